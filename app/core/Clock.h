@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QDateTime>
+
+#include <chrono>
+#include <memory>
+
+// Time as the services see it. Every debounce, poll and back-off takes a Clock, so tests drive
+// time with a manual clock instead of sleeping.
+class Clock
+{
+public:
+    virtual ~Clock() = default;
+    virtual QDateTime now() const = 0;
+    // Resumes after the given time has passed on this clock.
+    virtual QCoro::Task<void> sleep(std::chrono::milliseconds duration) = 0;
+
+    // The real clock (wall time, Qt timers).
+    static std::shared_ptr<Clock> system();
+};

@@ -1,0 +1,199 @@
+#include "app/core/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcDefaults, "brevano.defaults")
+
+namespace {
+
+QString standardPath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
+        .filePath(QStringLiteral("defaults.json"));
+}
+
+} // namespace
+
+UserDefaults &UserDefaults::standard()
+{
+    static UserDefaults *instance = new UserDefaults(nullptr, true);
+    return *instance;
+}
+
+UserDefaults::UserDefaults(QString filePath, QObject *parent)
+    : QObject(parent)
+    , m_path(std::move(filePath))
+{ }
+
+UserDefaults::UserDefaults(QObject *parent, bool followsStandardPath)
+    : QObject(parent)
+    , m_followsStandardPath(followsStandardPath)
+{ }
+
+QString UserDefaults::filePath() const
+{
+    QMutexLocker lock(&m_mutex);
+    syncPathLocked();
+    return m_path;
+}
+
+void UserDefaults::syncPathLocked() const
+{
+    if (m_followsStandardPath) {
+        const QString path = standardPath();
+        if (path != m_path) {
+            m_path = path;
+            m_loaded = false;
+        }
+    }
+    if (!m_loaded)
+        loadLocked();
+}
+
+void UserDefaults::loadLocked() const
+{
+    m_loaded = true;
+    m_values = {};
+    QFile file(m_path);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcDefaults) << "cannot read settings file" << m_path << file.errorString();
+        return;
+    }
+    QJsonParseError error {};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    file.close();
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        // Keep the damaged file for the user instead of overwriting it with the next change.
+        const QString aside = m_path + QStringLiteral(".damaged");
+        QFile::remove(aside);
+        QFile::rename(m_path, aside);
+        qCWarning(lcDefaults) << "settings file is not a JSON object, moved aside to" << aside;
+        return;
+    }
+    m_values = doc.object();
+}
+
+bool UserDefaults::saveLocked() const
+{
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCWarning(lcDefaults) << "cannot write settings file" << m_path << file.errorString();
+        return false;
+    }
+    file.write(QJsonDocument(m_values).toJson(QJsonDocument::Indented));
+    if (!file.commit()) {
+        qCWarning(lcDefaults) << "cannot write settings file" << m_path << file.errorString();
+        return false;
+    }
+    return true;
+}
+
+std::optional<QJsonValue> UserDefaults::value(const QString &key) const
+{
+    QMutexLocker lock(&m_mutex);
+    syncPathLocked();
+    const auto it = m_values.constFind(key);
+    if (it == m_values.constEnd())
+        return std::nullopt;
+    return it.value();
+}
+
+bool UserDefaults::contains(const QString &key) const
+{
+    return value(key).has_value();
+}
+
+std::optional<bool> UserDefaults::boolValue(const QString &key) const
+{
+    const auto v = value(key);
+    if (!v || !v->isBool())
+        return std::nullopt;
+    return v->toBool();
+}
+
+std::optional<QString> UserDefaults::stringValue(const QString &key) const
+{
+    const auto v = value(key);
+    if (!v || !v->isString())
+        return std::nullopt;
+    return v->toString();
+}
+
+std::optional<qint64> UserDefaults::intValue(const QString &key) const
+{
+    const auto v = value(key);
+    if (!v || !v->isDouble())
+        return std::nullopt;
+    const QVariant raw = v->toVariant();
+    if (raw.typeId() == QMetaType::LongLong || raw.typeId() == QMetaType::Int)
+        return raw.toLongLong();
+    const double d = v->toDouble();
+    // Beyond 2^53 a double no longer holds every integer; such values are not trusted as counts.
+    if (!std::isfinite(d) || std::trunc(d) != d || std::fabs(d) > 9007199254740992.0)
+        return std::nullopt;
+    return static_cast<qint64>(d);
+}
+
+std::optional<double> UserDefaults::doubleValue(const QString &key) const
+{
+    const auto v = value(key);
+    if (!v || !v->isDouble())
+        return std::nullopt;
+    return v->toDouble();
+}
+
+std::optional<QStringList> UserDefaults::stringListValue(const QString &key) const
+{
+    const auto v = value(key);
+    if (!v || !v->isArray())
+        return std::nullopt;
+    QStringList out;
+    for (const QJsonValue &item : v->toArray()) {
+        if (!item.isString())
+            return std::nullopt;
+        out.append(item.toString());
+    }
+    return out;
+}
+
+void UserDefaults::setValue(const QString &key, const QJsonValue &value)
+{
+    if (value.isNull() || value.isUndefined()) {
+        remove(key);
+        return;
+    }
+    {
+        QMutexLocker lock(&m_mutex);
+        syncPathLocked();
+        const auto it = m_values.constFind(key);
+        if (it != m_values.constEnd() && it.value() == value && it.value().type() == value.type())
+            return;
+        m_values.insert(key, value);
+        saveLocked();
+    }
+    Q_EMIT changed(key);
+}
+
+void UserDefaults::remove(const QString &key)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        syncPathLocked();
+        if (!m_values.contains(key))
+            return;
+        m_values.remove(key);
+        saveLocked();
+    }
+    Q_EMIT changed(key);
+}

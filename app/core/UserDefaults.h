@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The application's settings: one JSON object kept in "defaults.json" and rewritten atomically on
+// every change. Values keep their JSON type, and a reader that asks for another type gets nothing
+// (a Boolean stored as the text "true" is not a Boolean), so a stray value never turns into a
+// surprising setting.
+class UserDefaults : public QObject
+{
+    Q_OBJECT
+public:
+    // The per-user store in the application's configuration folder. The folder is looked up again
+    // on every access, so a changed XDG_CONFIG_HOME (as tests do per test) gets its own file.
+    static UserDefaults &standard();
+
+    // A store over a given file (tests, tools).
+    explicit UserDefaults(QString filePath, QObject *parent = nullptr);
+
+    QString filePath() const;
+
+    std::optional<bool> boolValue(const QString &key) const;
+    std::optional<QString> stringValue(const QString &key) const;
+    // Integral JSON numbers only; 2.5 is not an integer.
+    std::optional<qint64> intValue(const QString &key) const;
+    std::optional<double> doubleValue(const QString &key) const;
+    // An array whose every element is text.
+    std::optional<QStringList> stringListValue(const QString &key) const;
+    std::optional<QJsonValue> value(const QString &key) const;
+    bool contains(const QString &key) const;
+
+    // Stores the value and writes the file. A null or undefined value removes the key.
+    void setValue(const QString &key, const QJsonValue &value);
+    void remove(const QString &key);
+
+Q_SIGNALS:
+    void changed(const QString &key);
+
+private:
+    UserDefaults(QObject *parent, bool followsStandardPath);
+
+    // Both expect m_mutex held.
+    void syncPathLocked() const;
+    void loadLocked() const;
+    bool saveLocked() const;
+
+    mutable QMutex m_mutex;
+    const bool m_followsStandardPath = false;
+    mutable QString m_path;
+    mutable QJsonObject m_values;
+    mutable bool m_loaded = false;
+};

@@ -1,0 +1,105 @@
+#include "app/core/UserDefaults.h"
+
+#include "tests/support/TempProfile.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <gtest/gtest.h>
+
+using testsupport::TempProfileTest;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+class UserDefaultsTest : public TempProfileTest
+{
+};
+
+TEST_F(UserDefaultsTest, ValuesOfTheWrongTypeReadAsAbsent)
+{
+    UserDefaults defaults(folders.path(QStringLiteral("d/defaults.json")));
+    defaults.setValue(QStringLiteral("flag"), true);
+    defaults.setValue(QStringLiteral("flagText"), QStringLiteral("true"));
+    defaults.setValue(QStringLiteral("count"), 42);
+    defaults.setValue(QStringLiteral("ratio"), 2.5);
+    defaults.setValue(QStringLiteral("list"), QJsonArray {QStringLiteral("a"), QStringLiteral("b")});
+    defaults.setValue(QStringLiteral("mixed"), QJsonArray {QStringLiteral("a"), 1});
+
+    EXPECT_EQ(defaults.boolValue(QStringLiteral("flag")), true);
+    EXPECT_EQ(defaults.boolValue(QStringLiteral("flagText")), std::nullopt);
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("flag")), std::nullopt);
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("flagText")), QStringLiteral("true"));
+    EXPECT_EQ(defaults.intValue(QStringLiteral("count")), 42);
+    EXPECT_EQ(defaults.intValue(QStringLiteral("ratio")), std::nullopt);
+    EXPECT_EQ(defaults.intValue(QStringLiteral("flag")), std::nullopt);
+    EXPECT_EQ(defaults.doubleValue(QStringLiteral("ratio")), 2.5);
+    EXPECT_EQ(defaults.doubleValue(QStringLiteral("count")), 42.0);
+    EXPECT_EQ(
+        defaults.stringListValue(QStringLiteral("list")), (QStringList {QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(defaults.stringListValue(QStringLiteral("mixed")), std::nullopt);
+    EXPECT_EQ(defaults.stringListValue(QStringLiteral("flagText")), std::nullopt);
+    EXPECT_FALSE(defaults.contains(QStringLiteral("missing")));
+    EXPECT_EQ(defaults.value(QStringLiteral("missing")), std::nullopt);
+}
+
+TEST_F(UserDefaultsTest, ChangesPersistAndSignalOnlyWhenTheValueChanges)
+{
+    const QString path = folders.path(QStringLiteral("d/defaults.json"));
+    {
+        UserDefaults defaults(path);
+        QStringList spy;
+        QObject::connect(&defaults, &UserDefaults::changed, [&](const QString &key) { spy.append(key); });
+        defaults.setValue(QStringLiteral("profile.activeID"), QStringLiteral("abc"));
+        defaults.setValue(QStringLiteral("profile.activeID"), QStringLiteral("abc"));
+        defaults.setValue(QStringLiteral("gone"), 1);
+        defaults.remove(QStringLiteral("gone"));
+        defaults.remove(QStringLiteral("never"));
+        defaults.setValue(QStringLiteral("nulled"), 1);
+        defaults.setValue(QStringLiteral("nulled"), QJsonValue());
+        ASSERT_EQ(spy.count(), 5);
+        EXPECT_EQ(spy.at(0), QStringLiteral("profile.activeID"));
+    }
+    UserDefaults reread(path);
+    EXPECT_EQ(reread.stringValue(QStringLiteral("profile.activeID")), QStringLiteral("abc"));
+    EXPECT_FALSE(reread.contains(QStringLiteral("gone")));
+    EXPECT_FALSE(reread.contains(QStringLiteral("nulled")));
+}
+
+TEST_F(UserDefaultsTest, ADamagedFileIsKeptAsideAndReadsAsEmpty)
+{
+    const QString path = folders.path(QStringLiteral("d/defaults.json"));
+    for (const QByteArray &bytes : {QByteArray("{not json"), QByteArray("[1,2]")}) {
+        writeFile(path, bytes);
+        UserDefaults defaults(path);
+        EXPECT_FALSE(defaults.contains(QStringLiteral("x")));
+        defaults.setValue(QStringLiteral("x"), 1);
+        QFile aside(path + QStringLiteral(".damaged"));
+        ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+        EXPECT_EQ(aside.readAll(), bytes);
+        EXPECT_EQ(UserDefaults(path).intValue(QStringLiteral("x")), 1);
+    }
+}
+
+TEST(UserDefaultsStandard, FollowsTheConfigurationFolderOfEachTest)
+{
+    QString firstPath;
+    {
+        testsupport::TempUserFolders first;
+        UserDefaults::standard().setValue(QStringLiteral("k"), QStringLiteral("first"));
+        firstPath = UserDefaults::standard().filePath();
+        EXPECT_TRUE(firstPath.startsWith(first.configHome()));
+        EXPECT_TRUE(firstPath.endsWith(QStringLiteral("/defaults.json")));
+        EXPECT_TRUE(QFile::exists(firstPath));
+    }
+    testsupport::TempUserFolders second;
+    EXPECT_NE(UserDefaults::standard().filePath(), firstPath);
+    EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("k")));
+}

@@ -1,0 +1,48 @@
+#include "app/model/AppleDevice.h"
+
+#include <QCoreApplication>
+
+QString rawValue(AppleDevice device)
+{
+    switch (device) {
+    case AppleDevice::iphone:
+        return QStringLiteral("iphone");
+    case AppleDevice::mac:
+        return QStringLiteral("mac");
+    case AppleDevice::tv:
+        return QStringLiteral("tv");
+    case AppleDevice::vision:
+        return QStringLiteral("vision");
+    }
+    return {};
+}
+
+template <> std::optional<AppleDevice> fromRaw<AppleDevice>(QStringView text)
+{
+    for (AppleDevice device : allCases<AppleDevice>()) {
+        if (text == rawValue(device))
+            return device;
+    }
+    return std::nullopt;
+}
+
+template <> const QList<AppleDevice> &allCases<AppleDevice>()
+{
+    static const QList<AppleDevice> cases {AppleDevice::iphone, AppleDevice::mac, AppleDevice::tv, AppleDevice::vision};
+    return cases;
+}
+
+QString title(AppleDevice device)
+{
+    switch (device) {
+    case AppleDevice::iphone:
+        return QCoreApplication::translate("AppleDevice", "iPhone and iPad");
+    case AppleDevice::mac:
+        return QCoreApplication::translate("AppleDevice", "Mac");
+    case AppleDevice::tv:
+        return QCoreApplication::translate("AppleDevice", "Apple TV");
+    case AppleDevice::vision:
+        return QCoreApplication::translate("AppleDevice", "Vision Pro");
+    }
+    return {};
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "app/model/RawValue.h"
+
+#include <QHashFunctions>
+#include <QString>
+
+// The Apple devices a release or a listing copy can be set apart for. `iphone` covers iPhone
+// and iPad. The release engine names it ReleaseSwitch::AppleDevice.
+enum class AppleDevice {
+    iphone,
+    mac,
+    tv,
+    vision,
+};
+
+QString rawValue(AppleDevice device);
+template <> std::optional<AppleDevice> fromRaw<AppleDevice>(QStringView text);
+template <> const QList<AppleDevice> &allCases<AppleDevice>();
+
+// Display title in the user's language: "iPhone and iPad", "Mac", "Apple TV", "Vision Pro".
+QString title(AppleDevice device);
+
+inline size_t qHash(AppleDevice device, size_t seed = 0) noexcept
+{
+    return ::qHash(static_cast<int>(device), seed);
+}

@@ -181,7 +181,8 @@ struct TemplateOverrides
     // Mac or TV shown as a real display on its stand has no glow, shadow, rotation, tilt, pitch or
     // reflection. Those fields come back unset; nothing else changes.
     TemplateOverrides resolved(TargetPlatform platform) const;
-    // True exactly when resolved(platform) differs from the record for that platform's reason.
+    // True when resolved(platform) drops device effects on that platform (Vision Pro; a Mac or TV
+    // shown on its stand), whether or not any of those fields happens to be set.
     bool dropsFrameEffects(TargetPlatform platform) const;
     // This record with the device-effect fields that resolving can drop taken from `stored`
     // (set or unset), so an edit of a resolved record never erases what was stored.

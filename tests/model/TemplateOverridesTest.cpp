@@ -179,6 +179,8 @@ TEST(TemplateOverrides, ResolvedDropsOnlyTheEffectsThePlatformCannotShow)
     EXPECT_DOUBLE_EQ(vision.frameBrightness(), 0);
     EXPECT_EQ(vision.headlineColorHex, record.headlineColorHex);
     EXPECT_TRUE(record.dropsFrameEffects(TargetPlatform::visionos));
+    // The platform decides, not whether a field of the group happens to be set.
+    EXPECT_TRUE(TemplateOverrides().dropsFrameEffects(TargetPlatform::visionos));
 
     EXPECT_EQ(record.resolved(TargetPlatform::macos), record);
     EXPECT_FALSE(record.dropsFrameEffects(TargetPlatform::macos));

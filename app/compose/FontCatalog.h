@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QFont>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+// The headline font families a style may name, mapped to open fonts that Debian packages install
+// (scripts/install-deps). The style keeps the family it asked for; only drawing substitutes.
+// The screen editor and the renderer both go through here, so they draw the same letters.
+class FontCatalog
+{
+public:
+    struct Substitution
+    {
+        QString requested; // the family as a style stores it ("Avenir Next", "system" ...)
+        QStringList installed; // open families to use, best first
+        QString fallback; // a family of the same kind that is always installed
+    };
+
+    // Every family a style can name, in the order of the headline font choices.
+    static const QList<Substitution> &table();
+
+    // The installed family drawn for `requested`: the first of its substitutes that is installed,
+    // else its fallback; an unknown name draws as the system family.
+    static QString family(QStringView requested);
+
+    // A font for drawing: `requested` family substituted, `pixelSize` in device pixels.
+    static QFont font(QStringView requested, double pixelSize, bool bold, bool italic);
+
+    // Whether a family is installed (checked once per family and remembered).
+    static bool isInstalled(const QString &family);
+};

@@ -1,0 +1,115 @@
+#include "app/compose/ImageCache.h"
+
+#include "app/compose/SeeThroughScreen.h"
+
+#include <QCache>
+#include <QCoreApplication>
+#include <QImageReader>
+#include <QPointer>
+#include <QThreadPool>
+#include <algorithm>
+
+struct ImageCache::Impl
+{
+    QCache<QString, QImage> images;
+    QSet<QString> pending;
+    QSet<QString> failed;
+};
+
+ImageCache &ImageCache::shared()
+{
+    static ImageCache *instance = new ImageCache(defaultLimit, QCoreApplication::instance());
+    return *instance;
+}
+
+ImageCache::ImageCache(qint64 limitBytes, QObject *parent)
+    : QObject(parent)
+    , d(new Impl)
+{
+    d->images.setMaxCost(std::max<qint64>(0, limitBytes));
+}
+
+ImageCache::~ImageCache()
+{
+    delete d;
+}
+
+QString ImageCache::keyFor(const QString &path) const
+{
+    QString time = QString::number(SeeThroughScreen::modificationSeconds(path), 'f', QLocale::FloatingPointShortest);
+    return path + u'|' + time;
+}
+
+QImage ImageCache::decode(const QString &path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    return reader.read();
+}
+
+void ImageCache::store(const QString &key, const QImage &image)
+{
+    d->pending.remove(key);
+    if (image.isNull()) {
+        d->failed.insert(key);
+        return;
+    }
+    d->images.insert(key, new QImage(image), std::max<qint64>(1, image.sizeInBytes()));
+}
+
+ImageCache::Lookup ImageCache::lookup(const QString &path)
+{
+    const QString key = keyFor(path);
+    if (const QImage *hit = d->images.object(key))
+        return {Phase::loaded, *hit};
+    if (d->failed.contains(key))
+        return {Phase::failed, {}};
+    if (!d->pending.contains(key)) {
+        d->pending.insert(key);
+        QPointer<ImageCache> guard(this);
+        QThreadPool::globalInstance()->start([guard, key, path] {
+            const QImage image = decode(path);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [guard, key, path, image] {
+                    if (!guard)
+                        return;
+                    guard->store(key, image);
+                    Q_EMIT guard->loaded(path);
+                },
+                Qt::QueuedConnection);
+        });
+    }
+    return {Phase::loading, {}};
+}
+
+QImage ImageCache::loadNow(const QString &path)
+{
+    const QString key = keyFor(path);
+    if (const QImage *hit = d->images.object(key))
+        return *hit;
+    const QImage image = decode(path);
+    store(key, image);
+    return image;
+}
+
+qint64 ImageCache::bytes() const
+{
+    return d->images.totalCost();
+}
+
+qint64 ImageCache::limit() const
+{
+    return d->images.maxCost();
+}
+
+void ImageCache::setLimit(qint64 bytes)
+{
+    d->images.setMaxCost(std::max<qint64>(0, bytes));
+}
+
+void ImageCache::clear()
+{
+    d->images.clear();
+    d->failed.clear();
+}

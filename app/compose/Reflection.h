@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QImage>
+#include <QRectF>
+#include <functional>
+
+class QPainter;
+
+// The mirror image that hangs below a device: the device drawing flipped top to bottom, faded by
+// a mask from opaque at its top to clear at its bottom, at opacity strength × 0.6. It takes no
+// layout space: its top edge sits on the device's bottom edge.
+class Reflection
+{
+public:
+    using Painting = std::function<void(QPainter &)>;
+
+    static double opacity(double strength) { return strength * 0.6; }
+
+    // Where the reflection of a device laid out in `deviceRect` is drawn.
+    static QRectF rect(const QRectF &deviceRect) { return deviceRect.translated(0, deviceRect.height()); }
+
+    // Flips `layer` top to bottom and applies the fading mask (in place).
+    static void flipAndFade(QImage &layer);
+
+    // Draws the reflection of what `paintDevice` draws inside `deviceRect`. Nothing for a
+    // strength of 0 or below.
+    static void paint(QPainter &painter, const QRectF &deviceRect, double strength, const Painting &paintDevice);
+};

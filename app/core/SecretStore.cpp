@@ -1,0 +1,63 @@
+#include "app/core/SecretStore.h"
+
+#include "app/core/LibsecretSecretStore.h"
+
+#include <mutex>
+
+namespace {
+
+std::mutex sharedMutex;
+std::shared_ptr<SecretStore> sharedStore;
+
+} // namespace
+
+std::optional<QByteArray> SecretStore::read(Keychain keychain, const QString &service, const QString &account)
+{
+    QByteArray data;
+    if (find(keychain, service, account, data) != Status::success)
+        return std::nullopt;
+    return data;
+}
+
+std::shared_ptr<SecretStore> SecretStore::shared()
+{
+    std::lock_guard lock(sharedMutex);
+    if (!sharedStore)
+        sharedStore = system();
+    return sharedStore;
+}
+
+void SecretStore::setShared(std::shared_ptr<SecretStore> store)
+{
+    std::lock_guard lock(sharedMutex);
+    sharedStore = std::move(store);
+}
+
+std::shared_ptr<SecretStore> SecretStore::system()
+{
+    static const std::shared_ptr<SecretStore> store = std::make_shared<LibsecretSecretStore>();
+    return store;
+}
+
+QString SecretStore::describe(Status status)
+{
+    switch (status) {
+    case Status::success:
+        return QStringLiteral("The keyring operation succeeded.");
+    case Status::itemNotFound:
+        return QStringLiteral("The item was not found in the system keyring.");
+    case Status::unavailable:
+        return QStringLiteral("No system keyring is available. Start a Secret Service keyring (such as GNOME Keyring "
+                              "or KWallet) and unlock it, then try again. Brevano never stores secrets unprotected.");
+    case Status::locked:
+        return QStringLiteral("The system keyring is locked. Unlock it and try again.");
+    case Status::failed:
+        break;
+    }
+    return QStringLiteral("Keychain error %1").arg(static_cast<int>(status));
+}
+
+SecretStoreError::SecretStoreError(SecretStore::Status status)
+    : BrevanoError(SecretStore::describe(status), QStringLiteral("keyring status %1").arg(static_cast<int>(status)))
+    , m_status(status)
+{ }

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "app/core/BrevanoError.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+
+// Our interface to the system keyring: generic-password items found by a service and an account.
+// The keyring has two namespaces: the normal one, where everything is written, and a "legacy" one
+// that only ever holds items left by older versions (read, moved across, deleted; never written).
+// Each item also carries a synchronisable flag as an attribute; lookups and deletes match either
+// value of it, writes set it.
+//
+// All operations are synchronous and report a `Status`; none of them logs or puts item data in
+// an error text.
+class SecretStore
+{
+public:
+    enum class Keychain { dataProtection, legacy };
+
+    // Outcome of a keyring call. The numeric values follow the keychain status codes that the rest
+    // of the program reports ("Keychain error <status>"), so the same number means the same thing
+    // whichever backend produced it.
+    enum class Status : int {
+        success = 0,
+        itemNotFound = -25300,
+        unavailable = -25291, // no Secret Service reachable (no session bus, no keyring daemon)
+        locked = -25308, // the keyring is locked and could not be unlocked without the user
+        failed = -26276, // any other failure of the keyring service
+    };
+
+    struct Item
+    {
+        QString service;
+        QString account;
+        QByteArray data;
+        bool synchronizable = false;
+    };
+
+    virtual ~SecretStore() = default;
+
+    // Reads the data of the item with this service and account, synchronisable or not.
+    // `itemNotFound` when there is none.
+    virtual Status find(Keychain keychain, const QString &service, const QString &account, QByteArray &data) = 0;
+
+    // Adds the item or updates the existing one in place. A previous item with the other
+    // synchronisable value is removed only after the new one is stored, so a failed write never
+    // loses the old secret.
+    virtual Status write(Keychain keychain, const Item &item) = 0;
+
+    // Removes the item with this service and account, synchronisable or not; `itemNotFound` when
+    // there was none.
+    virtual Status remove(Keychain keychain, const QString &service, const QString &account) = 0;
+
+    // Every item of a service (data included); an empty list and `success` when there is none.
+    virtual Status list(Keychain keychain, const QString &service, QList<Item> &items) = 0;
+
+    // Removes every item of a service; `success` also when there was none.
+    virtual Status removeAll(Keychain keychain, const QString &service) = 0;
+
+    // Convenience: the item's data, or nothing on any failure.
+    std::optional<QByteArray> read(Keychain keychain, const QString &service, const QString &account);
+
+    // The store the program uses: the system keyring unless start-up or a test installed another.
+    static std::shared_ptr<SecretStore> shared();
+    static void setShared(std::shared_ptr<SecretStore> store);
+
+    // The system keyring (Secret Service through libsecret).
+    static std::shared_ptr<SecretStore> system();
+
+    // A short sentence for the user about a failed status (never contains item data).
+    static QString describe(Status status);
+};
+
+// A keyring failure the caller wants to report. `status()` is the keyring status; the user text
+// says in words what went wrong (for example that no keyring service is running).
+class SecretStoreError : public BrevanoError
+{
+public:
+    explicit SecretStoreError(SecretStore::Status status);
+    SecretStore::Status status() const noexcept { return m_status; }
+
+private:
+    SecretStore::Status m_status;
+};

@@ -1,0 +1,134 @@
+#include "app/core/InMemorySecretStore.h"
+#include "app/core/LibsecretSecretStore.h"
+
+#include <QUuid>
+#include <functional>
+#include <gtest/gtest.h>
+
+// One contract for every SecretStore backend. The system keyring runs it only inside
+// tests/support/with-keyring.sh (a private D-Bus session with a real gnome-keyring-daemon); the
+// ctest entry "keyring.system" does that on every run.
+namespace {
+
+using Keychain = SecretStore::Keychain;
+using Status = SecretStore::Status;
+
+struct Backend
+{
+    const char *name;
+    std::function<std::shared_ptr<SecretStore>()> make;
+    bool needsDaemon;
+};
+
+class SecretStoreContract : public ::testing::TestWithParam<Backend>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam().needsDaemon && !qEnvironmentVariableIsSet("BREVANO_SYSTEM_KEYRING_TEST"))
+            GTEST_SKIP() << "runs against a real keyring daemon only under tests/support/with-keyring.sh";
+        store = GetParam().make();
+        // Unique names: the daemon's keyring is shared by every test of the run.
+        service = QStringLiteral("brevano.test.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        other = service + QStringLiteral(".other");
+    }
+    void TearDown() override
+    {
+        if (!store)
+            return;
+        for (Keychain k : {Keychain::dataProtection, Keychain::legacy}) {
+            store->removeAll(k, service);
+            store->removeAll(k, other);
+        }
+    }
+
+    std::shared_ptr<SecretStore> store;
+    QString service;
+    QString other;
+};
+
+TEST_P(SecretStoreContract, WriteReadsBackExactBytesAndUpdatesInPlace)
+{
+    const QByteArray secret("-----BEGIN PRIVATE KEY-----\n\0\xff\x01 tail", 38);
+    ASSERT_EQ(store->write(Keychain::dataProtection, {service, "A", secret, false}), Status::success);
+    EXPECT_EQ(store->read(Keychain::dataProtection, service, "A"), secret);
+
+    ASSERT_EQ(store->write(Keychain::dataProtection, {service, "A", "second", true}), Status::success);
+    QList<SecretStore::Item> items;
+    ASSERT_EQ(store->list(Keychain::dataProtection, service, items), Status::success);
+    ASSERT_EQ(items.size(), 1) << "changing the synchronisable flag must not leave a second item";
+    EXPECT_EQ(items[0].data, "second");
+    EXPECT_TRUE(items[0].synchronizable);
+    EXPECT_EQ(items[0].account, "A");
+
+    ASSERT_EQ(store->write(Keychain::dataProtection, {service, "A", "third", false}), Status::success);
+    ASSERT_EQ(store->list(Keychain::dataProtection, service, items), Status::success);
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_FALSE(items[0].synchronizable);
+    EXPECT_EQ(items[0].data, "third");
+}
+
+TEST_P(SecretStoreContract, ServicesAccountsAndKeychainsAreSeparate)
+{
+    ASSERT_EQ(store->write(Keychain::dataProtection, {service, "A", "a", true}), Status::success);
+    ASSERT_EQ(store->write(Keychain::dataProtection, {service, "B", "b", false}), Status::success);
+    ASSERT_EQ(store->write(Keychain::dataProtection, {other, "A", "other", false}), Status::success);
+    ASSERT_EQ(store->write(Keychain::legacy, {service, "A", "old", false}), Status::success);
+
+    EXPECT_EQ(store->read(Keychain::legacy, service, "A"), QByteArray("old"));
+    EXPECT_EQ(store->read(Keychain::dataProtection, other, "A"), QByteArray("other"));
+    QByteArray data;
+    EXPECT_EQ(store->find(Keychain::legacy, service, "B", data), Status::itemNotFound);
+
+    QList<SecretStore::Item> items;
+    ASSERT_EQ(store->list(Keychain::dataProtection, service, items), Status::success);
+    QStringList accounts;
+    for (const auto &item : items)
+        accounts << item.account;
+    accounts.sort();
+    EXPECT_EQ(accounts, QStringList({"A", "B"}));
+
+    ASSERT_EQ(store->removeAll(Keychain::dataProtection, service), Status::success);
+    ASSERT_EQ(store->list(Keychain::dataProtection, service, items), Status::success);
+    EXPECT_TRUE(items.isEmpty());
+    EXPECT_EQ(store->read(Keychain::legacy, service, "A"), QByteArray("old"));
+    EXPECT_EQ(store->read(Keychain::dataProtection, other, "A"), QByteArray("other"));
+}
+
+TEST_P(SecretStoreContract, RemoveReportsWhetherAnItemWasThere)
+{
+    ASSERT_EQ(store->write(Keychain::dataProtection, {service, "A", "a", true}), Status::success);
+    EXPECT_EQ(store->remove(Keychain::dataProtection, service, "A"), Status::success);
+    EXPECT_EQ(store->remove(Keychain::dataProtection, service, "A"), Status::itemNotFound);
+    QByteArray data;
+    EXPECT_EQ(store->find(Keychain::dataProtection, service, "A", data), Status::itemNotFound);
+    QList<SecretStore::Item> items;
+    EXPECT_EQ(store->list(Keychain::dataProtection, service, items), Status::success);
+    EXPECT_TRUE(items.isEmpty());
+    EXPECT_EQ(store->removeAll(Keychain::dataProtection, service), Status::success);
+}
+
+INSTANTIATE_TEST_SUITE_P(InMemory, SecretStoreContract,
+    ::testing::Values(Backend {"memory", [] { return std::make_shared<InMemorySecretStore>(); }, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(SystemKeyring, SecretStoreContract,
+    ::testing::Values(Backend {"libsecret", [] { return std::make_shared<LibsecretSecretStore>(); }, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SecretStoreStatus, UnreachableKeyringIsReportedInWords)
+{
+    if (qEnvironmentVariableIsSet("BREVANO_SYSTEM_KEYRING_TEST"))
+        GTEST_SKIP() << "needs a process without a session bus";
+    // A bus address that leads nowhere: the backend must say so, not pretend the item is missing.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/brevano-test-bus");
+    LibsecretSecretStore store;
+    QByteArray data;
+    const Status status = store.find(Keychain::dataProtection, "brevano.test", "A", data);
+    EXPECT_EQ(status, Status::unavailable);
+    EXPECT_EQ(store.write(Keychain::dataProtection, {"brevano.test", "A", "secret", false}), Status::unavailable);
+    const SecretStoreError error(status);
+    EXPECT_TRUE(error.userMessage().contains("No system keyring is available"));
+    EXPECT_FALSE(error.userMessage().contains("secret\""));
+}
+
+} // namespace

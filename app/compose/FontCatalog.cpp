@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QHash>
+#include <QImage>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -64,11 +65,24 @@ QString FontCatalog::family(QStringView requested)
     return entry->fallback;
 }
 
-QFont FontCatalog::font(QStringView requested, double pixelSize, bool bold, bool italic)
+const QPaintDevice *FontCatalog::referenceDevice()
+{
+    static const QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+        // 72 dots per inch.
+        image.setDotsPerMeterX(2835);
+        image.setDotsPerMeterY(2835);
+        return image;
+    }();
+    return &device;
+}
+
+QFont FontCatalog::font(QStringView requested, double pixelSize, bool bold, bool italic, const QPaintDevice *target)
 {
     QFont font(family(requested));
-    // A QImage paints at 72 dots per inch, so points are pixels; point sizes keep fractions.
-    font.setPointSizeF(pixelSize > 0 ? pixelSize : 1.0);
+    // Point sizes keep fractions, pixel sizes would not: convert through the device's resolution.
+    const int dpi = (target ? target : referenceDevice())->logicalDpiY();
+    font.setPointSizeF((pixelSize > 0 ? pixelSize : 1.0) * 72.0 / double(dpi > 0 ? dpi : 72));
     font.setWeight(bold ? QFont::Bold : QFont::Normal);
     font.setItalic(italic);
     // Grey-scale edges and no hinting: the same letters at any size and on every machine.

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QList>
+#include <QPaintDevice>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -26,8 +27,14 @@ public:
     // else its fallback; an unknown name draws as the system family.
     static QString family(QStringView requested);
 
-    // A font for drawing: `requested` family substituted, `pixelSize` in device pixels.
-    static QFont font(QStringView requested, double pixelSize, bool bold, bool italic);
+    // A font for drawing: `requested` family substituted, `pixelSize` in pixels of `target`
+    // (the device the text is drawn on; the reference device when none is given). Sizes keep
+    // their fractions whatever the device's resolution.
+    static QFont font(
+        QStringView requested, double pixelSize, bool bold, bool italic, const QPaintDevice *target = nullptr);
+
+    // The device text is measured on: 72 dots per inch, so a point is a pixel.
+    static const QPaintDevice *referenceDevice();
 
     // Whether a family is installed (checked once per family and remembered).
     static bool isInstalled(const QString &family);

@@ -14,6 +14,11 @@ struct ImageCache::Impl
     QCache<QString, QImage> images;
     QSet<QString> pending;
     QSet<QString> failed;
+    // One image too large for the limit, so the file being shown is not decoded over and over.
+    QString oversizeKey;
+    QImage oversize;
+    QSet<QString> seeThroughPending;
+    QSet<QString> seeThroughFailed;
 };
 
 ImageCache &ImageCache::shared()
@@ -24,15 +29,12 @@ ImageCache &ImageCache::shared()
 
 ImageCache::ImageCache(qint64 limitBytes, QObject *parent)
     : QObject(parent)
-    , d(new Impl)
+    , d(std::make_unique<Impl>())
 {
     d->images.setMaxCost(std::max<qint64>(0, limitBytes));
 }
 
-ImageCache::~ImageCache()
-{
-    delete d;
-}
+ImageCache::~ImageCache() = default;
 
 QString ImageCache::keyFor(const QString &path) const
 {
@@ -54,7 +56,13 @@ void ImageCache::store(const QString &key, const QImage &image)
         d->failed.insert(key);
         return;
     }
-    d->images.insert(key, new QImage(image), std::max<qint64>(1, image.sizeInBytes()));
+    const qint64 cost = std::max<qint64>(1, image.sizeInBytes());
+    if (cost > d->images.maxCost()) {
+        d->oversizeKey = key;
+        d->oversize = image;
+        return;
+    }
+    d->images.insert(key, new QImage(image), cost);
 }
 
 ImageCache::Lookup ImageCache::lookup(const QString &path)
@@ -62,6 +70,8 @@ ImageCache::Lookup ImageCache::lookup(const QString &path)
     const QString key = keyFor(path);
     if (const QImage *hit = d->images.object(key))
         return {Phase::loaded, *hit};
+    if (key == d->oversizeKey)
+        return {Phase::loaded, d->oversize};
     if (d->failed.contains(key))
         return {Phase::failed, {}};
     if (!d->pending.contains(key)) {
@@ -83,11 +93,46 @@ ImageCache::Lookup ImageCache::lookup(const QString &path)
     return {Phase::loading, {}};
 }
 
+ImageCache::Lookup ImageCache::seeThrough(const QString &path, SeeThroughScreen::Kind kind)
+{
+    constexpr int maxPixelSize = 1600;
+    const QString key
+        = SeeThroughScreen::cacheKey(path, SeeThroughScreen::modificationSeconds(path), maxPixelSize, kind);
+    if (SeeThroughScreen::isCached(key)) {
+        // Cached: the load answers from memory at once.
+        if (auto image = SeeThroughScreen::load(path, maxPixelSize, kind))
+            return {Phase::loaded, *image};
+    }
+    if (d->seeThroughFailed.contains(key))
+        return {Phase::failed, {}};
+    if (!d->seeThroughPending.contains(key)) {
+        d->seeThroughPending.insert(key);
+        QPointer<ImageCache> guard(this);
+        QThreadPool::globalInstance()->start([guard, key, path, kind] {
+            const bool ok = SeeThroughScreen::load(path, maxPixelSize, kind).has_value();
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [guard, key, path, ok] {
+                    if (!guard)
+                        return;
+                    guard->d->seeThroughPending.remove(key);
+                    if (!ok)
+                        guard->d->seeThroughFailed.insert(key);
+                    Q_EMIT guard->loaded(path);
+                },
+                Qt::QueuedConnection);
+        });
+    }
+    return {Phase::loading, {}};
+}
+
 QImage ImageCache::loadNow(const QString &path)
 {
     const QString key = keyFor(path);
     if (const QImage *hit = d->images.object(key))
         return *hit;
+    if (key == d->oversizeKey)
+        return d->oversize;
     const QImage image = decode(path);
     store(key, image);
     return image;
@@ -111,5 +156,8 @@ void ImageCache::setLimit(qint64 bytes)
 void ImageCache::clear()
 {
     d->images.clear();
+    d->oversizeKey.clear();
+    d->oversize = QImage();
     d->failed.clear();
+    d->seeThroughFailed.clear();
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "app/compose/SeeThroughScreen.h"
+
 #include <QImage>
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <memory>
 
 // Decoded image files for on-screen drawing (screenshots and backgrounds given by path), kept up
 // to a byte limit, least recently used first out. A lookup of a file not yet decoded starts a
@@ -33,6 +36,10 @@ public:
     // nor in progress.
     Lookup lookup(const QString &path);
 
+    // The see-through version of `path` (SeeThroughScreen::load at 1600 pixels), loaded the same
+    // way; its results live in SeeThroughScreen's own byte-bounded cache.
+    Lookup seeThrough(const QString &path, SeeThroughScreen::Kind kind);
+
     // Decodes now (on this thread) unless cached; the result is cached. Null when unreadable.
     QImage loadNow(const QString &path);
 
@@ -52,5 +59,5 @@ private:
     void store(const QString &key, const QImage &image);
 
     struct Impl;
-    Impl *d;
+    std::unique_ptr<Impl> d;
 };

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "app/compose/DeviceFrameView.h"
+#include "app/compose/HeadlineText.h"
+#include "app/model/LocaleCode.h"
+#include "app/model/MarketingTemplate.h"
+#include "app/model/Orientation.h"
+#include "app/model/TargetPlatform.h"
+#include "app/model/TemplateOverrides.h"
+
+#include <QImage>
+#include <QList>
+#include <QSizeF>
+#include <QString>
+#include <QUuid>
+#include <functional>
+#include <optional>
+
+class QPainter;
+
+// One store screenshot as the stores receive it: a background, over it either the device with
+// the screen's headline and subtitle or a marketing poster, and over everything an optional
+// vignette, drawn at exactly `canvasSize`. A plain value built from what the project holds for
+// the screen; the editor's canvas, thumbnails and the PNG renderer all draw this one value, so
+// what is designed is what is published. Fixed lengths are authored on a 420-point canvas and
+// scaled by scale() = max(W, H) / 420.
+struct ComposedScreen
+{
+    struct Stat
+    {
+        QString value;
+        QString label;
+        friend bool operator==(const Stat &, const Stat &) = default;
+    };
+
+    // A marketing design proposal previewed on the screen: its style replaces the stored one.
+    struct Candidate
+    {
+        TemplateOverrides overrides;
+        std::optional<QUuid> templateID;
+        std::optional<QString> headline;
+        std::optional<QString> subtitle;
+        QString award;
+        QList<Stat> stats;
+    };
+
+    // What the marketing poster is drawn from.
+    struct PosterInput
+    {
+        int screenIndex = 0;
+        LocaleCode locale;
+        TemplateOverrides overrides;
+        MarketingTemplate posterTemplate;
+        double scale = 1;
+        QSizeF canvasSize;
+        std::optional<QImage> icon;
+        std::optional<QString> headlineOverride;
+        std::optional<QString> subtitleOverride;
+        std::optional<QString> awardOverride;
+        std::optional<QList<Stat>> statsOverride;
+        // The project's own texts for the screen, used when there is no override.
+        QString headline;
+        QString subtitle;
+    };
+    // Draws a poster into (0, 0, input.canvasSize). The marketing design area supplies the real
+    // one; without it a plain poster is drawn.
+    using PosterPainter = std::function<void(QPainter &, const PosterInput &)>;
+
+    enum class Foreground { none, poster, framedPoster, content };
+
+    // Where everything goes for the current style; lengths in canvas units.
+    struct Layout
+    {
+        Foreground foreground = Foreground::content;
+        double scale = 1;
+        // Headline and device arrangement.
+        HeadlinePosition position = HeadlinePosition::top; // top for middle and unset
+        bool beside = false;
+        std::optional<HeadlineText> headline;
+        std::optional<HeadlineText> subtitle;
+        double headlineHeight = 0;
+        double subtitleHeight = 0;
+        double textGap = 0; // between headline and subtitle
+        QRectF headlineBlock; // where the block is laid out, before its offset
+        QPointF headlineOffset; // the block's move after layout
+        QRectF deviceSpace; // what the device frame is offered (after paddings and inset)
+        QRectF deviceFrame; // the device's own box, before zoom, tilt and shift
+        QPointF deviceOffset; // the device stack's move after layout
+        bool headlineOverDevice = false;
+        // Marketing screen shown on a device.
+        QRectF posterFrame;
+    };
+
+    struct Vignette
+    {
+        double innerRadius = 0; // clear inside
+        double outerRadius = 0; // full strength beyond
+        double opacity = 0; // of black at the outer radius
+    };
+
+    // The depth shadow under the device stack.
+    struct DepthShadow
+    {
+        double opacity = 0;
+        double radius = 0;
+        double offsetY = 0;
+    };
+
+    TargetPlatform platform = TargetPlatform::ios;
+    Orientation orientation = Orientation::portrait;
+    int screenIndex = 0;
+    LocaleCode locale;
+    QSizeF canvasSize;
+    std::optional<QString> screenshotPath;
+    std::optional<QImage> preloadedScreenshot;
+    std::optional<QImage> preloadedBackground;
+    std::optional<QImage> preloadedIcon;
+    std::optional<Candidate> candidate;
+
+    // What the project holds for this screen.
+    TemplateOverrides storedStyle; // the screen's overrides, else the project's, else empty
+    QString headline; // for the screen and locale (default locale as fallback)
+    QString subtitle;
+    std::optional<QUuid> templateID; // the screen's marketing template, else the project's
+    QString projectFolder; // stored relative paths are resolved against it
+    PosterPainter poster;
+
+    // The effective style: the candidate's overrides when there is a candidate, else the stored
+    // style, adjusted for the platform. Never cached.
+    TemplateOverrides style() const;
+    double scale() const;
+    Foreground foreground() const;
+    Layout layout() const;
+    std::optional<Vignette> vignette() const;
+    DepthShadow depthShadow() const;
+
+    // The device as the style configures it (no screen override).
+    DeviceFrameView deviceFrame() const;
+    // The device of a marketing screen shown on a device, its screen showing the poster.
+    DeviceFrameView posterDevice() const;
+    // The poster's template: the candidate's or stored choice when it is a built-in, else the
+    // one the screen index gives (1 Statement, 2 Acclaim, 3 Proof, others Launch).
+    MarketingTemplate posterTemplate() const;
+    PosterInput posterInput(const QSizeF &size) const;
+
+    // Draws the screen into (0, 0, canvasSize) of the painter, cut at the canvas edge.
+    void paint(QPainter &painter) const;
+
+    // The background alone (solid, gradient or image) over `rect`.
+    void paintBackground(QPainter &painter, const QRectF &rect) const;
+    // The poster over its screen colour, for a device's screen of `size`.
+    void paintPosterScreen(QPainter &painter, const QSizeF &size) const;
+
+    // The default background colour, a dark slate.
+    static QColor defaultBackground();
+};

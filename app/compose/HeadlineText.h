@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/model/StyleVocabulary.h"
+#include "app/model/TemplateOverrides.h"
+
+#include <QColor>
+#include <QFont>
+#include <QPaintDevice>
+#include <QRectF>
+#include <QString>
+#include <optional>
+#include <vector>
+
+class QPainter;
+
+// One of the two texts of a composed screen (the headline or, under it, the subtitle), styled from
+// the effective style: font, colour, alignment, side padding and line limit. A text fills the
+// width it is offered; lines beyond the limit are cut with an ellipsis at the end.
+struct HeadlineText
+{
+    QString text;
+    HeadlineFont family = HeadlineFont::system;
+    double pixelSize = 16;
+    bool bold = true;
+    bool italic = false;
+    QColor colour = Qt::white;
+    HeadlineAlignment alignment = HeadlineAlignment::center;
+    double padding = 0; // leading and trailing
+    int lineLimit = 3;
+
+    // The headline and subtitle views for `text` on a canvas of size scale `scale`; nothing for
+    // an empty text (a text of spaces is shown).
+    static std::optional<HeadlineText> headline(const TemplateOverrides &style, const QString &text, double scale);
+    static std::optional<HeadlineText> subtitle(const TemplateOverrides &style, const QString &text, double scale);
+
+    // The colour a text takes when the style sets none (the dark scheme's primary colour).
+    static QColor primaryColour() { return Qt::white; }
+
+    // The font for drawing on `target` (measuring uses the reference device).
+    QFont font(const QPaintDevice *target = nullptr) const;
+
+    // One laid-out line, in the coordinates of a frame at (0, 0).
+    struct Line
+    {
+        QString text;
+        QPointF baseline;
+    };
+
+    // The lines for a frame of `width` (padding included), and their total height.
+    std::vector<Line> lines(double width, double *height = nullptr) const;
+    double height(double width) const;
+    void paint(QPainter &painter, const QRectF &frame) const;
+};

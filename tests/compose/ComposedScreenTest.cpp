@@ -1,0 +1,411 @@
+#include "app/compose/ComposedScreen.h"
+
+#include "app/compose/ScreenTheme.h"
+
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+namespace {
+
+ComposedScreen screen(QSizeF size = QSizeF(1290, 2796), TargetPlatform platform = TargetPlatform::ios)
+{
+    ComposedScreen s;
+    s.platform = platform;
+    s.orientation = size.width() > size.height() ? Orientation::landscape : Orientation::portrait;
+    s.canvasSize = size;
+    s.headline = QStringLiteral("Plan your week");
+    s.subtitle = QStringLiteral("In seconds");
+    return s;
+}
+
+QImage draw(const ComposedScreen &s)
+{
+    QImage image(s.canvasSize.toSize(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    s.paint(p);
+    return image;
+}
+
+constexpr double s6 = 2796.0 / 420.0;
+
+} // namespace
+
+TEST(ComposedScreen, EffectiveStyleComesFromTheCandidateOrTheStoredStyleResolvedForThePlatform)
+{
+    ComposedScreen s = screen();
+    s.storedStyle.backgroundPrimaryHex = "#FF0000";
+    s.storedStyle.vignetteRaw = 0.4;
+    EXPECT_EQ(s.style().backgroundPrimaryHex, "#FF0000");
+    // A candidate replaces the stored style whole, even for the fields it leaves unset.
+    s.candidate = ComposedScreen::Candidate {};
+    EXPECT_FALSE(s.style().backgroundPrimaryHex.has_value());
+    s.candidate.reset();
+    // Vision Pro never shows a vignette.
+    s.platform = TargetPlatform::visionos;
+    EXPECT_FALSE(s.vignette().has_value());
+}
+
+TEST(ComposedScreen, ForegroundChoice)
+{
+    using F = ComposedScreen::Foreground;
+    struct Case
+    {
+        TargetPlatform platform;
+        std::optional<bool> marketing, hidden, real;
+        std::optional<DeviceFrameStyle> frame;
+        F expected;
+    };
+    const Case cases[] = {
+        {TargetPlatform::ios, true, true, {}, {}, F::framedPoster},
+        {TargetPlatform::ios, {}, true, {}, {}, F::none},
+        {TargetPlatform::ios, {}, {}, {}, {}, F::content},
+        {TargetPlatform::visionos, true, {}, {}, DeviceFrameStyle::black, F::poster},
+        {TargetPlatform::macos, true, {}, {}, DeviceFrameStyle::hidden, F::poster},
+        {TargetPlatform::macos, true, {}, true, DeviceFrameStyle::hidden, F::framedPoster},
+        {TargetPlatform::android, true, {}, true, DeviceFrameStyle::hidden, F::poster},
+        {TargetPlatform::ios, false, false, {}, {}, F::content},
+    };
+    for (const auto &c : cases) {
+        ComposedScreen s = screen(QSizeF(1290, 2796), c.platform);
+        s.storedStyle.isMarketingRaw = c.marketing;
+        s.storedStyle.deviceHiddenRaw = c.hidden;
+        s.storedStyle.realDeviceRaw = c.real;
+        s.storedStyle.frameStyleRaw = c.frame;
+        EXPECT_EQ(s.foreground(), c.expected) << rawValue(c.platform).toStdString();
+    }
+}
+
+TEST(ComposedScreen, StackedColumnPaddingsAndEdges)
+{
+    ComposedScreen s = screen();
+    const auto l = s.layout();
+    EXPECT_NEAR(l.scale, s6, 1e-12);
+    ASSERT_TRUE(l.headline && l.subtitle);
+    // Headline block 14 s from the top edge, full width; the device 24 s from each side and
+    // 18 s from the bottom edge, as wide as the side paddings allow.
+    EXPECT_NEAR(l.headlineBlock.top(), 14 * s6, 1e-9);
+    EXPECT_DOUBLE_EQ(l.headlineBlock.width(), 1290);
+    EXPECT_NEAR(l.textGap, 4 * s6, 1e-9);
+    EXPECT_NEAR(l.headlineBlock.height(), l.headlineHeight + l.textGap + l.subtitleHeight, 1e-9);
+    EXPECT_NEAR(l.deviceFrame.left(), 24 * s6, 1e-6);
+    EXPECT_NEAR(l.deviceFrame.right(), 1290 - 24 * s6, 1e-6);
+    EXPECT_NEAR(l.deviceFrame.bottom(), 2796 - 18 * s6, 1e-6);
+    EXPECT_NEAR(l.deviceFrame.width() / l.deviceFrame.height(), 1290.0 / 2796.0, 1e-9);
+    EXPECT_FALSE(l.headlineOverDevice);
+
+    // Middle lays out exactly like top.
+    s.storedStyle.headlinePositionRaw = HeadlinePosition::middle;
+    EXPECT_EQ(s.layout().deviceFrame, l.deviceFrame);
+    EXPECT_EQ(s.layout().headlineBlock, l.headlineBlock);
+
+    // Bottom: the device 18 s from the top edge, the block 14 s from the bottom edge; the
+    // block is last, so it draws over the device.
+    s.storedStyle.headlinePositionRaw = HeadlinePosition::bottom;
+    const auto b = s.layout();
+    EXPECT_NEAR(b.deviceFrame.top(), 18 * s6, 1e-6);
+    EXPECT_NEAR(b.headlineBlock.bottom(), 2796 - 14 * s6, 1e-6);
+    EXPECT_TRUE(b.headlineOverDevice);
+}
+
+TEST(ComposedScreen, ColumnAlignmentInsetAndLevel)
+{
+    ComposedScreen s = screen();
+    // A tall block makes the device height-limited, so it is narrower than the column.
+    s.storedStyle.headlinePreviewSizeRaw = 40;
+    s.storedStyle.headlineAlignmentRaw = HeadlineAlignment::trailing;
+    auto l = s.layout();
+    EXPECT_LT(l.deviceFrame.width(), 1290 - 48 * s6);
+    EXPECT_NEAR(l.deviceFrame.right(), 1290 - 24 * s6, 1e-6);
+    s.storedStyle.headlineAlignmentRaw = HeadlineAlignment::leading;
+    EXPECT_NEAR(s.layout().deviceFrame.left(), 24 * s6, 1e-6);
+    s.storedStyle.headlineAlignmentRaw.reset();
+    EXPECT_NEAR(s.layout().deviceFrame.center().x(), 645, 1e-6);
+
+    // An inset of 0.1 pads the device 129 on each side of what it is offered.
+    s.storedStyle = {};
+    s.storedStyle.frameInsetRaw = 0.1;
+    l = s.layout();
+    EXPECT_NEAR(l.deviceSpace.width(), 1290 - 48 * s6 - 258, 1e-6);
+    EXPECT_NEAR(l.deviceFrame.left(), 24 * s6 + 129, 1e-6);
+
+    s.storedStyle.headlineInFrontRaw = true;
+    EXPECT_TRUE(s.layout().headlineOverDevice);
+}
+
+TEST(ComposedScreen, BesideRowWorkedValues)
+{
+    struct Case
+    {
+        QSizeF canvas;
+        double padding, box, deviceBox;
+    };
+    const Case cases[] = {
+        {{1290, 2796}, 66.57, 567.60, 589.26},
+        {{2880, 1800}, 68.57, 1267.20, 1475.66},
+        {{1080, 2400}, 57.14, 475.20, 490.51},
+    };
+    for (const auto &c : cases) {
+        ComposedScreen s
+            = screen(c.canvas, c.canvas.width() > c.canvas.height() ? TargetPlatform::macos : TargetPlatform::ios);
+        s.storedStyle.headlinePositionRaw = HeadlinePosition::leading;
+        const auto l = s.layout();
+        EXPECT_TRUE(l.beside);
+        EXPECT_NEAR(l.headlineBlock.left(), c.padding, 0.01);
+        EXPECT_NEAR(l.headlineBlock.width(), c.box, 0.01);
+        EXPECT_NEAR(l.deviceSpace.width(), c.deviceBox, 0.01);
+        const double sc = std::max(c.canvas.width(), c.canvas.height()) / 420.0;
+        EXPECT_NEAR(l.deviceSpace.height(), c.canvas.height() - 48 * sc, 1e-6);
+        EXPECT_FALSE(l.headlineOverDevice);
+
+        s.storedStyle.headlinePositionRaw = HeadlinePosition::trailing;
+        const auto t = s.layout();
+        EXPECT_NEAR(t.headlineBlock.right(), c.canvas.width() - c.padding, 0.01);
+        EXPECT_NEAR(t.deviceSpace.left(), c.padding, 0.01);
+        EXPECT_TRUE(t.headlineOverDevice);
+    }
+    // The box keeps its width with no texts at all.
+    ComposedScreen empty = screen();
+    empty.headline.clear();
+    empty.subtitle.clear();
+    empty.storedStyle.headlinePositionRaw = HeadlinePosition::leading;
+    EXPECT_NEAR(empty.layout().deviceSpace.width(), 589.26, 0.01);
+}
+
+TEST(ComposedScreen, OffsetsMoveWithoutChangingLayout)
+{
+    ComposedScreen s = screen();
+    const auto before = s.layout();
+    s.storedStyle.headlineOffsetXRaw = 0.1;
+    s.storedStyle.headlineOffsetYRaw = -0.05;
+    s.storedStyle.deviceOffsetYRaw = 0.05;
+    const auto after = s.layout();
+    EXPECT_EQ(after.headlineBlock, before.headlineBlock);
+    EXPECT_EQ(after.deviceFrame, before.deviceFrame);
+    EXPECT_NEAR(after.headlineOffset.x(), 129, 1e-9);
+    EXPECT_NEAR(after.headlineOffset.y(), -139.8, 1e-9);
+    EXPECT_NEAR(after.deviceOffset.y(), 139.8, 1e-9);
+}
+
+TEST(ComposedScreen, TextSizesFollowTheScale)
+{
+    ComposedScreen s = screen();
+    auto l = s.layout();
+    EXPECT_NEAR(l.headline->pixelSize, 16 * s6, 1e-9);
+    EXPECT_NEAR(l.subtitle->pixelSize, 10.4 * s6, 1e-9);
+    EXPECT_TRUE(l.headline->bold);
+    EXPECT_FALSE(l.subtitle->bold);
+    EXPECT_EQ(l.headline->lineLimit, 3);
+    EXPECT_NEAR(l.headline->padding, 14 * s6, 1e-9);
+    s.storedStyle.headlinePreviewSizeRaw = 12;
+    s.storedStyle.headlineWeightRaw = HeadlineWeight::regular;
+    s.storedStyle.headlinePositionRaw = HeadlinePosition::trailing;
+    l = s.layout();
+    EXPECT_NEAR(l.subtitle->pixelSize, 10 * s6, 1e-9);
+    EXPECT_FALSE(l.headline->bold);
+    EXPECT_EQ(l.subtitle->lineLimit, 6);
+    EXPECT_NEAR(l.subtitle->padding, 4 * s6, 1e-9);
+    // Landscape twin: same scale, same sizes.
+    EXPECT_NEAR(screen(QSizeF(2796, 1290)).layout().headline->pixelSize, 16 * s6, 1e-9);
+    // No text: no view; a text of spaces is shown.
+    s.headline.clear();
+    s.subtitle = "  ";
+    l = s.layout();
+    EXPECT_FALSE(l.headline);
+    EXPECT_TRUE(l.subtitle);
+    EXPECT_DOUBLE_EQ(l.textGap, 0);
+}
+
+TEST(ComposedScreen, DeviceFrameConfiguration)
+{
+    ComposedScreen s = screen();
+    DeviceFrameView v = s.deviceFrame();
+    EXPECT_EQ(v.frameStyle, DeviceFrameStyle::black);
+    EXPECT_FALSE(v.realDevice);
+    EXPECT_DOUBLE_EQ(v.glowIntensity, 0.25);
+    EXPECT_EQ(v.glowColor, QColor(Qt::white));
+    EXPECT_DOUBLE_EQ(v.thickness, 0.25);
+    EXPECT_DOUBLE_EQ(v.imageSaturation, 1.0);
+    EXPECT_FALSE(v.clearWhite);
+    EXPECT_DOUBLE_EQ(v.imageBrightness, 0);
+    EXPECT_NEAR(v.sizeScale, s6, 1e-12);
+    EXPECT_FALSE(v.screenOverride);
+    EXPECT_NEAR(screen(QSizeF(2880, 1800), TargetPlatform::macos).deviceFrame().sizeScale, 2880.0 / 420, 1e-12);
+
+    s.storedStyle.frameGlowRaw = 0;
+    s.storedStyle.frameThicknessRaw = 0;
+    s.storedStyle.frameGlowColorHex = "#12";
+    s.storedStyle.frameStyleRaw = DeviceFrameStyle::hidden;
+    v = s.deviceFrame();
+    EXPECT_DOUBLE_EQ(v.glowIntensity, 0);
+    EXPECT_DOUBLE_EQ(v.thickness, 0);
+    EXPECT_EQ(v.glowColor, QColor(Qt::black));
+    EXPECT_EQ(v.frameStyle, DeviceFrameStyle::hidden);
+
+    // The poster's device ignores the screenshot effects and shows the poster.
+    s.storedStyle.isMarketingRaw = true;
+    s.storedStyle.frameSaturationRaw = 0;
+    s.storedStyle.clearWhiteRaw = true;
+    const DeviceFrameView poster = s.posterDevice();
+    EXPECT_DOUBLE_EQ(poster.imageSaturation, 1.0);
+    EXPECT_FALSE(poster.clearWhite);
+    EXPECT_TRUE(poster.screenOverride);
+}
+
+TEST(ComposedScreen, FramedPosterPaddingsAndTemplates)
+{
+    ComposedScreen s = screen();
+    s.storedStyle.isMarketingRaw = true;
+    const auto l = s.layout();
+    ASSERT_EQ(l.foreground, ComposedScreen::Foreground::framedPoster);
+    // Fitted into the canvas less 18 s at the sides and 24 s at top and bottom.
+    const bool widthBound = l.posterFrame.left() > 119.82 && l.posterFrame.left() < 119.84;
+    const bool heightBound = l.posterFrame.top() > 159.76 && l.posterFrame.top() < 159.78;
+    EXPECT_TRUE(widthBound || heightBound);
+    EXPECT_LE(l.posterFrame.width(), 1290 - 2 * 119.83 + 0.01);
+
+    for (auto [index, name] :
+        {std::pair {0, "Launch"}, {1, "Statement"}, {2, "Acclaim"}, {3, "Proof"}, {4, "Launch"}}) {
+        s.screenIndex = index;
+        EXPECT_EQ(s.posterTemplate().name, name);
+    }
+    s.templateID = MarketingTemplate::proof().id;
+    EXPECT_EQ(s.posterTemplate().name, "Proof");
+    // A candidate's unknown template falls back to the screen index, not to the stored choice.
+    s.candidate = ComposedScreen::Candidate {};
+    s.candidate->templateID = QUuid::createUuid();
+    s.screenIndex = 2;
+    EXPECT_EQ(s.posterTemplate().name, "Acclaim");
+
+    const auto input = s.posterInput(QSizeF(1290, 2796));
+    EXPECT_NEAR(input.scale, s6, 1e-12);
+    EXPECT_TRUE(input.awardOverride.has_value());
+    s.candidate.reset();
+    EXPECT_FALSE(s.posterInput(QSizeF(10, 10)).headlineOverride.has_value());
+}
+
+TEST(ComposedScreen, VignetteAndDepthShadow)
+{
+    ComposedScreen s = screen();
+    EXPECT_FALSE(s.vignette());
+    s.storedStyle.vignetteRaw = 0;
+    EXPECT_FALSE(s.vignette());
+    s.storedStyle.vignetteRaw = 0.4;
+    const auto v = s.vignette();
+    ASSERT_TRUE(v);
+    EXPECT_NEAR(v->innerRadius, 782.88, 1e-9);
+    EXPECT_NEAR(v->outerRadius, 2013.12, 1e-9);
+    EXPECT_NEAR(v->opacity, 0.3, 1e-12);
+
+    auto shadow = s.depthShadow();
+    EXPECT_NEAR(shadow.opacity, 0.255, 1e-12);
+    EXPECT_NEAR(shadow.radius, 109.84, 0.01);
+    EXPECT_NEAR(shadow.offsetY, 63.91, 0.01);
+    s.storedStyle.frameDepthRaw = 0;
+    shadow = s.depthShadow();
+    EXPECT_DOUBLE_EQ(shadow.opacity, 0);
+    EXPECT_DOUBLE_EQ(shadow.radius, 0);
+}
+
+TEST(ComposedScreen, BackgroundPixels)
+{
+    ComposedScreen s = screen(QSizeF(300, 600));
+    s.storedStyle.deviceHiddenRaw = true;
+    // Default: diagonal from the slate to the slate at 0.6 (over black).
+    QImage image = draw(s);
+    EXPECT_EQ(image.pixelColor(0, 0), QColor(46, 51, 66));
+    const QColor corner = image.pixelColor(299, 599);
+    EXPECT_NEAR(corner.red(), 28, 2);
+    EXPECT_NEAR(corner.blue(), 40, 2);
+
+    s.storedStyle.backgroundModeRaw = BackgroundMode::gradient;
+    s.storedStyle.backgroundPrimaryHex = "#FF000080";
+    image = draw(s);
+    EXPECT_NEAR(image.pixelColor(0, 0).red(), 128, 2);
+    EXPECT_NEAR(image.pixelColor(299, 599).red(), 77, 3);
+
+    s.storedStyle.backgroundPrimaryHex.reset();
+    s.storedStyle.backgroundSecondaryHex = "#00FF00";
+    s.storedStyle.gradientDirectionRaw = GradientDirection::topToBottom;
+    image = draw(s);
+    EXPECT_EQ(image.pixelColor(150, 0), QColor(46, 51, 66));
+    EXPECT_NEAR(image.pixelColor(150, 599).green(), 255, 2);
+    EXPECT_EQ(image.pixelColor(0, 300), image.pixelColor(299, 300));
+
+    // Solid ignores the second colour; image mode with nothing to show is the primary colour.
+    s.storedStyle.backgroundModeRaw = BackgroundMode::solid;
+    s.storedStyle.backgroundPrimaryHex = "#0000FF";
+    image = draw(s);
+    EXPECT_EQ(image.pixelColor(299, 599), QColor(0, 0, 255));
+    s.storedStyle.backgroundModeRaw = BackgroundMode::image;
+    EXPECT_EQ(draw(s).pixelColor(150, 300), QColor(0, 0, 255));
+
+    // A wide image on a tall canvas fills the height and is cut left and right alike.
+    QImage wide(400, 100, QImage::Format_RGB32);
+    wide.fill(Qt::red);
+    for (int x = 150; x < 250; ++x)
+        for (int y = 0; y < 100; ++y)
+            wide.setPixel(x, y, qRgb(0, 255, 0));
+    s.preloadedBackground = wide;
+    s.storedStyle.backgroundImagePath = "ignored.png";
+    image = draw(s);
+    EXPECT_EQ(image.pixelColor(150, 300), QColor(0, 255, 0));
+    EXPECT_EQ(image.pixelColor(2, 300).green(), 255);
+    EXPECT_EQ(image.pixelColor(297, 300).green(), 255);
+}
+
+TEST(ComposedScreen, VignetteDarkensCornersAndDeviceIsCutAtTheEdge)
+{
+    ComposedScreen s = screen(QSizeF(400, 800));
+    s.storedStyle.deviceHiddenRaw = true;
+    s.storedStyle.backgroundModeRaw = BackgroundMode::solid;
+    s.storedStyle.backgroundPrimaryHex = "#FFFFFF";
+    s.storedStyle.vignetteRaw = 0.4;
+    QImage image = draw(s);
+    EXPECT_EQ(image.pixelColor(200, 400), QColor(Qt::white));
+    const int corner = image.pixelColor(0, 0).red();
+    EXPECT_LT(corner, 255);
+    EXPECT_GT(corner, int(255 * 0.7));
+
+    // A device pushed past the right edge draws nothing outside the canvas and stops at it.
+    ComposedScreen pushed = screen(QSizeF(400, 800));
+    pushed.storedStyle.backgroundModeRaw = BackgroundMode::solid;
+    pushed.storedStyle.backgroundPrimaryHex = "#FFFFFF";
+    pushed.storedStyle.deviceOffsetXRaw = 0.6;
+    pushed.storedStyle.frameDepthRaw = 0;
+    pushed.storedStyle.frameGlowRaw = 0;
+    QImage big(600, 800, QImage::Format_RGB32);
+    big.fill(Qt::blue);
+    QPainter p(&big);
+    pushed.paint(p);
+    p.end();
+    EXPECT_EQ(big.pixelColor(500, 400), QColor(Qt::blue));
+    // The device (dark chassis and empty screen) reaches the edge and stops there.
+    EXPECT_LT(big.pixelColor(399, 700).red(), 20);
+    EXPECT_EQ(big.pixelColor(399, 700).blue(), big.pixelColor(399, 700).red());
+}
+
+TEST(ComposedScreen, ReflectionTiltAndCraftedValuesDraw)
+{
+    for (const auto &theme : ScreenTheme::all()) {
+        ComposedScreen s = screen(QSizeF(210, 420));
+        s.storedStyle = theme.overrides;
+        QImage shot(60, 130, QImage::Format_RGB32);
+        shot.fill(Qt::gray);
+        s.preloadedScreenshot = shot;
+        const QImage image = draw(s);
+        EXPECT_EQ(image.size(), QSize(210, 420)) << theme.id.toStdString();
+    }
+    ComposedScreen crafted = screen(QSizeF(210, 420));
+    crafted.storedStyle.deviceZoomRaw = 1e9;
+    crafted.storedStyle.frameDepthRaw = 1e9;
+    crafted.storedStyle.frameGlowRaw = 1e9;
+    crafted.storedStyle.frameTilt3DRaw = 89.9;
+    crafted.storedStyle.frameReflectionRaw = 1e9;
+    crafted.storedStyle.deviceOffsetYRaw = -1e12;
+    crafted.storedStyle.headlinePreviewSizeRaw = 1e9;
+    crafted.storedStyle.frameInsetRaw = -1e9;
+    const QImage image = draw(crafted);
+    EXPECT_EQ(image.size(), QSize(210, 420));
+}

@@ -121,8 +121,8 @@ void BlurEffect::paintShadow(QPainter &painter, const QRectF &deviceBounds, cons
     layer.fill(Qt::transparent);
     {
         QPainter q(&layer);
+        // Only coverage matters here: smooth edges, but no filtered image sampling.
         q.setRenderHint(QPainter::Antialiasing);
-        q.setRenderHint(QPainter::SmoothPixmapTransform);
         q.scale(1.0 / k, 1.0 / k);
         q.translate(-area.topLeft());
         q.setTransform(painter.deviceTransform(), true);

@@ -4,6 +4,7 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPolygonF>
 #include <algorithm>
 #include <cmath>
 
@@ -22,20 +23,58 @@ void Reflection::flipAndFade(QImage &layer)
     q.fillRect(layer.rect(), mask);
 }
 
+QRectF Reflection::visiblePart(const QPainter &painter, const QRectF &deviceRect)
+{
+    const QRectF target = rect(deviceRect);
+    if (!painter.device())
+        return target;
+    const QTransform toDevice = painter.deviceTransform();
+    const QRectF visible(0, 0, painter.device()->width(), painter.device()->height());
+    const QPolygonF quad = toDevice.map(QPolygonF(target));
+    const QPolygonF onDevice = quad.intersected(QPolygonF(visible));
+    if (onDevice.isEmpty())
+        return {};
+    bool invertible = false;
+    const QTransform back = toDevice.inverted(&invertible);
+    if (!invertible)
+        return target;
+    // Points inside the projected quad lie in front of the eye, so they map back safely.
+    return back.map(onDevice).boundingRect().adjusted(-2, -2, 2, 2).intersected(target);
+}
+
 void Reflection::paint(QPainter &painter, const QRectF &deviceRect, double strength, const Painting &paintDevice)
 {
     const double alpha = opacity(strength);
     if (!(alpha > 0) || deviceRect.isEmpty())
         return;
     const QRectF target = rect(deviceRect);
-    const double scale = OffscreenLayer::pixelScale(painter.deviceTransform(), target);
-    QImage layer = OffscreenLayer::render(deviceRect, scale, paintDevice);
+    const QRectF part = visiblePart(painter, deviceRect);
+    if (part.isEmpty())
+        return;
+    // The device rows that mirror onto `part`: a row t below the device's bottom edge shows the
+    // row t above it.
+    const double bottom = deviceRect.bottom();
+    const QRectF source(part.left(), 2 * bottom - part.bottom(), part.width(), part.height());
+    const double scale = OffscreenLayer::pixelScale(painter.deviceTransform(), part);
+    QImage layer = OffscreenLayer::render(source, scale, paintDevice);
     if (layer.isNull())
         return;
-    flipAndFade(layer);
+    layer = layer.mirrored(false, true);
+    {
+        // The fade runs over the whole reflection, of which this is a slice.
+        QPainter q(&layer);
+        q.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        const double h = target.height();
+        const double top = 1.0 - (part.top() - target.top()) / h;
+        const double end = 1.0 - (part.bottom() - target.top()) / h;
+        QLinearGradient mask(0, 0, 0, layer.height());
+        mask.setColorAt(0, QColor::fromRgbF(0, 0, 0, float(std::clamp(top, 0.0, 1.0))));
+        mask.setColorAt(1, QColor::fromRgbF(0, 0, 0, float(std::clamp(end, 0.0, 1.0))));
+        q.fillRect(layer.rect(), mask);
+    }
     painter.save();
     painter.setOpacity(painter.opacity() * std::min(alpha, 1.0));
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, layer);
+    painter.drawImage(part, layer);
     painter.restore();
 }

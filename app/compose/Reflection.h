@@ -22,7 +22,11 @@ public:
     // Flips `layer` top to bottom and applies the fading mask (in place).
     static void flipAndFade(QImage &layer);
 
+    // The part of the reflection of `deviceRect` that lands on the painter's device, in local
+    // coordinates; empty when none does.
+    static QRectF visiblePart(const QPainter &painter, const QRectF &deviceRect);
+
     // Draws the reflection of what `paintDevice` draws inside `deviceRect`. Nothing for a
-    // strength of 0 or below.
+    // strength of 0 or below. Only the part that lands on the device is rendered.
     static void paint(QPainter &painter, const QRectF &deviceRect, double strength, const Painting &paintDevice);
 };

@@ -1,0 +1,145 @@
+// Full screenshot render plus PNG encode per platform size, for the default look and the heaviest
+// theme preset, against the PNG encode of the same picture alone; and every preset once, with the
+// process's peak resident memory. Run by hand: build/bench/compose/bench_compose
+#include "app/compose/ComposedScreen.h"
+#include "app/compose/ScreenTheme.h"
+#include "app/compose/ScreenshotRenderer.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QLinearGradient>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+namespace {
+
+struct Size
+{
+    const char *name;
+    TargetPlatform platform;
+    Orientation orientation;
+};
+
+const Size sizes[] = {
+    {"iPhone", TargetPlatform::ios, Orientation::portrait},
+    {"iPad", TargetPlatform::ipados, Orientation::portrait},
+    {"Mac", TargetPlatform::macos, Orientation::landscape},
+    {"TV", TargetPlatform::tvos, Orientation::landscape},
+};
+
+// The theme with the strongest effects: the most blur (glow, depth), tilt and reflection.
+const char *heaviest = "arcade";
+
+QImage drawScreenshot(QSizeF canvas)
+{
+    QImage image(canvas.toSize(), QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, 0, image.height());
+    g.setColorAt(0, QColor(250, 250, 252));
+    g.setColorAt(1, QColor(215, 225, 245));
+    p.fillRect(image.rect(), g);
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 12; ++i) {
+        p.setBrush(QColor::fromHsv((i * 30) % 360, 150, 230));
+        p.drawRoundedRect(QRectF(image.width() * 0.06, image.height() * (0.1 + i * 0.07), image.width() * 0.88,
+                              image.height() * 0.055),
+            24, 24);
+    }
+    return image;
+}
+
+// One screenshot per canvas size, shared by every screen of that size.
+QImage screenshot(QSizeF canvas)
+{
+    static QHash<QString, QImage> made;
+    const QString key = QString::number(canvas.width()) + u'x' + QString::number(canvas.height());
+    if (!made.contains(key))
+        made.insert(key, drawScreenshot(canvas));
+    return made.value(key);
+}
+
+ComposedScreen screenFor(const Size &size, const QString &themeID)
+{
+    ComposedScreen s;
+    s.platform = size.platform;
+    s.orientation = size.orientation;
+    s.screenIndex = 1;
+    s.canvasSize = ScreenshotRenderer::canvasSize(size.platform, size.orientation);
+    s.preloadedScreenshot = screenshot(s.canvasSize);
+    s.headline = QStringLiteral("Plan your whole week in seconds");
+    s.subtitle = QStringLiteral("Smart lists that sort themselves");
+    for (const auto &theme : ScreenTheme::all())
+        if (theme.id == themeID)
+            s.storedStyle = theme.overrides;
+    return s;
+}
+
+double peakRssMiB()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+void renderAndEncode(benchmark::State &state, const Size &size, const QString &theme)
+{
+    const ComposedScreen screen = screenFor(size, theme);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ScreenshotRenderer::render(screen, screen.canvasSize));
+    state.counters["peakRSS_MiB"] = peakRssMiB();
+}
+
+void encodeOnly(benchmark::State &state, const Size &size)
+{
+    const ComposedScreen screen = screenFor(size, QString());
+    const QImage picture = QImage::fromData(ScreenshotRenderer::render(screen, screen.canvasSize), "PNG");
+    for (auto _ : state) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        writer.write(picture);
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+
+void everyPreset(benchmark::State &state, const Size &size)
+{
+    QList<ComposedScreen> screens;
+    for (const auto &theme : ScreenTheme::all())
+        screens << screenFor(size, theme.id);
+    for (auto _ : state)
+        for (const auto &screen : screens)
+            benchmark::DoNotOptimize(ScreenshotRenderer::render(screen, screen.canvasSize));
+    state.counters["peakRSS_MiB"] = peakRssMiB();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    for (const Size &size : sizes) {
+        benchmark::RegisterBenchmark((std::string("RenderEncode/default/") + size.name).c_str(),
+            [size](benchmark::State &s) { renderAndEncode(s, size, QString()); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("RenderEncode/") + heaviest + "/" + size.name).c_str(),
+            [size](benchmark::State &s) { renderAndEncode(s, size, QString::fromLatin1(heaviest)); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("EncodeOnly/") + size.name).c_str(), [size](benchmark::State &s) {
+            encodeOnly(s, size);
+        })->Unit(benchmark::kMillisecond);
+    }
+    for (const Size &size : {sizes[0], sizes[3]})
+        benchmark::RegisterBenchmark(
+            (std::string("AllPresets/") + size.name).c_str(), [size](benchmark::State &s) { everyPreset(s, size); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,156 @@
+#include "app/model/ModelContainer.h"
+
+#include "app/model/ModelContext.h"
+#include "app/model/PersistenceError.h"
+#include "app/model/PersistentObject.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <atomic>
+
+namespace {
+
+constexpr EntityKind schemaKinds[] = {EntityKind::project, EntityKind::release, EntityKind::credentialSet,
+    EntityKind::releaseTarget, EntityKind::localReleaseSource};
+
+QString nextConnectionName()
+{
+    static std::atomic<int> counter {0};
+    return QStringLiteral("brevano.store.%1").arg(++counter);
+}
+
+void run(QSqlDatabase &db, const QString &statement)
+{
+    QSqlQuery query(db);
+    if (!query.exec(statement))
+        throw PersistenceError(QStringLiteral("%1: %2").arg(
+            statement.section(QLatin1Char('('), 0, 0).trimmed(), query.lastError().text()));
+}
+
+QString tableStatement(EntityKind kind)
+{
+    // Releases belong to a project (cascade); targets and local sources only store its id.
+    const QString projectColumn = kind == EntityKind::release
+        ? QStringLiteral("project_id TEXT REFERENCES \"Project\"(id) ON DELETE CASCADE DEFERRABLE INITIALLY DEFERRED")
+        : QStringLiteral("project_id TEXT");
+    return QStringLiteral("CREATE TABLE \"%1\" (id TEXT PRIMARY KEY NOT NULL, %2, created_at INTEGER, "
+                          "updated_at INTEGER, data TEXT NOT NULL)")
+        .arg(entityName(kind), projectColumn);
+}
+
+QStringList existingTables(QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
+        throw PersistenceError(QStringLiteral("The store cannot be read: %1").arg(query.lastError().text()));
+    QStringList names;
+    while (query.next())
+        names << query.value(0).toString();
+    return names;
+}
+
+void createSchema(QSqlDatabase &db)
+{
+    if (!db.transaction())
+        throw PersistenceError(QStringLiteral("The store cannot be written: %1").arg(db.lastError().text()));
+    try {
+        run(db, QStringLiteral("CREATE TABLE brevano_meta (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)"));
+        for (EntityKind kind : schemaKinds)
+            run(db, tableStatement(kind));
+        run(db, QStringLiteral("CREATE INDEX \"Release_project_id\" ON \"Release\"(project_id)"));
+        run(db, QStringLiteral("CREATE INDEX \"ReleaseTarget_project_id\" ON \"ReleaseTarget\"(project_id)"));
+        run(db, QStringLiteral("CREATE INDEX \"LocalReleaseSource_project_id\" ON \"LocalReleaseSource\"(project_id)"));
+        run(db, QStringLiteral("CREATE INDEX \"Project_updated_at\" ON \"Project\"(updated_at)"));
+        QSqlQuery insert(db);
+        insert.prepare(QStringLiteral("INSERT INTO brevano_meta (key, value) VALUES ('schemaVersion', ?)"));
+        insert.addBindValue(ModelContainer::schemaVersion());
+        if (!insert.exec())
+            throw PersistenceError(QStringLiteral("The store cannot be written: %1").arg(insert.lastError().text()));
+        if (!db.commit())
+            throw PersistenceError(QStringLiteral("The store cannot be written: %1").arg(db.lastError().text()));
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+}
+
+void checkStore(QSqlDatabase &db)
+{
+    {
+        QSqlQuery check(db);
+        if (!check.exec(QStringLiteral("PRAGMA quick_check")) || !check.next())
+            throw PersistenceError(QStringLiteral("The store cannot be read: %1").arg(check.lastError().text()));
+        if (check.value(0).toString() != QStringLiteral("ok"))
+            throw PersistenceError(QStringLiteral("The store is damaged: %1").arg(check.value(0).toString()));
+    }
+    const QStringList tables = existingTables(db);
+    if (tables.isEmpty()) {
+        createSchema(db);
+        return;
+    }
+    if (!tables.contains(QStringLiteral("brevano_meta")))
+        throw PersistenceError(QStringLiteral("The file is not a Brevano store."));
+    QSqlQuery version(db);
+    if (!version.exec(QStringLiteral("SELECT value FROM brevano_meta WHERE key = 'schemaVersion'")) || !version.next())
+        throw PersistenceError(QStringLiteral("The store has no schema version."));
+    const QString stored = version.value(0).toString();
+    if (stored != ModelContainer::schemaVersion())
+        throw PersistenceError(
+            QStringLiteral("The store has schema version %1, not %2.").arg(stored, ModelContainer::schemaVersion()));
+    for (EntityKind kind : schemaKinds) {
+        if (!tables.contains(entityName(kind)))
+            throw PersistenceError(QStringLiteral("The store lacks the table %1.").arg(entityName(kind)));
+    }
+}
+
+} // namespace
+
+QString ModelContainer::schemaVersion()
+{
+    return QStringLiteral("1.0.0");
+}
+
+ModelContainer::ModelContainer(QString storePath, QString connectionName)
+    : m_storePath(std::move(storePath))
+    , m_connectionName(std::move(connectionName))
+{ }
+
+std::unique_ptr<ModelContainer> ModelContainer::open(const QString &storePath)
+{
+    const QString name = nextConnectionName();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(storePath);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=3000"));
+        try {
+            if (!db.open())
+                throw PersistenceError(QStringLiteral("The store cannot be opened: %1").arg(db.lastError().text()));
+            run(db, QStringLiteral("PRAGMA foreign_keys = ON"));
+            checkStore(db);
+            // A write-ahead log keeps the file readable if the program stops half-way through a save.
+            run(db, QStringLiteral("PRAGMA journal_mode = WAL"));
+        } catch (...) {
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            throw;
+        }
+    }
+    std::unique_ptr<ModelContainer> container(new ModelContainer(storePath, name));
+    container->m_context = new ModelContext(container.get(), name);
+    container->m_context->setParent(container.get());
+    return container;
+}
+
+ModelContainer::~ModelContainer()
+{
+    delete m_context;
+    m_context = nullptr;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "app/model/PersistentObject.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QTimer>
+#include <QUuid>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QUndoStack;
+class ModelContainer;
+
+// The main-thread view of one profile's store: every persistent object of the store appears at
+// most once (the same object for the same id), changes are kept in memory until `save`, and every
+// change, insertion and deletion is recorded on the undo stack (group them with `UndoGroup`).
+// Objects of a class are read from the store when that class is first asked for.
+//
+// Changes are saved by `save()`, and also on their own a short while after the last change
+// (autosave), and when the context goes away.
+class ModelContext : public QObject
+{
+    Q_OBJECT
+public:
+    ~ModelContext() override;
+
+    // Every live object of a class: stored ones by creation date, then those added since.
+    template <typename T> QList<std::shared_ptr<T>> fetch()
+    {
+        QList<std::shared_ptr<T>> result;
+        for (const auto &object : fetchKind(T::kind))
+            result.append(std::static_pointer_cast<T>(object));
+        return result;
+    }
+
+    // The live object with this id, or null.
+    template <typename T> std::shared_ptr<T> find(const QUuid &id)
+    {
+        return std::static_pointer_cast<T>(findKind(T::kind, id));
+    }
+
+    // Makes a free-standing object live in this context (a project brings its releases, a release
+    // its project). Throws PersistenceError when another live object of the class has the same
+    // id, or when the object belongs to another context.
+    void insert(const std::shared_ptr<PersistentObject> &object);
+
+    // Deletes a live object; deleting a project deletes its releases with it.
+    void remove(PersistentObject *object);
+
+    // Writes every change since the last save in one transaction. Throws PersistenceError and
+    // keeps the changes when the store refuses them.
+    void save();
+    bool hasChanges() const;
+
+    QUndoStack *undoStack() const { return m_undoStack; }
+
+    // Groups the changes made during its lifetime into one undo step.
+    class UndoGroup
+    {
+    public:
+        UndoGroup(ModelContext *context, const QString &text);
+        ~UndoGroup();
+        UndoGroup(const UndoGroup &) = delete;
+        UndoGroup &operator=(const UndoGroup &) = delete;
+
+    private:
+        QPointer<ModelContext> m_context;
+    };
+    void beginUndoGroup(const QString &text);
+    void endUndoGroup();
+
+    // Autosave delay after the last change; nothing turns autosave off (tests, tools).
+    void setAutosaveDelay(std::optional<std::chrono::milliseconds> delay);
+
+    ModelContainer *container() const { return m_container; }
+
+Q_SIGNALS:
+    void objectInserted(PersistentObject *object);
+    void objectRemoved(PersistentObject *object);
+    void saved();
+    // An autosave failed; the changes stay in memory and the next change tries again.
+    void saveFailed(const QString &message);
+
+private:
+    friend class ModelContainer;
+    friend class PersistentObject;
+    friend class Project;
+    friend class Release;
+
+    ModelContext(ModelContainer *container, QString connectionName);
+
+    static std::shared_ptr<PersistentObject> makeForLoading(EntityKind kind, const QUuid &id);
+    QList<std::shared_ptr<PersistentObject>> fetchKind(EntityKind kind);
+    std::shared_ptr<PersistentObject> findKind(EntityKind kind, const QUuid &id);
+    void ensureLoaded(EntityKind kind);
+    bool isLoaded(EntityKind kind) const;
+
+    void recordChange(
+        PersistentObject *object, const QString &property, std::function<void()> undo, std::function<void()> redo);
+    void pushStep(const QString &text, std::function<void()> undo, std::function<void()> redo);
+    void makeLive(const std::shared_ptr<PersistentObject> &object);
+    void makeDeleted(const std::shared_ptr<PersistentObject> &object);
+    void changed();
+    void autosave();
+
+    struct Table
+    {
+        bool loaded = false;
+        std::vector<std::shared_ptr<PersistentObject>> live; // store order, new ones appended
+        QHash<QUuid, std::shared_ptr<PersistentObject>> byID;
+    };
+    Table &table(EntityKind kind);
+    const Table &table(EntityKind kind) const;
+
+    ModelContainer *m_container;
+    QString m_connectionName;
+    Table m_tables[5];
+    std::vector<std::shared_ptr<PersistentObject>> m_deleted; // kept for undo and for the next save
+    QUndoStack *m_undoStack;
+    bool m_replaying = false;
+    QTimer m_autosaveTimer;
+    bool m_autosave = true;
+};

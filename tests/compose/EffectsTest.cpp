@@ -134,6 +134,32 @@ TEST(Reflection, HangsBelowTheDeviceAndNothingForZeroStrength)
     EXPECT_EQ(canvas.pixelColor(50, 250).alpha(), 0);
 }
 
+TEST(Reflection, APartlyVisibleReflectionFadesAsTheWholeOneWould)
+{
+    // Only the upper half of the reflection lands on the canvas; its fade still runs over the whole.
+    QImage canvas = transparent(100, 150);
+    QPainter p(&canvas);
+    const QRectF device(0, 0, 100, 100);
+    int calls = 0;
+    Reflection::paint(p, device, 0.5, [&](QPainter &q) {
+        ++calls;
+        q.fillRect(QRectF(0, 0, 100, 50), Qt::red);
+        q.fillRect(QRectF(0, 50, 100, 50), Qt::blue);
+    });
+    p.end();
+    EXPECT_EQ(calls, 1);
+    EXPECT_NEAR(canvas.pixelColor(50, 101).alpha(), 76, 4);
+    EXPECT_NEAR(canvas.pixelColor(50, 149).alpha(), 39, 4);
+    EXPECT_GT(canvas.pixelColor(50, 120).blue(), 200); // the device's bottom half, mirrored
+
+    QPainter offCanvas(&canvas);
+    offCanvas.translate(0, 200);
+    calls = 0;
+    Reflection::paint(offCanvas, device, 0.5, [&](QPainter &) { ++calls; });
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(Reflection::visiblePart(offCanvas, device).isEmpty());
+}
+
 TEST(OffscreenLayer, ResolutionFollowsTheDeviceAndIsBounded)
 {
     EXPECT_NEAR(OffscreenLayer::pixelScale(QTransform::fromScale(2, 2), QRectF(0, 0, 100, 100)), 2, 1e-9);

@@ -1,0 +1,157 @@
+#include "app/model/MediaFiles.h"
+
+#include "app/model/PathSafety.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace MediaFiles {
+
+namespace {
+
+// Names of the folder's non-hidden entries with an accepted extension (any order).
+QStringList entryNames(const QString &folder, const QStringList &extensions)
+{
+    QStringList names;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    while (it.hasNext()) {
+        it.next();
+        const QString name = it.fileName();
+        if (name.startsWith(QLatin1Char('.')))
+            continue;
+        if (extensions.contains(lowerExtension(name)))
+            names.append(name);
+    }
+    return names;
+}
+
+std::optional<QString> mediaFolder(
+    const QString &projectFolder, const QString &root, const QString &deviceFolder, const LocaleCode &locale)
+{
+    const auto device = PathSafety::component(deviceFolder);
+    const auto language = locale.pathComponent();
+    if (!device || !language)
+        return std::nullopt;
+    return QDir(projectFolder).filePath(root + QLatin1Char('/') + *device + QLatin1Char('/') + *language);
+}
+
+} // namespace
+
+const QStringList &screenshotExtensions()
+{
+    static const QStringList extensions {
+        QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("heic")};
+    return extensions;
+}
+
+const QStringList &previewExtensions()
+{
+    static const QStringList extensions {QStringLiteral("mov"), QStringLiteral("mp4"), QStringLiteral("m4v")};
+    return extensions;
+}
+
+const QStringList &pictureExtensions()
+{
+    static const QStringList extensions {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg")};
+    return extensions;
+}
+
+QString screenPrefix(int screen)
+{
+    return QStringLiteral("%1-").arg(screen, 2, 10, QLatin1Char('0'));
+}
+
+std::optional<int> screenNumber(QStringView fileName)
+{
+    qsizetype end = 0;
+    while (end < fileName.size() && fileName.at(end).isNumber())
+        ++end;
+    if (end == 0)
+        return std::nullopt;
+    // Other scripts' numerals end the run but do not read as a decimal number.
+    const QStringView run = fileName.first(end);
+    if (!std::all_of(run.begin(), run.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
+    bool ok = false;
+    const int number = run.toInt(&ok);
+    return ok ? std::optional<int>(number) : std::nullopt;
+}
+
+std::optional<int> previewNumber(QStringView fileName)
+{
+    if (fileName.size() < 2)
+        return std::nullopt;
+    const QStringView head = fileName.first(2);
+    if (!std::all_of(head.begin(), head.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
+    return head.toInt();
+}
+
+QString lowerExtension(QStringView fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    if (dot < 0)
+        return {};
+    return fileName.mid(dot + 1).toString().toLower();
+}
+
+QStringList list(const QString &folder, const QStringList &extensions)
+{
+    QStringList names = entryNames(folder, extensions);
+    std::sort(names.begin(), names.end());
+    const QDir dir(folder);
+    for (QString &name : names)
+        name = dir.filePath(name);
+    return names;
+}
+
+std::optional<QString> screenshotFile(const QString &folder, int screen)
+{
+    QStringList names = entryNames(folder, screenshotExtensions());
+    std::sort(names.begin(), names.end());
+    for (const QString &name : names) {
+        if (screenNumber(name) == screen)
+            return QDir(folder).filePath(name);
+    }
+    return std::nullopt;
+}
+
+int highestScreenNumber(const QString &folder)
+{
+    int highest = 0;
+    for (const QString &name : entryNames(folder, screenshotExtensions()))
+        highest = std::max(highest, screenNumber(name).value_or(0));
+    return highest;
+}
+
+std::optional<QString> sourceFolder(const QString &projectFolder, const QString &deviceFolder, const LocaleCode &locale)
+{
+    return mediaFolder(projectFolder, QStringLiteral("screenshots/source"), deviceFolder, locale);
+}
+
+std::optional<QString> videoFolder(const QString &projectFolder, const QString &deviceFolder, const LocaleCode &locale)
+{
+    return mediaFolder(projectFolder, QStringLiteral("videos"), deviceFolder, locale);
+}
+
+QStringList sourceScreenshotFiles(const QString &projectFolder, const QString &deviceFolder, const LocaleCode &locale)
+{
+    const auto folder = sourceFolder(projectFolder, deviceFolder, locale);
+    return folder ? list(*folder, screenshotExtensions()) : QStringList();
+}
+
+QStringList previewFiles(const QString &projectFolder, const QString &deviceFolder, const LocaleCode &locale)
+{
+    const auto folder = videoFolder(projectFolder, deviceFolder, locale);
+    return folder ? list(*folder, previewExtensions()) : QStringList();
+}
+
+int highestSourceScreenNumber(const QString &projectFolder, const QString &deviceFolder, const LocaleCode &locale)
+{
+    const auto folder = sourceFolder(projectFolder, deviceFolder, locale);
+    return folder ? highestScreenNumber(*folder) : 0;
+}
+
+} // namespace MediaFiles

@@ -1,0 +1,182 @@
+#include "app/model/ScreenFiles.h"
+
+#include "app/model/MediaFiles.h"
+#include "app/model/PathSafety.h"
+#include "app/model/PublishManifest.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <algorithm>
+#include <functional>
+
+namespace ScreenFiles {
+
+namespace {
+
+// Removes a file, a link (never what it points to) or a folder with its contents.
+bool removeEntry(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        return QDir(path).removeRecursively();
+    return QFile::remove(path);
+}
+
+QSet<QString> entryNames(const QString &folder)
+{
+    QSet<QString> names;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        it.next();
+        names.insert(it.fileName());
+    }
+    return names;
+}
+
+// One listing of the folder, then the steps in order on the names kept in memory. A step with a
+// target of nothing deletes; otherwise it renames, replacing an entry of the new name.
+struct Step
+{
+    int from = 0;
+    std::optional<int> to;
+};
+
+using StepPlan = std::function<QList<Step>(const QSet<QString> &names)>;
+
+// The screen a name belongs to when it begins with that screen's "%02d-" prefix.
+std::optional<int> prefixNumber(const QString &name)
+{
+    const qsizetype dash = name.indexOf(QLatin1Char('-'));
+    if (dash <= 0)
+        return std::nullopt;
+    const auto number = MediaFiles::screenNumber(QStringView(name).first(dash));
+    if (!number || MediaFiles::screenPrefix(*number) != name.first(dash + 1))
+        return std::nullopt;
+    return number;
+}
+
+void applySteps(const QString &folder, const StepPlan &plan)
+{
+    QSet<QString> names = entryNames(folder);
+    if (names.isEmpty())
+        return;
+    const QList<Step> steps = plan(names);
+    QDir dir(folder);
+    for (const Step &step : steps) {
+        const QString oldPrefix = MediaFiles::screenPrefix(step.from);
+        QStringList matching;
+        for (const QString &name : std::as_const(names)) {
+            if (name.startsWith(oldPrefix))
+                matching.append(name);
+        }
+        std::sort(matching.begin(), matching.end());
+        for (const QString &name : matching) {
+            const QString oldPath = dir.filePath(name);
+            if (!step.to) {
+                if (removeEntry(oldPath))
+                    names.remove(name);
+                continue;
+            }
+            const QString newName = MediaFiles::screenPrefix(*step.to) + name.mid(oldPrefix.size());
+            const QString newPath = dir.filePath(newName);
+            if (names.contains(newName)) {
+                if (!removeEntry(newPath))
+                    continue;
+                names.remove(newName);
+            }
+            if (dir.rename(name, newName)) {
+                names.remove(name);
+                names.insert(newName);
+            }
+        }
+    }
+}
+
+void applyToPairs(const QString &projectFolder, const QList<FolderPair> &pairs, const StepPlan &plan)
+{
+    // A folder named twice (two slots of one size) must see the steps once: a second pass would
+    // delete or renumber the files the first pass had just moved into place.
+    QSet<QString> done;
+    const auto apply = [&](const std::optional<QString> &folder) {
+        if (folder && !done.contains(*folder)) {
+            done.insert(*folder);
+            applySteps(*folder, plan);
+        }
+    };
+    for (const FolderPair &pair : pairs) {
+        apply(MediaFiles::sourceFolder(projectFolder, pair.size.id, pair.locale));
+        apply(MediaFiles::videoFolder(projectFolder, pair.size.id, pair.locale));
+    }
+}
+
+} // namespace
+
+QList<FolderPair> folderPairs(const QList<TargetPlatform> &platforms, const QList<LocaleCode> &locales)
+{
+    QList<FolderPair> pairs;
+    for (const TargetPlatform platform : platforms) {
+        for (const LocaleCode &locale : locales)
+            pairs.append(FolderPair {screenshotSize(platform), locale});
+    }
+    return pairs;
+}
+
+void moveScreenFiles(const QString &projectFolder, const QList<FolderPair> &pairs, const QList<Move> &moves)
+{
+    if (moves.isEmpty())
+        return;
+    QList<Step> steps;
+    for (const Move &move : moves)
+        steps.append(Step {move.from, move.to});
+    applyToPairs(projectFolder, pairs, [&steps](const QSet<QString> &) { return steps; });
+}
+
+void deleteScreenFiles(const QString &projectFolder, int screen, const QList<FolderPair> &pairs)
+{
+    const QList<Step> steps {Step {screen, std::nullopt}};
+    applyToPairs(projectFolder, pairs, [&steps](const QSet<QString> &) { return steps; });
+}
+
+void deleteAndCloseGap(const QString &projectFolder, int screen, int count, const QList<FolderPair> &pairs)
+{
+    // Only the numbers a folder holds are moved down, in ascending order: the same result as
+    // renumbering every number up to `count`, without a step per unused number.
+    applyToPairs(projectFolder, pairs, [screen, count](const QSet<QString> &names) {
+        QList<int> present;
+        for (const QString &name : names) {
+            const auto number = prefixNumber(name);
+            if (number && *number > screen && *number <= count && !present.contains(*number))
+                present.append(*number);
+        }
+        std::sort(present.begin(), present.end());
+        QList<Step> steps {Step {screen, std::nullopt}};
+        for (const int number : present)
+            steps.append(Step {number, number - 1});
+        return steps;
+    });
+}
+
+void swapScreenFiles(const QString &projectFolder, int a, int b, const QList<FolderPair> &pairs)
+{
+    moveScreenFiles(projectFolder, pairs, {Move {a, 0}, Move {b, a}, Move {0, b}});
+    PublishManifest::mark(projectFolder, std::nullopt, std::nullopt);
+}
+
+void removePlatformFolders(const QString &projectFolder, TargetPlatform platform)
+{
+    const auto device = PathSafety::component(screenshotSize(platform).id);
+    if (!device)
+        return;
+    const QDir project(projectFolder);
+    for (const QString &root :
+        {QStringLiteral("screenshots/source"), QStringLiteral("screenshots/rendered"), QStringLiteral("videos")}) {
+        const QString folder = project.filePath(root + QLatin1Char('/') + *device);
+        if (QFileInfo(folder).exists() || QFileInfo(folder).isSymLink())
+            removeEntry(folder);
+    }
+}
+
+} // namespace ScreenFiles

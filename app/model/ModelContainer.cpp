@@ -4,6 +4,7 @@
 #include "app/model/PersistenceError.h"
 #include "app/model/PersistentObject.h"
 
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -76,7 +77,9 @@ void createSchema(QSqlDatabase &db)
     }
 }
 
-void checkStore(QSqlDatabase &db)
+// Checks that the database is a readable store of this schema; an empty database gets the schema
+// when `create` is set.
+void checkStore(QSqlDatabase &db, bool create)
 {
     {
         QSqlQuery check(db);
@@ -87,7 +90,8 @@ void checkStore(QSqlDatabase &db)
     }
     const QStringList tables = existingTables(db);
     if (tables.isEmpty()) {
-        createSchema(db);
+        if (create)
+            createSchema(db);
         return;
     }
     if (!tables.contains(QStringLiteral("brevano_meta")))
@@ -120,6 +124,29 @@ ModelContainer::ModelContainer(QString storePath, QString connectionName)
 std::unique_ptr<ModelContainer> ModelContainer::open(const QString &storePath)
 {
     const QString name = nextConnectionName();
+    // An existing file is first checked through a read-only connection: when it turns out not to
+    // be a readable store, neither it nor its write-ahead log has been touched (a writing
+    // connection would tidy the log away on closing).
+    if (QFileInfo(storePath).size() > 0) {
+        const QString probe = name + QStringLiteral(".probe");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), probe);
+            db.setDatabaseName(storePath);
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=3000"));
+            try {
+                if (!db.open())
+                    throw PersistenceError(QStringLiteral("The store cannot be opened: %1").arg(db.lastError().text()));
+                checkStore(db, false);
+            } catch (...) {
+                db.close();
+                db = QSqlDatabase();
+                QSqlDatabase::removeDatabase(probe);
+                throw;
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(probe);
+    }
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(storePath);
@@ -128,7 +155,7 @@ std::unique_ptr<ModelContainer> ModelContainer::open(const QString &storePath)
             if (!db.open())
                 throw PersistenceError(QStringLiteral("The store cannot be opened: %1").arg(db.lastError().text()));
             run(db, QStringLiteral("PRAGMA foreign_keys = ON"));
-            checkStore(db);
+            checkStore(db, true);
             // A write-ahead log keeps the file readable if the program stops half-way through a save.
             run(db, QStringLiteral("PRAGMA journal_mode = WAL"));
         } catch (...) {

@@ -525,6 +525,26 @@ TEST_F(Persistence, AutosaveWritesAfterTheLastChange)
     EXPECT_FALSE(context()->hasChanges());
 }
 
+TEST_F(Persistence, ChangesStillInTheWriteAheadLogSurviveACrash)
+{
+    auto set = CredentialSet::make("Logged", CredentialType::github);
+    context()->insert(set);
+    context()->save();
+    // Copy the files while the store is open, as a crash would leave them.
+    QTemporaryDir crashed;
+    for (const char *suffix : {"", "-wal", "-shm"}) {
+        const QString from = dir.filePath(QString("VandrelStore.store") + suffix);
+        if (QFileInfo::exists(from)) {
+            ASSERT_TRUE(QFile::copy(from, crashed.filePath(QString("VandrelStore.store") + suffix)));
+        }
+    }
+    ASSERT_TRUE(QFileInfo::exists(crashed.filePath("VandrelStore.store-wal")));
+    auto reopened = ModelContainer::open(crashed.filePath("VandrelStore.store"));
+    reopened->mainContext()->setAutosaveDelay(std::nullopt);
+    ASSERT_TRUE(reopened->mainContext()->find<CredentialSet>(set->id()));
+    EXPECT_EQ(reopened->mainContext()->find<CredentialSet>(set->id())->name(), "Logged");
+}
+
 TEST(ModelContainer, RefusesFilesThatAreNotItsStore)
 {
     QTemporaryDir dir;

@@ -1,0 +1,479 @@
+#include "app/core/ProfileStore.h"
+
+#include "app/core/SecretStore.h"
+#include "app/core/UserDefaults.h"
+#include "app/model/ModelContainer.h"
+#include "app/model/PersistenceError.h"
+#include "app/model/Project.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcProfiles, "brevano.profiles")
+
+namespace {
+
+using Keychain = SecretStore::Keychain;
+
+// Keyring accounts carry the canonical upper-case text of an id.
+QString accountOf(const QUuid &id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+const QStringList &scopedServices()
+{
+    static const QStringList services {
+        QStringLiteral("com.vandrelstudio.vandrelstore.credentials"),
+        QStringLiteral("com.vandrelstudio.vandrelstore.credentials.meta"),
+        QStringLiteral("com.vandrelstudio.vandrelstore"),
+    };
+    return services;
+}
+
+const QStringList &scopedSettings()
+{
+    static const QStringList settings {
+        QStringLiteral("iCloudBackupEnabled"),
+        QStringLiteral("credentialSyncEnabled"),
+        QStringLiteral("keychain.tombstoned"),
+        QStringLiteral("iCloudRestoreOffered"),
+        QStringLiteral("github.selectedAccountID"),
+    };
+    return settings;
+}
+
+bool exists(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+qsizetype indexOf(const QList<Profile> &profiles, const QUuid &id)
+{
+    for (qsizetype i = 0; i < profiles.size(); ++i) {
+        if (profiles.at(i).id == id)
+            return i;
+    }
+    return -1;
+}
+
+QStringList visibleEntries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+}
+
+} // namespace
+
+QString ProfileStore::profilesService()
+{
+    return QStringLiteral("com.vandrelstudio.vandrelstore.profiles");
+}
+
+QString ProfileStore::activeIDKey()
+{
+    return QStringLiteral("profile.activeID");
+}
+
+ProfileStore::ProfileStore(std::shared_ptr<SecretStore> secrets, UserDefaults &defaults, QObject *parent)
+    : QObject(parent)
+    , m_secrets(std::move(secrets))
+    , m_defaults(defaults)
+{
+    m_profiles = {Profile::personal()};
+    std::optional<QUuid> saved;
+    if (const auto text = m_defaults.stringValue(activeIDKey())) {
+        const QUuid id = QUuid::fromString(*text);
+        if (!id.isNull())
+            saved = id;
+    }
+    QList<Profile> loaded = loadProfiles(*m_secrets).value_or(QList<Profile> {Profile::personal()});
+    QUuid chosen = ProfileSpace::defaultID();
+    if (saved && indexOf(loaded, *saved) >= 0)
+        chosen = *saved;
+
+    ProfileSpace::setCurrent(ProfileSpace(chosen));
+    m_activeID = chosen;
+    m_profiles = std::move(loaded);
+    OpenedStore opened = makeContainer(ProfileSpace(chosen));
+    m_container = std::move(opened.container);
+    noteRecovery(opened.recovery);
+}
+
+ProfileStore::~ProfileStore() = default;
+
+ProfileStore &ProfileStore::shared()
+{
+    static ProfileStore *store = new ProfileStore(SecretStore::shared(), UserDefaults::standard());
+    return *store;
+}
+
+void ProfileStore::setProfiles(QList<Profile> profiles)
+{
+    if (profiles == m_profiles)
+        return;
+    m_profiles = std::move(profiles);
+    Q_EMIT profilesChanged();
+}
+
+void ProfileStore::noteRecovery(const std::optional<StoreRecovery> &recovery)
+{
+    if (!recovery)
+        return;
+    m_lastRecovery = recovery;
+    Q_EMIT storeRecovered(*recovery);
+}
+
+void ProfileStore::setBeforeSwitch(std::function<QCoro::Task<void>()> flush)
+{
+    m_beforeSwitch = std::move(flush);
+}
+
+void ProfileStore::setRemoveVaultFolder(std::function<QCoro::Task<void>(ProfileSpace)> remove)
+{
+    m_removeVaultFolder = std::move(remove);
+}
+
+QCoro::Task<void> ProfileStore::switchTo(QUuid id)
+{
+    if (id == m_activeID || m_busyCount > 0)
+        co_return;
+    if (id != ProfileSpace::defaultID() && indexOf(m_profiles, id) < 0)
+        co_return;
+
+    QPointer<ProfileStore> self(this);
+    if (m_beforeSwitch)
+        co_await m_beforeSwitch();
+    // A run may have started while the old profile's work was finishing.
+    if (!self || m_busyCount > 0)
+        co_return;
+
+    OpenedStore opened = makeContainer(ProfileSpace(id));
+    ProfileSpace::setCurrent(ProfileSpace(id));
+    // The new container goes in before the id changes, so views keyed on the id rebuild on it; the
+    // old one is closed (its pending changes saved) afterwards.
+    std::unique_ptr<ModelContainer> old = std::exchange(m_container, std::move(opened.container));
+    Q_EMIT containerChanged();
+    m_activeID = id;
+    Q_EMIT activeIDChanged();
+    old.reset();
+    m_defaults.setValue(activeIDKey(), accountOf(id));
+    qCInfo(lcProfiles) << "switched profile";
+    noteRecovery(opened.recovery);
+}
+
+Profile ProfileStore::createProfile(const QString &name, std::optional<QByteArray> imageData)
+{
+    Profile profile {QUuid::createUuid(), displayName(name), std::move(imageData), QDateTime::currentDateTimeUtc()};
+    saveProfile(*m_secrets, profile);
+    QList<Profile> profiles = m_profiles;
+    profiles.append(profile);
+    setProfiles(std::move(profiles));
+    return profile;
+}
+
+void ProfileStore::updateProfile(const QUuid &id, const QString &name, std::optional<QByteArray> imageData)
+{
+    const qsizetype index = indexOf(m_profiles, id);
+    if (index < 0)
+        return;
+    Profile updated = m_profiles.at(index);
+    updated.name = displayName(name);
+    updated.imageData = std::move(imageData);
+    saveProfile(*m_secrets, updated);
+    QList<Profile> profiles = m_profiles;
+    profiles[index] = updated;
+    setProfiles(std::move(profiles));
+}
+
+QCoro::Task<void> ProfileStore::deleteProfile(Profile profile)
+{
+    if (profile.id == ProfileSpace::defaultID())
+        co_return;
+    QPointer<ProfileStore> self(this);
+    if (profile.id == m_activeID) {
+        co_await switchTo(ProfileSpace::defaultID());
+        if (!self || profile.id == m_activeID)
+            co_return;
+    }
+    const ProfileSpace space(profile.id);
+    eraseProfileData(*m_secrets, m_defaults, space);
+    if (m_removeVaultFolder) {
+        try {
+            co_await m_removeVaultFolder(space);
+        } catch (const std::exception &error) {
+            qCWarning(lcProfiles) << "removing the profile's vault folder failed:" << error.what();
+        }
+        if (!self)
+            co_return;
+    }
+    m_secrets->remove(Keychain::dataProtection, profilesService(), accountOf(profile.id));
+    QList<Profile> profiles = m_profiles;
+    profiles.removeIf([&](const Profile &p) { return p.id == profile.id; });
+    setProfiles(std::move(profiles));
+}
+
+void ProfileStore::refresh()
+{
+    auto loaded = loadProfiles(*m_secrets);
+    if (!loaded)
+        return;
+    setProfiles(std::move(*loaded));
+    if (indexOf(m_profiles, m_activeID) >= 0)
+        return;
+    if (m_busyCount > 0)
+        return;
+    // The task runs on by itself; a failure to open the default store is only logged here.
+    [](QPointer<ProfileStore> store) -> QCoro::Task<void> {
+        try {
+            if (store)
+                co_await store->switchTo(ProfileSpace::defaultID());
+        } catch (const std::exception &error) {
+            qCWarning(lcProfiles) << "falling back to the default profile failed:" << error.what();
+        }
+    }(QPointer<ProfileStore>(this));
+}
+
+void ProfileStore::beginBusy()
+{
+    ++m_busyCount;
+    Q_EMIT busyCountChanged();
+}
+
+void ProfileStore::endBusy()
+{
+    if (m_busyCount == 0)
+        return;
+    --m_busyCount;
+    Q_EMIT busyCountChanged();
+}
+
+std::optional<QList<Profile>> ProfileStore::loadProfiles(SecretStore &secrets)
+{
+    QList<SecretStore::Item> items;
+    const SecretStore::Status status = secrets.list(Keychain::dataProtection, profilesService(), items);
+    if (status == SecretStore::Status::itemNotFound)
+        items.clear();
+    else if (status != SecretStore::Status::success)
+        return std::nullopt;
+
+    std::optional<Profile> head;
+    QList<Profile> others;
+    for (const auto &item : items) {
+        Profile profile;
+        try {
+            fromJson(QJsonDocument::fromJson(item.data).object(), profile);
+        } catch (const JsonDecodeError &) {
+            continue; // left in the keyring, left out of the list
+        }
+        if (profile.id == ProfileSpace::defaultID()) {
+            if (!head)
+                head = profile;
+        } else {
+            others.append(profile);
+        }
+    }
+    std::stable_sort(
+        others.begin(), others.end(), [](const Profile &a, const Profile &b) { return a.createdAt < b.createdAt; });
+    QList<Profile> result {head.value_or(Profile::personal())};
+    result.append(others);
+    return result;
+}
+
+void ProfileStore::saveProfile(SecretStore &secrets, const Profile &profile)
+{
+    const QByteArray json = QJsonDocument(toJson(profile).toObject()).toJson(QJsonDocument::Compact);
+    const SecretStore::Status status
+        = secrets.write(Keychain::dataProtection, {profilesService(), accountOf(profile.id), json, true});
+    if (status != SecretStore::Status::success)
+        throw SecretStoreError(status);
+}
+
+QStringList ProfileStore::moveStoreFilesAside(const QString &storePath)
+{
+    const QFileInfo store(storePath);
+    const QDir folder = store.absoluteDir();
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString base = store.fileName() + QStringLiteral(".unreadable-") + stamp;
+    for (int n = 2; exists(folder.filePath(base)); ++n)
+        base = store.fileName() + QStringLiteral(".unreadable-") + stamp + QStringLiteral("-%1").arg(n);
+
+    // SQLite finds a store's companions by appending to its name, so they keep their suffixes.
+    QStringList moved;
+    for (const QString &suffix :
+        {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
+        const QString from = folder.filePath(store.fileName() + suffix);
+        if (!exists(from))
+            continue;
+        const QString to = folder.filePath(base + suffix);
+        if (QFile::rename(from, to))
+            moved << to;
+        else
+            qCWarning(lcProfiles) << "could not move" << from << "aside";
+    }
+    return moved;
+}
+
+ProfileStore::OpenedStore ProfileStore::makeContainer(const ProfileSpace &space)
+{
+    const QString path = space.storePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    try {
+        return {ModelContainer::open(path), std::nullopt};
+    } catch (const PersistenceError &first) {
+        qCWarning(lcProfiles).noquote() << "The store could not be opened; moving it aside and starting a new one."
+                                        << "Reason:" << first.message();
+        StoreRecovery recovery {first.message(), moveStoreFilesAside(path)};
+        try {
+            return {ModelContainer::open(path), recovery};
+        } catch (const PersistenceError &second) {
+            throw ProfileStoreError(QCoreApplication::translate("ProfileStore",
+                                        "Brevano could not open this profile's data. The previous files were "
+                                        "kept beside it."),
+                QStringLiteral("fresh store also failed: %1").arg(second.message()));
+        }
+    }
+}
+
+void ProfileStore::eraseProfileData(SecretStore &secrets, UserDefaults &defaults, const ProfileSpace &space)
+{
+    if (space.isDefault())
+        return;
+    if (const auto folder = space.folder())
+        QDir(*folder).removeRecursively();
+    for (const QString &service : scopedServices()) {
+        const QString scoped = space.scopedKey(service);
+        secrets.removeAll(Keychain::legacy, scoped);
+        secrets.removeAll(Keychain::dataProtection, scoped);
+    }
+    for (const QString &key : scopedSettings())
+        defaults.remove(space.scopedKey(key));
+}
+
+QString ProfileStore::displayName(const QString &name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        return QCoreApplication::translate("ProfileStore", "Untitled profile");
+    return trimmed;
+}
+
+std::optional<QByteArray> ProfileStore::pictureData(const QString &imagePath)
+{
+    QImageReader reader(imagePath);
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    if (image.width() > 256 || image.height() > 256)
+        image = image.scaled(256, 256, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(85);
+    if (!writer.write(image.convertToFormat(QImage::Format_RGB32)))
+        return std::nullopt;
+    return bytes;
+}
+
+QString ProfileStore::libraryFolder()
+{
+    return ProfileSpace::current().rootFolder() + QStringLiteral("/Library");
+}
+
+QString ProfileStore::projectFolder(const Project &project)
+{
+    return projectFolder(project.id());
+}
+
+QString ProfileStore::projectFolder(const QUuid &projectID)
+{
+    return libraryFolder() + QLatin1Char('/') + ProfileSpace::lowerID(projectID);
+}
+
+const QMap<QString, QString> &ProfileStore::deviceFolderMap()
+{
+    static const QMap<QString, QString> map {
+        {QStringLiteral("iphone-6.9"), QStringLiteral("iphone")},
+        {QStringLiteral("iphone-6.7"), QStringLiteral("iphone")},
+        {QStringLiteral("iphone-6.5"), QStringLiteral("iphone")},
+        {QStringLiteral("ipad-13"), QStringLiteral("ipad")},
+        {QStringLiteral("ipad-12.9"), QStringLiteral("ipad")},
+        {QStringLiteral("mac-2880"), QStringLiteral("mac")},
+        {QStringLiteral("watch-ultra"), QStringLiteral("watch")},
+        {QStringLiteral("watch-ultra3"), QStringLiteral("watch")},
+        {QStringLiteral("tv-4k"), QStringLiteral("tv")},
+        {QStringLiteral("android-tablet-10"), QStringLiteral("android-tablet")},
+    };
+    return map;
+}
+
+void ProfileStore::migrateDeviceFolders(const Project &project)
+{
+    migrateDeviceFolders(projectFolder(project));
+}
+
+void ProfileStore::migrateDeviceFolders(const QString &projectFolder)
+{
+    static const QStringList roots {
+        QStringLiteral("screenshots/source"), QStringLiteral("screenshots/rendered"), QStringLiteral("videos")};
+    for (const QString &root : roots) {
+        const QDir rootDir(QDir(projectFolder).filePath(root));
+        const auto &map = deviceFolderMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            const QString oldFolder = rootDir.filePath(it.key());
+            const QFileInfo oldInfo(oldFolder);
+            if (!oldInfo.exists())
+                continue;
+            // A link is left alone: following it could move or delete files outside the project.
+            if (oldInfo.isSymLink() || !oldInfo.isDir())
+                continue;
+            const QString familyFolder = rootDir.filePath(it.value());
+            if (exists(familyFolder)) {
+                if (!QFileInfo(familyFolder).isDir() || QFileInfo(familyFolder).isSymLink())
+                    continue;
+                mergeFolder(oldFolder, familyFolder);
+                QDir(oldFolder).removeRecursively();
+            } else {
+                QDir().rename(oldFolder, familyFolder);
+            }
+        }
+    }
+}
+
+void ProfileStore::mergeFolder(const QString &oldFolder, const QString &familyFolder)
+{
+    const QDir oldDir(oldFolder);
+    const QDir familyDir(familyFolder);
+    if (!oldDir.exists())
+        return;
+    for (const QString &entry : visibleEntries(oldFolder)) {
+        const QString source = oldDir.filePath(entry);
+        const QFileInfo info(source);
+        if (!info.isDir() || info.isSymLink()) {
+            // Not a locale folder: moved over unchanged when the name is free, so nothing is lost.
+            if (!exists(familyDir.filePath(entry)))
+                QDir().rename(source, familyDir.filePath(entry));
+            continue;
+        }
+        const QString target = familyDir.filePath(entry);
+        QDir().mkpath(target);
+        for (const QString &item : visibleEntries(source)) {
+            const QString to = QDir(target).filePath(item);
+            if (!exists(to))
+                QDir().rename(QDir(source).filePath(item), to);
+        }
+    }
+}

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "app/core/BrevanoError.h"
+#include "app/model/Profile.h"
+#include "app/model/ProfileSpace.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ModelContainer;
+class Project;
+class SecretStore;
+class UserDefaults;
+
+// A failure of the profile store the user should hear about: a profile that could not be saved to
+// the keyring, or a profile's data store that could not be opened even afresh.
+class ProfileStoreError : public BrevanoError
+{
+public:
+    using BrevanoError::BrevanoError;
+};
+
+// The profile workspaces: the list of profiles (one keyring item each, so the list travels with
+// the user's keyring), the active profile (its id in the user defaults) and the open store of the
+// active profile. A busy count, raised by publish and release runs, blocks switching. One
+// instance for the process (`shared`); tests make their own with an in-memory keyring.
+// Main thread only.
+class ProfileStore : public QObject
+{
+    Q_OBJECT
+public:
+    // Keyring service of the profile list (never scoped to a profile) and the defaults key of the
+    // active profile.
+    static QString profilesService();
+    static QString activeIDKey();
+
+    // Opens the active profile's store; throws ProfileStoreError when it cannot be opened at all.
+    explicit ProfileStore(std::shared_ptr<SecretStore> secrets, UserDefaults &defaults, QObject *parent = nullptr);
+    ~ProfileStore() override;
+    static ProfileStore &shared();
+
+    const QList<Profile> &profiles() const { return m_profiles; }
+    const QUuid &activeID() const { return m_activeID; }
+    ModelContainer *container() const { return m_container.get(); }
+    int busyCount() const { return m_busyCount; }
+
+    // Makes the profile active; does nothing when it already is, while a run is busy, or for an
+    // id that is neither listed nor the default. Throws ProfileStoreError (the old profile stays
+    // active) when the new profile's store cannot be opened.
+    QCoro::Task<void> switchTo(QUuid id);
+    // Adds a profile (not switching to it). Throws SecretStoreError when the keyring refuses the
+    // write; the list is then unchanged.
+    Profile createProfile(const QString &name, std::optional<QByteArray> imageData);
+    // Renames and re-pictures a listed profile; throws SecretStoreError (list unchanged) when the
+    // keyring refuses the write.
+    void updateProfile(const QUuid &id, const QString &name, std::optional<QByteArray> imageData);
+    // Removes a profile with its folder, store, keyring items and scoped settings. Refused for the
+    // default profile, and for the active one while a run is busy.
+    QCoro::Task<void> deleteProfile(Profile profile);
+    // Reloads the list from the keyring; falls back to the default profile when the active one
+    // has vanished (deleted on another computer).
+    void refresh();
+    void beginBusy();
+    void endBusy();
+
+    // Work that must finish while the old profile is still current (pending vault uploads); the
+    // vault installs it. Awaited by every switch before the new store opens.
+    void setBeforeSwitch(std::function<QCoro::Task<void>()> flush);
+    // Removes a deleted profile's vault folder; the vault installs it. Its failure is ignored.
+    void setRemoveVaultFolder(std::function<QCoro::Task<void>(ProfileSpace)> remove);
+
+    // The list in the keyring: the default profile first (its stored copy, else the built-in one),
+    // then the others oldest first. Nothing when the keyring cannot be read.
+    static std::optional<QList<Profile>> loadProfiles(SecretStore &secrets);
+    // Writes the profile's item (add or update; an earlier item is replaced only once the new one
+    // is stored). Throws SecretStoreError on failure.
+    static void saveProfile(SecretStore &secrets, const Profile &profile);
+
+    // Why a store was set aside and opened afresh, and where the old files went.
+    struct StoreRecovery
+    {
+        QString reason;
+        QStringList movedFiles;
+    };
+    struct OpenedStore
+    {
+        std::unique_ptr<ModelContainer> container;
+        std::optional<StoreRecovery> recovery;
+    };
+    // Opens the space's store, creating its folder first. A store that cannot be opened is moved
+    // aside (never deleted) and a fresh one is opened; if that fails too, throws ProfileStoreError.
+    static OpenedStore makeContainer(const ProfileSpace &space);
+    // Renames the store file and its companion files (-wal, -shm, -journal) beside it with a
+    // timestamp ("<name>.unreadable-<yyyyMMdd-HHmmss>"); returns the new paths. Other entries of
+    // the folder stay.
+    static QStringList moveStoreFilesAside(const QString &storePath);
+    // Deletes a non-default profile's folder, its profile-scoped keyring items and settings.
+    static void eraseProfileData(SecretStore &secrets, UserDefaults &defaults, const ProfileSpace &space);
+    // The name to store: trimmed; "Untitled profile" when nothing is left.
+    static QString displayName(const QString &name);
+    // A JPEG (quality 0.85) of the image file, at most 256 px on its longer side, orientation
+    // applied; nothing when the file is not a readable image.
+    static std::optional<QByteArray> pictureData(const QString &imagePath);
+
+    // The active profile's library folder and a project's folder in it (composed, not created).
+    static QString libraryFolder();
+    static QString projectFolder(const Project &project);
+    static QString projectFolder(const QUuid &projectID);
+    // Old device-size folder name to the device-family folder name used now.
+    static const QMap<QString, QString> &deviceFolderMap();
+    // Folds the device folders of earlier layouts into the current ones; never fails.
+    static void migrateDeviceFolders(const Project &project);
+    static void migrateDeviceFolders(const QString &projectFolder);
+    // Moves what the family folder lacks from the old folder's locale folders into it.
+    static void mergeFolder(const QString &oldFolder, const QString &familyFolder);
+
+    // The last store that had to be set aside, for the screens to tell the user.
+    const std::optional<StoreRecovery> &lastRecovery() const { return m_lastRecovery; }
+
+Q_SIGNALS:
+    void profilesChanged();
+    void activeIDChanged();
+    void containerChanged();
+    void busyCountChanged();
+    void storeRecovered(const ProfileStore::StoreRecovery &recovery);
+
+private:
+    void setProfiles(QList<Profile> profiles);
+    void noteRecovery(const std::optional<StoreRecovery> &recovery);
+
+    std::shared_ptr<SecretStore> m_secrets;
+    UserDefaults &m_defaults;
+    QList<Profile> m_profiles;
+    QUuid m_activeID;
+    std::unique_ptr<ModelContainer> m_container;
+    int m_busyCount = 0;
+    std::optional<StoreRecovery> m_lastRecovery;
+    std::function<QCoro::Task<void>()> m_beforeSwitch;
+    std::function<QCoro::Task<void>(ProfileSpace)> m_removeVaultFolder;
+};

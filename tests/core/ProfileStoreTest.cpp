@@ -1,0 +1,412 @@
+#include "app/core/ProfileStore.h"
+
+#include "app/core/InMemorySecretStore.h"
+#include "app/core/UserDefaults.h"
+#include "app/model/ModelContainer.h"
+#include "app/model/ModelContext.h"
+#include "app/model/Project.h"
+#include "app/model/Release.h"
+#include "tests/support/TempProfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Keychain = SecretStore::Keychain;
+using Status = SecretStore::Status;
+
+const QString profilesService = "com.vandrelstudio.vandrelstore.profiles";
+
+void touch(const QString &path, const QByteArray &content = "x")
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(content);
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+class ProfileStoreTest : public testsupport::TempProfileTest
+{
+protected:
+    void TearDown() override { ProfileSpace::setCurrent(ProfileSpace()); }
+
+    std::unique_ptr<ProfileStore> start() { return std::make_unique<ProfileStore>(secrets, defaults); }
+
+    QString base() const { return folders.dataHome() + "/VandrelStore"; }
+
+    void seedProfile(const Profile &profile)
+    {
+        secrets->seed(Keychain::dataProtection,
+            {profilesService, profile.id.toString(QUuid::WithoutBraces).toUpper(),
+                QJsonDocument(toJson(profile).toObject()).toJson(), true});
+    }
+
+    std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
+    UserDefaults defaults {folders.path("config/defaults.json")};
+};
+
+TEST_F(ProfileStoreTest, StartsOnTheDefaultProfileWithItsStore)
+{
+    auto store = start();
+    ASSERT_EQ(store->profiles().size(), 1);
+    EXPECT_EQ(store->profiles().first(), Profile::personal());
+    EXPECT_EQ(store->activeID(), ProfileSpace::defaultID());
+    EXPECT_EQ(store->busyCount(), 0);
+    ASSERT_TRUE(store->container());
+    EXPECT_EQ(store->container()->storePath(), base() + "/VandrelStore-v2.store");
+    EXPECT_TRUE(QFileInfo::exists(base() + "/VandrelStore-v2.store"));
+    EXPECT_TRUE(ProfileSpace::current().isDefault());
+    EXPECT_FALSE(defaults.contains("profile.activeID")) << "start does not rewrite the key";
+}
+
+TEST_F(ProfileStoreTest, LoadingPutsTheDefaultFirstAndTheOthersOldestFirst)
+{
+    const Profile newer {QUuid::createUuid(), "Newer", std::nullopt, QDateTime::currentDateTimeUtc()};
+    const Profile older {QUuid::createUuid(), "Older", QByteArray("jpg"), newer.createdAt.addDays(-3)};
+    Profile renamedDefault = Profile::personal();
+    renamedDefault.name = "Me";
+    seedProfile(newer);
+    seedProfile(older);
+    seedProfile(renamedDefault);
+    secrets->seed(Keychain::dataProtection, {profilesService, "JUNK", "{not a profile", true});
+
+    auto loaded = ProfileStore::loadProfiles(*secrets);
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(loaded->size(), 3);
+    EXPECT_EQ(loaded->at(0), renamedDefault);
+    EXPECT_EQ(loaded->at(1), older);
+    EXPECT_EQ(loaded->at(2), newer);
+
+    secrets->setFailure(InMemorySecretStore::Operation::list, Status::locked);
+    EXPECT_FALSE(ProfileStore::loadProfiles(*secrets));
+    // An unreadable keyring at start lists and opens only the default profile.
+    defaults.setValue("profile.activeID", newer.id.toString(QUuid::WithoutBraces).toUpper());
+    auto store = start();
+    EXPECT_EQ(store->profiles(), QList<Profile> {Profile::personal()});
+    EXPECT_EQ(store->activeID(), ProfileSpace::defaultID());
+}
+
+TEST_F(ProfileStoreTest, StartOpensTheSavedProfileOnlyWhenItIsListed)
+{
+    const Profile work {QUuid::createUuid(), "Work", std::nullopt, QDateTime::currentDateTimeUtc()};
+    seedProfile(work);
+    defaults.setValue("profile.activeID", QUuid::createUuid().toString(QUuid::WithoutBraces));
+    EXPECT_EQ(start()->activeID(), ProfileSpace::defaultID());
+
+    defaults.setValue("profile.activeID", work.id.toString(QUuid::WithoutBraces).toUpper());
+    auto store = start();
+    EXPECT_EQ(store->activeID(), work.id);
+    EXPECT_EQ(ProfileSpace::current().id, work.id);
+    EXPECT_EQ(store->container()->storePath(), ProfileSpace(work.id).storePath());
+}
+
+TEST_F(ProfileStoreTest, CreateAndUpdateWriteTheKeyringItem)
+{
+    auto store = start();
+    struct Case
+    {
+        const char *given, *stored;
+    };
+    for (const auto &c :
+        {Case {"", "Untitled profile"}, Case {" \n ", "Untitled profile"}, Case {"  Side  project\n", "Side  project"}})
+        EXPECT_EQ(ProfileStore::displayName(c.given), c.stored);
+
+    const Profile created = store->createProfile("  Work ", QByteArray("pic"));
+    EXPECT_EQ(created.name, "Work");
+    ASSERT_EQ(store->profiles().size(), 2);
+    EXPECT_EQ(store->profiles().last(), created);
+    const auto items = secrets->allItems(Keychain::dataProtection);
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].service, profilesService);
+    EXPECT_EQ(items[0].account, created.id.toString(QUuid::WithoutBraces).toUpper());
+    EXPECT_TRUE(items[0].synchronizable);
+    EXPECT_EQ(fromJson<Profile>(QJsonDocument::fromJson(items[0].data).object()), created);
+
+    store->updateProfile(created.id, "Job", std::nullopt);
+    EXPECT_EQ(store->profiles().last().name, "Job");
+    EXPECT_EQ(store->profiles().last().imageData, std::nullopt);
+    EXPECT_EQ(store->profiles().last().createdAt, created.createdAt);
+    EXPECT_EQ(ProfileStore::loadProfiles(*secrets)->last().name, "Job");
+
+    store->updateProfile(QUuid::createUuid(), "Ghost", std::nullopt);
+    EXPECT_EQ(secrets->allItems(Keychain::dataProtection).size(), 1);
+}
+
+TEST_F(ProfileStoreTest, AFailedSaveIsReportedAndLosesNothing)
+{
+    auto store = start();
+    const Profile work = store->createProfile("Work", std::nullopt);
+    secrets->setFailure(InMemorySecretStore::Operation::write, Status::locked);
+
+    EXPECT_THROW(store->createProfile("Other", std::nullopt), SecretStoreError);
+    EXPECT_EQ(store->profiles().size(), 2);
+    try {
+        store->updateProfile(work.id, "Renamed", std::nullopt);
+        ADD_FAILURE() << "a refused write must be reported";
+    } catch (const SecretStoreError &error) {
+        EXPECT_EQ(error.status(), Status::locked);
+        EXPECT_FALSE(error.userMessage().isEmpty());
+    }
+    EXPECT_EQ(store->profiles().last().name, "Work");
+    EXPECT_EQ(ProfileStore::loadProfiles(*secrets)->last(), work) << "the stored item is still the old one";
+}
+
+TEST_F(ProfileStoreTest, SwitchingOpensTheNewStoreAndRemembersIt)
+{
+    auto store = start();
+    const Profile work = store->createProfile("Work", std::nullopt);
+    int flushes = 0;
+    store->setBeforeSwitch([&]() -> QCoro::Task<void> {
+        ++flushes;
+        co_return;
+    });
+    QStringList order;
+    QObject::connect(store.get(), &ProfileStore::containerChanged, [&] { order << "container"; });
+    QObject::connect(store.get(), &ProfileStore::activeIDChanged, [&] { order << "activeID"; });
+
+    // Refusals: the active one, an unknown id, while busy. None of them flushes.
+    QCoro::waitFor(store->switchTo(ProfileSpace::defaultID()));
+    QCoro::waitFor(store->switchTo(QUuid::createUuid()));
+    store->beginBusy();
+    QCoro::waitFor(store->switchTo(work.id));
+    store->endBusy();
+    store->endBusy();
+    EXPECT_EQ(store->busyCount(), 0);
+    EXPECT_EQ(flushes, 0);
+    EXPECT_EQ(store->activeID(), ProfileSpace::defaultID());
+
+    QCoro::waitFor(store->switchTo(work.id));
+    EXPECT_EQ(flushes, 1);
+    EXPECT_EQ(store->activeID(), work.id);
+    EXPECT_EQ(ProfileSpace::current().id, work.id);
+    EXPECT_EQ(store->container()->storePath(),
+        base() + "/Profiles/" + ProfileSpace::lowerID(work.id) + "/VandrelStore.store");
+    EXPECT_EQ(defaults.stringValue("profile.activeID"), work.id.toString(QUuid::WithoutBraces).toUpper());
+    EXPECT_EQ(order, QStringList({"container", "activeID"}));
+    EXPECT_EQ(ProfileStore::libraryFolder(), base() + "/Profiles/" + ProfileSpace::lowerID(work.id) + "/Library");
+}
+
+TEST_F(ProfileStoreTest, ARunStartingDuringTheFlushKeepsTheOldProfile)
+{
+    auto store = start();
+    const Profile work = store->createProfile("Work", std::nullopt);
+    store->setBeforeSwitch([&]() -> QCoro::Task<void> {
+        store->beginBusy();
+        co_return;
+    });
+    QCoro::waitFor(store->switchTo(work.id));
+    EXPECT_EQ(store->activeID(), ProfileSpace::defaultID());
+    EXPECT_TRUE(ProfileSpace::current().isDefault());
+}
+
+TEST_F(ProfileStoreTest, ProjectsOfEachProfileStayInItsOwnStore)
+{
+    auto store = start();
+    const Profile work = store->createProfile("Work", std::nullopt);
+    auto project = Project::make("Personal app", {TargetPlatform::ios}, {LocaleCode("en")}, LocaleCode("en"), "");
+    project->appendRelease(Release::make("1.0"));
+    store->container()->mainContext()->insert(project);
+    store->container()->mainContext()->save();
+
+    QCoro::waitFor(store->switchTo(work.id));
+    EXPECT_TRUE(store->container()->mainContext()->fetch<Project>().isEmpty());
+    QCoro::waitFor(store->switchTo(ProfileSpace::defaultID()));
+    const auto projects = store->container()->mainContext()->fetch<Project>();
+    ASSERT_EQ(projects.size(), 1);
+    EXPECT_EQ(projects.first()->name(), "Personal app");
+    EXPECT_EQ(projects.first()->releases().size(), 1);
+}
+
+TEST_F(ProfileStoreTest, DeletingRemovesEverythingOfTheProfileAndNothingElse)
+{
+    auto store = start();
+    const Profile work = store->createProfile("Work", std::nullopt);
+    const Profile home = store->createProfile("Home", std::nullopt);
+    const ProfileSpace workSpace(work.id);
+    QList<ProfileSpace> vaultRemoved;
+    store->setRemoveVaultFolder([&](ProfileSpace space) -> QCoro::Task<void> {
+        vaultRemoved << space;
+        throw std::runtime_error("vault unreachable"); // dropped
+        co_return;
+    });
+
+    QCoro::waitFor(store->switchTo(work.id));
+    touch(*workSpace.folder() + "/Library/p1/screenshots/1.png");
+    for (const QString &service : {QString("com.vandrelstudio.vandrelstore.credentials"),
+             QString("com.vandrelstudio.vandrelstore.credentials.meta"), QString("com.vandrelstudio.vandrelstore")}) {
+        for (Keychain k : {Keychain::dataProtection, Keychain::legacy}) {
+            secrets->seed(k, {workSpace.scopedKey(service), "A", "secret", true});
+            secrets->seed(k, {ProfileSpace(home.id).scopedKey(service), "A", "keep", false});
+            secrets->seed(k, {service, "A", "keep", false});
+        }
+    }
+    for (const char *key : {"iCloudBackupEnabled", "credentialSyncEnabled", "keychain.tombstoned",
+             "iCloudRestoreOffered", "github.selectedAccountID"}) {
+        defaults.setValue(workSpace.scopedKey(key), true);
+        defaults.setValue(key, true);
+    }
+
+    // The default profile cannot be deleted; the active one cannot while a run is busy.
+    QCoro::waitFor(store->deleteProfile(Profile::personal()));
+    store->beginBusy();
+    QCoro::waitFor(store->deleteProfile(work));
+    EXPECT_EQ(store->profiles().size(), 3);
+    EXPECT_TRUE(QDir(*workSpace.folder()).exists());
+    store->endBusy();
+
+    QCoro::waitFor(store->deleteProfile(work));
+    EXPECT_EQ(store->activeID(), ProfileSpace::defaultID());
+    EXPECT_EQ(store->profiles().size(), 2);
+    EXPECT_FALSE(QDir(*workSpace.folder()).exists());
+    EXPECT_EQ(vaultRemoved, QList<ProfileSpace> {workSpace});
+    for (Keychain k : {Keychain::dataProtection, Keychain::legacy}) {
+        for (const auto &item : secrets->allItems(k)) {
+            EXPECT_FALSE(item.service.endsWith(ProfileSpace::lowerID(work.id))) << item.service.toStdString();
+            if (item.service == profilesService) {
+                EXPECT_NE(item.account, work.id.toString(QUuid::WithoutBraces).toUpper());
+            }
+        }
+    }
+    EXPECT_EQ(secrets->allItems(Keychain::legacy).size(), 6);
+    for (const char *key : {"iCloudBackupEnabled", "credentialSyncEnabled", "keychain.tombstoned",
+             "iCloudRestoreOffered", "github.selectedAccountID"}) {
+        EXPECT_FALSE(defaults.contains(workSpace.scopedKey(key))) << key;
+        EXPECT_TRUE(defaults.contains(key)) << key;
+    }
+
+    // A profile that is not active goes even while a run is busy.
+    store->beginBusy();
+    QCoro::waitFor(store->deleteProfile(home));
+    EXPECT_EQ(store->profiles(), QList<Profile> {Profile::personal()});
+    store->endBusy();
+}
+
+TEST_F(ProfileStoreTest, RefreshFallsBackWhenTheActiveProfileVanished)
+{
+    auto store = start();
+    const Profile work = store->createProfile("Work", std::nullopt);
+    QCoro::waitFor(store->switchTo(work.id));
+    secrets->remove(Keychain::dataProtection, profilesService, work.id.toString(QUuid::WithoutBraces).toUpper());
+    store->refresh();
+    EXPECT_EQ(store->profiles().size(), 1);
+    EXPECT_EQ(store->activeID(), ProfileSpace::defaultID());
+}
+
+TEST_F(ProfileStoreTest, AnUnreadableStoreIsMovedAsideNeverDeleted)
+{
+    const ProfileSpace space;
+    const QString path = space.storePath();
+    touch(path, QByteArray(8192, 'x'));
+    touch(path + "-wal", "wal");
+    touch(base() + "/VandrelStore-v2.store-notes.txt", "keep me");
+    touch(base() + "/Other.store", "other");
+
+    const auto opened = ProfileStore::makeContainer(space);
+    ASSERT_TRUE(opened.container);
+    ASSERT_TRUE(opened.recovery);
+    EXPECT_FALSE(opened.recovery->reason.isEmpty());
+    // The store and its log keep their bytes and stay a pair SQLite can open together.
+    const QStringList &moved = opened.recovery->movedFiles;
+    ASSERT_GE(moved.size(), 2);
+    EXPECT_TRUE(moved[0].startsWith(path + ".unreadable-"));
+    EXPECT_EQ(contentOf(moved[0]), QByteArray(8192, 'x'));
+    EXPECT_TRUE(moved.contains(moved[0] + "-wal"));
+    EXPECT_EQ(contentOf(moved[0] + "-wal"), "wal");
+    EXPECT_EQ(contentOf(base() + "/VandrelStore-v2.store-notes.txt"), "keep me");
+    EXPECT_EQ(contentOf(base() + "/Other.store"), "other");
+    EXPECT_TRUE(opened.container->mainContext()->fetch<Project>().isEmpty());
+}
+
+TEST_F(ProfileStoreTest, AStoreThatCannotBeOpenedEvenAfreshIsAnError)
+{
+    // The base folder is a file: no store can be made under it.
+    touch(base(), "not a folder");
+    EXPECT_THROW(ProfileStore::makeContainer(ProfileSpace()), ProfileStoreError);
+    EXPECT_EQ(contentOf(base()), "not a folder");
+}
+
+TEST_F(ProfileStoreTest, ProjectFoldersFollowTheCurrentSpace)
+{
+    auto project = Project::make("P", {TargetPlatform::ios}, {}, LocaleCode("en"), "");
+    EXPECT_EQ(ProfileStore::projectFolder(*project), base() + "/Library/" + ProfileSpace::lowerID(project->id()));
+    const QUuid other("3F2504E0-4F89-11D3-9A0C-0305E82C3301");
+    ProfileSpace::setCurrent(ProfileSpace(other));
+    EXPECT_EQ(ProfileStore::projectFolder(*project),
+        base() + "/Profiles/3f2504e0-4f89-11d3-9a0c-0305e82c3301/Library/" + ProfileSpace::lowerID(project->id()));
+    EXPECT_FALSE(QDir(ProfileStore::libraryFolder()).exists());
+}
+
+TEST_F(ProfileStoreTest, DeviceFoldersOfEarlierLayoutsAreFoldedIn)
+{
+    const QString project = folders.path("project");
+    const QString source = project + "/screenshots/source";
+    touch(source + "/iphone-6.9/en-US/1.png", "new-69");
+    touch(source + "/iphone-6.9/en-US/.DS_Store", "hidden");
+    touch(source + "/iphone-6.7/en-US/1.png", "old-67");
+    touch(source + "/iphone-6.7/en-US/2.png", "old-67-2");
+    touch(source + "/iphone-6.7/de-DE/1.png", "de");
+    touch(project + "/videos/ipad-13/en-US/a.mov", "video");
+    touch(project + "/screenshots/rendered/tv/en-US/1.png", "tv-current");
+    touch(project + "/screenshots/rendered/tv-4k/en-US/1.png", "tv-old");
+    touch(project + "/screenshots/rendered/tv-4k/en-US/2.png", "tv-old-2");
+    touch(folders.path("elsewhere/en-US/1.png"), "outside");
+    QDir().mkpath(source);
+    QFile::link(folders.path("elsewhere"), source + "/mac-2880");
+
+    ProfileStore::migrateDeviceFolders(project);
+
+    // The first old iPhone folder visited becomes "iphone"; the other is merged in, existing files win.
+    EXPECT_FALSE(QDir(source + "/iphone-6.9").exists());
+    EXPECT_FALSE(QDir(source + "/iphone-6.7").exists());
+    const QByteArray first = contentOf(source + "/iphone/en-US/1.png");
+    EXPECT_TRUE(first == "new-69" || first == "old-67");
+    EXPECT_EQ(contentOf(source + "/iphone/en-US/2.png"), "old-67-2");
+    EXPECT_EQ(contentOf(source + "/iphone/de-DE/1.png"), "de");
+    EXPECT_EQ(contentOf(project + "/videos/ipad/en-US/a.mov"), "video");
+    EXPECT_EQ(contentOf(project + "/screenshots/rendered/tv/en-US/1.png"), "tv-current");
+    EXPECT_EQ(contentOf(project + "/screenshots/rendered/tv/en-US/2.png"), "tv-old-2");
+    EXPECT_FALSE(QDir(project + "/screenshots/rendered/tv-4k").exists());
+    // A linked old folder is left alone, and what it points at is untouched.
+    EXPECT_TRUE(QFileInfo(source + "/mac-2880").isSymLink());
+    EXPECT_EQ(contentOf(folders.path("elsewhere/en-US/1.png")), "outside");
+
+    // A second run changes nothing.
+    const QStringList before = QDir(source + "/iphone/en-US").entryList(QDir::Files | QDir::Hidden);
+    ProfileStore::migrateDeviceFolders(project);
+    EXPECT_EQ(QDir(source + "/iphone/en-US").entryList(QDir::Files | QDir::Hidden), before);
+    EXPECT_EQ(contentOf(source + "/iphone/en-US/1.png"), first);
+
+    // A project without old folders, or without a folder at all, is left as it is.
+    ProfileStore::migrateDeviceFolders(folders.path("missing"));
+    EXPECT_FALSE(QDir(folders.path("missing")).exists());
+}
+
+TEST_F(ProfileStoreTest, PictureDataMakesASmallJpeg)
+{
+    QImage image(1000, 500, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QString png = folders.path("pic.png");
+    ASSERT_TRUE(image.save(png));
+    const auto data = ProfileStore::pictureData(png);
+    ASSERT_TRUE(data);
+    EXPECT_TRUE(data->startsWith("\xff\xd8"));
+    const QImage thumb = QImage::fromData(*data);
+    EXPECT_EQ(thumb.size(), QSize(256, 128));
+
+    touch(folders.path("notes.txt"), "hello");
+    EXPECT_EQ(ProfileStore::pictureData(folders.path("notes.txt")), std::nullopt);
+    EXPECT_EQ(ProfileStore::pictureData(folders.path("absent.png")), std::nullopt);
+}
+
+} // namespace

@@ -91,8 +91,8 @@ QByteArray digestSign(const PrivateKey &key, QByteArrayView message, const char 
 
 QByteArray randomBytes(qsizetype count)
 {
-    if (count < 0)
-        throw Error(QStringLiteral("Random bytes: negative count."));
+    if (count < 0 || count > INT_MAX)
+        throw Error(QStringLiteral("Random bytes: count out of range."));
     QByteArray out(count, '\0');
     if (count > 0 && RAND_bytes(reinterpret_cast<unsigned char *>(out.data()), int(count)) != 1) {
         wipe(out);

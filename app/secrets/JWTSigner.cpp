@@ -1,11 +1,10 @@
 #include "app/secrets/JWTSigner.h"
 
+#include "app/model/JsonWriter.h"
 #include "app/secrets/Base64.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
-#include <QStringList>
-#include <algorithm>
 #include <cmath>
 
 namespace JWTSigner {
@@ -38,138 +37,36 @@ SignError SignError::jsonEncodeFailed()
 
 namespace {
 
-// Compact JSON with sorted keys and "/" escaped, the layout the token peers have always been sent.
-// Qt's writer neither sorts nested objects by a fixed rule nor escapes "/", so the bytes are
-// written here. Keys sort by UTF-16 code units.
-class SortedJsonWriter
+// JSON cannot hold these numbers; the token peers would refuse what a writer made of them.
+bool holdsNonFiniteNumber(const QJsonValue &value)
 {
-public:
-    QByteArray write(const QJsonObject &object)
-    {
-        m_out.clear();
-        writeObject(object);
-        return m_out;
-    }
-
-private:
-    void writeValue(const QJsonValue &value)
-    {
-        switch (value.type()) {
-        case QJsonValue::Null:
-            m_out += "null";
-            break;
-        case QJsonValue::Bool:
-            m_out += value.toBool() ? "true" : "false";
-            break;
-        case QJsonValue::Double:
-            writeNumber(value);
-            break;
-        case QJsonValue::String:
-            writeString(value.toString());
-            break;
-        case QJsonValue::Array:
-            writeArray(value.toArray());
-            break;
-        case QJsonValue::Object:
-            writeObject(value.toObject());
-            break;
-        case QJsonValue::Undefined:
-            throw SignError::jsonEncodeFailed();
+    switch (value.type()) {
+    case QJsonValue::Double:
+        return !std::isfinite(value.toDouble());
+    case QJsonValue::Array:
+        for (const QJsonValue &element : value.toArray()) {
+            if (holdsNonFiniteNumber(element))
+                return true;
         }
-    }
-
-    void writeNumber(const QJsonValue &value)
-    {
-        const QVariant variant = value.toVariant();
-        if (variant.typeId() == QMetaType::LongLong) {
-            m_out += QByteArray::number(variant.toLongLong());
-            return;
+        return false;
+    case QJsonValue::Object:
+        for (const QJsonValue &member : value.toObject()) {
+            if (holdsNonFiniteNumber(member))
+                return true;
         }
-        const double number = value.toDouble();
-        if (!std::isfinite(number))
-            throw SignError::jsonEncodeFailed();
-        if (number == std::trunc(number) && std::fabs(number) < 9007199254740992.0)
-            m_out += QByteArray::number(static_cast<qint64>(number));
-        else
-            m_out += QByteArray::number(number, 'g', QLocale::FloatingPointShortest);
+        return false;
+    default:
+        return false;
     }
+}
 
-    void writeString(const QString &text)
-    {
-        m_out += '"';
-        for (const char c : text.toUtf8()) {
-            switch (c) {
-            case '"':
-                m_out += "\\\"";
-                break;
-            case '\\':
-                m_out += "\\\\";
-                break;
-            case '/':
-                m_out += "\\/";
-                break;
-            case '\b':
-                m_out += "\\b";
-                break;
-            case '\f':
-                m_out += "\\f";
-                break;
-            case '\n':
-                m_out += "\\n";
-                break;
-            case '\r':
-                m_out += "\\r";
-                break;
-            case '\t':
-                m_out += "\\t";
-                break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    char escaped[7];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
-                    m_out += escaped;
-                } else {
-                    m_out += c;
-                }
-            }
-        }
-        m_out += '"';
-    }
-
-    void writeArray(const QJsonArray &array)
-    {
-        m_out += '[';
-        bool first = true;
-        for (const QJsonValue &element : array) {
-            if (!first)
-                m_out += ',';
-            first = false;
-            writeValue(element);
-        }
-        m_out += ']';
-    }
-
-    void writeObject(const QJsonObject &object)
-    {
-        QStringList keys = object.keys();
-        std::sort(keys.begin(), keys.end(), [](const QString &a, const QString &b) {
-            return QStringView(a).compare(QStringView(b), Qt::CaseSensitive) < 0;
-        });
-        m_out += '{';
-        bool first = true;
-        for (const QString &key : std::as_const(keys)) {
-            if (!first)
-                m_out += ',';
-            first = false;
-            writeString(key);
-            m_out += ':';
-            writeValue(object.value(key));
-        }
-        m_out += '}';
-    }
-
-    QByteArray m_out;
-};
+// Compact, keys in ascending order, "/" escaped: the layout the token peers have always been sent.
+QByteArray tokenJson(const QJsonObject &object)
+{
+    if (holdsNonFiniteNumber(object))
+        throw SignError::jsonEncodeFailed();
+    return JsonWriter::write(object, {.pretty = false, .escapeSlashes = true});
+}
 
 // Reads just enough DER to unwrap a PKCS#8 PrivateKeyInfo. Skips are not bounds-checked: the next
 // tag test catches them and names the offset past the end.
@@ -250,9 +147,8 @@ QString base64URL(QByteArrayView bytes)
 
 QString signingInput(const QJsonObject &header, const QJsonObject &claims)
 {
-    SortedJsonWriter writer;
-    const QByteArray headerJson = writer.write(header);
-    const QByteArray claimsJson = writer.write(claims);
+    const QByteArray headerJson = tokenJson(header);
+    const QByteArray claimsJson = tokenJson(claims);
     return base64URL(headerJson) + QLatin1Char('.') + base64URL(claimsJson);
 }
 

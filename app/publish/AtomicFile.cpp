@@ -1,0 +1,69 @@
+#include "app/publish/AtomicFile.h"
+
+#include "app/publish/ProjectMediaError.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace AtomicFile {
+
+namespace {
+
+[[noreturn]] void fail(const QString &what, const QString &path, const QString &reason)
+{
+    throw ProjectMediaError(QStringLiteral("Couldn't %1 “%2”.").arg(what, QFileInfo(path).fileName()),
+        QStringLiteral("%1: %2").arg(path, reason));
+}
+
+} // namespace
+
+void write(const QByteArray &bytes, const QString &target)
+{
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly))
+        fail(QStringLiteral("write"), target, file.errorString());
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        fail(QStringLiteral("write"), target, file.errorString());
+}
+
+void copy(const QString &source, const QString &target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("read"), source, in.errorString());
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        fail(QStringLiteral("write"), target, out.errorString());
+    // Videos can be large: copied in pieces rather than read whole.
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    while (true) {
+        const qint64 read = in.read(buffer.data(), buffer.size());
+        if (read < 0)
+            fail(QStringLiteral("read"), source, in.errorString());
+        if (read == 0)
+            break;
+        if (out.write(buffer.constData(), read) != read)
+            fail(QStringLiteral("write"), target, out.errorString());
+    }
+    if (!out.commit())
+        fail(QStringLiteral("write"), target, out.errorString());
+}
+
+void move(const QString &source, const QString &target)
+{
+    if (!QFileInfo::exists(source))
+        fail(QStringLiteral("find"), source, QStringLiteral("no such file"));
+    // rename(2) replaces the target in one step on the same file system.
+    if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0)
+        return;
+    if (errno != EXDEV)
+        fail(QStringLiteral("move"), source, QString::fromLocal8Bit(std::strerror(errno)));
+    copy(source, target);
+    QFile::remove(source);
+}
+
+} // namespace AtomicFile

@@ -1,0 +1,97 @@
+#include "app/publish/PlayIconStore.h"
+
+#include "app/model/MediaFiles.h"
+#include "app/publish/AtomicFile.h"
+#include "app/publish/ImageFiles.h"
+#include "app/publish/ProjectMediaError.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+namespace PlayIconStore {
+
+namespace {
+
+QString folder(const QString &projectFolder)
+{
+    return QDir(projectFolder).filePath(QStringLiteral("play-icon"));
+}
+
+QString iconPath(const QString &projectFolder)
+{
+    return QDir(folder(projectFolder)).filePath(QStringLiteral("icon.png"));
+}
+
+QString markerPath(const QString &projectFolder)
+{
+    return QDir(folder(projectFolder)).filePath(QStringLiteral("from-logo"));
+}
+
+// Removes every entry of the folder but `keep` (a name); failures are ignored.
+void clearFolder(const QString &path, const QString &keep = {})
+{
+    QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        it.next();
+        if (it.fileName() == keep)
+            continue;
+        const QFileInfo info = it.fileInfo();
+        if (info.isDir() && !info.isSymLink())
+            QDir(info.filePath()).removeRecursively();
+        else
+            QFile::remove(info.filePath());
+    }
+}
+
+} // namespace
+
+ImportError::ImportError()
+    : BrevanoError(QString(), QStringLiteral("unreadable"))
+{ }
+
+std::optional<QString> iconURL(const QString &projectFolder)
+{
+    QDirIterator it(folder(projectFolder), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        it.next();
+        if (MediaFiles::pictureExtensions().contains(MediaFiles::lowerExtension(it.fileName())))
+            return it.filePath();
+    }
+    return std::nullopt;
+}
+
+bool isFromLogo(const QString &projectFolder)
+{
+    return iconURL(projectFolder).has_value() && QFileInfo::exists(markerPath(projectFolder));
+}
+
+void remove(const QString &projectFolder)
+{
+    clearFolder(folder(projectFolder));
+}
+
+void importIcon(const QString &picture, const QString &projectFolder)
+{
+    const QImage image = ImageFiles::read(picture);
+    const auto square = ImageFiles::squareImage(image, 512);
+    const auto png = square ? ImageFiles::pngData(*square, false) : std::nullopt;
+    if (!png)
+        throw ImportError();
+    if (!QDir().mkpath(folder(projectFolder)))
+        throw ProjectMediaError(QStringLiteral("Couldn't create the Google Play icon folder."), folder(projectFolder));
+    // The new icon first; only then do the old files and the marker go.
+    AtomicFile::write(*png, iconPath(projectFolder));
+    clearFolder(folder(projectFolder), QStringLiteral("icon.png"));
+}
+
+void importFromLogo(const QString &picture, const QString &projectFolder)
+{
+    importIcon(picture, projectFolder);
+    QFile marker(markerPath(projectFolder));
+    if (marker.open(QIODevice::WriteOnly))
+        marker.close();
+}
+
+} // namespace PlayIconStore

@@ -1,0 +1,81 @@
+#include "app/publish/ScreenshotConformer.h"
+
+#include "app/model/MediaFiles.h"
+#include "app/publish/AtomicFile.h"
+#include "app/publish/ImageFiles.h"
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QPainter>
+
+namespace ScreenshotConformer {
+
+namespace {
+
+QString describe(ConformError::Kind kind, const QString &sourcePath)
+{
+    switch (kind) {
+    case ConformError::Kind::unreadable:
+        return QStringLiteral("Couldn't read image at %1.").arg(QFileInfo(sourcePath).fileName());
+    case ConformError::Kind::contextFailed:
+        return QStringLiteral("Couldn't allocate image context for resize.");
+    case ConformError::Kind::writeFailed:
+        return QStringLiteral("Couldn't write resized PNG to disk.");
+    }
+    return {};
+}
+
+} // namespace
+
+ConformError::ConformError(Kind kind, const QString &path)
+    : BrevanoError(describe(kind, path), path)
+    , m_kind(kind)
+{ }
+
+void conform(const QString &source, int width, int height, const QString &destination)
+{
+    const QImage image = ImageFiles::read(source);
+    if (image.isNull())
+        throw ConformError(ConformError::Kind::unreadable, source);
+
+    const bool sizeMatches = image.width() == width && image.height() == height;
+    if (sizeMatches && MediaFiles::lowerExtension(QFileInfo(source).fileName()) == QLatin1String("png")) {
+        AtomicFile::copy(source, destination);
+        return;
+    }
+
+    QImage canvas(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (canvas.isNull())
+        throw ConformError(ConformError::Kind::contextFailed);
+    canvas.setColorSpace(QColorSpace::SRgb);
+    canvas.fill(Qt::transparent);
+    QImage picture = image;
+    if (picture.colorSpace().isValid() && picture.colorSpace() != QColorSpace(QColorSpace::SRgb))
+        picture.convertToColorSpace(QColorSpace::SRgb);
+
+    // Fill the size: the larger of the two ratios, centred, so both overhangs are equal.
+    const double scale = std::max(double(width) / image.width(), double(height) / image.height());
+    const double drawnWidth = image.width() * scale;
+    const double drawnHeight = image.height() * scale;
+    const QRectF target((width - drawnWidth) / 2, (height - drawnHeight) / 2, drawnWidth, drawnHeight);
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, picture);
+    painter.end();
+
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(canvas))
+        throw ConformError(ConformError::Kind::writeFailed);
+    try {
+        AtomicFile::write(png, destination);
+    } catch (const BrevanoError &) {
+        throw ConformError(ConformError::Kind::writeFailed, destination);
+    }
+}
+
+} // namespace ScreenshotConformer

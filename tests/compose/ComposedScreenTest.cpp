@@ -1,9 +1,12 @@
 #include "app/compose/ComposedScreen.h"
 
+#include "app/compose/ImageCache.h"
 #include "app/compose/ScreenTheme.h"
+#include "tests/compose/SignalWait.h"
 
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -408,4 +411,26 @@ TEST(ComposedScreen, ReflectionTiltAndCraftedValuesDraw)
     crafted.storedStyle.frameInsetRaw = -1e9;
     const QImage image = draw(crafted);
     EXPECT_EQ(image.size(), QSize(210, 420));
+}
+
+TEST(ComposedScreen, StoredBackgroundImageShowsThePrimaryColourUntilLoaded)
+{
+    QTemporaryDir dir;
+    QImage art(50, 100, QImage::Format_RGB32);
+    art.fill(Qt::green);
+    QDir().mkpath(dir.filePath("art"));
+    ASSERT_TRUE(art.save(dir.filePath("art/bg.png"), "PNG"));
+
+    ComposedScreen s = screen(QSizeF(100, 200));
+    s.projectFolder = dir.path();
+    s.storedStyle.deviceHiddenRaw = true;
+    s.storedStyle.backgroundModeRaw = BackgroundMode::image;
+    s.storedStyle.backgroundPrimaryHex = "#0000FF";
+    s.storedStyle.backgroundImagePath = "art/bg.png";
+    EXPECT_EQ(draw(s).pixelColor(50, 100), QColor(0, 0, 255));
+    EXPECT_TRUE(waitUntil([&] { return draw(s).pixelColor(50, 100) == QColor(0, 255, 0); }));
+
+    // A path that leaves the project folder is never read.
+    s.storedStyle.backgroundImagePath = "../outside.png";
+    EXPECT_EQ(draw(s).pixelColor(50, 100), QColor(0, 0, 255));
 }

@@ -1,7 +1,11 @@
 #include "app/compose/DeviceFrameView.h"
 
+#include "app/compose/ImageCache.h"
+#include "tests/compose/SignalWait.h"
+
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -236,4 +240,33 @@ TEST(DeviceFrameView, PlaceholderAndLoadingStates)
 
     v.screenshotPath = QStringLiteral("/nonexistent/shot.png");
     EXPECT_EQ(v.screen().kind, DeviceFrameView::Screen::Kind::loading);
+}
+
+TEST(DeviceFrameView, FileScreenshotsLoadInTheBackground)
+{
+    using K = DeviceFrameView::Screen::Kind;
+    QTemporaryDir dir;
+    QImage black(40, 30, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    const QString path = dir.filePath("shot.png");
+    ASSERT_TRUE(black.save(path, "PNG"));
+
+    DeviceFrameView phone = device(TargetPlatform::ios);
+    phone.screenshotPath = path;
+    EXPECT_EQ(phone.screen().kind, K::loading);
+    EXPECT_TRUE(waitUntil([&] { return phone.screen().kind == K::image; }));
+
+    // On a stand a file is shown see-through dark; nothing shows until it is ready.
+    DeviceFrameView mac = device(TargetPlatform::macos, Orientation::landscape);
+    mac.realDevice = true;
+    mac.screenshotPath = path;
+    EXPECT_EQ(mac.standScreen().kind, K::clear);
+    EXPECT_TRUE(waitUntil([&] { return mac.standScreen().kind == K::image; }));
+    const auto shown = mac.standScreen();
+    ASSERT_EQ(shown.kind, K::image);
+    EXPECT_EQ(qAlpha(shown.image.pixel(5, 5)), 0);
+
+    phone.screenshotPath = dir.filePath("missing.png");
+    EXPECT_EQ(phone.screen().kind, K::loading);
+    EXPECT_TRUE(waitUntil([&] { return phone.screen().kind == K::failed; }));
 }

@@ -2,12 +2,11 @@
 
 #include "app/compose/ImageCache.h"
 #include "app/compose/SeeThroughImage.h"
+#include "tests/compose/SignalWait.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -26,21 +25,6 @@ std::array<int, 4> convert(std::array<int, 4> rgba, SeeThroughScreen::Kind kind)
     EXPECT_EQ(out->format(), QImage::Format_RGBA8888_Premultiplied);
     const uchar *q = out->constScanLine(0);
     return {q[0], q[1], q[2], q[3]};
-}
-
-// Runs the event loop until `signal` of `sender` fires or `ms` pass; true when it fired.
-template <typename Sender, typename Signal> bool waitForSignal(Sender *sender, Signal signal, int ms = 5000)
-{
-    QEventLoop loop;
-    bool fired = false;
-    auto connection = QObject::connect(sender, signal, &loop, [&] {
-        fired = true;
-        loop.quit();
-    });
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-    QObject::disconnect(connection);
-    return fired;
 }
 
 QString writePng(const QString &path, QSize size, QColor colour)

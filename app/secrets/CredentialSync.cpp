@@ -1,0 +1,295 @@
+#include "app/secrets/CredentialSync.h"
+
+#include "app/core/SecretStore.h"
+#include "app/core/UserDefaults.h"
+#include "app/model/CredentialSecretLookup.h"
+#include "app/model/CredentialSet.h"
+#include "app/model/ModelContext.h"
+#include "app/model/PersistenceError.h"
+#include "app/model/ProfileSpace.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QSet>
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcCredentials, "brevano.credentials")
+
+namespace {
+
+using Keychain = SecretStore::Keychain;
+using Status = SecretStore::Status;
+
+QString accountOf(const QUuid &id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+QString scopedSecretService()
+{
+    return ProfileSpace::currentScopedKey(CredentialSync::secretService());
+}
+
+QString scopedMetaService()
+{
+    return ProfileSpace::currentScopedKey(CredentialSync::metaService());
+}
+
+// Dates in a metadata record count seconds from 2001-01-01 00:00:00 UTC.
+const QDateTime &referenceDate()
+{
+    static const QDateTime date(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    return date;
+}
+
+QJsonValue dateToJson(const QDateTime &date)
+{
+    return static_cast<double>(referenceDate().msecsTo(date)) / 1000.0;
+}
+
+QDateTime dateFromJson(const QJsonValue &json, const QString &key)
+{
+    if (!json.isDouble() || !std::isfinite(json.toDouble()))
+        throw JsonDecodeError(key + QStringLiteral(": expected a number"));
+    return referenceDate().addMSecs(std::llround(json.toDouble() * 1000.0));
+}
+
+std::optional<QDateTime> optionalDate(const QJsonObject &object, const QString &key)
+{
+    const auto it = object.constFind(key);
+    if (it == object.constEnd() || it->isNull())
+        return std::nullopt;
+    return dateFromJson(*it, key);
+}
+
+class KeyringSecretLookup final : public CredentialSecretLookup
+{
+public:
+    bool migrateSecret(const QUuid &credentialID) override { return CredentialSync::migrateSecret(credentialID); }
+};
+
+} // namespace
+
+QString CredentialSync::secretService()
+{
+    return QStringLiteral("com.vandrelstudio.vandrelstore.credentials");
+}
+
+QString CredentialSync::metaService()
+{
+    return QStringLiteral("com.vandrelstudio.vandrelstore.credentials.meta");
+}
+
+CredentialSync::Meta CredentialSync::Meta::from(const CredentialSet &credential)
+{
+    return {credential.id(), credential.name(), credential.type(), credential.createdAt(), credential.ascKeyID(),
+        credential.ascIssuerID(), credential.ascTeamName(), credential.githubLogin(), credential.githubUserID(),
+        credential.githubAuthModeRaw(), credential.githubTokenExpiresAt(), credential.lastVerifiedAt()};
+}
+
+std::shared_ptr<CredentialSet> CredentialSync::Meta::makeCredential() const
+{
+    auto credential = CredentialSet::make(name, type, createdAt, id);
+    credential->setAscKeyID(ascKeyID);
+    credential->setAscIssuerID(ascIssuerID);
+    credential->setAscTeamName(ascTeamName);
+    credential->setGithubLogin(githubLogin);
+    credential->setGithubUserID(githubUserID);
+    credential->setGithubAuthModeRaw(githubAuthModeRaw);
+    credential->setGithubTokenExpiresAt(githubTokenExpiresAt);
+    credential->setLastVerifiedAt(lastVerifiedAt);
+    return credential;
+}
+
+QJsonValue toJson(const CredentialSync::Meta &meta)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("id"), accountOf(meta.id));
+    object.insert(QStringLiteral("name"), meta.name);
+    object.insert(QStringLiteral("type"), toJson(meta.type));
+    object.insert(QStringLiteral("createdAt"), dateToJson(meta.createdAt));
+    JsonCoding::writeOptional(object, QStringLiteral("ascKeyID"), meta.ascKeyID);
+    JsonCoding::writeOptional(object, QStringLiteral("ascIssuerID"), meta.ascIssuerID);
+    JsonCoding::writeOptional(object, QStringLiteral("ascTeamName"), meta.ascTeamName);
+    JsonCoding::writeOptional(object, QStringLiteral("githubLogin"), meta.githubLogin);
+    if (meta.githubUserID)
+        object.insert(QStringLiteral("githubUserID"), QJsonValue(*meta.githubUserID));
+    JsonCoding::writeOptional(object, QStringLiteral("githubAuthModeRaw"), meta.githubAuthModeRaw);
+    if (meta.githubTokenExpiresAt)
+        object.insert(QStringLiteral("githubTokenExpiresAt"), dateToJson(*meta.githubTokenExpiresAt));
+    if (meta.lastVerifiedAt)
+        object.insert(QStringLiteral("lastVerifiedAt"), dateToJson(*meta.lastVerifiedAt));
+    return object;
+}
+
+void fromJson(const QJsonValue &json, CredentialSync::Meta &out)
+{
+    if (!json.isObject())
+        throw JsonDecodeError(QStringLiteral("expected a credential record"));
+    const QJsonObject object = json.toObject();
+    CredentialSync::Meta meta;
+    QString id;
+    JsonCoding::readRequired(object, QStringLiteral("id"), id);
+    meta.id = QUuid::fromString(id);
+    if (meta.id.isNull())
+        throw JsonDecodeError(QStringLiteral("id: not an identifier"));
+    JsonCoding::readRequired(object, QStringLiteral("name"), meta.name);
+    JsonCoding::readRequired(object, QStringLiteral("type"), meta.type);
+    const auto created = object.constFind(QStringLiteral("createdAt"));
+    if (created == object.constEnd())
+        throw JsonDecodeError(QStringLiteral("missing key \"createdAt\""));
+    meta.createdAt = dateFromJson(*created, QStringLiteral("createdAt"));
+    JsonCoding::readOptional(object, QStringLiteral("ascKeyID"), meta.ascKeyID);
+    JsonCoding::readOptional(object, QStringLiteral("ascIssuerID"), meta.ascIssuerID);
+    JsonCoding::readOptional(object, QStringLiteral("ascTeamName"), meta.ascTeamName);
+    JsonCoding::readOptional(object, QStringLiteral("githubLogin"), meta.githubLogin);
+    if (const auto user = object.constFind(QStringLiteral("githubUserID"));
+        user != object.constEnd() && !user->isNull()) {
+        if (!user->isDouble() || user->toDouble() != std::floor(user->toDouble()))
+            throw JsonDecodeError(QStringLiteral("githubUserID: expected an integer"));
+        meta.githubUserID = user->toInteger();
+    }
+    JsonCoding::readOptional(object, QStringLiteral("githubAuthModeRaw"), meta.githubAuthModeRaw);
+    meta.githubTokenExpiresAt = optionalDate(object, QStringLiteral("githubTokenExpiresAt"));
+    meta.lastVerifiedAt = optionalDate(object, QStringLiteral("lastVerifiedAt"));
+    out = std::move(meta);
+}
+
+std::optional<QByteArray> CredentialSync::readSecret(const QUuid &credentialID, bool dataProtection)
+{
+    return SecretStore::shared()->read(
+        dataProtection ? Keychain::dataProtection : Keychain::legacy, scopedSecretService(), accountOf(credentialID));
+}
+
+std::optional<QByteArray> CredentialSync::loadSecret(const QUuid &credentialID)
+{
+    if (auto secret = readSecret(credentialID, true))
+        return secret;
+    auto legacy = readSecret(credentialID, false);
+    if (!legacy)
+        return std::nullopt;
+    try {
+        writeSecret(*legacy, credentialID);
+    } catch (const SecretStoreError &error) {
+        qCWarning(lcCredentials) << "moving a secret out of the legacy keychain failed:" << error.detail();
+    }
+    return legacy;
+}
+
+void CredentialSync::writeSecret(const QByteArray &secret, const QUuid &credentialID)
+{
+    const auto store = SecretStore::shared();
+    const QString service = scopedSecretService();
+    const QString account = accountOf(credentialID);
+    const Status status = store->write(Keychain::dataProtection, {service, account, secret, isSyncEnabled()});
+    if (status != Status::success)
+        throw SecretStoreError(status);
+    // The legacy keychain is never written; its copy goes once the new item is safely stored.
+    store->remove(Keychain::legacy, service, account);
+}
+
+void CredentialSync::deleteSecret(const QUuid &credentialID)
+{
+    const auto store = SecretStore::shared();
+    const QString service = scopedSecretService();
+    const QString account = accountOf(credentialID);
+    const Status modern = store->remove(Keychain::dataProtection, service, account);
+    const Status legacy = store->remove(Keychain::legacy, service, account);
+    auto failed = [](Status s) { return s != Status::success && s != Status::itemNotFound; };
+    if (failed(modern))
+        throw SecretStoreError(modern);
+    if (failed(legacy))
+        throw SecretStoreError(legacy);
+}
+
+bool CredentialSync::migrateSecret(const QUuid &credentialID)
+{
+    return loadSecret(credentialID).has_value();
+}
+
+bool CredentialSync::isSyncEnabled()
+{
+    return UserDefaults::standard()
+        .boolValue(ProfileSpace::currentScopedKey(QStringLiteral("credentialSyncEnabled")))
+        .value_or(true);
+}
+
+QList<CredentialSync::Meta> CredentialSync::readAllMeta()
+{
+    QList<SecretStore::Item> items;
+    if (SecretStore::shared()->list(Keychain::dataProtection, scopedMetaService(), items) != Status::success)
+        return {};
+    QList<Meta> records;
+    for (const auto &item : items) {
+        try {
+            records.append(fromJson<Meta>(QJsonDocument::fromJson(item.data).object()));
+        } catch (const JsonDecodeError &) {
+            // A record that does not decode is ignored by every reader.
+        }
+    }
+    return records;
+}
+
+void CredentialSync::writeMeta(const Meta &meta)
+{
+    const QByteArray json = QJsonDocument(toJson(meta).toObject()).toJson(QJsonDocument::Compact);
+    const Status status
+        = SecretStore::shared()->write(Keychain::dataProtection, {scopedMetaService(), accountOf(meta.id), json, true});
+    if (status != Status::success)
+        qCWarning(lcCredentials) << "writing a credential record failed, status" << static_cast<int>(status);
+}
+
+void CredentialSync::restoreMissingCredentials(ModelContext &context)
+{
+    if (!isSyncEnabled())
+        return;
+    const auto local = context.fetch<CredentialSet>();
+    QSet<QUuid> localIDs;
+    for (const auto &credential : local)
+        localIDs.insert(credential->id());
+    const QList<Meta> records = readAllMeta();
+    QSet<QUuid> publishedIDs;
+    for (const Meta &record : records)
+        publishedIDs.insert(record.id);
+
+    bool inserted = false;
+    for (const Meta &record : records) {
+        if (localIDs.contains(record.id) || record.type == CredentialType::github)
+            continue;
+        // A credential is never made without its secret; the record is tried again next time.
+        if (!loadSecret(record.id))
+            continue;
+        try {
+            context.insert(record.makeCredential());
+            localIDs.insert(record.id);
+            inserted = true;
+        } catch (const PersistenceError &error) {
+            qCWarning(lcCredentials) << "restoring a credential failed:" << error.message();
+        }
+    }
+    if (inserted) {
+        try {
+            context.save();
+        } catch (const PersistenceError &error) {
+            qCWarning(lcCredentials) << "saving restored credentials failed:" << error.message();
+        }
+    }
+
+    for (const auto &credential : local) {
+        if (publishedIDs.contains(credential->id()) || credential->type() == CredentialType::github)
+            continue;
+        // Written again so the item carries the synchronisable attribute.
+        if (const auto secret = loadSecret(credential->id())) {
+            try {
+                writeSecret(*secret, credential->id());
+            } catch (const SecretStoreError &) { }
+        }
+        writeMeta(Meta::from(*credential));
+    }
+}
+
+void CredentialSync::installSecretLookup()
+{
+    CredentialSecretLookup::install(std::make_shared<KeyringSecretLookup>());
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "app/model/CredentialType.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QUuid>
+#include <memory>
+#include <optional>
+
+class CredentialSet;
+class ModelContext;
+
+// The one place where a credential's secret lives: one keyring item per credential, found by the
+// credential's id under the profile-scoped service "com.vandrelstudio.vandrelstore.credentials".
+// Items are written to the normal keychain only; a secret still in the legacy keychain is moved
+// across on first use. While the profile's "credentialSyncEnabled" setting is on (absent counts as
+// on) items are written synchronisable, and App Store Connect and Google Play credentials also
+// get a metadata item that lets another computer rebuild the credential row.
+//
+// All operations are synchronous, read the current profile space afresh on every call and use the
+// shared SecretStore; none of them puts a secret in a log or an error text.
+class CredentialSync
+{
+public:
+    static QString secretService();
+    static QString metaService();
+
+    // The twelve values of a CredentialSet, as kept in its metadata item.
+    struct Meta
+    {
+        QUuid id;
+        QString name;
+        CredentialType type = CredentialType::appStoreConnect;
+        QDateTime createdAt;
+        std::optional<QString> ascKeyID;
+        std::optional<QString> ascIssuerID;
+        std::optional<QString> ascTeamName;
+        std::optional<QString> githubLogin;
+        std::optional<qint64> githubUserID;
+        std::optional<QString> githubAuthModeRaw;
+        std::optional<QDateTime> githubTokenExpiresAt;
+        std::optional<QDateTime> lastVerifiedAt;
+
+        static Meta from(const CredentialSet &credential);
+        // A new, free-standing CredentialSet carrying every value of the record.
+        std::shared_ptr<CredentialSet> makeCredential() const;
+
+        friend bool operator==(const Meta &, const Meta &) = default;
+    };
+
+    // The secret from one keychain only; nothing on any failure.
+    static std::optional<QByteArray> readSecret(const QUuid &credentialID, bool dataProtection);
+    // The secret, moving one found only in the legacy keychain; nothing means there is none.
+    static std::optional<QByteArray> loadSecret(const QUuid &credentialID);
+    // Stores the secret (an existing one is replaced only once the new one is written) and then
+    // removes a legacy copy. Throws SecretStoreError when the keyring refuses.
+    static void writeSecret(const QByteArray &secret, const QUuid &credentialID);
+    // Removes the secret from both keychains; a missing item is not an error. Throws
+    // SecretStoreError with the first real failure.
+    static void deleteSecret(const QUuid &credentialID);
+    // Whether the credential has a secret, moving a legacy one first (a failed move is ignored).
+    static bool migrateSecret(const QUuid &credentialID);
+    static bool isSyncEnabled();
+
+    // Every decodable metadata record of the current profile.
+    static QList<Meta> readAllMeta();
+    // Replaces the record's item; failures are swallowed.
+    static void writeMeta(const Meta &meta);
+    // Two-way reconciliation of the context with the metadata items: rows are made for records
+    // whose credential is missing here and whose secret is present; records are published for
+    // local App Store Connect and Google Play credentials that have none. Nothing when sync is off.
+    static void restoreMissingCredentials(ModelContext &context);
+
+    // Lets CredentialSet::isComplete ask `migrateSecret` (the model cannot reach the keyring).
+    static void installSecretLookup();
+};
+
+// {"id", "name", "type", "createdAt", ...}: dates as seconds since 2001-01-01 00:00:00 UTC, optional
+// values left out when absent. "id", "name", "type" and "createdAt" are required.
+QJsonValue toJson(const CredentialSync::Meta &meta);
+void fromJson(const QJsonValue &json, CredentialSync::Meta &out);

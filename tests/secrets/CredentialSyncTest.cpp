@@ -1,0 +1,239 @@
+#include "app/secrets/CredentialSync.h"
+
+#include "app/core/InMemorySecretStore.h"
+#include "app/core/UserDefaults.h"
+#include "app/model/CredentialSecretLookup.h"
+#include "app/model/CredentialSet.h"
+#include "app/model/ModelContainer.h"
+#include "app/model/ModelContext.h"
+#include "app/model/ProfileSpace.h"
+#include "tests/support/TempProfile.h"
+
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Keychain = SecretStore::Keychain;
+using Status = SecretStore::Status;
+
+const QUuid otherProfile("3F2504E0-4F89-11D3-9A0C-0305E82C3301");
+const QString service = "com.vandrelstudio.vandrelstore.credentials";
+const QString metaService = "com.vandrelstudio.vandrelstore.credentials.meta";
+
+QString account(const QUuid &id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+class CredentialSyncTest : public testsupport::TempProfileTest
+{
+protected:
+    void SetUp() override
+    {
+        previous = SecretStore::shared();
+        SecretStore::setShared(secrets);
+    }
+    void TearDown() override
+    {
+        SecretStore::setShared(previous);
+        ProfileSpace::setCurrent(ProfileSpace());
+        CredentialSecretLookup::install(nullptr);
+    }
+
+    std::unique_ptr<ModelContainer> openStore()
+    {
+        auto container = ModelContainer::open(storeDir.filePath("s.store"));
+        container->mainContext()->setAutosaveDelay(std::nullopt);
+        return container;
+    }
+    void seedMeta(const CredentialSync::Meta &meta)
+    {
+        secrets->seed(Keychain::dataProtection,
+            {metaService, account(meta.id), QJsonDocument(toJson(meta).toObject()).toJson(), true});
+    }
+
+    std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
+    std::shared_ptr<SecretStore> previous;
+    QTemporaryDir storeDir;
+};
+
+TEST_F(CredentialSyncTest, SecretsAreScopedToTheProfile)
+{
+    const QUuid id = QUuid::createUuid();
+    CredentialSync::writeSecret("p8 key", id);
+    auto items = secrets->allItems(Keychain::dataProtection);
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].service, service);
+    EXPECT_EQ(items[0].account, account(id));
+    EXPECT_EQ(items[0].data, "p8 key");
+    EXPECT_TRUE(items[0].synchronizable) << "a missing sync setting counts as on";
+
+    ProfileSpace::setCurrent(ProfileSpace(otherProfile));
+    EXPECT_EQ(CredentialSync::readSecret(id, true), std::nullopt);
+    CredentialSync::writeSecret("other key", id);
+    EXPECT_EQ(secrets->allItems(Keychain::dataProtection).last().service,
+        service + ".profile.3f2504e0-4f89-11d3-9a0c-0305e82c3301");
+    ProfileSpace::setCurrent(ProfileSpace());
+    EXPECT_EQ(CredentialSync::readSecret(id, true), QByteArray("p8 key"));
+}
+
+TEST_F(CredentialSyncTest, TheSyncSettingDecidesTheSynchronisableFlag)
+{
+    const QUuid id = QUuid::createUuid();
+    UserDefaults::standard().setValue("credentialSyncEnabled", "false"); // text, not a Boolean: on
+    EXPECT_TRUE(CredentialSync::isSyncEnabled());
+    CredentialSync::writeSecret("v1", id);
+    EXPECT_TRUE(secrets->allItems(Keychain::dataProtection).first().synchronizable);
+
+    UserDefaults::standard().setValue("credentialSyncEnabled", false);
+    EXPECT_FALSE(CredentialSync::isSyncEnabled());
+    CredentialSync::writeSecret("v2", id);
+    const auto items = secrets->allItems(Keychain::dataProtection);
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_FALSE(items[0].synchronizable);
+    EXPECT_EQ(items[0].data, "v2");
+
+    // The setting is per profile.
+    ProfileSpace::setCurrent(ProfileSpace(otherProfile));
+    EXPECT_TRUE(CredentialSync::isSyncEnabled());
+}
+
+TEST_F(CredentialSyncTest, LegacySecretsMoveAcrossOnFirstUse)
+{
+    const QUuid id = QUuid::createUuid();
+    secrets->seed(Keychain::legacy, {service, account(id), "old token", false});
+    EXPECT_EQ(CredentialSync::readSecret(id, true), std::nullopt);
+    EXPECT_TRUE(CredentialSync::migrateSecret(id));
+    EXPECT_EQ(CredentialSync::readSecret(id, true), QByteArray("old token"));
+    EXPECT_TRUE(secrets->allItems(Keychain::legacy).isEmpty());
+    EXPECT_FALSE(CredentialSync::migrateSecret(QUuid::createUuid()));
+
+    // A failed move still reports the secret, and the legacy copy stays.
+    const QUuid stuck = QUuid::createUuid();
+    secrets->seed(Keychain::legacy, {service, account(stuck), "legacy", false});
+    secrets->setFailure(InMemorySecretStore::Operation::write, Status::locked);
+    EXPECT_TRUE(CredentialSync::migrateSecret(stuck));
+    EXPECT_EQ(CredentialSync::readSecret(stuck, false), QByteArray("legacy"));
+}
+
+TEST_F(CredentialSyncTest, CredentialCompletenessAsksTheKeyring)
+{
+    CredentialSync::installSecretLookup();
+    auto play = CredentialSet::make("Play", CredentialType::googlePlay);
+    EXPECT_FALSE(play->isComplete());
+    secrets->seed(Keychain::legacy, {service, account(play->id()), "{json}", false});
+    EXPECT_TRUE(play->isComplete());
+    EXPECT_EQ(CredentialSync::readSecret(play->id(), true), QByteArray("{json}"));
+}
+
+TEST_F(CredentialSyncTest, WriteAndDeleteReportKeyringFailures)
+{
+    const QUuid id = QUuid::createUuid();
+    CredentialSync::writeSecret("kept", id);
+    secrets->setFailure(InMemorySecretStore::Operation::write, Status::unavailable);
+    try {
+        CredentialSync::writeSecret("new", id);
+        ADD_FAILURE() << "a refused write must be reported";
+    } catch (const SecretStoreError &error) {
+        EXPECT_EQ(error.status(), Status::unavailable);
+        EXPECT_FALSE(error.userMessage().contains("new"));
+    }
+    EXPECT_EQ(CredentialSync::readSecret(id, true), QByteArray("kept"));
+    secrets->setFailure(InMemorySecretStore::Operation::write, Status::success);
+
+    EXPECT_NO_THROW(CredentialSync::deleteSecret(QUuid::createUuid())) << "nothing to delete is fine";
+    secrets->setFailure(InMemorySecretStore::Operation::remove, Status::failed);
+    EXPECT_THROW(CredentialSync::deleteSecret(id), SecretStoreError);
+    secrets->setFailure(InMemorySecretStore::Operation::remove, Status::success);
+    secrets->seed(Keychain::legacy, {service, account(id), "legacy", false});
+    CredentialSync::deleteSecret(id);
+    EXPECT_EQ(CredentialSync::readSecret(id, true), std::nullopt);
+    EXPECT_EQ(CredentialSync::readSecret(id, false), std::nullopt);
+}
+
+TEST_F(CredentialSyncTest, MetaRecordsCarryAllTwelveValues)
+{
+    auto credential = CredentialSet::make(
+        "ASC", CredentialType::appStoreConnect, QDateTime(QDate(2024, 5, 1), QTime(12, 0, 0, 250), Qt::UTC));
+    credential->setAscKeyID(QString("KEY"));
+    credential->setAscIssuerID(QString("ISSUER"));
+    credential->setAscTeamName(QString("Team"));
+    credential->setGithubLogin(QString("octo"));
+    credential->setGithubUserID(583231);
+    credential->setGithubAuthModeRaw(QString("oauth"));
+    credential->setGithubTokenExpiresAt(QDateTime(QDate(2030, 1, 1), QTime(0, 0), Qt::UTC));
+    credential->setLastVerifiedAt(QDateTime(QDate(2024, 6, 1), QTime(8, 30), Qt::UTC));
+    const auto meta = CredentialSync::Meta::from(*credential);
+    const QJsonObject json = toJson(meta).toObject();
+    EXPECT_EQ(json["id"], QJsonValue(account(credential->id())));
+    EXPECT_EQ(json["type"], QJsonValue("appStoreConnect"));
+    EXPECT_EQ(fromJson<CredentialSync::Meta>(json), meta);
+    EXPECT_EQ(CredentialSync::Meta::from(*meta.makeCredential()), meta);
+
+    const auto bare = CredentialSync::Meta::from(*CredentialSet::make("Play", CredentialType::googlePlay));
+    EXPECT_EQ(toJson(bare).toObject().keys(), QStringList({"createdAt", "id", "name", "type"}));
+    QJsonObject broken = json;
+    broken.remove("createdAt");
+    EXPECT_THROW(fromJson<CredentialSync::Meta>(broken), JsonDecodeError);
+    broken = json;
+    broken["type"] = "GitHub";
+    EXPECT_THROW(fromJson<CredentialSync::Meta>(broken), JsonDecodeError);
+}
+
+TEST_F(CredentialSyncTest, RestoringMakesMissingCredentialsAndPublishesLocalOnes)
+{
+    auto container = openStore();
+    ModelContext &context = *container->mainContext();
+    auto existing = CredentialSet::make("Existing", CredentialType::appStoreConnect);
+    auto localOnly = CredentialSet::make("Local", CredentialType::googlePlay);
+    auto github = CredentialSet::make("GitHub", CredentialType::github);
+    context.insert(existing);
+    context.insert(localOnly);
+    context.insert(github);
+    context.save();
+
+    auto remote = CredentialSet::make("From another computer", CredentialType::appStoreConnect);
+    remote->setAscKeyID(QString("K"));
+    auto remoteWithoutSecret = CredentialSet::make("No secret yet", CredentialType::googlePlay);
+    auto remoteGitHub = CredentialSet::make("Remote GitHub", CredentialType::github);
+    for (const auto &credential : {existing, remote, remoteWithoutSecret, remoteGitHub})
+        seedMeta(CredentialSync::Meta::from(*credential));
+    secrets->seed(Keychain::dataProtection, {metaService, "BROKEN", "{\"id\":1}", true});
+    secrets->seed(Keychain::legacy, {service, account(remote->id()), "remote key", false});
+    secrets->seed(Keychain::dataProtection, {service, account(remoteGitHub->id()), "token", true});
+    secrets->seed(Keychain::dataProtection, {service, account(localOnly->id()), "local key", false});
+
+    CredentialSync::restoreMissingCredentials(context);
+
+    QStringList names;
+    for (const auto &credential : context.fetch<CredentialSet>())
+        names << credential->name();
+    names.sort();
+    EXPECT_EQ(names, QStringList({"Existing", "From another computer", "GitHub", "Local"}));
+    EXPECT_EQ(context.find<CredentialSet>(remote->id())->ascKeyID(), QString("K"));
+    EXPECT_FALSE(context.hasChanges()) << "restored rows are saved";
+
+    // The local Play credential is published and its secret rewritten as synchronisable; the
+    // GitHub one is not published.
+    QSet<QString> published;
+    for (const auto &record : CredentialSync::readAllMeta())
+        published.insert(record.name);
+    EXPECT_TRUE(published.contains("Local"));
+    EXPECT_FALSE(published.contains("GitHub"));
+    for (const auto &item : secrets->allItems(Keychain::dataProtection)) {
+        if (item.service == service && item.account == account(localOnly->id())) {
+            EXPECT_TRUE(item.synchronizable);
+        }
+    }
+
+    // Nothing happens at all while sync is off.
+    UserDefaults::standard().setValue("credentialSyncEnabled", false);
+    context.remove(context.find<CredentialSet>(remote->id()).get());
+    context.save();
+    CredentialSync::restoreMissingCredentials(context);
+    EXPECT_FALSE(context.find<CredentialSet>(remote->id()));
+}
+
+} // namespace

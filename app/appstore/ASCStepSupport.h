@@ -1,0 +1,72 @@
+#pragma once
+
+#include "app/appstore/ASCUploader.h"
+#include "app/core/CancelToken.h"
+#include "app/core/Clock.h"
+
+#include <QCoroTask>
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+
+// Shared plumbing of the publish steps. A coroutine may not await inside a catch handler, so the
+// steps catch into an exception_ptr and look at it afterwards with these helpers.
+namespace ASCUploader::StepSupport {
+
+// Calls `use` with the exception held by `error`.
+template <typename F> auto inspect(const std::exception_ptr &error, F &&use)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &caught) {
+        return use(caught);
+    } catch (...) {
+        return use(std::runtime_error("unknown error"));
+    }
+}
+
+inline bool isCancellation(const std::exception_ptr &error)
+{
+    return error
+        && inspect(error, [](const std::exception &e) { return dynamic_cast<const Cancelled *>(&e) != nullptr; });
+}
+
+inline QCoro::Task<void> tell(const ProgressHandler &progress, Progress report)
+{
+    if (progress)
+        co_await progress(std::move(report));
+}
+
+inline std::optional<QString> nonEmpty(const QString &text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional(text);
+}
+
+// The red apple and the cross that start the steps' progress and failure lines.
+inline QString apple()
+{
+    return QStringLiteral("\U0001F34E ");
+}
+
+inline QString cross()
+{
+    return QStringLiteral("\u274C ");
+}
+
+// Sleeps on the clock in short slices, so a cancel ends a long wait promptly.
+inline QCoro::Task<void> pause(
+    std::shared_ptr<Clock> clock, std::chrono::milliseconds duration, std::shared_ptr<CancelToken> cancel)
+{
+    constexpr std::chrono::milliseconds slice(250);
+    while (duration.count() > 0) {
+        CancelToken::check(cancel);
+        const auto step = std::min(duration, slice);
+        co_await clock->sleep(step);
+        duration -= step;
+    }
+    CancelToken::check(cancel);
+}
+
+} // namespace ASCUploader::StepSupport

@@ -169,6 +169,9 @@ FakeServer::FakeServer()
         else
             d->server.Options(pattern, serve);
     }
+    // One answer per connection: clients that pool connections (the app's shared access manager)
+    // would otherwise hold a worker in keep-alive and stall the server's shutdown.
+    d->server.set_keep_alive_max_count(1);
     d->port = d->server.bind_to_any_port("127.0.0.1");
     if (d->port <= 0)
         throw std::runtime_error("fake server could not bind a loopback port");

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QUrl>
+#include <chrono>
+#include <optional>
+#include <utility>
+
+// One HTTP request as a network client builds it for the instrumented call. Headers keep the
+// order and spelling in which they were set; names compare case-insensitively.
+struct HttpRequest
+{
+    QUrl url;
+    // Empty means GET.
+    QByteArray method;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    // None sends no body; an empty array sends an empty body.
+    std::optional<QByteArray> body;
+    // The whole exchange must finish within this time, or it fails as timed out.
+    std::chrono::milliseconds timeout {std::chrono::seconds(60)};
+    // A body longer than this fails the request instead of filling memory.
+    std::optional<qint64> maxResponseBytes;
+    // Redirects are followed (never from https to http); with this set, the Authorization
+    // header is not sent on to the redirect's target (a signed download on another host).
+    bool dropAuthorizationOnRedirect = false;
+
+    HttpRequest() = default;
+    explicit HttpRequest(QUrl url, QByteArray method = {})
+        : url(std::move(url))
+        , method(std::move(method))
+    { }
+
+    QByteArray effectiveMethod() const { return method.isEmpty() ? QByteArrayLiteral("GET") : method; }
+
+    // Replaces every header of that name.
+    void setHeader(const QByteArray &name, const QByteArray &value)
+    {
+        removeHeader(name);
+        headers.append({name, value});
+    }
+    void removeHeader(const QByteArray &name)
+    {
+        headers.removeIf([&](const auto &h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; });
+    }
+    std::optional<QByteArray> header(const QByteArray &name) const
+    {
+        for (const auto &h : headers) {
+            if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+                return h.second;
+        }
+        return std::nullopt;
+    }
+};

@@ -1,0 +1,310 @@
+// The instrumented HTTP call of Telemetry.
+#include "app/core/AnalyticsFramework.h"
+#include "app/core/ErrorIdentity.h"
+#include "app/core/NetworkError.h"
+#include "app/core/Telemetry.h"
+#include "app/core/TelemetryScreenTracker.h"
+
+#include <QCoreApplication>
+#include <QCoroSignal>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcNetwork, "brevano.network", QtInfoMsg)
+
+namespace {
+
+constexpr int maxRedirects = 10;
+
+// Host and path only: the query may hold keys, and user info or fragments are no one's business.
+QString endpointOf(const QUrl &url)
+{
+    if (!url.isValid())
+        return {};
+    return url.host(QUrl::FullyEncoded) + url.path(QUrl::FullyEncoded);
+}
+
+QString safeUrlText(const QUrl &url)
+{
+    return url.scheme() + QStringLiteral("://") + endpointOf(url);
+}
+
+// Qt's error texts sometimes quote the whole URL; keep its query out of details and logs.
+QString redactedErrorText(QString text, const QUrl &url)
+{
+    const QString safe = safeUrlText(url);
+    for (const QString &form : {url.toString(QUrl::FullyEncoded), url.toString(), url.toDisplayString()}) {
+        if (!form.isEmpty())
+            text.replace(form, safe);
+    }
+    if (url.hasQuery()) {
+        for (const QString &q : {url.query(QUrl::FullyEncoded), url.query(QUrl::FullyDecoded)}) {
+            if (!q.isEmpty())
+                text.replace(q, QStringLiteral("…"));
+        }
+    }
+    return text;
+}
+
+NetworkError::Kind kindOf(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+        return NetworkError::Kind::offline;
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::ProxyTimeoutError:
+        return NetworkError::Kind::timedOut;
+    case QNetworkReply::SslHandshakeFailedError:
+        return NetworkError::Kind::secureConnectionFailed;
+    default:
+        return NetworkError::Kind::other;
+    }
+}
+
+// A reply with an HTTP status is an answer unless the connection itself failed (Qt reports 4xx
+// and 5xx answers as content, protocol or server errors).
+bool isTransportFailure(QNetworkReply::NetworkError error, bool hasStatus)
+{
+    if (error == QNetworkReply::NoError)
+        return false;
+    const int code = int(error);
+    return !hasStatus || (code >= 1 && code <= 199);
+}
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+struct Exchange
+{
+    HttpResponse response;
+    QUrl redirectTarget;
+};
+
+// One request/answer exchange. Redirects are left to the caller when `manualRedirects` is set.
+QCoro::Task<Exchange> exchange(const HttpRequest &request, const std::shared_ptr<CancelToken> &cancel,
+    bool manualRedirects, std::chrono::steady_clock::time_point deadline)
+{
+    QNetworkRequest req(request.url);
+    for (const auto &[name, value] : request.headers)
+        req.setRawHeader(name, value);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+        manualRedirects ? QNetworkRequest::ManualRedirectPolicy : QNetworkRequest::NoLessSafeRedirectPolicy);
+    req.setMaximumRedirectsAllowed(maxRedirects);
+
+    QNetworkAccessManager &nam = Telemetry::network();
+    const QByteArray method = request.effectiveMethod();
+    QNetworkReply *reply = nullptr;
+    if (request.body)
+        reply = nam.sendCustomRequest(req, method, *request.body);
+    else if (method == "GET")
+        reply = nam.get(req);
+    else if (method == "HEAD")
+        reply = nam.head(req);
+    else
+        reply = nam.sendCustomRequest(req, method);
+
+    bool cancelled = false;
+    bool timedOut = false;
+    bool tooLarge = false;
+    QByteArray body;
+    QList<QMetaObject::Connection> connections;
+
+    // Aborts are queued: the coroutine resumes from `finished`, and must not resume (and end,
+    // destroying the timer) inside the emission of a signal of one of its own locals.
+    const auto abortSoon = [reply] { QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection); };
+    connections << QObject::connect(reply, &QNetworkReply::readyRead, reply, [&]() {
+        if (tooLarge)
+            return;
+        body += reply->readAll();
+        if (request.maxResponseBytes && body.size() > *request.maxResponseBytes) {
+            tooLarge = true;
+            abortSoon();
+        }
+    });
+    if (cancel) {
+        connections << QObject::connect(cancel.get(), &CancelToken::cancelled, reply, [&]() {
+            cancelled = true;
+            abortSoon();
+        });
+    }
+    QTimer timer;
+    timer.setSingleShot(true);
+    const auto remaining
+        = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    connections << QObject::connect(&timer, &QTimer::timeout, reply, [&]() {
+        timedOut = true;
+        abortSoon();
+    });
+    timer.start(std::max<std::chrono::milliseconds>(remaining, std::chrono::milliseconds(0)));
+
+    if (cancel && cancel->isCancelled()) {
+        cancelled = true;
+        abortSoon();
+    }
+    if (!reply->isFinished())
+        co_await qCoro(reply, &QNetworkReply::finished);
+    timer.stop();
+    if (!cancelled && !timedOut && !tooLarge)
+        body += reply->readAll();
+    for (const auto &c : connections)
+        QObject::disconnect(c);
+    reply->deleteLater();
+
+    if (cancelled || (cancel && cancel->isCancelled()))
+        throw Cancelled();
+    if (timedOut) {
+        throw NetworkError(NetworkError::Kind::timedOut, QNetworkReply::TimeoutError,
+            QStringLiteral("%1 %2 timed out after %3 ms")
+                .arg(QString::fromLatin1(method), safeUrlText(request.url))
+                .arg(request.timeout.count()));
+    }
+    if (tooLarge) {
+        throw NetworkError(NetworkError::Kind::responseTooLarge, QNetworkReply::UnknownContentError,
+            QStringLiteral("%1 %2 answered with more than %3 bytes")
+                .arg(QString::fromLatin1(method), safeUrlText(request.url))
+                .arg(*request.maxResponseBytes));
+    }
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (isTransportFailure(reply->error(), statusAttribute.isValid())) {
+        throw NetworkError(kindOf(reply->error()), int(reply->error()),
+            QStringLiteral("%1 %2: %3")
+                .arg(QString::fromLatin1(method), safeUrlText(request.url),
+                    redactedErrorText(reply->errorString(), request.url)));
+    }
+
+    Exchange out;
+    out.response.status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
+    out.response.body = std::move(body);
+    for (const auto &pair : reply->rawHeaderPairs())
+        out.response.headers.append({pair.first, pair.second});
+    out.response.url = reply->url();
+    if (manualRedirects && isRedirect(out.response.status)) {
+        const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+        if (location.isValid())
+            out.redirectTarget = reply->url().resolved(location);
+    }
+    co_return out;
+}
+
+QCoro::Task<HttpResponse> perform(HttpRequest request, std::shared_ptr<CancelToken> cancel)
+{
+    const auto deadline = std::chrono::steady_clock::now() + request.timeout;
+    const bool manual = request.dropAuthorizationOnRedirect;
+    for (int hop = 0;; ++hop) {
+        Exchange result = co_await exchange(request, cancel, manual, deadline);
+        if (result.redirectTarget.isEmpty())
+            co_return std::move(result.response);
+        if (hop >= maxRedirects) {
+            throw NetworkError(NetworkError::Kind::other, QNetworkReply::TooManyRedirectsError,
+                QStringLiteral("too many redirects from %1").arg(safeUrlText(request.url)));
+        }
+        if (request.url.scheme() == QLatin1String("https")
+            && result.redirectTarget.scheme() != QLatin1String("https")) {
+            throw NetworkError(NetworkError::Kind::secureConnectionFailed, QNetworkReply::InsecureRedirectError,
+                QStringLiteral("refused redirect from https to %1").arg(result.redirectTarget.scheme()));
+        }
+        const int status = result.response.status;
+        const QByteArray method = request.effectiveMethod();
+        if (status == 303 || ((status == 301 || status == 302) && method == "POST")) {
+            request.method = QByteArrayLiteral("GET");
+            request.body.reset();
+            request.removeHeader("Content-Type");
+            request.removeHeader("Content-Length");
+        }
+        request.url = result.redirectTarget;
+        request.removeHeader("Authorization");
+    }
+}
+
+} // namespace
+
+QNetworkAccessManager &Telemetry::network()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) {
+        static QPointer<QNetworkAccessManager> mainManager;
+        if (!mainManager)
+            mainManager = new QNetworkAccessManager(app);
+        return *mainManager;
+    }
+    // Off the main thread (rare): one manager per thread, gone with the thread.
+    thread_local QPointer<QNetworkAccessManager> threadManager;
+    if (!threadManager) {
+        threadManager = new QNetworkAccessManager();
+        QThread *thread = QThread::currentThread();
+        QObject::connect(thread, &QThread::finished, threadManager.data(), &QObject::deleteLater);
+    }
+    return *threadManager;
+}
+
+QCoro::Task<HttpResponse> Telemetry::data(HttpRequest request, std::shared_ptr<CancelToken> cancel)
+{
+    CancelToken::check(cancel);
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<NetworkError> failure;
+    HttpResponse response;
+    try {
+        response = co_await perform(request, cancel);
+    } catch (const NetworkError &error) {
+        failure = error;
+    }
+    if (failure) {
+        logNetworkRow(request, start, std::nullopt, std::nullopt, &*failure);
+        throw *failure;
+    }
+    logNetworkRow(request, start, response.isHttp() ? std::optional(response.status) : std::nullopt,
+        response.body.size(), nullptr);
+    co_return response;
+}
+
+void Telemetry::logNetworkRow(const HttpRequest &request, std::chrono::steady_clock::time_point start,
+    std::optional<int> status, std::optional<qint64> responseSize, const std::exception *error)
+{
+    if (error && isCancellation(*error))
+        return;
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+
+    AnalyticsFramework::NetworkRow row;
+    row.endpoint = endpointOf(request.url);
+    row.httpMethod = QString::fromLatin1(request.effectiveMethod());
+    row.httpStatus = status;
+    row.durationMs = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+    if (request.body)
+        row.requestSizeBytes = request.body->size();
+    row.responseSizeBytes = responseSize;
+    if (error) {
+        const ErrorIdentity id = ErrorIdentity::of(*error);
+        row.errorMessage = id.domain + QLatin1Char(' ') + QString::number(id.code);
+    } else if (status && *status >= 400) {
+        row.errorMessage = QStringLiteral("HTTP %1").arg(*status);
+    }
+
+    qCDebug(lcNetwork).noquote() << row.httpMethod << row.endpoint << (status ? QString::number(*status) : QString())
+                                 << row.durationMs << "ms" << row.errorMessage.value_or(QString());
+
+    // Recorded later on the main thread, where the tracker and the framework live.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(
+        app,
+        [row]() mutable {
+            if (const auto current = TelemetryScreenTracker::shared().currentScreen())
+                row.screen = rawValue(*current);
+            backends().framework->logNetworkRow(row);
+        },
+        Qt::QueuedConnection);
+}

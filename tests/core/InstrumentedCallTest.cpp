@@ -1,0 +1,277 @@
+#include "app/core/NetworkError.h"
+#include "app/core/Telemetry.h"
+#include "app/core/TelemetryScreenTracker.h"
+#include "tests/core/RunTask.h"
+#include "tests/core/TelemetryRecorders.h"
+#include "tests/support/FakeServer.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QTcpServer>
+#include <QTimer>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using testsupport::FakeResponse;
+using testsupport::FakeServer;
+
+namespace {
+
+HttpResponse run(HttpRequest request, std::shared_ptr<CancelToken> cancel = {})
+{
+    return coretest::runTask(Telemetry::data(std::move(request), std::move(cancel)));
+}
+
+// Lets the main-thread row task run.
+void deliverRows()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+QStringList *capturedLines = nullptr;
+QtMessageHandler previousHandler = nullptr;
+
+void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (capturedLines)
+        capturedLines->append(QString::fromUtf8(context.category ? context.category : "") + QLatin1Char(' ') + message);
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+} // namespace
+
+TEST(InstrumentedCall, AnswerAndRowCarryOnlyHostPathMethodStatusAndSizes)
+{
+    coretest::ScopedTelemetry telemetry;
+    FakeServer server;
+    server.on("GET", "/v1/apps/42", FakeResponse::json(200, R"({"ok":true})"));
+
+    QUrl url = server.baseUrl();
+    url.setPath(QStringLiteral("/v1/apps/42"));
+    url.setQuery(QStringLiteral("key=SECRETKEY&x=1"));
+    url.setUserName(QStringLiteral("user"));
+    url.setFragment(QStringLiteral("frag"));
+    HttpRequest request(url);
+    request.setHeader("Authorization", "Bearer TOPSECRET");
+
+    const HttpResponse response = run(request);
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.body, R"({"ok":true})");
+    EXPECT_EQ(response.header("content-type"), QByteArray("application/json"));
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests().first().header("Authorization"), "Bearer TOPSECRET");
+
+    deliverRows();
+    ASSERT_EQ(telemetry.framework->rows.size(), 1);
+    const auto &row = telemetry.framework->rows.first();
+    EXPECT_EQ(row.endpoint, QStringLiteral("127.0.0.1/v1/apps/42"));
+    EXPECT_EQ(row.httpMethod, QStringLiteral("GET"));
+    EXPECT_EQ(row.httpStatus, 200);
+    EXPECT_EQ(row.requestSizeBytes, std::nullopt);
+    EXPECT_EQ(row.responseSizeBytes, 11);
+    EXPECT_EQ(row.errorMessage, std::nullopt);
+    EXPECT_GE(row.durationMs, 0);
+}
+
+TEST(InstrumentedCall, StatusesAndBodiesShapeTheRow)
+{
+    struct Case
+    {
+        QByteArray method;
+        std::optional<QByteArray> body;
+        int status;
+        std::optional<qint64> requestSize;
+        std::optional<QString> errorMessage;
+    };
+    const Case cases[] = {
+        {"", std::nullopt, 404, std::nullopt, QStringLiteral("HTTP 404")},
+        {"POST", QByteArray(), 201, 0, std::nullopt},
+        {"PATCH", QByteArray("{\"a\":1}"), 399, 7, std::nullopt},
+        {"DELETE", std::nullopt, 500, std::nullopt, QStringLiteral("HTTP 500")},
+        {"PUT", QByteArray("xy"), 400, 2, QStringLiteral("HTTP 400")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status);
+        coretest::ScopedTelemetry telemetry;
+        FakeServer server;
+        server.on(c.method.isEmpty() ? "GET" : QString::fromLatin1(c.method), "/thing",
+            FakeResponse::json(c.status, "{\"error\":\"nope\"}"));
+        HttpRequest request(server.baseUrl().resolved(QUrl(QStringLiteral("/thing"))), c.method);
+        request.body = c.body;
+        if (c.body)
+            request.setHeader("Content-Type", "application/json");
+
+        const HttpResponse response = run(request);
+        EXPECT_EQ(response.status, c.status);
+        EXPECT_EQ(response.body, "{\"error\":\"nope\"}");
+        if (c.body) {
+            EXPECT_EQ(server.requests().first().body, *c.body);
+        }
+
+        deliverRows();
+        ASSERT_EQ(telemetry.framework->rows.size(), 1);
+        const auto &row = telemetry.framework->rows.first();
+        EXPECT_EQ(row.httpMethod, c.method.isEmpty() ? QStringLiteral("GET") : QString::fromLatin1(c.method));
+        EXPECT_EQ(row.httpStatus, c.status);
+        EXPECT_EQ(row.requestSizeBytes, c.requestSize);
+        EXPECT_EQ(row.errorMessage, c.errorMessage);
+    }
+}
+
+TEST(InstrumentedCall, TimeoutThrowsAfterLoggingAndCancelLogsNothing)
+{
+    coretest::ScopedTelemetry telemetry;
+    FakeServer server;
+    server.on("GET", "/slow", FakeResponse::json(200, "{}").withDelay(1500));
+    const QUrl url = server.baseUrl().resolved(QUrl(QStringLiteral("/slow")));
+
+    HttpRequest request(url);
+    request.timeout = 150ms;
+    try {
+        run(request);
+        FAIL() << "expected a timeout";
+    } catch (const NetworkError &error) {
+        EXPECT_EQ(error.kind(), NetworkError::Kind::timedOut);
+        EXPECT_EQ(error.userMessage(), QStringLiteral("That took too long to respond. Please try again."));
+    }
+    deliverRows();
+    ASSERT_EQ(telemetry.framework->rows.size(), 1);
+    EXPECT_EQ(telemetry.framework->rows.first().httpStatus, std::nullopt);
+    EXPECT_EQ(telemetry.framework->rows.first().responseSizeBytes, std::nullopt);
+    EXPECT_EQ(telemetry.framework->rows.first().errorMessage, QStringLiteral("QNetworkReply 4"));
+
+    // Cancelled while in flight, and cancelled before it starts: Cancelled, no row.
+    auto token = CancelToken::make();
+    QTimer::singleShot(100ms, token.get(), [&] { token->cancel(); });
+    EXPECT_THROW(run(HttpRequest(url), token), Cancelled);
+    EXPECT_THROW(run(HttpRequest(url), token), Cancelled);
+    deliverRows();
+    EXPECT_EQ(telemetry.framework->rows.size(), 1);
+}
+
+TEST(InstrumentedCall, TransportFailuresAreNetworkErrors)
+{
+    coretest::ScopedTelemetry telemetry;
+
+    // A port that nobody listens on.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 closedPort = probe.serverPort();
+    probe.close();
+    QUrl refused(QStringLiteral("http://127.0.0.1/x"));
+    refused.setPort(closedPort);
+    try {
+        run(HttpRequest(refused));
+        FAIL() << "expected a refused connection";
+    } catch (const NetworkError &error) {
+        EXPECT_EQ(error.kind(), NetworkError::Kind::offline);
+    }
+
+    FakeServer server;
+    server.on("GET", "/drop", FakeResponse::dropped());
+    EXPECT_THROW(run(HttpRequest(server.baseUrl().resolved(QUrl(QStringLiteral("/drop"))))), NetworkError);
+
+    server.on("GET", "/big", FakeResponse::text(200, QByteArray(64 * 1024, 'x')));
+    HttpRequest big(server.baseUrl().resolved(QUrl(QStringLiteral("/big"))));
+    big.maxResponseBytes = 1024;
+    try {
+        run(big);
+        FAIL() << "expected the size limit to stop the body";
+    } catch (const NetworkError &error) {
+        EXPECT_EQ(error.kind(), NetworkError::Kind::responseTooLarge);
+    }
+
+    deliverRows();
+    ASSERT_EQ(telemetry.framework->rows.size(), 3);
+    for (const auto &row : telemetry.framework->rows) {
+        EXPECT_EQ(row.httpStatus, std::nullopt);
+        ASSERT_TRUE(row.errorMessage.has_value());
+        EXPECT_TRUE(row.errorMessage->startsWith(QStringLiteral("QNetworkReply ")));
+    }
+}
+
+TEST(InstrumentedCall, RedirectCanDropTheAuthorizationHeader)
+{
+    coretest::ScopedTelemetry telemetry;
+    FakeServer server;
+    server.on("GET", "/logs", FakeResponse::text(302, "").withHeader("Location", "/blob?sig=abc"));
+    server.on("GET", "/blob", FakeResponse::text(200, "log text"));
+
+    HttpRequest request(server.baseUrl().resolved(QUrl(QStringLiteral("/logs"))));
+    request.setHeader("Authorization", "Bearer TOKEN");
+    request.dropAuthorizationOnRedirect = true;
+    const HttpResponse response = run(request);
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.body, "log text");
+    const auto blobRequests = server.requests("GET", "/blob");
+    ASSERT_EQ(blobRequests.size(), 1);
+    EXPECT_FALSE(blobRequests.first().hasHeader("Authorization"));
+    EXPECT_EQ(server.requests("GET", "/logs").first().header("Authorization"), "Bearer TOKEN");
+
+    deliverRows();
+    ASSERT_EQ(telemetry.framework->rows.size(), 1);
+    EXPECT_EQ(telemetry.framework->rows.first().endpoint, QStringLiteral("127.0.0.1/logs"));
+}
+
+TEST(InstrumentedCall, LogLinesAndErrorDetailsNeverHoldSecrets)
+{
+    coretest::ScopedTelemetry telemetry;
+    QLoggingCategory::setFilterRules(QStringLiteral("brevano.*=true"));
+    QStringList lines;
+    capturedLines = &lines;
+    previousHandler = qInstallMessageHandler(captureMessage);
+
+    FakeServer server;
+    server.on("POST", "/secret", FakeResponse::json(401, R"({"error":"bad key"})"));
+    server.on("GET", "/slow", FakeResponse::json(200, "{}").withDelay(800));
+    QUrl url = server.baseUrl().resolved(QUrl(QStringLiteral("/secret")));
+    url.setQuery(QStringLiteral("api_key=QUERYSECRET"));
+    HttpRequest post(url, "POST");
+    post.setHeader("Authorization", "Bearer BEARERSECRET");
+    post.setHeader("Content-Type", "application/json");
+    post.body = QByteArray(R"({"password":"BODYSECRET"})");
+    EXPECT_EQ(run(post).status, 401);
+
+    QUrl slow = server.baseUrl().resolved(QUrl(QStringLiteral("/slow")));
+    slow.setQuery(QStringLiteral("token=QUERYSECRET"));
+    HttpRequest timedOut(slow);
+    timedOut.timeout = 100ms;
+    QString detail;
+    try {
+        run(timedOut);
+    } catch (const NetworkError &error) {
+        detail = error.detail() + error.userMessage();
+    }
+    deliverRows();
+
+    qInstallMessageHandler(previousHandler);
+    capturedLines = nullptr;
+    QLoggingCategory::setFilterRules(QString());
+
+    EXPECT_FALSE(lines.isEmpty());
+    EXPECT_FALSE(detail.isEmpty());
+    for (const QString &text : lines + QStringList {detail}) {
+        for (const char *secret : {"QUERYSECRET", "BEARERSECRET", "BODYSECRET"})
+            EXPECT_FALSE(text.contains(QLatin1String(secret))) << text.toStdString();
+    }
+    for (const auto &row : telemetry.framework->rows)
+        EXPECT_FALSE(row.endpoint.contains(QLatin1String("SECRET")));
+}
+
+TEST(InstrumentedCall, RowNamesTheScreenShownWhenItIsRecorded)
+{
+    coretest::ScopedTelemetry telemetry;
+    FakeServer server;
+    server.on("GET", "/a", FakeResponse::json(200, "{}"));
+    const QUuid token = QUuid::createUuid();
+    TelemetryScreenTracker::shared().registerScreen(TelemetryScreen::publish, token);
+    run(HttpRequest(server.baseUrl().resolved(QUrl(QStringLiteral("/a")))));
+    deliverRows();
+    TelemetryScreenTracker::shared().unregisterScreen(token);
+    deliverRows();
+    ASSERT_EQ(telemetry.framework->rows.size(), 1);
+    EXPECT_EQ(telemetry.framework->rows.first().screen, QStringLiteral("publish"));
+}

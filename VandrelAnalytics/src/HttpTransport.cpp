@@ -20,8 +20,11 @@ void NetworkTransport::send(
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done = std::move(done)] {
         reply->deleteLater();
         TransportResult result;
+        // Errors below 200 are the connection's (refused, closed mid-answer, timed out, proxy):
+        // whatever status line arrived, no complete answer did.
+        const int error = int(reply->error());
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (status.isValid())
+        if (status.isValid() && !(error > 0 && error < 200))
             result.httpStatus = status.toInt();
         result.body = reply->readAll();
         done(std::move(result));

@@ -16,7 +16,7 @@
 namespace vandrel {
 
 // The back end's answer for one batch.
-struct UploadOutcome
+struct VANDREL_INTERNAL UploadOutcome
 {
     enum class Kind { delivered, rejected, retry };
     Kind kind = Kind::delivered;

@@ -3,25 +3,21 @@
 #include "app/model/PathSafety.h"
 
 #include <QDir>
-#include <QDirIterator>
-#include <QFileInfo>
+#include <QFile>
 #include <algorithm>
+#include <cstring>
+#include <dirent.h>
 
 namespace MediaFiles {
 
 namespace {
 
 // Names of the folder's non-hidden entries with an accepted extension (any order).
-QStringList entryNames(const QString &folder, const QStringList &extensions)
+QStringList mediaNames(const QString &folder, const QStringList &extensions)
 {
     QStringList names;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
-    while (it.hasNext()) {
-        it.next();
-        const QString name = it.fileName();
-        if (name.startsWith(QLatin1Char('.')))
-            continue;
-        if (extensions.contains(lowerExtension(name)))
+    for (const QString &name : entryNames(folder)) {
+        if (!name.startsWith(QLatin1Char('.')) && extensions.contains(lowerExtension(name)))
             names.append(name);
     }
     return names;
@@ -89,6 +85,21 @@ std::optional<int> previewNumber(QStringView fileName)
     return head.toInt();
 }
 
+QStringList entryNames(const QString &folder)
+{
+    QStringList names;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        names.append(QFile::decodeName(entry->d_name));
+    }
+    ::closedir(dir);
+    return names;
+}
+
 QString lowerExtension(QStringView fileName)
 {
     const qsizetype dot = fileName.lastIndexOf(u'.');
@@ -99,7 +110,7 @@ QString lowerExtension(QStringView fileName)
 
 QStringList list(const QString &folder, const QStringList &extensions)
 {
-    QStringList names = entryNames(folder, extensions);
+    QStringList names = mediaNames(folder, extensions);
     std::sort(names.begin(), names.end());
     const QDir dir(folder);
     for (QString &name : names)
@@ -109,7 +120,7 @@ QStringList list(const QString &folder, const QStringList &extensions)
 
 std::optional<QString> screenshotFile(const QString &folder, int screen)
 {
-    QStringList names = entryNames(folder, screenshotExtensions());
+    QStringList names = mediaNames(folder, screenshotExtensions());
     std::sort(names.begin(), names.end());
     for (const QString &name : names) {
         if (screenNumber(name) == screen)
@@ -121,7 +132,7 @@ std::optional<QString> screenshotFile(const QString &folder, int screen)
 int highestScreenNumber(const QString &folder)
 {
     int highest = 0;
-    for (const QString &name : entryNames(folder, screenshotExtensions()))
+    for (const QString &name : mediaNames(folder, screenshotExtensions()))
         highest = std::max(highest, screenNumber(name).value_or(0));
     return highest;
 }

@@ -45,6 +45,10 @@ QStringList sourceScreenshotFiles(const QString &projectFolder, const QString &d
 QStringList previewFiles(const QString &projectFolder, const QString &deviceFolder, const LocaleCode &locale);
 int highestSourceScreenNumber(const QString &projectFolder, const QString &deviceFolder, const LocaleCode &locale);
 
+// Every entry name of a folder, hidden ones included, in no order; empty when it cannot be read.
+// Read straight from the directory: screen operations list hundreds of folders at a time.
+QStringList entryNames(const QString &folder);
+
 // A file's extension after the last dot, lower-cased; empty when there is none.
 QString lowerExtension(QStringView fileName);
 

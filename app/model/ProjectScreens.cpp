@@ -50,6 +50,35 @@ std::optional<int> keyNumber(QStringView text)
     return static_cast<int>(negative ? -value : value);
 }
 
+// The screen count the maps alone give: the headline, template, name and style keys.
+int mapScreenCount(const Project &project)
+{
+    int count = 0;
+    const auto consider = [&count](QStringView part) {
+        if (const auto n = keyNumber(part))
+            count = std::max(count, *n);
+    };
+    if (const auto &map = project.headlineByScreenLocale()) {
+        for (const QString &key : map->keys()) {
+            const qsizetype cut = key.indexOf(bar);
+            consider(cut < 0 ? QStringView(key) : QStringView(key).left(cut));
+        }
+    }
+    if (const auto &map = project.templateIDByScreen()) {
+        for (const QString &key : map->keys())
+            consider(key);
+    }
+    if (const auto &map = project.screenNames()) {
+        for (const QString &key : map->keys())
+            consider(key);
+    }
+    if (const auto &map = project.templateOverridesByDeviceScreen()) {
+        for (const QString &key : map->keys())
+            consider(QStringView(key).mid(key.lastIndexOf(bar) + 1));
+    }
+    return count;
+}
+
 QString number(int screen)
 {
     return QString::number(screen);
@@ -433,7 +462,7 @@ void applyOverridesToAllScreens(Project &project, const QString &projectFolder, 
 
 int screenCount(const Project &project, const QString &projectFolder, const QList<ScreenFiles::FolderPair> &pairs)
 {
-    int count = 0;
+    int count = mapScreenCount(project);
     QSet<QString> seen;
     for (const ScreenFiles::FolderPair &pair : pairs) {
         const auto folder = MediaFiles::sourceFolder(projectFolder, pair.size.id, pair.locale);
@@ -441,28 +470,6 @@ int screenCount(const Project &project, const QString &projectFolder, const QLis
             continue;
         seen.insert(*folder);
         count = std::max(count, MediaFiles::highestScreenNumber(*folder));
-    }
-    const auto consider = [&count](QStringView part) {
-        if (const auto n = keyNumber(part))
-            count = std::max(count, *n);
-    };
-    if (const auto &map = project.headlineByScreenLocale()) {
-        for (const QString &key : map->keys()) {
-            const qsizetype cut = key.indexOf(bar);
-            consider(cut < 0 ? QStringView(key) : QStringView(key).left(cut));
-        }
-    }
-    if (const auto &map = project.templateIDByScreen()) {
-        for (const QString &key : map->keys())
-            consider(key);
-    }
-    if (const auto &map = project.screenNames()) {
-        for (const QString &key : map->keys())
-            consider(key);
-    }
-    if (const auto &map = project.templateOverridesByDeviceScreen()) {
-        for (const QString &key : map->keys())
-            consider(QStringView(key).mid(key.lastIndexOf(bar) + 1));
     }
     return count;
 }
@@ -479,20 +486,17 @@ void renumberScreen(
 void deleteScreen(
     Project &project, const QString &projectFolder, int screen, const QList<ScreenFiles::FolderPair> &pairs)
 {
-    const int count = screenCount(project, projectFolder, pairs);
     ModelContext::UndoGroup group(project.modelContext(), QStringLiteral("Delete Screen"));
+    const int count = ScreenFiles::deleteAndCloseGap(projectFolder, screen, mapScreenCount(project), pairs);
     ScreenMaps maps(project);
     maps.remove(screen);
     // Closing the gap moves each later number down in ascending order; numbers nobody uses
     // would be empty moves, so only the used ones are visited.
-    if (screen < count) {
-        for (const int n : maps.numbers()) {
-            if (n > screen && n <= count)
-                maps.renumber(n, n - 1);
-        }
+    for (const int n : maps.numbers()) {
+        if (n > screen && n <= count)
+            maps.renumber(n, n - 1);
     }
     maps.store(project);
-    ScreenFiles::deleteAndCloseGap(projectFolder, screen, screen < count ? count : screen, pairs);
     // The later screens now carry other numbers: what was sent for them is no longer what the
     // project shows, exactly as after a move.
     PublishManifest::mark(projectFolder, std::nullopt, std::nullopt);

@@ -5,12 +5,15 @@
 #include "app/model/PublishManifest.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ScreenFiles {
 
@@ -19,21 +22,26 @@ namespace {
 // Removes a file, a link (never what it points to) or a folder with its contents.
 bool removeEntry(const QString &path)
 {
-    const QFileInfo info(path);
-    if (info.isDir() && !info.isSymLink())
+    const QByteArray native = QFile::encodeName(path);
+    if (::unlink(native.constData()) == 0)
+        return true;
+    struct stat info
+    {
+    };
+    if (::lstat(native.constData(), &info) == 0 && S_ISDIR(info.st_mode))
         return QDir(path).removeRecursively();
-    return QFile::remove(path);
+    return false;
+}
+
+bool renameEntry(const QString &from, const QString &to)
+{
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
 QSet<QString> entryNames(const QString &folder)
 {
-    QSet<QString> names;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    while (it.hasNext()) {
-        it.next();
-        names.insert(it.fileName());
-    }
-    return names;
+    const QStringList names = MediaFiles::entryNames(folder);
+    return QSet<QString>(names.cbegin(), names.cend());
 }
 
 // One listing of the folder, then the steps in order on the names kept in memory. A step with a
@@ -58,13 +66,12 @@ std::optional<int> prefixNumber(const QString &name)
     return number;
 }
 
-void applySteps(const QString &folder, const StepPlan &plan)
+void applySteps(const QString &folder, QSet<QString> names, const StepPlan &plan)
 {
-    QSet<QString> names = entryNames(folder);
     if (names.isEmpty())
         return;
     const QList<Step> steps = plan(names);
-    QDir dir(folder);
+    const QDir dir(folder);
     for (const Step &step : steps) {
         const QString oldPrefix = MediaFiles::screenPrefix(step.from);
         QStringList matching;
@@ -87,7 +94,7 @@ void applySteps(const QString &folder, const StepPlan &plan)
                     continue;
                 names.remove(newName);
             }
-            if (dir.rename(name, newName)) {
+            if (renameEntry(oldPath, newPath)) {
                 names.remove(name);
                 names.insert(newName);
             }
@@ -103,7 +110,7 @@ void applyToPairs(const QString &projectFolder, const QList<FolderPair> &pairs, 
     const auto apply = [&](const std::optional<QString> &folder) {
         if (folder && !done.contains(*folder)) {
             done.insert(*folder);
-            applySteps(*folder, plan);
+            applySteps(*folder, entryNames(*folder), plan);
         }
     };
     for (const FolderPair &pair : pairs) {
@@ -140,23 +147,55 @@ void deleteScreenFiles(const QString &projectFolder, int screen, const QList<Fol
     applyToPairs(projectFolder, pairs, [&steps](const QSet<QString> &) { return steps; });
 }
 
-void deleteAndCloseGap(const QString &projectFolder, int screen, int count, const QList<FolderPair> &pairs)
+int deleteAndCloseGap(const QString &projectFolder, int screen, int mapCount, const QList<FolderPair> &pairs)
 {
+    // The count needs every source folder before anything moves; each is read once and its
+    // listing reused for the moves.
+    QHash<QString, QSet<QString>> sources;
+    int count = mapCount;
+    for (const FolderPair &pair : pairs) {
+        const auto folder = MediaFiles::sourceFolder(projectFolder, pair.size.id, pair.locale);
+        if (!folder || sources.contains(*folder))
+            continue;
+        const QSet<QString> names = entryNames(*folder);
+        for (const QString &name : names) {
+            if (!name.startsWith(QLatin1Char('.'))
+                && MediaFiles::screenshotExtensions().contains(MediaFiles::lowerExtension(name)))
+                count = std::max(count, MediaFiles::screenNumber(name).value_or(0));
+        }
+        sources.insert(*folder, names);
+    }
+
     // Only the numbers a folder holds are moved down, in ascending order: the same result as
-    // renumbering every number up to `count`, without a step per unused number.
-    applyToPairs(projectFolder, pairs, [screen, count](const QSet<QString> &names) {
-        QList<int> present;
+    // renumbering every number up to the count, without a step per unused number.
+    const StepPlan plan = [screen, count](const QSet<QString> &names) {
+        QSet<int> present;
         for (const QString &name : names) {
             const auto number = prefixNumber(name);
-            if (number && *number > screen && *number <= count && !present.contains(*number))
-                present.append(*number);
+            if (number && *number > screen && *number <= count)
+                present.insert(*number);
         }
-        std::sort(present.begin(), present.end());
+        QList<int> ascending(present.cbegin(), present.cend());
+        std::sort(ascending.begin(), ascending.end());
         QList<Step> steps {Step {screen, std::nullopt}};
-        for (const int number : present)
+        for (const int number : ascending)
             steps.append(Step {number, number - 1});
         return steps;
-    });
+    };
+    QSet<QString> done;
+    for (const FolderPair &pair : pairs) {
+        const auto source = MediaFiles::sourceFolder(projectFolder, pair.size.id, pair.locale);
+        if (source && !done.contains(*source)) {
+            done.insert(*source);
+            applySteps(*source, sources.value(*source), plan);
+        }
+        const auto video = MediaFiles::videoFolder(projectFolder, pair.size.id, pair.locale);
+        if (video && !done.contains(*video)) {
+            done.insert(*video);
+            applySteps(*video, entryNames(*video), plan);
+        }
+    }
+    return count;
 }
 
 void swapScreenFiles(const QString &projectFolder, int a, int b, const QList<FolderPair> &pairs)

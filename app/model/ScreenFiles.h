@@ -40,9 +40,10 @@ void moveScreenFiles(const QString &projectFolder, const QList<FolderPair> &pair
 // Deletes a screen's files from every pair's folders.
 void deleteScreenFiles(const QString &projectFolder, int screen, const QList<FolderPair> &pairs);
 
-// Deletes screen `screen`'s files and closes the gap up to `count`: screen+1 becomes screen, ...,
-// count becomes count-1, each folder read once.
-void deleteAndCloseGap(const QString &projectFolder, int screen, int count, const QList<FolderPair> &pairs);
+// Deletes screen `screen`'s files and closes the gap: screen+1 becomes screen, and so on up to
+// the count, which is the larger of `mapCount` and the highest screen among the pairs' source
+// screenshots. Each folder is read once. Returns that count.
+int deleteAndCloseGap(const QString &projectFolder, int screen, int mapCount, const QList<FolderPair> &pairs);
 
 // Exchanges two screens' files (a -> 0, b -> a, 0 -> b) and drops every publish-manifest entry.
 void swapScreenFiles(const QString &projectFolder, int a, int b, const QList<FolderPair> &pairs);

@@ -194,6 +194,10 @@ TEST(ScreenshotRenderer, ReadOnlyFolderKeepsTheOldFileAndReportsTheError)
             | QFileDevice::ReadOther | QFileDevice::ExeOther);
     {
         Unprivileged nobody;
+        if (geteuid() == 0) {
+            QFile::setPermissions(folder, QFileDevice::Permissions(0x7755));
+            GTEST_SKIP() << "running as root without the right to act as another user";
+        }
         EXPECT_THROW(ScreenshotRenderer::renderSlot(project.slot, out), ScreenshotRenderer::WriteError);
     }
     EXPECT_EQ(readFile(out), "old bytes");

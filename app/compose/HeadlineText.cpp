@@ -121,7 +121,8 @@ std::vector<HeadlineText::Line> HeadlineText::lines(double width, double *height
             continue;
         }
         // The last line that fits takes the rest of the text, cut with an ellipsis.
-        QString rest = text.mid(span.start);
+        // No line shows more than a few thousand characters; a huge text is not shaped whole.
+        QString rest = text.mid(span.start, 4096);
         rest.replace(u'\n', u' ');
         const QString cut = metrics.elidedText(rest, Qt::ElideRight, available);
         place(cut, metrics.horizontalAdvance(cut), i);

@@ -434,3 +434,54 @@ TEST(ComposedScreen, StoredBackgroundImageShowsThePrimaryColourUntilLoaded)
     s.storedStyle.backgroundImagePath = "../outside.png";
     EXPECT_EQ(draw(s).pixelColor(50, 100), QColor(0, 0, 255));
 }
+
+TEST(ComposedScreen, PosterPainterGetsTheCanvasOrTheDeviceScreen)
+{
+    ComposedScreen s = screen(QSizeF(1290, 2796), TargetPlatform::visionos);
+    s.storedStyle.isMarketingRaw = true;
+    s.storedStyle.posterScreenColorHex = "#FF0000";
+    s.headline = QStringLiteral("Stored headline");
+    QList<ComposedScreen::PosterInput> seen;
+    s.poster = [&](QPainter &, const ComposedScreen::PosterInput &input) { seen << input; };
+    draw(s);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].canvasSize, QSizeF(1290, 2796));
+    EXPECT_NEAR(seen[0].scale, s6, 1e-12);
+    EXPECT_EQ(seen[0].headline, "Stored headline");
+    EXPECT_FALSE(seen[0].headlineOverride);
+
+    // On an iPhone the poster goes on the device's screen, smaller, over the poster screen colour.
+    s.platform = TargetPlatform::ios;
+    s.storedStyle.frameGlowRaw = 0;
+    s.storedStyle.frameDepthRaw = 0;
+    s.candidate = ComposedScreen::Candidate {};
+    s.candidate->overrides = s.storedStyle;
+    s.candidate->headline = QStringLiteral("Proposed");
+    seen.clear();
+    const QImage image = draw(s);
+    ASSERT_FALSE(seen.isEmpty());
+    const auto &framed = seen.back();
+    EXPECT_LT(framed.canvasSize.width(), 1290 - 2 * 18 * s6);
+    EXPECT_LT(framed.scale, s6);
+    EXPECT_EQ(framed.headlineOverride, QStringLiteral("Proposed"));
+    EXPECT_EQ(image.pixelColor(645, 1398), QColor(255, 0, 0));
+    EXPECT_EQ(image.pixelColor(5, 5), QColor(46, 51, 66));
+}
+
+TEST(ComposedScreen, PlainPosterDrawsWithoutAPosterPainter)
+{
+    ComposedScreen s = screen(QSizeF(420, 840), TargetPlatform::visionos);
+    s.storedStyle.isMarketingRaw = true;
+    s.storedStyle.backgroundModeRaw = BackgroundMode::solid;
+    s.storedStyle.backgroundPrimaryHex = "#000000";
+    QImage icon(64, 64, QImage::Format_RGB32);
+    icon.fill(Qt::red);
+    s.preloadedIcon = icon;
+    s.screenIndex = 0; // Launch
+    const QImage image = draw(s);
+    int lit = 0;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4)
+            lit += image.pixelColor(x, y) != QColor(Qt::black);
+    EXPECT_GT(lit, 50);
+}

@@ -93,7 +93,9 @@ void BlurEffect::paintShadow(QPainter &painter, const QRectF &deviceBounds, cons
 {
     if (color.alpha() == 0 || deviceBounds.isEmpty() || !painter.device())
         return;
-    const QSizeF deviceSize(painter.device()->width(), painter.device()->height());
+    // Device pixels: a high-resolution widget reports its size in logical units.
+    const double ratio = painter.device()->devicePixelRatioF();
+    const QSizeF deviceSize(painter.device()->width() * ratio, painter.device()->height() * ratio);
     const double sigma = clampedRadius(radius, deviceSize);
     if (!std::isfinite(offset.x()) || !std::isfinite(offset.y()))
         return;
@@ -149,7 +151,12 @@ void BlurEffect::paintShadow(QPainter &painter, const QRectF &deviceBounds, cons
     }
 
     painter.save();
+    // Draw in device pixels: undo the world transform and any device-pixel-ratio scaling.
     painter.resetTransform();
+    bool invertible = false;
+    const QTransform toPixels = painter.deviceTransform().inverted(&invertible);
+    if (invertible)
+        painter.setWorldTransform(toPixels);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(QRectF(area.topLeft() + offset, QSizeF(lw * k, lh * k)), tinted);
     painter.restore();

@@ -29,7 +29,8 @@ QRectF Reflection::visiblePart(const QPainter &painter, const QRectF &deviceRect
     if (!painter.device())
         return target;
     const QTransform toDevice = painter.deviceTransform();
-    const QRectF visible(0, 0, painter.device()->width(), painter.device()->height());
+    const double ratio = painter.device()->devicePixelRatioF();
+    const QRectF visible(0, 0, painter.device()->width() * ratio, painter.device()->height() * ratio);
     const QPolygonF quad = toDevice.map(QPolygonF(target));
     const QPolygonF onDevice = quad.intersected(QPolygonF(visible));
     if (onDevice.isEmpty())

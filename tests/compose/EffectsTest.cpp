@@ -190,3 +190,18 @@ TEST(ImageAdjustments, SaturationAndBrightness)
     EXPECT_EQ(qRed(lighter.pixel(0, 0)), 255); // clamped
     EXPECT_EQ(qAlpha(lighter.pixel(0, 0)), 255);
 }
+
+TEST(BlurEffect, HighResolutionDevicesAreCoveredWhole)
+{
+    // A 2× image reports half its pixels as its size; the shadow must still reach its far side.
+    QImage canvas(400, 400, QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(2);
+    canvas.fill(Qt::transparent);
+    QPainter p(&canvas);
+    const QRectF square(120, 120, 60, 60);
+    BlurEffect::paintShadow(
+        p, p.deviceTransform().mapRect(square), [&](QPainter &q) { q.fillRect(square, Qt::white); },
+        QColor(0, 0, 0, 200), 4, QPointF(0, 0));
+    p.end();
+    EXPECT_NEAR(canvas.pixelColor(300, 300).alpha(), 200, 3);
+}

@@ -142,6 +142,9 @@ QString FileDefaults::dataPath(const QString &key) const
 
 void FileDefaults::load()
 {
+    const QStringList dataFiles = QDir(m_folder).entryList({QStringLiteral("*.data")}, QDir::Files);
+    for (const QString &name : dataFiles)
+        m_dataKeys.insert(name.chopped(5));
     QFile file(m_folder + QStringLiteral("/defaults.json"));
     if (!file.open(QIODevice::ReadOnly))
         return;
@@ -168,6 +171,8 @@ QVariant FileDefaults::value(const QString &key) const
         const auto it = m_values.constFind(key);
         if (it != m_values.cend())
             return it.value();
+        if (!m_dataKeys.contains(key))
+            return {};
     }
     QFile file(dataPath(key));
     if (!file.open(QIODevice::ReadOnly))
@@ -188,12 +193,15 @@ bool FileDefaults::setValue(const QString &key, const QVariant &value)
         const bool written
             = file.open(QIODevice::WriteOnly) && file.write(v.toByteArray()) == v.toByteArray().size() && file.commit();
         QMutexLocker lock(&m_mutex);
+        if (written)
+            m_dataKeys.insert(key);
         if (m_values.remove(key))
             scheduleSaveLocked();
         return written;
     }
-    QFile::remove(dataPath(key));
     QMutexLocker lock(&m_mutex);
+    if (m_dataKeys.remove(key))
+        QFile::remove(dataPath(key));
     m_values.insert(key, v);
     scheduleSaveLocked();
     return true;
@@ -201,8 +209,9 @@ bool FileDefaults::setValue(const QString &key, const QVariant &value)
 
 void FileDefaults::remove(const QString &key)
 {
-    QFile::remove(dataPath(key));
     QMutexLocker lock(&m_mutex);
+    if (m_dataKeys.remove(key))
+        QFile::remove(dataPath(key));
     if (m_values.remove(key))
         scheduleSaveLocked();
 }

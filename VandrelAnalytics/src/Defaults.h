@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 #include <QString>
 #include <QThreadPool>
 #include <QVariant>
@@ -83,6 +84,7 @@ private:
     const QString m_folder;
     mutable QMutex m_mutex;
     QHash<QString, QVariant> m_values;
+    QSet<QString> m_dataKeys; // keys whose value is a file of its own
     bool m_saveScheduled = false;
     QThreadPool m_writer;
 };

@@ -9,7 +9,7 @@
 using vandrel::Row;
 namespace json = vandrel::json;
 
-TEST(JsonWriter, WritesTheBytesThePlatformWriterWould)
+TEST(AnalyticsJson, WritesTheBytesThePlatformWriterWould)
 {
     struct Case
     {
@@ -39,7 +39,7 @@ TEST(JsonWriter, WritesTheBytesThePlatformWriterWould)
     }
 }
 
-TEST(JsonWriter, RefusesValuesThatAreNotJson)
+TEST(AnalyticsJson, RefusesValuesThatAreNotJson)
 {
     const QList<QVariant> invalid {
         std::numeric_limits<double>::quiet_NaN(),
@@ -55,7 +55,7 @@ TEST(JsonWriter, RefusesValuesThatAreNotJson)
     }
 }
 
-TEST(JsonWriter, RowKeepsTheOrderItWasBuiltIn)
+TEST(AnalyticsJson, RowKeepsTheOrderItWasBuiltIn)
 {
     Row row;
     row.set(QStringLiteral("z"), 1);

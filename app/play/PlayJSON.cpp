@@ -1,0 +1,54 @@
+#include "app/play/PlayJSON.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QStringDecoder>
+#include <QTextBoundaryFinder>
+
+PlayJSONError::PlayJSONError(QString parserMessage)
+    : BrevanoError(QStringLiteral("Google Play sent an answer that couldn't be read."), std::move(parserMessage))
+{ }
+
+namespace PlayJSON {
+
+QJsonValue parse(const QByteArray &bytes)
+{
+    // QJsonDocument holds only arrays and objects; wrapping the text in an array lets a bare
+    // top-level value parse too, so callers can tell "not JSON" from "JSON of another shape".
+    QByteArray wrapped;
+    wrapped.reserve(bytes.size() + 2);
+    wrapped.append('[').append(bytes).append(']');
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(wrapped, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw PlayJSONError(error.errorString());
+    const QJsonArray array = document.array();
+    if (array.size() != 1)
+        throw PlayJSONError(QStringLiteral("expected one JSON value"));
+    return array.first();
+}
+
+QString utf8Text(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return {};
+    return text;
+}
+
+QString leadingCharacters(const QString &text, int count)
+{
+    if (count <= 0)
+        return {};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int seen = 0;
+    while (finder.toNextBoundary() != -1) {
+        if (++seen == count)
+            return text.left(finder.position());
+    }
+    return text;
+}
+
+} // namespace PlayJSON

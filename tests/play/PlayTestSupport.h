@@ -1,0 +1,109 @@
+#pragma once
+
+#include "app/core/Clock.h"
+#include "app/play/PlayContext.h"
+#include "tests/support/FakeGooglePlay.h"
+#include "tests/support/TempProfile.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QString>
+#include <QTemporaryDir>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <type_traits>
+#include <vector>
+
+namespace playtest {
+
+// An RSA key made once per test program, and the check of an RS256 signature against it.
+const QByteArray &privateKeyPem();
+bool verifiesRS256(const QString &compactToken);
+
+// A clock whose sleeps return at once; it records each wait and moves its time on by it.
+class InstantClock : public Clock
+{
+public:
+    explicit InstantClock(QDateTime start = QDateTime::fromMSecsSinceEpoch(1'800'000'000'750, Qt::UTC));
+    QDateTime now() const override { return m_now; }
+    QCoro::Task<void> sleep(std::chrono::milliseconds duration) override;
+    const std::vector<std::chrono::milliseconds> &sleeps() const { return m_sleeps; }
+
+private:
+    QDateTime m_now;
+    std::vector<std::chrono::milliseconds> m_sleeps;
+};
+
+// Every test gets its own settings pointing the Play peers at a fresh fake, an instant clock,
+// no jitter, and a key file whose token_uri is the fake's token endpoint.
+class PlayTest : public testsupport::TempProfileTest
+{
+protected:
+    PlayTest();
+
+    PlayContext context() const;
+    // A service-account key file; `overrides` replace or add members (a null value removes one).
+    QByteArray keyFile(const QJsonObject &overrides = {}) const;
+    // A PNG-named file in the test's folder holding `bytes`.
+    QUrl imageFile(const QString &name, const QByteArray &bytes);
+
+    testsupport::FakeGooglePlay play;
+    std::shared_ptr<InstantClock> clock = std::make_shared<InstantClock>();
+    QTemporaryDir files;
+};
+
+// Runs the task to its end in a nested event loop and returns its value or throws its error
+// (QCoro's own waitFor never returns from a task that throws).
+template <typename T> T wait(QCoro::Task<T> &&task)
+{
+    std::exception_ptr failure;
+    if constexpr (std::is_void_v<T>) {
+        auto runner = [&failure](QCoro::Task<T> inner) -> QCoro::Task<void> {
+            try {
+                co_await inner;
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        };
+        QCoro::waitFor(runner(std::move(task)));
+        if (failure)
+            std::rethrow_exception(failure);
+    } else {
+        std::optional<T> value;
+        auto runner = [&failure, &value](QCoro::Task<T> inner) -> QCoro::Task<void> {
+            try {
+                value.emplace(co_await inner);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        };
+        QCoro::waitFor(runner(std::move(task)));
+        if (failure)
+            std::rethrow_exception(failure);
+        return std::move(*value);
+    }
+}
+
+// The error of type E that the task ends with; fails the test when it ends otherwise.
+template <typename E, typename T> E caught(QCoro::Task<T> &&task)
+{
+    try {
+        wait(std::move(task));
+    } catch (const E &error) {
+        return error;
+    } catch (const std::exception &other) {
+        ADD_FAILURE() << "ended with another error: " << other.what();
+        throw;
+    }
+    ADD_FAILURE() << "ended without an error";
+    throw std::runtime_error("no error");
+}
+
+// The paths of the recorded requests, "METHOD path", in order.
+QStringList requestLines(const testsupport::FakeServer &server);
+
+} // namespace playtest

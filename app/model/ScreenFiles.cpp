@@ -73,6 +73,9 @@ void applySteps(const QString &folder, QSet<QString> names, const StepPlan &plan
     const QList<Step> steps = plan(names);
     const QDir dir(folder);
     for (const Step &step : steps) {
+        // A file moved onto its own number would be deleted as the "existing" target first.
+        if (step.to == step.from)
+            continue;
         const QString oldPrefix = MediaFiles::screenPrefix(step.from);
         QStringList matching;
         for (const QString &name : std::as_const(names)) {

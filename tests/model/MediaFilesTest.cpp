@@ -86,6 +86,9 @@ TEST_F(ScreenFilesTest, MoveRenamesByPrefixAndReplacesTheTarget)
             {source + "99-screen.png", "hundred"}, {videos + "02-preview.mov", "video three"}}));
     ScreenFiles::moveScreenFiles(root(), pairs, {{99, 100}});
     EXPECT_TRUE(files(root()).contains(source + "100-screen.png"));
+    // Onto its own number: the file stays (it is not taken for a target to replace).
+    ScreenFiles::moveScreenFiles(root(), pairs, {{100, 100}});
+    EXPECT_EQ(files(root()).value(source + "100-screen.png"), QByteArray("hundred"));
 }
 
 TEST_F(ScreenFilesTest, SwapWithOnlyOneSideHoldingFiles)

@@ -258,9 +258,10 @@ QCoro::Task<CopyResult> uploadReleaseNotes(Credentials credentials, QString bund
         const QString flag = LocaleCode::flag(item.locale);
         if (item.whatsNew.isEmpty() && item.promotionalText.isEmpty()) {
             if (firstVersion) {
-                co_await tell(progress,
-                    Progress {apple() + flag + u' ' + code + u": first version on this device, so no What's New"_s,
-                        TargetPlatform::ios, item.locale, UploadMark::done()});
+                Progress skipped = working(
+                    apple() + flag + u' ' + code + u": first version on this device, so no What's New"_s, item.locale);
+                skipped.mark = UploadMark::done();
+                co_await tell(progress, std::move(skipped));
             }
             continue;
         }

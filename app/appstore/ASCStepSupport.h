@@ -13,6 +13,8 @@
 
 // Shared plumbing of the publish steps. A coroutine may not await inside a catch handler, so the
 // steps catch into an exception_ptr and look at it afterwards with these helpers.
+// Build braced values (`Progress {…}`, `QJsonObject {{…}}`) before the statement that awaits:
+// GCC 12 destroys such a temporary twice when it shares a full-expression with co_await.
 namespace ASCUploader::StepSupport {
 
 // Calls `use` with the exception held by `error`.

@@ -29,6 +29,7 @@ public:
     // The field name, the detail or the body; empty for the cases without one.
     const QString &text() const noexcept { return m_text; }
     int status() const noexcept { return m_status; }
+    QString errorDescription() const { return userMessage(); }
 
 private:
     VerifyError(Kind kind, QString description);

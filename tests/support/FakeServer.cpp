@@ -176,7 +176,10 @@ FakeServer::FakeServer()
     if (d->port <= 0)
         throw std::runtime_error("fake server could not bind a loopback port");
     d->thread = std::thread([this] { d->server.listen_after_bind(); });
-    // The socket already listens after the bind, so requests queue until the thread accepts them.
+    // Wait for the accept loop: stopping a server whose loop has not started yet would leave the
+    // loop running forever and the destructor waiting on it.
+    while (!d->server.is_running())
+        std::this_thread::yield();
 }
 
 FakeServer::~FakeServer()

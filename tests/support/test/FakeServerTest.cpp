@@ -96,3 +96,10 @@ TEST(TempUserFolders, RedirectsAndRestoresTheUserFolders)
     }
     EXPECT_EQ(qgetenv("XDG_DATA_HOME"), before);
 }
+
+TEST(FakeServer, AnUnusedServerShutsDown)
+{
+    for (int i = 0; i < 20; ++i)
+        FakeServer server;
+    SUCCEED();
+}

@@ -157,8 +157,25 @@ std::optional<QString> UploadError::appleMessage(const std::exception &error)
     return taken.join(QLatin1Char(' '));
 }
 
+namespace {
+
+QString descriptionOf(const std::exception_ptr &error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const BrevanoError &caught) {
+        return caught.userMessage();
+    } catch (const std::exception &caught) {
+        return QString::fromUtf8(caught.what());
+    } catch (...) { }
+    return {};
+}
+
+} // namespace
+
 DeviceError::DeviceError(QString device, std::exception_ptr underlying)
-    : BrevanoError(device, QStringLiteral("on ") + device)
+    : BrevanoError(device + QStringLiteral(": ") + descriptionOf(underlying), QStringLiteral("on ") + device)
     , m_device(std::move(device))
     , m_underlying(std::move(underlying))
 { }

@@ -210,6 +210,27 @@ TEST_F(ProfileStoreTest, ARunStartingDuringTheFlushKeepsTheOldProfile)
     EXPECT_TRUE(ProfileSpace::current().isDefault());
 }
 
+TEST_F(ProfileStoreTest, ASwitchToAStoreThatCannotOpenKeepsTheOldProfile)
+{
+    auto store = start();
+    const Profile work = store->createProfile("Work", std::nullopt);
+    touch(*ProfileSpace(work.id).folder(), "a file where the profile folder belongs");
+    // (QCoro's waitFor does not pass exceptions on, so the task is awaited inside a catching one.)
+    bool refused = false;
+    QCoro::waitFor([](QCoro::Task<void> task, bool &flag) -> QCoro::Task<void> {
+        try {
+            co_await std::move(task);
+        } catch (const ProfileStoreError &error) {
+            flag = !error.userMessage().isEmpty();
+        }
+    }(store->switchTo(work.id), refused));
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(store->activeID(), ProfileSpace::defaultID());
+    EXPECT_TRUE(ProfileSpace::current().isDefault());
+    EXPECT_EQ(store->container()->storePath(), base() + "/VandrelStore-v2.store");
+    EXPECT_FALSE(defaults.contains("profile.activeID"));
+}
+
 TEST_F(ProfileStoreTest, ProjectsOfEachProfileStayInItsOwnStore)
 {
     auto store = start();

@@ -18,6 +18,8 @@ struct Backend
     const char *name;
     std::function<std::shared_ptr<SecretStore>()> make;
     bool needsDaemon;
+
+    friend void PrintTo(const Backend &backend, std::ostream *os) { *os << backend.name; }
 };
 
 class SecretStoreContract : public ::testing::TestWithParam<Backend>

@@ -161,6 +161,9 @@ QCoro::Task<HttpResponse> PlayAPI::send(QByteArray method, QUrl url, std::option
         if (contentType)
             request.setHeader(QByteArrayLiteral("Content-Type"), *contentType);
         request.body = *body;
+    } else if (method == "POST" || method == "PUT" || method == "PATCH") {
+        // No content, said explicitly (Content-Length: 0): some servers wait for a body otherwise.
+        request.body = QByteArray();
     }
     const bool idempotent = isIdempotent(method);
 
@@ -211,7 +214,8 @@ QCoro::Task<QString> PlayAPI::createEdit(QString package)
     std::optional<HttpResponse> response;
     std::optional<QString> missingBody;
     try {
-        response = co_await send(QByteArrayLiteral("POST"), url, std::nullopt, std::nullopt, QJsonObject {});
+        const QJsonObject empty;
+        response = co_await send(QByteArrayLiteral("POST"), url, std::nullopt, std::nullopt, empty);
     } catch (const UploadError &error) {
         if (error.kind() != UploadError::Kind::httpError || error.status() != 404)
             throw;

@@ -141,8 +141,11 @@ private:
     QCoro::Task<void> report(QString message, TargetPlatform platform, LocaleCode locale, Part part,
         std::optional<UploadMark> mark = std::nullopt)
     {
-        if (m_progress)
-            co_await m_progress(Progress {std::move(message), platform, std::move(locale), part, std::move(mark)});
+        if (!m_progress)
+            co_return;
+        // Built as a named value: GCC 12 destroys a braced temporary inside a co_await twice.
+        const Progress progress {std::move(message), platform, std::move(locale), part, std::move(mark)};
+        co_await m_progress(progress);
     }
 
     void checkCancelled() const { CancelToken::check(m_api.context().cancel); }

@@ -14,9 +14,16 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <type_traits>
 #include <vector>
+
+// Readable QString values in gtest failure messages.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace playtest {
 

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QUrlQuery>
+#include <optional>
 
 namespace testsupport {
 
@@ -36,6 +37,7 @@ struct FakeGooglePlay::State
     QMap<QString, Edit> edits;
     int nextEdit = 1;
     int nextImage = 1;
+    std::optional<FakeResponse> lostUploadAnswer;
 
     Image makeImage(const QByteArray &bytes)
     {
@@ -290,6 +292,11 @@ FakeGooglePlay::FakeGooglePlay()
             list.clear();
         const Image made = state->makeImage(request.body);
         list.append(made);
+        if (state->lostUploadAnswer) {
+            const FakeResponse lost = *state->lostUploadAnswer;
+            state->lostUploadAnswer.reset();
+            return lost;
+        }
         return ok({{QStringLiteral("image"), imageJson(made)}});
     });
 
@@ -397,6 +404,12 @@ void FakeGooglePlay::setApks(const QString &package, const QList<qint64> &versio
 {
     std::lock_guard lock(m_state->mutex);
     m_state->apps[package].apks = versionCodes;
+}
+
+void FakeGooglePlay::loseNextUploadAnswer(const FakeResponse &answer)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->lostUploadAnswer = answer;
 }
 
 QJsonObject FakeGooglePlay::listing(const QString &package, const QString &language) const

@@ -58,6 +58,9 @@ public:
     void setBundles(const QString &package, const QList<qint64> &versionCodes);
     void setApks(const QString &package, const QList<qint64> &versionCodes);
 
+    // The next image upload is stored, but its answer is replaced by this one (a lost answer).
+    void loseNextUploadAnswer(const FakeResponse &answer);
+
     // Live (committed) state.
     QJsonObject listing(const QString &package, const QString &language) const;
     QList<Image> images(const QString &package, const QString &language, const QString &imageType) const;

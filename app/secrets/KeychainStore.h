@@ -1,0 +1,54 @@
+#pragma once
+
+#include "app/core/BrevanoError.h"
+#include "app/core/SecretStore.h"
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+#include <optional>
+
+// Single values that belong to no credential (in practice only the AI subscription token), one
+// keyring item per account under the profile-scoped service "com.vandrelstudio.vandrelstore".
+// Accounts the user removed are remembered in the profile-scoped setting "keychain.tombstoned",
+// so a copy that could not be deleted (or that comes back) stays hidden until the next `set`.
+//
+// Stateless and synchronous; the scoped names are worked out from the current profile at each call.
+namespace KeychainStore {
+
+enum class Account {
+    anthropicOAuthAccessToken,
+    ascKeyID,
+    ascIssuerID,
+    ascPrivateKeyP8,
+    playServiceAccountJSON,
+};
+QString rawValue(Account account);
+
+// Failed keyring writes are reported as SecretStoreError ("Keychain error <status>" for codes
+// without a sentence of their own), the same error the credential secret store throws.
+using KeychainError = SecretStoreError;
+
+// Thrown where a value cannot be turned into the bytes to store.
+class DecodeFailure : public BrevanoError
+{
+public:
+    DecodeFailure();
+};
+
+QString service(); // unscoped: "com.vandrelstudio.vandrelstore"
+QString tombstoneKey(); // unscoped: "keychain.tombstoned"
+
+// The account's bytes, or nothing (tombstoned, missing or any keyring failure).
+std::optional<QByteArray> get(Account account);
+// Clears the account's tombstone, then stores the bytes as a synchronisable item; an existing
+// item is replaced only once the new value is stored. Throws KeychainError when the keyring refuses.
+void set(const QByteArray &bytes, Account account);
+// Tombstones the account and removes its item; when the removal fails the value is blanked.
+// Never fails.
+void remove(Account account);
+
+QSet<QString> tombstones();
+void saveTombstones(const QSet<QString> &accounts);
+
+} // namespace KeychainStore

@@ -240,6 +240,13 @@ void CredentialSync::writeMeta(const Meta &meta)
         qCWarning(lcCredentials) << "writing a credential record failed, status" << static_cast<int>(status);
 }
 
+void CredentialSync::publishMeta(const CredentialSet &credential)
+{
+    if (!isSyncEnabled() || credential.type() == CredentialType::github)
+        return;
+    writeMeta(Meta::from(credential));
+}
+
 void CredentialSync::restoreMissingCredentials(ModelContext &context)
 {
     if (!isSyncEnabled())

@@ -70,6 +70,8 @@ public:
     static QList<Meta> readAllMeta();
     // Replaces the record's item; failures are swallowed.
     static void writeMeta(const Meta &meta);
+    // Writes the credential's metadata item when sync is on; GitHub credentials never get one.
+    static void publishMeta(const CredentialSet &credential);
     // Two-way reconciliation of the context with the metadata items: rows are made for records
     // whose credential is missing here and whose secret is present; records are published for
     // local App Store Connect and Google Play credentials that have none. Nothing when sync is off.

@@ -237,3 +237,21 @@ TEST_F(CredentialSyncTest, RestoringMakesMissingCredentialsAndPublishesLocalOnes
 }
 
 } // namespace
+
+TEST_F(CredentialSyncTest, PublishingSkipsGitHubAndRespectsTheSwitch)
+{
+    const auto github = CredentialSet::make("gh", CredentialType::github);
+    const auto play = CredentialSet::make("play", CredentialType::googlePlay);
+    CredentialSync::publishMeta(*github);
+    EXPECT_TRUE(CredentialSync::readAllMeta().isEmpty());
+
+    UserDefaults::standard().setValue("credentialSyncEnabled", false);
+    CredentialSync::publishMeta(*play);
+    EXPECT_TRUE(CredentialSync::readAllMeta().isEmpty());
+
+    UserDefaults::standard().setValue("credentialSyncEnabled", true);
+    CredentialSync::publishMeta(*play);
+    const auto records = CredentialSync::readAllMeta();
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0], CredentialSync::Meta::from(*play));
+}

@@ -1,0 +1,84 @@
+#include "app/secrets/AndroidKeystoreRecord.h"
+
+#include "app/core/InMemorySecretStore.h"
+#include "app/model/ProfileSpace.h"
+#include "tests/support/TempProfile.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Keychain = SecretStore::Keychain;
+const QString service = "com.vandrelstudio.vandrelstore.credentials";
+
+class ReleaseKeystoreTest : public testsupport::TempProfileTest
+{
+protected:
+    void SetUp() override
+    {
+        previous = SecretStore::shared();
+        SecretStore::setShared(secrets);
+    }
+    void TearDown() override
+    {
+        SecretStore::setShared(previous);
+        ProfileSpace::setCurrent(ProfileSpace());
+    }
+
+    std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
+    std::shared_ptr<SecretStore> previous;
+};
+
+TEST(ReleaseKeystore, Completeness)
+{
+    const ReleaseKeystore full {"amtz", "store", "key", "upload"};
+    EXPECT_TRUE(full.isComplete());
+    struct Case
+    {
+        ReleaseKeystore keystore;
+        bool complete;
+    };
+    for (const Case &c : {Case {{"amtz", "store", "key", "   "}, false}, Case {{"amtz", "store", "key", " \t"}, false},
+             Case {{"amtz", "store", "key", "\n"}, true}, Case {{"amtz", "store", "", "upload"}, false},
+             Case {{"", "store", "key", "upload"}, false}, Case {{"amtz", "", "key", "upload"}, false}})
+        EXPECT_EQ(c.keystore.isComplete(), c.complete) << c.keystore.keyAlias.toStdString();
+}
+
+TEST(ReleaseKeystore, RandomPasswordUsesTheAlphanumericAlphabet)
+{
+    const QString password = ReleaseKeystore::randomPassword(24);
+    ASSERT_EQ(password.size(), 24);
+    for (QChar c : password)
+        EXPECT_TRUE(c.isLetterOrNumber() && c.unicode() < 128) << c.toLatin1();
+    EXPECT_TRUE(ReleaseKeystore::randomPassword(0).isEmpty());
+}
+
+TEST_F(ReleaseKeystoreTest, RoundTripAndUnreadableRecords)
+{
+    const QUuid target = QUuid::createUuid();
+    EXPECT_EQ(ReleaseKeystore::load(target), std::nullopt);
+    const ReleaseKeystore keystore {"amtz", "s3cret", "k3y", "upload"};
+    keystore.save(target);
+    EXPECT_EQ(ReleaseKeystore::load(target), keystore);
+
+    const QString account = target.toString(QUuid::WithoutBraces).toUpper();
+    secrets->seed(Keychain::dataProtection,
+        {service, account, R"({"jksBase64":"a","storePassword":"b","keyPassword":"c"})", true});
+    EXPECT_EQ(ReleaseKeystore::load(target), std::nullopt) << "a record without keyAlias does not load";
+    secrets->seed(Keychain::dataProtection, {service, account, "not json", true});
+    EXPECT_EQ(ReleaseKeystore::load(target), std::nullopt);
+}
+
+TEST_F(ReleaseKeystoreTest, LegacyRecordIsMovedAcross)
+{
+    const QUuid target = QUuid::createUuid();
+    const QString account = target.toString(QUuid::WithoutBraces).toUpper();
+    secrets->seed(Keychain::legacy,
+        {service, account, R"({"jksBase64":"a","storePassword":"b","keyPassword":"c","keyAlias":"d","x":1})", false});
+    const ReleaseKeystore expected {"a", "b", "c", "d"};
+    EXPECT_EQ(ReleaseKeystore::load(target), expected);
+    EXPECT_TRUE(secrets->allItems(Keychain::legacy).isEmpty());
+    EXPECT_EQ(secrets->allItems(Keychain::dataProtection).size(), 1);
+}
+
+} // namespace

@@ -1,0 +1,65 @@
+#include "app/secrets/GitHubTokenRecord.h"
+
+#include "app/core/InMemorySecretStore.h"
+#include "app/model/ProfileSpace.h"
+#include "tests/support/TempProfile.h"
+
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Keychain = SecretStore::Keychain;
+const QString service = "com.vandrelstudio.vandrelstore.credentials";
+
+class GitHubTokenBlobTest : public testsupport::TempProfileTest
+{
+protected:
+    void SetUp() override
+    {
+        previous = SecretStore::shared();
+        SecretStore::setShared(secrets);
+    }
+    void TearDown() override { SecretStore::setShared(previous); }
+
+    std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
+    std::shared_ptr<SecretStore> previous;
+};
+
+TEST_F(GitHubTokenBlobTest, RecordRoundTripsAndOptionalKeysStayOut)
+{
+    const QUuid id = QUuid::createUuid();
+    const GitHubTokenBlob full {"gho_a", "ghr_b", QDateTime(QDate(2026, 5, 1), QTime(12, 0, 30), Qt::UTC)};
+    full.save(id);
+    EXPECT_EQ(GitHubTokenBlob::load(id), full);
+    EXPECT_EQ(toJson(full).toObject().value("expiresAt").toDouble(), 799329630.0);
+
+    const GitHubTokenBlob bare {"gho_c", std::nullopt, std::nullopt};
+    EXPECT_EQ(toJson(bare).toObject().keys(), QStringList {"accessToken"});
+    bare.save(id);
+    EXPECT_EQ(GitHubTokenBlob::load(id), bare);
+}
+
+TEST_F(GitHubTokenBlobTest, PlainTokensAreNotRecords)
+{
+    const QUuid id = QUuid::createUuid();
+    GitHubTokenBlob::savePlainToken("ghp_personal", id);
+    EXPECT_EQ(secrets->allItems(Keychain::dataProtection).first().data, "ghp_personal");
+    EXPECT_EQ(GitHubTokenBlob::load(id), std::nullopt);
+    GitHubTokenBlob::savePlainToken("", id);
+    EXPECT_EQ(secrets->allItems(Keychain::dataProtection).first().data, "");
+}
+
+TEST_F(GitHubTokenBlobTest, LegacyRecordIsMovedAcross)
+{
+    const QUuid id = QUuid::createUuid();
+    secrets->seed(Keychain::legacy,
+        {service, id.toString(QUuid::WithoutBraces).toUpper(), R"({"accessToken":"gho_x","extra":true})", false});
+    const auto blob = GitHubTokenBlob::load(id);
+    ASSERT_TRUE(blob);
+    EXPECT_EQ(blob->accessToken, "gho_x");
+    EXPECT_TRUE(secrets->allItems(Keychain::legacy).isEmpty());
+    EXPECT_EQ(secrets->allItems(Keychain::dataProtection).size(), 1);
+}
+
+} // namespace

@@ -1,0 +1,83 @@
+#include "app/secrets/SigningRecords.h"
+
+#include "app/core/InMemorySecretStore.h"
+#include "app/model/ProfileSpace.h"
+#include "app/secrets/SigningSlots.h"
+#include "tests/support/TempProfile.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Keychain = SecretStore::Keychain;
+const QString service = "com.vandrelstudio.vandrelstore.credentials";
+
+class SigningRecordsTest : public testsupport::TempProfileTest
+{
+protected:
+    void SetUp() override
+    {
+        previous = SecretStore::shared();
+        SecretStore::setShared(secrets);
+    }
+    void TearDown() override { SecretStore::setShared(previous); }
+
+    std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
+    std::shared_ptr<SecretStore> previous;
+};
+
+QByteArray profileFile(const QString &identifier)
+{
+    return QByteArray("0\x82 signed junk ") + R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>Name</key><string>Shop Distribution</string>
+<key>Version</key><integer>1</integer><key>Entitlements</key><dict>
+<key>application-identifier</key><string>)"
+        + identifier.toUtf8() + R"(</string><key>get-task-allow</key><false/></dict></dict></plist>)"
+        + QByteArray("\x00\x01 trailer", 10);
+}
+
+TEST_F(SigningRecordsTest, CertificateRoundTripAndRequiredDate)
+{
+    EXPECT_EQ(SigningCertificate::loadDistribution(), std::nullopt);
+    const SigningCertificate certificate {
+        "MIIp12", "pw", std::nullopt, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC), std::nullopt};
+    certificate.save(SigningSlots::distributionCertificate());
+    EXPECT_EQ(SigningCertificate::loadDistribution(), certificate);
+    EXPECT_EQ(SigningCertificate::loadMacInstaller(), std::nullopt);
+    EXPECT_TRUE(certificate.isComplete());
+    EXPECT_FALSE((SigningCertificate {"MIIp12", "", {}, {}, {}}.isComplete()));
+
+    secrets->seed(Keychain::dataProtection,
+        {service, "5E11E7A0-0000-4000-A000-D157C0DE0002", R"({"p12Base64":"a","p12Password":"b"})", true});
+    EXPECT_EQ(SigningCertificate::loadMacInstaller(), std::nullopt) << "importedAt is required";
+}
+
+TEST_F(SigningRecordsTest, ProfilesLiveInTheirKindsSlot)
+{
+    const QUuid target = QUuid::createUuid();
+    const IOSProvisioningProfile profile {"cHJvZmlsZQ==", "Shop", QString("shop.mobileprovision")};
+    profile.save(target, AppleProfileKind::mac);
+    EXPECT_EQ(IOSProvisioningProfile::load(target), std::nullopt);
+    EXPECT_EQ(IOSProvisioningProfile::load(SigningSlots::provisioningProfile(target, AppleProfileKind::mac)), profile);
+    EXPECT_FALSE((IOSProvisioningProfile {"cHJvZmlsZQ==", "", {}}.isComplete()));
+}
+
+TEST(IOSProvisioningProfile, ReadsNameAndBundleIDFromTheEmbeddedList)
+{
+    EXPECT_EQ(IOSProvisioningProfile::readProfileName(profileFile("ABCDE12345.com.example.app")), "Shop Distribution");
+    struct Case
+    {
+        QString identifier;
+        QString bundleID;
+    };
+    for (const Case &c : {Case {"ABCDE12345.com.example.app", "com.example.app"}, Case {"ABCDE12345.*", "*"},
+             Case {"ABCDE12345..com.example", "com.example"}, Case {"nodot", ""}})
+        EXPECT_EQ(IOSProvisioningProfile::readBundleID(profileFile(c.identifier)), c.bundleID)
+            << c.identifier.toStdString();
+
+    EXPECT_EQ(IOSProvisioningProfile::readProfileName("</plist> then <?xml version=\"1.0\"?><plist>"), std::nullopt);
+    EXPECT_EQ(IOSProvisioningProfile::readProfileName("no list at all"), std::nullopt);
+    EXPECT_EQ(IOSProvisioningProfile::readBundleID("<?xml version=\"1.0\"?><plist><array/></plist>"), std::nullopt);
+}
+
+} // namespace

@@ -94,6 +94,12 @@ void set(const QByteArray &bytes, Account account)
         throw KeychainError(status);
 }
 
+KeyBundleProfile::TokenAccess subscriptionTokenAccess()
+{
+    return {[] { return get(Account::anthropicOAuthAccessToken); },
+        [](const QByteArray &token) { set(token, Account::anthropicOAuthAccessToken); }};
+}
+
 void remove(Account account)
 {
     const QString name = rawValue(account);

@@ -2,6 +2,7 @@
 
 #include "app/core/BrevanoError.h"
 #include "app/core/SecretStore.h"
+#include "app/secrets/KeyBundleProfile.h"
 
 #include <QByteArray>
 #include <QSet>
@@ -47,6 +48,9 @@ void set(const QByteArray &bytes, Account account);
 // Tombstones the account and removes its item; when the removal fails the value is blanked.
 // Never fails.
 void remove(Account account);
+
+// The AI subscription token ("anthropicOAuthAccessToken") as the key bundle reads and restores it.
+KeyBundleProfile::TokenAccess subscriptionTokenAccess();
 
 QSet<QString> tombstones();
 void saveTombstones(const QSet<QString> &accounts);

@@ -126,3 +126,12 @@ TEST_F(KeychainStoreTest, ServiceAndTombstonesArePerProfile)
 }
 
 } // namespace
+
+TEST_F(KeychainStoreTest, KeyBundleReachesTheSubscriptionToken)
+{
+    const auto access = KeychainStore::subscriptionTokenAccess();
+    EXPECT_EQ(access.read(), std::nullopt);
+    access.write("sk-restored");
+    EXPECT_EQ(KeychainStore::get(Account::anthropicOAuthAccessToken), QByteArray("sk-restored"));
+    EXPECT_EQ(access.read(), QByteArray("sk-restored"));
+}

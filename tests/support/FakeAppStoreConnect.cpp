@@ -348,6 +348,16 @@ QStringList FakeAppStoreConnect::children(const QString &type, const QString &pa
     return d->childrenOf(type, parentID);
 }
 
+void FakeAppStoreConnect::setAttributes(const QString &id, const QJsonObject &attributes)
+{
+    std::lock_guard lock(d->mutex);
+    auto found = d->resources.find(id);
+    if (found == d->resources.end())
+        return;
+    for (auto it = attributes.begin(); it != attributes.end(); ++it)
+        found->attributes.insert(it.key(), it.value());
+}
+
 QJsonObject FakeAppStoreConnect::attributes(const QString &id) const
 {
     std::lock_guard lock(d->mutex);

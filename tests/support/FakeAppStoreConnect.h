@@ -63,6 +63,8 @@ public:
     QString addPreview(const QString &setID);
     QString addAssetLibrary(const QString &appID);
     QString addPlacement(const QString &localizationID, const QString &placementType, const QString &imageID);
+    // Sets (or replaces) attributes of a seeded resource, for answers the seeding calls don't fill.
+    void setAttributes(const QString &id, const QJsonObject &attributes);
     // Display types Apple refuses on the app's versions ("display type not allowed").
     void refuseDisplayType(const QString &displayType);
 

@@ -494,23 +494,24 @@ TEST_F(Persistence, UnreadableStoredValuesLoadEmptyAndAreKeptUntilEdited)
 TEST_F(Persistence, AFailedSaveKeepsTheChanges)
 {
     auto set = CredentialSet::make("Key", CredentialType::github);
+    auto other = CredentialSet::make("Other", CredentialType::github);
     context()->insert(set);
     context()->save();
     set->setName("Changed");
-    // Another connection holds the write lock: the save fails, nothing is lost, a retry works.
-    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "locker");
-    db.setDatabaseName(dir.filePath("VandrelStore.store"));
-    ASSERT_TRUE(db.open());
-    QSqlQuery(db).exec("PRAGMA busy_timeout = 0");
-    ASSERT_TRUE(QSqlQuery(db).exec("BEGIN EXCLUSIVE"));
+    context()->insert(other);
+    // The store refuses the write half-way: nothing of the save lands, nothing in memory is lost.
+    rawExec("ALTER TABLE \"CredentialSet\" RENAME TO \"Moved\"");
     EXPECT_THROW(context()->save(), PersistenceError);
     EXPECT_TRUE(context()->hasChanges());
-    QSqlQuery(db).exec("ROLLBACK");
-    db.close();
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase("locker");
+    rawExec("ALTER TABLE \"Moved\" RENAME TO \"CredentialSet\"");
     context()->save();
     EXPECT_FALSE(context()->hasChanges());
+    const QUuid id = set->id();
+    set.reset();
+    other.reset();
+    reopen();
+    EXPECT_EQ(context()->find<CredentialSet>(id)->name(), "Changed");
+    EXPECT_EQ(context()->fetch<CredentialSet>().size(), 2);
 }
 
 TEST_F(Persistence, AutosaveWritesAfterTheLastChange)

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrlQuery>
+#include <atomic>
 
 Q_LOGGING_CATEGORY(lcUpdate, "brevano.update")
 
@@ -22,7 +23,7 @@ namespace {
 
 const QString defaultMinimumVersionUrl = QStringLiteral("https://vandrelstudio.com/app-version.json");
 const QString defaultLookupUrl = QStringLiteral("https://itunes.apple.com/lookup");
-constexpr int documentTimeoutMs = 10000;
+std::atomic<qint64> documentTimeoutMs {10000};
 
 QUrl settingUrl(const QString &key, const QString &fallback)
 {
@@ -63,7 +64,7 @@ QCoro::Task<std::optional<Document>> fetchDocument(QUrl url)
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, reply, &QNetworkReply::abort, Qt::QueuedConnection);
-    timer.start(documentTimeoutMs);
+    timer.start(int(documentTimeoutMs.load()));
     if (!reply->isFinished())
         co_await qCoro(reply, &QNetworkReply::finished);
     timer.stop();
@@ -124,6 +125,16 @@ QUrl AppUpdate::lookupUrl()
     query.addQueryItem(QStringLiteral("id"), BuildInfo::appStoreIdentifier());
     url.setQuery(query);
     return url;
+}
+
+std::chrono::milliseconds AppUpdate::documentTimeout()
+{
+    return std::chrono::milliseconds(documentTimeoutMs.load());
+}
+
+void AppUpdate::setDocumentTimeout(std::chrono::milliseconds timeout)
+{
+    documentTimeoutMs = timeout.count();
 }
 
 bool AppUpdate::isOlder(const QString &a, const QString &b)

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <chrono>
 #include <optional>
 
 // Finds out once per run whether this version is still supported (the maker's minimum-version
@@ -62,6 +63,10 @@ public:
 
     static QUrl minimumVersionUrl();
     static QUrl lookupUrl();
+
+    // Each document request gives up after this long (10 seconds).
+    static std::chrono::milliseconds documentTimeout();
+    static void setDocumentTimeout(std::chrono::milliseconds timeout);
 
 Q_SIGNALS:
     void stateChanged();

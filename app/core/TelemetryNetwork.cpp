@@ -157,8 +157,10 @@ QCoro::Task<Exchange> exchange(const HttpRequest &request, const std::shared_ptr
     if (!reply->isFinished())
         co_await qCoro(reply, &QNetworkReply::finished);
     timer.stop();
-    if (!cancelled && !timedOut && !tooLarge)
+    if (!cancelled && !timedOut && !tooLarge) {
         body += reply->readAll();
+        tooLarge = request.maxResponseBytes && body.size() > *request.maxResponseBytes;
+    }
     for (const auto &c : connections)
         QObject::disconnect(c);
     reply->deleteLater();

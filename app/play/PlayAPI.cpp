@@ -312,8 +312,8 @@ QCoro::Task<PlayAPI::UploadedImage> PlayAPI::uploadImageData(
             co_await wait(m_context, backoff(attempt, std::nullopt, m_context.nextJitter()));
             // Google may have stored the image before the answer was lost: look before sending
             // it a second time.
-            const QList<PlayScreens::LiveScreenshot> images = co_await listImages(package, edit, language, imageType);
-            for (const PlayScreens::LiveScreenshot &image : images) {
+            const QList<LiveScreenshot> images = co_await listImages(package, edit, language, imageType);
+            for (const LiveScreenshot &image : images) {
                 if (image.checksum && image.checksum->compare(localHash, Qt::CaseInsensitive) == 0)
                     co_return UploadedImage {image.id, localHash};
             }
@@ -335,7 +335,7 @@ QCoro::Task<PlayAPI::UploadedImage> PlayAPI::uploadImageData(
     }
 }
 
-QCoro::Task<QList<PlayScreens::LiveScreenshot>> PlayAPI::listImages(
+QCoro::Task<QList<LiveScreenshot>> PlayAPI::listImages(
     QString package, QString edit, QString language, QString imageType)
 {
     const QUrl url = PlayAddress::join(
@@ -351,14 +351,14 @@ QCoro::Task<QList<PlayScreens::LiveScreenshot>> PlayAPI::listImages(
         co_return {};
     const QJsonValue answer = PlayJSON::parse(response->body);
     const QJsonValue images = answer.toObject().value(QStringLiteral("images"));
-    QList<PlayScreens::LiveScreenshot> out;
+    QList<LiveScreenshot> out;
     if (!answer.isObject() || !images.isArray())
         co_return out;
     for (const QJsonValue &entry : images.toArray()) {
         const QJsonObject image = entry.toObject();
         if (!entry.isObject() || !image.value(QStringLiteral("id")).isString())
             continue;
-        PlayScreens::LiveScreenshot shot;
+        LiveScreenshot shot;
         shot.id = image.value(QStringLiteral("id")).toString();
         if (image.value(QStringLiteral("sha256")).isString())
             shot.checksum = image.value(QStringLiteral("sha256")).toString();

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/core/HttpResponse.h"
+#include "app/model/LiveScreenshot.h"
 #include "app/play/PlayContext.h"
-#include "app/play/PlayScreens.h"
 #include "app/play/PlayUploadError.h"
 #include "app/play/PlayUploadPlan.h"
 #include "app/secrets/StoreAccessGap.h"
@@ -61,8 +61,7 @@ public:
     QCoro::Task<UploadedImage> uploadImageData(
         QString package, QString edit, QString language, QString imageType, QByteArray bytes);
     // The images of one type; an unknown type or language (404) has none.
-    QCoro::Task<QList<PlayScreens::LiveScreenshot>> listImages(
-        QString package, QString edit, QString language, QString imageType);
+    QCoro::Task<QList<LiveScreenshot>> listImages(QString package, QString edit, QString language, QString imageType);
     // Removes every image of a type in a language.
     QCoro::Task<void> deleteImages(QString package, QString edit, QString language, QString imageType);
     // Removes one image by its id.

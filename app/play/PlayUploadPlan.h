@@ -1,9 +1,10 @@
 #pragma once
 
 #include "app/model/LocaleCode.h"
+#include "app/model/ScreenChangeGroup.h"
+#include "app/model/ScreenChangeOutcome.h"
 #include "app/model/TargetPlatform.h"
 #include "app/model/UploadMark.h"
-#include "app/play/PlayScreens.h"
 
 #include <QList>
 #include <QString>
@@ -56,7 +57,7 @@ struct UploadPlan
     QList<FeatureGraphicItem> featureGraphics;
     std::optional<FeatureGraphicItem> icon;
     QList<ListingItem> listings;
-    QList<PlayScreens::ScreenChangeGroup> changes;
+    QList<ScreenChangeGroup> changes;
 };
 
 // One report of the run: no mark when an item starts, `done` or `failed` when it ends.
@@ -97,7 +98,7 @@ struct Result
     bool iconUploaded = false;
     qint64 listingUpdatedCount = 0;
     QList<LocaleFailure> listingFailures;
-    QList<PlayScreens::ScreenChangeOutcome> outcomes;
+    QList<ScreenChangeOutcome> outcomes;
 };
 
 // The outcome of writing release notes onto a track.

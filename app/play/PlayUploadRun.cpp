@@ -11,11 +11,7 @@ namespace PlayUploader {
 
 namespace {
 
-using PlayScreens::ExistingMode;
-using PlayScreens::PublishedShot;
-using PlayScreens::ScreenChangeGroup;
-using PlayScreens::ScreenChangeOutcome;
-namespace ScreenSync = PlayScreens::ScreenSync;
+using PublishedShot = PublishedScreens::Shot;
 using Part = Progress::Part;
 
 const QString cross = QStringLiteral("❌ ");
@@ -24,7 +20,7 @@ const QString dash = QStringLiteral(" — ");
 class UploadRun
 {
 public:
-    UploadRun(PlayAPI &api, QString package, QString edit, const UploadPlan &plan, ExistingMode mode,
+    UploadRun(PlayAPI &api, QString package, QString edit, const UploadPlan &plan, ExistingContentMode mode,
         ProgressCallback progress)
         : m_api(api)
         , m_package(std::move(package))
@@ -202,7 +198,7 @@ private:
         const QString language = LocaleCode::playEquivalent(item.locale);
         const QString type = QStringLiteral("featureGraphic");
         std::optional<QByteArray> bytes;
-        if (m_mode == ExistingMode::replace) {
+        if (m_mode == ExistingContentMode::replace) {
             // Read first: a missing file must not cost the live feature graphic.
             bytes = PlayAPI::readImage(item.url);
             co_await m_api.deleteImages(m_package, m_edit, language, type);
@@ -248,7 +244,7 @@ private:
         if (types.isEmpty())
             throw UploadError::unsupportedPlatform(group.platform);
         const QString language = LocaleCode::playEquivalent(group.locale);
-        const bool clearing = m_mode == ExistingMode::replace;
+        const bool clearing = m_mode == ExistingContentMode::replace;
         const qsizetype count = group.screenshots.size();
 
         // Before a type is emptied every file must be at hand, so an unreadable one cannot leave
@@ -356,11 +352,11 @@ private:
         ScreenChangeOutcome outcome {group.platform, group.locale, group.slot, {}, {}};
         outcome.order = ScreenSync::finalOrder(group.actions, group.changes);
         for (const ScreenSync::Slot &slot : outcome.order) {
-            if (slot.kind == ScreenSync::Slot::Kind::uploaded) {
-                if (work.sent.contains(slot.index))
-                    outcome.shots.append(work.sent.value(slot.index));
-            } else if (slot.index < group.live.size()) {
-                const PlayScreens::LiveScreenshot &live = group.live.at(slot.index);
+            if (slot.kind() == ScreenSync::Slot::Kind::uploaded) {
+                if (work.sent.contains(slot.position()))
+                    outcome.shots.append(work.sent.value(slot.position()));
+            } else if (slot.position() < group.live.size()) {
+                const LiveScreenshot &live = group.live.at(slot.position());
                 outcome.shots.append({live.id, live.checksum.value_or(QString())});
             }
         }
@@ -375,7 +371,7 @@ private:
         const int positions = int(std::max(group.live.size(), group.actions.size()));
         for (int i = 0; i < positions; ++i) {
             if (i < group.live.size() && !work.takenDown.contains(i)) {
-                const PlayScreens::LiveScreenshot &live = group.live.at(i);
+                const LiveScreenshot &live = group.live.at(i);
                 outcome.order.append(ScreenSync::Slot::existing(i));
                 outcome.shots.append({live.id, live.checksum.value_or(QString())});
             }
@@ -391,7 +387,7 @@ private:
     QString m_package;
     QString m_edit;
     const UploadPlan &m_plan;
-    ExistingMode m_mode;
+    ExistingContentMode m_mode;
     ProgressCallback m_progress;
     Result m_result;
     bool m_changed = false;
@@ -401,7 +397,7 @@ private:
 
 } // namespace
 
-QCoro::Task<Result> upload(Credentials credentials, QString packageName, UploadPlan plan, ExistingMode mode,
+QCoro::Task<Result> upload(Credentials credentials, QString packageName, UploadPlan plan, ExistingContentMode mode,
     ProgressCallback progress, PlayContext context)
 {
     PlayAddress::requirePackageName(packageName);

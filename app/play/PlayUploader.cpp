@@ -230,24 +230,24 @@ QCoro::Task<ReleaseNotesOutcome> uploadReleaseNotes(Credentials credentials, QSt
     }
 }
 
-QCoro::Task<QHash<PlayScreens::StoreSlot, PlayScreens::LiveSet>> liveScreenshots(
+QCoro::Task<QHash<StoreSlot, LiveSet>> liveScreenshots(
     Credentials credentials, QString packageName, QList<LiveRequest> requests, PlayContext context)
 {
     PlayAddress::requirePackageName(packageName);
     const std::unique_ptr<PlayAPI> api = co_await accessToken(std::move(credentials), context);
     const QString edit = co_await api->createEdit(packageName);
 
-    QHash<PlayScreens::StoreSlot, PlayScreens::LiveSet> result;
+    QHash<StoreSlot, LiveSet> result;
     for (const LiveRequest &request : requests) {
         for (const QString &imageType : playImageTypes(request.platform)) {
             CancelToken::check(context.cancel);
-            const PlayScreens::StoreSlot key {imageType, request.locale};
+            const StoreSlot key {imageType, request.locale};
             if (result.contains(key))
                 continue;
             std::exception_ptr failure;
             try {
                 result.insert(key,
-                    PlayScreens::LiveSet::read(co_await api->listImages(
+                    LiveSet::ofShots(co_await api->listImages(
                         packageName, edit, LocaleCode::playEquivalent(request.locale), imageType)));
             } catch (...) {
                 failure = std::current_exception();
@@ -261,8 +261,7 @@ QCoro::Task<QHash<PlayScreens::StoreSlot, PlayScreens::LiveSet>> liveScreenshots
             } catch (const StoreAccessGap &) {
                 throw;
             } catch (const std::exception &error) {
-                result.insert(
-                    key, PlayScreens::LiveSet::failed(UserFacing::report(error, UserFacing::Activity::publishing)));
+                result.insert(key, LiveSet::ofFailure(UserFacing::report(error, UserFacing::Activity::publishing)));
             }
         }
     }

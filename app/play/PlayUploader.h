@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/model/ExistingContentMode.h"
+#include "app/model/LiveSet.h"
+#include "app/model/StoreSlot.h"
 #include "app/play/PlayAPI.h"
 #include "app/play/PlayContext.h"
-#include "app/play/PlayScreens.h"
 #include "app/play/PlayUploadError.h"
 #include "app/play/PlayUploadPlan.h"
 
@@ -47,15 +49,15 @@ QCoro::Task<ReleaseNotesOutcome> uploadReleaseNotes(Credentials credentials, QSt
 
 // The screenshots live on Google Play per image type and locale, read through an edit that is
 // deleted again. A slot that could not be read holds the user's reason.
-QCoro::Task<QHash<PlayScreens::StoreSlot, PlayScreens::LiveSet>> liveScreenshots(
+QCoro::Task<QHash<StoreSlot, LiveSet>> liveScreenshots(
     Credentials credentials, QString packageName, QList<LiveRequest> requests, PlayContext context = {});
 
 // The main publish step: listing copy, feature graphics, icon, screenshot groups and changed
 // slots into one edit, committed once at the end when something was written. Only `replace`
 // clears image types and feature graphics; `changedOnly` and `append` clear nothing. An image
 // that was removed and could not be replaced ends the run uncommitted (replacementFailed).
-QCoro::Task<Result> upload(Credentials credentials, QString packageName, UploadPlan plan,
-    PlayScreens::ExistingMode mode, ProgressCallback progress, PlayContext context = {});
+QCoro::Task<Result> upload(Credentials credentials, QString packageName, UploadPlan plan, ExistingContentMode mode,
+    ProgressCallback progress, PlayContext context = {});
 
 // The "releaseNotes" list of a track release: one {"language", "text"} per entry, sorted by
 // language.

@@ -6,15 +6,9 @@
 #include <QJsonDocument>
 
 using namespace playtest;
-using PlayScreens::ExistingMode;
-using PlayScreens::LiveScreenshot;
-using PlayScreens::ScreenAction;
-using PlayScreens::ScreenChange;
-using PlayScreens::ScreenChangeGroup;
 using PlayUploader::Progress;
 using PlayUploader::UploadError;
 using testsupport::FakeResponse;
-namespace ScreenSync = PlayScreens::ScreenSync;
 using Slot = ScreenSync::Slot;
 
 namespace {
@@ -55,7 +49,7 @@ protected:
         PlayUploader::UploadPlan plan;
         plan.changes = changes;
         return PlayUploader::upload(
-            {keyFile()}, package, plan, ExistingMode::changedOnly,
+            {keyFile()}, package, plan, ExistingContentMode::changedOnly,
             [this](const Progress &progress) -> QCoro::Task<void> {
                 reports.append(progress);
                 co_return;
@@ -135,8 +129,8 @@ TEST_F(PlayChangedSlotsTest, ReplacingTheFirstScreenshot)
 
 TEST_F(PlayChangedSlotsTest, AddingToAnEmptySlotUnderTheProjectsOwnLocale)
 {
-    const auto result = wait(start(
-        {slotGroup({ScreenAction::add, ScreenAction::add}, {ScreenChange::newScreen, ScreenChange::newScreen}, {})}));
+    const auto result = wait(
+        start({slotGroup({ScreenAction::add, ScreenAction::add}, {ScreenChange::new_, ScreenChange::new_}, {})}));
     EXPECT_EQ(messages(),
         (QStringList {
             "start " + en + "sending screenshot 1", "done ", "start " + en + "sending screenshot 2", "done "}));
@@ -153,7 +147,7 @@ TEST_F(PlayChangedSlotsTest, PositionsBeyondTheLiveListAndSendNumbers)
     liveShots.first().checksum.reset();
     // Removing position 2 of a slot with one live screenshot asks nothing of Google.
     auto group = slotGroup({ScreenAction::keep, ScreenAction::skip, ScreenAction::remove, ScreenAction::add},
-        {ScreenChange::same, ScreenChange::same, ScreenChange::removed, ScreenChange::newScreen}, liveShots);
+        {ScreenChange::same, ScreenChange::same, ScreenChange::removed, ScreenChange::new_}, liveShots);
     const auto result = wait(start({group}));
     EXPECT_EQ(messages(), (QStringList {"start " + en + "sending screenshot 4", "done "}));
     ASSERT_EQ(result.outcomes.size(), 1);
@@ -175,8 +169,8 @@ TEST_F(PlayChangedSlotsTest, FailedSendStopsItsGroupAndRecordsWhatWasSent)
     play.server().enqueue("POST", "/upload.*", FakeResponse::json(200, R"({"image":{"id":"s1","sha256":"h1"}})"));
     play.server().enqueue("POST", "/upload.*", FakeResponse::json(400, R"({"error":{"message":"Too many images."}})"));
     const auto first = slotGroup({ScreenAction::keep, ScreenAction::add, ScreenAction::add, ScreenAction::add},
-        {ScreenChange::same, ScreenChange::newScreen, ScreenChange::newScreen, ScreenChange::newScreen}, liveShots);
-    const auto second = slotGroup({ScreenAction::add}, {ScreenChange::newScreen}, {}, "de-DE");
+        {ScreenChange::same, ScreenChange::new_, ScreenChange::new_, ScreenChange::new_}, liveShots);
+    const auto second = slotGroup({ScreenAction::add}, {ScreenChange::new_}, {}, "de-DE");
     const auto result = wait(start({first, second}));
 
     ASSERT_EQ(result.failures.size(), 1);
@@ -200,7 +194,7 @@ TEST_F(PlayChangedSlotsTest, FailedTakeDownDropsTheGroupsSends)
     play.server().enqueue(
         "DELETE", ".*/phoneScreenshots/.*", FakeResponse::json(400, R"({"error":{"message":"No."}})"));
     const auto result = wait(start({slotGroup(
-        {ScreenAction::remove, ScreenAction::add}, {ScreenChange::removed, ScreenChange::newScreen}, liveShots)}));
+        {ScreenAction::remove, ScreenAction::add}, {ScreenChange::removed, ScreenChange::new_}, liveShots)}));
     EXPECT_EQ(result.failures.size(), 1);
     EXPECT_TRUE(play.server().requests("POST", "/upload.*").isEmpty());
     EXPECT_TRUE(result.outcomes.isEmpty());
@@ -223,17 +217,16 @@ TEST_F(PlayChangedSlotsTest, AccessGapEndsTheRun)
     const auto liveShots = live({"a"});
     play.server().enqueue("DELETE", ".*/phoneScreenshots/.*", FakeResponse::json(401, "{}"));
     caught<StoreAccessGap>(start({slotGroup({ScreenAction::remove}, {ScreenChange::removed}, liveShots),
-        slotGroup({ScreenAction::add}, {ScreenChange::newScreen}, {}, "de-DE")}));
+        slotGroup({ScreenAction::add}, {ScreenChange::new_}, {}, "de-DE")}));
     EXPECT_TRUE(play.server().requests("POST", "/upload.*").isEmpty());
     EXPECT_EQ(play.commitCount(package), 0);
 }
 
 TEST_F(PlayChangedSlotsTest, PlanThatDoesNotMatchItsFilesFailsBeforeAnyRequest)
 {
-    auto group
-        = slotGroup({ScreenAction::add, ScreenAction::add}, {ScreenChange::newScreen, ScreenChange::newScreen}, {});
+    auto group = slotGroup({ScreenAction::add, ScreenAction::add}, {ScreenChange::new_, ScreenChange::new_}, {});
     group.files.removeLast();
-    auto badSlot = slotGroup({ScreenAction::add}, {ScreenChange::newScreen}, {});
+    auto badSlot = slotGroup({ScreenAction::add}, {ScreenChange::new_}, {});
     badSlot.slot = "phoneScreenshots/../icon";
     const auto result = wait(start({group, badSlot}));
     EXPECT_EQ(result.failures.size(), 2);

@@ -7,14 +7,10 @@
 #include <QJsonDocument>
 
 using namespace playtest;
-using PlayScreens::ExistingMode;
-using PlayScreens::ScreenAction;
-using PlayScreens::ScreenChange;
 using PlayUploader::Progress;
 using PlayUploader::UploadError;
 using PlayUploader::UploadPlan;
 using testsupport::FakeResponse;
-namespace ScreenSync = PlayScreens::ScreenSync;
 
 namespace {
 
@@ -43,12 +39,12 @@ class PlayUploadRunTest : public PlayTest
 protected:
     PlayUploadRunTest() { play.addApp(package); }
 
-    PlayUploader::Result run(const UploadPlan &plan, ExistingMode mode = ExistingMode::append)
+    PlayUploader::Result run(const UploadPlan &plan, ExistingContentMode mode = ExistingContentMode::append)
     {
         return wait(start(plan, mode));
     }
 
-    QCoro::Task<PlayUploader::Result> start(const UploadPlan &plan, ExistingMode mode)
+    QCoro::Task<PlayUploader::Result> start(const UploadPlan &plan, ExistingContentMode mode)
     {
         return PlayUploader::upload(
             {keyFile()}, package, plan, mode,
@@ -197,7 +193,7 @@ TEST_F(PlayUploadRunTest, ReplaceModeClearsEachTypeAndRecordsWhatTheSlotHolds)
     plan.items = {group(TargetPlatform::androidTablet, "en", {"a", "b"}), group(TargetPlatform::android, "en", {"p"}),
         group(TargetPlatform::chromeOS, "de-DE", {})};
 
-    const auto result = run(plan, ExistingMode::replace);
+    const auto result = run(plan, ExistingContentMode::replace);
 
     EXPECT_EQ(publisherRequests(),
         (QStringList {
@@ -238,7 +234,7 @@ TEST_F(PlayUploadRunTest, ReplaceModeClearsEachTypeAndRecordsWhatTheSlotHolds)
 // Only-what-changed sends its screenshots as changed slots: nothing is cleared.
 TEST_F(PlayUploadRunTest, ChangedOnlyAndAppendClearNothing)
 {
-    for (const ExistingMode mode : {ExistingMode::changedOnly, ExistingMode::append}) {
+    for (const ExistingContentMode mode : {ExistingContentMode::changedOnly, ExistingContentMode::append}) {
         play.server().clearRequests();
         UploadPlan plan;
         plan.featureGraphics = {image("en", "fg")};
@@ -299,7 +295,7 @@ TEST_F(PlayUploadRunTest, AccessGapEndsTheRunUncommitted)
     plan.featureGraphics = {image("en", "fg")};
     plan.icon = image("en", "icon");
     play.server().enqueue("POST", "/upload.*/featureGraphic", FakeResponse::json(401, "{}"));
-    const auto gap = caught<StoreAccessGap>(start(plan, ExistingMode::append));
+    const auto gap = caught<StoreAccessGap>(start(plan, ExistingContentMode::append));
     EXPECT_EQ(gap.identifier(), package);
     EXPECT_EQ(play.commitCount(package), 0);
     EXPECT_TRUE(play.server().requests("DELETE", ".*/icon").isEmpty());
@@ -340,7 +336,7 @@ TEST_F(PlayUploadRunTest, FailedUploadAfterASuccessfulDeleteIsNotCommitted)
         "POST", "/upload.*/phoneScreenshots", FakeResponse::json(200, R"({"image":{"id":"a","sha256":"h"}})"));
     play.server().enqueue("POST", "/upload.*/phoneScreenshots", refused("Image rejected."));
 
-    const auto error = caught<UploadError>(start(plan, ExistingMode::replace));
+    const auto error = caught<UploadError>(start(plan, ExistingContentMode::replace));
     EXPECT_EQ(error.kind(), UploadError::Kind::replacementFailed);
     EXPECT_TRUE(error.userMessage().startsWith("Nothing was published to Google Play: the phoneScreenshots screenshots "
                                                "for en had been taken out of the draft"));
@@ -356,7 +352,8 @@ TEST_F(PlayUploadRunTest, FailedUploadAfterASuccessfulDeleteIsNotCommitted)
     UploadPlan iconPlan;
     iconPlan.icon = image("en", "new icon");
     play.server().enqueue("POST", "/upload.*/icon", refused("Wrong size."));
-    EXPECT_EQ(caught<UploadError>(start(iconPlan, ExistingMode::append)).kind(), UploadError::Kind::replacementFailed);
+    EXPECT_EQ(
+        caught<UploadError>(start(iconPlan, ExistingContentMode::append)).kind(), UploadError::Kind::replacementFailed);
     EXPECT_EQ(play.images(package, "en-US", "icon").first().bytes, "live icon");
 }
 
@@ -372,7 +369,7 @@ TEST_F(PlayUploadRunTest, UnreadableFileFailsBeforeAnythingIsDeleted)
     missing.screenshots.append({QUrl::fromLocalFile(files.filePath("gone.png")), "gone"});
     plan.items = {missing};
 
-    const auto result = run(plan, ExistingMode::replace);
+    const auto result = run(plan, ExistingContentMode::replace);
     EXPECT_EQ(result.failures.size(), 2);
     EXPECT_TRUE(play.server().requests("DELETE", ".*").isEmpty());
     EXPECT_EQ(play.commitCount(package), 1);
@@ -385,7 +382,7 @@ TEST_F(PlayUploadRunTest, CommitFailureIsThrown)
     UploadPlan plan;
     plan.listings = {{LocaleCode("en"), "T", "", "", std::nullopt}};
     play.server().enqueue("POST", ".*:commit", refused("Edit conflict."));
-    EXPECT_EQ(caught<UploadError>(start(plan, ExistingMode::append)).status(), 400);
+    EXPECT_EQ(caught<UploadError>(start(plan, ExistingContentMode::append)).status(), 400);
 }
 
 TEST_F(PlayUploadRunTest, CancellationBetweenItemsEndsTheRun)
@@ -399,7 +396,7 @@ TEST_F(PlayUploadRunTest, CancellationBetweenItemsEndsTheRun)
     };
     UploadPlan plan;
     plan.listings = {{LocaleCode("en"), "T", "", "", std::nullopt}, {LocaleCode("de-DE"), "T", "", "", std::nullopt}};
-    caught<Cancelled>(start(plan, ExistingMode::append));
+    caught<Cancelled>(start(plan, ExistingContentMode::append));
     EXPECT_EQ(reports.size(), 2);
     EXPECT_EQ(play.server().requests("PATCH", ".*").size(), 1);
     EXPECT_EQ(play.commitCount(package), 0);

@@ -1,6 +1,48 @@
-#include "app/ui/core/MainWindow.h"
+#include "app/core/AppUpdate.h"
+#include "app/core/ProfileStore.h"
+#include "app/ui/core/BrandPalette.h"
+#include "app/ui/core/VandrelBrevanoApp.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QSocketNotifier>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int quitPipe[2] = {-1, -1};
+
+void requestQuit(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(quitPipe[1], &byte, 1);
+}
+
+// A termination request (logout, Ctrl+C) quits through the event loop, so windows close and
+// files are written as on a normal quit.
+void quitOnTerminationSignals(QApplication &app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, quitPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
+        notifier->setEnabled(false);
+        char byte = 0;
+        [[maybe_unused]] const auto read = ::read(quitPipe[0], &byte, 1);
+        QApplication::closeAllWindows();
+        QApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = requestQuit;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -8,8 +50,17 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Brevano"));
     QApplication::setOrganizationName(QStringLiteral("Vandrel Studio"));
     QApplication::setOrganizationDomain(QStringLiteral("vandrelstudio.com"));
+    QApplication::setApplicationVersion(appVersionString());
+    BrandPalette::apply(app);
+    quitOnTerminationSignals(app);
 
-    MainWindow window;
-    window.show();
+    VandrelBrevanoApp brevano;
+    try {
+        brevano.showMainWindow();
+    } catch (const ProfileStoreError &error) {
+        // The store could not be opened even afresh: nothing can work without it.
+        QMessageBox::critical(nullptr, QObject::tr("Brevano can\u2019t open your projects"), error.userMessage());
+        return 1;
+    }
     return QApplication::exec();
 }

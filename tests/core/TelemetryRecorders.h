@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QList>
 #include <QMap>
+#include <QStringList>
 #include <VandrelAnalytics/VandrelAnalyticsConfig.h>
 #include <memory>
 #include <optional>
@@ -35,6 +36,7 @@ public:
     };
 
     QList<QString> calls;
+    QStringList *journal = nullptr; // shared, in call order across recorders
     std::optional<VandrelAnalyticsConfig> config;
     QList<Tracked> tracked;
     QList<Report> reports;
@@ -42,10 +44,16 @@ public:
 
     void configure(const VandrelAnalyticsConfig &c) override
     {
-        calls << QStringLiteral("framework.configure");
+        note(QStringLiteral("framework.configure"));
         config = c;
     }
-    void installCrashReporter() override { calls << QStringLiteral("framework.installCrashReporter"); }
+    void installCrashReporter() override { note(QStringLiteral("framework.installCrashReporter")); }
+    void note(const QString &call)
+    {
+        calls << call;
+        if (journal)
+            journal->append(call);
+    }
     void trackEvent(const QString &name, const QVariantMap &p) override { tracked.append({"event", name, p}); }
     void trackClick(const QString &name, const QVariantMap &p) override { tracked.append({"click", name, p}); }
     void trackScreen(const QString &name, const QVariantMap &p) override { tracked.append({"screen", name, p}); }
@@ -67,19 +75,26 @@ public:
         std::optional<QVariantMap> parameters;
     };
     QList<QString> calls;
+    QStringList *journal = nullptr;
     QMap<QString, QString> consent;
     QMap<QString, QString> userProperties;
     QList<LoggedEvent> events;
 
-    void configure() override { calls << QStringLiteral("usage.configure"); }
+    void configure() override { note(QStringLiteral("usage.configure")); }
     void setCollectionEnabled(bool enabled) override
     {
-        calls << QStringLiteral("usage.collection=%1").arg(enabled ? "on" : "off");
+        note(QStringLiteral("usage.collection=%1").arg(enabled ? "on" : "off"));
     }
     void setConsent(const QMap<QString, QString> &c) override
     {
-        calls << QStringLiteral("usage.consent");
+        note(QStringLiteral("usage.consent"));
         consent = c;
+    }
+    void note(const QString &call)
+    {
+        calls << call;
+        if (journal)
+            journal->append(call);
     }
     void setUserProperty(const QString &value, const QString &name) override { userProperties.insert(name, value); }
     void logEvent(const QString &name, const std::optional<QVariantMap> &parameters) override
@@ -92,14 +107,21 @@ class RecordingCrashReporting : public CrashReportingClient
 {
 public:
     QList<QString> calls;
+    QStringList *journal = nullptr;
     QMap<QString, QString> custom;
     QList<QString> lines;
     QList<RecordedError> errors;
 
-    void configure() override { calls << QStringLiteral("crash.configure"); }
+    void configure() override { note(QStringLiteral("crash.configure")); }
     void setCollectionEnabled(bool enabled) override
     {
-        calls << QStringLiteral("crash.collection=%1").arg(enabled ? "on" : "off");
+        note(QStringLiteral("crash.collection=%1").arg(enabled ? "on" : "off"));
+    }
+    void note(const QString &call)
+    {
+        calls << call;
+        if (journal)
+            journal->append(call);
     }
     void setCustomValue(const QString &key, const QString &value) override { custom.insert(key, value); }
     void log(const QString &line) override { lines << line; }
@@ -132,9 +154,16 @@ struct ScopedTelemetry
     std::shared_ptr<RecordingUsageAnalytics> usage = std::make_shared<RecordingUsageAnalytics>();
     std::shared_ptr<RecordingCrashReporting> crash = std::make_shared<RecordingCrashReporting>();
     std::shared_ptr<FakeTracking> tracking = std::make_shared<FakeTracking>();
+    QStringList journal;
     Telemetry::Backends previous;
 
-    ScopedTelemetry() { previous = Telemetry::setBackends({framework, usage, crash, tracking}); }
+    ScopedTelemetry()
+    {
+        framework->journal = &journal;
+        usage->journal = &journal;
+        crash->journal = &journal;
+        previous = Telemetry::setBackends({framework, usage, crash, tracking});
+    }
     ~ScopedTelemetry()
     {
         // Rows queued for the main thread land before the recorders go.

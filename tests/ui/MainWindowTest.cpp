@@ -1,5 +1,20 @@
 #include "app/ui/core/MainWindow.h"
 
+#include "app/core/InMemorySecretStore.h"
+#include "app/core/NotificationCenter.h"
+#include "app/core/ProfileStore.h"
+#include "app/core/UserDefaults.h"
+#include "app/model/ModelContainer.h"
+#include "app/model/ModelContext.h"
+#include "app/model/Project.h"
+#include "app/ui/core/ProfileRoot.h"
+#include "tests/core/RunTask.h"
+#include "tests/support/TempProfile.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 TEST(MainWindow, OpensAtLeastAtTheMinimumSize)
@@ -10,5 +25,62 @@ TEST(MainWindow, OpensAtLeastAtTheMinimumSize)
     EXPECT_GE(window.minimumHeight(), 650);
     EXPECT_GE(window.width(), 1000);
     EXPECT_GE(window.height(), 650);
+    window.resize(400, 300);
+    EXPECT_GE(window.width(), 1000);
+    EXPECT_GE(window.height(), 650);
     window.close();
+}
+
+TEST(MainWindow, NewProjectCommandPostsTheNotificationOncePerUse)
+{
+    MainWindow window;
+    QStringList posted;
+    auto connection = QObject::connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted,
+        [&](const QString &name) { posted << name; });
+    EXPECT_EQ(window.newProjectAction()->text(), QStringLiteral("New Project\u2026"));
+    EXPECT_EQ(window.newProjectAction()->shortcut(), QKeySequence(QKeySequence::New));
+    window.newProjectAction()->trigger();
+    window.newProjectAction()->trigger();
+    QObject::disconnect(connection);
+    EXPECT_EQ(posted, (QStringList {"VandrelBrevano.newProjectRequested", "VandrelBrevano.newProjectRequested"}));
+    EXPECT_EQ(window.checkForUpdatesAction()->text(), QStringLiteral("Check for Updates\u2026"));
+}
+
+class ProfileRootTest : public testsupport::TempProfileTest
+{
+};
+
+TEST_F(ProfileRootTest, SwitchingProfilesRebuildsTheContentAndRebindsUndo)
+{
+    ProfileStore profiles(std::make_shared<InMemorySecretStore>(), UserDefaults::standard());
+    int builds = 0;
+    MainWindow window;
+    auto *root = new ProfileRoot(profiles, [&](ProfileStore &store) {
+        ++builds;
+        auto *label = new QLabel(store.activeID().toString());
+        return label;
+    });
+    window.setProfileRoot(root);
+    EXPECT_EQ(builds, 1);
+    QPointer<QWidget> first = root->content();
+
+    // An edit of the store is undone through the window's Undo command.
+    ModelContext *context = profiles.container()->mainContext();
+    EXPECT_FALSE(window.undoAction()->isEnabled());
+    context->insert(Project::make(QStringLiteral("Undo me"), {}, {}, LocaleCode(QStringLiteral("en-US")), {}));
+    ASSERT_EQ(context->fetch<Project>().size(), 1);
+    EXPECT_TRUE(window.undoAction()->isEnabled());
+    window.undoAction()->trigger();
+    EXPECT_EQ(context->fetch<Project>().size(), 0);
+    EXPECT_TRUE(window.redoAction()->isEnabled());
+
+    const Profile other = profiles.createProfile(QStringLiteral("Work"), std::nullopt);
+    coretest::runTask(profiles.switchTo(other.id));
+    ASSERT_EQ(profiles.activeID(), other.id);
+    EXPECT_EQ(builds, 2);
+    EXPECT_TRUE(first.isNull()); // the old tree is gone
+    EXPECT_EQ(qobject_cast<QLabel *>(root->content())->text(), other.id.toString());
+    // The new store has its own, empty history.
+    EXPECT_FALSE(window.undoAction()->isEnabled());
+    EXPECT_FALSE(window.redoAction()->isEnabled());
 }

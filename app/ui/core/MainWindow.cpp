@@ -1,9 +1,100 @@
 #include "app/ui/core/MainWindow.h"
 
+#include "app/core/AppUpdater.h"
+#include "app/core/NotificationCenter.h"
+#include "app/core/ProfileStore.h"
+#include "app/model/ModelContainer.h"
+#include "app/model/ModelContext.h"
+#include "app/ui/core/ProfileRoot.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenuBar>
+#include <QUndoStack>
+
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Brevano"));
     setMinimumSize(minimumWindowWidth, minimumWindowHeight);
     resize(1200, 760);
+    buildMenus();
+}
+
+void MainWindow::buildMenus()
+{
+    QMenu *file = menuBar()->addMenu(tr("&File"));
+    // One command in place of a new window: the menus offer no second main window.
+    m_newProject = file->addAction(tr("New Project\u2026"));
+    m_newProject->setShortcut(QKeySequence::New);
+    connect(m_newProject, &QAction::triggered, this,
+        [] { NotificationCenter::defaultCenter().post(NotificationCenter::newProjectRequested); });
+    file->addSeparator();
+    m_settings = file->addAction(tr("Settings\u2026"));
+    m_settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    m_settings->setMenuRole(QAction::PreferencesRole);
+    connect(m_settings, &QAction::triggered, this, &MainWindow::settingsRequested);
+    file->addSeparator();
+    QAction *quit = file->addAction(tr("Quit Brevano"));
+    quit->setShortcut(QKeySequence::Quit);
+    quit->setMenuRole(QAction::QuitRole);
+    connect(quit, &QAction::triggered, qApp, &QApplication::closeAllWindows);
+
+    QMenu *edit = menuBar()->addMenu(tr("&Edit"));
+    m_undo = edit->addAction(tr("Undo"));
+    m_undo->setShortcut(QKeySequence::Undo);
+    m_undo->setEnabled(false);
+    m_redo = edit->addAction(tr("Redo"));
+    m_redo->setShortcut(QKeySequence::Redo);
+    m_redo->setEnabled(false);
+
+    QMenu *help = menuBar()->addMenu(tr("&Help"));
+    QAction *about = help->addAction(tr("About Brevano"));
+    about->setMenuRole(QAction::AboutRole);
+    connect(about, &QAction::triggered, this, &MainWindow::aboutRequested);
+    // Right after the About item; enabled only while the updater says a check can start.
+    m_checkForUpdates = help->addAction(tr("Check for Updates\u2026"));
+    m_checkForUpdates->setMenuRole(QAction::ApplicationSpecificRole);
+    AppUpdater &updater = AppUpdater::shared();
+    m_checkForUpdates->setEnabled(updater.canCheckForUpdates());
+    connect(&updater, &AppUpdater::canCheckForUpdatesChanged, m_checkForUpdates, &QAction::setEnabled);
+    connect(m_checkForUpdates, &QAction::triggered, &updater, &AppUpdater::checkForUpdates);
+}
+
+void MainWindow::setProfileRoot(ProfileRoot *root)
+{
+    m_root = root;
+    setCentralWidget(root);
+    ProfileStore &profiles = root->profiles();
+    auto bindActive = [this, &profiles] {
+        ModelContainer *container = profiles.container();
+        bindUndoStack(container && container->mainContext() ? container->mainContext()->undoStack() : nullptr);
+    };
+    connect(&profiles, &ProfileStore::containerChanged, this, bindActive);
+    bindActive();
+}
+
+void MainWindow::bindUndoStack(QUndoStack *stack)
+{
+    for (const auto &c : std::as_const(m_undoConnections))
+        disconnect(c);
+    m_undoConnections.clear();
+    m_undoStack = stack;
+    m_undo->setEnabled(stack && stack->canUndo());
+    m_redo->setEnabled(stack && stack->canRedo());
+    if (!stack)
+        return;
+    m_undoConnections << connect(stack, &QUndoStack::canUndoChanged, m_undo, &QAction::setEnabled);
+    m_undoConnections << connect(stack, &QUndoStack::canRedoChanged, m_redo, &QAction::setEnabled);
+    m_undoConnections << connect(m_undo, &QAction::triggered, stack, &QUndoStack::undo);
+    m_undoConnections << connect(m_redo, &QAction::triggered, stack, &QUndoStack::redo);
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        Q_EMIT firstShown();
+    }
 }

@@ -1,8 +1,16 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
-// The application's one main window. Its content (root view, update gate) is set by the start-up.
+class ProfileRoot;
+class ProfileStore;
+class QAction;
+class QUndoStack;
+
+// The application's one main window: the profile root with the root view inside, the menu
+// commands (New Project…, Settings…, Undo and Redo of the store's edits, Check for Updates…)
+// and a smallest size of 1000 × 650.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -10,5 +18,39 @@ public:
     static constexpr int minimumWindowWidth = 1000;
     static constexpr int minimumWindowHeight = 650;
 
+    // A window with its menus and no content (the content comes with `setProfileRoot`).
     explicit MainWindow(QWidget *parent = nullptr);
+
+    // Puts the profile root in place and binds Undo and Redo to the active store's edits.
+    void setProfileRoot(ProfileRoot *root);
+    ProfileRoot *profileRoot() const { return m_root; }
+
+    QAction *newProjectAction() const { return m_newProject; }
+    QAction *settingsAction() const { return m_settings; }
+    QAction *checkForUpdatesAction() const { return m_checkForUpdates; }
+    QAction *undoAction() const { return m_undo; }
+    QAction *redoAction() const { return m_redo; }
+
+Q_SIGNALS:
+    // The window's content was shown for the first time.
+    void firstShown();
+    void settingsRequested();
+    void aboutRequested();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildMenus();
+    void bindUndoStack(QUndoStack *stack);
+
+    QAction *m_newProject = nullptr;
+    QAction *m_settings = nullptr;
+    QAction *m_checkForUpdates = nullptr;
+    QAction *m_undo = nullptr;
+    QAction *m_redo = nullptr;
+    QPointer<ProfileRoot> m_root;
+    QPointer<QUndoStack> m_undoStack;
+    QList<QMetaObject::Connection> m_undoConnections;
+    bool m_shown = false;
 };

@@ -1,0 +1,118 @@
+#include "app/ui/core/VandrelBrevanoApp.h"
+
+#include "app/core/AppUpdate.h"
+#include "app/core/AppUpdater.h"
+#include "app/core/PlatformServices.h"
+#include "app/core/ProfileStore.h"
+#include "app/core/RemoteConfig.h"
+#include "app/core/Telemetry.h"
+#include "app/core/TrackingAuthorization.h"
+#include "app/ui/core/MainWindow.h"
+#include "app/ui/core/SettingsWindow.h"
+#include "app/ui/core/SoftwareUpdateAlerts.h"
+#include "app/ui/core/TrackingPrompt.h"
+
+#include <QMessageBox>
+
+namespace {
+
+QWidget *placeholder(const QString &name)
+{
+    auto *widget = new QWidget();
+    widget->setObjectName(name);
+    return widget;
+}
+
+} // namespace
+
+VandrelBrevanoApp::VandrelBrevanoApp(Options options, QObject *parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+{
+    if (!m_options.profiles)
+        m_options.profiles = []() -> ProfileStore & { return ProfileStore::shared(); };
+    startUp();
+}
+
+VandrelBrevanoApp::~VandrelBrevanoApp()
+{
+    delete m_settingsWindow;
+    delete m_mainWindow;
+}
+
+void VandrelBrevanoApp::startUp()
+{
+    configurePlatformServices();
+    Telemetry::start();
+    configureRemoteConfig();
+}
+
+MainWindow &VandrelBrevanoApp::mainWindow()
+{
+    if (m_mainWindow)
+        return *m_mainWindow;
+    ProfileStore &profiles = m_options.profiles();
+    auto *window = new MainWindow();
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    auto rootView = m_options.rootView ? m_options.rootView
+                                       : [](ProfileStore &) { return placeholder(QStringLiteral("rootView")); };
+    window->setProfileRoot(new ProfileRoot(profiles, rootView));
+    connect(window, &MainWindow::settingsRequested, this, &VandrelBrevanoApp::showSettings);
+    connect(window, &MainWindow::aboutRequested, this, &VandrelBrevanoApp::showAbout);
+    connect(window, &MainWindow::firstShown, this, &VandrelBrevanoApp::onMainWindowFirstShown);
+    m_updateAlerts = new SoftwareUpdateAlerts(AppUpdater::shared().controller(), window);
+    m_mainWindow = window;
+    return *window;
+}
+
+SettingsWindow &VandrelBrevanoApp::settingsWindow()
+{
+    if (m_settingsWindow)
+        return *m_settingsWindow;
+    ProfileStore &profiles = m_options.profiles();
+    auto settingsView = m_options.settingsView ? m_options.settingsView : [](ProfileStore &) {
+        return placeholder(QStringLiteral("settingsView"));
+    };
+    m_settingsWindow = new SettingsWindow(new ProfileRoot(profiles, settingsView));
+    return *m_settingsWindow;
+}
+
+void VandrelBrevanoApp::showMainWindow()
+{
+    MainWindow &window = mainWindow();
+    window.show();
+    window.raise();
+}
+
+void VandrelBrevanoApp::showSettings()
+{
+    SettingsWindow &window = settingsWindow();
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+void VandrelBrevanoApp::onMainWindowFirstShown()
+{
+    // The update check runs once per process; its outcome is kept by AppUpdate::shared().
+    AppUpdate::shared().check();
+
+    QPointer<MainWindow> window = m_mainWindow;
+    Telemetry::backends().tracking->setPrompter([window]() -> QCoro::Task<bool> {
+        if (!window)
+            co_return false;
+        co_return co_await askTrackingPermission(window);
+    });
+    Telemetry::requestTrackingAuthorization();
+}
+
+void VandrelBrevanoApp::showAbout()
+{
+    auto *box = new QMessageBox(m_mainWindow);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(tr("About Brevano"));
+    box->setText(tr("Brevano %1 (%2)").arg(appVersionString(), appBuildString()));
+    box->setInformativeText(tr("Store listings, screenshots and releases for your apps."));
+    box->addButton(QMessageBox::Ok);
+    box->open();
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "app/ui/core/ProfileRoot.h"
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class MainWindow;
+class ProfileStore;
+class SettingsWindow;
+class SoftwareUpdateAlerts;
+
+// The application: its construction brings up the outside services and telemetry in a fixed
+// order; its scenes are the main window (with the menu commands) and the settings window, both
+// over the active profile's store. Main thread, one per process.
+class VandrelBrevanoApp : public QObject
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        // Where the profile store comes from (the process-wide one by default). Asked for when a
+        // window's content is first built, not before.
+        std::function<ProfileStore &()> profiles;
+        // The root view of the main window and the settings view (placeholders when empty).
+        ProfileRoot::ContentFactory rootView;
+        ProfileRoot::ContentFactory settingsView;
+    };
+
+    // Runs the start-up sequence: the outside services' configuration call, Telemetry::start and
+    // the remote-configuration defaults with their background fetch.
+    explicit VandrelBrevanoApp(Options options = {}, QObject *parent = nullptr);
+    ~VandrelBrevanoApp() override;
+
+    static void startUp();
+
+    // Built on first use. Throws ProfileStoreError when the active profile's store cannot be
+    // opened even afresh.
+    MainWindow &mainWindow();
+    SettingsWindow &settingsWindow();
+    void showMainWindow();
+    void showSettings();
+
+private:
+    void onMainWindowFirstShown();
+    void showAbout();
+
+    Options m_options;
+    QPointer<MainWindow> m_mainWindow;
+    QPointer<SettingsWindow> m_settingsWindow;
+    QPointer<SoftwareUpdateAlerts> m_updateAlerts;
+};

@@ -1,0 +1,139 @@
+#include "app/core/AppUpdate.h"
+#include "app/core/AppUpdater.h"
+#include "app/core/InMemorySecretStore.h"
+#include "app/core/ProfileStore.h"
+#include "app/core/RemoteConfig.h"
+#include "app/core/Telemetry.h"
+#include "app/core/UserDefaults.h"
+#include "app/ui/core/MainWindow.h"
+#include "app/ui/core/ProfileRoot.h"
+#include "app/ui/core/SettingsWindow.h"
+#include "app/ui/core/SoftwareUpdateAlerts.h"
+#include "app/ui/core/UrlOpener.h"
+#include "app/ui/core/VandrelBrevanoApp.h"
+#include "tests/core/TelemetryRecorders.h"
+#include "tests/support/FakeServer.h"
+#include "tests/support/TempProfile.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using testsupport::FakeResponse;
+using testsupport::FakeServer;
+
+namespace {
+
+// Runs the event loop until the condition holds or the time is up.
+bool waitUntil(const std::function<bool()> &condition, int ms = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+class StartUpTest : public testsupport::TempProfileTest
+{
+protected:
+    FakeServer server;
+    void SetUp() override
+    {
+        const QString base = server.baseUrl().toString();
+        server.on("GET", "/remote-config.json", FakeResponse::json(200, R"({"enable_google":true})"));
+        server.on("GET", "/app-version.json", FakeResponse::json(200, R"({"minimumVersion":"0.0.1"})"));
+        server.on("GET", "/lookup", FakeResponse::json(200, R"({"results":[{"version":"999.0"}]})"));
+        UserDefaults &defaults = UserDefaults::standard();
+        defaults.setValue(RemoteConfig::urlKey(), base + QStringLiteral("/remote-config.json"));
+        defaults.setValue(AppUpdate::minimumVersionUrlKey(), base + QStringLiteral("/app-version.json"));
+        defaults.setValue(AppUpdate::lookupUrlKey(), base + QStringLiteral("/lookup"));
+        defaults.setValue(Telemetry::analyticsServerKey(), base);
+    }
+};
+
+} // namespace
+
+TEST_F(StartUpTest, ServicesStartInOrderAndTheWindowsOpenOnTheActiveStore)
+{
+    coretest::ScopedTelemetry telemetry;
+    telemetry.tracking->answer = false;
+    std::unique_ptr<ProfileStore> store;
+    VandrelBrevanoApp::Options options;
+    options.profiles = [&]() -> ProfileStore & {
+        if (!store)
+            store = std::make_unique<ProfileStore>(std::make_shared<InMemorySecretStore>(), UserDefaults::standard());
+        return *store;
+    };
+    int rootBuilds = 0;
+    options.rootView = [&](ProfileStore &) {
+        ++rootBuilds;
+        return new QWidget();
+    };
+
+    VandrelBrevanoApp app(options);
+    EXPECT_EQ(telemetry.journal,
+        (QStringList {"usage.configure", "crash.configure", "usage.collection=on", "crash.collection=on",
+            "usage.consent", "framework.configure", "framework.installCrashReporter"}));
+    EXPECT_EQ(telemetry.framework->config->serverUrl(), server.baseUrl());
+    // The profile store is not touched by the start-up itself.
+    EXPECT_EQ(store, nullptr);
+    // Remote configuration: defaults now, the document fetched in the background.
+    EXPECT_EQ(remoteConfigString(QStringLiteral("ai_model")), QStringLiteral("gemini-3.1-flash-lite"));
+    ASSERT_TRUE(waitUntil([&] { return RemoteConfig::shared().boolValue(QStringLiteral("enable_google")); }));
+
+    app.showMainWindow();
+    ASSERT_NE(store, nullptr);
+    MainWindow &window = app.mainWindow();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.minimumSize(), QSize(1000, 650));
+    EXPECT_EQ(rootBuilds, 1);
+    ASSERT_NE(window.profileRoot(), nullptr);
+    EXPECT_EQ(&window.profileRoot()->profiles(), store.get());
+
+    // First showing: the update check runs once and tracking permission is asked once.
+    ASSERT_TRUE(waitUntil([&] { return AppUpdate::shared().state().kind() == AppUpdate::State::Kind::available; }));
+    EXPECT_EQ(AppUpdate::shared().state().version(), QStringLiteral("999.0"));
+    EXPECT_EQ(telemetry.tracking->prompts, 1);
+    window.hide();
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(telemetry.tracking->prompts, 1);
+    EXPECT_EQ(server.requests("GET", "/app-version.json").size(), 1);
+
+    // The settings command opens the settings shell over the same store.
+    window.settingsAction()->trigger();
+    SettingsWindow &settings = app.settingsWindow();
+    EXPECT_TRUE(settings.isVisible());
+    EXPECT_EQ(&settings.profileRoot()->profiles(), store.get());
+    EXPECT_EQ(settings.profileRoot()->content()->objectName(), QStringLiteral("settingsView"));
+
+    // Check for Updates: enabled once the updater has started; the answer is shown in a window.
+    ASSERT_TRUE(waitUntil([&] { return window.checkForUpdatesAction()->isEnabled(); }));
+    QList<QUrl> opened;
+    const auto previousOpener = UrlOpener::setHandler([&](const QUrl &url) {
+        opened << url;
+        return true;
+    });
+    window.checkForUpdatesAction()->trigger();
+    QMessageBox *alert = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        alert = window.findChild<QMessageBox *>(QStringLiteral("softwareUpdateAlert"));
+        return alert != nullptr;
+    }));
+    EXPECT_TRUE(alert->informativeText().contains(QStringLiteral("999.0")));
+    for (QAbstractButton *button : alert->buttons()) {
+        if (button->text() == QStringLiteral("Open Download Page"))
+            button->click();
+    }
+    UrlOpener::setHandler(previousOpener);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened.first().toString().startsWith(QStringLiteral("https://")));
+
+    settings.close();
+    window.close();
+    QApplication::processEvents();
+}

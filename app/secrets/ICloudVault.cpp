@@ -1,0 +1,429 @@
+#include "app/secrets/ICloudVault.h"
+
+#include "app/core/Background.h"
+#include "app/core/CancelToken.h"
+#include "app/core/Clock.h"
+#include "app/model/JsonCoding.h"
+#include "app/model/ModelContext.h"
+#include "app/model/ProfileSpace.h"
+#include "app/model/Project.h"
+#include "app/secrets/FolderCopy.h"
+#include "app/secrets/ProjectBackupService.h"
+#include "app/secrets/VaultFolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QPointer>
+#include <algorithm>
+#include <exception>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto listingWait = std::chrono::milliseconds(20s);
+constexpr auto restoreWait = std::chrono::milliseconds(120s);
+constexpr auto filePollInterval = 400ms;
+constexpr auto folderPollInterval = 500ms;
+
+QString projectFolderIn(const QString &vaultFolder, const QUuid &projectID)
+{
+    return vaultFolder + QLatin1Char('/') + ProfileSpace::lowerID(projectID);
+}
+
+QString parentOf(const QString &path)
+{
+    return QFileInfo(QDir::cleanPath(path)).absolutePath();
+}
+
+// The vault folder's project folders in name order: hidden entries, plain files and links left
+// out. A folder that is missing or cannot be read gives none.
+QStringList projectFolders(const QString &vaultFolder)
+{
+    QStringList folders;
+    const QDir dir(vaultFolder);
+    if (!dir.exists())
+        return folders;
+    const QFileInfoList entries = dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isDir() && !entry.isSymLink())
+            folders.append(entry.absoluteFilePath());
+    }
+    return folders;
+}
+
+std::optional<ICloudVault::VaultedProject> readRow(const QString &projectFolder)
+{
+    const QString path = projectFolder + QStringLiteral("/project.json");
+    if (!FolderCopy::exists(path))
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    ProjectBackup backup;
+    try {
+        backup = ProjectBackupService::decode(file.readAll());
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+    ICloudVault::VaultedProject row;
+    row.id = backup.id;
+    row.name = backup.name.isEmpty() ? QCoreApplication::translate("ICloudVault", "Untitled Project") : backup.name;
+    row.updatedAt = backup.updatedAt;
+    row.platforms = backup.platforms;
+    row.screenshotCount = ICloudVault::screenshotCount(projectFolder);
+    row.bundleID = backup.bundleID;
+    row.packageName = backup.packageName;
+    return row;
+}
+
+// Items below the folder (hidden ones included) that are not yet on this computer; each gets a
+// download request. A folder that cannot be read counts none.
+int itemsNotCurrent(const QString &folder)
+{
+    const QFileInfo info(folder);
+    if (!info.isDir() || info.isSymLink())
+        return 0;
+    int waiting = 0;
+    QDirIterator it(
+        folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const auto status = VaultFolder::downloadStatus(path);
+        if (!status) {
+            VaultFolder::startDownloading(path);
+            ++waiting;
+            continue;
+        }
+        if (it.fileInfo().isDir() || *status == VaultFolder::DownloadStatus::current)
+            continue;
+        VaultFolder::startDownloading(path);
+        ++waiting;
+    }
+    return waiting;
+}
+
+// One look at a file: ready when current, or when its status cannot be read but it exists;
+// otherwise its download is requested.
+bool fileReady(const QString &file)
+{
+    const auto status = VaultFolder::downloadStatus(file);
+    if (status == VaultFolder::DownloadStatus::current)
+        return true;
+    if (!status && FolderCopy::exists(file))
+        return true;
+    VaultFolder::startDownloading(file);
+    return false;
+}
+
+[[noreturn]] void throwVaultWrite(const QString &userText, const QString &detail)
+{
+    throw VaultFolder::Error(userText, detail);
+}
+
+} // namespace
+
+// ---- ContainerResolver
+
+ContainerResolver &ContainerResolver::shared()
+{
+    static ContainerResolver resolver;
+    return resolver;
+}
+
+QCoro::Task<std::optional<QString>> ContainerResolver::resolve(QString identifier)
+{
+    std::optional<std::optional<QString>> cached;
+    Lookup lookup;
+    {
+        QMutexLocker locker(&m_mutex);
+        cached = m_cached;
+        lookup = m_lookup;
+    }
+    if (cached)
+        co_return *cached;
+    // The lookup may be slow, so it runs on the pool; other callers are not held back meanwhile.
+    std::optional<QString> answer = co_await runInBackground([lookup, identifier]() -> std::optional<QString> {
+        return lookup ? lookup(identifier) : VaultFolder::containerLocation(identifier);
+    });
+    {
+        QMutexLocker locker(&m_mutex);
+        m_cached = answer;
+    }
+    co_return answer;
+}
+
+void ContainerResolver::reset()
+{
+    QMutexLocker locker(&m_mutex);
+    m_cached.reset();
+}
+
+void ContainerResolver::setLookup(Lookup lookup)
+{
+    QMutexLocker locker(&m_mutex);
+    m_lookup = std::move(lookup);
+}
+
+// ---- ICloudVault
+
+namespace ICloudVault {
+
+QString containerIdentifier()
+{
+    return QStringLiteral("iCloud.com.vandrelstudio.VandrelBrevano");
+}
+
+VaultError::VaultError(Kind kind)
+    : BrevanoError(kind == Kind::unavailable
+            ? QCoreApplication::translate("ICloudVault",
+                "iCloud isn't available. Sign in to iCloud and turn on iCloud Drive in Settings, then try again.")
+            : QCoreApplication::translate(
+                "ICloudVault", "Timed out downloading data from iCloud. Check your connection and try again."),
+        kind == Kind::unavailable ? QStringLiteral("vault unavailable") : QStringLiteral("vault download timeout"))
+    , m_kind(kind)
+{ }
+
+QCoro::Task<std::optional<QString>> vaultFolder()
+{
+    const std::optional<QString> root = co_await ContainerResolver::shared().resolve(containerIdentifier());
+    if (!root)
+        co_return std::nullopt;
+    co_return ProfileSpace::current().projectsFolder(*root);
+}
+
+QCoro::Task<void> upload(std::shared_ptr<Project> project)
+{
+    const std::optional<QString> folder = co_await vaultFolder();
+    if (!folder)
+        throw VaultError(VaultError::Kind::unavailable);
+    const QString target = projectFolderIn(*folder, project->id());
+    const QString temporary = QDir::tempPath() + QStringLiteral("/vault-upload-")
+        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    FolderCopy::removeTree(temporary);
+
+    std::exception_ptr failure;
+    try {
+        ProjectBackupService::write(*project, temporary);
+        co_await runInBackground([target, temporary]() { coordinatedReplace(target, temporary); });
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The temporary copy goes in every case, also after a failed write.
+    FolderCopy::removeTree(temporary);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<QList<VaultedProject>> listVaulted()
+{
+    const std::optional<QString> folder = co_await vaultFolder();
+    if (!folder)
+        throw VaultError(VaultError::Kind::unavailable);
+    const QString root = *folder;
+    const QStringList entries = co_await runInBackground([root]() { return projectFolders(root); });
+
+    QList<VaultedProject> rows;
+    for (const QString &entry : entries) {
+        bool ready = true;
+        try {
+            co_await waitForDownload(entry + QStringLiteral("/project.json"), listingWait);
+        } catch (const VaultError &) {
+            ready = false;
+        }
+        if (!ready)
+            continue;
+        const std::optional<VaultedProject> row = co_await runInBackground([entry]() { return readRow(entry); });
+        if (row)
+            rows.append(*row);
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+        [](const VaultedProject &a, const VaultedProject &b) { return a.updatedAt > b.updatedAt; });
+    co_return rows;
+}
+
+QString normalizedIdentifier(const std::optional<QString> &identifier)
+{
+    if (!identifier)
+        return {};
+    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    const QString &text = *identifier;
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && blank(text.at(begin)))
+        ++begin;
+    while (end > begin && blank(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin).toLower();
+}
+
+QCoro::Task<std::optional<VaultedProject>> findVaulted(
+    std::optional<QString> bundleID, std::optional<QString> packageName)
+{
+    const QString bundle = normalizedIdentifier(bundleID);
+    const QString package = normalizedIdentifier(packageName);
+    if (bundle.isEmpty() && package.isEmpty())
+        co_return std::nullopt;
+
+    QList<VaultedProject> rows;
+    bool listed = true;
+    try {
+        rows = co_await listVaulted();
+    } catch (const std::exception &) {
+        listed = false;
+    }
+    if (!listed)
+        co_return std::nullopt;
+    for (const VaultedProject &row : rows) {
+        if (!bundle.isEmpty() && normalizedIdentifier(row.bundleID) == bundle)
+            co_return row;
+        if (!package.isEmpty() && normalizedIdentifier(row.packageName) == package)
+            co_return row;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::shared_ptr<Project>> restore(QUuid projectID, ModelContext &context)
+{
+    QPointer<ModelContext> guard(&context);
+    const std::optional<QString> folder = co_await vaultFolder();
+    if (!folder)
+        throw VaultError(VaultError::Kind::unavailable);
+    const QString projectFolder = projectFolderIn(*folder, projectID);
+    co_await downloadFolder(projectFolder, restoreWait);
+    // The profile may have been switched (and its store closed) during the wait.
+    if (!guard)
+        throw Cancelled();
+    co_return ProjectBackupService::restore(projectFolder, *guard, true);
+}
+
+QCoro::Task<void> remove(QUuid projectID)
+{
+    const std::optional<QString> folder = co_await vaultFolder();
+    if (!folder)
+        throw VaultError(VaultError::Kind::unavailable);
+    const QString target = projectFolderIn(*folder, projectID);
+    co_await runInBackground([target]() { coordinatedDelete(target); });
+}
+
+QCoro::Task<void> removeProfile(QUuid profileID)
+{
+    if (profileID == ProfileSpace::defaultID())
+        co_return;
+    const std::optional<QString> root = co_await ContainerResolver::shared().resolve(containerIdentifier());
+    if (!root)
+        throw VaultError(VaultError::Kind::unavailable);
+    const QString target = *root + QStringLiteral("/Profiles/") + ProfileSpace::lowerID(profileID);
+    co_await runInBackground([target]() { coordinatedDelete(target); });
+}
+
+QCoro::Task<bool> refreshContainer()
+{
+    const std::optional<QString> root = co_await ContainerResolver::shared().resolve(containerIdentifier());
+    co_return root.has_value();
+}
+
+QCoro::Task<void> waitForDownload(QString file, std::chrono::milliseconds limit)
+{
+    const std::shared_ptr<Clock> clock = VaultFolder::clock();
+    const QDateTime deadline = clock->now().addMSecs(limit.count());
+    for (;;) {
+        const bool ready = co_await runInBackground([file]() { return fileReady(file); });
+        if (ready)
+            co_return;
+        if (clock->now() > deadline)
+            throw VaultError(VaultError::Kind::downloadTimeout);
+        co_await clock->sleep(filePollInterval);
+    }
+}
+
+QCoro::Task<void> downloadFolder(QString folder, std::chrono::milliseconds limit)
+{
+    const std::shared_ptr<Clock> clock = VaultFolder::clock();
+    const QDateTime deadline = clock->now().addMSecs(limit.count());
+    for (;;) {
+        const int waiting = co_await runInBackground([folder]() { return itemsNotCurrent(folder); });
+        if (waiting == 0)
+            co_return;
+        if (clock->now() > deadline)
+            throw VaultError(VaultError::Kind::downloadTimeout);
+        co_await clock->sleep(folderPollInterval);
+    }
+}
+
+qint64 screenshotCount(const QString &projectFolder)
+{
+    const QString folder = projectFolder + QStringLiteral("/assets/screenshots/source");
+    const QFileInfo info(folder);
+    if (!info.isDir())
+        return 0;
+    qint64 count = 0;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        if (!it.fileInfo().isDir())
+            ++count;
+    }
+    return count;
+}
+
+void coordinatedReplace(const QString &target, const QString &source)
+{
+    const QString parent = parentOf(target);
+    if (!QDir().mkpath(parent)) {
+        throwVaultWrite(QCoreApplication::translate("ICloudVault", "The vault folder could not be created."),
+            QStringLiteral("mkpath failed for the vault folder"));
+    }
+    VaultFolder::coordinateWriting(target, VaultFolder::Intent::replacing, [&](const QString &location) {
+        // The new copy is complete beside the old one before anything of the old one goes.
+        const QString name = QFileInfo(location).fileName();
+        const QString tag = QUuid::createUuid().toString(QUuid::Id128);
+        const QString staging = parent + QStringLiteral("/.staging-") + name + QLatin1Char('-') + tag;
+        const QString aside = parent + QStringLiteral("/.replaced-") + name + QLatin1Char('-') + tag;
+        FolderCopy::copyTree(source, staging);
+
+        const bool hadCopy = FolderCopy::exists(location);
+        if (hadCopy && !QDir().rename(location, aside)) {
+            FolderCopy::removeTree(staging);
+            throwVaultWrite(QCoreApplication::translate("ICloudVault",
+                                "The project's copy in the vault folder "
+                                "could not be replaced."),
+                QStringLiteral("moving the previous copy aside failed"));
+        }
+        if (!QDir().rename(staging, location)) {
+            if (hadCopy)
+                QDir().rename(aside, location);
+            FolderCopy::removeTree(staging);
+            throwVaultWrite(QCoreApplication::translate("ICloudVault",
+                                "The project's copy in the vault folder "
+                                "could not be replaced."),
+                QStringLiteral("moving the new copy into place failed"));
+        }
+        if (hadCopy)
+            FolderCopy::removeTree(aside);
+    });
+}
+
+void coordinatedDelete(const QString &target)
+{
+    const QString parent = parentOf(target);
+    // Without its parent folder the target cannot exist, and there is nowhere for a lock.
+    if (!QFileInfo(parent).isDir())
+        return;
+    VaultFolder::coordinateWriting(target, VaultFolder::Intent::deleting, [](const QString &location) {
+        if (!FolderCopy::exists(location))
+            return;
+        FolderCopy::removeTree(location);
+        if (FolderCopy::exists(location)) {
+            throwVaultWrite(
+                QCoreApplication::translate("ICloudVault", "The copy in the vault folder could not be removed."),
+                QStringLiteral("removal left the folder behind"));
+        }
+    });
+}
+
+} // namespace ICloudVault

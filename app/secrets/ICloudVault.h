@@ -1,0 +1,126 @@
+#pragma once
+
+#include "app/core/BrevanoError.h"
+#include "app/model/TargetPlatform.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QUuid>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ModelContext;
+class Project;
+
+// Where the application's cloud container lies. Asked once per process: the first answer that
+// comes back is kept (also "no container"), so the vault stays unavailable until the next start
+// once it was found missing. Main thread.
+class ContainerResolver
+{
+public:
+    using Lookup = std::function<std::optional<QString>(const QString &identifier)>;
+
+    static ContainerResolver &shared();
+
+    // The container root, from the cache or from a lookup on the thread pool. A call that comes
+    // while another one waits does its own lookup; each stores its answer.
+    QCoro::Task<std::optional<QString>> resolve(QString identifier);
+
+    // Tests: forget the answer, and replace the lookup (an empty one restores the vault folder
+    // setting's).
+    void reset();
+    void setLookup(Lookup lookup);
+
+private:
+    QMutex m_mutex;
+    std::optional<std::optional<QString>> m_cached;
+    Lookup m_lookup;
+};
+
+// Copies of the active profile's projects in the cloud container, one backup folder per project
+// ("project.json" beside "assets"), to restore on another computer or after a local loss.
+//
+//   <root>/Projects/<project id>                       default profile
+//   <root>/Profiles/<profile id>/Projects/<project id> any other profile
+//
+// Ids in paths are lower case. Every operation starts and ends on the main thread; file work
+// runs on the thread pool.
+namespace ICloudVault {
+
+QString containerIdentifier();
+
+// One project found in the vault.
+struct VaultedProject
+{
+    QUuid id;
+    QString name; // "Untitled Project" when the stored name is empty
+    QDateTime updatedAt;
+    QList<TargetPlatform> platforms;
+    qint64 screenshotCount = 0; // files under assets/screenshots/source
+    std::optional<QString> bundleID;
+    std::optional<QString> packageName;
+};
+
+class VaultError : public BrevanoError
+{
+public:
+    enum class Kind { unavailable, downloadTimeout };
+
+    explicit VaultError(Kind kind);
+    Kind kind() const noexcept { return m_kind; }
+
+private:
+    Kind m_kind;
+};
+
+// The active profile's vault folder; nothing without a container.
+QCoro::Task<std::optional<QString>> vaultFolder();
+
+// Replaces the project's copy with a fresh backup. The new copy is complete in a hidden staging
+// folder before it takes the old one's place, so a failed upload leaves the previous copy.
+// Throws VaultError (unavailable) before touching a file, else the writer's or copy's error.
+QCoro::Task<void> upload(std::shared_ptr<Project> project);
+
+// The vaulted projects, latest `updatedAt` first (ties keep the folder's order). Entries that
+// are hidden, not folders, or without a readable `project.json` are left out. Throws
+// VaultError (unavailable).
+QCoro::Task<QList<VaultedProject>> listVaulted();
+
+// The first listed project whose bundle id, else package name, matches (spaces and tabs trimmed,
+// case ignored). Nothing when neither is given, nothing matches or the vault cannot be listed.
+QCoro::Task<std::optional<VaultedProject>> findVaulted(
+    std::optional<QString> bundleID, std::optional<QString> packageName);
+
+// Brings the project's copy in as a project of the context, keeping its id when free. Throws
+// VaultError (unavailable, downloadTimeout) or the backup restore's errors.
+QCoro::Task<std::shared_ptr<Project>> restore(QUuid projectID, ModelContext &context);
+
+// Removes a project's copy, or a whole non-default profile's folder; one that is gone already is
+// success. `removeProfile` of the default profile does nothing, even without a container.
+QCoro::Task<void> remove(QUuid projectID);
+QCoro::Task<void> removeProfile(QUuid profileID);
+
+// Whether a container is known (answered from the resolver's cache after the first time).
+QCoro::Task<bool> refreshContainer();
+
+// Steps of the operations above, exposed for their callers' tests.
+
+// The trimmed (spaces and tabs only), lower-cased identifier; empty when nothing is left.
+QString normalizedIdentifier(const std::optional<QString> &identifier);
+// Waits until the file is on this computer; VaultError (downloadTimeout) after `limit`.
+QCoro::Task<void> waitForDownload(QString file, std::chrono::milliseconds limit);
+// Waits until every item below the folder is on this computer; a folder that cannot be read
+// passes at once.
+QCoro::Task<void> downloadFolder(QString folder, std::chrono::milliseconds limit);
+// Files below <project folder>/assets/screenshots/source (hidden ones left out); 0 when absent.
+qint64 screenshotCount(const QString &projectFolder);
+// Blocking: the staged replace and the delete, each under the target's coordinated write.
+void coordinatedReplace(const QString &target, const QString &source);
+void coordinatedDelete(const QString &target);
+
+} // namespace ICloudVault

@@ -33,51 +33,29 @@ bool CredentialSet::isComplete() const
     return m_ascKeyID && !m_ascKeyID->isEmpty() && m_ascIssuerID && !m_ascIssuerID->isEmpty();
 }
 
+template <typename Self, typename Visit> void CredentialSet::eachColumn(Self &self, Visit visit)
+{
+    visit(QStringLiteral("name"), self.m_name);
+    visit(QStringLiteral("type"), self.m_type);
+    visit(QStringLiteral("createdAt"), self.m_createdAt);
+    visit(QStringLiteral("ascKeyID"), self.m_ascKeyID);
+    visit(QStringLiteral("ascIssuerID"), self.m_ascIssuerID);
+    visit(QStringLiteral("ascTeamName"), self.m_ascTeamName);
+    visit(QStringLiteral("githubLogin"), self.m_githubLogin);
+    visit(QStringLiteral("githubUserID"), self.m_githubUserID);
+    visit(QStringLiteral("githubAuthModeRaw"), self.m_githubAuthModeRaw);
+    visit(QStringLiteral("githubTokenExpiresAt"), self.m_githubTokenExpiresAt);
+    visit(QStringLiteral("lastVerifiedAt"), self.m_lastVerifiedAt);
+}
+
 void CredentialSet::encodeProperties(QJsonObject &row) const
 {
-    row.insert(QStringLiteral("name"), QJsonValue(m_name));
-    row.insert(QStringLiteral("type"), toJson(m_type));
-    row.insert(QStringLiteral("createdAt"), PersistentCoding::date(m_createdAt));
-    PersistentCoding::put(row, QStringLiteral("ascKeyID"), m_ascKeyID, [](const auto &v) { return QJsonValue(v); });
-    PersistentCoding::put(
-        row, QStringLiteral("ascIssuerID"), m_ascIssuerID, [](const auto &v) { return QJsonValue(v); });
-    PersistentCoding::put(
-        row, QStringLiteral("ascTeamName"), m_ascTeamName, [](const auto &v) { return QJsonValue(v); });
-    PersistentCoding::put(
-        row, QStringLiteral("githubLogin"), m_githubLogin, [](const auto &v) { return QJsonValue(v); });
-    PersistentCoding::put(row, QStringLiteral("githubUserID"), m_githubUserID,
-        [](const auto &v) { return PersistentCoding::integer(v); });
-    PersistentCoding::put(
-        row, QStringLiteral("githubAuthModeRaw"), m_githubAuthModeRaw, [](const auto &v) { return QJsonValue(v); });
-    PersistentCoding::put(row, QStringLiteral("githubTokenExpiresAt"), m_githubTokenExpiresAt,
-        [](const auto &v) { return PersistentCoding::date(v); });
-    PersistentCoding::put(row, QStringLiteral("lastVerifiedAt"), m_lastVerifiedAt,
-        [](const auto &v) { return PersistentCoding::date(v); });
+    writeColumns(*this, row);
 }
 
 void CredentialSet::decodeProperties(const QJsonObject &row)
 {
-    decodeProperty(row, QStringLiteral("name"), [this](const QJsonValue &json) { m_name = fromJson<QString>(json); });
-    decodeProperty(
-        row, QStringLiteral("type"), [this](const QJsonValue &json) { m_type = fromJson<CredentialType>(json); });
-    decodeProperty(row, QStringLiteral("createdAt"),
-        [this](const QJsonValue &json) { m_createdAt = PersistentCoding::dateFrom(json); });
-    decodeProperty(
-        row, QStringLiteral("ascKeyID"), [this](const QJsonValue &json) { m_ascKeyID = fromJson<QString>(json); });
-    decodeProperty(row, QStringLiteral("ascIssuerID"),
-        [this](const QJsonValue &json) { m_ascIssuerID = fromJson<QString>(json); });
-    decodeProperty(row, QStringLiteral("ascTeamName"),
-        [this](const QJsonValue &json) { m_ascTeamName = fromJson<QString>(json); });
-    decodeProperty(row, QStringLiteral("githubLogin"),
-        [this](const QJsonValue &json) { m_githubLogin = fromJson<QString>(json); });
-    decodeProperty(row, QStringLiteral("githubUserID"),
-        [this](const QJsonValue &json) { m_githubUserID = PersistentCoding::integerFrom(json); });
-    decodeProperty(row, QStringLiteral("githubAuthModeRaw"),
-        [this](const QJsonValue &json) { m_githubAuthModeRaw = fromJson<QString>(json); });
-    decodeProperty(row, QStringLiteral("githubTokenExpiresAt"),
-        [this](const QJsonValue &json) { m_githubTokenExpiresAt = PersistentCoding::dateFrom(json); });
-    decodeProperty(row, QStringLiteral("lastVerifiedAt"),
-        [this](const QJsonValue &json) { m_lastVerifiedAt = PersistentCoding::dateFrom(json); });
+    readColumns(*this, row);
 }
 
 PersistentObject::RowKeys CredentialSet::rowKeys() const

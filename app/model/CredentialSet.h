@@ -21,54 +21,22 @@ public:
         QDateTime createdAt = QDateTime::currentDateTimeUtc(), QUuid id = QUuid::createUuid());
 
     // The name the user gave the credential.
-    const QString &name() const { return m_name; }
-    void setName(QString value) { assign(m_name, std::move(value), QStringLiteral("name")); }
-    CredentialType type() const { return m_type; }
-    void setType(CredentialType value) { assign(m_type, value, QStringLiteral("type")); }
-    const QDateTime &createdAt() const { return m_createdAt; }
-    void setCreatedAt(QDateTime value) { assign(m_createdAt, std::move(value), QStringLiteral("createdAt")); }
+    BREVANO_PERSISTED(name, setName, QString)
+    BREVANO_PERSISTED(type, setType, CredentialType)
+    BREVANO_PERSISTED(createdAt, setCreatedAt, QDateTime)
     // App Store Connect API key identifier.
-    const std::optional<QString> &ascKeyID() const { return m_ascKeyID; }
-    void setAscKeyID(std::optional<QString> value) { assign(m_ascKeyID, std::move(value), QStringLiteral("ascKeyID")); }
+    BREVANO_PERSISTED(ascKeyID, setAscKeyID, std::optional<QString>)
     // App Store Connect issuer identifier.
-    const std::optional<QString> &ascIssuerID() const { return m_ascIssuerID; }
-    void setAscIssuerID(std::optional<QString> value)
-    {
-        assign(m_ascIssuerID, std::move(value), QStringLiteral("ascIssuerID"));
-    }
+    BREVANO_PERSISTED(ascIssuerID, setAscIssuerID, std::optional<QString>)
     // App Store Connect team name, for display.
-    const std::optional<QString> &ascTeamName() const { return m_ascTeamName; }
-    void setAscTeamName(std::optional<QString> value)
-    {
-        assign(m_ascTeamName, std::move(value), QStringLiteral("ascTeamName"));
-    }
-    const std::optional<QString> &githubLogin() const { return m_githubLogin; }
-    void setGithubLogin(std::optional<QString> value)
-    {
-        assign(m_githubLogin, std::move(value), QStringLiteral("githubLogin"));
-    }
-    const std::optional<qint64> &githubUserID() const { return m_githubUserID; }
-    void setGithubUserID(std::optional<qint64> value)
-    {
-        assign(m_githubUserID, std::move(value), QStringLiteral("githubUserID"));
-    }
+    BREVANO_PERSISTED(ascTeamName, setAscTeamName, std::optional<QString>)
+    BREVANO_PERSISTED(githubLogin, setGithubLogin, std::optional<QString>)
+    BREVANO_PERSISTED(githubUserID, setGithubUserID, std::optional<qint64>)
     // "oauth", "pat" or "gitKeychain" (the computer's own git login, no secret of ours).
-    const std::optional<QString> &githubAuthModeRaw() const { return m_githubAuthModeRaw; }
-    void setGithubAuthModeRaw(std::optional<QString> value)
-    {
-        assign(m_githubAuthModeRaw, std::move(value), QStringLiteral("githubAuthModeRaw"));
-    }
-    const std::optional<QDateTime> &githubTokenExpiresAt() const { return m_githubTokenExpiresAt; }
-    void setGithubTokenExpiresAt(std::optional<QDateTime> value)
-    {
-        assign(m_githubTokenExpiresAt, std::move(value), QStringLiteral("githubTokenExpiresAt"));
-    }
+    BREVANO_PERSISTED(githubAuthModeRaw, setGithubAuthModeRaw, std::optional<QString>)
+    BREVANO_PERSISTED(githubTokenExpiresAt, setGithubTokenExpiresAt, std::optional<QDateTime>)
     // When the set last passed a verification; absent when never verified.
-    const std::optional<QDateTime> &lastVerifiedAt() const { return m_lastVerifiedAt; }
-    void setLastVerifiedAt(std::optional<QDateTime> value)
-    {
-        assign(m_lastVerifiedAt, std::move(value), QStringLiteral("lastVerifiedAt"));
-    }
+    BREVANO_PERSISTED(lastVerifiedAt, setLastVerifiedAt, std::optional<QDateTime>)
 
     // `lastVerifiedAt` is present.
     bool isVerified() const { return m_lastVerifiedAt.has_value(); }
@@ -83,6 +51,9 @@ protected:
 
 private:
     friend class ModelContext;
+    friend class PersistentObject;
+    // Calls `visit(key, member)` for every persisted property (row coding).
+    template <typename Self, typename Visit> static void eachColumn(Self &self, Visit visit);
     explicit CredentialSet(QUuid id);
     static std::shared_ptr<CredentialSet> makeForLoading(const QUuid &id);
 

@@ -76,52 +76,30 @@ bool LocalReleaseSource::didFail() const
     return conclusion != QStringLiteral("success") && conclusion != QStringLiteral("cancelled");
 }
 
+template <typename Self, typename Visit> void LocalReleaseSource::eachColumn(Self &self, Visit visit)
+{
+    visit(QStringLiteral("projectID"), self.m_projectID);
+    visit(QStringLiteral("platformRaw"), self.m_platformRaw);
+    visit(QStringLiteral("folderBookmark"), self.m_folderBookmark);
+    visit(QStringLiteral("folderPath"), self.m_folderPath);
+    visit(QStringLiteral("repoFullName"), self.m_repoFullName);
+    visit(QStringLiteral("lastTag"), self.m_lastTag);
+    visit(QStringLiteral("lastTagPushedAt"), self.m_lastTagPushedAt);
+    visit(QStringLiteral("lastRunID"), self.m_lastRunID);
+    visit(QStringLiteral("lastRunURL"), self.m_lastRunURL);
+    visit(QStringLiteral("lastRunStatus"), self.m_lastRunStatus);
+    visit(QStringLiteral("lastRunConclusion"), self.m_lastRunConclusion);
+    visit(QStringLiteral("createdAt"), self.m_createdAt);
+}
+
 void LocalReleaseSource::encodeProperties(QJsonObject &row) const
 {
-    row.insert(QStringLiteral("projectID"), PersistentCoding::uuid(m_projectID));
-    row.insert(QStringLiteral("platformRaw"), QJsonValue(m_platformRaw));
-    row.insert(QStringLiteral("folderBookmark"), PersistentCoding::bytes(m_folderBookmark));
-    row.insert(QStringLiteral("folderPath"), QJsonValue(m_folderPath));
-    row.insert(QStringLiteral("repoFullName"), QJsonValue(m_repoFullName));
-    PersistentCoding::put(row, QStringLiteral("lastTag"), m_lastTag, [](const auto &v) { return QJsonValue(v); });
-    PersistentCoding::put(row, QStringLiteral("lastTagPushedAt"), m_lastTagPushedAt,
-        [](const auto &v) { return PersistentCoding::date(v); });
-    PersistentCoding::put(
-        row, QStringLiteral("lastRunID"), m_lastRunID, [](const auto &v) { return PersistentCoding::integer(v); });
-    PersistentCoding::put(row, QStringLiteral("lastRunURL"), m_lastRunURL, [](const auto &v) { return QJsonValue(v); });
-    PersistentCoding::put(
-        row, QStringLiteral("lastRunStatus"), m_lastRunStatus, [](const auto &v) { return QJsonValue(v); });
-    PersistentCoding::put(
-        row, QStringLiteral("lastRunConclusion"), m_lastRunConclusion, [](const auto &v) { return QJsonValue(v); });
-    row.insert(QStringLiteral("createdAt"), PersistentCoding::date(m_createdAt));
+    writeColumns(*this, row);
 }
 
 void LocalReleaseSource::decodeProperties(const QJsonObject &row)
 {
-    decodeProperty(row, QStringLiteral("projectID"),
-        [this](const QJsonValue &json) { m_projectID = PersistentCoding::uuidFrom(json); });
-    decodeProperty(row, QStringLiteral("platformRaw"),
-        [this](const QJsonValue &json) { m_platformRaw = fromJson<QString>(json); });
-    decodeProperty(row, QStringLiteral("folderBookmark"),
-        [this](const QJsonValue &json) { m_folderBookmark = PersistentCoding::bytesFrom(json); });
-    decodeProperty(
-        row, QStringLiteral("folderPath"), [this](const QJsonValue &json) { m_folderPath = fromJson<QString>(json); });
-    decodeProperty(row, QStringLiteral("repoFullName"),
-        [this](const QJsonValue &json) { m_repoFullName = fromJson<QString>(json); });
-    decodeProperty(
-        row, QStringLiteral("lastTag"), [this](const QJsonValue &json) { m_lastTag = fromJson<QString>(json); });
-    decodeProperty(row, QStringLiteral("lastTagPushedAt"),
-        [this](const QJsonValue &json) { m_lastTagPushedAt = PersistentCoding::dateFrom(json); });
-    decodeProperty(row, QStringLiteral("lastRunID"),
-        [this](const QJsonValue &json) { m_lastRunID = PersistentCoding::integerFrom(json); });
-    decodeProperty(
-        row, QStringLiteral("lastRunURL"), [this](const QJsonValue &json) { m_lastRunURL = fromJson<QString>(json); });
-    decodeProperty(row, QStringLiteral("lastRunStatus"),
-        [this](const QJsonValue &json) { m_lastRunStatus = fromJson<QString>(json); });
-    decodeProperty(row, QStringLiteral("lastRunConclusion"),
-        [this](const QJsonValue &json) { m_lastRunConclusion = fromJson<QString>(json); });
-    decodeProperty(row, QStringLiteral("createdAt"),
-        [this](const QJsonValue &json) { m_createdAt = PersistentCoding::dateFrom(json); });
+    readColumns(*this, row);
 }
 
 PersistentObject::RowKeys LocalReleaseSource::rowKeys() const

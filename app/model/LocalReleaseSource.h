@@ -22,54 +22,24 @@ public:
         QUuid projectID, ReleasePlatform platform, QByteArray folderBookmark, QString folderPath, QString repoFullName);
 
     // The project whose app the folder holds.
-    const QUuid &projectID() const { return m_projectID; }
-    void setProjectID(QUuid value) { assign(m_projectID, std::move(value), QStringLiteral("projectID")); }
+    BREVANO_PERSISTED(projectID, setProjectID, QUuid)
     // Raw value of the ReleasePlatform released from this folder.
-    const QString &platformRaw() const { return m_platformRaw; }
-    void setPlatformRaw(QString value) { assign(m_platformRaw, std::move(value), QStringLiteral("platformRaw")); }
+    BREVANO_PERSISTED(platformRaw, setPlatformRaw, QString)
     // Bookmark of the code folder, to open it again in later launches.
-    const QByteArray &folderBookmark() const { return m_folderBookmark; }
-    void setFolderBookmark(QByteArray value)
-    {
-        assign(m_folderBookmark, std::move(value), QStringLiteral("folderBookmark"));
-    }
-    const QString &folderPath() const { return m_folderPath; }
-    void setFolderPath(QString value) { assign(m_folderPath, std::move(value), QStringLiteral("folderPath")); }
+    BREVANO_PERSISTED(folderBookmark, setFolderBookmark, QByteArray)
+    BREVANO_PERSISTED(folderPath, setFolderPath, QString)
     // The GitHub repository the folder pushes to, owner/name.
-    const QString &repoFullName() const { return m_repoFullName; }
-    void setRepoFullName(QString value) { assign(m_repoFullName, std::move(value), QStringLiteral("repoFullName")); }
+    BREVANO_PERSISTED(repoFullName, setRepoFullName, QString)
     // The last release tag pushed from this folder.
-    const std::optional<QString> &lastTag() const { return m_lastTag; }
-    void setLastTag(std::optional<QString> value) { assign(m_lastTag, std::move(value), QStringLiteral("lastTag")); }
-    const std::optional<QDateTime> &lastTagPushedAt() const { return m_lastTagPushedAt; }
-    void setLastTagPushedAt(std::optional<QDateTime> value)
-    {
-        assign(m_lastTagPushedAt, std::move(value), QStringLiteral("lastTagPushedAt"));
-    }
+    BREVANO_PERSISTED(lastTag, setLastTag, std::optional<QString>)
+    BREVANO_PERSISTED(lastTagPushedAt, setLastTagPushedAt, std::optional<QDateTime>)
     // GitHub's id of the workflow run the tag started.
-    const std::optional<qint64> &lastRunID() const { return m_lastRunID; }
-    void setLastRunID(std::optional<qint64> value)
-    {
-        assign(m_lastRunID, std::move(value), QStringLiteral("lastRunID"));
-    }
-    const std::optional<QString> &lastRunURL() const { return m_lastRunURL; }
-    void setLastRunURL(std::optional<QString> value)
-    {
-        assign(m_lastRunURL, std::move(value), QStringLiteral("lastRunURL"));
-    }
+    BREVANO_PERSISTED(lastRunID, setLastRunID, std::optional<qint64>)
+    BREVANO_PERSISTED(lastRunURL, setLastRunURL, std::optional<QString>)
     // "pushed" once the tag is pushed and no run is known, then the run's status, "completed" once finished.
-    const std::optional<QString> &lastRunStatus() const { return m_lastRunStatus; }
-    void setLastRunStatus(std::optional<QString> value)
-    {
-        assign(m_lastRunStatus, std::move(value), QStringLiteral("lastRunStatus"));
-    }
-    const std::optional<QString> &lastRunConclusion() const { return m_lastRunConclusion; }
-    void setLastRunConclusion(std::optional<QString> value)
-    {
-        assign(m_lastRunConclusion, std::move(value), QStringLiteral("lastRunConclusion"));
-    }
-    const QDateTime &createdAt() const { return m_createdAt; }
-    void setCreatedAt(QDateTime value) { assign(m_createdAt, std::move(value), QStringLiteral("createdAt")); }
+    BREVANO_PERSISTED(lastRunStatus, setLastRunStatus, std::optional<QString>)
+    BREVANO_PERSISTED(lastRunConclusion, setLastRunConclusion, std::optional<QString>)
+    BREVANO_PERSISTED(createdAt, setCreatedAt, QDateTime)
 
     bool isAndroid() const { return m_platformRaw == QStringLiteral("android"); }
     // First and last non-empty "/" components of `repoFullName`; "" when there are none.
@@ -92,6 +62,9 @@ protected:
 
 private:
     friend class ModelContext;
+    friend class PersistentObject;
+    // Calls `visit(key, member)` for every persisted property (row coding).
+    template <typename Self, typename Visit> static void eachColumn(Self &self, Visit visit);
     explicit LocalReleaseSource(QUuid id);
     static std::shared_ptr<LocalReleaseSource> makeForLoading(const QUuid &id);
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/model/PersistentColumn.h"
+#include "app/model/RawValue.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
@@ -9,9 +12,23 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 class ModelContext;
+
+// Declares the public getter `name()` and setter `Setter(value)` of a persisted property held in
+// `m_name` and stored under the key "name". The setter goes through `assign`. The property's type
+// comes last so that types with commas need no parentheses.
+#define BREVANO_PERSISTED(name, Setter, ...)                                                                           \
+    PersistentObject::Read<__VA_ARGS__> name() const                                                                   \
+    {                                                                                                                  \
+        return m_##name;                                                                                               \
+    }                                                                                                                  \
+    void Setter(__VA_ARGS__ value)                                                                                     \
+    {                                                                                                                  \
+        assign(m_##name, std::move(value), QStringLiteral(#name));                                                     \
+    }
 
 // The five persistent classes, in schema order.
 enum class EntityKind {
@@ -37,6 +54,9 @@ class PersistentObject : public QObject, public std::enable_shared_from_this<Per
     Q_OBJECT
 public:
     ~PersistentObject() override;
+
+    // How a getter hands out a property: small values by copy, everything else by reference.
+    template <typename T> using Read = std::conditional_t<std::is_scalar_v<T>, T, const T &>;
 
     const QUuid &id() const { return m_id; }
     virtual EntityKind entityKind() const = 0;
@@ -102,6 +122,32 @@ protected:
         } catch (const std::exception &) {
             m_unreadable.insert(key);
         }
+    }
+
+    // Row coding from one list of columns: the derived class (which befriends PersistentObject)
+    // has `template <typename Self, typename Visit> static void eachColumn(Self &, Visit)`, which
+    // calls `visit(key, member)` for every persisted property in its .cpp.
+    template <typename Derived> static void writeColumns(const Derived &self, QJsonObject &row)
+    {
+        Derived::eachColumn(
+            self, [&row](const QString &key, const auto &value) { PersistentCoding::writeColumn(row, key, value); });
+    }
+    template <typename Derived> void readColumns(Derived &self, const QJsonObject &row)
+    {
+        Derived::eachColumn(self, [this, &row](const QString &key, auto &slot) {
+            decodeProperty(row, key, [&slot](const QJsonValue &json) { PersistentCoding::readColumn(json, slot); });
+        });
+    }
+
+    // The case a stored raw text names; nothing when the text is absent or names no case.
+    template <typename E> static std::optional<E> rawEnum(const std::optional<QString> &raw)
+    {
+        return raw ? fromRaw<E>(*raw) : std::nullopt;
+    }
+    // The same with `fallback` for an absent or unknown text.
+    template <typename E> static E rawEnum(const std::optional<QString> &raw, E fallback)
+    {
+        return rawEnum<E>(raw).value_or(fallback);
     }
 
     // The indexed columns of the row, beside the JSON: the owning project (releases: the

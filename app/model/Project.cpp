@@ -8,32 +8,32 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace {
-
-QJsonValue orientationsToJson(const QMap<TargetPlatform, Orientation> &map)
+// Orientations per platform are an object keyed by the platform's raw value.
+template <> struct PersistentColumn<QMap<TargetPlatform, Orientation>>
 {
-    QJsonObject object;
-    for (auto it = map.cbegin(); it != map.cend(); ++it)
-        object.insert(rawValue(it.key()), toJson(it.value()));
-    return object;
-}
-
-QMap<TargetPlatform, Orientation> orientationsFromJson(const QJsonValue &json)
-{
-    if (!json.isObject())
-        throw JsonDecodeError(QStringLiteral("expected an object"));
-    QMap<TargetPlatform, Orientation> map;
-    const QJsonObject object = json.toObject();
-    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-        const auto platform = fromRaw<TargetPlatform>(it.key());
-        if (!platform)
-            throw JsonDecodeError(QStringLiteral("unknown platform \"%1\"").arg(it.key()));
-        map.insert(*platform, fromJson<Orientation>(it.value()));
+    static QJsonValue encode(const QMap<TargetPlatform, Orientation> &map)
+    {
+        QJsonObject object;
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            object.insert(rawValue(it.key()), toJson(it.value()));
+        return object;
     }
-    return map;
-}
 
-} // namespace
+    static QMap<TargetPlatform, Orientation> decode(const QJsonValue &json)
+    {
+        if (!json.isObject())
+            throw JsonDecodeError(QStringLiteral("expected an object"));
+        QMap<TargetPlatform, Orientation> map;
+        const QJsonObject object = json.toObject();
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+            const auto platform = fromRaw<TargetPlatform>(it.key());
+            if (!platform)
+                throw JsonDecodeError(QStringLiteral("unknown platform \"%1\"").arg(it.key()));
+            map.insert(*platform, fromJson<Orientation>(it.value()));
+        }
+        return map;
+    }
+};
 
 Project::Project(QUuid id)
     : PersistentObject(id)
@@ -125,96 +125,42 @@ std::optional<QString> Project::iconFilePath(const QString &projectFolder) const
     return path;
 }
 
+template <typename Self, typename Visit> void Project::eachColumn(Self &self, Visit visit)
+{
+    visit(QStringLiteral("name"), self.m_name);
+    visit(QStringLiteral("iconRelativePath"), self.m_iconRelativePath);
+    visit(QStringLiteral("platforms"), self.m_platforms);
+    visit(QStringLiteral("bundleID"), self.m_bundleID);
+    visit(QStringLiteral("packageName"), self.m_packageName);
+    visit(QStringLiteral("ascAppID"), self.m_ascAppID);
+    visit(QStringLiteral("ascCredentialID"), self.m_ascCredentialID);
+    visit(QStringLiteral("playCredentialID"), self.m_playCredentialID);
+    visit(QStringLiteral("locales"), self.m_locales);
+    visit(QStringLiteral("defaultLocale"), self.m_defaultLocale);
+    visit(QStringLiteral("templateID"), self.m_templateID);
+    visit(QStringLiteral("templateIDByScreen"), self.m_templateIDByScreen);
+    visit(QStringLiteral("screenNames"), self.m_screenNames);
+    visit(QStringLiteral("templateOverrides"), self.m_templateOverrides);
+    visit(QStringLiteral("templateOverridesByDeviceScreen"), self.m_templateOverridesByDeviceScreen);
+    visit(QStringLiteral("headlineByScreenLocale"), self.m_headlineByScreenLocale);
+    visit(QStringLiteral("subtitleByScreenLocale"), self.m_subtitleByScreenLocale);
+    visit(QStringLiteral("marketingTextByScreenLocale"), self.m_marketingTextByScreenLocale);
+    visit(QStringLiteral("creativeLineByPlacementLocale"), self.m_creativeLineByPlacementLocale);
+    visit(QStringLiteral("brief"), self.m_brief);
+    visit(QStringLiteral("platformOrientations"), self.m_platformOrientations);
+    visit(QStringLiteral("listing"), self.m_listing);
+    visit(QStringLiteral("createdAt"), self.m_createdAt);
+    visit(QStringLiteral("updatedAt"), self.m_updatedAt);
+}
+
 void Project::encodeProperties(QJsonObject &row) const
 {
-    row.insert(QStringLiteral("name"), QJsonValue(m_name));
-    PersistentCoding::put(
-        row, QStringLiteral("iconRelativePath"), m_iconRelativePath, [](const auto &v) { return QJsonValue(v); });
-    row.insert(QStringLiteral("platforms"), toJson(m_platforms));
-    PersistentCoding::put(row, QStringLiteral("bundleID"), m_bundleID, [](const auto &v) { return QJsonValue(v); });
-    PersistentCoding::put(
-        row, QStringLiteral("packageName"), m_packageName, [](const auto &v) { return QJsonValue(v); });
-    PersistentCoding::put(row, QStringLiteral("ascAppID"), m_ascAppID, [](const auto &v) { return QJsonValue(v); });
-    PersistentCoding::put(row, QStringLiteral("ascCredentialID"), m_ascCredentialID,
-        [](const auto &v) { return PersistentCoding::uuid(v); });
-    PersistentCoding::put(row, QStringLiteral("playCredentialID"), m_playCredentialID,
-        [](const auto &v) { return PersistentCoding::uuid(v); });
-    row.insert(QStringLiteral("locales"), toJson(m_locales));
-    row.insert(QStringLiteral("defaultLocale"), toJson(m_defaultLocale));
-    PersistentCoding::put(
-        row, QStringLiteral("templateID"), m_templateID, [](const auto &v) { return PersistentCoding::uuid(v); });
-    PersistentCoding::put(row, QStringLiteral("templateIDByScreen"), m_templateIDByScreen,
-        [](const auto &v) { return PersistentCoding::uuidMap(v); });
-    PersistentCoding::put(row, QStringLiteral("screenNames"), m_screenNames, [](const auto &v) { return toJson(v); });
-    PersistentCoding::put(
-        row, QStringLiteral("templateOverrides"), m_templateOverrides, [](const auto &v) { return toJson(v); });
-    PersistentCoding::put(row, QStringLiteral("templateOverridesByDeviceScreen"), m_templateOverridesByDeviceScreen,
-        [](const auto &v) { return toJson(v); });
-    PersistentCoding::put(row, QStringLiteral("headlineByScreenLocale"), m_headlineByScreenLocale,
-        [](const auto &v) { return toJson(v); });
-    PersistentCoding::put(row, QStringLiteral("subtitleByScreenLocale"), m_subtitleByScreenLocale,
-        [](const auto &v) { return toJson(v); });
-    PersistentCoding::put(row, QStringLiteral("marketingTextByScreenLocale"), m_marketingTextByScreenLocale,
-        [](const auto &v) { return toJson(v); });
-    PersistentCoding::put(row, QStringLiteral("creativeLineByPlacementLocale"), m_creativeLineByPlacementLocale,
-        [](const auto &v) { return toJson(v); });
-    row.insert(QStringLiteral("brief"), QJsonValue(m_brief));
-    PersistentCoding::put(row, QStringLiteral("platformOrientations"), m_platformOrientations,
-        [](const auto &v) { return orientationsToJson(v); });
-    row.insert(QStringLiteral("listing"), toJson(m_listing));
-    row.insert(QStringLiteral("createdAt"), PersistentCoding::date(m_createdAt));
-    row.insert(QStringLiteral("updatedAt"), PersistentCoding::date(m_updatedAt));
+    writeColumns(*this, row);
 }
 
 void Project::decodeProperties(const QJsonObject &row)
 {
-    decodeProperty(row, QStringLiteral("name"), [this](const QJsonValue &json) { m_name = fromJson<QString>(json); });
-    decodeProperty(row, QStringLiteral("iconRelativePath"),
-        [this](const QJsonValue &json) { m_iconRelativePath = fromJson<QString>(json); });
-    decodeProperty(row, QStringLiteral("platforms"),
-        [this](const QJsonValue &json) { m_platforms = fromJson<QList<TargetPlatform>>(json); });
-    decodeProperty(
-        row, QStringLiteral("bundleID"), [this](const QJsonValue &json) { m_bundleID = fromJson<QString>(json); });
-    decodeProperty(row, QStringLiteral("packageName"),
-        [this](const QJsonValue &json) { m_packageName = fromJson<QString>(json); });
-    decodeProperty(
-        row, QStringLiteral("ascAppID"), [this](const QJsonValue &json) { m_ascAppID = fromJson<QString>(json); });
-    decodeProperty(row, QStringLiteral("ascCredentialID"),
-        [this](const QJsonValue &json) { m_ascCredentialID = PersistentCoding::uuidFrom(json); });
-    decodeProperty(row, QStringLiteral("playCredentialID"),
-        [this](const QJsonValue &json) { m_playCredentialID = PersistentCoding::uuidFrom(json); });
-    decodeProperty(row, QStringLiteral("locales"),
-        [this](const QJsonValue &json) { m_locales = fromJson<QList<LocaleCode>>(json); });
-    decodeProperty(row, QStringLiteral("defaultLocale"),
-        [this](const QJsonValue &json) { m_defaultLocale = fromJson<LocaleCode>(json); });
-    decodeProperty(row, QStringLiteral("templateID"),
-        [this](const QJsonValue &json) { m_templateID = PersistentCoding::uuidFrom(json); });
-    decodeProperty(row, QStringLiteral("templateIDByScreen"),
-        [this](const QJsonValue &json) { m_templateIDByScreen = PersistentCoding::uuidMapFrom(json); });
-    decodeProperty(row, QStringLiteral("screenNames"),
-        [this](const QJsonValue &json) { m_screenNames = fromJson<QMap<QString, QString>>(json); });
-    decodeProperty(row, QStringLiteral("templateOverrides"),
-        [this](const QJsonValue &json) { m_templateOverrides = fromJson<TemplateOverrides>(json); });
-    decodeProperty(row, QStringLiteral("templateOverridesByDeviceScreen"), [this](const QJsonValue &json) {
-        m_templateOverridesByDeviceScreen = fromJson<QMap<QString, TemplateOverrides>>(json);
-    });
-    decodeProperty(row, QStringLiteral("headlineByScreenLocale"),
-        [this](const QJsonValue &json) { m_headlineByScreenLocale = fromJson<QMap<QString, QString>>(json); });
-    decodeProperty(row, QStringLiteral("subtitleByScreenLocale"),
-        [this](const QJsonValue &json) { m_subtitleByScreenLocale = fromJson<QMap<QString, QString>>(json); });
-    decodeProperty(row, QStringLiteral("marketingTextByScreenLocale"),
-        [this](const QJsonValue &json) { m_marketingTextByScreenLocale = fromJson<QMap<QString, QString>>(json); });
-    decodeProperty(row, QStringLiteral("creativeLineByPlacementLocale"),
-        [this](const QJsonValue &json) { m_creativeLineByPlacementLocale = fromJson<QMap<QString, QString>>(json); });
-    decodeProperty(row, QStringLiteral("brief"), [this](const QJsonValue &json) { m_brief = fromJson<QString>(json); });
-    decodeProperty(row, QStringLiteral("platformOrientations"),
-        [this](const QJsonValue &json) { m_platformOrientations = orientationsFromJson(json); });
-    decodeProperty(
-        row, QStringLiteral("listing"), [this](const QJsonValue &json) { m_listing = fromJson<Listing>(json); });
-    decodeProperty(row, QStringLiteral("createdAt"),
-        [this](const QJsonValue &json) { m_createdAt = PersistentCoding::dateFrom(json); });
-    decodeProperty(row, QStringLiteral("updatedAt"),
-        [this](const QJsonValue &json) { m_updatedAt = PersistentCoding::dateFrom(json); });
+    readColumns(*this, row);
 }
 
 PersistentObject::RowKeys Project::rowKeys() const

@@ -33,129 +33,48 @@ public:
         QDateTime createdAt = QDateTime::currentDateTimeUtc());
 
     // The app's name as the user knows it.
-    const QString &name() const { return m_name; }
-    void setName(QString value) { assign(m_name, std::move(value), QStringLiteral("name")); }
+    BREVANO_PERSISTED(name, setName, QString)
     // Icon image path relative to the project folder; resolve it with iconFilePath.
-    const std::optional<QString> &iconRelativePath() const { return m_iconRelativePath; }
-    void setIconRelativePath(std::optional<QString> value)
-    {
-        assign(m_iconRelativePath, std::move(value), QStringLiteral("iconRelativePath"));
-    }
+    BREVANO_PERSISTED(iconRelativePath, setIconRelativePath, std::optional<QString>)
     // The platforms the app ships on, in the order they were added.
-    const QList<TargetPlatform> &platforms() const { return m_platforms; }
-    void setPlatforms(QList<TargetPlatform> value)
-    {
-        assign(m_platforms, std::move(value), QStringLiteral("platforms"));
-    }
-    const std::optional<QString> &bundleID() const { return m_bundleID; }
-    void setBundleID(std::optional<QString> value) { assign(m_bundleID, std::move(value), QStringLiteral("bundleID")); }
-    const std::optional<QString> &packageName() const { return m_packageName; }
-    void setPackageName(std::optional<QString> value)
-    {
-        assign(m_packageName, std::move(value), QStringLiteral("packageName"));
-    }
-    const std::optional<QString> &ascAppID() const { return m_ascAppID; }
-    void setAscAppID(std::optional<QString> value) { assign(m_ascAppID, std::move(value), QStringLiteral("ascAppID")); }
+    BREVANO_PERSISTED(platforms, setPlatforms, QList<TargetPlatform>)
+    BREVANO_PERSISTED(bundleID, setBundleID, std::optional<QString>)
+    BREVANO_PERSISTED(packageName, setPackageName, std::optional<QString>)
+    BREVANO_PERSISTED(ascAppID, setAscAppID, std::optional<QString>)
     // The App Store Connect credential set, linked by id.
-    const std::optional<QUuid> &ascCredentialID() const { return m_ascCredentialID; }
-    void setAscCredentialID(std::optional<QUuid> value)
-    {
-        assign(m_ascCredentialID, std::move(value), QStringLiteral("ascCredentialID"));
-    }
+    BREVANO_PERSISTED(ascCredentialID, setAscCredentialID, std::optional<QUuid>)
     // The Google Play credential set, linked by id.
-    const std::optional<QUuid> &playCredentialID() const { return m_playCredentialID; }
-    void setPlayCredentialID(std::optional<QUuid> value)
-    {
-        assign(m_playCredentialID, std::move(value), QStringLiteral("playCredentialID"));
-    }
-    const QList<LocaleCode> &locales() const { return m_locales; }
-    void setLocales(QList<LocaleCode> value) { assign(m_locales, std::move(value), QStringLiteral("locales")); }
+    BREVANO_PERSISTED(playCredentialID, setPlayCredentialID, std::optional<QUuid>)
+    BREVANO_PERSISTED(locales, setLocales, QList<LocaleCode>)
     // Per-locale texts fall back to it.
-    const LocaleCode &defaultLocale() const { return m_defaultLocale; }
-    void setDefaultLocale(LocaleCode value)
-    {
-        assign(m_defaultLocale, std::move(value), QStringLiteral("defaultLocale"));
-    }
+    BREVANO_PERSISTED(defaultLocale, setDefaultLocale, LocaleCode)
     // Project-wide template id; kept for backups, no screen reads it.
-    const std::optional<QUuid> &templateID() const { return m_templateID; }
-    void setTemplateID(std::optional<QUuid> value)
-    {
-        assign(m_templateID, std::move(value), QStringLiteral("templateID"));
-    }
+    BREVANO_PERSISTED(templateID, setTemplateID, std::optional<QUuid>)
     // Per-screen template, keyed by screen number.
-    const std::optional<QMap<QString, QUuid>> &templateIDByScreen() const { return m_templateIDByScreen; }
-    void setTemplateIDByScreen(std::optional<QMap<QString, QUuid>> value)
-    {
-        assign(m_templateIDByScreen, std::move(value), QStringLiteral("templateIDByScreen"));
-    }
-    const std::optional<QMap<QString, QString>> &screenNames() const { return m_screenNames; }
-    void setScreenNames(std::optional<QMap<QString, QString>> value)
-    {
-        assign(m_screenNames, std::move(value), QStringLiteral("screenNames"));
-    }
+    BREVANO_PERSISTED(templateIDByScreen, setTemplateIDByScreen, std::optional<QMap<QString, QUuid>>)
+    BREVANO_PERSISTED(screenNames, setScreenNames, std::optional<QMap<QString, QString>>)
     // Project-wide style overrides.
-    const std::optional<TemplateOverrides> &templateOverrides() const { return m_templateOverrides; }
-    void setTemplateOverrides(std::optional<TemplateOverrides> value)
-    {
-        assign(m_templateOverrides, std::move(value), QStringLiteral("templateOverrides"));
-    }
+    BREVANO_PERSISTED(templateOverrides, setTemplateOverrides, std::optional<TemplateOverrides>)
     // Keyed by platform raw value and screen number joined by "|".
-    const std::optional<QMap<QString, TemplateOverrides>> &templateOverridesByDeviceScreen() const
-    {
-        return m_templateOverridesByDeviceScreen;
-    }
-    void setTemplateOverridesByDeviceScreen(std::optional<QMap<QString, TemplateOverrides>> value)
-    {
-        assign(m_templateOverridesByDeviceScreen, std::move(value), QStringLiteral("templateOverridesByDeviceScreen"));
-    }
+    BREVANO_PERSISTED(templateOverridesByDeviceScreen, setTemplateOverridesByDeviceScreen,
+        std::optional<QMap<QString, TemplateOverrides>>)
     // Keyed by screen number and locale code joined by "|".
-    const std::optional<QMap<QString, QString>> &headlineByScreenLocale() const { return m_headlineByScreenLocale; }
-    void setHeadlineByScreenLocale(std::optional<QMap<QString, QString>> value)
-    {
-        assign(m_headlineByScreenLocale, std::move(value), QStringLiteral("headlineByScreenLocale"));
-    }
-    const std::optional<QMap<QString, QString>> &subtitleByScreenLocale() const { return m_subtitleByScreenLocale; }
-    void setSubtitleByScreenLocale(std::optional<QMap<QString, QString>> value)
-    {
-        assign(m_subtitleByScreenLocale, std::move(value), QStringLiteral("subtitleByScreenLocale"));
-    }
+    BREVANO_PERSISTED(headlineByScreenLocale, setHeadlineByScreenLocale, std::optional<QMap<QString, QString>>)
+    BREVANO_PERSISTED(subtitleByScreenLocale, setSubtitleByScreenLocale, std::optional<QMap<QString, QString>>)
     // Keyed by screen, locale and marketing field joined by "|".
-    const std::optional<QMap<QString, QString>> &marketingTextByScreenLocale() const
-    {
-        return m_marketingTextByScreenLocale;
-    }
-    void setMarketingTextByScreenLocale(std::optional<QMap<QString, QString>> value)
-    {
-        assign(m_marketingTextByScreenLocale, std::move(value), QStringLiteral("marketingTextByScreenLocale"));
-    }
+    BREVANO_PERSISTED(
+        marketingTextByScreenLocale, setMarketingTextByScreenLocale, std::optional<QMap<QString, QString>>)
     // Keyed by creative placement and locale joined by "|".
-    const std::optional<QMap<QString, QString>> &creativeLineByPlacementLocale() const
-    {
-        return m_creativeLineByPlacementLocale;
-    }
-    void setCreativeLineByPlacementLocale(std::optional<QMap<QString, QString>> value)
-    {
-        assign(m_creativeLineByPlacementLocale, std::move(value), QStringLiteral("creativeLineByPlacementLocale"));
-    }
+    BREVANO_PERSISTED(
+        creativeLineByPlacementLocale, setCreativeLineByPlacementLocale, std::optional<QMap<QString, QString>>)
     // What the AI helpers write from.
-    const QString &brief() const { return m_brief; }
-    void setBrief(QString value) { assign(m_brief, std::move(value), QStringLiteral("brief")); }
+    BREVANO_PERSISTED(brief, setBrief, QString)
     // Platforms without an entry use their default orientation.
-    const std::optional<QMap<TargetPlatform, Orientation>> &platformOrientations() const
-    {
-        return m_platformOrientations;
-    }
-    void setPlatformOrientations(std::optional<QMap<TargetPlatform, Orientation>> value)
-    {
-        assign(m_platformOrientations, std::move(value), QStringLiteral("platformOrientations"));
-    }
-    const Listing &listing() const { return m_listing; }
-    void setListing(Listing value) { assign(m_listing, std::move(value), QStringLiteral("listing")); }
-    const QDateTime &createdAt() const { return m_createdAt; }
-    void setCreatedAt(QDateTime value) { assign(m_createdAt, std::move(value), QStringLiteral("createdAt")); }
+    BREVANO_PERSISTED(platformOrientations, setPlatformOrientations, std::optional<QMap<TargetPlatform, Orientation>>)
+    BREVANO_PERSISTED(listing, setListing, Listing)
+    BREVANO_PERSISTED(createdAt, setCreatedAt, QDateTime)
     // Set to now by operations that change the project; the browser sorts by it.
-    const QDateTime &updatedAt() const { return m_updatedAt; }
-    void setUpdatedAt(QDateTime value) { assign(m_updatedAt, std::move(value), QStringLiteral("updatedAt")); }
+    BREVANO_PERSISTED(updatedAt, setUpdatedAt, QDateTime)
 
     // The project's releases (inside a store: those live in it), in store order.
     QList<std::shared_ptr<Release>> releases() const;
@@ -179,6 +98,9 @@ protected:
 
 private:
     friend class ModelContext;
+    friend class PersistentObject;
+    // Calls `visit(key, member)` for every persisted property (row coding).
+    template <typename Self, typename Visit> static void eachColumn(Self &self, Visit visit);
     friend class Release;
     explicit Project(QUuid id);
     static std::shared_ptr<Project> makeForLoading(const QUuid &id);

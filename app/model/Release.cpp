@@ -459,68 +459,34 @@ void Release::updateDevicePlan(AppleDevice device, const std::function<void(Appl
     touch();
 }
 
+template <typename Self, typename Visit> void Release::eachColumn(Self &self, Visit visit)
+{
+    visit(QStringLiteral("version"), self.m_version);
+    visit(QStringLiteral("buildNumber"), self.m_buildNumber);
+    visit(QStringLiteral("appStoreVersion"), self.m_appStoreVersion);
+    visit(QStringLiteral("appStoreBuildNumber"), self.m_appStoreBuildNumber);
+    visit(QStringLiteral("playStoreVersion"), self.m_playStoreVersion);
+    visit(QStringLiteral("playStoreBuildNumber"), self.m_playStoreBuildNumber);
+    visit(QStringLiteral("whatsNew"), self.m_whatsNew);
+    visit(QStringLiteral("whatsNewSeparated"), self.m_whatsNewSeparated);
+    visit(QStringLiteral("whatsNewPlay"), self.m_whatsNewPlay);
+    visit(QStringLiteral("promoText"), self.m_promoText);
+    visit(QStringLiteral("appleDevicePlansData"), self.m_appleDevicePlansData);
+    visit(QStringLiteral("templateID"), self.m_templateID);
+    visit(QStringLiteral("numberingRaw"), self.m_numberingRaw);
+    visit(QStringLiteral("status"), self.m_status);
+    visit(QStringLiteral("createdAt"), self.m_createdAt);
+    visit(QStringLiteral("updatedAt"), self.m_updatedAt);
+}
+
 void Release::encodeProperties(QJsonObject &row) const
 {
-    row.insert(QStringLiteral("version"), QJsonValue(m_version));
-    PersistentCoding::put(
-        row, QStringLiteral("buildNumber"), m_buildNumber, [](const auto &v) { return QJsonValue(v); });
-    PersistentCoding::put(
-        row, QStringLiteral("appStoreVersion"), m_appStoreVersion, [](const auto &v) { return QJsonValue(v); });
-    PersistentCoding::put(
-        row, QStringLiteral("appStoreBuildNumber"), m_appStoreBuildNumber, [](const auto &v) { return QJsonValue(v); });
-    PersistentCoding::put(
-        row, QStringLiteral("playStoreVersion"), m_playStoreVersion, [](const auto &v) { return QJsonValue(v); });
-    PersistentCoding::put(row, QStringLiteral("playStoreBuildNumber"), m_playStoreBuildNumber,
-        [](const auto &v) { return QJsonValue(v); });
-    row.insert(QStringLiteral("whatsNew"), toJson(m_whatsNew));
-    row.insert(QStringLiteral("whatsNewSeparated"), QJsonValue(m_whatsNewSeparated));
-    row.insert(QStringLiteral("whatsNewPlay"), toJson(m_whatsNewPlay));
-    row.insert(QStringLiteral("promoText"), toJson(m_promoText));
-    PersistentCoding::put(row, QStringLiteral("appleDevicePlansData"), m_appleDevicePlansData,
-        [](const auto &v) { return PersistentCoding::bytes(v); });
-    PersistentCoding::put(
-        row, QStringLiteral("templateID"), m_templateID, [](const auto &v) { return PersistentCoding::uuid(v); });
-    PersistentCoding::put(
-        row, QStringLiteral("numberingRaw"), m_numberingRaw, [](const auto &v) { return QJsonValue(v); });
-    row.insert(QStringLiteral("status"), toJson(m_status));
-    row.insert(QStringLiteral("createdAt"), PersistentCoding::date(m_createdAt));
-    row.insert(QStringLiteral("updatedAt"), PersistentCoding::date(m_updatedAt));
+    writeColumns(*this, row);
 }
 
 void Release::decodeProperties(const QJsonObject &row)
 {
-    decodeProperty(
-        row, QStringLiteral("version"), [this](const QJsonValue &json) { m_version = fromJson<QString>(json); });
-    decodeProperty(row, QStringLiteral("buildNumber"),
-        [this](const QJsonValue &json) { m_buildNumber = fromJson<QString>(json); });
-    decodeProperty(row, QStringLiteral("appStoreVersion"),
-        [this](const QJsonValue &json) { m_appStoreVersion = fromJson<QString>(json); });
-    decodeProperty(row, QStringLiteral("appStoreBuildNumber"),
-        [this](const QJsonValue &json) { m_appStoreBuildNumber = fromJson<QString>(json); });
-    decodeProperty(row, QStringLiteral("playStoreVersion"),
-        [this](const QJsonValue &json) { m_playStoreVersion = fromJson<QString>(json); });
-    decodeProperty(row, QStringLiteral("playStoreBuildNumber"),
-        [this](const QJsonValue &json) { m_playStoreBuildNumber = fromJson<QString>(json); });
-    decodeProperty(
-        row, QStringLiteral("whatsNew"), [this](const QJsonValue &json) { m_whatsNew = fromJson<LocaleTexts>(json); });
-    decodeProperty(row, QStringLiteral("whatsNewSeparated"),
-        [this](const QJsonValue &json) { m_whatsNewSeparated = fromJson<bool>(json); });
-    decodeProperty(row, QStringLiteral("whatsNewPlay"),
-        [this](const QJsonValue &json) { m_whatsNewPlay = fromJson<LocaleTexts>(json); });
-    decodeProperty(row, QStringLiteral("promoText"),
-        [this](const QJsonValue &json) { m_promoText = fromJson<LocaleTexts>(json); });
-    decodeProperty(row, QStringLiteral("appleDevicePlansData"),
-        [this](const QJsonValue &json) { m_appleDevicePlansData = PersistentCoding::bytesFrom(json); });
-    decodeProperty(row, QStringLiteral("templateID"),
-        [this](const QJsonValue &json) { m_templateID = PersistentCoding::uuidFrom(json); });
-    decodeProperty(row, QStringLiteral("numberingRaw"),
-        [this](const QJsonValue &json) { m_numberingRaw = fromJson<QString>(json); });
-    decodeProperty(
-        row, QStringLiteral("status"), [this](const QJsonValue &json) { m_status = fromJson<ReleaseStatus>(json); });
-    decodeProperty(row, QStringLiteral("createdAt"),
-        [this](const QJsonValue &json) { m_createdAt = PersistentCoding::dateFrom(json); });
-    decodeProperty(row, QStringLiteral("updatedAt"),
-        [this](const QJsonValue &json) { m_updatedAt = PersistentCoding::dateFrom(json); });
+    readColumns(*this, row);
 }
 
 PersistentObject::RowKeys Release::rowKeys() const

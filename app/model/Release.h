@@ -67,73 +67,31 @@ public:
     static std::shared_ptr<Release> make(const QString &version);
 
     // The shared version; the fall-back of each store's version.
-    const QString &version() const { return m_version; }
-    void setVersion(QString value) { assign(m_version, std::move(value), QStringLiteral("version")); }
+    BREVANO_PERSISTED(version, setVersion, QString)
     // The shared build number; the fall-back of each store's build number.
-    const std::optional<QString> &buildNumber() const { return m_buildNumber; }
-    void setBuildNumber(std::optional<QString> value)
-    {
-        assign(m_buildNumber, std::move(value), QStringLiteral("buildNumber"));
-    }
-    const std::optional<QString> &appStoreVersion() const { return m_appStoreVersion; }
-    void setAppStoreVersion(std::optional<QString> value)
-    {
-        assign(m_appStoreVersion, std::move(value), QStringLiteral("appStoreVersion"));
-    }
-    const std::optional<QString> &appStoreBuildNumber() const { return m_appStoreBuildNumber; }
-    void setAppStoreBuildNumber(std::optional<QString> value)
-    {
-        assign(m_appStoreBuildNumber, std::move(value), QStringLiteral("appStoreBuildNumber"));
-    }
-    const std::optional<QString> &playStoreVersion() const { return m_playStoreVersion; }
-    void setPlayStoreVersion(std::optional<QString> value)
-    {
-        assign(m_playStoreVersion, std::move(value), QStringLiteral("playStoreVersion"));
-    }
-    const std::optional<QString> &playStoreBuildNumber() const { return m_playStoreBuildNumber; }
-    void setPlayStoreBuildNumber(std::optional<QString> value)
-    {
-        assign(m_playStoreBuildNumber, std::move(value), QStringLiteral("playStoreBuildNumber"));
-    }
+    BREVANO_PERSISTED(buildNumber, setBuildNumber, std::optional<QString>)
+    BREVANO_PERSISTED(appStoreVersion, setAppStoreVersion, std::optional<QString>)
+    BREVANO_PERSISTED(appStoreBuildNumber, setAppStoreBuildNumber, std::optional<QString>)
+    BREVANO_PERSISTED(playStoreVersion, setPlayStoreVersion, std::optional<QString>)
+    BREVANO_PERSISTED(playStoreBuildNumber, setPlayStoreBuildNumber, std::optional<QString>)
     // Release notes per locale: the App Store's always, Google Play's unless kept apart.
-    const LocaleTexts &whatsNew() const { return m_whatsNew; }
-    void setWhatsNew(LocaleTexts value) { assign(m_whatsNew, std::move(value), QStringLiteral("whatsNew")); }
+    BREVANO_PERSISTED(whatsNew, setWhatsNew, LocaleTexts)
     // Google Play keeps its own notes in whatsNewPlay.
     bool whatsNewSeparated() const { return m_whatsNewSeparated; }
     // Google Play's own notes; consulted only while whatsNewSeparated is set.
-    const LocaleTexts &whatsNewPlay() const { return m_whatsNewPlay; }
-    void setWhatsNewPlay(LocaleTexts value)
-    {
-        assign(m_whatsNewPlay, std::move(value), QStringLiteral("whatsNewPlay"));
-    }
+    BREVANO_PERSISTED(whatsNewPlay, setWhatsNewPlay, LocaleTexts)
     // Promotional text per locale, shared by every Apple device without its own.
-    const LocaleTexts &promoText() const { return m_promoText; }
-    void setPromoText(LocaleTexts value) { assign(m_promoText, std::move(value), QStringLiteral("promoText")); }
+    BREVANO_PERSISTED(promoText, setPromoText, LocaleTexts)
     // The encoded device plans; absent while no device has a plan.
-    const std::optional<QByteArray> &appleDevicePlansData() const { return m_appleDevicePlansData; }
-    void setAppleDevicePlansData(std::optional<QByteArray> value)
-    {
-        assign(m_appleDevicePlansData, std::move(value), QStringLiteral("appleDevicePlansData"));
-    }
+    BREVANO_PERSISTED(appleDevicePlansData, setAppleDevicePlansData, std::optional<QByteArray>)
     // Kept for backups; nothing here reads it.
-    const std::optional<QUuid> &templateID() const { return m_templateID; }
-    void setTemplateID(std::optional<QUuid> value)
-    {
-        assign(m_templateID, std::move(value), QStringLiteral("templateID"));
-    }
+    BREVANO_PERSISTED(templateID, setTemplateID, std::optional<QUuid>)
     // Kept in the schema; nothing sets or reads it.
-    const std::optional<QString> &numberingRaw() const { return m_numberingRaw; }
-    void setNumberingRaw(std::optional<QString> value)
-    {
-        assign(m_numberingRaw, std::move(value), QStringLiteral("numberingRaw"));
-    }
-    ReleaseStatus status() const { return m_status; }
-    // Stores the status without the one-live-release rule; screens use `setStatus`.
-    void setStoredStatus(ReleaseStatus value) { assign(m_status, value, QStringLiteral("status")); }
-    const QDateTime &createdAt() const { return m_createdAt; }
-    void setCreatedAt(QDateTime value) { assign(m_createdAt, std::move(value), QStringLiteral("createdAt")); }
-    const QDateTime &updatedAt() const { return m_updatedAt; }
-    void setUpdatedAt(QDateTime value) { assign(m_updatedAt, std::move(value), QStringLiteral("updatedAt")); }
+    BREVANO_PERSISTED(numberingRaw, setNumberingRaw, std::optional<QString>)
+    // `setStoredStatus` stores the status without the one-live-release rule; screens use `setStatus`.
+    BREVANO_PERSISTED(status, setStoredStatus, ReleaseStatus)
+    BREVANO_PERSISTED(createdAt, setCreatedAt, QDateTime)
+    BREVANO_PERSISTED(updatedAt, setUpdatedAt, QDateTime)
 
     // The owning project (inverse of Project::releases); null when there is none.
     std::shared_ptr<Project> project() const { return m_project.lock(); }
@@ -182,6 +140,9 @@ protected:
 
 private:
     friend class ModelContext;
+    friend class PersistentObject;
+    // Calls `visit(key, member)` for every persisted property (row coding).
+    template <typename Self, typename Visit> static void eachColumn(Self &self, Visit visit);
     friend class Project;
     explicit Release(QUuid id);
     static std::shared_ptr<Release> makeForLoading(const QUuid &id);

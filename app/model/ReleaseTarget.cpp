@@ -41,19 +41,17 @@ std::shared_ptr<ReleaseTarget> ReleaseTarget::makeForLoading(const QUuid &id)
 
 std::optional<ReleaseTrigger> ReleaseTarget::releaseTrigger() const
 {
-    return m_releaseTriggerRaw ? fromRaw<ReleaseTrigger>(*m_releaseTriggerRaw) : std::nullopt;
+    return rawEnum<ReleaseTrigger>(m_releaseTriggerRaw);
 }
 
 std::optional<ReleaseSubmission> ReleaseTarget::releaseSubmission() const
 {
-    return m_releaseSubmissionRaw ? fromRaw<ReleaseSubmission>(*m_releaseSubmissionRaw) : std::nullopt;
+    return rawEnum<ReleaseSubmission>(m_releaseSubmissionRaw);
 }
 
 AppStoreReleaseMode ReleaseTarget::appStoreRelease() const
 {
-    if (!m_appStoreReleaseRaw)
-        return AppStoreReleaseMode::manual;
-    return fromRaw<AppStoreReleaseMode>(*m_appStoreReleaseRaw).value_or(AppStoreReleaseMode::manual);
+    return rawEnum(m_appStoreReleaseRaw, AppStoreReleaseMode::manual);
 }
 
 QString ReleaseTarget::effectiveBranch() const
@@ -102,155 +100,59 @@ void ReleaseTarget::setLocalPackages(const QList<LocalPackageLink> &links)
     setLocalPackagesJSON(QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
 }
 
+template <typename Self, typename Visit> void ReleaseTarget::eachColumn(Self &self, Visit visit)
+{
+    visit(QStringLiteral("platformRaw"), self.m_platformRaw);
+    visit(QStringLiteral("displayName"), self.m_displayName);
+    visit(QStringLiteral("projectID"), self.m_projectID);
+    visit(QStringLiteral("githubAccountID"), self.m_githubAccountID);
+    visit(QStringLiteral("repoFullName"), self.m_repoFullName);
+    visit(QStringLiteral("repoOwner"), self.m_repoOwner);
+    visit(QStringLiteral("repoName"), self.m_repoName);
+    visit(QStringLiteral("defaultBranch"), self.m_defaultBranch);
+    visit(QStringLiteral("releaseBranch"), self.m_releaseBranch);
+    visit(QStringLiteral("subPath"), self.m_subPath);
+    visit(QStringLiteral("usesXcodeGen"), self.m_usesXcodeGen);
+    visit(QStringLiteral("gradleRoot"), self.m_gradleRoot);
+    visit(QStringLiteral("localFolderBookmark"), self.m_localFolderBookmark);
+    visit(QStringLiteral("localFolderPath"), self.m_localFolderPath);
+    visit(QStringLiteral("scheme"), self.m_scheme);
+    visit(QStringLiteral("bundleID"), self.m_bundleID);
+    visit(QStringLiteral("teamID"), self.m_teamID);
+    visit(QStringLiteral("xcodeVersion"), self.m_xcodeVersion);
+    visit(QStringLiteral("exportMethod"), self.m_exportMethod);
+    visit(QStringLiteral("signingRaw"), self.m_signingRaw);
+    visit(QStringLiteral("moduleGradlePath"), self.m_moduleGradlePath);
+    visit(QStringLiteral("packageName"), self.m_packageName);
+    visit(QStringLiteral("javaVersion"), self.m_javaVersion);
+    visit(QStringLiteral("playTrack"), self.m_playTrack);
+    visit(QStringLiteral("androidKeyAlias"), self.m_androidKeyAlias);
+    visit(QStringLiteral("storeCredentialID"), self.m_storeCredentialID);
+    visit(QStringLiteral("lastSetupAt"), self.m_lastSetupAt);
+    visit(QStringLiteral("lastBuildNumber"), self.m_lastBuildNumber);
+    visit(QStringLiteral("playPermissionConfirmedFor"), self.m_playPermissionConfirmedFor);
+    visit(QStringLiteral("releaseTriggerRaw"), self.m_releaseTriggerRaw);
+    visit(QStringLiteral("releaseSubmissionRaw"), self.m_releaseSubmissionRaw);
+    visit(QStringLiteral("appStoreReleaseRaw"), self.m_appStoreReleaseRaw);
+    visit(QStringLiteral("appStoreReleaseDate"), self.m_appStoreReleaseDate);
+    visit(QStringLiteral("appStorePhasedRelease"), self.m_appStorePhasedRelease);
+    visit(QStringLiteral("lastRunURL"), self.m_lastRunURL);
+    visit(QStringLiteral("lastRunStatus"), self.m_lastRunStatus);
+    visit(QStringLiteral("lastRunID"), self.m_lastRunID);
+    visit(QStringLiteral("lastRunConclusion"), self.m_lastRunConclusion);
+    visit(QStringLiteral("lastRunRequestedAt"), self.m_lastRunRequestedAt);
+    visit(QStringLiteral("localPackagesJSON"), self.m_localPackagesJSON);
+    visit(QStringLiteral("createdAt"), self.m_createdAt);
+}
+
 void ReleaseTarget::encodeProperties(QJsonObject &row) const
 {
-    row.insert(QStringLiteral("platformRaw"), QJsonValue(m_platformRaw));
-    row.insert(QStringLiteral("displayName"), QJsonValue(m_displayName));
-    PersistentCoding::put(
-        row, QStringLiteral("projectID"), m_projectID, [](const auto &v) { return PersistentCoding::uuid(v); });
-    row.insert(QStringLiteral("githubAccountID"), PersistentCoding::uuid(m_githubAccountID));
-    row.insert(QStringLiteral("repoFullName"), QJsonValue(m_repoFullName));
-    row.insert(QStringLiteral("repoOwner"), QJsonValue(m_repoOwner));
-    row.insert(QStringLiteral("repoName"), QJsonValue(m_repoName));
-    row.insert(QStringLiteral("defaultBranch"), QJsonValue(m_defaultBranch));
-    PersistentCoding::put(
-        row, QStringLiteral("releaseBranch"), m_releaseBranch, [](const auto &v) { return QJsonValue(v); });
-    PersistentCoding::put(row, QStringLiteral("subPath"), m_subPath, [](const auto &v) { return QJsonValue(v); });
-    row.insert(QStringLiteral("usesXcodeGen"), QJsonValue(m_usesXcodeGen));
-    PersistentCoding::put(row, QStringLiteral("gradleRoot"), m_gradleRoot, [](const auto &v) { return QJsonValue(v); });
-    PersistentCoding::put(row, QStringLiteral("localFolderBookmark"), m_localFolderBookmark,
-        [](const auto &v) { return PersistentCoding::bytes(v); });
-    PersistentCoding::put(
-        row, QStringLiteral("localFolderPath"), m_localFolderPath, [](const auto &v) { return QJsonValue(v); });
-    PersistentCoding::put(row, QStringLiteral("scheme"), m_scheme, [](const auto &v) { return QJsonValue(v); });
-    PersistentCoding::put(row, QStringLiteral("bundleID"), m_bundleID, [](const auto &v) { return QJsonValue(v); });
-    PersistentCoding::put(row, QStringLiteral("teamID"), m_teamID, [](const auto &v) { return QJsonValue(v); });
-    row.insert(QStringLiteral("xcodeVersion"), QJsonValue(m_xcodeVersion));
-    row.insert(QStringLiteral("exportMethod"), QJsonValue(m_exportMethod));
-    PersistentCoding::put(row, QStringLiteral("signingRaw"), m_signingRaw, [](const auto &v) { return QJsonValue(v); });
-    PersistentCoding::put(
-        row, QStringLiteral("moduleGradlePath"), m_moduleGradlePath, [](const auto &v) { return QJsonValue(v); });
-    PersistentCoding::put(
-        row, QStringLiteral("packageName"), m_packageName, [](const auto &v) { return QJsonValue(v); });
-    row.insert(QStringLiteral("javaVersion"), QJsonValue(m_javaVersion));
-    row.insert(QStringLiteral("playTrack"), QJsonValue(m_playTrack));
-    PersistentCoding::put(
-        row, QStringLiteral("androidKeyAlias"), m_androidKeyAlias, [](const auto &v) { return QJsonValue(v); });
-    PersistentCoding::put(row, QStringLiteral("storeCredentialID"), m_storeCredentialID,
-        [](const auto &v) { return PersistentCoding::uuid(v); });
-    PersistentCoding::put(
-        row, QStringLiteral("lastSetupAt"), m_lastSetupAt, [](const auto &v) { return PersistentCoding::date(v); });
-    PersistentCoding::put(row, QStringLiteral("lastBuildNumber"), m_lastBuildNumber,
-        [](const auto &v) { return PersistentCoding::integer(v); });
-    PersistentCoding::put(row, QStringLiteral("playPermissionConfirmedFor"), m_playPermissionConfirmedFor,
-        [](const auto &v) { return PersistentCoding::uuid(v); });
-    PersistentCoding::put(
-        row, QStringLiteral("releaseTriggerRaw"), m_releaseTriggerRaw, [](const auto &v) { return QJsonValue(v); });
-    PersistentCoding::put(row, QStringLiteral("releaseSubmissionRaw"), m_releaseSubmissionRaw,
-        [](const auto &v) { return QJsonValue(v); });
-    PersistentCoding::put(
-        row, QStringLiteral("appStoreReleaseRaw"), m_appStoreReleaseRaw, [](const auto &v) { return QJsonValue(v); });
-    PersistentCoding::put(row, QStringLiteral("appStoreReleaseDate"), m_appStoreReleaseDate,
-        [](const auto &v) { return PersistentCoding::date(v); });
-    row.insert(QStringLiteral("appStorePhasedRelease"), QJsonValue(m_appStorePhasedRelease));
-    PersistentCoding::put(row, QStringLiteral("lastRunURL"), m_lastRunURL, [](const auto &v) { return QJsonValue(v); });
-    PersistentCoding::put(
-        row, QStringLiteral("lastRunStatus"), m_lastRunStatus, [](const auto &v) { return QJsonValue(v); });
-    PersistentCoding::put(
-        row, QStringLiteral("lastRunID"), m_lastRunID, [](const auto &v) { return PersistentCoding::integer(v); });
-    PersistentCoding::put(
-        row, QStringLiteral("lastRunConclusion"), m_lastRunConclusion, [](const auto &v) { return QJsonValue(v); });
-    PersistentCoding::put(row, QStringLiteral("lastRunRequestedAt"), m_lastRunRequestedAt,
-        [](const auto &v) { return PersistentCoding::date(v); });
-    PersistentCoding::put(
-        row, QStringLiteral("localPackagesJSON"), m_localPackagesJSON, [](const auto &v) { return QJsonValue(v); });
-    row.insert(QStringLiteral("createdAt"), PersistentCoding::date(m_createdAt));
+    writeColumns(*this, row);
 }
 
 void ReleaseTarget::decodeProperties(const QJsonObject &row)
 {
-    decodeProperty(row, QStringLiteral("platformRaw"),
-        [this](const QJsonValue &json) { m_platformRaw = fromJson<QString>(json); });
-    decodeProperty(row, QStringLiteral("displayName"),
-        [this](const QJsonValue &json) { m_displayName = fromJson<QString>(json); });
-    decodeProperty(row, QStringLiteral("projectID"),
-        [this](const QJsonValue &json) { m_projectID = PersistentCoding::uuidFrom(json); });
-    decodeProperty(row, QStringLiteral("githubAccountID"),
-        [this](const QJsonValue &json) { m_githubAccountID = PersistentCoding::uuidFrom(json); });
-    decodeProperty(row, QStringLiteral("repoFullName"),
-        [this](const QJsonValue &json) { m_repoFullName = fromJson<QString>(json); });
-    decodeProperty(
-        row, QStringLiteral("repoOwner"), [this](const QJsonValue &json) { m_repoOwner = fromJson<QString>(json); });
-    decodeProperty(
-        row, QStringLiteral("repoName"), [this](const QJsonValue &json) { m_repoName = fromJson<QString>(json); });
-    decodeProperty(row, QStringLiteral("defaultBranch"),
-        [this](const QJsonValue &json) { m_defaultBranch = fromJson<QString>(json); });
-    decodeProperty(row, QStringLiteral("releaseBranch"),
-        [this](const QJsonValue &json) { m_releaseBranch = fromJson<QString>(json); });
-    decodeProperty(
-        row, QStringLiteral("subPath"), [this](const QJsonValue &json) { m_subPath = fromJson<QString>(json); });
-    decodeProperty(
-        row, QStringLiteral("usesXcodeGen"), [this](const QJsonValue &json) { m_usesXcodeGen = fromJson<bool>(json); });
-    decodeProperty(
-        row, QStringLiteral("gradleRoot"), [this](const QJsonValue &json) { m_gradleRoot = fromJson<QString>(json); });
-    decodeProperty(row, QStringLiteral("localFolderBookmark"),
-        [this](const QJsonValue &json) { m_localFolderBookmark = PersistentCoding::bytesFrom(json); });
-    decodeProperty(row, QStringLiteral("localFolderPath"),
-        [this](const QJsonValue &json) { m_localFolderPath = fromJson<QString>(json); });
-    decodeProperty(
-        row, QStringLiteral("scheme"), [this](const QJsonValue &json) { m_scheme = fromJson<QString>(json); });
-    decodeProperty(
-        row, QStringLiteral("bundleID"), [this](const QJsonValue &json) { m_bundleID = fromJson<QString>(json); });
-    decodeProperty(
-        row, QStringLiteral("teamID"), [this](const QJsonValue &json) { m_teamID = fromJson<QString>(json); });
-    decodeProperty(row, QStringLiteral("xcodeVersion"),
-        [this](const QJsonValue &json) { m_xcodeVersion = fromJson<QString>(json); });
-    decodeProperty(row, QStringLiteral("exportMethod"),
-        [this](const QJsonValue &json) { m_exportMethod = fromJson<QString>(json); });
-    decodeProperty(
-        row, QStringLiteral("signingRaw"), [this](const QJsonValue &json) { m_signingRaw = fromJson<QString>(json); });
-    decodeProperty(row, QStringLiteral("moduleGradlePath"),
-        [this](const QJsonValue &json) { m_moduleGradlePath = fromJson<QString>(json); });
-    decodeProperty(row, QStringLiteral("packageName"),
-        [this](const QJsonValue &json) { m_packageName = fromJson<QString>(json); });
-    decodeProperty(row, QStringLiteral("javaVersion"),
-        [this](const QJsonValue &json) { m_javaVersion = fromJson<QString>(json); });
-    decodeProperty(
-        row, QStringLiteral("playTrack"), [this](const QJsonValue &json) { m_playTrack = fromJson<QString>(json); });
-    decodeProperty(row, QStringLiteral("androidKeyAlias"),
-        [this](const QJsonValue &json) { m_androidKeyAlias = fromJson<QString>(json); });
-    decodeProperty(row, QStringLiteral("storeCredentialID"),
-        [this](const QJsonValue &json) { m_storeCredentialID = PersistentCoding::uuidFrom(json); });
-    decodeProperty(row, QStringLiteral("lastSetupAt"),
-        [this](const QJsonValue &json) { m_lastSetupAt = PersistentCoding::dateFrom(json); });
-    decodeProperty(row, QStringLiteral("lastBuildNumber"),
-        [this](const QJsonValue &json) { m_lastBuildNumber = PersistentCoding::integerFrom(json); });
-    decodeProperty(row, QStringLiteral("playPermissionConfirmedFor"),
-        [this](const QJsonValue &json) { m_playPermissionConfirmedFor = PersistentCoding::uuidFrom(json); });
-    decodeProperty(row, QStringLiteral("releaseTriggerRaw"),
-        [this](const QJsonValue &json) { m_releaseTriggerRaw = fromJson<QString>(json); });
-    decodeProperty(row, QStringLiteral("releaseSubmissionRaw"),
-        [this](const QJsonValue &json) { m_releaseSubmissionRaw = fromJson<QString>(json); });
-    decodeProperty(row, QStringLiteral("appStoreReleaseRaw"),
-        [this](const QJsonValue &json) { m_appStoreReleaseRaw = fromJson<QString>(json); });
-    decodeProperty(row, QStringLiteral("appStoreReleaseDate"),
-        [this](const QJsonValue &json) { m_appStoreReleaseDate = PersistentCoding::dateFrom(json); });
-    decodeProperty(row, QStringLiteral("appStorePhasedRelease"),
-        [this](const QJsonValue &json) { m_appStorePhasedRelease = fromJson<bool>(json); });
-    decodeProperty(
-        row, QStringLiteral("lastRunURL"), [this](const QJsonValue &json) { m_lastRunURL = fromJson<QString>(json); });
-    decodeProperty(row, QStringLiteral("lastRunStatus"),
-        [this](const QJsonValue &json) { m_lastRunStatus = fromJson<QString>(json); });
-    decodeProperty(row, QStringLiteral("lastRunID"),
-        [this](const QJsonValue &json) { m_lastRunID = PersistentCoding::integerFrom(json); });
-    decodeProperty(row, QStringLiteral("lastRunConclusion"),
-        [this](const QJsonValue &json) { m_lastRunConclusion = fromJson<QString>(json); });
-    decodeProperty(row, QStringLiteral("lastRunRequestedAt"),
-        [this](const QJsonValue &json) { m_lastRunRequestedAt = PersistentCoding::dateFrom(json); });
-    decodeProperty(row, QStringLiteral("localPackagesJSON"),
-        [this](const QJsonValue &json) { m_localPackagesJSON = fromJson<QString>(json); });
-    decodeProperty(row, QStringLiteral("createdAt"),
-        [this](const QJsonValue &json) { m_createdAt = PersistentCoding::dateFrom(json); });
+    readColumns(*this, row);
 }
 
 PersistentObject::RowKeys ReleaseTarget::rowKeys() const

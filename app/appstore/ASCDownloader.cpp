@@ -3,6 +3,7 @@
 #include "app/appstore/ASCAPI.h"
 #include "app/appstore/ASCDocument.h"
 #include "app/appstore/ASCPlatforms.h"
+#include "app/appstore/ASCSigningAPI.h"
 #include "app/core/HttpRequest.h"
 #include "app/core/Telemetry.h"
 #include "app/secrets/JWTSigner.h"
@@ -518,10 +519,10 @@ QCoro::Task<FetchedListing> fetch(ASCUploader::Credentials credentials, QString 
 
 QCoro::Task<std::optional<QString>> lookupAppID(ASCUploader::Credentials credentials, QString bundleID)
 {
-    API client(std::move(credentials));
     QJsonObject top;
     try {
-        top = co_await client.get(u"/v1/apps?filter[bundleId]="_s + queryEncoded(bundleID) + u"&limit=1"_s);
+        top = co_await ASCSigningAPI::send(u"GET"_s,
+            u"/v1/apps?filter[bundleId]="_s + queryEncoded(bundleID) + u"&limit=1"_s, std::move(credentials));
     } catch (const std::exception &error) {
         qCInfo(lcASCRead) << "App lookup for the build number failed:" << error.what();
         co_return std::nullopt;
@@ -537,10 +538,10 @@ QCoro::Task<std::optional<qint64>> latestBuildNumber(ASCUploader::Credentials cr
     const auto appID = co_await lookupAppID(credentials, bundleID);
     if (!appID)
         co_return std::nullopt;
-    API client(std::move(credentials));
     QJsonObject top;
     try {
-        top = co_await client.get(u"/v1/builds?filter[app]="_s + *appID + u"&sort=-version&limit=200"_s);
+        top = co_await ASCSigningAPI::send(
+            u"GET"_s, u"/v1/builds?filter[app]="_s + *appID + u"&sort=-version&limit=200"_s, std::move(credentials));
     } catch (const std::exception &error) {
         qCInfo(lcASCRead) << "Build list failed:" << error.what();
         co_return std::nullopt;

@@ -10,6 +10,7 @@
 #include <openssl/ecdsa.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/x509.h>
 #include <stdexcept>
 
 using namespace Qt::Literals::StringLiterals;
@@ -115,6 +116,11 @@ struct FakeAppStoreConnect::Impl
     QHash<QString, std::shared_ptr<QCryptographicHash>> hashes;
     QStringList uploadOrder;
     QStringList tokens;
+    QHash<QString, QStringList> profileCertificates; // profile -> certificate ids
+    QList<IssuedCertificate> issued;
+    QStringList revoked;
+    std::shared_ptr<EVP_PKEY> caKey;
+    quint64 serialCounter = 0x4F1A00000000ULL;
     int apiRequests = 0;
     int partRequests = 0;
 
@@ -440,10 +446,14 @@ FakeResponse FakeAppStoreConnect::dispatch(const RecordedRequest &request)
     if (authorized) {
         const QJsonObject header = QJsonDocument::fromJson(base64UrlDecode(pieces.at(0))).object();
         const QJsonObject claims = QJsonDocument::fromJson(base64UrlDecode(pieces.at(1))).object();
+        // The signing client mints a ten-minute token per request; the others keep a 20-minute one.
+        const qint64 lifetime = claims.value(u"exp"_s).toInteger() - claims.value(u"iat"_s).toInteger();
+        const bool signingPath = path.startsWith(u"/v1/certificates") || path.startsWith(u"/v1/bundleIds")
+            || path.startsWith(u"/v1/profiles");
         authorized = header.value(u"alg"_s) == u"ES256"_s && header.value(u"kid"_s) == keyID()
             && header.value(u"typ"_s) == u"JWT"_s && claims.value(u"iss"_s) == issuerID()
             && claims.value(u"aud"_s) == u"appstoreconnect-v1"_s
-            && claims.value(u"exp"_s).toInteger() - claims.value(u"iat"_s).toInteger() == 1200
+            && (lifetime == 600 || (lifetime == 1200 && !signingPath))
             && verifyES256(m_publicPem, pieces.at(0) + '.' + pieces.at(1), base64UrlDecode(pieces.at(2)));
     }
     if (!authorized) {
@@ -464,6 +474,9 @@ FakeResponse FakeAppStoreConnect::dispatch(const RecordedRequest &request)
             return errorDocument(400, u"PARAMETER_ERROR.INVALID"_s, u"Invalid JSON"_s, u"The body is not JSON."_s);
         body = document.object();
     }
+
+    if (path.startsWith(u"/v1/certificates") || path.startsWith(u"/v1/bundleIds") || path.startsWith(u"/v1/profiles"))
+        return dispatchSigning(request, body);
 
     const auto list = [&](const QStringList &ids) {
         QJsonArray data;
@@ -728,6 +741,268 @@ FakeResponse FakeAppStoreConnect::dispatch(const RecordedRequest &request)
         return FakeResponse::text(204, "");
     }
     return notFound();
+}
+
+// --- Signing resources ----------------------------------------------------------------------
+
+namespace {
+
+struct X509Free
+{
+    void operator()(X509 *certificate) const { X509_free(certificate); }
+};
+struct RequestFree
+{
+    void operator()(X509_REQ *request) const { X509_REQ_free(request); }
+};
+
+// The request's own key signs it, or it is no request at all.
+std::unique_ptr<X509_REQ, RequestFree> parseRequest(const QString &pem)
+{
+    const QByteArray bytes = pem.toLatin1();
+    BIO *bio = BIO_new_mem_buf(bytes.constData(), int(bytes.size()));
+    std::unique_ptr<X509_REQ, RequestFree> request(PEM_read_bio_X509_REQ(bio, nullptr, nullptr, nullptr));
+    BIO_free(bio);
+    if (!request)
+        return nullptr;
+    EVP_PKEY *key = X509_REQ_get0_pubkey(request.get());
+    if (!key || X509_REQ_verify(request.get(), key) != 1)
+        return nullptr;
+    return request;
+}
+
+// A one-year certificate for the request's key and subject, issued by the fake CA.
+QByteArray issueCertificate(X509_REQ *request, EVP_PKEY *caKey, quint64 serial)
+{
+    std::unique_ptr<X509, X509Free> certificate(X509_new());
+    X509_set_version(certificate.get(), 2);
+    ASN1_INTEGER_set_uint64(X509_get_serialNumber(certificate.get()), serial);
+    X509_set_subject_name(certificate.get(), X509_REQ_get_subject_name(request));
+    X509_NAME *issuer = X509_NAME_new();
+    X509_NAME_add_entry_by_txt(issuer, "CN", MBSTRING_ASC,
+        reinterpret_cast<const unsigned char *>("Fake Worldwide Developer Relations CA"), -1, -1, 0);
+    X509_set_issuer_name(certificate.get(), issuer);
+    X509_NAME_free(issuer);
+    X509_gmtime_adj(X509_getm_notBefore(certificate.get()), 0);
+    X509_gmtime_adj(X509_getm_notAfter(certificate.get()), 365L * 24 * 3600);
+    X509_set_pubkey(certificate.get(), X509_REQ_get0_pubkey(request));
+    if (X509_sign(certificate.get(), caKey, EVP_sha256()) <= 0)
+        return {};
+    unsigned char *der = nullptr;
+    const int length = i2d_X509(certificate.get(), &der);
+    if (length <= 0)
+        return {};
+    QByteArray bytes(reinterpret_cast<const char *>(der), length);
+    OPENSSL_free(der);
+    return bytes;
+}
+
+QJsonObject relationshipTo(const QString &type, const QString &id)
+{
+    return QJsonObject {{u"data"_s, QJsonObject {{u"type"_s, type}, {u"id"_s, id}}}};
+}
+
+} // namespace
+
+QString FakeAppStoreConnect::addCertificate(const QString &certificateType, const QJsonObject &attributes)
+{
+    std::lock_guard lock(d->mutex);
+    QJsonObject all = attributes;
+    all.insert(u"certificateType"_s, certificateType);
+    return insert({u"certificates"_s, newID(u"cert"_s), {}, all, {}});
+}
+
+QString FakeAppStoreConnect::addBundleID(const QString &identifier, const QString &name)
+{
+    std::lock_guard lock(d->mutex);
+    return insert({u"bundleIds"_s, newID(u"bundle"_s), {},
+        QJsonObject {{u"identifier"_s, identifier}, {u"name"_s, name}, {u"platform"_s, u"IOS"_s}}, {}});
+}
+
+QString FakeAppStoreConnect::addProfile(const QString &profileType, const QString &bundleResourceID,
+    const QStringList &certificateIDs, const QString &name, const QString &state)
+{
+    std::lock_guard lock(d->mutex);
+    const QString id = newID(u"profile"_s);
+    Resource resource {u"profiles"_s, id, {},
+        QJsonObject {{u"name"_s, name}, {u"profileType"_s, profileType}, {u"profileState"_s, state},
+            {u"profileContent"_s, QString::fromLatin1(("fake profile " + id).toUtf8().toBase64())}},
+        {}};
+    resource.related.insert(u"bundleId"_s, bundleResourceID);
+    d->profileCertificates.insert(id, certificateIDs);
+    return insert(resource);
+}
+
+QList<FakeAppStoreConnect::IssuedCertificate> FakeAppStoreConnect::issuedCertificates() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->issued;
+}
+
+QStringList FakeAppStoreConnect::revokedCertificates() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->revoked;
+}
+
+QStringList FakeAppStoreConnect::resourceIDs(const QString &type) const
+{
+    std::lock_guard lock(d->mutex);
+    return d->childrenOf(type, QString());
+}
+
+FakeResponse FakeAppStoreConnect::dispatchSigning(const RecordedRequest &request, const QJsonObject &body)
+{
+    const QString method = request.method.toUpper();
+    const QString path = request.path;
+    const QJsonObject data = body.value(u"data"_s).toObject();
+    const QJsonObject attributes = data.value(u"attributes"_s).toObject();
+    const QJsonObject relationships = data.value(u"relationships"_s).toObject();
+    const auto invalid = [](const QString &detail) {
+        return errorDocument(409, u"ENTITY_ERROR.ATTRIBUTE.INVALID"_s, u"An attribute value is invalid."_s, detail);
+    };
+    const auto resourceJson = [&](const QString &id) {
+        const Resource &r = d->resources.value(id);
+        QJsonObject object = resourceObject(r.type, r.id, r.attributes);
+        if (r.type == u"profiles") {
+            QJsonArray certificates;
+            for (const QString &certificateID : d->profileCertificates.value(id))
+                certificates.append(QJsonObject {{u"type"_s, u"certificates"_s}, {u"id"_s, certificateID}});
+            object.insert(u"relationships"_s,
+                QJsonObject {{u"bundleId"_s, relationshipTo(u"bundleIds"_s, r.related.value(u"bundleId"_s))},
+                    {u"certificates"_s, QJsonObject {{u"data"_s, certificates}}}});
+        }
+        return object;
+    };
+    const auto typeOf = [&](const QString &id) { return d->resources.value(id).type; };
+    const QStringList pathPieces = path.mid(4).split(u'/');
+    const QString type = pathPieces.value(0);
+
+    if (method == u"GET" && pathPieces.size() == 1) {
+        QStringList ids = d->childrenOf(type, QString());
+        const QString filterName = type == u"certificates" ? u"certificateType"_s
+            : type == u"bundleIds"                         ? u"identifier"_s
+                                                           : u"profileType"_s;
+        const QString filterKey = u"filter["_s + filterName + u"]"_s;
+        if (request.query.hasQueryItem(filterKey)) {
+            const QString wanted = request.query.queryItemValue(filterKey, QUrl::FullyDecoded);
+            const QStringList accepted = wanted.split(u',');
+            ids.removeIf([&](const QString &id) {
+                const QString value = d->resources.value(id).attributes.value(filterName).toString();
+                // Apple's identifier filter is loose: it also lists identifiers that differ in case
+                // or only contain the text.
+                if (type == u"bundleIds")
+                    return !value.contains(wanted, Qt::CaseInsensitive);
+                return !accepted.contains(value);
+            });
+        }
+        ids = ids.mid(0, std::max(1, request.query.queryItemValue(u"limit"_s).toInt()));
+        QJsonArray list;
+        QJsonArray included;
+        QSet<QString> includedIDs;
+        const QStringList include = request.query.queryItemValue(u"include"_s).split(u',', Qt::SkipEmptyParts);
+        for (const QString &id : ids) {
+            list.append(resourceJson(id));
+            if (type != u"profiles")
+                continue;
+            QStringList related;
+            if (include.contains(u"bundleId"_s))
+                related.append(d->resources.value(id).related.value(u"bundleId"_s));
+            if (include.contains(u"certificates"_s))
+                related += d->profileCertificates.value(id);
+            for (const QString &relatedID : related) {
+                if (d->resources.contains(relatedID) && !includedIDs.contains(relatedID)) {
+                    includedIDs.insert(relatedID);
+                    included.append(resourceJson(relatedID));
+                }
+            }
+        }
+        QJsonObject document {{u"data"_s, list}, {u"links"_s, QJsonObject {}}};
+        if (!include.isEmpty())
+            document.insert(u"included"_s, included);
+        return jsonAnswer(200, document);
+    }
+
+    if (method == u"POST" && pathPieces.size() == 1) {
+        if (data.value(u"type"_s).toString() != type)
+            return errorDocument(409, u"ENTITY_ERROR.INCLUDED.INVALID_TYPE"_s, u"Wrong type"_s, u"data.type"_s);
+        if (type == u"certificates") {
+            const QString certificateType = attributes.value(u"certificateType"_s).toString();
+            if (certificateType != u"DISTRIBUTION" && certificateType != u"MAC_INSTALLER_DISTRIBUTION")
+                return invalid(u"The certificate type is not valid."_s);
+            const QString requestPEM = attributes.value(u"csrContent"_s).toString();
+            const auto parsed = parseRequest(requestPEM);
+            if (!parsed)
+                return invalid(u"The provided CSR is invalid."_s);
+            if (!d->caKey) {
+                EVP_PKEY *key = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
+                d->caKey = std::shared_ptr<EVP_PKEY>(key, EVP_PKEY_free);
+            }
+            const quint64 serial = ++d->serialCounter;
+            const QByteArray der = issueCertificate(parsed.get(), d->caKey.get(), serial);
+            if (der.isEmpty())
+                return errorDocument(500, u"UNEXPECTED_ERROR"_s, u"Issuing failed"_s, u"The fake CA failed."_s);
+            const QString serialText = QString::number(serial, 16).toUpper();
+            const QString name = certificateType == u"DISTRIBUTION"
+                ? u"Apple Distribution: Fake Team (FAKETEAM01)"_s
+                : u"3rd Party Mac Developer Installer: Fake Team (FAKETEAM01)"_s;
+            const QJsonObject created {{u"certificateType"_s, certificateType}, {u"name"_s, name},
+                {u"serialNumber"_s, serialText}, {u"certificateContent"_s, QString::fromLatin1(der.toBase64())},
+                {u"expirationDate"_s,
+                    QDateTime::currentDateTimeUtc().addYears(1).toString(u"yyyy-MM-ddTHH:mm:ss.zzz+00:00"_s)}};
+            const QString id = insert({u"certificates"_s, newID(u"cert"_s), {}, created, {}});
+            d->issued.append({id, certificateType, serialText, der, requestPEM});
+            return jsonAnswer(201, QJsonObject {{u"data"_s, resourceJson(id)}});
+        }
+        if (type == u"bundleIds") {
+            const QString identifier = attributes.value(u"identifier"_s).toString();
+            if (identifier.isEmpty())
+                return invalid(u"The identifier is missing."_s);
+            for (const QString &id : d->childrenOf(type, QString())) {
+                if (d->resources.value(id).attributes.value(u"identifier"_s).toString() == identifier)
+                    return errorDocument(409, u"ENTITY_ERROR.ATTRIBUTE.INVALID"_s, u"An attribute value is invalid."_s,
+                        u"An App ID with Identifier '"_s + identifier + u"' is not available."_s);
+            }
+            const QString id = insert({u"bundleIds"_s, newID(u"bundle"_s), {}, attributes, {}});
+            return jsonAnswer(201, QJsonObject {{u"data"_s, resourceJson(id)}});
+        }
+        if (type == u"profiles") {
+            const QString bundleID
+                = relationships.value(u"bundleId"_s).toObject().value(u"data"_s).toObject().value(u"id"_s).toString();
+            QStringList certificateIDs;
+            for (const QJsonValue &entry :
+                relationships.value(u"certificates"_s).toObject().value(u"data"_s).toArray())
+                certificateIDs.append(entry.toObject().value(u"id"_s).toString());
+            if (typeOf(bundleID) != u"bundleIds" || certificateIDs.isEmpty()
+                || std::any_of(certificateIDs.begin(), certificateIDs.end(),
+                    [&](const QString &id) { return typeOf(id) != u"certificates"; }))
+                return errorDocument(409, u"ENTITY_ERROR.RELATIONSHIP.INVALID"_s, u"Invalid relationship"_s,
+                    u"The related resource does not exist."_s);
+            const QString id = newID(u"profile"_s);
+            Resource resource {u"profiles"_s, id, {},
+                QJsonObject {{u"name"_s, attributes.value(u"name"_s)},
+                    {u"profileType"_s, attributes.value(u"profileType"_s)}, {u"profileState"_s, u"ACTIVE"_s},
+                    {u"profileContent"_s, QString::fromLatin1(("fake profile " + id).toUtf8().toBase64())}},
+                {}};
+            resource.related.insert(u"bundleId"_s, bundleID);
+            d->profileCertificates.insert(id, certificateIDs);
+            insert(resource);
+            return jsonAnswer(201, QJsonObject {{u"data"_s, resourceJson(id)}});
+        }
+    }
+
+    if (method == u"DELETE" && pathPieces.size() == 2 && type == u"certificates") {
+        const QString id = pathPieces.at(1);
+        if (typeOf(id) != u"certificates")
+            return errorDocument(404, u"NOT_FOUND"_s, u"The specified resource does not exist"_s,
+                u"There is no resource of type 'certificates' with id '"_s + id + u"'"_s);
+        d->resources.remove(id);
+        d->insertionOrder.removeAll(id);
+        d->revoked.append(id);
+        return FakeResponse::text(204, "");
+    }
+    return errorDocument(
+        404, u"NOT_FOUND"_s, u"The specified resource does not exist"_s, u"There is no resource with this path."_s);
 }
 
 } // namespace testsupport

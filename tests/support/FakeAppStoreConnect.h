@@ -20,9 +20,11 @@ namespace testsupport {
 // A loopback App Store Connect that speaks the JSON:API documents of the publish client: apps
 // with paging, versions, version and app-info localizations, screenshot and preview sets,
 // reservations with upload operations (parts sent to the fake's own /upload/ path), commits with
-// the MD5 checksum, delivery and image states, the asset library and its placements. Every API
+// the MD5 checksum, delivery and image states, the asset library and its placements; and the
+// signing resources: certificates (issued for a real PKCS#10 request, signed by the fake's own
+// test CA key), bundle IDs and provisioning profiles. Every API
 // request must carry a bearer token signed ES256 by the fake's own key (`privateKeyPEM`) with the
-// fake's key and issuer IDs; parts are accepted without one. Tests seed resources, script
+// fake's key and issuer IDs, living 1200 or 600 seconds (600 only on the signing resources); parts are accepted without one. Tests seed resources, script
 // answers (`server().enqueue`, or a later `server().on` that may fall back to `respond`) and
 // read back what the fake received.
 class FakeAppStoreConnect
@@ -67,6 +69,12 @@ public:
     void setAttributes(const QString &id, const QJsonObject &attributes);
     // Display types Apple refuses on the app's versions ("display type not allowed").
     void refuseDisplayType(const QString &displayType);
+    // Signing resources. `attributes` of a certificate are answered as given (add "serialNumber",
+    // "name", "expirationDate" as the test needs); "certificateType" is set from the argument.
+    QString addCertificate(const QString &certificateType, const QJsonObject &attributes);
+    QString addBundleID(const QString &identifier, const QString &name = QStringLiteral("Fake App"));
+    QString addProfile(const QString &profileType, const QString &bundleResourceID, const QStringList &certificateIDs,
+        const QString &name, const QString &state = QStringLiteral("ACTIVE"));
 
     // --- Behaviour ---
     // Bytes per upload operation (the last part takes the rest).
@@ -115,6 +123,21 @@ public:
         QString imageID;
     };
     QList<Placement> placements(const QString &localizationID) const;
+    // Certificates the fake issued for a certificate request, in order.
+    struct IssuedCertificate
+    {
+        QString id;
+        QString certificateType;
+        QString serialNumber;
+        QByteArray der;
+        QString requestPEM;
+    };
+    QList<IssuedCertificate> issuedCertificates() const;
+    // Identifiers of certificates deleted (revoked), in order.
+    QStringList revokedCertificates() const;
+    // Identifiers of the resources of a type that has no parent (certificates, bundleIds,
+    // profiles), in insertion order.
+    QStringList resourceIDs(const QString &type) const;
     // Distinct bearer tokens seen on API requests, in order of first use.
     QStringList tokens() const;
     int apiRequestCount() const;
@@ -132,6 +155,7 @@ private:
     struct Impl;
 
     FakeResponse dispatch(const RecordedRequest &request);
+    FakeResponse dispatchSigning(const RecordedRequest &request, const QJsonObject &body);
     QString newID(const QString &type);
     QString insert(Resource resource);
 

@@ -9,6 +9,7 @@
 #include "app/model/Project.h"
 #include "app/model/Release.h"
 #include "app/secrets/CredentialSync.h"
+#include "app/secrets/FolderCopy.h"
 #include "app/secrets/ProjectBackupService.h"
 #include "app/secrets/VaultSync.h"
 #include "tests/core/RunTask.h"
@@ -172,6 +173,25 @@ TEST_F(DataExportTest, WritesEachProjectUnderAUniqueFolderWithItsFilesAndAnIndex
         EXPECT_EQ(projects[i]["folder"].toString(), expectedFolders[i]);
     EXPECT_EQ(projects[1]["id"].toString(), "ABCDEF01-0000-4000-8000-000000000001");
     EXPECT_EQ(projects[1]["name"].toString(), "my app");
+}
+
+TEST_F(DataExportTest, AFailedCopyStopsBeforeTheIndexAndKeepsWhatWasWritten)
+{
+    QList<std::shared_ptr<Project>> projects;
+    for (const QString &name : QStringList {"One", "Two", "Three", "Four", "Five"}) {
+        projects.append(addProject(name));
+        writeFile(ProfileStore::projectFolder(*projects.last()) + "/icon.png", "icon");
+    }
+    // The same export folder name within one second, with the third project's files already there.
+    const QString folder = outside.filePath("Brevano Export 2026-12-15 094700");
+    writeFile(folder + "/Three/assets/old.png", "earlier run");
+
+    EXPECT_THROW(runTask(DataExport::exportProjects(projects, false, outside.path(), {},
+                     [] { return QDateTime(QDate(2026, 12, 15), QTime(9, 47, 0)); })),
+        FolderCopy::CopyError);
+    EXPECT_EQ(entries(folder), (QStringList {"One", "Three", "Two"}));
+    EXPECT_EQ(readFile(folder + "/Two/assets/icon.png"), "icon");
+    EXPECT_EQ(entries(folder + "/Three/assets"), QStringList {"old.png"});
 }
 
 TEST_F(DataExportTest, UniqueFolderNamesIgnoreCaseAndCountOn)

@@ -232,7 +232,8 @@ QCoro::Task<ExportResult> exportProjects(QList<std::shared_ptr<Project>> project
 
     const Progress finished {total, total, std::nullopt};
     report(finished);
-    co_return ExportResult {exportFolder, int(index.projects.size())};
+    const ExportResult result {exportFolder, int(index.projects.size())};
+    co_return result;
 }
 
 QCoro::Task<bool> addKeys(QString password, ModelContext &context, QString folder)

@@ -1,10 +1,10 @@
 #include "app/compose/ImageCache.h"
 
 #include "app/compose/SeeThroughScreen.h"
+#include "app/compose/SourceImage.h"
 
 #include <QCache>
 #include <QCoreApplication>
-#include <QImageReader>
 #include <QPointer>
 #include <QThreadPool>
 #include <algorithm>
@@ -44,9 +44,7 @@ QString ImageCache::keyFor(const QString &path) const
 
 QImage ImageCache::decode(const QString &path)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    return reader.read();
+    return SourceImage::read(path);
 }
 
 void ImageCache::store(const QString &key, const QImage &image)

@@ -1,12 +1,12 @@
 #include "app/compose/ScreenshotRenderer.h"
 
+#include "app/compose/SourceImage.h"
 #include "app/model/PathSafety.h"
 #include "app/model/ScreenshotSize.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <QSaveFile>
@@ -20,9 +20,7 @@ std::atomic<int> renders {0};
 
 std::optional<QImage> loadImage(const QString &path)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    QImage image = reader.read();
+    QImage image = SourceImage::read(path);
     if (image.isNull())
         return std::nullopt;
     return image;

@@ -1,9 +1,10 @@
 #include "app/compose/SeeThroughScreen.h"
 
+#include "app/compose/SourceImage.h"
+
 #include <QCache>
 #include <QColorSpace>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QMutex>
 #include <QMutexLocker>
 #include <algorithm>
@@ -123,9 +124,7 @@ std::optional<QImage> SeeThroughScreen::load(const QString &path, int maxPixelSi
         if (const QImage *hit = cache().images.object(key))
             return *hit;
     }
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    QImage image = reader.read();
+    QImage image = SourceImage::read(path);
     if (image.isNull())
         return std::nullopt;
     const int longer = std::max(image.width(), image.height());

@@ -147,9 +147,10 @@ QCoro::Task<std::optional<QString>> ContainerResolver::resolve(QString identifie
     if (cached)
         co_return *cached;
     // The lookup may be slow, so it runs on the pool; other callers are not held back meanwhile.
-    std::optional<QString> answer = co_await runInBackground([lookup, identifier]() -> std::optional<QString> {
+    auto lookingUp = runInBackground([lookup, identifier]() -> std::optional<QString> {
         return lookup ? lookup(identifier) : VaultFolder::containerLocation(identifier);
     });
+    std::optional<QString> answer = co_await std::move(lookingUp);
     {
         QMutexLocker locker(&m_mutex);
         m_cached = answer;
@@ -190,7 +191,8 @@ VaultError::VaultError(Kind kind)
 
 QCoro::Task<std::optional<QString>> vaultFolder()
 {
-    const std::optional<QString> root = co_await ContainerResolver::shared().resolve(containerIdentifier());
+    auto resolving = ContainerResolver::shared().resolve(containerIdentifier());
+    const std::optional<QString> root = co_await std::move(resolving);
     if (!root)
         co_return std::nullopt;
     co_return ProfileSpace::current().projectsFolder(*root);
@@ -209,7 +211,8 @@ QCoro::Task<void> upload(std::shared_ptr<Project> project)
     std::exception_ptr failure;
     try {
         ProjectBackupService::write(*project, temporary);
-        co_await runInBackground([target, temporary]() { coordinatedReplace(target, temporary); });
+        auto replacing = runInBackground([target, temporary]() { coordinatedReplace(target, temporary); });
+        co_await std::move(replacing);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -225,19 +228,22 @@ QCoro::Task<QList<VaultedProject>> listVaulted()
     if (!folder)
         throw VaultError(VaultError::Kind::unavailable);
     const QString root = *folder;
-    const QStringList entries = co_await runInBackground([root]() { return projectFolders(root); });
+    auto scanning = runInBackground([root]() { return projectFolders(root); });
+    const QStringList entries = co_await std::move(scanning);
 
     QList<VaultedProject> rows;
     for (const QString &entry : entries) {
         bool ready = true;
         try {
-            co_await waitForDownload(entry + QStringLiteral("/project.json"), listingWait);
+            auto waiting = waitForDownload(entry + QStringLiteral("/project.json"), listingWait);
+            co_await std::move(waiting);
         } catch (const VaultError &) {
             ready = false;
         }
         if (!ready)
             continue;
-        const std::optional<VaultedProject> row = co_await runInBackground([entry]() { return readRow(entry); });
+        auto reading = runInBackground([entry]() { return readRow(entry); });
+        const std::optional<VaultedProject> row = co_await std::move(reading);
         if (row)
             rows.append(*row);
     }
@@ -294,7 +300,8 @@ QCoro::Task<std::shared_ptr<Project>> restore(QUuid projectID, ModelContext &con
     if (!folder)
         throw VaultError(VaultError::Kind::unavailable);
     const QString projectFolder = projectFolderIn(*folder, projectID);
-    co_await downloadFolder(projectFolder, restoreWait);
+    auto downloading = downloadFolder(projectFolder, restoreWait);
+    co_await std::move(downloading);
     // The profile may have been switched (and its store closed) during the wait.
     if (!guard)
         throw Cancelled();
@@ -307,23 +314,27 @@ QCoro::Task<void> remove(QUuid projectID)
     if (!folder)
         throw VaultError(VaultError::Kind::unavailable);
     const QString target = projectFolderIn(*folder, projectID);
-    co_await runInBackground([target]() { coordinatedDelete(target); });
+    auto deleting = runInBackground([target]() { coordinatedDelete(target); });
+    co_await std::move(deleting);
 }
 
 QCoro::Task<void> removeProfile(QUuid profileID)
 {
     if (profileID == ProfileSpace::defaultID())
         co_return;
-    const std::optional<QString> root = co_await ContainerResolver::shared().resolve(containerIdentifier());
+    auto resolving = ContainerResolver::shared().resolve(containerIdentifier());
+    const std::optional<QString> root = co_await std::move(resolving);
     if (!root)
         throw VaultError(VaultError::Kind::unavailable);
     const QString target = *root + QStringLiteral("/Profiles/") + ProfileSpace::lowerID(profileID);
-    co_await runInBackground([target]() { coordinatedDelete(target); });
+    auto deleting = runInBackground([target]() { coordinatedDelete(target); });
+    co_await std::move(deleting);
 }
 
 QCoro::Task<bool> refreshContainer()
 {
-    const std::optional<QString> root = co_await ContainerResolver::shared().resolve(containerIdentifier());
+    auto resolving = ContainerResolver::shared().resolve(containerIdentifier());
+    const std::optional<QString> root = co_await std::move(resolving);
     co_return root.has_value();
 }
 
@@ -332,7 +343,8 @@ QCoro::Task<void> waitForDownload(QString file, std::chrono::milliseconds limit)
     const std::shared_ptr<Clock> clock = VaultFolder::clock();
     const QDateTime deadline = clock->now().addMSecs(limit.count());
     for (;;) {
-        const bool ready = co_await runInBackground([file]() { return fileReady(file); });
+        auto looking = runInBackground([file]() { return fileReady(file); });
+        const bool ready = co_await std::move(looking);
         if (ready)
             co_return;
         if (clock->now() > deadline)
@@ -346,7 +358,8 @@ QCoro::Task<void> downloadFolder(QString folder, std::chrono::milliseconds limit
     const std::shared_ptr<Clock> clock = VaultFolder::clock();
     const QDateTime deadline = clock->now().addMSecs(limit.count());
     for (;;) {
-        const int waiting = co_await runInBackground([folder]() { return itemsNotCurrent(folder); });
+        auto counting = runInBackground([folder]() { return itemsNotCurrent(folder); });
+        const int waiting = co_await std::move(counting);
         if (waiting == 0)
             co_return;
         if (clock->now() > deadline)

@@ -110,12 +110,14 @@ QCoro::Task<void> VaultSync::runScheduled(QPointer<VaultSync> self, std::shared_
     co_await clock->sleep(debounce);
     if (!self || scheduled->cancelled)
         co_return;
-    co_await self->upload(std::move(project), id, scheduled);
+    auto uploading = self->upload(std::move(project), id, scheduled);
+    co_await std::move(uploading);
 }
 
 QCoro::Task<void> VaultSync::uploadNow(std::shared_ptr<Project> project, QUuid id)
 {
-    co_await upload(std::move(project), id, nullptr);
+    auto uploading = upload(std::move(project), id, nullptr);
+    co_await std::move(uploading);
 }
 
 QCoro::Task<void> VaultSync::upload(std::shared_ptr<Project> project, QUuid id, std::shared_ptr<Scheduled> caller)
@@ -130,7 +132,8 @@ QCoro::Task<void> VaultSync::upload(std::shared_ptr<Project> project, QUuid id, 
             ? m_upload
             : Upload([](std::shared_ptr<Project> p) { return ICloudVault::upload(std::move(p)); });
         try {
-            co_await run(project);
+            auto uploading = run(project);
+            co_await std::move(uploading);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -189,7 +192,8 @@ QCoro::Task<void> VaultSync::flushPending()
         // Cancelled meanwhile (its project deleted), or already being uploaded by someone else.
         if (!m_pending.contains(it.key()))
             continue;
-        co_await upload(it.value(), it.key(), nullptr);
+        auto uploading = upload(it.value(), it.key(), nullptr);
+        co_await std::move(uploading);
     }
     if (!self)
         co_return;

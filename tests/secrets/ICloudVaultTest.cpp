@@ -1,0 +1,385 @@
+#include "app/secrets/ICloudVault.h"
+
+#include "app/core/ProfileStore.h"
+#include "app/core/UserDefaults.h"
+#include "app/model/ModelContainer.h"
+#include "app/model/ModelContext.h"
+#include "app/model/ProfileSpace.h"
+#include "app/model/Project.h"
+#include "app/model/Release.h"
+#include "app/secrets/FolderCopy.h"
+#include "app/secrets/ProjectBackupService.h"
+#include "app/secrets/VaultFolder.h"
+#include "tests/core/RunTask.h"
+#include "tests/support/ManualClock.h"
+#include "tests/support/TempProfile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using coretest::runTask;
+using VaultError = ICloudVault::VaultError;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes = "x")
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QStringList allEntries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+template <typename T> std::optional<VaultError::Kind> vaultErrorOf(QCoro::Task<T> task)
+{
+    try {
+        runTask(std::move(task));
+    } catch (const VaultError &error) {
+        return error.kind();
+    }
+    return std::nullopt;
+}
+
+class ICloudVaultTest : public testsupport::TempProfileTest
+{
+protected:
+    void SetUp() override
+    {
+        // Upload's temporary folders land in the test's own folder.
+        oldTemp = qgetenv("TMPDIR");
+        QDir().mkpath(folders.root() + "/tmp");
+        qputenv("TMPDIR", (folders.root() + "/tmp").toLocal8Bit());
+        ContainerResolver::shared().reset();
+        VaultFolder::setClock(clock);
+        container = ModelContainer::open(storeDir.filePath("VandrelStore.store"));
+        container->mainContext()->setAutosaveDelay(std::nullopt);
+    }
+
+    void TearDown() override
+    {
+        if (oldTemp.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", oldTemp);
+        ContainerResolver::shared().reset();
+        VaultFolder::setClock(nullptr);
+        ProfileSpace::setCurrent(ProfileSpace());
+    }
+
+    ModelContext *context() const { return container->mainContext(); }
+
+    QString useVaultFolder()
+    {
+        const QString root = folders.root() + "/vault";
+        UserDefaults::standard().setValue(VaultFolder::settingKey(), root);
+        return root;
+    }
+
+    std::shared_ptr<Project> addProject(const QString &name, const QDateTime &updatedAt)
+    {
+        auto project = Project::make(
+            name, {TargetPlatform::ios, TargetPlatform::android}, {LocaleCode("en-US")}, LocaleCode("en-US"), "Brief");
+        project->setUpdatedAt(updatedAt);
+        context()->insert(project);
+        context()->save();
+        return project;
+    }
+
+    QString libraryFile(const Project &project, const QString &relative) const
+    {
+        return ProfileStore::projectFolder(project) + "/" + relative;
+    }
+
+    // Runs the task while moving the manual clock on whenever something sleeps on it.
+    template <typename T> T runMovingClock(QCoro::Task<T> task)
+    {
+        bool done = false;
+        std::optional<T> result;
+        std::exception_ptr error;
+        auto wrapper = [](QCoro::Task<T> inner, bool *finished, std::optional<T> *out,
+                           std::exception_ptr *caught) -> QCoro::Task<void> {
+            try {
+                out->emplace(co_await std::move(inner));
+            } catch (...) {
+                *caught = std::current_exception();
+            }
+            *finished = true;
+        };
+        auto running = wrapper(std::move(task), &done, &result, &error);
+        for (int round = 0; !done && round < 100000; ++round) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (clock->sleeperCount() > 0)
+                clock->advance(400ms);
+        }
+        EXPECT_TRUE(done);
+        if (error)
+            std::rethrow_exception(error);
+        return std::move(*result);
+    }
+
+    QByteArray oldTemp;
+    std::shared_ptr<testsupport::ManualClock> clock = std::make_shared<testsupport::ManualClock>();
+    QTemporaryDir storeDir;
+    std::unique_ptr<ModelContainer> container;
+    const QDateTime older = QDateTime::fromString("2025-03-01T09:30:00Z", Qt::ISODate);
+    const QDateTime newer = QDateTime::fromString("2025-04-01T09:30:00Z", Qt::ISODate);
+};
+
+TEST_F(ICloudVaultTest, WithoutAFolderEveryOperationButTheLookupsIsUnavailable)
+{
+    const auto project = addProject("App", older);
+    for (const QJsonValue &setting : {QJsonValue(), QJsonValue(""), QJsonValue("  "), QJsonValue("relative/vault")}) {
+        SCOPED_TRACE(setting.toString().toStdString());
+        ContainerResolver::shared().reset();
+        UserDefaults::standard().setValue(VaultFolder::settingKey(), setting);
+
+        EXPECT_EQ(runTask(ICloudVault::vaultFolder()), std::nullopt);
+        EXPECT_EQ(vaultErrorOf(ICloudVault::upload(project)), VaultError::Kind::unavailable);
+        EXPECT_EQ(vaultErrorOf(ICloudVault::listVaulted()), VaultError::Kind::unavailable);
+        EXPECT_EQ(vaultErrorOf(ICloudVault::restore(project->id(), *context())), VaultError::Kind::unavailable);
+        EXPECT_EQ(vaultErrorOf(ICloudVault::remove(project->id())), VaultError::Kind::unavailable);
+        EXPECT_EQ(vaultErrorOf(ICloudVault::removeProfile(QUuid::createUuid())), VaultError::Kind::unavailable);
+        EXPECT_EQ(vaultErrorOf(ICloudVault::removeProfile(ProfileSpace::defaultID())), std::nullopt);
+        EXPECT_EQ(runTask(ICloudVault::findVaulted(QString("com.example.app"), std::nullopt)), std::nullopt);
+        EXPECT_FALSE(runTask(ICloudVault::refreshContainer()));
+    }
+
+    EXPECT_EQ(VaultError(VaultError::Kind::unavailable).userMessage(),
+        "iCloud isn't available. Sign in to iCloud and turn on iCloud Drive in Settings, then try again.");
+    EXPECT_EQ(VaultError(VaultError::Kind::downloadTimeout).userMessage(),
+        "Timed out downloading data from iCloud. Check your connection and try again.");
+
+    // The first answer holds for the process, even once a folder is chosen.
+    useVaultFolder();
+    EXPECT_FALSE(runTask(ICloudVault::refreshContainer()));
+    EXPECT_EQ(vaultErrorOf(ICloudVault::listVaulted()), VaultError::Kind::unavailable);
+    ContainerResolver::shared().reset();
+    EXPECT_TRUE(runTask(ICloudVault::refreshContainer()));
+}
+
+TEST_F(ICloudVaultTest, ListsUploadedProjectsNewestFirstAndLeavesOutWhatIsNotAProject)
+{
+    const QString root = useVaultFolder();
+    const auto named = addProject("Named App", older);
+    named->setBundleID(QString("com.example.named"));
+    writeFile(libraryFile(*named, "screenshots/source/iphone/en-US/1.png"));
+    writeFile(libraryFile(*named, "screenshots/source/iphone/en-US/2.png"));
+    writeFile(libraryFile(*named, "screenshots/source/ipad/de-DE/1.png"));
+    writeFile(libraryFile(*named, "screenshots/source/iphone/.DS_Store"));
+    const auto untitled = addProject("", newer);
+    untitled->setPackageName(QString("com.example.untitled"));
+
+    runTask(ICloudVault::upload(named));
+    runTask(ICloudVault::upload(untitled));
+
+    const QString vault = root + "/Projects";
+    // A hidden copy, a plain file and a folder without a project record never become rows.
+    ASSERT_TRUE(FolderCopy::exists(vault + "/" + ProfileSpace::lowerID(named->id())));
+    FolderCopy::copyTree(vault + "/" + ProfileSpace::lowerID(named->id()), vault + "/.hidden-copy");
+    writeFile(vault + "/notes.txt");
+    QDir().mkpath(vault + "/stray/assets");
+
+    const QDateTime started = clock->now();
+    const QList<ICloudVault::VaultedProject> rows = runMovingClock(ICloudVault::listVaulted());
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].id, untitled->id());
+    EXPECT_EQ(rows[0].name, "Untitled Project");
+    EXPECT_EQ(rows[0].packageName, "com.example.untitled");
+    EXPECT_EQ(rows[0].screenshotCount, 0);
+    EXPECT_EQ(rows[1].id, named->id());
+    EXPECT_EQ(rows[1].name, "Named App");
+    EXPECT_EQ(rows[1].updatedAt, older);
+    EXPECT_EQ(rows[1].bundleID, "com.example.named");
+    EXPECT_EQ(rows[1].platforms, (QList<TargetPlatform> {TargetPlatform::ios, TargetPlatform::android}));
+    EXPECT_EQ(rows[1].screenshotCount, 3);
+    // The folder without a record was waited for, up to its limit, before it was left out.
+    EXPECT_GE(started.secsTo(clock->now()), 20);
+}
+
+TEST_F(ICloudVaultTest, MissingVaultFolderListsEmptyWithoutWaiting)
+{
+    useVaultFolder();
+    EXPECT_TRUE(runTask(ICloudVault::listVaulted()).isEmpty());
+}
+
+TEST_F(ICloudVaultTest, SecondUploadReplacesTheCopyCompletely)
+{
+    const QString root = useVaultFolder();
+    const auto project = addProject("App", older);
+    writeFile(libraryFile(*project, "screenshots/source/iphone/en-US/old.png"), "old");
+    runTask(ICloudVault::upload(project));
+
+    QFile::remove(libraryFile(*project, "screenshots/source/iphone/en-US/old.png"));
+    writeFile(libraryFile(*project, "screenshots/source/iphone/en-US/new.png"), "new");
+    project->setName("Renamed");
+    runTask(ICloudVault::upload(project));
+
+    const QString vault = root + "/Projects";
+    const QString copy = vault + "/" + ProfileSpace::lowerID(project->id());
+    EXPECT_FALSE(QFileInfo::exists(copy + "/assets/screenshots/source/iphone/en-US/old.png"));
+    EXPECT_TRUE(QFileInfo::exists(copy + "/assets/screenshots/source/iphone/en-US/new.png"));
+    QFile record(copy + "/project.json");
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ProjectBackupService::decode(record.readAll()).name, "Renamed");
+    // No staging folder, set-aside copy or lock file stays behind; no temporary folder either.
+    EXPECT_EQ(allEntries(vault), QStringList {ProfileSpace::lowerID(project->id())});
+    EXPECT_TRUE(allEntries(folders.root() + "/tmp").isEmpty());
+}
+
+TEST_F(ICloudVaultTest, FailedCopyLeavesThePreviousCopyInPlace)
+{
+    const QString root = useVaultFolder();
+    const auto project = addProject("App", older);
+    writeFile(libraryFile(*project, "kept.txt"), "kept");
+    runTask(ICloudVault::upload(project));
+
+    const QString vault = root + "/Projects";
+    const QString copy = vault + "/" + ProfileSpace::lowerID(project->id());
+    EXPECT_THROW(ICloudVault::coordinatedReplace(copy, folders.root() + "/no-such-source"), FolderCopy::CopyError);
+
+    EXPECT_TRUE(QFileInfo::exists(copy + "/project.json"));
+    EXPECT_TRUE(QFileInfo::exists(copy + "/assets/kept.txt"));
+    EXPECT_EQ(allEntries(vault), QStringList {ProfileSpace::lowerID(project->id())});
+}
+
+TEST_F(ICloudVaultTest, FindsTheFirstRowMatchingByBundleIdElsePackageName)
+{
+    useVaultFolder();
+    const auto first = addProject("First", newer);
+    first->setBundleID(QString("b.one"));
+    first->setPackageName(QString("pkg.one"));
+    const auto second = addProject("Second", older);
+    second->setBundleID(QString("com.example.beta"));
+    second->setPackageName(QString("com.example.shared"));
+    runTask(ICloudVault::upload(first));
+    runTask(ICloudVault::upload(second));
+
+    struct Case
+    {
+        std::optional<QString> bundleID;
+        std::optional<QString> packageName;
+        std::optional<QUuid> expected;
+    };
+    const QList<Case> cases {
+        {std::nullopt, std::nullopt, std::nullopt},
+        {QString(""), QString(" \t "), std::nullopt},
+        {QString("  COM.Example.Beta\t"), std::nullopt, second->id()},
+        {std::nullopt, QString("com.example.SHARED "), second->id()},
+        {QString("\ncom.example.beta"), std::nullopt, std::nullopt}, // line breaks are not trimmed
+        {QString("unknown"), QString("also.unknown"), std::nullopt},
+        // Listing order wins: the newer row matches by package name before the older by bundle id.
+        {QString("com.example.beta"), QString("pkg.one"), first->id()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(
+            c.bundleID.value_or("<none>").toStdString() + " / " + c.packageName.value_or("<none>").toStdString());
+        const auto found = runTask(ICloudVault::findVaulted(c.bundleID, c.packageName));
+        EXPECT_EQ(found ? std::optional<QUuid>(found->id) : std::nullopt, c.expected);
+    }
+}
+
+TEST_F(ICloudVaultTest, RestoreBringsBackTheProjectWithItsIdAndFiles)
+{
+    useVaultFolder();
+    const auto project = addProject("Round Trip", older);
+    Release::make("2.0")->setProject(project);
+    context()->save();
+    writeFile(libraryFile(*project, "screenshots/source/iphone/en-US/1.png"), "png");
+    const QUuid id = project->id();
+    runTask(ICloudVault::upload(project));
+
+    const QString folder = ProfileStore::projectFolder(*project);
+    context()->remove(project.get());
+    context()->save();
+    QDir(folder).removeRecursively();
+
+    const auto restored = runTask(ICloudVault::restore(id, *context()));
+    EXPECT_EQ(restored->id(), id);
+    EXPECT_EQ(restored->name(), "Round Trip");
+    EXPECT_EQ(restored->releases().size(), 1);
+    EXPECT_EQ(context()->find<Project>(id), restored);
+    QFile file(folder + "/screenshots/source/iphone/en-US/1.png");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "png");
+
+    // A project that is not in the vault passes the wait and is not a backup.
+    EXPECT_THROW(runTask(ICloudVault::restore(QUuid::createUuid(), *context())), ProjectBackupService::BackupError);
+}
+
+TEST_F(ICloudVaultTest, RemovesCopiesAndProfileFoldersAndMissingOnesAreNoError)
+{
+    const QString root = useVaultFolder();
+    const auto project = addProject("App", older);
+    const QUuid profileID("{6A1F0C3E-9B2D-4E7A-8C5F-1D2E3F4A5B6C}");
+
+    EXPECT_NO_THROW(runTask(ICloudVault::remove(project->id())));
+    EXPECT_NO_THROW(runTask(ICloudVault::removeProfile(profileID)));
+
+    runTask(ICloudVault::upload(project));
+    const QString copy = root + "/Projects/" + ProfileSpace::lowerID(project->id());
+    ASSERT_TRUE(QFileInfo::exists(copy));
+    runTask(ICloudVault::remove(project->id()));
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_TRUE(allEntries(root + "/Projects").isEmpty());
+
+    const QString profileFolder = root + "/Profiles/6a1f0c3e-9b2d-4e7a-8c5f-1d2e3f4a5b6c";
+    writeFile(profileFolder + "/Projects/x/project.json");
+    runTask(ICloudVault::removeProfile(profileID));
+    EXPECT_FALSE(QFileInfo::exists(profileFolder));
+    // The default profile's removal never touches the vault.
+    runTask(ICloudVault::removeProfile(ProfileSpace::defaultID()));
+    EXPECT_TRUE(QFileInfo::exists(root + "/Projects"));
+}
+
+TEST_F(ICloudVaultTest, PathsUseLowerCaseIdsAndTheProfileLayout)
+{
+    const QString root = useVaultFolder();
+    EXPECT_EQ(runTask(ICloudVault::vaultFolder()), root + "/Projects");
+
+    const QUuid profileID("{C0FFEE00-ABCD-4EF0-9A8B-7C6D5E4F3A2B}");
+    ProfileSpace::setCurrent(ProfileSpace(profileID));
+    const QString profileVault = root + "/Profiles/c0ffee00-abcd-4ef0-9a8b-7c6d5e4f3a2b/Projects";
+    EXPECT_EQ(runTask(ICloudVault::vaultFolder()), profileVault);
+
+    const auto project = addProject("App", older);
+    runTask(ICloudVault::upload(project));
+    const QString expected = project->id().toString(QUuid::WithoutBraces).toLower();
+    EXPECT_EQ(allEntries(profileVault), QStringList {expected});
+    EXPECT_FALSE(QFileInfo::exists(root + "/Projects"));
+}
+
+TEST_F(ICloudVaultTest, DownloadWaitsPassCurrentFilesAtOnceAndTimeOutOnMissingOnes)
+{
+    const QString folder = folders.root() + "/item";
+    writeFile(folder + "/project.json");
+    const QDateTime started = clock->now();
+    runTask(ICloudVault::waitForDownload(folder + "/project.json", 20s));
+    runTask(ICloudVault::downloadFolder(folder, 120s));
+    runTask(ICloudVault::downloadFolder(folder + "/missing", 120s));
+    EXPECT_EQ(clock->now(), started);
+
+    try {
+        runMovingClock([](QString file) -> QCoro::Task<int> {
+            auto waiting = ICloudVault::waitForDownload(file, 2s);
+            co_await std::move(waiting);
+            co_return 0;
+        }(folder + "/absent.json"));
+        FAIL() << "expected a time-out";
+    } catch (const VaultError &error) {
+        EXPECT_EQ(error.kind(), VaultError::Kind::downloadTimeout);
+    }
+    EXPECT_GE(started.msecsTo(clock->now()), 2000);
+    EXPECT_LE(started.msecsTo(clock->now()), 2800);
+}
+
+} // namespace

@@ -7,6 +7,8 @@
 #include "app/core/RemoteConfig.h"
 #include "app/core/Telemetry.h"
 #include "app/core/TrackingAuthorization.h"
+#include "app/secrets/ICloudVault.h"
+#include "app/secrets/VaultSync.h"
 #include "app/ui/core/MainWindow.h"
 #include "app/ui/core/SettingsWindow.h"
 #include "app/ui/core/SoftwareUpdateAlerts.h"
@@ -21,6 +23,14 @@ QWidget *placeholder(const QString &name)
     auto *widget = new QWidget();
     widget->setObjectName(name);
     return widget;
+}
+
+// Waiting vault uploads go out before a profile switch (they belong to the old profile's vault
+// folder), and a deleted profile's vault folder goes with it. Installing again only replaces.
+void installVaultHooks(ProfileStore &profiles)
+{
+    profiles.setBeforeSwitch([]() { return VaultSync::shared().flushPending(); });
+    profiles.setRemoveVaultFolder([](ProfileSpace space) { return ICloudVault::removeProfile(space.id); });
 }
 
 } // namespace
@@ -52,6 +62,7 @@ MainWindow &VandrelBrevanoApp::mainWindow()
     if (m_mainWindow)
         return *m_mainWindow;
     ProfileStore &profiles = m_options.profiles();
+    installVaultHooks(profiles);
     auto *window = new MainWindow();
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     auto rootView = m_options.rootView ? m_options.rootView
@@ -70,6 +81,7 @@ SettingsWindow &VandrelBrevanoApp::settingsWindow()
     if (m_settingsWindow)
         return *m_settingsWindow;
     ProfileStore &profiles = m_options.profiles();
+    installVaultHooks(profiles);
     auto settingsView = m_options.settingsView ? m_options.settingsView : [](ProfileStore &) {
         return placeholder(QStringLiteral("settingsView"));
     };

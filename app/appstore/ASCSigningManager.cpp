@@ -1,0 +1,452 @@
+#include "app/appstore/ASCSigningManager.h"
+
+#include "app/appstore/ASCSigningAPI.h"
+#include "app/appstore/CertificateSigningRequest.h"
+#include "app/core/Background.h"
+#include "app/github/AndroidKeystoreGenerator.h"
+#include "app/github/RsaPrivateKey.h"
+#include "app/secrets/AndroidKeystoreRecord.h"
+#include "app/secrets/Crypto.h"
+#include "app/secrets/SigningSlots.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QUrl>
+#include <exception>
+
+Q_LOGGING_CATEGORY(lcSigning, "brevano.appstore.signing")
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace ASCSigningManager {
+
+namespace {
+
+constexpr qsizetype passwordLength = 24;
+
+using SigningFailure = ASCSigningAPI::Failure;
+
+void report(const ProgressReporter &progress, const QString &text)
+{
+    if (progress)
+        progress(text);
+}
+
+QJsonArray dataList(const QJsonObject &answer)
+{
+    const QJsonValue data = answer.value("data"_L1);
+    return data.isArray() ? data.toArray() : QJsonArray();
+}
+
+std::optional<QString> text(const QJsonObject &object, QLatin1StringView key)
+{
+    const QJsonValue value = object.value(key);
+    return value.isString() ? std::optional(value.toString()) : std::nullopt;
+}
+
+std::optional<QJsonObject> object(const QJsonObject &object, QLatin1StringView key)
+{
+    const QJsonValue value = object.value(key);
+    return value.isObject() ? std::optional(value.toObject()) : std::nullopt;
+}
+
+// Everything but the unreserved characters, so the identifier cannot change the query.
+QString queryEncoded(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+// An internet date-time, with or without fractional seconds.
+std::optional<QDateTime> internetDate(const QString &text)
+{
+    static const QRegularExpression form(
+        u"^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(\\.\\d+)?(Z|[+-]\\d{2}:\\d{2})$"_s);
+    if (!form.match(text).hasMatch())
+        return std::nullopt;
+    const QDateTime date = QDateTime::fromString(text, Qt::ISODateWithMs);
+    return date.isValid() ? std::optional(date) : std::nullopt;
+}
+
+// A stored record that may be reused: complete and tied to a serial number at Apple.
+std::optional<QString> reusableSerial(const std::optional<SigningCertificate> &record)
+{
+    if (!record || !record->isComplete() || !record->ascSerialNumber || record->ascSerialNumber->isEmpty())
+        return std::nullopt;
+    return record->ascSerialNumber;
+}
+
+QJsonObject certificateRequestBody(const QString &certificateType, const QString &requestPEM)
+{
+    const QJsonObject attributes {{u"certificateType"_s, certificateType}, {u"csrContent"_s, requestPEM}};
+    const QJsonObject data {{u"type"_s, u"certificates"_s}, {u"attributes"_s, attributes}};
+    return QJsonObject {{u"data"_s, data}};
+}
+
+// The key pair and request: RSA key generation takes a noticeable moment, so off the main thread.
+QCoro::Task<CertificateSigningRequest::KeyAndRequest> makeRequest(QString commonName)
+{
+    auto work = [commonName] { return CertificateSigningRequest::make(commonName); };
+    CertificateSigningRequest::KeyAndRequest made = co_await runInBackground(std::move(work));
+    co_return made;
+}
+
+// The issued certificate's DER from "certificateContent", read leniently as base64.
+std::optional<QByteArray> certificateBytes(const QJsonObject &attributes)
+{
+    const auto content = text(attributes, "certificateContent"_L1);
+    if (!content)
+        return std::nullopt;
+    const QByteArray der = QByteArray::fromBase64(content->toLatin1());
+    return der.isEmpty() ? std::nullopt : std::optional(der);
+}
+
+// The PKCS#12 file of the certificate and its key under the password (certificate bag first).
+QByteArray packPkcs12(
+    const QByteArray &certificate, const RsaPrivateKey &key, const QString &password, const QString &friendlyName)
+{
+    namespace Der = AndroidKeystoreGenerator;
+    QByteArray keyDer;
+    try {
+        keyDer = key.privateKeyPkcs1Der();
+    } catch (const RsaPrivateKey::Failure &error) {
+        throw Der::Generror(
+            Der::Generror::Kind::keygen, error.userMessage().isEmpty() ? u"unknown error"_s : error.userMessage());
+    }
+    QByteArray keyInfo = Der::privateKeyInfo(keyDer);
+    Crypto::wipe(keyDer);
+    const QByteArray localKeyId = Der::randomBytes(20);
+    QByteArray keyBag;
+    try {
+        keyBag = Der::shroudedKeyBag(keyInfo, password, friendlyName, localKeyId);
+    } catch (...) {
+        Crypto::wipe(keyInfo);
+        throw;
+    }
+    Crypto::wipe(keyInfo);
+    const QByteArray certificateBag = Der::certBag(certificate, friendlyName, localKeyId);
+    return Der::pfx(Der::derSequence({certificateBag}), Der::derSequence({keyBag}), password);
+}
+
+struct IssuedCertificate
+{
+    // App Store Connect's id, when the answer gave one (needed to take the certificate back).
+    std::optional<QString> id;
+    QByteArray der;
+    QJsonObject attributes;
+};
+
+// Packs the new certificate and writes it to the slot. A certificate that cannot be kept would
+// still count against Apple's limit, so it is revoked (best effort) before the failure goes on.
+// What packing and storing a new certificate takes, handed over in one value.
+struct NewCertificate
+{
+    ASCUploader::Credentials credentials;
+    IssuedCertificate issued;
+    RsaPrivateKey key;
+    QString friendlyName;
+    QString defaultFileName;
+    QUuid slot;
+};
+
+QCoro::Task<SigningCertificate> packAndStore(NewCertificate job)
+{
+    const IssuedCertificate &issued = job.issued;
+    std::exception_ptr failure;
+    SigningCertificate record;
+    try {
+        const QString password = ReleaseKeystore::randomPassword(passwordLength);
+        const QByteArray der = issued.der;
+        const RsaPrivateKey key = job.key;
+        const QString friendlyName = job.friendlyName;
+        auto work = [der, key, password, friendlyName] { return packPkcs12(der, key, password, friendlyName); };
+        QByteArray file = co_await runInBackground(std::move(work));
+        record.p12Base64 = QString::fromLatin1(file.toBase64());
+        record.p12Password = password;
+        record.fileName = text(issued.attributes, "name"_L1).value_or(job.defaultFileName);
+        record.importedAt = QDateTime::currentDateTimeUtc();
+        record.ascSerialNumber = text(issued.attributes, "serialNumber"_L1);
+        record.save(job.slot);
+        co_return record;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    if (issued.id) {
+        try {
+            const QString path = u"/v1/certificates/"_s + *issued.id;
+            co_await ASCSigningAPI::send(u"DELETE"_s, path, job.credentials);
+            qCInfo(lcSigning) << "Revoked a new certificate that could not be stored";
+        } catch (const std::exception &error) {
+            qCWarning(lcSigning) << "Could not revoke a new certificate that could not be stored:" << error.what();
+        }
+    } else {
+        qCWarning(lcSigning) << "A new certificate could not be stored and has no id to revoke it by";
+    }
+    std::rethrow_exception(failure);
+}
+
+} // namespace
+
+// --- Failure --------------------------------------------------------------------------------
+
+Failure::Failure(Kind kind, const QString &description, QString message, QList<ExistingCertificate> certificates)
+    : BrevanoError(description, message)
+    , m_kind(kind)
+    , m_message(std::move(message))
+    , m_certificates(std::move(certificates))
+{ }
+
+Failure Failure::notPermitted(const QString &appleMessage)
+{
+    return Failure(Kind::notPermitted,
+        u"This App Store Connect key isn't allowed to manage signing. Use a key with the App Manager role. Apple "
+        u"said: "_s
+            + appleMessage,
+        appleMessage, {});
+}
+
+Failure Failure::certificateLimit(QList<ExistingCertificate> certificates)
+{
+    return Failure(Kind::certificateLimit,
+        u"Your team is at Apple's limit for distribution certificates. Revoke one you no longer use, then try "
+        u"again."_s,
+        {}, std::move(certificates));
+}
+
+Failure Failure::apple(const QString &text)
+{
+    return Failure(Kind::apple, text, text, {});
+}
+
+// --- Operations -----------------------------------------------------------------------------
+
+QCoro::Task<QList<ExistingCertificate>> listDistributionCertificates(ASCUploader::Credentials credentials)
+{
+    QJsonObject answer;
+    try {
+        answer = co_await ASCSigningAPI::send(
+            u"GET"_s, u"/v1/certificates?filter[certificateType]=DISTRIBUTION&limit=200"_s, std::move(credentials));
+    } catch (const SigningFailure &failure) {
+        if (failure.kind() == SigningFailure::Kind::notPermitted)
+            throw Failure::notPermitted(failure.errorDescription());
+        throw;
+    }
+    const auto stored = SigningCertificate::loadDistribution();
+    const std::optional<QString> storedSerial = stored ? stored->ascSerialNumber : std::nullopt;
+
+    QList<ExistingCertificate> certificates;
+    for (const QJsonValue &element : dataList(answer)) {
+        const QJsonObject resource = element.toObject();
+        const auto id = text(resource, "id"_L1);
+        const auto attributes = object(resource, "attributes"_L1);
+        if (!id || !attributes)
+            continue;
+        ExistingCertificate certificate;
+        certificate.id = *id;
+        certificate.serialNumber = text(*attributes, "serialNumber"_L1).value_or(QString());
+        certificate.name = text(*attributes, "name"_L1).value_or(u"Distribution certificate"_s);
+        if (const auto expiration = text(*attributes, "expirationDate"_L1))
+            certificate.expirationDate = internetDate(*expiration);
+        certificate.isOurs
+            = storedSerial && !certificate.serialNumber.isEmpty() && certificate.serialNumber == *storedSerial;
+        certificates.append(certificate);
+    }
+    co_return certificates;
+}
+
+QCoro::Task<ResolvedCertificate> ensureDistributionCertificate(
+    ASCUploader::Credentials credentials, QString commonName, ProgressReporter progress)
+{
+    report(progress, u"Checking your distribution certificate"_s);
+    const QList<ExistingCertificate> certificates = co_await listDistributionCertificates(credentials);
+
+    const auto stored = SigningCertificate::loadDistribution();
+    if (const auto serial = reusableSerial(stored)) {
+        for (const ExistingCertificate &certificate : certificates) {
+            if (certificate.serialNumber == *serial) {
+                report(progress, u"Reusing the certificate you already have"_s);
+                co_return ResolvedCertificate {certificate.id, *stored, false};
+            }
+        }
+    }
+    // Apple allows two distribution certificates per team.
+    if (certificates.size() >= 2)
+        throw Failure::certificateLimit(certificates);
+
+    report(progress, u"Asking Apple for a distribution certificate"_s);
+    CertificateSigningRequest::KeyAndRequest request = co_await makeRequest(commonName);
+    const QJsonObject body = certificateRequestBody(u"DISTRIBUTION"_s, request.pem);
+    const QJsonObject answer = co_await ASCSigningAPI::send(u"POST"_s, u"/v1/certificates"_s, credentials, body);
+
+    const auto data = object(answer, "data"_L1);
+    const auto id = data ? text(*data, "id"_L1) : std::nullopt;
+    const auto attributes = data ? object(*data, "attributes"_L1) : std::nullopt;
+    const auto der = attributes ? certificateBytes(*attributes) : std::nullopt;
+    if (!id || !der)
+        throw Failure::apple(u"App Store Connect issued a certificate the app couldn't read."_s);
+
+    report(progress, u"Storing the certificate securely"_s);
+    NewCertificate job {credentials, IssuedCertificate {id, *der, *attributes}, request.privateKey, u"distribution"_s,
+        u"Apple Distribution"_s, SigningSlots::distributionCertificate()};
+    SigningCertificate record = co_await packAndStore(std::move(job));
+    co_return ResolvedCertificate {*id, std::move(record), true};
+}
+
+QCoro::Task<SigningCertificate> ensureMacInstallerCertificate(
+    ASCUploader::Credentials credentials, QString commonName, ProgressReporter progress)
+{
+    report(progress, u"Checking the certificate that signs the Mac package"_s);
+    QJsonObject listed;
+    try {
+        listed = co_await ASCSigningAPI::send(
+            u"GET"_s, u"/v1/certificates?filter[certificateType]=MAC_INSTALLER_DISTRIBUTION&limit=200"_s, credentials);
+    } catch (const SigningFailure &failure) {
+        if (failure.kind() == SigningFailure::Kind::notPermitted)
+            throw Failure::notPermitted(failure.errorDescription());
+        throw;
+    }
+    QStringList serials;
+    for (const QJsonValue &element : dataList(listed)) {
+        const auto attributes = object(element.toObject(), "attributes"_L1);
+        if (const auto serial = attributes ? text(*attributes, "serialNumber"_L1) : std::nullopt)
+            serials.append(*serial);
+    }
+    const auto stored = SigningCertificate::loadMacInstaller();
+    if (const auto serial = reusableSerial(stored); serial && serials.contains(*serial))
+        co_return *stored;
+
+    report(progress, u"Asking Apple for a certificate to sign the Mac package"_s);
+    CertificateSigningRequest::KeyAndRequest request = co_await makeRequest(commonName);
+    const QJsonObject body = certificateRequestBody(u"MAC_INSTALLER_DISTRIBUTION"_s, request.pem);
+    QJsonObject answer;
+    try {
+        answer = co_await ASCSigningAPI::send(u"POST"_s, u"/v1/certificates"_s, credentials, body);
+    } catch (const SigningFailure &failure) {
+        if (failure.kind() == SigningFailure::Kind::notPermitted)
+            throw Failure::notPermitted(failure.errorDescription());
+        throw;
+    }
+    const auto data = object(answer, "data"_L1);
+    const auto attributes = data ? object(*data, "attributes"_L1) : std::nullopt;
+    const auto der = attributes ? certificateBytes(*attributes) : std::nullopt;
+    if (!der)
+        throw Failure::apple(u"App Store Connect issued a Mac package certificate the app couldn't read."_s);
+
+    NewCertificate job {credentials, IssuedCertificate {text(*data, "id"_L1), *der, *attributes}, request.privateKey,
+        u"mac-installer"_s, u"Mac Installer Distribution"_s, SigningSlots::macInstallerCertificate()};
+    SigningCertificate record = co_await packAndStore(std::move(job));
+    co_return record;
+}
+
+QCoro::Task<QString> ensureBundleID(ASCUploader::Credentials credentials, QString identifier, QString name)
+{
+    const QString lookup = u"/v1/bundleIds?filter[identifier]="_s + queryEncoded(identifier) + u"&limit=200"_s;
+    const QJsonObject found = co_await ASCSigningAPI::send(u"GET"_s, lookup, credentials);
+    for (const QJsonValue &element : dataList(found)) {
+        const QJsonObject resource = element.toObject();
+        const auto attributes = object(resource, "attributes"_L1);
+        if (!attributes || text(*attributes, "identifier"_L1) != identifier)
+            continue;
+        if (const auto id = text(resource, "id"_L1))
+            co_return *id;
+        break;
+    }
+
+    const QJsonObject attributes {
+        {u"identifier"_s, identifier}, {u"name"_s, name.isEmpty() ? identifier : name}, {u"platform"_s, u"IOS"_s}};
+    const QJsonObject data {{u"type"_s, u"bundleIds"_s}, {u"attributes"_s, attributes}};
+    const QJsonObject body {{u"data"_s, data}};
+    const QJsonObject created
+        = co_await ASCSigningAPI::send(u"POST"_s, u"/v1/bundleIds"_s, std::move(credentials), body);
+    const auto createdData = object(created, "data"_L1);
+    if (const auto id = createdData ? text(*createdData, "id"_L1) : std::nullopt)
+        co_return *id;
+    throw Failure::apple(u"Couldn't register "_s + identifier + u" with Apple."_s);
+}
+
+QCoro::Task<AppStoreProfile> ensureAppStoreProfile(ASCUploader::Credentials credentials, QString bundleResourceID,
+    QString certificateID, QString appName, AppleProfileKind kind, ProgressReporter progress)
+{
+    QString profileType;
+    QString words;
+    switch (kind) {
+    case AppleProfileKind::ios:
+        profileType = u"IOS_APP_STORE"_s;
+        break;
+    case AppleProfileKind::mac:
+        profileType = u"MAC_APP_STORE"_s;
+        words = u"Mac"_s;
+        break;
+    case AppleProfileKind::tv:
+        profileType = u"TVOS_APP_STORE"_s;
+        words = u"Apple TV"_s;
+        break;
+    }
+
+    const QString query = u"/v1/profiles?filter[profileType]="_s + profileType + u"&include=certificates&limit=200"_s;
+    const QJsonObject listed = co_await ASCSigningAPI::send(u"GET"_s, query, credentials);
+    for (const QJsonValue &element : dataList(listed)) {
+        const QJsonObject profile = element.toObject();
+        const QJsonObject attributes = profile.value("attributes"_L1).toObject();
+        const auto content = text(attributes, "profileContent"_L1);
+        const auto name = text(attributes, "name"_L1);
+        if (text(attributes, "profileState"_L1) != u"ACTIVE"_s || !content || !name)
+            continue;
+        const QJsonObject relationships = profile.value("relationships"_L1).toObject();
+        const QJsonObject bundle = relationships.value("bundleId"_L1).toObject().value("data"_L1).toObject();
+        if (text(bundle, "id"_L1) != bundleResourceID)
+            continue;
+        bool includesCertificate = false;
+        for (const QJsonValue &entry : relationships.value("certificates"_L1).toObject().value("data"_L1).toArray())
+            includesCertificate = includesCertificate || text(entry.toObject(), "id"_L1) == certificateID;
+        if (!includesCertificate)
+            continue;
+        report(progress, u"Reusing the existing App Store profile"_s);
+        co_return AppStoreProfile {*name, *content};
+    }
+
+    report(progress, u"Creating an App Store profile"_s);
+    QString profileName = appName.isEmpty() ? u"App"_s : appName;
+    if (!words.isEmpty())
+        profileName += u' ' + words;
+    profileName += u" App Store"_s;
+
+    const QJsonObject attributes {{u"name"_s, profileName}, {u"profileType"_s, profileType}};
+    const QJsonObject bundleData {{u"type"_s, u"bundleIds"_s}, {u"id"_s, bundleResourceID}};
+    const QJsonObject certificateData {{u"type"_s, u"certificates"_s}, {u"id"_s, certificateID}};
+    const QJsonObject relationships {{u"bundleId"_s, QJsonObject {{u"data"_s, bundleData}}},
+        {u"certificates"_s, QJsonObject {{u"data"_s, QJsonArray {certificateData}}}}};
+    const QJsonObject data {
+        {u"type"_s, u"profiles"_s}, {u"attributes"_s, attributes}, {u"relationships"_s, relationships}};
+    const QJsonObject body {{u"data"_s, data}};
+    const QJsonObject created
+        = co_await ASCSigningAPI::send(u"POST"_s, u"/v1/profiles"_s, std::move(credentials), body);
+
+    const QJsonObject createdAttributes = created.value("data"_L1).toObject().value("attributes"_L1).toObject();
+    const auto content = text(createdAttributes, "profileContent"_L1);
+    if (!content)
+        throw Failure::apple(u"Apple created a profile the app couldn't read."_s);
+    co_return AppStoreProfile {text(createdAttributes, "name"_L1).value_or(profileName), *content};
+}
+
+QCoro::Task<void> revokeCertificate(QString certificateID, ASCUploader::Credentials credentials)
+{
+    // The id becomes one path segment; anything that would turn the DELETE onto another resource
+    // is refused before a request is made.
+    static const QRegularExpression separators(uR"([/\\?#%])"_s);
+    if (certificateID.isEmpty() || certificateID == u"." || certificateID == u".."
+        || certificateID.contains(separators))
+        throw SigningFailure::badResponse(u"Bad App Store Connect URL."_s);
+    try {
+        const QString path = u"/v1/certificates/"_s + certificateID;
+        co_await ASCSigningAPI::send(u"DELETE"_s, path, std::move(credentials));
+    } catch (const SigningFailure &failure) {
+        if (failure.kind() == SigningFailure::Kind::notPermitted)
+            throw Failure::notPermitted(failure.errorDescription());
+        throw;
+    }
+}
+
+} // namespace ASCSigningManager

@@ -1,0 +1,441 @@
+#include "app/appstore/ASCSigningManager.h"
+
+#include "app/appstore/ASCSigningAPI.h"
+#include "app/core/InMemorySecretStore.h"
+#include "app/secrets/SigningSlots.h"
+#include "tests/appstore/ASCTestSupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
+#include <openssl/pkcs12.h>
+#include <openssl/x509.h>
+
+using asctest::failureOf;
+using asctest::run;
+using testsupport::FakeResponse;
+using Failure = ASCSigningManager::Failure;
+
+namespace {
+
+class ASCSigningManagerTest : public asctest::ASCTest
+{
+protected:
+    void SetUp() override
+    {
+        previous = SecretStore::shared();
+        SecretStore::setShared(secrets);
+    }
+    void TearDown() override { SecretStore::setShared(previous); }
+
+    ASCSigningManager::ProgressReporter progress()
+    {
+        return [this](const QString &line) { lines.append(line); };
+    }
+
+    template <typename T> std::optional<Failure> managerFailureOf(QCoro::Task<T> task)
+    {
+        const std::exception_ptr failure = failureOf(std::move(task));
+        if (!failure) {
+            ADD_FAILURE() << "expected a failure";
+            return std::nullopt;
+        }
+        try {
+            std::rethrow_exception(failure);
+        } catch (const Failure &error) {
+            return error;
+        } catch (const std::exception &error) {
+            ADD_FAILURE() << "unexpected error " << error.what();
+        }
+        return std::nullopt;
+    }
+
+    QString addDistribution(const QString &serial, const QJsonObject &more = {})
+    {
+        QJsonObject attributes = more;
+        attributes.insert("name", "Apple Distribution: " + serial);
+        attributes.insert("serialNumber", serial);
+        return fake.addCertificate("DISTRIBUTION", attributes);
+    }
+
+    std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
+    std::shared_ptr<SecretStore> previous;
+    QStringList lines;
+};
+
+struct Pkcs12Contents
+{
+    QByteArray certificate;
+    bool keyMatches = false;
+};
+
+// Opens the PKCS#12 file with OpenSSL: the certificate's DER and whether the key belongs to it.
+std::optional<Pkcs12Contents> openPkcs12(const QByteArray &file, const QString &password)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(file.constData());
+    PKCS12 *p12 = d2i_PKCS12(nullptr, &bytes, long(file.size()));
+    if (!p12)
+        return std::nullopt;
+    EVP_PKEY *key = nullptr;
+    X509 *certificate = nullptr;
+    const bool parsed = PKCS12_parse(p12, password.toUtf8().constData(), &key, &certificate, nullptr) == 1;
+    PKCS12_free(p12);
+    std::optional<Pkcs12Contents> contents;
+    if (parsed && key && certificate) {
+        unsigned char *der = nullptr;
+        const int length = i2d_X509(certificate, &der);
+        contents = Pkcs12Contents {
+            QByteArray(reinterpret_cast<const char *>(der), length), X509_check_private_key(certificate, key) == 1};
+        OPENSSL_free(der);
+    }
+    EVP_PKEY_free(key);
+    X509_free(certificate);
+    return contents;
+}
+
+// The stored record's file holds exactly the certificate the fake issued, with its own key, and
+// opens with the openssl tool under the generated password when the tool is installed.
+void expectPackedCertificate(const SigningCertificate &record, const QByteArray &issuedDer)
+{
+    EXPECT_EQ(record.p12Password.size(), 24);
+    const QByteArray file = QByteArray::fromBase64(record.p12Base64.toLatin1());
+    const auto contents = openPkcs12(file, record.p12Password);
+    ASSERT_TRUE(contents);
+    EXPECT_EQ(contents->certificate, issuedDer);
+    EXPECT_TRUE(contents->keyMatches);
+    EXPECT_FALSE(openPkcs12(file, "wrong-password"));
+
+    const QString openssl = QStandardPaths::findExecutable("openssl");
+    if (openssl.isEmpty())
+        return;
+    QTemporaryDir folder;
+    QFile out(folder.filePath("certificate.p12"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(file);
+    out.close();
+    QProcess process;
+    process.start(
+        openssl, {"pkcs12", "-info", "-nokeys", "-in", out.fileName(), "-passin", "pass:" + record.p12Password});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    const QByteArray output = process.readAllStandardOutput();
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_TRUE(output.contains("-----BEGIN CERTIFICATE-----"));
+    EXPECT_TRUE(output.contains("friendlyName"));
+}
+
+TEST_F(ASCSigningManagerTest, IssuesStoresAndThenReusesTheDistributionCertificate)
+{
+    const auto first = run(ASCSigningManager::ensureDistributionCertificate(credentials(), "Lumen", progress()));
+    EXPECT_TRUE(first.created);
+    EXPECT_EQ(lines,
+        QStringList({"Checking your distribution certificate", "Asking Apple for a distribution certificate",
+            "Storing the certificate securely"}));
+    ASSERT_EQ(fake.issuedCertificates().size(), 1);
+    const auto issued = fake.issuedCertificates().first();
+    EXPECT_EQ(issued.certificateType, "DISTRIBUTION");
+    EXPECT_TRUE(issued.requestPEM.startsWith("-----BEGIN CERTIFICATE REQUEST-----"));
+    EXPECT_EQ(first.ascID, issued.id);
+    EXPECT_EQ(first.stored.ascSerialNumber, issued.serialNumber);
+    EXPECT_EQ(first.stored.fileName, "Apple Distribution: Fake Team (FAKETEAM01)");
+    EXPECT_EQ(SigningCertificate::loadDistribution(), first.stored);
+    EXPECT_EQ(SigningCertificate::loadMacInstaller(), std::nullopt);
+    expectPackedCertificate(first.stored, issued.der);
+
+    // Listed again: reused, nothing requested.
+    lines.clear();
+    const auto second = run(ASCSigningManager::ensureDistributionCertificate(credentials(), "Lumen", progress()));
+    EXPECT_FALSE(second.created);
+    EXPECT_EQ(second.ascID, issued.id);
+    EXPECT_EQ(second.stored, first.stored);
+    EXPECT_EQ(
+        lines, QStringList({"Checking your distribution certificate", "Reusing the certificate you already have"}));
+    EXPECT_EQ(fake.issuedCertificates().size(), 1);
+
+    // Its serial no longer listed (revoked elsewhere): a new one replaces the record; with one
+    // other certificate listed the team ends up holding two.
+    addDistribution("OTHER1");
+    run(ASCSigningManager::revokeCertificate(issued.id, credentials()));
+    EXPECT_EQ(fake.revokedCertificates(), QStringList {issued.id});
+    EXPECT_EQ(SigningCertificate::loadDistribution(), first.stored) << "revoking leaves the slot alone";
+    const auto third = run(ASCSigningManager::ensureDistributionCertificate(credentials(), "Lumen", progress()));
+    EXPECT_TRUE(third.created);
+    ASSERT_EQ(fake.issuedCertificates().size(), 2);
+    EXPECT_EQ(third.ascID, fake.issuedCertificates().last().id);
+    EXPECT_EQ(SigningCertificate::loadDistribution(), third.stored);
+    EXPECT_NE(third.stored.ascSerialNumber, first.stored.ascSerialNumber);
+    EXPECT_EQ(fake.resourceIDs("certificates").size(), 2);
+}
+
+TEST_F(ASCSigningManagerTest, ListingReadsWhatAppleGives)
+{
+    addDistribution("S1", {{"expirationDate", "2026-05-01T10:20:30.500+00:00"}});
+    fake.addCertificate("DISTRIBUTION", {{"expirationDate", "2026-06-01T00:00:00Z"}});
+    addDistribution("S3", {{"expirationDate", "next spring"}});
+    SigningCertificate {"MIIp12", "", std::nullopt, QDateTime::currentDateTimeUtc(), QString("S3")}.save(
+        SigningSlots::distributionCertificate());
+
+    const auto listed = run(ASCSigningManager::listDistributionCertificates(credentials()));
+    ASSERT_EQ(listed.size(), 3);
+    EXPECT_EQ(listed[0].name, "Apple Distribution: S1");
+    EXPECT_EQ(listed[0].expirationDate, QDateTime(QDate(2026, 5, 1), QTime(10, 20, 30, 500), Qt::UTC));
+    EXPECT_FALSE(listed[0].isOurs);
+    EXPECT_EQ(listed[1].name, "Distribution certificate");
+    EXPECT_EQ(listed[1].serialNumber, "");
+    EXPECT_EQ(listed[1].expirationDate, QDateTime(QDate(2026, 6, 1), QTime(0, 0), Qt::UTC));
+    EXPECT_EQ(listed[2].expirationDate, std::nullopt);
+    EXPECT_TRUE(listed[2].isOurs);
+
+    // Entries without an id or attributes are left out.
+    const QJsonArray data {QJsonObject {{"type", "certificates"}, {"id", "bare"}},
+        QJsonObject {{"type", "certificates"}, {"attributes", QJsonObject {{"name", "No id"}}}},
+        QJsonObject {{"type", "certificates"}, {"id", "kept"}, {"attributes", QJsonObject {}}}};
+    fake.server().enqueue(
+        "GET", "/v1/certificates", FakeResponse::json(200, QJsonDocument(QJsonObject {{"data", data}}).toJson()));
+    const auto scripted = run(ASCSigningManager::listDistributionCertificates(credentials()));
+    ASSERT_EQ(scripted.size(), 1);
+    EXPECT_EQ(scripted[0].id, "kept");
+}
+
+TEST_F(ASCSigningManagerTest, TwoOtherCertificatesAreTheLimit)
+{
+    const QString a = addDistribution("A1");
+    const QString b = addDistribution("B2");
+    // Our record names B2 but has no password, so it cannot be reused: still the limit.
+    SigningCertificate {"MIIp12", "", std::nullopt, QDateTime::currentDateTimeUtc(), QString("B2")}.save(
+        SigningSlots::distributionCertificate());
+    const auto failure
+        = managerFailureOf(ASCSigningManager::ensureDistributionCertificate(credentials(), "Lumen", progress()));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind(), Failure::Kind::certificateLimit);
+    ASSERT_EQ(failure->certificates().size(), 2);
+    EXPECT_EQ(failure->certificates()[0].id, a);
+    EXPECT_FALSE(failure->certificates()[0].isOurs);
+    EXPECT_EQ(failure->certificates()[1].id, b);
+    EXPECT_TRUE(failure->certificates()[1].isOurs);
+    EXPECT_EQ(failure->errorDescription(),
+        "Your team is at Apple's limit for distribution certificates. Revoke one you no longer use, then try again.");
+    EXPECT_TRUE(fake.server().requests("POST", "/v1/certificates").isEmpty());
+}
+
+TEST_F(ASCSigningManagerTest, ACertificateThatCannotBeStoredIsRevoked)
+{
+    const SigningCertificate earlier {
+        "MIIold", "old-password", std::nullopt, QDateTime::currentDateTimeUtc(), QString("GONE")};
+    earlier.save(SigningSlots::distributionCertificate());
+    earlier.save(SigningSlots::macInstallerCertificate());
+    secrets->setFailure(InMemorySecretStore::Operation::write, SecretStore::Status::failed);
+
+    const std::function<std::exception_ptr()> operations[] = {
+        [&] { return failureOf(ASCSigningManager::ensureDistributionCertificate(credentials(), "Lumen", {})); },
+        [&] { return failureOf(ASCSigningManager::ensureMacInstallerCertificate(credentials(), "Lumen", {})); },
+    };
+    for (const auto &operation : operations) {
+        const std::exception_ptr failure = operation();
+        ASSERT_TRUE(failure);
+        EXPECT_THROW(std::rethrow_exception(failure), SecretStoreError);
+        EXPECT_EQ(fake.revokedCertificates().last(), fake.issuedCertificates().last().id);
+    }
+    EXPECT_EQ(fake.revokedCertificates().size(), 2);
+    EXPECT_TRUE(fake.resourceIDs("certificates").isEmpty());
+
+    // The revocation's own failure does not hide the original one.
+    fake.server().enqueue("DELETE", "/v1/certificates/.*", FakeResponse::text(500, "down"));
+    EXPECT_THROW(std::rethrow_exception(operations[0]()), SecretStoreError);
+    EXPECT_EQ(fake.revokedCertificates().size(), 2);
+
+    secrets->setFailure(InMemorySecretStore::Operation::write, SecretStore::Status::success);
+    EXPECT_EQ(SigningCertificate::loadDistribution(), earlier);
+    EXPECT_EQ(SigningCertificate::loadMacInstaller(), earlier);
+}
+
+TEST_F(ASCSigningManagerTest, UnreadableOrRefusedAnswers)
+{
+    const QJsonObject noContent {{"data",
+        QJsonObject {{"type", "certificates"}, {"id", "c1"}, {"attributes", QJsonObject {{"serialNumber", "X"}}}}}};
+    fake.server().enqueue("POST", "/v1/certificates", FakeResponse::json(201, QJsonDocument(noContent).toJson()));
+    auto failure = managerFailureOf(ASCSigningManager::ensureDistributionCertificate(credentials(), "Lumen", {}));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind(), Failure::Kind::apple);
+    EXPECT_EQ(failure->errorDescription(), "App Store Connect issued a certificate the app couldn't read.");
+
+    fake.server().enqueue("POST", "/v1/certificates", FakeResponse::json(201, QJsonDocument(noContent).toJson()));
+    failure = managerFailureOf(ASCSigningManager::ensureMacInstallerCertificate(credentials(), "Lumen", {}));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->errorDescription(), "App Store Connect issued a Mac package certificate the app couldn't read.");
+
+    const QByteArray refusal = R"({"errors":[{"detail":"The key lacks the role."}]})";
+    fake.server().enqueue("GET", "/v1/certificates", FakeResponse::json(403, refusal));
+    failure = managerFailureOf(ASCSigningManager::ensureDistributionCertificate(credentials(), "Lumen", {}));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind(), Failure::Kind::notPermitted);
+    EXPECT_EQ(failure->message(), "The key lacks the role.");
+    EXPECT_EQ(failure->errorDescription(),
+        "This App Store Connect key isn't allowed to manage signing. Use a key with the App Manager role. Apple said: "
+        "The key lacks the role.");
+    fake.server().enqueue("POST", "/v1/certificates", FakeResponse::json(401, refusal));
+    failure = managerFailureOf(ASCSigningManager::ensureMacInstallerCertificate(credentials(), "Lumen", {}));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind(), Failure::Kind::notPermitted);
+
+    // The distribution certificate's creation passes the client's refusal on as it is.
+    fake.server().enqueue("POST", "/v1/certificates", FakeResponse::json(403, refusal));
+    const std::exception_ptr passed
+        = failureOf(ASCSigningManager::ensureDistributionCertificate(credentials(), "Lumen", {}));
+    EXPECT_THROW(std::rethrow_exception(passed), ASCSigningAPI::Failure);
+    EXPECT_TRUE(fake.issuedCertificates().isEmpty());
+}
+
+TEST_F(ASCSigningManagerTest, MacInstallerCertificateHasItsOwnSlotAndNoLimit)
+{
+    addDistribution("A1");
+    addDistribution("B2");
+    fake.addCertificate("MAC_INSTALLER_DISTRIBUTION", {{"serialNumber", "M1"}});
+    fake.addCertificate("MAC_INSTALLER_DISTRIBUTION", {{"serialNumber", "M2"}});
+
+    const SigningCertificate created
+        = run(ASCSigningManager::ensureMacInstallerCertificate(credentials(), "Lumen", progress()));
+    EXPECT_EQ(lines,
+        QStringList({"Checking the certificate that signs the Mac package",
+            "Asking Apple for a certificate to sign the Mac package"}));
+    ASSERT_EQ(fake.issuedCertificates().size(), 1);
+    const auto issued = fake.issuedCertificates().first();
+    EXPECT_EQ(issued.certificateType, "MAC_INSTALLER_DISTRIBUTION");
+    EXPECT_EQ(created.ascSerialNumber, issued.serialNumber);
+    EXPECT_EQ(created.fileName, "3rd Party Mac Developer Installer: Fake Team (FAKETEAM01)");
+    EXPECT_EQ(SigningCertificate::loadMacInstaller(), created);
+    EXPECT_EQ(SigningCertificate::loadDistribution(), std::nullopt);
+    expectPackedCertificate(created, issued.der);
+
+    lines.clear();
+    EXPECT_EQ(run(ASCSigningManager::ensureMacInstallerCertificate(credentials(), "Lumen", progress())), created);
+    EXPECT_EQ(lines, QStringList {"Checking the certificate that signs the Mac package"});
+    EXPECT_EQ(fake.issuedCertificates().size(), 1);
+}
+
+TEST_F(ASCSigningManagerTest, BundleIDIsReusedOnlyOnAnExactMatch)
+{
+    const QString existing = fake.addBundleID("com.example.shop", "Shop");
+    fake.addBundleID("com.example.Lumen", "Other case");
+    EXPECT_EQ(run(ASCSigningManager::ensureBundleID(credentials(), "com.example.shop", "Shop")), existing);
+    EXPECT_TRUE(fake.server().requests("POST", "/v1/bundleIds").isEmpty());
+    EXPECT_EQ(fake.server().requests("GET", "/v1/bundleIds").first().query.queryItemValue("filter[identifier]"),
+        "com.example.shop");
+
+    struct Case
+    {
+        QString identifier;
+        QString name;
+        QString sentName;
+    };
+    const Case cases[] = {{"com.example.lumen", "Lumen", "Lumen"}, {"com.example.bare", "", "com.example.bare"}};
+    for (const Case &c : cases) {
+        const QString id = run(ASCSigningManager::ensureBundleID(credentials(), c.identifier, c.name));
+        EXPECT_EQ(fake.resourceIDs("bundleIds").last(), id);
+        const QJsonObject attributes
+            = QJsonDocument::fromJson(fake.server().requests("POST", "/v1/bundleIds").last().body)
+                  .object()["data"]
+                  .toObject()["attributes"]
+                  .toObject();
+        EXPECT_EQ(attributes, (QJsonObject {{"identifier", c.identifier}, {"name", c.sentName}, {"platform", "IOS"}}));
+    }
+
+    // An identifier with query characters stays one filter value.
+    run(ASCSigningManager::ensureBundleID(credentials(), "com.example.a&limit=1", ""));
+    EXPECT_EQ(fake.server()
+                  .requests("GET", "/v1/bundleIds")
+                  .last()
+                  .query.queryItemValue("filter[identifier]", QUrl::FullyDecoded),
+        "com.example.a&limit=1");
+
+    // An empty identifier is looked up and registered like any other; the refusal passes on.
+    EXPECT_THROW(run(ASCSigningManager::ensureBundleID(credentials(), "", "")), ASCSigningAPI::Failure);
+}
+
+TEST_F(ASCSigningManagerTest, ProfileIsReusedWhenActiveAndTiedToTheCertificate)
+{
+    const QString bundle = fake.addBundleID("com.example.lumen");
+    const QString certificate = addDistribution("S1");
+    const QString other = addDistribution("S2");
+    fake.addProfile("IOS_APP_STORE", bundle, {other}, "Other certificate");
+    fake.addProfile("IOS_APP_STORE", bundle, {certificate}, "Expired", "INVALID");
+    const QString reusable = fake.addProfile("IOS_APP_STORE", bundle, {other, certificate}, "Lumen App Store");
+
+    const auto profile = run(ASCSigningManager::ensureAppStoreProfile(
+        credentials(), bundle, certificate, "Lumen", AppleProfileKind::ios, progress()));
+    EXPECT_EQ(profile.name, "Lumen App Store");
+    EXPECT_EQ(profile.content, fake.attributes(reusable).value("profileContent").toString());
+    EXPECT_EQ(lines, QStringList {"Reusing the existing App Store profile"});
+    EXPECT_TRUE(fake.server().requests("POST", "/v1/profiles").isEmpty());
+    EXPECT_EQ(fake.server().requests("GET", "/v1/profiles").first().query.queryItemValue("include"), "certificates");
+
+    struct Case
+    {
+        AppleProfileKind kind;
+        QString appName;
+        QString type;
+        QString name;
+    };
+    const Case cases[] = {
+        {AppleProfileKind::ios, "Lumen", "IOS_APP_STORE", "Lumen App Store"},
+        {AppleProfileKind::mac, "Lumen", "MAC_APP_STORE", "Lumen Mac App Store"},
+        {AppleProfileKind::tv, "Lumen", "TVOS_APP_STORE", "Lumen Apple TV App Store"},
+        {AppleProfileKind::tv, "", "TVOS_APP_STORE", "App Apple TV App Store"},
+    };
+    for (const Case &c : cases) {
+        lines.clear();
+        // A certificate no profile includes yet, so the profiles above do not count.
+        const QString fresh = addDistribution(c.name);
+        const auto created = run(
+            ASCSigningManager::ensureAppStoreProfile(credentials(), bundle, fresh, c.appName, c.kind, progress()));
+        EXPECT_EQ(lines, QStringList {"Creating an App Store profile"});
+        const QString id = fake.resourceIDs("profiles").last();
+        EXPECT_EQ(created.name, c.name);
+        EXPECT_EQ(created.content, fake.attributes(id).value("profileContent").toString());
+        EXPECT_EQ(fake.attributes(id).value("profileType"), c.type);
+        const QJsonObject sent = QJsonDocument::fromJson(fake.server().requests("POST", "/v1/profiles").last().body)
+                                     .object()["data"]
+                                     .toObject();
+        EXPECT_EQ(sent["relationships"].toObject()["certificates"].toObject()["data"].toArray(),
+            (QJsonArray {QJsonObject {{"type", "certificates"}, {"id", fresh}}}));
+        EXPECT_EQ(sent["relationships"].toObject()["bundleId"].toObject()["data"].toObject()["id"], bundle);
+    }
+
+    const QJsonObject unreadable {{"data", QJsonObject {{"type", "profiles"}, {"id", "p"}}}};
+    fake.server().enqueue("POST", "/v1/profiles", FakeResponse::json(201, QJsonDocument(unreadable).toJson()));
+    const auto failure = managerFailureOf(
+        ASCSigningManager::ensureAppStoreProfile(credentials(), bundle, other, "Lumen", AppleProfileKind::mac, {}));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->errorDescription(), "Apple created a profile the app couldn't read.");
+}
+
+TEST_F(ASCSigningManagerTest, RevokeRefusalsAndIdsThatAreNoPathSegment)
+{
+    const std::exception_ptr unknown = failureOf(ASCSigningManager::revokeCertificate("nope", credentials()));
+    try {
+        std::rethrow_exception(unknown);
+    } catch (const ASCSigningAPI::Failure &failure) {
+        EXPECT_EQ(failure.kind(), ASCSigningAPI::Failure::Kind::rejected);
+    } catch (...) {
+        ADD_FAILURE() << "expected the client's rejection";
+    }
+
+    const QString certificate = addDistribution("S1");
+    fake.server().enqueue("DELETE", "/v1/certificates/.*", FakeResponse::text(403, "no"));
+    const auto failure = managerFailureOf(ASCSigningManager::revokeCertificate(certificate, credentials()));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind(), Failure::Kind::notPermitted);
+    EXPECT_EQ(failure->message(), "HTTP 403");
+
+    fake.server().clearRequests();
+    const QString bundle = fake.addBundleID("com.example.keep");
+    for (const QString &id : {QStringLiteral("../bundleIds/") + bundle, QStringLiteral(".."), QString(),
+             QStringLiteral("x?y"), QStringLiteral("x#y")}) {
+        EXPECT_THROW(run(ASCSigningManager::revokeCertificate(id, credentials())), ASCSigningAPI::Failure)
+            << id.toStdString();
+    }
+    EXPECT_TRUE(fake.server().requests().isEmpty());
+    EXPECT_EQ(fake.resourceIDs("bundleIds"), QStringList {bundle});
+}
+
+} // namespace

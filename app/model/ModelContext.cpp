@@ -151,8 +151,12 @@ void ModelContext::ensureLoaded(EntityKind kind)
     if (!query.exec(QStringLiteral("SELECT id, project_id, data FROM \"%1\" ORDER BY created_at, rowid")
                         .arg(entityName(kind)))) {
         qCWarning(lcStore) << "reading" << entityName(kind) << "failed:" << query.lastError().text();
+        // Not loaded: the next access tries again rather than taking the store as empty for good.
+        t.loaded = false;
+        t.readError = query.lastError().text();
         return;
     }
+    t.readError.clear();
     while (query.next()) {
         const QUuid id = QUuid::fromString(query.value(0).toString());
         if (id.isNull()) {
@@ -198,6 +202,17 @@ QList<std::shared_ptr<PersistentObject>> ModelContext::fetchKind(EntityKind kind
     ensureLoaded(kind);
     const Table &t = table(kind);
     return QList<std::shared_ptr<PersistentObject>>(t.live.begin(), t.live.end());
+}
+
+void ModelContext::ensureReadable(EntityKind kind)
+{
+    ensureLoaded(kind);
+    if (kind == EntityKind::release)
+        ensureReadable(EntityKind::project);
+    const Table &t = table(kind);
+    if (!t.loaded)
+        throw PersistenceError(
+            QStringLiteral("The stored %1 rows could not be read: %2").arg(entityName(kind), t.readError));
 }
 
 std::shared_ptr<PersistentObject> ModelContext::findKind(EntityKind kind, const QUuid &id)

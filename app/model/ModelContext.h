@@ -38,6 +38,14 @@ public:
         return result;
     }
 
+    // Like `fetch`, but a class whose stored rows cannot be read throws PersistenceError instead of
+    // reading as empty. Use it where an empty answer would lead to overwriting stored data.
+    template <typename T> QList<std::shared_ptr<T>> fetchChecked()
+    {
+        ensureReadable(T::kind);
+        return fetch<T>();
+    }
+
     // The live object with this id, or null.
     template <typename T> std::shared_ptr<T> find(const QUuid &id)
     {
@@ -98,6 +106,7 @@ private:
     QList<std::shared_ptr<PersistentObject>> fetchKind(EntityKind kind);
     std::shared_ptr<PersistentObject> findKind(EntityKind kind, const QUuid &id);
     void ensureLoaded(EntityKind kind);
+    void ensureReadable(EntityKind kind);
     bool isLoaded(EntityKind kind) const;
 
     void recordChange(
@@ -111,6 +120,7 @@ private:
     struct Table
     {
         bool loaded = false;
+        QString readError; // why the last read of the stored rows failed; empty after a good read
         std::vector<std::shared_ptr<PersistentObject>> live; // store order, new ones appended
         QHash<QUuid, std::shared_ptr<PersistentObject>> byID;
     };

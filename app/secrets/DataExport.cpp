@@ -342,7 +342,7 @@ QCoro::Task<ImportOutcome> importFolder(QString folder, ModelContext &context)
     // over a live one with the same id.
     QSet<QUuid> libraryIDs;
     try {
-        for (const auto &project : context.fetch<Project>())
+        for (const auto &project : context.fetchChecked<Project>())
             libraryIDs.insert(project->id());
     } catch (const std::exception &error) {
         throw ImportError(ImportError::Kind::libraryUnreadable, QString::fromUtf8(error.what()));

@@ -514,6 +514,22 @@ TEST_F(Persistence, AFailedSaveKeepsTheChanges)
     EXPECT_EQ(context()->fetch<CredentialSet>().size(), 2);
 }
 
+TEST_F(Persistence, AnUnreadableClassIsAnErrorForCheckedFetchesAndIsReadAgainLater)
+{
+    context()->insert(
+        Project::make(QStringLiteral("Orbit"), {TargetPlatform::ios}, {LocaleCode(QStringLiteral("en-US"))},
+            LocaleCode(QStringLiteral("en-US")), QStringLiteral("A brief"), Listing::empty()));
+    context()->save();
+    reopen();
+    rawExec("ALTER TABLE \"Project\" RENAME TO \"Moved\"");
+    EXPECT_THROW(context()->fetchChecked<Project>(), PersistenceError);
+    EXPECT_THROW(context()->fetchChecked<Release>(), PersistenceError);
+    // The plain fetch still answers empty, but the failure is not remembered as "no projects".
+    EXPECT_TRUE(context()->fetch<Project>().isEmpty());
+    rawExec("ALTER TABLE \"Moved\" RENAME TO \"Project\"");
+    EXPECT_EQ(context()->fetchChecked<Project>().size(), 1);
+}
+
 TEST_F(Persistence, AutosaveWritesAfterTheLastChange)
 {
     context()->setAutosaveDelay(std::chrono::milliseconds(10));

@@ -385,6 +385,32 @@ TEST_F(DataExportTest, LinksInOrAsAssetsAreNotFollowed)
     EXPECT_FALSE(QFileInfo::exists(ProfileStore::projectFolder(linkedAssets->id())));
 }
 
+TEST_F(DataExportTest, AnUnreadableLibraryStopsTheImportBeforeAnythingChanges)
+{
+    const auto project = addProject(QStringLiteral("Orbit"));
+    writeFile(ProfileStore::projectFolder(*project) + "/icon.png", "new");
+    const auto exported = exportAll(outside.path());
+    writeFile(ProfileStore::projectFolder(*project) + "/icon.png", "live");
+
+    // The live project can't be read: the import must not take the library for empty and restore
+    // the exported copy over it.
+    const QUuid id = project->id();
+    store.reset();
+    store = openStore(QStringLiteral("a.store"));
+    renameTable("Project", "Moved");
+    try {
+        runTask(DataExport::importFolder(exported.folder, context()));
+        FAIL() << "expected the import to stop";
+    } catch (const DataExport::ImportError &error) {
+        EXPECT_EQ(error.kind(), DataExport::ImportError::Kind::libraryUnreadable);
+    }
+    renameTable("Moved", "Project");
+    EXPECT_EQ(context().fetchChecked<Project>().size(), 1);
+    QFile icon(ProfileStore::projectFolder(id) + "/icon.png");
+    ASSERT_TRUE(icon.open(QIODevice::ReadOnly));
+    EXPECT_EQ(icon.readAll(), "live");
+}
+
 TEST_F(DataExportTest, AFailedSaveLeavesNoProjectAndNoFiles)
 {
     const auto project = addProject(QStringLiteral("Orbit"));

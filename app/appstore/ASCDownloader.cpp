@@ -521,8 +521,8 @@ QCoro::Task<std::optional<QString>> lookupAppID(ASCUploader::Credentials credent
 {
     QJsonObject top;
     try {
-        top = co_await ASCSigningAPI::send(u"GET"_s,
-            u"/v1/apps?filter[bundleId]="_s + queryEncoded(bundleID) + u"&limit=1"_s, std::move(credentials));
+        const QString path = u"/v1/apps?filter[bundleId]="_s + queryEncoded(bundleID) + u"&limit=1"_s;
+        top = co_await ASCSigningAPI::send(u"GET"_s, path, std::move(credentials));
     } catch (const std::exception &error) {
         qCInfo(lcASCRead) << "App lookup for the build number failed:" << error.what();
         co_return std::nullopt;
@@ -540,8 +540,8 @@ QCoro::Task<std::optional<qint64>> latestBuildNumber(ASCUploader::Credentials cr
         co_return std::nullopt;
     QJsonObject top;
     try {
-        top = co_await ASCSigningAPI::send(
-            u"GET"_s, u"/v1/builds?filter[app]="_s + *appID + u"&sort=-version&limit=200"_s, std::move(credentials));
+        const QString path = u"/v1/builds?filter[app]="_s + *appID + u"&sort=-version&limit=200"_s;
+        top = co_await ASCSigningAPI::send(u"GET"_s, path, std::move(credentials));
     } catch (const std::exception &error) {
         qCInfo(lcASCRead) << "Build list failed:" << error.what();
         co_return std::nullopt;

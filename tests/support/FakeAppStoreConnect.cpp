@@ -970,8 +970,7 @@ FakeResponse FakeAppStoreConnect::dispatchSigning(const RecordedRequest &request
             const QString bundleID
                 = relationships.value(u"bundleId"_s).toObject().value(u"data"_s).toObject().value(u"id"_s).toString();
             QStringList certificateIDs;
-            for (const QJsonValue &entry :
-                relationships.value(u"certificates"_s).toObject().value(u"data"_s).toArray())
+            for (const QJsonValue &entry : relationships.value(u"certificates"_s).toObject().value(u"data"_s).toArray())
                 certificateIDs.append(entry.toObject().value(u"id"_s).toString());
             if (typeOf(bundleID) != u"bundleIds" || certificateIDs.isEmpty()
                 || std::any_of(certificateIDs.begin(), certificateIDs.end(),

@@ -22,11 +22,11 @@ namespace testsupport {
 // reservations with upload operations (parts sent to the fake's own /upload/ path), commits with
 // the MD5 checksum, delivery and image states, the asset library and its placements; and the
 // signing resources: certificates (issued for a real PKCS#10 request, signed by the fake's own
-// test CA key), bundle IDs and provisioning profiles. Every API
-// request must carry a bearer token signed ES256 by the fake's own key (`privateKeyPEM`) with the
-// fake's key and issuer IDs, living 1200 or 600 seconds (600 only on the signing resources); parts are accepted without one. Tests seed resources, script
-// answers (`server().enqueue`, or a later `server().on` that may fall back to `respond`) and
-// read back what the fake received.
+// test CA key), bundle IDs and provisioning profiles. Every API request must carry a bearer
+// token signed ES256 by the fake's own key (`privateKeyPEM`) with the fake's key and issuer IDs,
+// living 1200 or 600 seconds (only 600 on the signing resources); parts are accepted without one.
+// Tests seed resources, script answers (`server().enqueue`, or a later `server().on` that may
+// fall back to `respond`) and read back what the fake received.
 class FakeAppStoreConnect
 {
 public:

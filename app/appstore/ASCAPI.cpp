@@ -1,10 +1,10 @@
 #include "app/appstore/ASCAPI.h"
 
+#include "app/appstore/ASCAddress.h"
 #include "app/appstore/ASCDocument.h"
 #include "app/core/HttpRequest.h"
 #include "app/core/Telemetry.h"
 #include "app/core/UserDefaults.h"
-#include "app/secrets/JWTSigner.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -22,7 +22,6 @@ namespace {
 
 constexpr auto apiTimeout = std::chrono::seconds(60);
 constexpr qint64 tokenLifetimeSeconds = 1200;
-constexpr qint64 tokenReuseMarginMs = 60'000;
 constexpr int maxAppPages = 20;
 
 const QStringList &editableStates()
@@ -44,23 +43,6 @@ const QStringList &editableAppInfoStates()
     static const QStringList states {u"PREPARE_FOR_SUBMISSION"_s, u"DEVELOPER_REJECTED"_s, u"REJECTED"_s,
         u"METADATA_REJECTED"_s, u"WAITING_FOR_REVIEW"_s, u"INVALID_BINARY"_s};
     return states;
-}
-
-// The body as UTF-8 text, or empty when it is not valid UTF-8.
-QString utf8OrEmpty(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(bytes);
-    return decoder.hasError() ? QString() : text;
-}
-
-int effectivePort(const QUrl &url)
-{
-    if (url.scheme() == u"https")
-        return url.port(443);
-    if (url.scheme() == u"http")
-        return url.port(80);
-    return url.port(-1);
 }
 
 // An internet date-time with a time zone and no fraction of a second, as App Store Connect
@@ -106,6 +88,13 @@ QJsonValue ASCDocument::parse(const QByteArray &body)
     return document.object();
 }
 
+QString ASCDocument::utf8OrEmpty(const QByteArray &body)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(body);
+    return decoder.hasError() ? QString() : text;
+}
+
 QUrl ASCAPI::defaultBaseURL()
 {
     return QUrl(u"https://api.appstoreconnect.apple.com"_s);
@@ -127,50 +116,30 @@ QUrl ASCAPI::configuredBaseURL()
 }
 
 ASCAPI::ASCAPI(ASCUploader::Credentials credentials, std::shared_ptr<Clock> clock, std::shared_ptr<CancelToken> cancel)
-    : m_credentials(std::move(credentials))
-    , m_clock(clock ? std::move(clock) : Clock::system())
+    : m_clock(clock ? std::move(clock) : Clock::system())
     , m_cancel(std::move(cancel))
     , m_baseURL(configuredBaseURL())
+    , m_token(std::move(credentials), m_clock, tokenLifetimeSeconds)
 { }
 
 QString ASCAPI::token()
 {
-    if (m_cachedJWT && m_clock->now().msecsTo(m_cachedJWT->expires) > tokenReuseMarginMs)
-        return m_cachedJWT->token;
-
-    const qint64 iat = m_clock->now().toMSecsSinceEpoch() / 1000;
-    const QJsonObject header {{u"alg"_s, u"ES256"_s}, {u"kid"_s, m_credentials.keyID}, {u"typ"_s, u"JWT"_s}};
-    const QJsonObject claims {{u"iss"_s, m_credentials.issuerID}, {u"iat"_s, iat},
-        {u"exp"_s, iat + tokenLifetimeSeconds}, {u"aud"_s, u"appstoreconnect-v1"_s}};
-    QString signedToken = JWTSigner::signES256(header, claims, m_credentials.p8PEM);
-    m_cachedJWT = CachedJWT {signedToken, m_clock->now().addSecs(tokenLifetimeSeconds)};
-    return signedToken;
+    return m_token.token();
 }
 
 bool ASCAPI::isSameOrigin(const QUrl &url) const
 {
-    return url.isValid() && url.scheme() == m_baseURL.scheme()
-        && url.host().compare(m_baseURL.host(), Qt::CaseInsensitive) == 0
-        && effectivePort(url) == effectivePort(m_baseURL) && url.userInfo().isEmpty();
+    return ASCAddress::isSameOrigin(url, m_baseURL);
 }
 
 QUrl ASCAPI::resolve(const QString &path) const
 {
-    if (path.startsWith(u"http")) {
-        const QUrl url(path);
-        if (!url.isValid() || url.isRelative())
-            throw UploadError::bodyShape(u"request path is not a valid URL"_s);
-        // The bearer token goes to the API's own origin only, never to a link an answer names.
-        if (!isSameOrigin(url))
-            throw UploadError::bodyShape(u"refused a URL outside the App Store Connect API"_s);
-        return url;
-    }
-    if (!path.startsWith(u'/'))
+    const ASCAddress::Resolved target = ASCAddress::resolve(m_baseURL, path, QUrl::TolerantMode);
+    if (target.otherOrigin)
+        throw UploadError::bodyShape(u"refused a URL outside the App Store Connect API"_s);
+    if (!target.url)
         throw UploadError::bodyShape(u"request path is not a valid URL"_s);
-    const QUrl url(m_baseURL.toString(QUrl::FullyEncoded) + path);
-    if (!url.isValid() || !isSameOrigin(url))
-        throw UploadError::bodyShape(u"request path is not a valid URL"_s);
-    return url;
+    return *target.url;
 }
 
 QCoro::Task<QByteArray> ASCAPI::send(QString method, QString path, std::optional<QJsonObject> body)
@@ -187,7 +156,7 @@ QCoro::Task<QByteArray> ASCAPI::send(QString method, QString path, std::optional
     if (!response.isHttp())
         throw UploadError::httpError(0, u"non-HTTP response"_s);
     if (!response.isSuccess())
-        throw UploadError::httpError(response.status, utf8OrEmpty(response.body));
+        throw UploadError::httpError(response.status, ASCDocument::utf8OrEmpty(response.body));
     co_return response.body;
 }
 
@@ -235,8 +204,7 @@ QCoro::Task<QList<ASCUploader::AppSummary>> ASCAPI::listApps()
 
 QCoro::Task<QString> ASCAPI::findApp(QString bundleID)
 {
-    // Everything but the unreserved characters, so "&", "=" or "#" cannot change the query.
-    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(bundleID));
+    const QString encoded = ASCAddress::queryEncoded(bundleID);
     const QJsonValue document
         = ASCDocument::parse(co_await get(u"/v1/apps?filter[bundleId]="_s + encoded + u"&limit=1"_s));
     const auto data = ASCDocument::dataArray(document);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/appstore/ASCToken.h"
 #include "app/appstore/ASCUploader.h"
 #include "app/core/BrevanoError.h"
 #include "app/core/CancelToken.h"
@@ -124,19 +125,12 @@ public:
     static std::optional<QUrl> previewURL(const QString &templateURL, double width, double height);
 
 private:
-    struct CachedJWT
-    {
-        QString token;
-        QDateTime expires;
-    };
-
     QUrl resolve(const QString &path) const;
     // Sleeps on the clock in short slices so a cancel is noticed while waiting.
     QCoro::Task<void> pause(std::chrono::milliseconds duration);
 
-    const ASCUploader::Credentials m_credentials;
     const std::shared_ptr<Clock> m_clock;
     const std::shared_ptr<CancelToken> m_cancel;
     const QUrl m_baseURL;
-    std::optional<CachedJWT> m_cachedJWT;
+    ASCToken::Cache m_token;
 };

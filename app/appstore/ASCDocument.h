@@ -17,6 +17,9 @@ namespace ASCDocument {
 // The answer as JSON; throws ASCAPI::InvalidJSON when the body is not JSON.
 QJsonValue parse(const QByteArray &body);
 
+// An answer body as UTF-8 text (for error details), or empty when it is not valid UTF-8.
+QString utf8OrEmpty(const QByteArray &body);
+
 inline std::optional<QJsonObject> object(const QJsonValue &value)
 {
     return value.isObject() ? std::optional(value.toObject()) : std::nullopt;
@@ -31,6 +34,13 @@ inline std::optional<QString> string(const QJsonObject &object, QLatin1StringVie
 {
     const QJsonValue value = object.value(key);
     return value.isString() ? std::optional(value.toString()) : std::nullopt;
+}
+
+// The array under `key`; empty when it is missing or not an array.
+inline QJsonArray arrayOrEmpty(const QJsonObject &object, QLatin1StringView key)
+{
+    const QJsonValue value = object.value(key);
+    return value.isArray() ? value.toArray() : QJsonArray();
 }
 
 // A whole number; 2.5 or a text is missing.

@@ -1,19 +1,18 @@
 #include "app/appstore/ASCDownloader.h"
 
 #include "app/appstore/ASCAPI.h"
+#include "app/appstore/ASCAddress.h"
 #include "app/appstore/ASCDocument.h"
 #include "app/appstore/ASCPlatforms.h"
 #include "app/appstore/ASCSigningAPI.h"
 #include "app/core/HttpRequest.h"
 #include "app/core/Telemetry.h"
-#include "app/secrets/JWTSigner.h"
 #include "app/secrets/StoreAccessGap.h"
 
 #include <QCollator>
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QLoggingCategory>
-#include <QStringDecoder>
 #include <algorithm>
 
 Q_LOGGING_CATEGORY(lcASCRead, "brevano.appstore.reader")
@@ -26,37 +25,9 @@ namespace {
 
 constexpr auto apiTimeout = std::chrono::seconds(60);
 constexpr qint64 tokenLifetimeSeconds = 1200;
-constexpr qint64 tokenReuseMarginMs = 60'000;
 constexpr int maxAppPages = 20;
 
-QString utf8OrEmpty(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(bytes);
-    return decoder.hasError() ? QString() : text;
-}
-
-int effectivePort(const QUrl &url)
-{
-    if (url.scheme() == u"https")
-        return url.port(443);
-    if (url.scheme() == u"http")
-        return url.port(80);
-    return url.port(-1);
-}
-
-// Everything but the unreserved characters, so "&", "=" or "#" in a bundle ID cannot change
-// the query.
-QString queryEncoded(const QString &text)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
-}
-
-QJsonArray arrayOrEmpty(const QJsonObject &object, QLatin1StringView key)
-{
-    const QJsonValue value = object.value(key);
-    return value.isArray() ? value.toArray() : QJsonArray();
-}
+using ASCDocument::arrayOrEmpty;
 
 std::optional<QJsonArray> array(const QJsonObject &object, QLatin1StringView key)
 {
@@ -133,47 +104,28 @@ FetchError FetchError::noVersion()
 // --- Client ---------------------------------------------------------------------------------
 
 API::API(ASCUploader::Credentials credentials, std::shared_ptr<Clock> clock)
-    : m_credentials(std::move(credentials))
-    , m_clock(clock ? std::move(clock) : Clock::system())
-    , m_baseURL(ASCAPI::configuredBaseURL())
+    : m_baseURL(ASCAPI::configuredBaseURL())
+    , m_token(std::move(credentials), std::move(clock), tokenLifetimeSeconds)
 { }
 
 QString API::token()
 {
-    if (m_cachedJWT && m_clock->now().msecsTo(m_cachedJWT->expires) > tokenReuseMarginMs)
-        return m_cachedJWT->token;
-
-    const qint64 iat = m_clock->now().toMSecsSinceEpoch() / 1000;
-    const QJsonObject header {{u"alg"_s, u"ES256"_s}, {u"kid"_s, m_credentials.keyID}, {u"typ"_s, u"JWT"_s}};
-    const QJsonObject claims {{u"iss"_s, m_credentials.issuerID}, {u"iat"_s, iat},
-        {u"exp"_s, iat + tokenLifetimeSeconds}, {u"aud"_s, u"appstoreconnect-v1"_s}};
-    QString signedToken = JWTSigner::signES256(header, claims, m_credentials.p8PEM);
-    m_cachedJWT = CachedJWT {signedToken, m_clock->now().addSecs(tokenLifetimeSeconds)};
-    return signedToken;
+    return m_token.token();
 }
 
 bool API::isSameOrigin(const QUrl &url) const
 {
-    return url.isValid() && url.scheme() == m_baseURL.scheme()
-        && url.host().compare(m_baseURL.host(), Qt::CaseInsensitive) == 0
-        && effectivePort(url) == effectivePort(m_baseURL) && url.userInfo().isEmpty();
+    return ASCAddress::isSameOrigin(url, m_baseURL);
 }
 
 QUrl API::resolve(const QString &address) const
 {
-    if (address.startsWith(u"http")) {
-        const QUrl url(address, QUrl::StrictMode);
-        if (!url.isValid() || url.isRelative())
-            throw FetchError::bodyShape(u"request address is not a valid URL"_s);
-        // The bearer token goes to the API's own origin only, never to a link an answer names.
-        if (!isSameOrigin(url))
-            throw FetchError::bodyShape(u"refused a URL outside the App Store Connect API"_s);
-        return url;
-    }
-    const QUrl url(m_baseURL.toString(QUrl::FullyEncoded) + address);
-    if (!address.startsWith(u'/') || !url.isValid() || !isSameOrigin(url))
+    const ASCAddress::Resolved target = ASCAddress::resolve(m_baseURL, address, QUrl::StrictMode);
+    if (target.otherOrigin)
+        throw FetchError::bodyShape(u"refused a URL outside the App Store Connect API"_s);
+    if (!target.url)
         throw FetchError::bodyShape(u"request address is not a valid URL"_s);
-    return url;
+    return *target.url;
 }
 
 QCoro::Task<QJsonObject> API::get(QString address)
@@ -186,7 +138,7 @@ QCoro::Task<QJsonObject> API::get(QString address)
     if (!response.isHttp())
         throw FetchError::httpError(0, u"non-HTTP response"_s);
     if (!response.isSuccess())
-        throw FetchError::httpError(response.status, utf8OrEmpty(response.body));
+        throw FetchError::httpError(response.status, ASCDocument::utf8OrEmpty(response.body));
     const QJsonValue document = ASCDocument::parse(response.body);
     if (!document.isObject())
         throw FetchError::bodyShape(u"response is not a JSON object"_s);
@@ -197,7 +149,7 @@ QCoro::Task<QString> API::findApp(QString bundleID)
 {
     QJsonObject top;
     try {
-        top = co_await get(u"/v1/apps?filter[bundleId]="_s + queryEncoded(bundleID) + u"&limit=1"_s);
+        top = co_await get(u"/v1/apps?filter[bundleId]="_s + ASCAddress::queryEncoded(bundleID) + u"&limit=1"_s);
     } catch (const FetchError &error) {
         if (error.kind() == FetchError::Kind::httpError && error.status() == 403)
             throw StoreAccessGap(StoreAccessGap::Store::appStore, StoreAccessGap::Purpose::importing, bundleID,
@@ -521,7 +473,7 @@ QCoro::Task<std::optional<QString>> lookupAppID(ASCUploader::Credentials credent
 {
     QJsonObject top;
     try {
-        const QString path = u"/v1/apps?filter[bundleId]="_s + queryEncoded(bundleID) + u"&limit=1"_s;
+        const QString path = u"/v1/apps?filter[bundleId]="_s + ASCAddress::queryEncoded(bundleID) + u"&limit=1"_s;
         top = co_await ASCSigningAPI::send(u"GET"_s, path, std::move(credentials));
     } catch (const std::exception &error) {
         qCInfo(lcASCRead) << "App lookup for the build number failed:" << error.what();

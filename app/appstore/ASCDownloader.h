@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/appstore/ASCToken.h"
 #include "app/appstore/ASCUploader.h"
 #include "app/core/BrevanoError.h"
 #include "app/core/Clock.h"
@@ -155,18 +156,10 @@ public:
     QCoro::Task<QList<AppInfoLoc>> appInfoLocalizations(QString appInfoID);
 
 private:
-    struct CachedJWT
-    {
-        QString token;
-        QDateTime expires;
-    };
-
     QUrl resolve(const QString &address) const;
 
-    const ASCUploader::Credentials m_credentials;
-    const std::shared_ptr<Clock> m_clock;
     const QUrl m_baseURL;
-    std::optional<CachedJWT> m_cachedJWT;
+    ASCToken::Cache m_token;
 };
 
 // The apps the key can see, sorted by name. Follows the list's next links within the API's own

@@ -1,9 +1,10 @@
 #include "app/appstore/ASCSigningAPI.h"
 
 #include "app/appstore/ASCAPI.h"
+#include "app/appstore/ASCAddress.h"
+#include "app/appstore/ASCToken.h"
 #include "app/core/HttpRequest.h"
 #include "app/core/Telemetry.h"
-#include "app/secrets/JWTSigner.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -17,15 +18,6 @@ namespace ASCSigningAPI {
 namespace {
 
 constexpr auto requestTimeout = std::chrono::seconds(60);
-
-int effectivePort(const QUrl &url)
-{
-    if (url.scheme() == u"https")
-        return url.port(443);
-    if (url.scheme() == u"http")
-        return url.port(80);
-    return url.port(-1);
-}
 
 } // namespace
 
@@ -51,25 +43,12 @@ Failure Failure::badResponse(const QString &message)
 
 QString token(const ASCUploader::Credentials &credentials)
 {
-    const qint64 iat = QDateTime::currentSecsSinceEpoch();
-    const QJsonObject header {{u"alg"_s, u"ES256"_s}, {u"kid"_s, credentials.keyID}, {u"typ"_s, u"JWT"_s}};
-    const QJsonObject claims {{u"iss"_s, credentials.issuerID}, {u"iat"_s, iat}, {u"exp"_s, iat + tokenLifetimeSeconds},
-        {u"aud"_s, u"appstoreconnect-v1"_s}};
-    return JWTSigner::signES256(header, claims, credentials.p8PEM);
+    return ASCToken::make(credentials, QDateTime::currentDateTimeUtc(), tokenLifetimeSeconds);
 }
 
 std::optional<QUrl> url(const QString &path)
 {
-    const QUrl base = ASCAPI::configuredBaseURL();
-    if (!path.startsWith(u'/'))
-        return std::nullopt;
-    const QUrl joined(base.toString(QUrl::FullyEncoded) + path);
-    // The token must only ever reach the configured API origin.
-    if (!joined.isValid() || joined.isRelative() || joined.scheme() != base.scheme()
-        || joined.host().compare(base.host(), Qt::CaseInsensitive) != 0 || effectivePort(joined) != effectivePort(base)
-        || !joined.userInfo().isEmpty())
-        return std::nullopt;
-    return joined;
+    return ASCAddress::join(ASCAPI::configuredBaseURL(), path);
 }
 
 QCoro::Task<QJsonObject> send(

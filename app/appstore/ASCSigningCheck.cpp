@@ -1,5 +1,6 @@
 #include "app/appstore/ASCSigningCheck.h"
 
+#include "app/appstore/ASCDocument.h"
 #include "app/appstore/ASCSigningAPI.h"
 #include "app/core/HttpRequest.h"
 #include "app/core/Telemetry.h"
@@ -42,11 +43,7 @@ private:
     Kind m_kind;
 };
 
-QJsonArray arrayOrEmpty(const QJsonObject &object, QLatin1StringView key)
-{
-    const QJsonValue value = object.value(key);
-    return value.isArray() ? value.toArray() : QJsonArray();
-}
+using ASCDocument::arrayOrEmpty;
 
 QCoro::Task<QJsonObject> get(const ASCUploader::Credentials &credentials, const QString &path)
 {

@@ -1,5 +1,7 @@
 #include "app/appstore/ASCSigningManager.h"
 
+#include "app/appstore/ASCAddress.h"
+#include "app/appstore/ASCDocument.h"
 #include "app/appstore/ASCSigningAPI.h"
 #include "app/appstore/CertificateSigningRequest.h"
 #include "app/core/Background.h"
@@ -13,7 +15,6 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QRegularExpression>
-#include <QUrl>
 #include <exception>
 
 Q_LOGGING_CATEGORY(lcSigning, "brevano.appstore.signing")
@@ -36,27 +37,10 @@ void report(const ProgressReporter &progress, const QString &text)
 
 QJsonArray dataList(const QJsonObject &answer)
 {
-    const QJsonValue data = answer.value("data"_L1);
-    return data.isArray() ? data.toArray() : QJsonArray();
+    return ASCDocument::arrayOrEmpty(answer, "data"_L1);
 }
 
-std::optional<QString> text(const QJsonObject &object, QLatin1StringView key)
-{
-    const QJsonValue value = object.value(key);
-    return value.isString() ? std::optional(value.toString()) : std::nullopt;
-}
-
-std::optional<QJsonObject> object(const QJsonObject &object, QLatin1StringView key)
-{
-    const QJsonValue value = object.value(key);
-    return value.isObject() ? std::optional(value.toObject()) : std::nullopt;
-}
-
-// Everything but the unreserved characters, so the identifier cannot change the query.
-QString queryEncoded(const QString &text)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
-}
+using ASCDocument::object;
 
 // An internet date-time, with or without fractional seconds.
 std::optional<QDateTime> internetDate(const QString &text)
@@ -95,7 +79,7 @@ QCoro::Task<CertificateSigningRequest::KeyAndRequest> makeRequest(QString common
 // The issued certificate's DER from "certificateContent", read leniently as base64.
 std::optional<QByteArray> certificateBytes(const QJsonObject &attributes)
 {
-    const auto content = text(attributes, "certificateContent"_L1);
+    const auto content = ASCDocument::string(attributes, "certificateContent"_L1);
     if (!content)
         return std::nullopt;
     const QByteArray der = QByteArray::fromBase64(content->toLatin1());
@@ -164,9 +148,9 @@ QCoro::Task<SigningCertificate> packAndStore(NewCertificate job)
         QByteArray file = co_await runInBackground(std::move(work));
         record.p12Base64 = QString::fromLatin1(file.toBase64());
         record.p12Password = password;
-        record.fileName = text(issued.attributes, "name"_L1).value_or(job.defaultFileName);
+        record.fileName = ASCDocument::string(issued.attributes, "name"_L1).value_or(job.defaultFileName);
         record.importedAt = QDateTime::currentDateTimeUtc();
-        record.ascSerialNumber = text(issued.attributes, "serialNumber"_L1);
+        record.ascSerialNumber = ASCDocument::string(issued.attributes, "serialNumber"_L1);
         record.save(job.slot);
         co_return record;
     } catch (...) {
@@ -239,15 +223,15 @@ QCoro::Task<QList<ExistingCertificate>> listDistributionCertificates(ASCUploader
     QList<ExistingCertificate> certificates;
     for (const QJsonValue &element : dataList(answer)) {
         const QJsonObject resource = element.toObject();
-        const auto id = text(resource, "id"_L1);
+        const auto id = ASCDocument::string(resource, "id"_L1);
         const auto attributes = object(resource, "attributes"_L1);
         if (!id || !attributes)
             continue;
         ExistingCertificate certificate;
         certificate.id = *id;
-        certificate.serialNumber = text(*attributes, "serialNumber"_L1).value_or(QString());
-        certificate.name = text(*attributes, "name"_L1).value_or(u"Distribution certificate"_s);
-        if (const auto expiration = text(*attributes, "expirationDate"_L1))
+        certificate.serialNumber = ASCDocument::string(*attributes, "serialNumber"_L1).value_or(QString());
+        certificate.name = ASCDocument::string(*attributes, "name"_L1).value_or(u"Distribution certificate"_s);
+        if (const auto expiration = ASCDocument::string(*attributes, "expirationDate"_L1))
             certificate.expirationDate = internetDate(*expiration);
         certificate.isOurs
             = storedSerial && !certificate.serialNumber.isEmpty() && certificate.serialNumber == *storedSerial;
@@ -281,7 +265,7 @@ QCoro::Task<ResolvedCertificate> ensureDistributionCertificate(
     const QJsonObject answer = co_await ASCSigningAPI::send(u"POST"_s, u"/v1/certificates"_s, credentials, body);
 
     const auto data = object(answer, "data"_L1);
-    const auto id = data ? text(*data, "id"_L1) : std::nullopt;
+    const auto id = data ? ASCDocument::string(*data, "id"_L1) : std::nullopt;
     const auto attributes = data ? object(*data, "attributes"_L1) : std::nullopt;
     const auto der = attributes ? certificateBytes(*attributes) : std::nullopt;
     if (!id || !der)
@@ -310,7 +294,7 @@ QCoro::Task<SigningCertificate> ensureMacInstallerCertificate(
     QStringList serials;
     for (const QJsonValue &element : dataList(listed)) {
         const auto attributes = object(element.toObject(), "attributes"_L1);
-        if (const auto serial = attributes ? text(*attributes, "serialNumber"_L1) : std::nullopt)
+        if (const auto serial = attributes ? ASCDocument::string(*attributes, "serialNumber"_L1) : std::nullopt)
             serials.append(*serial);
     }
     const auto stored = SigningCertificate::loadMacInstaller();
@@ -334,22 +318,24 @@ QCoro::Task<SigningCertificate> ensureMacInstallerCertificate(
     if (!der)
         throw Failure::apple(u"App Store Connect issued a Mac package certificate the app couldn't read."_s);
 
-    NewCertificate job {credentials, IssuedCertificate {text(*data, "id"_L1), *der, *attributes}, request.privateKey,
-        u"mac-installer"_s, u"Mac Installer Distribution"_s, SigningSlots::macInstallerCertificate()};
+    NewCertificate job {credentials, IssuedCertificate {ASCDocument::string(*data, "id"_L1), *der, *attributes},
+        request.privateKey, u"mac-installer"_s, u"Mac Installer Distribution"_s,
+        SigningSlots::macInstallerCertificate()};
     SigningCertificate record = co_await packAndStore(std::move(job));
     co_return record;
 }
 
 QCoro::Task<QString> ensureBundleID(ASCUploader::Credentials credentials, QString identifier, QString name)
 {
-    const QString lookup = u"/v1/bundleIds?filter[identifier]="_s + queryEncoded(identifier) + u"&limit=200"_s;
+    const QString lookup
+        = u"/v1/bundleIds?filter[identifier]="_s + ASCAddress::queryEncoded(identifier) + u"&limit=200"_s;
     const QJsonObject found = co_await ASCSigningAPI::send(u"GET"_s, lookup, credentials);
     for (const QJsonValue &element : dataList(found)) {
         const QJsonObject resource = element.toObject();
         const auto attributes = object(resource, "attributes"_L1);
-        if (!attributes || text(*attributes, "identifier"_L1) != identifier)
+        if (!attributes || ASCDocument::string(*attributes, "identifier"_L1) != identifier)
             continue;
-        if (const auto id = text(resource, "id"_L1))
+        if (const auto id = ASCDocument::string(resource, "id"_L1))
             co_return *id;
         break;
     }
@@ -361,7 +347,7 @@ QCoro::Task<QString> ensureBundleID(ASCUploader::Credentials credentials, QStrin
     const QJsonObject created
         = co_await ASCSigningAPI::send(u"POST"_s, u"/v1/bundleIds"_s, std::move(credentials), body);
     const auto createdData = object(created, "data"_L1);
-    if (const auto id = createdData ? text(*createdData, "id"_L1) : std::nullopt)
+    if (const auto id = createdData ? ASCDocument::string(*createdData, "id"_L1) : std::nullopt)
         co_return *id;
     throw Failure::apple(u"Couldn't register "_s + identifier + u" with Apple."_s);
 }
@@ -390,17 +376,18 @@ QCoro::Task<AppStoreProfile> ensureAppStoreProfile(ASCUploader::Credentials cred
     for (const QJsonValue &element : dataList(listed)) {
         const QJsonObject profile = element.toObject();
         const QJsonObject attributes = profile.value("attributes"_L1).toObject();
-        const auto content = text(attributes, "profileContent"_L1);
-        const auto name = text(attributes, "name"_L1);
-        if (text(attributes, "profileState"_L1) != u"ACTIVE"_s || !content || !name)
+        const auto content = ASCDocument::string(attributes, "profileContent"_L1);
+        const auto name = ASCDocument::string(attributes, "name"_L1);
+        if (ASCDocument::string(attributes, "profileState"_L1) != u"ACTIVE"_s || !content || !name)
             continue;
         const QJsonObject relationships = profile.value("relationships"_L1).toObject();
         const QJsonObject bundle = relationships.value("bundleId"_L1).toObject().value("data"_L1).toObject();
-        if (text(bundle, "id"_L1) != bundleResourceID)
+        if (ASCDocument::string(bundle, "id"_L1) != bundleResourceID)
             continue;
         bool includesCertificate = false;
         for (const QJsonValue &entry : relationships.value("certificates"_L1).toObject().value("data"_L1).toArray())
-            includesCertificate = includesCertificate || text(entry.toObject(), "id"_L1) == certificateID;
+            includesCertificate
+                = includesCertificate || ASCDocument::string(entry.toObject(), "id"_L1) == certificateID;
         if (!includesCertificate)
             continue;
         report(progress, u"Reusing the existing App Store profile"_s);
@@ -425,10 +412,10 @@ QCoro::Task<AppStoreProfile> ensureAppStoreProfile(ASCUploader::Credentials cred
         = co_await ASCSigningAPI::send(u"POST"_s, u"/v1/profiles"_s, std::move(credentials), body);
 
     const QJsonObject createdAttributes = created.value("data"_L1).toObject().value("attributes"_L1).toObject();
-    const auto content = text(createdAttributes, "profileContent"_L1);
+    const auto content = ASCDocument::string(createdAttributes, "profileContent"_L1);
     if (!content)
         throw Failure::apple(u"Apple created a profile the app couldn't read."_s);
-    co_return AppStoreProfile {text(createdAttributes, "name"_L1).value_or(profileName), *content};
+    co_return AppStoreProfile {ASCDocument::string(createdAttributes, "name"_L1).value_or(profileName), *content};
 }
 
 QCoro::Task<void> revokeCertificate(QString certificateID, ASCUploader::Credentials credentials)

@@ -2,17 +2,22 @@
 
 #include "app/appstore/ASCAPI.h"
 #include "app/appstore/ASCDocument.h"
+#include "app/appstore/ASCToken.h"
 #include "app/core/HttpRequest.h"
 #include "app/core/NetworkError.h"
 #include "app/core/Telemetry.h"
-#include "app/secrets/JWTSigner.h"
 
 #include <QJsonObject>
-#include <QStringDecoder>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace ASCVerifier {
+
+namespace {
+
+constexpr qint64 tokenLifetimeSeconds = 1200;
+
+} // namespace
 
 VerifyError::VerifyError(Kind kind, QString description)
     : BrevanoError(std::move(description))
@@ -75,12 +80,10 @@ QCoro::Task<Result> verify(
     if (p8PEM.isEmpty())
         throw VerifyError::missingField(u".p8 key"_s);
 
-    const qint64 iat = clock->now().toMSecsSinceEpoch() / 1000;
+    const ASCUploader::Credentials credentials {kid, iss, p8PEM};
     QString token;
     try {
-        token = JWTSigner::signES256(QJsonObject {{u"alg"_s, u"ES256"_s}, {u"kid"_s, kid}, {u"typ"_s, u"JWT"_s}},
-            QJsonObject {{u"iss"_s, iss}, {u"iat"_s, iat}, {u"exp"_s, iat + 1200}, {u"aud"_s, u"appstoreconnect-v1"_s}},
-            p8PEM);
+        token = ASCToken::make(credentials, clock->now(), tokenLifetimeSeconds);
     } catch (const BrevanoError &error) {
         throw VerifyError::signingFailed(error.userMessage());
     } catch (const std::exception &error) {
@@ -109,13 +112,8 @@ QCoro::Task<Result> verify(
         throw VerifyError::forbidden();
     if (response.status == 401)
         throw VerifyError::unauthorized();
-    if (response.status != 200) {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString body = decoder(response.body);
-        if (decoder.hasError())
-            body.clear();
-        throw VerifyError::unexpectedStatus(response.status, body);
-    }
+    if (response.status != 200)
+        throw VerifyError::unexpectedStatus(response.status, ASCDocument::utf8OrEmpty(response.body));
 
     Result result;
     QJsonValue document;

@@ -41,6 +41,18 @@ QDateTime dateFrom(const QJsonValue &json)
     return parsed.toUTC();
 }
 
+void putText(QJsonObject &object, const QString &key, const std::optional<QString> &value)
+{
+    if (value)
+        object.insert(key, *value);
+}
+
+void putUuid(QJsonObject &object, const QString &key, const std::optional<QUuid> &value)
+{
+    if (value)
+        object.insert(key, uuid(*value));
+}
+
 namespace {
 
 void readNamed(const QString &key, const QJsonValue &value, const std::function<void(const QJsonValue &)> &read)

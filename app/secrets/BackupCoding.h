@@ -21,6 +21,10 @@ QJsonValue date(const QDateTime &when);
 // An internet date-time with a zone ("Z" or an offset); no fraction of a second.
 QDateTime dateFrom(const QJsonValue &json);
 
+// Writes the key only when the value is present.
+void putText(QJsonObject &object, const QString &key, const std::optional<QString> &value);
+void putUuid(QJsonObject &object, const QString &key, const std::optional<QUuid> &value);
+
 // Reads a key that must be present (a null counts as present and is left to `read`); errors name
 // the key.
 void required(const QJsonObject &object, const QString &key, const std::function<void(const QJsonValue &)> &read);

@@ -9,21 +9,11 @@
 #include <cmath>
 
 using BackupCoding::optional;
+using BackupCoding::putText;
+using BackupCoding::putUuid;
 using BackupCoding::required;
 
 namespace {
-
-void putText(QJsonObject &object, const QString &key, const std::optional<QString> &value)
-{
-    if (value)
-        object.insert(key, *value);
-}
-
-void putUuid(QJsonObject &object, const QString &key, const std::optional<QUuid> &value)
-{
-    if (value)
-        object.insert(key, BackupCoding::uuid(*value));
-}
 
 template <typename T> void putMap(QJsonObject &object, const QString &key, const std::optional<T> &value)
 {

@@ -4,22 +4,9 @@
 #include "app/secrets/BackupCoding.h"
 
 using BackupCoding::optional;
+using BackupCoding::putText;
+using BackupCoding::putUuid;
 using BackupCoding::required;
-
-namespace {
-
-void putText(QJsonObject &object, const QString &key, const std::optional<QString> &value)
-{
-    if (value)
-        object.insert(key, *value);
-}
-
-std::optional<QString> textFrom(const QJsonValue &json)
-{
-    return fromJson<QString>(json);
-}
-
-} // namespace
 
 ReleaseBackup ReleaseBackup::capture(const Release &release)
 {
@@ -82,8 +69,7 @@ QJsonObject ReleaseBackup::encode() const
     object.insert(QStringLiteral("whatsNewSeparated"), whatsNewSeparated);
     object.insert(QStringLiteral("whatsNewPlay"), toJson(whatsNewPlay));
     object.insert(QStringLiteral("promoText"), toJson(promoText));
-    if (templateID)
-        object.insert(QStringLiteral("templateID"), BackupCoding::uuid(*templateID));
+    putUuid(object, QStringLiteral("templateID"), templateID);
     object.insert(QStringLiteral("status"), rawValue(status));
     object.insert(QStringLiteral("createdAt"), BackupCoding::date(createdAt));
     object.insert(QStringLiteral("updatedAt"), BackupCoding::date(updatedAt));
@@ -101,16 +87,16 @@ ReleaseBackup ReleaseBackup::decode(const QJsonValue &value)
     ReleaseBackup backup;
     required(object, QStringLiteral("id"), [&](const QJsonValue &json) { backup.id = BackupCoding::uuidFrom(json); });
     required(object, QStringLiteral("version"), [&](const QJsonValue &json) { fromJson(json, backup.version); });
-    optional(
-        object, QStringLiteral("buildNumber"), [&](const QJsonValue &json) { backup.buildNumber = textFrom(json); });
+    optional(object, QStringLiteral("buildNumber"),
+        [&](const QJsonValue &json) { backup.buildNumber = fromJson<QString>(json); });
     optional(object, QStringLiteral("appStoreVersion"),
-        [&](const QJsonValue &json) { backup.appStoreVersion = textFrom(json); });
+        [&](const QJsonValue &json) { backup.appStoreVersion = fromJson<QString>(json); });
     optional(object, QStringLiteral("appStoreBuildNumber"),
-        [&](const QJsonValue &json) { backup.appStoreBuildNumber = textFrom(json); });
+        [&](const QJsonValue &json) { backup.appStoreBuildNumber = fromJson<QString>(json); });
     optional(object, QStringLiteral("playStoreVersion"),
-        [&](const QJsonValue &json) { backup.playStoreVersion = textFrom(json); });
+        [&](const QJsonValue &json) { backup.playStoreVersion = fromJson<QString>(json); });
     optional(object, QStringLiteral("playStoreBuildNumber"),
-        [&](const QJsonValue &json) { backup.playStoreBuildNumber = textFrom(json); });
+        [&](const QJsonValue &json) { backup.playStoreBuildNumber = fromJson<QString>(json); });
     required(object, QStringLiteral("whatsNew"), [&](const QJsonValue &json) { fromJson(json, backup.whatsNew); });
     required(object, QStringLiteral("whatsNewSeparated"),
         [&](const QJsonValue &json) { fromJson(json, backup.whatsNewSeparated); });
@@ -138,7 +124,7 @@ ReleaseBackup ReleaseBackup::decode(const QJsonValue &value)
             throw JsonDecodeError(QStringLiteral("not Base64"));
         backup.appleDevicePlansData = *decoded;
     });
-    optional(
-        object, QStringLiteral("numberingRaw"), [&](const QJsonValue &json) { backup.numberingRaw = textFrom(json); });
+    optional(object, QStringLiteral("numberingRaw"),
+        [&](const QJsonValue &json) { backup.numberingRaw = fromJson<QString>(json); });
     return backup;
 }

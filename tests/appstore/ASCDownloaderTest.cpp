@@ -21,16 +21,7 @@ QJsonObject claimsOf(const QString &token)
 
 template <typename T> std::optional<FetchError> fetchErrorOf(QCoro::Task<T> task)
 {
-    try {
-        run(std::move(task));
-    } catch (const FetchError &error) {
-        return error;
-    } catch (const std::exception &error) {
-        ADD_FAILURE() << "expected a FetchError, got " << error.what();
-        return std::nullopt;
-    }
-    ADD_FAILURE() << "expected a FetchError, the task succeeded";
-    return std::nullopt;
+    return errorOf<FetchError>(std::move(task));
 }
 
 FakeResponse page(const QJsonArray &data, const std::optional<QString> &next = std::nullopt)

@@ -5,7 +5,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-using asctest::failureOf;
 using asctest::run;
 using testsupport::FakeResponse;
 
@@ -17,19 +16,7 @@ protected:
     std::optional<ASCSigningAPI::Failure> failureOfSend(
         const QString &method, const QString &path, std::optional<QJsonObject> body = std::nullopt)
     {
-        const std::exception_ptr failure = failureOf(ASCSigningAPI::send(method, path, credentials(), body));
-        if (!failure) {
-            ADD_FAILURE() << "expected a failure";
-            return std::nullopt;
-        }
-        try {
-            std::rethrow_exception(failure);
-        } catch (const ASCSigningAPI::Failure &error) {
-            return error;
-        } catch (const std::exception &error) {
-            ADD_FAILURE() << "unexpected error " << error.what();
-        }
-        return std::nullopt;
+        return asctest::errorOf<ASCSigningAPI::Failure>(ASCSigningAPI::send(method, path, credentials(), body));
     }
 };
 

@@ -1,6 +1,5 @@
 #include "app/appstore/ASCSigningCheck.h"
 
-#include "app/core/InMemorySecretStore.h"
 #include "app/secrets/SigningRecords.h"
 #include "app/secrets/SigningSlots.h"
 #include "tests/appstore/ASCTestSupport.h"
@@ -13,35 +12,20 @@ using Verdict = ASCSigningCheck::Verdict;
 
 namespace {
 
-class ASCSigningCheckTest : public asctest::ASCTest
+class ASCSigningCheckTest : public asctest::ASCSigningTest
 {
 protected:
-    void SetUp() override
-    {
-        previous = SecretStore::shared();
-        SecretStore::setShared(secrets);
-    }
-    void TearDown() override { SecretStore::setShared(previous); }
-
     void storeDistribution(const QString &serial)
     {
         SigningCertificate {
             "MIIp12", "password", QString("Apple Distribution"), QDateTime::currentDateTimeUtc(), serial}
             .save(SigningSlots::distributionCertificate());
     }
-    QString addDistribution(const QString &serial)
-    {
-        return fake.addCertificate(
-            "DISTRIBUTION", {{"name", "Apple Distribution: " + serial}, {"serialNumber", serial}});
-    }
     void addProfileFor(const QString &identifier)
     {
         const QString bundle = fake.addBundleID(identifier);
         fake.addProfile("IOS_APP_STORE", bundle, {}, identifier + " App Store");
     }
-
-    std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
-    std::shared_ptr<SecretStore> previous;
 };
 
 const QString noCertificate = "Your team has no distribution certificate yet. Automatic signing will try to create one "

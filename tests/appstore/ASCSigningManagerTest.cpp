@@ -1,7 +1,6 @@
 #include "app/appstore/ASCSigningManager.h"
 
 #include "app/appstore/ASCSigningAPI.h"
-#include "app/core/InMemorySecretStore.h"
 #include "app/secrets/SigningSlots.h"
 #include "tests/appstore/ASCTestSupport.h"
 
@@ -19,16 +18,9 @@ using Failure = ASCSigningManager::Failure;
 
 namespace {
 
-class ASCSigningManagerTest : public asctest::ASCTest
+class ASCSigningManagerTest : public asctest::ASCSigningTest
 {
 protected:
-    void SetUp() override
-    {
-        previous = SecretStore::shared();
-        SecretStore::setShared(secrets);
-    }
-    void TearDown() override { SecretStore::setShared(previous); }
-
     ASCSigningManager::ProgressReporter progress()
     {
         return [this](const QString &line) { lines.append(line); };
@@ -36,31 +28,9 @@ protected:
 
     template <typename T> std::optional<Failure> managerFailureOf(QCoro::Task<T> task)
     {
-        const std::exception_ptr failure = failureOf(std::move(task));
-        if (!failure) {
-            ADD_FAILURE() << "expected a failure";
-            return std::nullopt;
-        }
-        try {
-            std::rethrow_exception(failure);
-        } catch (const Failure &error) {
-            return error;
-        } catch (const std::exception &error) {
-            ADD_FAILURE() << "unexpected error " << error.what();
-        }
-        return std::nullopt;
+        return asctest::errorOf<Failure>(std::move(task));
     }
 
-    QString addDistribution(const QString &serial, const QJsonObject &more = {})
-    {
-        QJsonObject attributes = more;
-        attributes.insert("name", "Apple Distribution: " + serial);
-        attributes.insert("serialNumber", serial);
-        return fake.addCertificate("DISTRIBUTION", attributes);
-    }
-
-    std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
-    std::shared_ptr<SecretStore> previous;
     QStringList lines;
 };
 

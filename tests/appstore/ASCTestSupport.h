@@ -3,6 +3,7 @@
 #include "app/appstore/ASCAPI.h"
 #include "app/appstore/ASCUploader.h"
 #include "app/core/Clock.h"
+#include "app/core/InMemorySecretStore.h"
 #include "app/core/UserDefaults.h"
 #include "tests/support/FakeAppStoreConnect.h"
 #include "tests/support/TempProfile.h"
@@ -10,6 +11,7 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QList>
 #include <QTemporaryDir>
 #include <exception>
@@ -118,23 +120,52 @@ template <typename T> std::exception_ptr failureOf(QCoro::Task<T> task)
     return nullptr;
 }
 
-// The error of a task as an UploadError; fails the test when it threw something else or nothing.
-template <typename T> std::optional<ASCUploader::UploadError> uploadErrorOf(QCoro::Task<T> task)
+// The error of a task as an `E`; fails the test when it threw something else or nothing.
+template <typename E, typename T> std::optional<E> errorOf(QCoro::Task<T> task)
 {
     const std::exception_ptr failure = failureOf(std::move(task));
     if (!failure) {
-        ADD_FAILURE() << "expected an UploadError, the task succeeded";
+        ADD_FAILURE() << "expected a failure, the task succeeded";
         return std::nullopt;
     }
     try {
         std::rethrow_exception(failure);
-    } catch (const ASCUploader::UploadError &error) {
+    } catch (const E &error) {
         return error;
     } catch (const std::exception &error) {
-        ADD_FAILURE() << "expected an UploadError, got " << error.what();
+        ADD_FAILURE() << "unexpected error " << error.what();
     }
     return std::nullopt;
 }
+
+template <typename T> std::optional<ASCUploader::UploadError> uploadErrorOf(QCoro::Task<T> task)
+{
+    return errorOf<ASCUploader::UploadError>(std::move(task));
+}
+
+// An ASCTest whose shared secret store is an empty in-memory one, for the signing records.
+class ASCSigningTest : public ASCTest
+{
+protected:
+    void SetUp() override
+    {
+        previous = SecretStore::shared();
+        SecretStore::setShared(secrets);
+    }
+    void TearDown() override { SecretStore::setShared(previous); }
+
+    // A distribution certificate on the fake, named after its serial number.
+    QString addDistribution(const QString &serial, const QJsonObject &more = {})
+    {
+        QJsonObject attributes = more;
+        attributes.insert(QStringLiteral("name"), QStringLiteral("Apple Distribution: ") + serial);
+        attributes.insert(QStringLiteral("serialNumber"), serial);
+        return fake.addCertificate(QStringLiteral("DISTRIBUTION"), attributes);
+    }
+
+    std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
+    std::shared_ptr<SecretStore> previous;
+};
 
 QString md5Of(const QByteArray &bytes);
 

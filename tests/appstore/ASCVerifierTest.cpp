@@ -13,13 +13,7 @@ namespace {
 
 std::optional<VerifyError> verifyErrorOf(QCoro::Task<ASCVerifier::Result> task)
 {
-    try {
-        run(std::move(task));
-    } catch (const VerifyError &error) {
-        return error;
-    }
-    ADD_FAILURE() << "expected a VerifyError";
-    return std::nullopt;
+    return errorOf<VerifyError>(std::move(task));
 }
 
 } // namespace

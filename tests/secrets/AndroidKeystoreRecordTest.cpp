@@ -1,8 +1,7 @@
 #include "app/secrets/AndroidKeystoreRecord.h"
 
-#include "app/core/InMemorySecretStore.h"
 #include "app/model/ProfileSpace.h"
-#include "tests/support/TempProfile.h"
+#include "tests/secrets/SecretsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,22 +10,8 @@ namespace {
 using Keychain = SecretStore::Keychain;
 const QString service = "com.vandrelstudio.vandrelstore.credentials";
 
-class ReleaseKeystoreTest : public testsupport::TempProfileTest
+class ReleaseKeystoreTest : public secretstest::InMemorySecretsTest
 {
-protected:
-    void SetUp() override
-    {
-        previous = SecretStore::shared();
-        SecretStore::setShared(secrets);
-    }
-    void TearDown() override
-    {
-        SecretStore::setShared(previous);
-        ProfileSpace::setCurrent(ProfileSpace());
-    }
-
-    std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
-    std::shared_ptr<SecretStore> previous;
 };
 
 TEST(ReleaseKeystore, Completeness)

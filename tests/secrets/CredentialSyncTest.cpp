@@ -1,13 +1,12 @@
 #include "app/secrets/CredentialSync.h"
 
-#include "app/core/InMemorySecretStore.h"
 #include "app/core/UserDefaults.h"
 #include "app/model/CredentialSecretLookup.h"
 #include "app/model/CredentialSet.h"
 #include "app/model/ModelContainer.h"
 #include "app/model/ModelContext.h"
 #include "app/model/ProfileSpace.h"
-#include "tests/support/TempProfile.h"
+#include "tests/secrets/SecretsTestSupport.h"
 
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -27,36 +26,21 @@ QString account(const QUuid &id)
     return id.toString(QUuid::WithoutBraces).toUpper();
 }
 
-class CredentialSyncTest : public testsupport::TempProfileTest
+class CredentialSyncTest : public secretstest::StoreFilesTest
 {
 protected:
-    void SetUp() override
-    {
-        previous = SecretStore::shared();
-        SecretStore::setShared(secrets);
-    }
     void TearDown() override
     {
-        SecretStore::setShared(previous);
-        ProfileSpace::setCurrent(ProfileSpace());
+        StoreFilesTest::TearDown();
         CredentialSecretLookup::install(nullptr);
     }
 
-    std::unique_ptr<ModelContainer> openStore()
-    {
-        auto container = ModelContainer::open(storeDir.filePath("s.store"));
-        container->mainContext()->setAutosaveDelay(std::nullopt);
-        return container;
-    }
+    std::unique_ptr<ModelContainer> openStore() { return StoreFilesTest::openStore("s.store"); }
     void seedMeta(const CredentialSync::Meta &meta)
     {
         secrets->seed(Keychain::dataProtection,
             {metaService, account(meta.id), QJsonDocument(toJson(meta).toObject()).toJson(), true});
     }
-
-    std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
-    std::shared_ptr<SecretStore> previous;
-    QTemporaryDir storeDir;
 };
 
 TEST_F(CredentialSyncTest, SecretsAreScopedToTheProfile)

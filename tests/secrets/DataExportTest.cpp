@@ -1,6 +1,5 @@
 #include "app/secrets/DataExport.h"
 
-#include "app/core/InMemorySecretStore.h"
 #include "app/core/ProfileStore.h"
 #include "app/model/CredentialSet.h"
 #include "app/model/ModelContainer.h"
@@ -13,7 +12,7 @@
 #include "app/secrets/ProjectBackupService.h"
 #include "app/secrets/VaultSync.h"
 #include "tests/core/RunTask.h"
-#include "tests/support/TempProfile.h"
+#include "tests/secrets/SecretsTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,8 +20,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -33,32 +30,16 @@ using coretest::runTask;
 
 const QUuid otherProfile(QStringLiteral("7d3f1a20-5b1c-4e4f-9a61-2f0c8e7b9d10"));
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(bytes);
-}
+using secretstest::entries;
+using secretstest::readFile;
+using secretstest::writeFile;
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-class DataExportTest : public testsupport::TempProfileTest
+class DataExportTest : public secretstest::StoreFilesTest
 {
 protected:
     void SetUp() override
     {
-        previous = SecretStore::shared();
-        SecretStore::setShared(secrets);
+        StoreFilesTest::SetUp();
         store = openStore(QStringLiteral("a.store"));
     }
     void TearDown() override
@@ -67,16 +48,9 @@ protected:
         for (const auto &project : context().fetch<Project>())
             VaultSync::shared().cancel(project->id());
         store.reset();
-        SecretStore::setShared(previous);
-        ProfileSpace::setCurrent(ProfileSpace());
+        StoreFilesTest::TearDown();
     }
 
-    std::unique_ptr<ModelContainer> openStore(const QString &name)
-    {
-        auto container = ModelContainer::open(storeDir.filePath(name));
-        container->mainContext()->setAutosaveDelay(std::nullopt);
-        return container;
-    }
     ModelContext &context() { return *store->mainContext(); }
 
     std::shared_ptr<Project> addProject(const QString &name, QUuid id = QUuid::createUuid())
@@ -105,19 +79,9 @@ protected:
 
     void renameTable(const QString &from, const QString &to)
     {
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
-            db.setDatabaseName(store->storePath());
-            ASSERT_TRUE(db.open());
-            QSqlQuery query(db);
-            ASSERT_TRUE(query.exec(QStringLiteral("ALTER TABLE \"%1\" RENAME TO \"%2\"").arg(from, to)));
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+        secretstest::rawExec(store->storePath(), QStringLiteral("ALTER TABLE \"%1\" RENAME TO \"%2\"").arg(from, to));
     }
 
-    std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
-    std::shared_ptr<SecretStore> previous;
-    QTemporaryDir storeDir;
     QTemporaryDir outside;
     std::unique_ptr<ModelContainer> store;
 };

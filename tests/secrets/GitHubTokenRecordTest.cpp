@@ -1,8 +1,7 @@
 #include "app/secrets/GitHubTokenRecord.h"
 
-#include "app/core/InMemorySecretStore.h"
 #include "app/model/ProfileSpace.h"
-#include "tests/support/TempProfile.h"
+#include "tests/secrets/SecretsTestSupport.h"
 
 #include <QJsonObject>
 #include <gtest/gtest.h>
@@ -12,18 +11,8 @@ namespace {
 using Keychain = SecretStore::Keychain;
 const QString service = "com.vandrelstudio.vandrelstore.credentials";
 
-class GitHubTokenBlobTest : public testsupport::TempProfileTest
+class GitHubTokenBlobTest : public secretstest::InMemorySecretsTest
 {
-protected:
-    void SetUp() override
-    {
-        previous = SecretStore::shared();
-        SecretStore::setShared(secrets);
-    }
-    void TearDown() override { SecretStore::setShared(previous); }
-
-    std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
-    std::shared_ptr<SecretStore> previous;
 };
 
 TEST_F(GitHubTokenBlobTest, RecordRoundTripsAndOptionalKeysStayOut)

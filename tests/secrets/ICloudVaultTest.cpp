@@ -11,6 +11,7 @@
 #include "app/secrets/ProjectBackupService.h"
 #include "app/secrets/VaultFolder.h"
 #include "tests/core/RunTask.h"
+#include "tests/secrets/SecretsTestSupport.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/TempProfile.h"
 
@@ -27,18 +28,7 @@ using VaultError = ICloudVault::VaultError;
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &bytes = "x")
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QStringList allEntries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
+using secretstest::writeFile;
 
 template <typename T> std::optional<VaultError::Kind> vaultErrorOf(QCoro::Task<T> task)
 {
@@ -172,10 +162,10 @@ TEST_F(ICloudVaultTest, ListsUploadedProjectsNewestFirstAndLeavesOutWhatIsNotAPr
     const QString root = useVaultFolder();
     const auto named = addProject("Named App", older);
     named->setBundleID(QString("com.example.named"));
-    writeFile(libraryFile(*named, "screenshots/source/iphone/en-US/1.png"));
-    writeFile(libraryFile(*named, "screenshots/source/iphone/en-US/2.png"));
-    writeFile(libraryFile(*named, "screenshots/source/ipad/de-DE/1.png"));
-    writeFile(libraryFile(*named, "screenshots/source/iphone/.DS_Store"));
+    writeFile(libraryFile(*named, "screenshots/source/iphone/en-US/1.png"), "x");
+    writeFile(libraryFile(*named, "screenshots/source/iphone/en-US/2.png"), "x");
+    writeFile(libraryFile(*named, "screenshots/source/ipad/de-DE/1.png"), "x");
+    writeFile(libraryFile(*named, "screenshots/source/iphone/.DS_Store"), "x");
     const auto untitled = addProject("", newer);
     untitled->setPackageName(QString("com.example.untitled"));
 
@@ -186,7 +176,7 @@ TEST_F(ICloudVaultTest, ListsUploadedProjectsNewestFirstAndLeavesOutWhatIsNotAPr
     // A hidden copy, a plain file and a folder without a project record never become rows.
     ASSERT_TRUE(FolderCopy::exists(vault + "/" + ProfileSpace::lowerID(named->id())));
     FolderCopy::copyTree(vault + "/" + ProfileSpace::lowerID(named->id()), vault + "/.hidden-copy");
-    writeFile(vault + "/notes.txt");
+    writeFile(vault + "/notes.txt", "x");
     QDir().mkpath(vault + "/stray/assets");
 
     const QDateTime started = clock->now();
@@ -232,8 +222,8 @@ TEST_F(ICloudVaultTest, SecondUploadReplacesTheCopyCompletely)
     ASSERT_TRUE(record.open(QIODevice::ReadOnly));
     EXPECT_EQ(ProjectBackupService::decode(record.readAll()).name, "Renamed");
     // No staging folder, set-aside copy or lock file stays behind; no temporary folder either.
-    EXPECT_EQ(allEntries(vault), QStringList {ProfileSpace::lowerID(project->id())});
-    EXPECT_TRUE(allEntries(folders.root() + "/tmp").isEmpty());
+    EXPECT_EQ(secretstest::entries(vault), QStringList {ProfileSpace::lowerID(project->id())});
+    EXPECT_TRUE(secretstest::entries(folders.root() + "/tmp").isEmpty());
 }
 
 TEST_F(ICloudVaultTest, FailedCopyLeavesThePreviousCopyInPlace)
@@ -249,7 +239,7 @@ TEST_F(ICloudVaultTest, FailedCopyLeavesThePreviousCopyInPlace)
 
     EXPECT_TRUE(QFileInfo::exists(copy + "/project.json"));
     EXPECT_TRUE(QFileInfo::exists(copy + "/assets/kept.txt"));
-    EXPECT_EQ(allEntries(vault), QStringList {ProfileSpace::lowerID(project->id())});
+    EXPECT_EQ(secretstest::entries(vault), QStringList {ProfileSpace::lowerID(project->id())});
 }
 
 TEST_F(ICloudVaultTest, FindsTheFirstRowMatchingByBundleIdElsePackageName)
@@ -330,10 +320,10 @@ TEST_F(ICloudVaultTest, RemovesCopiesAndProfileFoldersAndMissingOnesAreNoError)
     ASSERT_TRUE(QFileInfo::exists(copy));
     runTask(ICloudVault::remove(project->id()));
     EXPECT_FALSE(QFileInfo::exists(copy));
-    EXPECT_TRUE(allEntries(root + "/Projects").isEmpty());
+    EXPECT_TRUE(secretstest::entries(root + "/Projects").isEmpty());
 
     const QString profileFolder = root + "/Profiles/6a1f0c3e-9b2d-4e7a-8c5f-1d2e3f4a5b6c";
-    writeFile(profileFolder + "/Projects/x/project.json");
+    writeFile(profileFolder + "/Projects/x/project.json", "x");
     runTask(ICloudVault::removeProfile(profileID));
     EXPECT_FALSE(QFileInfo::exists(profileFolder));
     // The default profile's removal never touches the vault.
@@ -354,14 +344,14 @@ TEST_F(ICloudVaultTest, PathsUseLowerCaseIdsAndTheProfileLayout)
     const auto project = addProject("App", older);
     runTask(ICloudVault::upload(project));
     const QString expected = project->id().toString(QUuid::WithoutBraces).toLower();
-    EXPECT_EQ(allEntries(profileVault), QStringList {expected});
+    EXPECT_EQ(secretstest::entries(profileVault), QStringList {expected});
     EXPECT_FALSE(QFileInfo::exists(root + "/Projects"));
 }
 
 TEST_F(ICloudVaultTest, DownloadWaitsPassCurrentFilesAtOnceAndTimeOutOnMissingOnes)
 {
     const QString folder = folders.root() + "/item";
-    writeFile(folder + "/project.json");
+    writeFile(folder + "/project.json", "x");
     const QDateTime started = clock->now();
     runTask(ICloudVault::waitForDownload(folder + "/project.json", 20s));
     runTask(ICloudVault::downloadFolder(folder, 120s));

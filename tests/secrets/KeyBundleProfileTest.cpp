@@ -1,6 +1,5 @@
 #include "app/secrets/KeyBundleProfile.h"
 
-#include "app/core/InMemorySecretStore.h"
 #include "app/model/CredentialSet.h"
 #include "app/model/ModelContainer.h"
 #include "app/model/ModelContext.h"
@@ -8,7 +7,7 @@
 #include "app/model/ReleaseTarget.h"
 #include "app/secrets/CredentialSync.h"
 #include "app/secrets/SigningSlots.h"
-#include "tests/support/TempProfile.h"
+#include "tests/secrets/SecretsTestSupport.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -25,30 +24,8 @@ QString account(const QUuid &id)
     return id.toString(QUuid::WithoutBraces).toUpper();
 }
 
-class KeyBundleProfileTest : public testsupport::TempProfileTest
+class KeyBundleProfileTest : public secretstest::StoreFilesTest
 {
-protected:
-    void SetUp() override
-    {
-        previous = SecretStore::shared();
-        SecretStore::setShared(secrets);
-    }
-    void TearDown() override
-    {
-        SecretStore::setShared(previous);
-        ProfileSpace::setCurrent(ProfileSpace());
-    }
-
-    std::unique_ptr<ModelContainer> openStore(const QString &name)
-    {
-        auto container = ModelContainer::open(storeDir.filePath(name));
-        container->mainContext()->setAutosaveDelay(std::nullopt);
-        return container;
-    }
-
-    std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
-    std::shared_ptr<SecretStore> previous;
-    QTemporaryDir storeDir;
 };
 
 } // namespace

@@ -1,9 +1,8 @@
 #include "app/secrets/KeychainStore.h"
 
-#include "app/core/InMemorySecretStore.h"
 #include "app/core/UserDefaults.h"
 #include "app/model/ProfileSpace.h"
-#include "tests/support/TempProfile.h"
+#include "tests/secrets/SecretsTestSupport.h"
 
 #include <QJsonArray>
 #include <gtest/gtest.h>
@@ -18,22 +17,8 @@ const QUuid otherProfile("3F2504E0-4F89-11D3-9A0C-0305E82C3301");
 const QString service = "com.vandrelstudio.vandrelstore";
 const QString tokenAccount = "anthropicOAuthAccessToken";
 
-class KeychainStoreTest : public testsupport::TempProfileTest
+class KeychainStoreTest : public secretstest::InMemorySecretsTest
 {
-protected:
-    void SetUp() override
-    {
-        previous = SecretStore::shared();
-        SecretStore::setShared(secrets);
-    }
-    void TearDown() override
-    {
-        SecretStore::setShared(previous);
-        ProfileSpace::setCurrent(ProfileSpace());
-    }
-
-    std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
-    std::shared_ptr<SecretStore> previous;
 };
 
 TEST_F(KeychainStoreTest, RoundTripsUnderThePlainServiceAndAccount)

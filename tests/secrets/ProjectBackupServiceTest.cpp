@@ -7,33 +7,21 @@
 #include "app/model/Project.h"
 #include "app/model/Release.h"
 #include "app/secrets/FolderCopy.h"
+#include "tests/secrets/SecretsTestSupport.h"
 #include "tests/support/TempProfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUndoStack>
 #include <gtest/gtest.h>
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using secretstest::readFile;
+using secretstest::writeFile;
 
 class ProjectBackupServiceTest : public testsupport::TempProfileTest
 {
@@ -59,17 +47,7 @@ protected:
     }
 
     // Runs a statement on the store file through a connection of its own.
-    void rawExec(const QString &statement)
-    {
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "backup-raw");
-            db.setDatabaseName(storeDir.filePath("VandrelStore.store"));
-            ASSERT_TRUE(db.open());
-            QSqlQuery query(db);
-            ASSERT_TRUE(query.exec(statement)) << statement.toStdString();
-        }
-        QSqlDatabase::removeDatabase("backup-raw");
-    }
+    void rawExec(const QString &statement) { secretstest::rawExec(storeDir.filePath("VandrelStore.store"), statement); }
 
     QStringList libraryEntries() const
     {

@@ -1,9 +1,8 @@
 #include "app/secrets/SigningRecords.h"
 
-#include "app/core/InMemorySecretStore.h"
 #include "app/model/ProfileSpace.h"
 #include "app/secrets/SigningSlots.h"
-#include "tests/support/TempProfile.h"
+#include "tests/secrets/SecretsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +11,8 @@ namespace {
 using Keychain = SecretStore::Keychain;
 const QString service = "com.vandrelstudio.vandrelstore.credentials";
 
-class SigningRecordsTest : public testsupport::TempProfileTest
+class SigningRecordsTest : public secretstest::InMemorySecretsTest
 {
-protected:
-    void SetUp() override
-    {
-        previous = SecretStore::shared();
-        SecretStore::setShared(secrets);
-    }
-    void TearDown() override { SecretStore::setShared(previous); }
-
-    std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
-    std::shared_ptr<SecretStore> previous;
 };
 
 QByteArray profileFile(const QString &identifier)

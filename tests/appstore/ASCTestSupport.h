@@ -5,6 +5,7 @@
 #include "app/core/Clock.h"
 #include "app/core/InMemorySecretStore.h"
 #include "app/core/UserDefaults.h"
+#include "tests/core/RunTask.h"
 #include "tests/support/FakeAppStoreConnect.h"
 #include "tests/support/TempProfile.h"
 
@@ -77,36 +78,9 @@ protected:
 };
 
 // Runs a task to its end on a nested event loop and returns its result, rethrowing its error.
-// (QCoro's own waitFor never returns when the task throws.)
 template <typename T> T run(QCoro::Task<T> task)
 {
-    std::exception_ptr error;
-    if constexpr (std::is_void_v<T>) {
-        auto wrapper = [](QCoro::Task<T> inner, std::exception_ptr *caught) -> QCoro::Task<void> {
-            try {
-                co_await std::move(inner);
-            } catch (...) {
-                *caught = std::current_exception();
-            }
-        };
-        QCoro::waitFor(wrapper(std::move(task), &error));
-        if (error)
-            std::rethrow_exception(error);
-    } else {
-        std::optional<T> value;
-        auto wrapper
-            = [](QCoro::Task<T> inner, std::exception_ptr *caught, std::optional<T> *out) -> QCoro::Task<void> {
-            try {
-                out->emplace(co_await std::move(inner));
-            } catch (...) {
-                *caught = std::current_exception();
-            }
-        };
-        QCoro::waitFor(wrapper(std::move(task), &error, &value));
-        if (error)
-            std::rethrow_exception(error);
-        return std::move(*value);
-    }
+    return coretest::runTask(std::move(task));
 }
 
 // Runs a task to its end; returns its error, if any.

@@ -210,7 +210,12 @@ QCoro::Task<void> upload(std::shared_ptr<Project> project)
 
     std::exception_ptr failure;
     try {
-        ProjectBackupService::write(*project, temporary);
+        // Only the snapshot reads the model; copying the project's files can take a while and runs
+        // off the main thread, as the replace does.
+        const ProjectBackupService::Snapshot snapshot = ProjectBackupService::snapshot(*project);
+        auto writing
+            = runInBackground([snapshot, temporary]() { ProjectBackupService::writeSnapshot(snapshot, temporary); });
+        co_await std::move(writing);
         auto replacing = runInBackground([target, temporary]() { coordinatedReplace(target, temporary); });
         co_await std::move(replacing);
     } catch (...) {

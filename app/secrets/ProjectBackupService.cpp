@@ -80,15 +80,24 @@ QString backup(const Project &project, const QString &destination)
 
 void write(const Project &project, const QString &folder)
 {
+    writeSnapshot(snapshot(project), folder);
+}
+
+Snapshot snapshot(const Project &project)
+{
+    return Snapshot {encode(ProjectBackup::capture(project)), ProfileStore::projectFolder(project)};
+}
+
+void writeSnapshot(const Snapshot &snapshot, const QString &folder)
+{
     if (!QDir().mkpath(folder))
         throw FolderCopy::CopyError(QStringLiteral("The backup folder could not be created."),
             folder + QStringLiteral(": the folder could not be created"));
     const QString assets = QDir(folder).filePath(assetsFolderName());
     FolderCopy::removeTree(assets);
-    const QString source = ProfileStore::projectFolder(project);
-    if (FolderCopy::exists(source))
-        FolderCopy::copyTree(source, assets);
-    writeAtomically(QDir(folder).filePath(jsonFileName()), encode(ProjectBackup::capture(project)));
+    if (FolderCopy::exists(snapshot.projectFolder))
+        FolderCopy::copyTree(snapshot.projectFolder, assets);
+    writeAtomically(QDir(folder).filePath(jsonFileName()), snapshot.document);
 }
 
 std::shared_ptr<Project> restore(const QString &folder, ModelContext &context, bool keepStoredID)

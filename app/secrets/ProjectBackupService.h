@@ -38,6 +38,17 @@ QString backup(const Project &project, const QString &destination);
 // Throws FolderCopy::CopyError.
 void write(const Project &project, const QString &folder);
 
+// What a backup needs of a project as plain values, read on the main thread, so that the files
+// can be written on another thread with `writeSnapshot`.
+struct Snapshot
+{
+    QByteArray document; // the encoded project.json
+    QString projectFolder; // the project's folder in the library, copied as "assets"
+};
+Snapshot snapshot(const Project &project);
+// `write` without the model: safe on any thread. Throws FolderCopy::CopyError.
+void writeSnapshot(const Snapshot &snapshot, const QString &folder);
+
 // Restores the backup in folder as a new project of the context, saved with its releases and
 // its files in place. Keeps the stored id when asked and free. Throws BackupError (notABackup),
 // JsonDecodeError, PersistenceError or FolderCopy::CopyError; on failure the store and the

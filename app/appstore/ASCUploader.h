@@ -66,6 +66,8 @@ using ProgressHandler = std::function<QCoro::Task<void>(Progress)>;
 
 // What every step needs besides its inputs: the publish's cancel token (checked between steps
 // and aborting the request in flight) and the clock its waits and tokens run on.
+// Operations take it without a default: a left-out `= {}` argument in a `co_await` statement is
+// destroyed twice by GCC 12, so every caller names the context it passes.
 struct StepContext
 {
     std::shared_ptr<CancelToken> cancel;
@@ -225,38 +227,38 @@ QString creativeFailureMessage(const std::exception &error);
 // (one version of any platform when empty) and its app-info name, subtitle and privacy fields.
 QCoro::Task<CopyResult> uploadListing(Credentials credentials, QString bundleID, ListingPlan plan,
     QStringList platforms, QHash<QString, QList<ListingItem>> platformItems, ProgressHandler progress,
-    StepContext context = {});
+    StepContext context);
 
 // Writes each locale's privacy policy URL and Apple TV privacy text on the app info.
 QCoro::Task<CopyResult> sendPrivacyPolicy(Credentials credentials, QString bundleID, QList<ListingItem> items,
-    ProgressHandler progress, StepContext context = {});
+    ProgressHandler progress, StepContext context);
 
 // Writes What's New and promotional text of one platform group (any platform when none).
 QCoro::Task<CopyResult> uploadReleaseNotes(Credentials credentials, QString bundleID, QList<ReleaseNoteItem> items,
-    std::optional<QString> platform, ProgressHandler progress, StepContext context = {});
+    std::optional<QString> platform, ProgressHandler progress, StepContext context);
 
 // The screenshots live in each (slot, locale); throws only when the app lookup fails or on
 // cancellation, every other failure is recorded against its slot.
 QCoro::Task<QHash<StoreSlot, LiveSet>> liveScreenshots(
-    Credentials credentials, QString bundleID, QList<PlatformLocale> pairs, StepContext context = {});
+    Credentials credentials, QString bundleID, QList<PlatformLocale> pairs, StepContext context);
 
 // Sends whole screenshot sets, appended or (mode `replace`) replacing what the store holds.
 QCoro::Task<ScreenshotResult> uploadScreenshots(Credentials credentials, QString bundleID,
-    QList<PlatformLocaleGroup> groups, ExistingContentMode mode, ProgressHandler progress, StepContext context = {});
+    QList<PlatformLocaleGroup> groups, ExistingContentMode mode, ProgressHandler progress, StepContext context);
 
 // Applies a reviewed screen-sync plan: takes down, sends, then orders each set.
 QCoro::Task<ScreenshotResult> applyScreenshotChanges(Credentials credentials, QString bundleID,
-    QList<ScreenChangeGroup> changes, ProgressHandler progress, StepContext context = {});
+    QList<ScreenChangeGroup> changes, ProgressHandler progress, StepContext context);
 
 // Sends app previews and watches them until Apple has processed them (at most 180 seconds).
 QCoro::Task<PreviewResult> uploadPreviews(Credentials credentials, QString bundleID, QList<PreviewGroup> groups,
-    ExistingContentMode mode, ProgressHandler progress, StepContext context = {});
+    ExistingContentMode mode, ProgressHandler progress, StepContext context);
 
 // Uploads and places the product-page header and search-results images.
 QCoro::Task<CreativeResult> uploadCreativeAssets(Credentials credentials, QString bundleID, QList<CreativeItem> items,
-    ProgressHandler progress, StepContext context = {});
+    ProgressHandler progress, StepContext context);
 
 // Platform codes whose only App Store version is still editable; empty on any failure.
-QCoro::Task<QSet<QString>> editablePlatforms(Credentials credentials, QString bundleID, StepContext context = {});
+QCoro::Task<QSet<QString>> editablePlatforms(Credentials credentials, QString bundleID, StepContext context);
 
 } // namespace ASCUploader

@@ -46,10 +46,10 @@ private:
 
 // Every app the account sees (at most 20 pages of 200), sorted by name, case ignored. Throws
 // PlayAuth::AuthError, ListError, and transport or JSON errors unchanged.
-QCoro::Task<QList<AppSummary>> listApps(QByteArray keyFile, PlayContext context = {});
+QCoro::Task<QList<AppSummary>> listApps(QByteArray keyFile, PlayContext context);
 
 // The first candidate package for which an edit can be opened, or none. Never throws.
-QCoro::Task<std::optional<QString>> probeEditAccess(QString identifier, QByteArray keyFile, PlayContext context = {});
+QCoro::Task<std::optional<QString>> probeEditAccess(QString identifier, QByteArray keyFile, PlayContext context);
 
 // The identifier trimmed, then its ".android" and ".app" variants, without repeats; empty for an
 // empty identifier or one without a dot.

@@ -35,6 +35,6 @@ QString playDeveloperReportingScope();
 
 // The access token for the scope. Throws AuthError; transport errors (NetworkError, Cancelled)
 // and the JSON error of a 200 answer that is not JSON (PlayJSONError) pass through unchanged.
-QCoro::Task<QString> accessToken(QByteArray keyFile, QString scope, PlayContext context = {});
+QCoro::Task<QString> accessToken(QByteArray keyFile, QString scope, PlayContext context);
 
 } // namespace PlayAuth

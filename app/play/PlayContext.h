@@ -9,6 +9,8 @@
 // What every Google Play operation runs with besides its own arguments: the clock its waits and
 // token times come from, the cancellation of the run it belongs to, and the jitter source of its
 // back-off. Tests replace each of them.
+// Operations take it without a default: a left-out `= {}` argument in a `co_await` statement is
+// destroyed twice by GCC 12, so every caller names the context it passes.
 struct PlayContext
 {
     std::shared_ptr<Clock> clock = Clock::system();

@@ -88,6 +88,6 @@ LocaleCode localeForPlayLanguage(const QString &language);
 // Throws FetchError, StoreAccessGap (purpose importing) for a refused app, PlayRequestError for
 // a package name that is not one; transport and JSON errors pass through.
 QCoro::Task<FetchedListing> fetch(
-    QByteArray serviceAccountJSON, QString packageName, ProgressCallback progress, PlayContext context = {});
+    QByteArray serviceAccountJSON, QString packageName, ProgressCallback progress, PlayContext context);
 
 } // namespace PlayDownloader

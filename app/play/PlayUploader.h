@@ -40,24 +40,24 @@ struct LiveRequest
 
 // Signs in with the service account (Android Publisher scope) and returns the step's client.
 // Throws UploadError (invalidServiceAccount, oauthFailed); transport errors pass through.
-QCoro::Task<std::unique_ptr<PlayAPI>> accessToken(Credentials credentials, PlayContext context = {});
+QCoro::Task<std::unique_ptr<PlayAPI>> accessToken(Credentials credentials, PlayContext context);
 
 // Writes What's New into the first release of the track, or into a new draft release for the
 // newest uploaded build when the track has none and `createDraftRelease` is set; commits.
 QCoro::Task<ReleaseNotesOutcome> uploadReleaseNotes(Credentials credentials, QString packageName, QString track,
-    QList<ReleaseNote> notes, bool createDraftRelease, NotesProgressCallback progress, PlayContext context = {});
+    QList<ReleaseNote> notes, bool createDraftRelease, NotesProgressCallback progress, PlayContext context);
 
 // The screenshots live on Google Play per image type and locale, read through an edit that is
 // deleted again. A slot that could not be read holds the user's reason.
 QCoro::Task<QHash<StoreSlot, LiveSet>> liveScreenshots(
-    Credentials credentials, QString packageName, QList<LiveRequest> requests, PlayContext context = {});
+    Credentials credentials, QString packageName, QList<LiveRequest> requests, PlayContext context);
 
 // The main publish step: listing copy, feature graphics, icon, screenshot groups and changed
 // slots into one edit, committed once at the end when something was written. Only `replace`
 // clears image types and feature graphics; `changedOnly` and `append` clear nothing. An image
 // that was removed and could not be replaced ends the run uncommitted (replacementFailed).
 QCoro::Task<Result> upload(Credentials credentials, QString packageName, UploadPlan plan, ExistingContentMode mode,
-    ProgressCallback progress, PlayContext context = {});
+    ProgressCallback progress, PlayContext context);
 
 // The "releaseNotes" list of a track release: one {"language", "text"} per entry, sorted by
 // language.

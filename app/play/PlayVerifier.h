@@ -45,7 +45,7 @@ private:
 
 // Signs an assertion with the key and asks Google's token endpoint for an access token. Throws
 // VerifyError (a cancellation passes as Cancelled).
-QCoro::Task<Verified> verify(QByteArray keyFile, PlayContext context = {});
+QCoro::Task<Verified> verify(QByteArray keyFile, PlayContext context);
 
 // The verdict on a Play promo-video field.
 class VideoLinkCheck

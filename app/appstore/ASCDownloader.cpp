@@ -226,6 +226,9 @@ QCoro::Task<QList<AssetRef>> API::screenshots(QString localizationID, LocaleCode
     const QJsonObject sets
         = co_await get(u"/v1/appStoreVersionLocalizations/"_s + localizationID + u"/appScreenshotSets?limit=200"_s);
     QList<AssetRef> refs;
+    // Numbered on across the sets of one platform (two iPhone sizes both land in the iPhone
+    // folder of this language), so no file of one set takes the name of another's.
+    QHash<TargetPlatform, int> positions;
     for (const QJsonValue &setValue : arrayOrEmpty(sets, "data"_L1)) {
         const QJsonObject set = objectOrEmpty(setValue);
         const auto setID = ASCDocument::string(set, "id"_L1);
@@ -235,7 +238,7 @@ QCoro::Task<QList<AssetRef>> API::screenshots(QString localizationID, LocaleCode
         if (!setID || !platform)
             continue;
         const QJsonObject shots = co_await get(u"/v1/appScreenshotSets/"_s + *setID + u"/appScreenshots?limit=200"_s);
-        int position = 0;
+        int &position = positions[*platform];
         for (const QJsonValue &shotValue : arrayOrEmpty(shots, "data"_L1)) {
             ++position;
             const auto asset = ASCDocument::object(ASCPlatforms::attributes(objectOrEmpty(shotValue)), "imageAsset"_L1);

@@ -232,7 +232,8 @@ TEST_F(ASCFetchTest, MergesVersionsFirstPlatformFirstAndReadsAppInformation)
     localization(mac, "en-US", {{"description", "Mac English"}, {"whatsNew", "Mac news"}});
     localization(mac, "fr-FR", {{"description", "Français"}});
 
-    // Two iPhone sizes each number from 01; an element without an image keeps its number.
+    // Two iPhone sizes land in one folder, so they are numbered on from one set to the next;
+    // an element without an image keeps its number.
     const QString small = fake.addScreenshotSet(iosDE, "APP_IPHONE_65");
     fake.addScreenshot(small);
     const QString hole = fake.addScreenshot(small);
@@ -296,7 +297,7 @@ TEST_F(ASCFetchTest, MergesVersionsFirstPlatformFirstAndReadsAppInformation)
         EXPECT_EQ(shot.platform, TargetPlatform::ios);
         files << shot.fileName;
     }
-    EXPECT_EQ(files, (QStringList {"01-imported.png", "03-imported.png", "01-imported.png"}));
+    EXPECT_EQ(files, (QStringList {"01-imported.png", "03-imported.png", "04-imported.png"}));
     EXPECT_TRUE(listing.screenshots.first().remoteURL.toString().endsWith("/1290x2796bb.png"));
     ASSERT_EQ(listing.previews.size(), 1);
     EXPECT_EQ(listing.previews.first(),

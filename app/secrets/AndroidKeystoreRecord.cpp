@@ -1,10 +1,9 @@
 #include "app/secrets/AndroidKeystoreRecord.h"
 
 #include "app/model/JsonCoding.h"
-#include "app/secrets/CredentialSync.h"
 #include "app/secrets/Crypto.h"
+#include "app/secrets/SecretRecordCoding.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
 
@@ -37,23 +36,12 @@ bool ReleaseKeystore::isComplete() const
 
 std::optional<ReleaseKeystore> ReleaseKeystore::load(const QUuid &targetID)
 {
-    const auto secret = CredentialSync::loadSecret(targetID);
-    if (!secret)
-        return std::nullopt;
-    QJsonParseError parse;
-    const QJsonDocument document = QJsonDocument::fromJson(*secret, &parse);
-    if (parse.error != QJsonParseError::NoError)
-        return std::nullopt;
-    try {
-        return fromJson<ReleaseKeystore>(document.object());
-    } catch (const JsonDecodeError &) {
-        return std::nullopt;
-    }
+    return SecretRecordCoding::load<ReleaseKeystore>(targetID);
 }
 
 void ReleaseKeystore::save(const QUuid &targetID) const
 {
-    CredentialSync::writeSecret(QJsonDocument(toJson(*this).toObject()).toJson(QJsonDocument::Compact), targetID);
+    SecretRecordCoding::save(toJson(*this), targetID);
 }
 
 QString ReleaseKeystore::randomPassword(qsizetype length)

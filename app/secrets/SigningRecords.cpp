@@ -1,39 +1,15 @@
 #include "app/secrets/SigningRecords.h"
 
 #include "app/model/JsonCoding.h"
-#include "app/secrets/CredentialSync.h"
+#include "app/secrets/SecretRecordCoding.h"
 #include "app/secrets/SigningSlots.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QVariant>
 #include <QVariantMap>
 #include <QXmlStreamReader>
-#include <cmath>
 
 namespace {
-
-const QDateTime &referenceDate()
-{
-    static const QDateTime date(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
-    return date;
-}
-
-template <typename T> std::optional<T> loadRecord(const QUuid &slot)
-{
-    const auto secret = CredentialSync::loadSecret(slot);
-    if (!secret)
-        return std::nullopt;
-    QJsonParseError parse;
-    const QJsonDocument document = QJsonDocument::fromJson(*secret, &parse);
-    if (parse.error != QJsonParseError::NoError)
-        return std::nullopt;
-    try {
-        return fromJson<T>(document.object());
-    } catch (const JsonDecodeError &) {
-        return std::nullopt;
-    }
-}
 
 // Reads one value of an XML property list whose start element is current; false on bad input.
 bool readPlistValue(QXmlStreamReader &xml, QVariant &out)
@@ -99,7 +75,7 @@ QJsonValue toJson(const SigningCertificate &certificate)
 {
     QJsonObject object {{QStringLiteral("p12Base64"), certificate.p12Base64},
         {QStringLiteral("p12Password"), certificate.p12Password},
-        {QStringLiteral("importedAt"), static_cast<double>(referenceDate().msecsTo(certificate.importedAt)) / 1000.0}};
+        {QStringLiteral("importedAt"), SecretRecordCoding::secondsSinceReference(certificate.importedAt)}};
     JsonCoding::writeOptional(object, QStringLiteral("fileName"), certificate.fileName);
     JsonCoding::writeOptional(object, QStringLiteral("ascSerialNumber"), certificate.ascSerialNumber);
     return object;
@@ -115,10 +91,8 @@ void fromJson(const QJsonValue &json, SigningCertificate &out)
     JsonCoding::readRequired(object, QStringLiteral("p12Password"), certificate.p12Password);
     JsonCoding::readOptional(object, QStringLiteral("fileName"), certificate.fileName);
     JsonCoding::readOptional(object, QStringLiteral("ascSerialNumber"), certificate.ascSerialNumber);
-    const QJsonValue imported = object.value(QStringLiteral("importedAt"));
-    if (!imported.isDouble() || !std::isfinite(imported.toDouble()))
-        throw JsonDecodeError(QStringLiteral("importedAt: expected a number"));
-    certificate.importedAt = referenceDate().addMSecs(std::llround(imported.toDouble() * 1000.0));
+    certificate.importedAt
+        = SecretRecordCoding::dateFromSeconds(object.value(QStringLiteral("importedAt")), QStringLiteral("importedAt"));
     out = std::move(certificate);
 }
 
@@ -144,28 +118,27 @@ void fromJson(const QJsonValue &json, IOSProvisioningProfile &out)
 
 std::optional<SigningCertificate> SigningCertificate::loadDistribution()
 {
-    return loadRecord<SigningCertificate>(SigningSlots::distributionCertificate());
+    return SecretRecordCoding::load<SigningCertificate>(SigningSlots::distributionCertificate());
 }
 
 std::optional<SigningCertificate> SigningCertificate::loadMacInstaller()
 {
-    return loadRecord<SigningCertificate>(SigningSlots::macInstallerCertificate());
+    return SecretRecordCoding::load<SigningCertificate>(SigningSlots::macInstallerCertificate());
 }
 
 void SigningCertificate::save(const QUuid &slot) const
 {
-    CredentialSync::writeSecret(QJsonDocument(toJson(*this).toObject()).toJson(QJsonDocument::Compact), slot);
+    SecretRecordCoding::save(toJson(*this), slot);
 }
 
 std::optional<IOSProvisioningProfile> IOSProvisioningProfile::load(const QUuid &slot)
 {
-    return loadRecord<IOSProvisioningProfile>(slot);
+    return SecretRecordCoding::load<IOSProvisioningProfile>(slot);
 }
 
 void IOSProvisioningProfile::save(const QUuid &target, AppleProfileKind kind) const
 {
-    CredentialSync::writeSecret(QJsonDocument(toJson(*this).toObject()).toJson(QJsonDocument::Compact),
-        SigningSlots::provisioningProfile(target, kind));
+    SecretRecordCoding::save(toJson(*this), SigningSlots::provisioningProfile(target, kind));
 }
 
 std::optional<QString> IOSProvisioningProfile::readProfileName(const QByteArray &file)

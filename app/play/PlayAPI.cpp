@@ -203,8 +203,7 @@ QCoro::Task<HttpResponse> PlayAPI::send(QByteArray method, QUrl url, std::option
 StoreAccessGap PlayAPI::accessGap(int status, const QString &text, const QUrl &url) const
 {
     return StoreAccessGap(StoreAccessGap::Store::playStore, StoreAccessGap::Purpose::publishing,
-        PlayAddress::packageInAddress(url), m_clientEmail,
-        QStringLiteral("Play API HTTP %1: %2").arg(status).arg(PlayJSON::leadingCharacters(text, 300)));
+        PlayAddress::packageInAddress(url), m_clientEmail, PlayJSON::httpErrorText(status, text));
 }
 
 QCoro::Task<QString> PlayAPI::createEdit(QString package)

@@ -18,17 +18,6 @@ using PlayAddress::Languages;
 
 constexpr auto readTimeout = std::chrono::seconds(60);
 
-bool isListOfObjects(const QJsonValue &value)
-{
-    if (!value.isArray())
-        return false;
-    for (const QJsonValue &entry : value.toArray()) {
-        if (!entry.isObject())
-            return false;
-    }
-    return true;
-}
-
 std::optional<QString> text(const QJsonObject &object, const QString &key)
 {
     const QJsonValue value = object.value(key);
@@ -88,7 +77,7 @@ public:
             PlayAddress::publisherBase(), PlayAddress::editPath(m_package, edit) + QStringLiteral("/listings")));
         QList<Listing> out;
         const QJsonValue list = answer.value(QStringLiteral("listings"));
-        if (!isListOfObjects(list))
+        if (!PlayJSON::isListOfObjects(list))
             co_return out;
         for (const QJsonValue &entry : list.toArray()) {
             const QJsonObject object = entry.toObject();
@@ -117,7 +106,7 @@ public:
         if (!answer)
             co_return out;
         const QJsonValue list = answer->value(QStringLiteral("images"));
-        if (!isListOfObjects(list))
+        if (!PlayJSON::isListOfObjects(list))
             co_return out;
         for (const QJsonValue &entry : list.toArray()) {
             const auto address = text(entry.toObject(), QStringLiteral("url"));
@@ -138,10 +127,10 @@ public:
             PlayAddress::editPath(m_package, edit) + QStringLiteral("/tracks/production")));
         QHash<QString, QString> out;
         const QJsonValue releases = answer.value(QStringLiteral("releases"));
-        if (!isListOfObjects(releases) || releases.toArray().isEmpty())
+        if (!PlayJSON::isListOfObjects(releases) || releases.toArray().isEmpty())
             co_return out;
         const QJsonValue notes = releases.toArray().first().toObject().value(QStringLiteral("releaseNotes"));
-        if (!isListOfObjects(notes))
+        if (!PlayJSON::isListOfObjects(notes))
             co_return out;
         for (const QJsonValue &entry : notes.toArray()) {
             const auto language = text(entry.toObject(), QStringLiteral("language"));
@@ -170,8 +159,7 @@ private:
     StoreAccessGap accessGap(int status, const QString &body) const
     {
         return StoreAccessGap(StoreAccessGap::Store::playStore, StoreAccessGap::Purpose::importing, m_package,
-            m_clientEmail,
-            QStringLiteral("Play API HTTP %1: %2").arg(status).arg(PlayJSON::leadingCharacters(body, 300)));
+            m_clientEmail, PlayJSON::httpErrorText(status, body));
     }
 
     QCoro::Task<HttpResponse> request(QUrl url, QByteArray method)
@@ -262,10 +250,7 @@ QCoro::Task<void> readListings(ReaderAPI &api, QString edit, ProgressCallback pr
 } // namespace
 
 FetchError::FetchError(Kind kind, QString description, QString text, int status)
-    : BrevanoError(std::move(description),
-        kind == Kind::httpError
-            ? QStringLiteral("Play API HTTP %1: %2").arg(status).arg(PlayJSON::leadingCharacters(text, 300))
-            : text)
+    : BrevanoError(std::move(description), kind == Kind::httpError ? PlayJSON::httpErrorText(status, text) : text)
     , m_kind(kind)
     , m_text(std::move(text))
     , m_status(status)
@@ -283,8 +268,7 @@ FetchError FetchError::oauthFailed(const QString &detail)
 
 FetchError FetchError::httpError(int status, const QString &body)
 {
-    return FetchError(Kind::httpError,
-        QStringLiteral("Play API HTTP %1: %2").arg(status).arg(PlayJSON::leadingCharacters(body, 300)), body, status);
+    return FetchError(Kind::httpError, PlayJSON::httpErrorText(status, body), body, status);
 }
 
 FetchError FetchError::bodyShape(const QString &detail)

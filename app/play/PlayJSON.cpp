@@ -51,4 +51,20 @@ QString leadingCharacters(const QString &text, int count)
     return text;
 }
 
+QString httpErrorText(int status, const QString &body)
+{
+    return QStringLiteral("Play API HTTP %1: %2").arg(status).arg(leadingCharacters(body, 300));
+}
+
+bool isListOfObjects(const QJsonValue &value)
+{
+    if (!value.isArray())
+        return false;
+    for (const QJsonValue &entry : value.toArray()) {
+        if (!entry.isObject())
+            return false;
+    }
+    return true;
+}
+
 } // namespace PlayJSON

@@ -25,4 +25,10 @@ QString utf8Text(const QByteArray &bytes);
 // The first `count` user-perceived characters (grapheme clusters) of a text.
 QString leadingCharacters(const QString &text, int count);
 
+// "Play API HTTP <status>: <the body's first 300 characters>", the detail of a refused call.
+QString httpErrorText(int status, const QString &body);
+
+// Whether the value is an array whose every entry is an object.
+bool isListOfObjects(const QJsonValue &value);
+
 } // namespace PlayJSON

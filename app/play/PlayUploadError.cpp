@@ -7,10 +7,7 @@
 namespace PlayUploader {
 
 UploadError::UploadError(Kind kind, QString description, QString text, int status, TargetPlatform platform)
-    : BrevanoError(std::move(description),
-        kind == Kind::httpError
-            ? QStringLiteral("Play API HTTP %1: %2").arg(status).arg(PlayJSON::leadingCharacters(text, 300))
-            : text)
+    : BrevanoError(std::move(description), kind == Kind::httpError ? PlayJSON::httpErrorText(status, text) : text)
     , m_kind(kind)
     , m_text(std::move(text))
     , m_status(status)
@@ -40,7 +37,7 @@ UploadError UploadError::httpError(int status, const QString &body)
     const QString description = busy
         ? QStringLiteral("Google Play is busy right now and didn't accept the upload after several tries. Wait a few "
                          "minutes and publish again.")
-        : QStringLiteral("Play API HTTP %1: %2").arg(status).arg(PlayJSON::leadingCharacters(body, 300));
+        : PlayJSON::httpErrorText(status, body);
     return UploadError(Kind::httpError, description, body, status);
 }
 

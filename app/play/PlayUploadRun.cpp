@@ -2,6 +2,7 @@
 #include "app/core/CancelToken.h"
 #include "app/core/UserFacing.h"
 #include "app/play/PlayAddress.h"
+#include "app/play/PlayFailureRule.h"
 #include "app/play/PlayImageTypes.h"
 #include "app/play/PlayUploader.h"
 
@@ -33,14 +34,10 @@ public:
     QCoro::Task<Result> run()
     {
         for (const ListingItem &item : m_plan.listings) {
-            std::exception_ptr failure;
-            try {
-                co_await listing(item);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            if (failure) {
-                const QString message = sorted(failure);
+            auto step = listing(item);
+            const std::optional<QString> failed = co_await attempt(step);
+            if (failed) {
+                const QString &message = *failed;
                 m_result.listingFailures.append({item.locale, message});
                 co_await report(cross + LocaleCode::flag(item.locale) + QStringLiteral(" listing: ") + message,
                     TargetPlatform::android, item.locale, Part::listing, UploadMark::failed(message));
@@ -48,14 +45,10 @@ public:
         }
 
         for (const FeatureGraphicItem &item : m_plan.featureGraphics) {
-            std::exception_ptr failure;
-            try {
-                co_await featureGraphic(item);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            if (failure) {
-                const QString message = sorted(failure);
+            auto step = featureGraphic(item);
+            const std::optional<QString> failed = co_await attempt(step);
+            if (failed) {
+                const QString &message = *failed;
                 m_result.failures.append(
                     {TargetPlatform::android, item.locale, QStringLiteral("feature graphic: ") + message});
                 co_await report(cross + LocaleCode::flag(item.locale) + QStringLiteral(" feature graphic: ") + message,
@@ -66,14 +59,10 @@ public:
 
         if (m_plan.icon) {
             const FeatureGraphicItem &item = *m_plan.icon;
-            std::exception_ptr failure;
-            try {
-                co_await icon(item);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            if (failure) {
-                const QString message = sorted(failure);
+            auto step = icon(item);
+            const std::optional<QString> failed = co_await attempt(step);
+            if (failed) {
+                const QString &message = *failed;
                 m_result.failures.append(
                     {TargetPlatform::android, item.locale, QStringLiteral("app icon: ") + message});
                 co_await report(cross + QStringLiteral("app icon: ") + message, TargetPlatform::android, item.locale,
@@ -83,14 +72,10 @@ public:
         }
 
         for (const PlatformLocaleGroup &group : m_plan.items) {
-            std::exception_ptr failure;
-            try {
-                co_await screenshotGroup(group);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            if (failure) {
-                const QString message = sorted(failure);
+            auto step = screenshotGroup(group);
+            const std::optional<QString> failed = co_await attempt(step);
+            if (failed) {
+                const QString &message = *failed;
                 co_await groupFailed(group.platform, group.locale, message);
                 endIfReplacementLost(
                     QStringLiteral("the %1 screenshots for %2").arg(m_currentType, group.locale.rawValue), message);
@@ -103,14 +88,10 @@ public:
             if (sends.isEmpty() && takeDowns.isEmpty())
                 continue;
             SlotWork work;
-            std::exception_ptr failure;
-            try {
-                co_await changedSlot(group, sends, takeDowns, work);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            if (failure) {
-                const QString message = sorted(failure);
+            auto step = changedSlot(group, sends, takeDowns, work);
+            const std::optional<QString> failed = co_await attempt(step);
+            if (failed) {
+                const QString &message = *failed;
                 co_await groupFailed(group.platform, group.locale, message);
                 endIfReplacementLost(
                     QStringLiteral("a %1 screenshot for %2").arg(group.slot, group.locale.rawValue), message);
@@ -146,19 +127,21 @@ private:
 
     void checkCancelled() const { CancelToken::check(m_api.context().cancel); }
 
-    // The shared error rule: a cancellation or an access gap ends the run; anything else becomes
-    // the user's message for the item.
-    QString sorted(std::exception_ptr failure) const
+    // Awaits one item's step. A cancellation or an access gap ends the run; any other failure
+    // comes back as the user's message for the item.
+    QCoro::Task<std::optional<QString>> attempt(QCoro::Task<void> &step)
     {
+        std::exception_ptr failure;
         try {
-            std::rethrow_exception(failure);
-        } catch (const Cancelled &) {
-            throw Cancelled();
-        } catch (const StoreAccessGap &) {
-            throw;
-        } catch (const std::exception &error) {
-            return UserFacing::report(error, UserFacing::Activity::publishing);
+            co_await std::move(step);
+        } catch (...) {
+            failure = std::current_exception();
         }
+        if (!failure)
+            co_return std::nullopt;
+        const QString message = sortedFailure(failure,
+            [](const std::exception &error) { return UserFacing::report(error, UserFacing::Activity::publishing); });
+        co_return message;
     }
 
     // An item that removed an image and then failed leaves the edit without it; committing that

@@ -4,7 +4,9 @@
 #include "app/core/UserFacing.h"
 #include "app/play/GoogleTokenExchange.h"
 #include "app/play/PlayAddress.h"
+#include "app/play/PlayFailureRule.h"
 #include "app/play/PlayImageTypes.h"
+#include "app/play/PlayJSON.h"
 
 #include <QJsonObject>
 
@@ -32,17 +34,6 @@ QList<CleanNote> cleaned(const QList<ReleaseNote> &notes)
             out.append({note.locale, LocaleCode::playEquivalent(note.locale), text});
     }
     return out;
-}
-
-bool isListOfObjects(const QJsonValue &value)
-{
-    if (!value.isArray())
-        return false;
-    for (const QJsonValue &entry : value.toArray()) {
-        if (!entry.isObject())
-            return false;
-    }
-    return true;
 }
 
 QString permissionText(const QString &track)
@@ -76,7 +67,7 @@ QCoro::Task<ReleaseNotesOutcome> writeNotes(PlayAPI &api, QString package, QStri
         newNotes.insert(note.playLanguage, note.text);
 
     const QJsonValue releasesValue = trackObject.value(QStringLiteral("releases"));
-    if (isListOfObjects(releasesValue) && !releasesValue.toArray().isEmpty()) {
+    if (PlayJSON::isListOfObjects(releasesValue) && !releasesValue.toArray().isEmpty()) {
         QJsonArray releases = releasesValue.toArray();
         QJsonObject first = releases.first().toObject();
         QMap<QString, QString> merged;
@@ -216,18 +207,13 @@ QCoro::Task<ReleaseNotesOutcome> uploadReleaseNotes(Credentials credentials, QSt
     }
     if (!failure)
         co_return outcome;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Cancelled &) {
-        throw Cancelled();
-    } catch (const StoreAccessGap &) {
-        throw;
-    } catch (const std::exception &error) {
-        ReleaseNotesOutcome failed;
-        failed.trackError = releaseNotesMessage(error, track);
-        failed.releasePermissionMissing = isReleasePermissionError(error);
-        co_return failed;
-    }
+    const ReleaseNotesOutcome failed = sortedFailure(failure, [&track](const std::exception &error) {
+        ReleaseNotesOutcome notWritten;
+        notWritten.trackError = releaseNotesMessage(error, track);
+        notWritten.releasePermissionMissing = isReleasePermissionError(error);
+        return notWritten;
+    });
+    co_return failed;
 }
 
 QCoro::Task<QHash<StoreSlot, LiveSet>> liveScreenshots(
@@ -254,15 +240,10 @@ QCoro::Task<QHash<StoreSlot, LiveSet>> liveScreenshots(
             }
             if (!failure)
                 continue;
-            try {
-                std::rethrow_exception(failure);
-            } catch (const Cancelled &) {
-                throw Cancelled();
-            } catch (const StoreAccessGap &) {
-                throw;
-            } catch (const std::exception &error) {
-                result.insert(key, LiveSet::ofFailure(UserFacing::report(error, UserFacing::Activity::publishing)));
-            }
+            const QString message = sortedFailure(failure, [](const std::exception &error) {
+                return UserFacing::report(error, UserFacing::Activity::publishing);
+            });
+            result.insert(key, LiveSet::ofFailure(message));
         }
     }
 

@@ -86,14 +86,8 @@ QCoro::Task<PreviewResult> uploadPreviews(Credentials credentials, QString bundl
         }
         if (!failure)
             continue;
-        if (isCancellation(failure))
-            throw Cancelled();
-        const QString text
-            = inspect(failure, [&](const std::exception &error) { return failureMessage(error, group.platform); });
-        result.failures.append({group.platform, group.locale, text});
-        co_await tell(progress,
-            report(cross() + flag + u' ' + code + u' ' + device + u" preview: "_s + text, group.platform, group.locale,
-                UploadMark::failed(text)));
+        const QString separator = u" preview: "_s;
+        co_await groupFailed(failure, group.platform, group.locale, separator, result.failures, progress);
     }
 
     // Apple processes committed videos on its own; watch them for a bounded time.

@@ -147,14 +147,8 @@ QCoro::Task<ScreenshotResult> uploadScreenshots(Credentials credentials, QString
             }
             continue;
         }
-        if (isCancellation(failure))
-            throw Cancelled();
-        const QString text
-            = inspect(failure, [&](const std::exception &error) { return failureMessage(error, group.platform); });
-        result.failures.append({group.platform, group.locale, text});
-        co_await tell(progress,
-            groupReport(cross() + flag + u' ' + code + u' ' + device + u": "_s + text, group.platform, group.locale,
-                UploadMark::failed(text)));
+        const QString separator = u": "_s;
+        co_await groupFailed(failure, group.platform, group.locale, separator, result.failures, progress);
     }
     co_return result;
 }
@@ -246,14 +240,8 @@ QCoro::Task<ScreenshotResult> applyScreenshotChanges(Credentials credentials, QS
             result.outcomes.append({group.platform, group.locale, group.slot, standing, order});
             continue;
         }
-        if (isCancellation(failure))
-            throw Cancelled();
-        const QString text
-            = inspect(failure, [&](const std::exception &error) { return failureMessage(error, group.platform); });
-        result.failures.append({group.platform, group.locale, text});
-        co_await tell(progress,
-            groupReport(cross() + flag + u' ' + code + u' ' + device + u": "_s + text, group.platform, group.locale,
-                UploadMark::failed(text)));
+        const QString separator = u": "_s;
+        co_await groupFailed(failure, group.platform, group.locale, separator, result.failures, progress);
     }
     co_return result;
 }

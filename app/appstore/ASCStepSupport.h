@@ -57,6 +57,22 @@ inline QString cross()
     return QStringLiteral("\u274C ");
 }
 
+// A group step that failed: a cancellation ends the run; anything else becomes the group's
+// failure and a failed progress line "<flag> <code> <device><separator><message>".
+inline QCoro::Task<void> groupFailed(const std::exception_ptr &failure, const TargetPlatform &platform,
+    const LocaleCode &locale, const QString &separator, QList<GroupFailure> &failures, const ProgressHandler &progress)
+{
+    if (isCancellation(failure))
+        throw Cancelled();
+    const QString text
+        = inspect(failure, [&platform](const std::exception &error) { return failureMessage(error, platform); });
+    failures.append({platform, locale, text});
+    const Progress line {cross() + LocaleCode::flag(locale) + QLatin1Char(' ') + locale.rawValue + QLatin1Char(' ')
+            + displayName(platform) + separator + text,
+        platform, locale, UploadMark::failed(text)};
+    co_await tell(progress, line);
+}
+
 // Sleeps on the clock in short slices, so a cancel ends a long wait promptly.
 inline QCoro::Task<void> pause(
     std::shared_ptr<Clock> clock, std::chrono::milliseconds duration, std::shared_ptr<CancelToken> cancel)

@@ -89,6 +89,19 @@ std::optional<qint64> integral(const QJsonValue &value)
     return qint64(number);
 }
 
+// A GET whose 404 means "none there": nothing then, the answer otherwise.
+QCoro::Task<std::optional<HttpResponse>> getUnlessMissing(PlayAPI &api, QUrl url)
+{
+    std::optional<HttpResponse> response;
+    try {
+        response = co_await api.send(QByteArrayLiteral("GET"), url);
+    } catch (const UploadError &error) {
+        if (error.kind() != UploadError::Kind::httpError || error.status() != 404)
+            throw;
+    }
+    co_return response;
+}
+
 } // namespace
 
 PlayAPI::PlayAPI(QString accessToken, QString clientEmail, PlayContext context)
@@ -339,13 +352,7 @@ QCoro::Task<QList<LiveScreenshot>> PlayAPI::listImages(
 {
     const QUrl url = PlayAddress::join(
         PlayAddress::publisherBase(), PlayAddress::imagePath(package, edit, language, imageType, Languages::known));
-    std::optional<HttpResponse> response;
-    try {
-        response = co_await send(QByteArrayLiteral("GET"), url);
-    } catch (const UploadError &error) {
-        if (error.kind() != UploadError::Kind::httpError || error.status() != 404)
-            throw;
-    }
+    const std::optional<HttpResponse> response = co_await getUnlessMissing(*this, url);
     if (!response)
         co_return {};
     const QJsonValue answer = PlayJSON::parse(response->body);
@@ -409,13 +416,7 @@ QCoro::Task<std::optional<qint64>> PlayAPI::latestVersionCode(QString package, Q
     for (const QString &name : {QStringLiteral("bundles"), QStringLiteral("apks")}) {
         const QUrl url = PlayAddress::join(
             PlayAddress::publisherBase(), PlayAddress::editPath(package, edit) + QLatin1Char('/') + name);
-        std::optional<HttpResponse> response;
-        try {
-            response = co_await send(QByteArrayLiteral("GET"), url);
-        } catch (const UploadError &error) {
-            if (error.kind() != UploadError::Kind::httpError || error.status() != 404)
-                throw;
-        }
+        const std::optional<HttpResponse> response = co_await getUnlessMissing(*this, url);
         if (!response)
             continue;
         const QJsonValue answer = PlayJSON::parse(response->body);

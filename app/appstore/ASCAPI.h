@@ -55,7 +55,7 @@ public:
     static QUrl configuredBaseURL();
 
     explicit ASCAPI(ASCUploader::Credentials credentials, std::shared_ptr<Clock> clock = Clock::system(),
-        std::shared_ptr<CancelToken> cancel = {});
+        std::shared_ptr<CancelToken> cancel = nullptr);
     ASCAPI(const ASCAPI &) = delete;
     ASCAPI &operator=(const ASCAPI &) = delete;
 

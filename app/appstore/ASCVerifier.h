@@ -47,6 +47,6 @@ struct Result
 
 // Throws VerifyError (or Cancelled when the token is cancelled).
 QCoro::Task<Result> verify(QString keyID, QString issuerID, QString p8PEM,
-    std::shared_ptr<Clock> clock = Clock::system(), std::shared_ptr<CancelToken> cancel = {});
+    std::shared_ptr<Clock> clock = Clock::system(), std::shared_ptr<CancelToken> cancel = nullptr);
 
 } // namespace ASCVerifier

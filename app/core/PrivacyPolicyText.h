@@ -31,7 +31,7 @@ public:
     // Fetches an http or https link through the instrumented call and returns the page's text,
     // never empty. Throws FetchError, or Cancelled when the token is cancelled. The extraction
     // runs on a worker thread.
-    static QCoro::Task<QString> fetch(QString link, std::shared_ptr<CancelToken> cancel = {});
+    static QCoro::Task<QString> fetch(QString link, std::shared_ptr<CancelToken> cancel = nullptr);
 
     // The extraction pipeline; may return an empty text.
     static QString extractText(const QString &html);

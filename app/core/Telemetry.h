@@ -89,7 +89,7 @@ public:
     // `NetworkError` for transport failures and time-outs (after logging the row). Records one
     // network row of host, path, method, status, duration and sizes; never a query, a header or
     // a body, in the row or in a log line.
-    static QCoro::Task<HttpResponse> data(HttpRequest request, std::shared_ptr<CancelToken> cancel = {});
+    static QCoro::Task<HttpResponse> data(HttpRequest request, std::shared_ptr<CancelToken> cancel = nullptr);
 
     // The shared access manager of the calling thread (one for the main thread).
     static QNetworkAccessManager &network();

@@ -45,8 +45,8 @@ public:
     // refused connections, failed host look-ups and the retryable statuses. A POST (edit, upload,
     // commit) is repeated only when the failure shows Google never took it in: a refused
     // connection, a failed host look-up, 408 or 429.
-    QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, std::optional<QByteArray> contentType = {},
-        std::optional<QByteArray> body = {}, std::optional<QJsonObject> json = {});
+    QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, std::optional<QByteArray> contentType = std::nullopt,
+        std::optional<QByteArray> body = std::nullopt, std::optional<QJsonObject> json = std::nullopt);
 
     // The new edit's id. A 404 (no such app for this account) is an access gap.
     QCoro::Task<QString> createEdit(QString package);

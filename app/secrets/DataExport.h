@@ -103,7 +103,7 @@ QString uniqueFolderName(const QString &safeName, const QUuid &id, QSet<QString>
 // was written stays; no index). `progress` is called on the main thread. `now` names the folder
 // (local time) and dates the index.
 QCoro::Task<ExportResult> exportProjects(QList<std::shared_ptr<Project>> projects, bool hasKeys, QString parentFolder,
-    ProgressCallback progress, std::function<QDateTime()> now = {});
+    ProgressCallback progress, std::function<QDateTime()> now = nullptr);
 
 // Seals the profile's store keys with the password into "credentials.encrypted.json" in the
 // export folder (replacing an earlier one). False, and nothing written, when there are no keys.

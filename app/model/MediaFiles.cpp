@@ -12,12 +12,17 @@ namespace MediaFiles {
 
 namespace {
 
+bool isMediaName(const QString &name, const QStringList &extensions)
+{
+    return !name.startsWith(QLatin1Char('.')) && extensions.contains(lowerExtension(name));
+}
+
 // Names of the folder's non-hidden entries with an accepted extension (any order).
 QStringList mediaNames(const QString &folder, const QStringList &extensions)
 {
     QStringList names;
     for (const QString &name : entryNames(folder)) {
-        if (!name.startsWith(QLatin1Char('.')) && extensions.contains(lowerExtension(name)))
+        if (isMediaName(name, extensions))
             names.append(name);
     }
     return names;
@@ -131,9 +136,16 @@ std::optional<QString> screenshotFile(const QString &folder, int screen)
 
 int highestScreenNumber(const QString &folder)
 {
+    return highestScreenNumberAmong(entryNames(folder));
+}
+
+int highestScreenNumberAmong(const QStringList &names)
+{
     int highest = 0;
-    for (const QString &name : mediaNames(folder, screenshotExtensions()))
-        highest = std::max(highest, screenNumber(name).value_or(0));
+    for (const QString &name : names) {
+        if (isMediaName(name, screenshotExtensions()))
+            highest = std::max(highest, screenNumber(name).value_or(0));
+    }
     return highest;
 }
 

@@ -33,6 +33,8 @@ QStringList list(const QString &folder, const QStringList &extensions);
 std::optional<QString> screenshotFile(const QString &folder, int screen);
 // The highest screen number among the folder's screenshots; 0 when there is none.
 int highestScreenNumber(const QString &folder);
+// The same over a folder listing already read (entry names as entryNames gives them).
+int highestScreenNumberAmong(const QStringList &names);
 
 // screenshots/source/<device>/<locale> and videos/<device>/<locale> below the project folder;
 // nothing when the device folder name or the locale is not a safe folder name.

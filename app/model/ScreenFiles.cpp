@@ -105,7 +105,9 @@ void applySteps(const QString &folder, QSet<QString> names, const StepPlan &plan
     }
 }
 
-void applyToPairs(const QString &projectFolder, const QList<FolderPair> &pairs, const StepPlan &plan)
+// `listed` holds folder listings already read; other folders are read here.
+void applyToPairs(const QString &projectFolder, const QList<FolderPair> &pairs, const StepPlan &plan,
+    const QHash<QString, QSet<QString>> &listed = {})
 {
     // A folder named twice (two slots of one size) must see the steps once: a second pass would
     // delete or renumber the files the first pass had just moved into place.
@@ -113,7 +115,8 @@ void applyToPairs(const QString &projectFolder, const QList<FolderPair> &pairs, 
     const auto apply = [&](const std::optional<QString> &folder) {
         if (folder && !done.contains(*folder)) {
             done.insert(*folder);
-            applySteps(*folder, entryNames(*folder), plan);
+            const auto it = listed.constFind(*folder);
+            applySteps(*folder, it != listed.cend() ? *it : entryNames(*folder), plan);
         }
     };
     for (const FolderPair &pair : pairs) {
@@ -160,13 +163,9 @@ int deleteAndCloseGap(const QString &projectFolder, int screen, int mapCount, co
         const auto folder = MediaFiles::sourceFolder(projectFolder, pair.size.id, pair.locale);
         if (!folder || sources.contains(*folder))
             continue;
-        const QSet<QString> names = entryNames(*folder);
-        for (const QString &name : names) {
-            if (!name.startsWith(QLatin1Char('.'))
-                && MediaFiles::screenshotExtensions().contains(MediaFiles::lowerExtension(name)))
-                count = std::max(count, MediaFiles::screenNumber(name).value_or(0));
-        }
-        sources.insert(*folder, names);
+        const QStringList names = MediaFiles::entryNames(*folder);
+        count = std::max(count, MediaFiles::highestScreenNumberAmong(names));
+        sources.insert(*folder, QSet<QString>(names.cbegin(), names.cend()));
     }
 
     // Only the numbers a folder holds are moved down, in ascending order: the same result as
@@ -185,19 +184,7 @@ int deleteAndCloseGap(const QString &projectFolder, int screen, int mapCount, co
             steps.append(Step {number, number - 1});
         return steps;
     };
-    QSet<QString> done;
-    for (const FolderPair &pair : pairs) {
-        const auto source = MediaFiles::sourceFolder(projectFolder, pair.size.id, pair.locale);
-        if (source && !done.contains(*source)) {
-            done.insert(*source);
-            applySteps(*source, sources.value(*source), plan);
-        }
-        const auto video = MediaFiles::videoFolder(projectFolder, pair.size.id, pair.locale);
-        if (video && !done.contains(*video)) {
-            done.insert(*video);
-            applySteps(*video, entryNames(*video), plan);
-        }
-    }
+    applyToPairs(projectFolder, pairs, plan, sources);
     return count;
 }
 

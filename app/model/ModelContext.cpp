@@ -125,16 +125,6 @@ ModelContext::Table &ModelContext::table(EntityKind kind)
     return m_tables[static_cast<int>(kind)];
 }
 
-const ModelContext::Table &ModelContext::table(EntityKind kind) const
-{
-    return m_tables[static_cast<int>(kind)];
-}
-
-bool ModelContext::isLoaded(EntityKind kind) const
-{
-    return table(kind).loaded;
-}
-
 void ModelContext::ensureLoaded(EntityKind kind)
 {
     Q_ASSERT(QThread::currentThread() == thread());

@@ -107,7 +107,6 @@ private:
     std::shared_ptr<PersistentObject> findKind(EntityKind kind, const QUuid &id);
     void ensureLoaded(EntityKind kind);
     void ensureReadable(EntityKind kind);
-    bool isLoaded(EntityKind kind) const;
 
     void recordChange(
         PersistentObject *object, const QString &property, std::function<void()> undo, std::function<void()> redo);
@@ -125,7 +124,6 @@ private:
         QHash<QUuid, std::shared_ptr<PersistentObject>> byID;
     };
     Table &table(EntityKind kind);
-    const Table &table(EntityKind kind) const;
 
     ModelContainer *m_container;
     QString m_connectionName;

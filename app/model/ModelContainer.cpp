@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr EntityKind schemaKinds[] = {EntityKind::project, EntityKind::release, EntityKind::credentialSet,
-    EntityKind::releaseTarget, EntityKind::localReleaseSource};
-
 QString nextConnectionName()
 {
     static std::atomic<int> counter {0};
@@ -58,7 +55,7 @@ void createSchema(QSqlDatabase &db)
         throw PersistenceError(QStringLiteral("The store cannot be written: %1").arg(db.lastError().text()));
     try {
         run(db, QStringLiteral("CREATE TABLE brevano_meta (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)"));
-        for (EntityKind kind : schemaKinds)
+        for (EntityKind kind : allEntityKinds)
             run(db, tableStatement(kind));
         run(db, QStringLiteral("CREATE INDEX \"Release_project_id\" ON \"Release\"(project_id)"));
         run(db, QStringLiteral("CREATE INDEX \"ReleaseTarget_project_id\" ON \"ReleaseTarget\"(project_id)"));
@@ -103,7 +100,7 @@ void checkStore(QSqlDatabase &db, bool create)
     if (stored != ModelContainer::schemaVersion())
         throw PersistenceError(
             QStringLiteral("The store has schema version %1, not %2.").arg(stored, ModelContainer::schemaVersion()));
-    for (EntityKind kind : schemaKinds) {
+    for (EntityKind kind : allEntityKinds) {
         if (!tables.contains(entityName(kind)))
             throw PersistenceError(QStringLiteral("The store lacks the table %1.").arg(entityName(kind)));
     }

@@ -21,9 +21,6 @@ Q_LOGGING_CATEGORY(lcStore, "brevano.store")
 
 namespace {
 
-constexpr EntityKind allKinds[] = {EntityKind::project, EntityKind::release, EntityKind::credentialSet,
-    EntityKind::releaseTarget, EntityKind::localReleaseSource};
-
 // One recorded change. Its first redo is the change the caller already made.
 class Step final : public QUndoCommand
 {
@@ -399,7 +396,7 @@ void ModelContext::save()
         QJsonObject row;
     };
     std::vector<Write> updates, inserts;
-    for (EntityKind kind : allKinds) {
+    for (EntityKind kind : allEntityKinds) {
         for (const auto &object : table(kind).live) {
             if (object->m_persisted && object->m_dirty)
                 updates.push_back({object, object->encodeRow()});

@@ -9,6 +9,7 @@
 #include <QUuid>
 #include <chrono>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -127,7 +128,7 @@ private:
 
     ModelContainer *m_container;
     QString m_connectionName;
-    Table m_tables[5];
+    Table m_tables[std::size(allEntityKinds)];
     std::vector<std::shared_ptr<PersistentObject>> m_deleted; // kept for undo and for the next save
     QUndoStack *m_undoStack;
     bool m_replaying = false;

@@ -39,6 +39,9 @@ enum class EntityKind {
     localReleaseSource,
 };
 
+inline constexpr EntityKind allEntityKinds[] = {EntityKind::project, EntityKind::release, EntityKind::credentialSet,
+    EntityKind::releaseTarget, EntityKind::localReleaseSource};
+
 // Table name of a kind ("Project", "Release", ...).
 QString entityName(EntityKind kind);
 

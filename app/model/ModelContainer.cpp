@@ -74,11 +74,11 @@ void createSchema(QSqlDatabase &db)
     }
 }
 
-// Checks that the database is a readable store of this schema; an empty database gets the schema
-// when `create` is set.
-void checkStore(QSqlDatabase &db, bool create)
+// Checks that the database is a readable store of this schema (with an integrity check when
+// `verify` is set); an empty database gets the schema when `create` is set.
+void checkStore(QSqlDatabase &db, bool create, bool verify)
 {
-    {
+    if (verify) {
         QSqlQuery check(db);
         if (!check.exec(QStringLiteral("PRAGMA quick_check")) || !check.next())
             throw PersistenceError(QStringLiteral("The store cannot be read: %1").arg(check.lastError().text()));
@@ -124,7 +124,8 @@ std::unique_ptr<ModelContainer> ModelContainer::open(const QString &storePath)
     // An existing file is first checked through a read-only connection: when it turns out not to
     // be a readable store, neither it nor its write-ahead log has been touched (a writing
     // connection would tidy the log away on closing).
-    if (QFileInfo(storePath).size() > 0) {
+    const bool existing = QFileInfo(storePath).size() > 0;
+    if (existing) {
         const QString probe = name + QStringLiteral(".probe");
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), probe);
@@ -133,7 +134,7 @@ std::unique_ptr<ModelContainer> ModelContainer::open(const QString &storePath)
             try {
                 if (!db.open())
                     throw PersistenceError(QStringLiteral("The store cannot be opened: %1").arg(db.lastError().text()));
-                checkStore(db, false);
+                checkStore(db, false, true);
             } catch (...) {
                 db.close();
                 db = QSqlDatabase();
@@ -152,7 +153,8 @@ std::unique_ptr<ModelContainer> ModelContainer::open(const QString &storePath)
             if (!db.open())
                 throw PersistenceError(QStringLiteral("The store cannot be opened: %1").arg(db.lastError().text()));
             run(db, QStringLiteral("PRAGMA foreign_keys = ON"));
-            checkStore(db, true);
+            // The probe has already checked an existing file's integrity.
+            checkStore(db, true, !existing);
             // A write-ahead log keeps the file readable if the program stops half-way through a save.
             run(db, QStringLiteral("PRAGMA journal_mode = WAL"));
         } catch (...) {

@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusReply>
 #include <QLoggingCategory>
 #include <optional>
@@ -10,6 +10,14 @@
 Q_LOGGING_CATEGORY(lcKeepAwake, "brevano.keepawake", QtInfoMsg)
 
 namespace {
+
+// Plain method calls, not QDBusInterface: that one introspects the service with a blocking round
+// trip of its own every time it is made, and these run on the main thread.
+QDBusMessage screensaverCall(const QString &method)
+{
+    return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.ScreenSaver"),
+        QStringLiteral("/org/freedesktop/ScreenSaver"), QStringLiteral("org.freedesktop.ScreenSaver"), method);
+}
 
 class DesktopInhibitor final : public KeepAwake::Inhibitor
 {
@@ -19,15 +27,15 @@ public:
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected())
             return 0;
-        QDBusInterface screensaver(QStringLiteral("org.freedesktop.ScreenSaver"),
-            QStringLiteral("/org/freedesktop/ScreenSaver"), QStringLiteral("org.freedesktop.ScreenSaver"), bus);
-        if (!screensaver.isValid())
-            return 0;
         const QString app = QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Brevano")
                                                                           : QCoreApplication::applicationName();
-        const QDBusReply<quint32> reply = screensaver.call(QStringLiteral("Inhibit"), app, reason);
+        QDBusMessage call = screensaverCall(QStringLiteral("Inhibit"));
+        call << app << reason;
+        const QDBusReply<quint32> reply = bus.call(call);
         if (!reply.isValid()) {
-            qCInfo(lcKeepAwake) << "the screensaver refused to stay off:" << reply.error().message();
+            // No screensaver service on this desktop: nothing to hold, nothing to say.
+            if (reply.error().type() != QDBusError::ServiceUnknown)
+                qCInfo(lcKeepAwake) << "the screensaver refused to stay off:" << reply.error().message();
             return 0;
         }
         return reply.value();
@@ -38,10 +46,10 @@ public:
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected())
             return;
-        QDBusInterface screensaver(QStringLiteral("org.freedesktop.ScreenSaver"),
-            QStringLiteral("/org/freedesktop/ScreenSaver"), QStringLiteral("org.freedesktop.ScreenSaver"), bus);
-        if (screensaver.isValid())
-            screensaver.call(QStringLiteral("UnInhibit"), cookie);
+        // Nothing depends on the answer, so the main thread does not wait for it.
+        QDBusMessage call = screensaverCall(QStringLiteral("UnInhibit"));
+        call << cookie;
+        bus.send(call);
     }
 };
 

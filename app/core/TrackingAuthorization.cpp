@@ -21,8 +21,9 @@ public:
 
     QCoro::Task<Status> request() override
     {
-        if (status() != Status::notDetermined || !m_prompter || m_asking)
-            co_return status();
+        const Status current = status();
+        if (current != Status::notDetermined || !m_prompter || m_asking)
+            co_return current;
         m_asking = true;
         bool allowed = false;
         try {
@@ -33,7 +34,7 @@ public:
         }
         m_asking = false;
         UserDefaults::standard().setValue(statusKey, allowed ? QStringLiteral("authorized") : QStringLiteral("denied"));
-        co_return status();
+        co_return allowed ? Status::authorized : Status::denied;
     }
 
     void setPrompter(Prompter prompter) override { m_prompter = std::move(prompter); }

@@ -91,7 +91,6 @@ ProfileStore::ProfileStore(std::shared_ptr<SecretStore> secrets, UserDefaults &d
     , m_secrets(std::move(secrets))
     , m_defaults(defaults)
 {
-    m_profiles = {Profile::personal()};
     std::optional<QUuid> saved;
     if (const auto text = m_defaults.stringValue(activeIDKey())) {
         const QUuid id = QUuid::fromString(*text);

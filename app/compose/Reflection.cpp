@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-void Reflection::flipAndFade(QImage &layer)
+void Reflection::flipAndFade(QImage &layer, double topOpacity, double bottomOpacity)
 {
     if (layer.isNull())
         return;
@@ -18,8 +18,8 @@ void Reflection::flipAndFade(QImage &layer)
     QPainter q(&layer);
     q.setCompositionMode(QPainter::CompositionMode_DestinationIn);
     QLinearGradient mask(0, 0, 0, layer.height());
-    mask.setColorAt(0, QColor(0, 0, 0, 255));
-    mask.setColorAt(1, QColor(0, 0, 0, 0));
+    mask.setColorAt(0, QColor::fromRgbF(0, 0, 0, float(std::clamp(topOpacity, 0.0, 1.0))));
+    mask.setColorAt(1, QColor::fromRgbF(0, 0, 0, float(std::clamp(bottomOpacity, 0.0, 1.0))));
     q.fillRect(layer.rect(), mask);
 }
 
@@ -29,8 +29,7 @@ QRectF Reflection::visiblePart(const QPainter &painter, const QRectF &deviceRect
     if (!painter.device())
         return target;
     const QTransform toDevice = painter.deviceTransform();
-    const double ratio = painter.device()->devicePixelRatioF();
-    const QRectF visible(0, 0, painter.device()->width() * ratio, painter.device()->height() * ratio);
+    const QRectF visible = OffscreenLayer::devicePixels(painter);
     const QPolygonF quad = toDevice.map(QPolygonF(target));
     const QPolygonF onDevice = quad.intersected(QPolygonF(visible));
     if (onDevice.isEmpty())
@@ -60,19 +59,9 @@ void Reflection::paint(QPainter &painter, const QRectF &deviceRect, double stren
     QImage layer = OffscreenLayer::render(source, scale, paintDevice);
     if (layer.isNull())
         return;
-    layer = layer.mirrored(false, true);
-    {
-        // The fade runs over the whole reflection, of which this is a slice.
-        QPainter q(&layer);
-        q.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        const double h = target.height();
-        const double top = 1.0 - (part.top() - target.top()) / h;
-        const double end = 1.0 - (part.bottom() - target.top()) / h;
-        QLinearGradient mask(0, 0, 0, layer.height());
-        mask.setColorAt(0, QColor::fromRgbF(0, 0, 0, float(std::clamp(top, 0.0, 1.0))));
-        mask.setColorAt(1, QColor::fromRgbF(0, 0, 0, float(std::clamp(end, 0.0, 1.0))));
-        q.fillRect(layer.rect(), mask);
-    }
+    // The fade runs over the whole reflection, of which this is a slice.
+    const double h = target.height();
+    flipAndFade(layer, 1.0 - (part.top() - target.top()) / h, 1.0 - (part.bottom() - target.top()) / h);
     painter.save();
     painter.setOpacity(painter.opacity() * std::min(alpha, 1.0));
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

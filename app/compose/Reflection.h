@@ -19,8 +19,10 @@ public:
     // Where the reflection of a device laid out in `deviceRect` is drawn.
     static QRectF rect(const QRectF &deviceRect) { return deviceRect.translated(0, deviceRect.height()); }
 
-    // Flips `layer` top to bottom and applies the fading mask (in place).
-    static void flipAndFade(QImage &layer);
+    // Flips `layer` top to bottom and applies the fading mask (in place): opacity runs from
+    // `topOpacity` at its top row to `bottomOpacity` at its bottom one, so a slice of the whole
+    // reflection fades as the whole would.
+    static void flipAndFade(QImage &layer, double topOpacity = 1.0, double bottomOpacity = 0.0);
 
     // The part of the reflection of `deviceRect` that lands on the painter's device, in local
     // coordinates; empty when none does.

@@ -1,6 +1,7 @@
 #include "app/compose/BlurEffect.h"
 
-#include <QPaintDevice>
+#include "app/compose/OffscreenLayer.h"
+
 #include <QPainter>
 #include <algorithm>
 #include <array>
@@ -93,15 +94,12 @@ void BlurEffect::paintShadow(QPainter &painter, const QRectF &deviceBounds, cons
 {
     if (color.alpha() == 0 || deviceBounds.isEmpty() || !painter.device())
         return;
-    // Device pixels: a high-resolution widget reports its size in logical units.
-    const double ratio = painter.device()->devicePixelRatioF();
-    const QSizeF deviceSize(painter.device()->width() * ratio, painter.device()->height() * ratio);
-    const double sigma = clampedRadius(radius, deviceSize);
+    const QRectF visible = OffscreenLayer::devicePixels(painter);
+    const double sigma = clampedRadius(radius, visible.size());
     if (!std::isfinite(offset.x()) || !std::isfinite(offset.y()))
         return;
 
     // The part of the shadow that can land on the device, and the silhouette area that feeds it.
-    const QRectF visible = QRectF(QPointF(0, 0), deviceSize);
     const QRectF target = shadowReach(deviceBounds, sigma, offset).intersected(visible);
     if (target.isEmpty())
         return;

@@ -1,9 +1,19 @@
 #include "app/compose/OffscreenLayer.h"
 
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPolygonF>
 #include <algorithm>
 #include <cmath>
+
+QRectF OffscreenLayer::devicePixels(const QPainter &painter)
+{
+    const QPaintDevice *device = painter.device();
+    if (!device)
+        return {};
+    const double ratio = device->devicePixelRatioF();
+    return QRectF(0, 0, device->width() * ratio, device->height() * ratio);
+}
 
 double OffscreenLayer::pixelScale(const QTransform &deviceTransform, const QRectF &localRect)
 {

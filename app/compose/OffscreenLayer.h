@@ -15,6 +15,10 @@ class OffscreenLayer
 public:
     using Painting = std::function<void(QPainter &)>;
 
+    // The painter's whole device in device pixels (a high-resolution widget reports its size in
+    // logical units); empty when the painter has no device.
+    static QRectF devicePixels(const QPainter &painter);
+
     // Most pixels one layer may hold (about a 4K frame).
     static constexpr double maxPixels = 3840.0 * 2160.0 * 1.2;
 

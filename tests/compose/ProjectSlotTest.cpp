@@ -6,6 +6,7 @@
 #include "app/model/Project.h"
 #include "app/model/ProjectPlatforms.h"
 #include "app/model/ProjectScreens.h"
+#include "tests/compose/TestImages.h"
 #include "tests/support/TempProfile.h"
 
 #include <QFile>
@@ -18,14 +19,6 @@ namespace {
 
 const LocaleCode en("en-US");
 const LocaleCode de("de-DE");
-
-void writeImage(const QString &path, QSize size, QColor colour)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    ASSERT_TRUE(image.save(path, "PNG"));
-}
 
 TemplateOverrides colour(const char *hex)
 {

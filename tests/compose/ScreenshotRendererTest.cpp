@@ -1,5 +1,7 @@
 #include "app/compose/ScreenshotRenderer.h"
 
+#include "tests/compose/TestImages.h"
+
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
@@ -8,14 +10,6 @@
 #include <unistd.h>
 
 namespace {
-
-void writeImage(const QString &path, QSize size, QColor colour)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    ASSERT_TRUE(image.save(path, "PNG"));
-}
 
 QByteArray readFile(const QString &path)
 {

@@ -7,6 +7,7 @@
 #include "app/model/ModelContext.h"
 #include "app/model/PersistenceError.h"
 #include "app/model/ProfileSpace.h"
+#include "app/secrets/SecretRecordCoding.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -36,31 +37,12 @@ QString scopedMetaService()
     return ProfileSpace::currentScopedKey(CredentialSync::metaService());
 }
 
-// Dates in a metadata record count seconds from 2001-01-01 00:00:00 UTC.
-const QDateTime &referenceDate()
-{
-    static const QDateTime date(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
-    return date;
-}
-
-QJsonValue dateToJson(const QDateTime &date)
-{
-    return static_cast<double>(referenceDate().msecsTo(date)) / 1000.0;
-}
-
-QDateTime dateFromJson(const QJsonValue &json, const QString &key)
-{
-    if (!json.isDouble() || !std::isfinite(json.toDouble()))
-        throw JsonDecodeError(key + QStringLiteral(": expected a number"));
-    return referenceDate().addMSecs(std::llround(json.toDouble() * 1000.0));
-}
-
 std::optional<QDateTime> optionalDate(const QJsonObject &object, const QString &key)
 {
     const auto it = object.constFind(key);
     if (it == object.constEnd() || it->isNull())
         return std::nullopt;
-    return dateFromJson(*it, key);
+    return SecretRecordCoding::dateFromSeconds(*it, key);
 }
 
 class KeyringSecretLookup final : public CredentialSecretLookup
@@ -108,7 +90,7 @@ QJsonValue toJson(const CredentialSync::Meta &meta)
     object.insert(QStringLiteral("id"), accountOf(meta.id));
     object.insert(QStringLiteral("name"), meta.name);
     object.insert(QStringLiteral("type"), toJson(meta.type));
-    object.insert(QStringLiteral("createdAt"), dateToJson(meta.createdAt));
+    object.insert(QStringLiteral("createdAt"), SecretRecordCoding::secondsSinceReference(meta.createdAt));
     JsonCoding::writeOptional(object, QStringLiteral("ascKeyID"), meta.ascKeyID);
     JsonCoding::writeOptional(object, QStringLiteral("ascIssuerID"), meta.ascIssuerID);
     JsonCoding::writeOptional(object, QStringLiteral("ascTeamName"), meta.ascTeamName);
@@ -117,9 +99,11 @@ QJsonValue toJson(const CredentialSync::Meta &meta)
         object.insert(QStringLiteral("githubUserID"), QJsonValue(*meta.githubUserID));
     JsonCoding::writeOptional(object, QStringLiteral("githubAuthModeRaw"), meta.githubAuthModeRaw);
     if (meta.githubTokenExpiresAt)
-        object.insert(QStringLiteral("githubTokenExpiresAt"), dateToJson(*meta.githubTokenExpiresAt));
+        object.insert(QStringLiteral("githubTokenExpiresAt"),
+            SecretRecordCoding::secondsSinceReference(*meta.githubTokenExpiresAt));
     if (meta.lastVerifiedAt)
-        object.insert(QStringLiteral("lastVerifiedAt"), dateToJson(*meta.lastVerifiedAt));
+        object.insert(
+            QStringLiteral("lastVerifiedAt"), SecretRecordCoding::secondsSinceReference(*meta.lastVerifiedAt));
     return object;
 }
 
@@ -139,7 +123,7 @@ void fromJson(const QJsonValue &json, CredentialSync::Meta &out)
     const auto created = object.constFind(QStringLiteral("createdAt"));
     if (created == object.constEnd())
         throw JsonDecodeError(QStringLiteral("missing key \"createdAt\""));
-    meta.createdAt = dateFromJson(*created, QStringLiteral("createdAt"));
+    meta.createdAt = SecretRecordCoding::dateFromSeconds(*created, QStringLiteral("createdAt"));
     JsonCoding::readOptional(object, QStringLiteral("ascKeyID"), meta.ascKeyID);
     JsonCoding::readOptional(object, QStringLiteral("ascIssuerID"), meta.ascIssuerID);
     JsonCoding::readOptional(object, QStringLiteral("ascTeamName"), meta.ascTeamName);

@@ -65,21 +65,12 @@ QString CredentialSync::metaService()
 
 CredentialSync::Meta CredentialSync::Meta::from(const CredentialSet &credential)
 {
-    return {credential.id(), credential.name(), credential.type(), credential.createdAt(), credential.ascKeyID(),
-        credential.ascIssuerID(), credential.ascTeamName(), credential.githubLogin(), credential.githubUserID(),
-        credential.githubAuthModeRaw(), credential.githubTokenExpiresAt(), credential.lastVerifiedAt()};
+    return {KeyBundle::Credential::from(credential), credential.lastVerifiedAt()};
 }
 
 std::shared_ptr<CredentialSet> CredentialSync::Meta::makeCredential() const
 {
-    auto credential = CredentialSet::make(name, type, createdAt, id);
-    credential->setAscKeyID(ascKeyID);
-    credential->setAscIssuerID(ascIssuerID);
-    credential->setAscTeamName(ascTeamName);
-    credential->setGithubLogin(githubLogin);
-    credential->setGithubUserID(githubUserID);
-    credential->setGithubAuthModeRaw(githubAuthModeRaw);
-    credential->setGithubTokenExpiresAt(githubTokenExpiresAt);
+    auto credential = makeRow();
     credential->setLastVerifiedAt(lastVerifiedAt);
     return credential;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/model/CredentialType.h"
+#include "app/secrets/KeyBundle.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -29,20 +29,10 @@ public:
     static QString secretService();
     static QString metaService();
 
-    // The twelve values of a CredentialSet, as kept in its metadata item.
-    struct Meta
+    // The twelve values of a CredentialSet, as kept in its metadata item: the public fields a keys
+    // file carries plus the verification date.
+    struct Meta : KeyBundle::Credential
     {
-        QUuid id;
-        QString name;
-        CredentialType type = CredentialType::appStoreConnect;
-        QDateTime createdAt;
-        std::optional<QString> ascKeyID;
-        std::optional<QString> ascIssuerID;
-        std::optional<QString> ascTeamName;
-        std::optional<QString> githubLogin;
-        std::optional<qint64> githubUserID;
-        std::optional<QString> githubAuthModeRaw;
-        std::optional<QDateTime> githubTokenExpiresAt;
         std::optional<QDateTime> lastVerifiedAt;
 
         static Meta from(const CredentialSet &credential);

@@ -261,8 +261,12 @@ void CredentialSync::restoreMissingCredentials(ModelContext &context)
     for (const auto &credential : local) {
         if (publishedIDs.contains(credential->id()) || credential->type() == CredentialType::github)
             continue;
-        // Written again so the item carries the synchronisable attribute.
-        if (const auto secret = loadSecret(credential->id())) {
+        // Written again so the item carries the synchronisable attribute; for a secret found only in
+        // the legacy keychain this one write is also its move.
+        std::optional<QByteArray> secret = readSecret(credential->id(), true);
+        if (!secret)
+            secret = readSecret(credential->id(), false);
+        if (secret) {
             try {
                 writeSecret(*secret, credential->id());
             } catch (const SecretStoreError &) { }

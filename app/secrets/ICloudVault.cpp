@@ -206,7 +206,6 @@ QCoro::Task<void> upload(std::shared_ptr<Project> project)
     const QString target = projectFolderIn(*folder, project->id());
     const QString temporary = QDir::tempPath() + QStringLiteral("/vault-upload-")
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    FolderCopy::removeTree(temporary);
 
     std::exception_ptr failure;
     try {
@@ -221,8 +220,10 @@ QCoro::Task<void> upload(std::shared_ptr<Project> project)
     } catch (...) {
         failure = std::current_exception();
     }
-    // The temporary copy goes in every case, also after a failed write.
-    FolderCopy::removeTree(temporary);
+    // The temporary copy goes in every case, also after a failed write; removing a whole project's
+    // files is file work like the copy, so it runs off the main thread too.
+    auto cleaning = runInBackground([temporary]() { FolderCopy::removeTree(temporary); });
+    co_await std::move(cleaning);
     if (failure)
         std::rethrow_exception(failure);
 }

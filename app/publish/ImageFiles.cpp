@@ -2,11 +2,9 @@
 
 #include "app/publish/HeicImage.h"
 
-#include <QBuffer>
 #include <QColorSpace>
 #include <QFile>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QPainter>
 
 namespace ImageFiles {
@@ -64,31 +62,6 @@ std::optional<QImage> squareImage(const QImage &image, int side)
     painter.drawImage(QRectF(0, 0, side, side), source);
     painter.end();
     return square;
-}
-
-std::optional<QByteArray> pngData(const QImage &image, bool flatten)
-{
-    if (image.isNull())
-        return std::nullopt;
-    QImage output = image;
-    if (flatten) {
-        QImage opaque(image.size(), QImage::Format_RGB32);
-        if (opaque.isNull())
-            return std::nullopt;
-        opaque.setColorSpace(QColorSpace::SRgb);
-        opaque.fill(Qt::black);
-        QPainter painter(&opaque);
-        painter.drawImage(0, 0, image);
-        painter.end();
-        output = opaque.convertToFormat(QImage::Format_RGB888);
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(output))
-        return std::nullopt;
-    return bytes;
 }
 
 } // namespace ImageFiles

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QString>
 #include <optional>
 
 // Pictures as the media files use them: read as stored (the orientation tag is not applied),
-// HEIC included, and squared or written as PNG.
+// HEIC included, and squared. PNG bytes come from pngData (PngEncoding).
 namespace ImageFiles {
 
 // The stored pixel size of the file's first image, read from its headers without decoding.
@@ -19,8 +18,5 @@ QImage read(const QString &path);
 // The centred square of the image (its shorter side) scaled to side × side, sRGB with alpha;
 // nothing when the image is empty or the bitmap cannot be made.
 std::optional<QImage> squareImage(const QImage &image, int side);
-
-// PNG bytes of the image. Flattened: drawn over opaque black and written without alpha.
-std::optional<QByteArray> pngData(const QImage &image, bool flatten);
 
 } // namespace ImageFiles

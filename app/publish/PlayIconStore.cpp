@@ -1,5 +1,6 @@
 #include "app/publish/PlayIconStore.h"
 
+#include "app/core/PngEncoding.h"
 #include "app/model/MediaFiles.h"
 #include "app/publish/AtomicFile.h"
 #include "app/publish/ImageFiles.h"
@@ -76,7 +77,7 @@ void importIcon(const QString &picture, const QString &projectFolder)
 {
     const QImage image = ImageFiles::read(picture);
     const auto square = ImageFiles::squareImage(image, 512);
-    const auto png = square ? ImageFiles::pngData(*square, false) : std::nullopt;
+    const auto png = square ? pngData(*square, false) : std::nullopt;
     if (!png)
         throw ImportError();
     if (!QDir().mkpath(folder(projectFolder)))

@@ -1,13 +1,12 @@
 #include "app/publish/ScreenshotConformer.h"
 
+#include "app/core/PngEncoding.h"
 #include "app/model/MediaFiles.h"
 #include "app/publish/AtomicFile.h"
 #include "app/publish/ImageFiles.h"
 
-#include <QBuffer>
 #include <QColorSpace>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QPainter>
 
 namespace ScreenshotConformer {
@@ -65,14 +64,11 @@ void conform(const QString &source, int width, int height, const QString &destin
     painter.drawImage(target, picture);
     painter.end();
 
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(canvas))
+    const auto png = pngData(canvas, false);
+    if (!png)
         throw ConformError(ConformError::Kind::writeFailed);
     try {
-        AtomicFile::write(png, destination);
+        AtomicFile::write(*png, destination);
     } catch (const BrevanoError &) {
         throw ConformError(ConformError::Kind::writeFailed, destination);
     }

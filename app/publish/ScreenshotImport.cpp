@@ -1,6 +1,7 @@
 #include "app/publish/ScreenshotImport.h"
 
 #include "app/core/UserFacing.h"
+#include "app/core/PngEncoding.h"
 #include "app/model/MediaFiles.h"
 #include "app/model/PathSafety.h"
 #include "app/model/Project.h"
@@ -269,7 +270,7 @@ void setProjectIcon(const QString &picture, Project &project, const QString &pro
 {
     const QImage image = ImageFiles::read(picture);
     const auto square = ImageFiles::squareImage(image, 1024);
-    const auto png = square ? ImageFiles::pngData(*square, true) : std::nullopt;
+    const auto png = square ? pngData(*square, true) : std::nullopt;
     if (!png)
         throw PlayIconStore::ImportError();
     if (!QDir().mkpath(projectFolder))

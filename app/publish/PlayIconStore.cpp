@@ -1,13 +1,12 @@
 #include "app/publish/PlayIconStore.h"
 
 #include "app/core/PngEncoding.h"
-#include "app/model/MediaFiles.h"
 #include "app/publish/AtomicFile.h"
+#include "app/publish/FolderEntries.h"
 #include "app/publish/ImageFiles.h"
 #include "app/publish/ProjectMediaError.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -30,22 +29,6 @@ QString markerPath(const QString &projectFolder)
     return QDir(folder(projectFolder)).filePath(QStringLiteral("from-logo"));
 }
 
-// Removes every entry of the folder but `keep` (a name); failures are ignored.
-void clearFolder(const QString &path, const QString &keep = {})
-{
-    QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    while (it.hasNext()) {
-        it.next();
-        if (it.fileName() == keep)
-            continue;
-        const QFileInfo info = it.fileInfo();
-        if (info.isDir() && !info.isSymLink())
-            QDir(info.filePath()).removeRecursively();
-        else
-            QFile::remove(info.filePath());
-    }
-}
-
 } // namespace
 
 ImportError::ImportError()
@@ -54,13 +37,7 @@ ImportError::ImportError()
 
 std::optional<QString> iconURL(const QString &projectFolder)
 {
-    QDirIterator it(folder(projectFolder), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    while (it.hasNext()) {
-        it.next();
-        if (MediaFiles::pictureExtensions().contains(MediaFiles::lowerExtension(it.fileName())))
-            return it.filePath();
-    }
-    return std::nullopt;
+    return FolderEntries::firstPicture(folder(projectFolder));
 }
 
 bool isFromLogo(const QString &projectFolder)
@@ -70,7 +47,7 @@ bool isFromLogo(const QString &projectFolder)
 
 void remove(const QString &projectFolder)
 {
-    clearFolder(folder(projectFolder));
+    FolderEntries::removeEntries(folder(projectFolder), [](const QString &) { return true; });
 }
 
 void importIcon(const QString &picture, const QString &projectFolder)
@@ -84,7 +61,8 @@ void importIcon(const QString &picture, const QString &projectFolder)
         throw ProjectMediaError(QStringLiteral("Couldn't create the Google Play icon folder."), folder(projectFolder));
     // The new icon first; only then do the old files and the marker go.
     AtomicFile::write(*png, iconPath(projectFolder));
-    clearFolder(folder(projectFolder), QStringLiteral("icon.png"));
+    FolderEntries::removeEntries(
+        folder(projectFolder), [](const QString &entry) { return entry != QLatin1String("icon.png"); });
 }
 
 void importFromLogo(const QString &picture, const QString &projectFolder)

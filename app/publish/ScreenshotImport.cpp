@@ -1,20 +1,20 @@
 #include "app/publish/ScreenshotImport.h"
 
-#include "app/core/UserFacing.h"
 #include "app/core/PngEncoding.h"
+#include "app/core/UserFacing.h"
 #include "app/model/MediaFiles.h"
 #include "app/model/PathSafety.h"
 #include "app/model/Project.h"
 #include "app/model/ProjectPlatforms.h"
 #include "app/model/PublishManifest.h"
 #include "app/publish/AtomicFile.h"
+#include "app/publish/FolderEntries.h"
 #include "app/publish/ImageFiles.h"
 #include "app/publish/PlayIconStore.h"
 #include "app/publish/ProjectMediaError.h"
 #include "app/publish/ScreenshotConformer.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -65,22 +65,6 @@ std::optional<QString> featureFolder(const QString &projectFolder, const LocaleC
     if (!language)
         return std::nullopt;
     return QDir(projectFolder).filePath(QStringLiteral("feature-graphic/") + *language);
-}
-
-// Every entry of a folder for which `drop` holds is removed; failures are ignored.
-void removeEntries(const QString &folder, const std::function<bool(const QString &)> &drop)
-{
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    while (it.hasNext()) {
-        it.next();
-        if (!drop(it.fileName()))
-            continue;
-        const QFileInfo info = it.fileInfo();
-        if (info.isDir() && !info.isSymLink())
-            QDir(info.filePath()).removeRecursively();
-        else
-            QFile::remove(info.filePath());
-    }
 }
 
 // A download's base name with everything but letters, marks, digits, "-" and "_" made "-", at
@@ -223,19 +207,13 @@ std::optional<QString> featureGraphicURL(const QString &projectFolder, const Loc
     const auto folder = featureFolder(projectFolder, locale);
     if (!folder)
         return std::nullopt;
-    QDirIterator it(*folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    while (it.hasNext()) {
-        it.next();
-        if (MediaFiles::pictureExtensions().contains(MediaFiles::lowerExtension(it.fileName())))
-            return it.filePath();
-    }
-    return std::nullopt;
+    return FolderEntries::firstPicture(*folder);
 }
 
 void removeFeatureGraphic(const QString &projectFolder, const LocaleCode &locale)
 {
     if (const auto folder = featureFolder(projectFolder, locale))
-        removeEntries(*folder, [](const QString &) { return true; });
+        FolderEntries::removeEntries(*folder, [](const QString &) { return true; });
 }
 
 void importFeatureGraphic(const QString &picture, const QString &projectFolder, const LocaleCode &locale)
@@ -244,7 +222,7 @@ void importFeatureGraphic(const QString &picture, const QString &projectFolder, 
     const QString extension = allowedExtension(picture, MediaFiles::pictureExtensions(), QStringLiteral("png"), true);
     const QString name = QStringLiteral("feature.") + extension;
     AtomicFile::copy(picture, QDir(folder).filePath(name));
-    removeEntries(folder, [&name](const QString &entry) { return entry != name; });
+    FolderEntries::removeEntries(folder, [&name](const QString &entry) { return entry != name; });
 }
 
 std::optional<QString> projectIconURL(const Project &project, const QString &projectFolder)
@@ -278,7 +256,7 @@ void setProjectIcon(const QString &picture, Project &project, const QString &pro
     const QString name = QStringLiteral("icon.png");
     AtomicFile::write(*png, QDir(projectFolder).filePath(name));
     // Icons of other formats go only once the new one is in place.
-    removeEntries(projectFolder,
+    FolderEntries::removeEntries(projectFolder,
         [&name](const QString &entry) { return entry != name && entry.startsWith(QLatin1String("icon.")); });
     project.setIconRelativePath(name);
     project.setUpdatedAt(now);

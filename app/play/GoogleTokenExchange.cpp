@@ -1,6 +1,5 @@
 #include "app/play/GoogleTokenExchange.h"
 
-#include "app/core/HttpRequest.h"
 #include "app/core/Telemetry.h"
 #include "app/play/PlayAddress.h"
 #include "app/play/PlayJSON.h"
@@ -108,6 +107,17 @@ QString assertion(const KeyFile &key, const QString &scope, const PlayContext &c
     return JWTSigner::signRS256(header, claims, key.privateKey);
 }
 
+HttpRequest tokenRequest(const QUrl &endpoint, const QString &signedAssertion, std::chrono::seconds timeout)
+{
+    HttpRequest request(endpoint, QByteArrayLiteral("POST"));
+    request.setHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/x-www-form-urlencoded"));
+    // Base64url text and dots need no escaping in a form body.
+    request.body = QByteArrayLiteral("grant_type=urn:ietf:params:oauth:grant-type:jwt-bearer&assertion=")
+        + signedAssertion.toUtf8();
+    request.timeout = timeout;
+    return request;
+}
+
 QCoro::Task<Token> exchange(QByteArray keyFile, QString scope, Flavor flavor, PlayContext context)
 {
     const KeyFile key = readKeyFile(keyFile);
@@ -133,12 +143,7 @@ QCoro::Task<Token> exchange(QByteArray keyFile, QString scope, Flavor flavor, Pl
             throw Failure(Kind::invalidServiceAccount, endpointRefusal(key.tokenURI));
     }
 
-    HttpRequest request(*endpoint, QByteArrayLiteral("POST"));
-    request.setHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/x-www-form-urlencoded"));
-    // Base64url text and dots need no escaping in a form body.
-    request.body = QByteArrayLiteral("grant_type=urn:ietf:params:oauth:grant-type:jwt-bearer&assertion=")
-        + signedAssertion.toUtf8();
-    request.timeout = tokenTimeout;
+    HttpRequest request = tokenRequest(*endpoint, signedAssertion, tokenTimeout);
 
     const HttpResponse response = co_await Telemetry::data(std::move(request), context.cancel);
     if (response.status != 200) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/BrevanoError.h"
+#include "app/core/HttpRequest.h"
 #include "app/play/PlayContext.h"
 
 #include <QByteArray>
@@ -8,6 +9,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QUrl>
+#include <chrono>
 
 // The one service-account sign-in of every Google Play client: a JWT assertion signed RS256 with
 // the key file's private key, exchanged at Google's token endpoint for an access token (RFC 7523).
@@ -69,6 +71,9 @@ QString endpointRefusal(const QString &tokenURI);
 // The signed assertion for one scope, issued now by the context's clock and valid for an hour.
 // Throws the signer's error.
 QString assertion(const KeyFile &key, const QString &scope, const PlayContext &context);
+
+// The form POST that trades the signed assertion for an access token at the endpoint.
+HttpRequest tokenRequest(const QUrl &endpoint, const QString &signedAssertion, std::chrono::seconds timeout);
 
 // The whole exchange.
 QCoro::Task<Token> exchange(QByteArray keyFile, QString scope, Flavor flavor, PlayContext context);

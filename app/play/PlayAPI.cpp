@@ -30,6 +30,14 @@ bool isIdempotent(const QByteArray &method)
     return method != "POST";
 }
 
+// Whether Google may have stored an upload that failed this way.
+bool ambiguousTransport(const NetworkError &error)
+{
+    const auto code = QNetworkReply::NetworkError(error.code());
+    return error.kind() == NetworkError::Kind::timedOut || code == QNetworkReply::TimeoutError
+        || code == QNetworkReply::RemoteHostClosedError;
+}
+
 // Transport failures after which the request is sent again.
 bool repeatsTransport(const NetworkError &error, bool idempotent)
 {
@@ -37,10 +45,7 @@ bool repeatsTransport(const NetworkError &error, bool idempotent)
     // The request never reached Google.
     if (code == QNetworkReply::ConnectionRefusedError || code == QNetworkReply::HostNotFoundError)
         return true;
-    if (!idempotent)
-        return false;
-    return error.kind() == NetworkError::Kind::timedOut || code == QNetworkReply::TimeoutError
-        || code == QNetworkReply::RemoteHostClosedError;
+    return idempotent && ambiguousTransport(error);
 }
 
 bool repeatsStatus(int status, bool idempotent)
@@ -49,14 +54,6 @@ bool repeatsStatus(int status, bool idempotent)
         return false;
     // Google answers these before it looks at the request.
     return idempotent || status == 408 || status == 429;
-}
-
-// Whether Google may have stored an upload that failed this way.
-bool ambiguousTransport(const NetworkError &error)
-{
-    const auto code = QNetworkReply::NetworkError(error.code());
-    return error.kind() == NetworkError::Kind::timedOut || code == QNetworkReply::TimeoutError
-        || code == QNetworkReply::RemoteHostClosedError;
 }
 
 bool ambiguousStatus(int status)

@@ -1,12 +1,9 @@
 #include "app/play/PlayVerifier.h"
 
-#include "app/core/HttpRequest.h"
-#include "app/core/NetworkError.h"
 #include "app/core/Telemetry.h"
 #include "app/play/GoogleTokenExchange.h"
 #include "app/play/PlayAddress.h"
 #include "app/play/PlayJSON.h"
-#include "app/secrets/JWTSigner.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>
@@ -128,11 +125,7 @@ QCoro::Task<Verified> verify(QByteArray keyFile, PlayContext context)
             refusal == QLatin1String("invalid token_uri") ? QStringLiteral("token_uri is not a valid URL") : refusal);
     }
 
-    HttpRequest request(*endpoint, QByteArrayLiteral("POST"));
-    request.timeout = verifyTimeout;
-    request.setHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/x-www-form-urlencoded"));
-    request.body
-        = QByteArrayLiteral("grant_type=urn:ietf:params:oauth:grant-type:jwt-bearer&assertion=") + assertion.toUtf8();
+    HttpRequest request = GoogleTokenExchange::tokenRequest(*endpoint, assertion, verifyTimeout);
 
     std::optional<HttpResponse> response;
     std::optional<QString> transportFailure;

@@ -2,20 +2,12 @@
 #include "app/secrets/JWTSigner.h"
 #include "tests/appstore/ASCTestSupport.h"
 
-#include <QJsonDocument>
-
 using namespace asctest;
 using namespace std::chrono_literals;
 using ASCUploader::UploadError;
 using testsupport::FakeResponse;
 
 namespace {
-
-QJsonObject claimsOf(const QString &token)
-{
-    const QByteArray part = token.split(u'.').value(1).toLatin1();
-    return QJsonDocument::fromJson(QByteArray::fromBase64(part, QByteArray::Base64UrlEncoding)).object();
-}
 
 QString descriptionOf(const UploadError &error)
 {
@@ -52,8 +44,7 @@ TEST_F(ASCAPIClient, TokenVerifiesWithTheDevelopersPublicKey)
     const QString token = api()->token();
     const QStringList parts = token.split(u'.');
     ASSERT_EQ(parts.size(), 3);
-    const QJsonObject header
-        = QJsonDocument::fromJson(QByteArray::fromBase64(parts[0].toLatin1(), QByteArray::Base64UrlEncoding)).object();
+    const QJsonObject header = decodeTokenPart(parts[0].toLatin1());
     EXPECT_EQ(header.value("alg").toString(), "ES256");
     EXPECT_EQ(header.value("kid").toString(), testsupport::FakeAppStoreConnect::keyID());
     EXPECT_EQ(header.value("typ").toString(), "JWT");

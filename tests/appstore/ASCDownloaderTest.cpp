@@ -13,12 +13,6 @@ using testsupport::FakeResponse;
 
 namespace {
 
-QJsonObject claimsOf(const QString &token)
-{
-    const QByteArray part = token.split(u'.').value(1).toLatin1();
-    return QJsonDocument::fromJson(QByteArray::fromBase64(part, QByteArray::Base64UrlEncoding)).object();
-}
-
 template <typename T> std::optional<FetchError> fetchErrorOf(QCoro::Task<T> task)
 {
     return errorOf<FetchError>(std::move(task));

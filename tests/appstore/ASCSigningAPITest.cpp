@@ -25,11 +25,6 @@ QByteArray errorsBody(const QJsonArray &errors)
     return QJsonDocument(QJsonObject {{"errors", errors}}).toJson(QJsonDocument::Compact);
 }
 
-QJsonObject decodePart(const QByteArray &part)
-{
-    return QJsonDocument::fromJson(QByteArray::fromBase64(part, QByteArray::Base64UrlEncoding)).object();
-}
-
 TEST_F(ASCSigningAPITest, SuccessReturnsTheObjectAndOnlyBodiesCarryJSON)
 {
     const QString bundleID = fake.addBundleID("com.example.shop", "Shop");
@@ -64,8 +59,8 @@ TEST_F(ASCSigningAPITest, EveryRequestCarriesItsOwnTenMinuteToken)
     for (const auto &request : requests) {
         const QList<QByteArray> parts = request.header("Authorization").mid(7).split('.');
         ASSERT_EQ(parts.size(), 3);
-        const QJsonObject header = decodePart(parts.at(0));
-        const QJsonObject claims = decodePart(parts.at(1));
+        const QJsonObject header = asctest::decodeTokenPart(parts.at(0));
+        const QJsonObject claims = asctest::decodeTokenPart(parts.at(1));
         EXPECT_EQ(header.value("alg"), "ES256");
         EXPECT_EQ(header.value("kid"), fake.keyID());
         EXPECT_EQ(header.value("typ"), "JWT");

@@ -1,6 +1,7 @@
 #include "tests/appstore/ASCTestSupport.h"
 
 #include <QCryptographicHash>
+#include <QJsonDocument>
 
 namespace asctest {
 
@@ -60,6 +61,11 @@ QUrl ASCTest::writeFile(const QString &name, const QByteArray &bytes) const
 QString md5Of(const QByteArray &bytes)
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+}
+
+QJsonObject decodeTokenPart(const QByteArray &part)
+{
+    return QJsonDocument::fromJson(QByteArray::fromBase64(part, QByteArray::Base64UrlEncoding)).object();
 }
 
 } // namespace asctest

@@ -143,4 +143,13 @@ protected:
 
 QString md5Of(const QByteArray &bytes);
 
+// One base64url part of a token (the header or the claims), decoded as JSON.
+QJsonObject decodeTokenPart(const QByteArray &part);
+
+// The claims of a token.
+inline QJsonObject claimsOf(const QString &token)
+{
+    return decodeTokenPart(token.split(u'.').value(1).toLatin1());
+}
+
 } // namespace asctest

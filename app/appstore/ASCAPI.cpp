@@ -21,7 +21,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr auto apiTimeout = std::chrono::seconds(60);
-constexpr qint64 tokenLifetimeSeconds = 1200;
 constexpr int maxAppPages = 20;
 
 const QStringList &editableStates()
@@ -119,7 +118,7 @@ ASCAPI::ASCAPI(ASCUploader::Credentials credentials, std::shared_ptr<Clock> cloc
     : m_clock(clock ? std::move(clock) : Clock::system())
     , m_cancel(std::move(cancel))
     , m_baseURL(configuredBaseURL())
-    , m_token(std::move(credentials), m_clock, tokenLifetimeSeconds)
+    , m_token(std::move(credentials), m_clock, ASCToken::apiLifetimeSeconds)
 { }
 
 QString ASCAPI::token()

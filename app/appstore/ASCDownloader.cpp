@@ -24,7 +24,6 @@ namespace ASCDownloader {
 namespace {
 
 constexpr auto apiTimeout = std::chrono::seconds(60);
-constexpr qint64 tokenLifetimeSeconds = 1200;
 constexpr int maxAppPages = 20;
 
 using ASCDocument::arrayOrEmpty;
@@ -105,7 +104,7 @@ FetchError FetchError::noVersion()
 
 API::API(ASCUploader::Credentials credentials, std::shared_ptr<Clock> clock)
     : m_baseURL(ASCAPI::configuredBaseURL())
-    , m_token(std::move(credentials), std::move(clock), tokenLifetimeSeconds)
+    , m_token(std::move(credentials), std::move(clock), ASCToken::apiLifetimeSeconds)
 { }
 
 QString API::token()

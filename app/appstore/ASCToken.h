@@ -12,6 +12,9 @@
 // issuer, for the audience "appstoreconnect-v1".
 namespace ASCToken {
 
+// The lifetime of the API clients' tokens, in seconds.
+constexpr qint64 apiLifetimeSeconds = 1200;
+
 // A new token issued at `now` ("iat", whole seconds) that expires `lifetimeSeconds` later.
 // Throws JWTSigner::SignError.
 QString make(const ASCUploader::Credentials &credentials, const QDateTime &now, qint64 lifetimeSeconds);

@@ -13,12 +13,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace ASCVerifier {
 
-namespace {
-
-constexpr qint64 tokenLifetimeSeconds = 1200;
-
-} // namespace
-
 VerifyError::VerifyError(Kind kind, QString description)
     : BrevanoError(std::move(description))
     , m_kind(kind)
@@ -83,7 +77,7 @@ QCoro::Task<Result> verify(
     const ASCUploader::Credentials credentials {kid, iss, p8PEM};
     QString token;
     try {
-        token = ASCToken::make(credentials, clock->now(), tokenLifetimeSeconds);
+        token = ASCToken::make(credentials, clock->now(), ASCToken::apiLifetimeSeconds);
     } catch (const BrevanoError &error) {
         throw VerifyError::signingFailed(error.userMessage());
     } catch (const std::exception &error) {

@@ -303,15 +303,7 @@ QCoro::Task<std::optional<QString>> ASCAPI::localizationID(QString versionID, QS
     const auto data = ASCDocument::dataArray(document);
     if (!data)
         co_return std::nullopt;
-    for (const QJsonValue &element : *data) {
-        const QJsonObject object = element.toObject();
-        const auto attributes = ASCDocument::object(object, "attributes"_L1);
-        const auto code = attributes ? ASCDocument::string(*attributes, "locale"_L1) : std::nullopt;
-        const auto id = ASCDocument::string(object, "id"_L1);
-        if (code && id && code->compare(locale, Qt::CaseInsensitive) == 0)
-            co_return *id;
-    }
-    co_return std::nullopt;
+    co_return ASCDocument::idWhereAttribute(*data, "locale"_L1, locale, Qt::CaseInsensitive);
 }
 
 QCoro::Task<QString> ASCAPI::ensureLocalization(QString versionID, QString locale)
@@ -358,14 +350,8 @@ QCoro::Task<QString> ASCAPI::appInfoLocalizationID(QString appInfoID, QString lo
     const QJsonValue document
         = ASCDocument::parse(co_await get(u"/v1/appInfos/"_s + appInfoID + u"/appInfoLocalizations?limit=200"_s));
     if (const auto data = ASCDocument::dataArray(document)) {
-        for (const QJsonValue &element : *data) {
-            const QJsonObject object = element.toObject();
-            const auto attributes = ASCDocument::object(object, "attributes"_L1);
-            const auto code = attributes ? ASCDocument::string(*attributes, "locale"_L1) : std::nullopt;
-            const auto id = ASCDocument::string(object, "id"_L1);
-            if (code && id && code->compare(locale, Qt::CaseInsensitive) == 0)
-                co_return *id;
-        }
+        if (const auto id = ASCDocument::idWhereAttribute(*data, "locale"_L1, locale, Qt::CaseInsensitive))
+            co_return *id;
     }
     const QJsonObject body {{u"data"_s,
         QJsonObject {{u"type"_s, u"appInfoLocalizations"_s}, {u"attributes"_s, QJsonObject {{u"locale"_s, locale}}},

@@ -107,17 +107,10 @@ QCoro::Task<std::optional<QString>> ASCAPI::findScreenshotSet(QString localizati
 {
     const QJsonValue answer = ASCDocument::parse(
         co_await get(u"/v1/appStoreVersionLocalizations/"_s + localizationID + u"/appScreenshotSets?limit=200"_s));
-    if (const auto data = ASCDocument::dataArray(answer)) {
-        for (const QJsonValue &element : *data) {
-            const QJsonObject set = element.toObject();
-            const auto attributes = ASCDocument::object(set, "attributes"_L1);
-            const auto type = attributes ? ASCDocument::string(*attributes, "screenshotDisplayType"_L1) : std::nullopt;
-            const auto id = ASCDocument::string(set, "id"_L1);
-            if (type && id && *type == displayType)
-                co_return *id;
-        }
-    }
-    co_return std::nullopt;
+    const auto data = ASCDocument::dataArray(answer);
+    if (!data)
+        co_return std::nullopt;
+    co_return ASCDocument::idWhereAttribute(*data, "screenshotDisplayType"_L1, displayType, Qt::CaseSensitive);
 }
 
 QCoro::Task<QString> ASCAPI::ensureScreenshotSet(QString localizationID, QString displayType)

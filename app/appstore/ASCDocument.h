@@ -95,6 +95,21 @@ inline std::optional<QString> dataID(const QJsonValue &document)
     return string(*data, QLatin1StringView("id"));
 }
 
+// The id of the first resource in `data` whose attribute `key` matches `value`.
+inline std::optional<QString> idWhereAttribute(
+    const QJsonArray &data, QLatin1StringView key, const QString &value, Qt::CaseSensitivity sensitivity)
+{
+    for (const QJsonValue &element : data) {
+        const QJsonObject resource = element.toObject();
+        const auto attributes = object(resource, QLatin1StringView("attributes"));
+        const auto found = attributes ? string(*attributes, key) : std::nullopt;
+        const auto id = string(resource, QLatin1StringView("id"));
+        if (found && id && found->compare(value, sensitivity) == 0)
+            return id;
+    }
+    return std::nullopt;
+}
+
 // A JSON:API resource identifier object: {"type": …, "id": …}.
 inline QJsonObject identifier(const QString &type, const QString &id)
 {

@@ -206,7 +206,11 @@ Failure Failure::apple(const QString &text)
 
 // --- Operations -----------------------------------------------------------------------------
 
-QCoro::Task<QList<ExistingCertificate>> listDistributionCertificates(ASCUploader::Credentials credentials)
+namespace {
+
+// The team's distribution certificates, marking the one whose serial is `storedSerial` as ours.
+QCoro::Task<QList<ExistingCertificate>> listDistribution(
+    ASCUploader::Credentials credentials, std::optional<QString> storedSerial)
 {
     QJsonObject answer;
     try {
@@ -217,8 +221,6 @@ QCoro::Task<QList<ExistingCertificate>> listDistributionCertificates(ASCUploader
             throw Failure::notPermitted(failure.errorDescription());
         throw;
     }
-    const auto stored = SigningCertificate::loadDistribution();
-    const std::optional<QString> storedSerial = stored ? stored->ascSerialNumber : std::nullopt;
 
     QList<ExistingCertificate> certificates;
     for (const QJsonValue &element : dataList(answer)) {
@@ -240,13 +242,24 @@ QCoro::Task<QList<ExistingCertificate>> listDistributionCertificates(ASCUploader
     co_return certificates;
 }
 
+} // namespace
+
+QCoro::Task<QList<ExistingCertificate>> listDistributionCertificates(ASCUploader::Credentials credentials)
+{
+    const auto stored = SigningCertificate::loadDistribution();
+    std::optional<QString> serial = stored ? stored->ascSerialNumber : std::nullopt;
+    co_return co_await listDistribution(std::move(credentials), std::move(serial));
+}
+
 QCoro::Task<ResolvedCertificate> ensureDistributionCertificate(
     ASCUploader::Credentials credentials, QString commonName, ProgressReporter progress)
 {
     report(progress, u"Checking your distribution certificate"_s);
-    const QList<ExistingCertificate> certificates = co_await listDistributionCertificates(credentials);
-
+    // One read of the stored record serves both the "ours" marks and the reuse check.
     const auto stored = SigningCertificate::loadDistribution();
+    std::optional<QString> storedSerial = stored ? stored->ascSerialNumber : std::nullopt;
+    const QList<ExistingCertificate> certificates = co_await listDistribution(credentials, std::move(storedSerial));
+
     if (const auto serial = reusableSerial(stored)) {
         for (const ExistingCertificate &certificate : certificates) {
             if (certificate.serialNumber == *serial) {

@@ -125,29 +125,28 @@ QString writeFile(const QString &name, qint64 size)
     return path;
 }
 
-// The peak resident memory since the last reset, in MiB (Linux).
-double peakMiB()
+// A memory figure of /proc/self/status ("VmHWM:", "VmRSS:"), in MiB (Linux).
+double statusMiB(const QByteArray &field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return 0;
 }
 
+// The peak resident memory since the last reset.
+double peakMiB()
+{
+    return statusMiB("VmHWM:");
+}
+
 double currentMiB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
+    return statusMiB("VmRSS:");
 }
 
 void resetPeak()

@@ -10,17 +10,6 @@ namespace AIEndpoints {
 
 namespace {
 
-QUrl settingOr(const QString &key, const QString &fallback)
-{
-    const std::optional<QString> stored = UserDefaults::standard().stringValue(key);
-    if (stored && !stored->trimmed().isEmpty()) {
-        const QUrl url(stored->trimmed(), QUrl::StrictMode);
-        if (url.isValid() && !url.host().isEmpty())
-            return url;
-    }
-    return QUrl(fallback);
-}
-
 std::chrono::milliseconds &timeoutValue()
 {
     static std::chrono::milliseconds value = std::chrono::seconds(60);
@@ -41,12 +30,12 @@ QString includedAIBaseKey()
 
 QUrl anthropicBase()
 {
-    return settingOr(anthropicBaseKey(), QStringLiteral("https://api.anthropic.com"));
+    return urlSetting(anthropicBaseKey(), QStringLiteral("https://api.anthropic.com"));
 }
 
 QUrl includedAIBase()
 {
-    return settingOr(includedAIBaseKey(), QStringLiteral("https://generativelanguage.googleapis.com"));
+    return urlSetting(includedAIBaseKey(), QStringLiteral("https://generativelanguage.googleapis.com"));
 }
 
 std::chrono::milliseconds requestTimeout()

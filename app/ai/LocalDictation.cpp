@@ -3,6 +3,7 @@
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSource>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMediaDevices>
@@ -459,6 +460,18 @@ QString decodeRecording(const std::vector<qint16> &samples)
     ps_process_raw(ps, samples.data(), samples.size(), FALSE, TRUE);
     ps_end_utt(ps);
     return hypothesis(ps);
+}
+
+std::vector<qint16> readRawRecording(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    std::vector<qint16> samples(size_t(bytes.size()) / 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = qint16(quint8(bytes[qsizetype(2 * i)]) | (quint8(bytes[qsizetype(2 * i + 1)]) << 8));
+    return samples;
 }
 
 std::shared_ptr<DictationPlatform> makePlatform()

@@ -60,6 +60,9 @@ private:
 // thread; empty when the model is missing.
 QString decodeRecording(const std::vector<qint16> &samples);
 
+// A recording stored as raw 16-bit little-endian samples; empty when it cannot be read.
+std::vector<qint16> readRawRecording(const QString &path);
+
 std::shared_ptr<DictationPlatform> makePlatform();
 
 } // namespace LocalDictation

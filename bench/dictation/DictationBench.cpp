@@ -3,22 +3,14 @@
 // audio length ("real_time_factor"): well below 1 keeps recognition up with speech.
 #include "app/ai/LocalDictation.h"
 
-#include <QFile>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <cstring>
 
 namespace {
 
 std::vector<qint16> recording()
 {
-    QFile file(QStringLiteral(BREVANO_FIXTURES_DIR "/goforward.raw"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    std::vector<qint16> samples(size_t(bytes.size()) / 2);
-    std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
-    return samples;
+    return LocalDictation::readRawRecording(QStringLiteral(BREVANO_FIXTURES_DIR "/goforward.raw"));
 }
 
 void DecodeRecording(benchmark::State &state)

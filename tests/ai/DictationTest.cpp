@@ -404,13 +404,7 @@ TEST(LocalDictation, ResamplesToSixteenKilohertzMono)
 
 std::vector<qint16> fixtureSamples()
 {
-    QFile file(QStringLiteral(BREVANO_FIXTURES_DIR "/goforward.raw"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    std::vector<qint16> samples(size_t(bytes.size()) / 2);
-    std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
-    return samples;
+    return LocalDictation::readRawRecording(QStringLiteral(BREVANO_FIXTURES_DIR "/goforward.raw"));
 }
 
 // Plays 16 kHz samples, then silence, into the tap on a thread of its own, in 1024-frame buffers.

@@ -15,7 +15,9 @@
 
 namespace {
 
-bool warmed = false;
+// The first render of a process is done three times (warm-up); the thread that claims it does it.
+std::atomic<bool> warmingClaimed {false};
+std::atomic<bool> warmed {false};
 std::atomic<int> renders {0};
 
 std::optional<QImage> loadImage(const QString &path)
@@ -168,6 +170,9 @@ ComposedScreen ScreenshotRenderer::composedScreen(const Slot &slot)
     screen.templateID = slot.templateID;
     screen.projectFolder = slot.projectFolder;
     screen.poster = slot.poster;
+    // Only what was loaded here is drawn: no lookups in the on-screen image cache, which belongs
+    // to the main thread and answers "still loading" at first.
+    screen.preloadedOnly = true;
     return screen;
 }
 
@@ -176,14 +181,15 @@ void ScreenshotRenderer::renderSlot(const Slot &slot, const QString &destination
     const ComposedScreen screen = composedScreen(slot);
     const QSizeF size = screen.canvasSize;
 
-    if (!warmed) {
-        // The first render of a process is done three times, the last one kept.
+    if (!warmingClaimed.exchange(true)) {
+        // The first render of a process is done three times, the last one kept. Renders do not
+        // depend on what was drawn before, so other threads need not wait for this.
         for (int i = 0; i < 2; ++i) {
             try {
                 render(screen, size);
             } catch (const RenderError &) { }
         }
-        warmed = true;
+        warmed.store(true);
     }
     const QByteArray png = render(screen, size);
 
@@ -202,7 +208,7 @@ void ScreenshotRenderer::renderSlot(const Slot &slot, const QString &destination
 
 bool ScreenshotRenderer::warmedUp()
 {
-    return warmed;
+    return warmed.load();
 }
 
 int ScreenshotRenderer::renderCount()

@@ -1,13 +1,12 @@
 #include "app/compose/ScreenshotRenderer.h"
 
 #include "app/compose/SourceImage.h"
+#include "app/core/PngEncoding.h"
 #include "app/model/PathSafety.h"
 #include "app/model/ScreenshotSize.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QPainter>
 #include <QSaveFile>
 #include <algorithm>
@@ -123,13 +122,10 @@ QByteArray ScreenshotRenderer::render(const ComposedScreen &screen, const QSizeF
             throw RenderError(RenderError::Kind::renderFailed, QStringLiteral("painter not active"));
         screen.paint(painter);
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(image) || bytes.isEmpty())
-        throw RenderError(RenderError::Kind::encodeFailed, writer.errorString());
-    return bytes;
+    auto bytes = pngData(image, true);
+    if (!bytes || bytes->isEmpty())
+        throw RenderError(RenderError::Kind::encodeFailed);
+    return *std::move(bytes);
 }
 
 ComposedScreen ScreenshotRenderer::composedScreen(const Slot &slot)

@@ -106,11 +106,11 @@ const char *const version = R"WF(      - name: Work out the version and build nu
             if [ -n "$OWN_VERSION" ]; then INPUT_VERSION="$OWN_VERSION"; fi
             if [ -n "$OWN_BUILD" ]; then INPUT_BUILD="$OWN_BUILD"; fi
           fi
-          if [ -n "${INPUT_VERSION:-}" ] && ! printf '%s' "$INPUT_VERSION" | grep -Eq '^[0-9]+(\.[0-9]+){0,2}$'; then
+          if [ -n "${INPUT_VERSION:-}" ] && ! [[ "$INPUT_VERSION" =~ ^[0-9]+(\.[0-9]+){0,2}$ ]]; then
             echo "::error::The version must be numbers separated by dots, like 1.2.3."
             exit 1
           fi
-          if [ -n "${INPUT_BUILD:-}" ] && ! printf '%s' "$INPUT_BUILD" | grep -Eq '^[0-9]+(\.[0-9]+){0,2}$'; then
+          if [ -n "${INPUT_BUILD:-}" ] && ! [[ "$INPUT_BUILD" =~ ^[0-9]+(\.[0-9]+){0,2}$ ]]; then
             echo "::error::The build number must be numbers separated by dots, like 42."
             exit 1
           fi
@@ -133,7 +133,7 @@ const char *const selectXcodeAndKey = R"WF(      - name: Select Xcode ${{ vars.X
           XCODE_VERSION: ${{ vars.XCODE_VERSION }}
         run: |
           set -euo pipefail
-          if ! printf '%s' "$XCODE_VERSION" | grep -Eq '^[0-9]+(\.[0-9]+)*$'; then
+          if ! [[ "$XCODE_VERSION" =~ ^[0-9]+(\.[0-9]+)*$ ]]; then
             echo "::error::The XCODE_VERSION variable must be a version such as 26.0."
             exit 1
           fi
@@ -145,7 +145,7 @@ const char *const selectXcodeAndKey = R"WF(      - name: Select Xcode ${{ vars.X
           ASC_KEY_ID: ${{ secrets.ASC_KEY_ID }}
         run: |
           set -euo pipefail
-          if ! printf '%s' "$ASC_KEY_ID" | grep -Eq '^[A-Za-z0-9]+$'; then
+          if ! [[ "$ASC_KEY_ID" =~ ^[A-Za-z0-9]*$ ]]; then
             echo "::error::The ASC_KEY_ID secret must be the key's identifier (letters and digits)."
             exit 1
           fi
@@ -364,7 +364,7 @@ const char *const uploadSteps = R"WF(    runs-on: macos-15
           ASC_KEY_ID: ${{ secrets.ASC_KEY_ID }}
         run: |
           set -euo pipefail
-          if ! printf '%s' "$ASC_KEY_ID" | grep -Eq '^[A-Za-z0-9]+$'; then
+          if ! [[ "$ASC_KEY_ID" =~ ^[A-Za-z0-9]*$ ]]; then
             echo "::error::The ASC_KEY_ID secret must be the key's identifier (letters and digits)."
             exit 1
           fi
@@ -422,7 +422,7 @@ const char *const buildNumber = R"WF(      - name: Work out the uploaded build n
             esac
             NUMBER="$(python3 -c 'import plistlib,sys;print(plistlib.load(open(sys.argv[1],"rb")).get("CFBundleVersion",""))' "$PLIST")"
           fi
-          if ! printf '%s' "$NUMBER" | grep -Eq '^[0-9]+(\.[0-9]+){0,2}$'; then
+          if ! [[ "$NUMBER" =~ ^[0-9]+(\.[0-9]+){0,2}$ ]]; then
             echo "::error::The uploaded build has no usable build number ($NUMBER)."
             exit 1
           fi
@@ -470,21 +470,21 @@ const char *const androidJob = R"WF(jobs:
           # works the next one out and passes it in. These are the properties the Android Gradle
           # plugin reads for an injected build, so nothing in the repository has to be edited.
           # The numbers and the task name are checked before they reach Gradle.
-          if ! printf '%s' "$GRADLE_MODULE" | grep -Eq '^(:[A-Za-z0-9_.-]+)*$' \
-            || ! printf '%s' "$GRADLE_TASK" | grep -Eq '^[A-Za-z][A-Za-z0-9_]*$'; then
+          if ! [[ "$GRADLE_MODULE" =~ ^(:[A-Za-z0-9_.-]+)*$ ]] \
+            || ! [[ "$GRADLE_TASK" =~ ^[A-Za-z][A-Za-z0-9_]*$ ]]; then
             echo "::error::The GRADLE_MODULE and GRADLE_TASK variables must be a module path like :app and a task name."
             exit 1
           fi
           VERSION_ARGS=()
           if [ -n "${INPUT_VERSION:-}" ]; then
-            if ! printf '%s' "$INPUT_VERSION" | grep -Eq '^[A-Za-z0-9][A-Za-z0-9._+-]*$'; then
+            if ! [[ "$INPUT_VERSION" =~ ^[A-Za-z0-9][A-Za-z0-9._+-]*$ ]]; then
               echo "::error::The version name may hold letters, digits, dots, plus signs and dashes only."
               exit 1
             fi
             VERSION_ARGS+=("-Pandroid.injected.version.name=$INPUT_VERSION")
           fi
           if [ -n "${INPUT_BUILD:-}" ]; then
-            if ! printf '%s' "$INPUT_BUILD" | grep -Eq '^[0-9]+$'; then
+            if ! [[ "$INPUT_BUILD" =~ ^[0-9]+$ ]]; then
               echo "::error::The build number (version code) must be a whole number."
               exit 1
             fi

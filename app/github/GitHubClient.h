@@ -77,6 +77,8 @@ QCoro::Task<QString> createRepository(QString token, QString name, bool isPrivat
 // --- Trees and contents ----------------------------------------------------------------------
 
 QCoro::Task<GitTree> tree(QString token, QString owner, QString name, QString ref, bool recursive);
+// The entries and truncated flag of a tree answer's body.
+GitTree parseTree(const QByteArray &body);
 // The file's bytes and blob sha at the ref; nothing when GitHub answers 404 or the content
 // cannot be decoded.
 QCoro::Task<std::optional<std::pair<QByteArray, QString>>> fileContent(

@@ -1,6 +1,7 @@
 // Repository trees and single files.
 #include "app/github/GitHubClient.h"
 #include "app/github/GitHubJson.h"
+#include "app/github/TreeReader.h"
 
 namespace GitHubClient {
 
@@ -37,10 +38,16 @@ QCoro::Task<GitTree> tree(QString token, QString owner, QString name, QString re
     QueryItems query;
     if (recursive)
         query.append({QStringLiteral("recursive"), QStringLiteral("1")});
-    auto task = GitHubJson::get(path, token, query);
-    const QJsonValue answer = co_await std::move(task);
-    const QJsonObject object = GitHubJson::requireObject(answer);
+    auto task = request(QStringLiteral("GET"), path, token, query, std::nullopt);
+    const HttpResponse response = co_await std::move(task);
+    co_return parseTree(response.body);
+}
 
+GitTree parseTree(const QByteArray &body)
+{
+    if (auto fast = TreeReader::read(body))
+        return std::move(*fast);
+    const QJsonObject object = GitHubJson::requireObject(parseJSON(body));
     GitTree result;
     result.truncated = object.value(u"truncated").isBool() && object.value(u"truncated").toBool();
     const QJsonValue entries = object.value(u"tree");
@@ -57,7 +64,7 @@ QCoro::Task<GitTree> tree(QString token, QString owner, QString name, QString re
             result.entries.append(GitTreeEntry {entryPath.toString(), type.toString(), sha.isString() ? sha.toString() : QString()});
         }
     }
-    co_return result;
+    return result;
 }
 
 QCoro::Task<std::optional<std::pair<QByteArray, QString>>> fileContent(

@@ -6,16 +6,6 @@ namespace GitHubAppConfig {
 
 namespace {
 
-QUrl urlSetting(const QString &key, const QString &fallback)
-{
-    if (const auto stored = UserDefaults::standard().stringValue(key)) {
-        const QUrl url(stored->trimmed(), QUrl::StrictMode);
-        if (url.isValid() && (url.scheme() == u"https" || url.scheme() == u"http") && !url.host().isEmpty())
-            return url;
-    }
-    return QUrl(fallback);
-}
-
 QUrl withoutTrailingSlash(QUrl url)
 {
     QString path = url.path();

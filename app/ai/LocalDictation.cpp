@@ -11,6 +11,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -90,15 +91,13 @@ public:
 
     static std::shared_ptr<Decoder> forFolder(const QString &folder)
     {
+        // Loaded once per run and never freed: a worker may still be decoding when the program ends.
         static std::mutex guard;
-        static std::map<QString, std::weak_ptr<Decoder>> decoders;
-        static std::vector<std::shared_ptr<Decoder>> kept; // loaded once per run
+        static auto *decoders = new std::map<QString, std::shared_ptr<Decoder>>();
         std::lock_guard lock(guard);
-        if (std::shared_ptr<Decoder> existing = decoders[folder].lock())
-            return existing;
-        auto decoder = std::make_shared<Decoder>(folder);
-        decoders[folder] = decoder;
-        kept.push_back(decoder);
+        std::shared_ptr<Decoder> &decoder = (*decoders)[folder];
+        if (!decoder)
+            decoder = std::make_shared<Decoder>(folder);
         return decoder;
     }
 
@@ -130,61 +129,66 @@ QString hypothesis(ps_decoder_t *ps)
     return text ? QString::fromUtf8(text).simplified() : QString();
 }
 
+// One utterance on a worker thread of its own. The worker owns the task's state, so ending a
+// task never waits for it (the first task may still be loading the model): it stops at its next
+// buffer, and the session ignores anything it still says.
 class SphinxTask final : public RecognitionTask
 {
 public:
     SphinxTask(std::shared_ptr<Decoder> decoder, SpeechRecognizer::Handler handler)
-        : m_decoder(std::move(decoder))
-        , m_handler(std::move(handler))
+        : m_state(std::make_shared<State>())
     {
-        m_worker = std::thread([this] { run(); });
+        m_state->decoder = std::move(decoder);
+        m_state->handler = std::move(handler);
+        std::thread([state = m_state] { run(*state); }).detach();
     }
-    ~SphinxTask() override
-    {
-        finish();
-        if (m_worker.joinable())
-            m_worker.join();
-    }
+    ~SphinxTask() override { finish(); }
 
     void append(const AudioBuffer &buffer) override
     {
         if (buffer.speech.empty())
             return;
         {
-            std::lock_guard lock(m_lock);
-            if (m_ended)
+            std::lock_guard lock(m_state->lock);
+            if (m_state->ended)
                 return;
-            m_queue.push_back(buffer.speech);
+            m_state->queue.push_back(buffer.speech);
         }
-        m_wake.notify_one();
+        m_state->wake.notify_one();
     }
-    void endAudio() override
-    {
-        {
-            std::lock_guard lock(m_lock);
-            m_ended = true;
-        }
-        m_wake.notify_one();
-    }
-    void finish() override
-    {
-        {
-            std::lock_guard lock(m_lock);
-            m_ended = true;
-            m_finished = true;
-        }
-        m_wake.notify_one();
-    }
+    void endAudio() override { end(false); }
+    void finish() override { end(true); }
 
 private:
-    void run()
+    struct State
     {
-        std::unique_lock decoderLock(m_decoder->lock);
-        ps_decoder_t *ps = m_decoder->get();
+        std::shared_ptr<Decoder> decoder;
+        SpeechRecognizer::Handler handler;
+        std::mutex lock;
+        std::condition_variable wake;
+        std::deque<std::vector<qint16>> queue;
+        bool ended = false;
+        bool finished = false;
+    };
+
+    void end(bool finish)
+    {
+        {
+            std::lock_guard lock(m_state->lock);
+            m_state->ended = true;
+            m_state->finished = m_state->finished || finish;
+        }
+        m_state->wake.notify_one();
+    }
+
+    static void run(State &state)
+    {
+        std::unique_lock decoderLock(state.decoder->lock);
+        ps_decoder_t *ps = state.decoder->get();
         if (!ps) {
             SegmentUpdate update;
             update.error = QStringLiteral("The speech model couldn't be loaded.");
-            m_handler(update);
+            state.handler(update);
             return;
         }
         ps_start_utt(ps);
@@ -194,12 +198,12 @@ private:
         for (;;) {
             std::vector<qint16> chunk;
             {
-                std::unique_lock lock(m_lock);
-                m_wake.wait(lock, [this] { return !m_queue.empty() || m_ended; });
-                if (m_finished || m_queue.empty())
+                std::unique_lock lock(state.lock);
+                state.wake.wait(lock, [&state] { return !state.queue.empty() || state.ended; });
+                if (state.finished || state.queue.empty())
                     break; // ended by the session: nothing more to say
-                chunk = std::move(m_queue.front());
-                m_queue.pop_front();
+                chunk = std::move(state.queue.front());
+                state.queue.pop_front();
             }
             ps_process_raw(ps, chunk.data(), chunk.size(), FALSE, FALSE);
             samples += qint64(chunk.size());
@@ -211,7 +215,7 @@ private:
                 SegmentUpdate update;
                 update.transcript = text;
                 update.startTime = firstWordTime(ps);
-                m_handler(update);
+                state.handler(update);
             }
             if (heard && !inSpeech) {
                 ps_end_utt(ps);
@@ -219,7 +223,7 @@ private:
                 update.transcript = hypothesis(ps);
                 update.startTime = firstWordTime(ps);
                 update.isFinal = true;
-                m_handler(update);
+                state.handler(update);
                 return;
             }
             if (!heard && samples >= qint64(noSpeechSpell.count()) * speechRate) {
@@ -227,21 +231,14 @@ private:
                 SegmentUpdate update;
                 update.error = QStringLiteral("No speech was detected.");
                 update.isBenignEnd = true;
-                m_handler(update);
+                state.handler(update);
                 return;
             }
         }
         ps_end_utt(ps);
     }
 
-    std::shared_ptr<Decoder> m_decoder;
-    SpeechRecognizer::Handler m_handler;
-    std::mutex m_lock;
-    std::condition_variable m_wake;
-    std::deque<std::vector<qint16>> m_queue;
-    bool m_ended = false;
-    bool m_finished = false;
-    std::thread m_worker;
+    std::shared_ptr<State> m_state;
 };
 
 // The default microphone, read on a thread of its own.

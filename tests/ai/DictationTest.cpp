@@ -424,7 +424,10 @@ public:
         m_thread = std::thread([this] {
             std::vector<qint16> all = m_samples;
             all.resize(all.size() + 16000 * 3, 0);
+            // Like a microphone, audio arrives over time (here four times faster than spoken), so
+            // the session's first segment is listening before the speech starts.
             for (size_t at = 0; at + 1024 <= all.size() && !m_stop; at += 1024) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(16));
                 AudioBuffer buffer;
                 buffer.speech.assign(all.begin() + qsizetype(at), all.begin() + qsizetype(at + 1024));
                 for (qint16 s : buffer.speech)

@@ -255,6 +255,9 @@ TEST(Project, PlatformFamilies)
     auto project = Project::make(
         "P", {TargetPlatform::android, TargetPlatform::ios, TargetPlatform::chromeOS}, {}, LocaleCode("en"), "");
     EXPECT_EQ(project->availablePlatforms(), QList<TargetPlatform> {TargetPlatform::ios});
+    const auto googleOnly = Project::make(
+        "P", {TargetPlatform::android, TargetPlatform::androidTablet, TargetPlatform::chromeOS}, {}, LocaleCode("en"), "");
+    EXPECT_TRUE(googleOnly->availablePlatforms().isEmpty());
     RemoteFlags::install([](const QString &) -> std::optional<bool> { return true; });
     EXPECT_EQ(project->availablePlatforms(), project->platforms());
     RemoteFlags::install({});

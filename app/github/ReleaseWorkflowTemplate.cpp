@@ -137,10 +137,12 @@ const char *const selectXcodeAndKey = R"WF(      - name: Select Xcode ${{ vars.X
             echo "::error::The XCODE_VERSION variable must be a version such as 26.0."
             exit 1
           fi
-          sudo xcode-select -switch "/Applications/Xcode_$XCODE_VERSION.app"
+          sudo xcode-select -switch "/Applications/Xcode_$XCODE_VERSION.app")WF";
 
-      - name: Write App Store Connect API key
-        env:
+// Writes the key file where the archive, export and upload tools look for it. The key id names
+// the file, so it must be the identifier and nothing else.
+const char *const writeKey = R"WF(      - name: Write App Store Connect API key
+%1        env:
           ASC_KEY_BASE64: ${{ secrets.ASC_API_KEY_BASE64 }}
           ASC_KEY_ID: ${{ secrets.ASC_KEY_ID }}
         run: |
@@ -357,19 +359,7 @@ const char *const uploadSteps = R"WF(    runs-on: macos-15
           name: build-${{ matrix.device }}
           path: build
 %1
-      - name: Write App Store Connect API key
-        if: steps.get.outcome == 'success'
-        env:
-          ASC_KEY_BASE64: ${{ secrets.ASC_API_KEY_BASE64 }}
-          ASC_KEY_ID: ${{ secrets.ASC_KEY_ID }}
-        run: |
-          set -euo pipefail
-          if ! [[ "$ASC_KEY_ID" =~ ^[A-Za-z0-9]*$ ]]; then
-            echo "::error::The ASC_KEY_ID secret must be the key's identifier (letters and digits)."
-            exit 1
-          fi
-          mkdir -p "$HOME/private_keys"
-          echo "$ASC_KEY_BASE64" | base64 --decode > "$HOME/private_keys/AuthKey_$ASC_KEY_ID.p8"
+%2
 
       - name: Upload to App Store Connect
         if: steps.get.outcome == 'success'
@@ -505,6 +495,12 @@ const char *const androidJob = R"WF(jobs:
           releaseFiles: "**/build/outputs/bundle/**/*.aab"
           track: ${{ vars.PLAY_TRACK }}
           status: )WF";
+
+QString writeKeyStep(bool onlyWithABuild)
+{
+    return QString::fromLatin1(writeKey).arg(
+        onlyWithABuild ? QStringLiteral("        if: steps.get.outcome == 'success'\n") : QString());
+}
 
 QString submissionStep(const QString &name, const QStringList &extraEnv, const QByteArray &script, const QString &file)
 {
@@ -666,14 +662,14 @@ QString versionStep()
 QString manualSigningSteps()
 {
     const QString exportSteps = QString::fromLatin1(manualExport).arg(QString::fromLatin1(xmlEscape), QString::fromLatin1(plistHead));
-    return QString::fromLatin1(selectXcodeAndKey) + QStringLiteral("\n\n") + QString::fromLatin1(importSigning)
+    return QString::fromLatin1(selectXcodeAndKey) + QStringLiteral("\n\n") + writeKeyStep(false) + QStringLiteral("\n\n") + QString::fromLatin1(importSigning)
         + QStringLiteral("\n\n") + exportSteps + QString::fromLatin1(keepArtifact);
 }
 
 QString automaticSigningSteps()
 {
     const QString exportSteps = QString::fromLatin1(automaticExport).arg(QString::fromLatin1(xmlEscape), QString::fromLatin1(plistHead));
-    return QString::fromLatin1(selectXcodeAndKey) + QStringLiteral("\n\n") + exportSteps + QString::fromLatin1(keepArtifact);
+    return QString::fromLatin1(selectXcodeAndKey) + QStringLiteral("\n\n") + writeKeyStep(false) + QStringLiteral("\n\n") + exportSteps + QString::fromLatin1(keepArtifact);
 }
 
 QString uploadJob()
@@ -682,19 +678,20 @@ QString uploadJob()
         const QStringList head {QStringLiteral("  upload:"), QStringLiteral("    name: Upload (${{ matrix.device }})"),
             QStringLiteral("    needs: release"), QStringLiteral("    # Each device's build that worked goes up even when another failed."),
             QStringLiteral("    if: ${{ !cancelled() }}"), QString::fromLatin1(strategy)};
-        return lines(head) + u'\n' + QString::fromLatin1(uploadSteps).arg(settingsStep() + u'\n');
+        return lines(head) + u'\n' + QString::fromLatin1(uploadSteps).arg(settingsStep() + u'\n', writeKeyStep(true));
     }();
     return text;
 }
 
+// Each script is the shared part followed by its own.
 QByteArray submitScript()
 {
-    return resource(QStringLiteral("asc_submit.py"));
+    return resource(QStringLiteral("asc_common.py")) + resource(QStringLiteral("asc_submit.py"));
 }
 
 QByteArray testFlightScript()
 {
-    return resource(QStringLiteral("asc_testflight.py"));
+    return resource(QStringLiteral("asc_common.py")) + resource(QStringLiteral("asc_testflight.py"));
 }
 
 QString submitStep()

@@ -178,13 +178,22 @@ QWidget *sampler()
     grid->setHorizontalSpacing(20);
     grid->setVerticalSpacing(16);
     grid->addWidget(heading(QStringLiteral("Brevano UI kit")), 0, 0, 1, 2);
-    grid->addWidget(buttonsCard(), 1, 0, Qt::AlignTop);
-    grid->addWidget(workCard(), 1, 1, Qt::AlignTop);
-    grid->addWidget(fieldsCard(), 2, 0, Qt::AlignTop);
-    grid->addWidget(cardsCard(), 2, 1, Qt::AlignTop);
+    // Two columns that stack independently, so no card waits for its neighbour's height.
+    const auto column = [](std::initializer_list<QWidget *> cards) {
+        auto *holder = new QWidget;
+        auto *layout = new QVBoxLayout(holder);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(16);
+        for (QWidget *card : cards)
+            layout->addWidget(card);
+        layout->addStretch(1);
+        return holder;
+    };
+    grid->addWidget(column({buttonsCard(), fieldsCard()}), 1, 0);
+    grid->addWidget(column({workCard(), cardsCard()}), 1, 1);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
-    grid->setRowStretch(3, 1);
+    grid->setRowStretch(1, 1);
     return page;
 }
 

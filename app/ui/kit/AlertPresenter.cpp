@@ -3,6 +3,7 @@
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/KitLabels.h"
+#include "app/ui/kit/Seam.h"
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/kit/TextStyle.h"
 
@@ -44,11 +45,7 @@ int Alert::escapeButton() const
 
 namespace {
 
-AlertPresenter::Handler &handler()
-{
-    static AlertPresenter::Handler current;
-    return current;
-}
+using AlertSeam = Seam<AlertPresenter::Handler>;
 
 void showSheet(QWidget *over, const Alert &alert, AlertPresenter::Answer answer)
 {
@@ -112,16 +109,14 @@ namespace AlertPresenter {
 
 void present(QWidget *over, const Alert &alert, Answer answer)
 {
-    if (handler())
-        return handler()(over, alert, std::move(answer));
+    if (AlertSeam::current())
+        return AlertSeam::current()(over, alert, std::move(answer));
     showSheet(over, alert, std::move(answer));
 }
 
 Handler setHandler(Handler replacement)
 {
-    Handler previous = std::move(handler());
-    handler() = std::move(replacement);
-    return previous;
+    return AlertSeam::replace(std::move(replacement));
 }
 
 } // namespace AlertPresenter

@@ -58,8 +58,11 @@ BrandToggleRow::BrandToggleRow(const QString &title, const QString &detail, QWid
     row->setSpacing(12);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
+    // Centred in the row's height, whether or not a detail follows the title.
+    texts->addStretch(1);
     texts->addWidget(m_title);
     texts->addWidget(m_detail);
+    texts->addStretch(1);
     row->addLayout(texts, 1);
     row->addSpacing(8);
     row->addWidget(m_switch, 0, Qt::AlignVCenter);

@@ -1,25 +1,21 @@
 #include "app/ui/kit/Clipboard.h"
 
+#include "app/ui/kit/Seam.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
 
 namespace {
-
-Clipboard::Handler &handler()
-{
-    static Clipboard::Handler current;
-    return current;
+using ClipboardSeam = Seam<Clipboard::Handler>;
 }
-
-} // namespace
 
 namespace Clipboard {
 
 std::optional<QString> text()
 {
-    if (handler().text)
-        return handler().text();
+    if (ClipboardSeam::current().text)
+        return ClipboardSeam::current().text();
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     if (!data || !data->hasText())
         return std::nullopt;
@@ -28,16 +24,14 @@ std::optional<QString> text()
 
 void setText(const QString &text)
 {
-    if (handler().setText)
-        return handler().setText(text);
+    if (ClipboardSeam::current().setText)
+        return ClipboardSeam::current().setText(text);
     QGuiApplication::clipboard()->setText(text);
 }
 
 Handler setHandler(Handler replacement)
 {
-    Handler previous = std::move(handler());
-    handler() = std::move(replacement);
-    return previous;
+    return ClipboardSeam::replace(std::move(replacement));
 }
 
 } // namespace Clipboard

@@ -2,6 +2,25 @@
 
 #include <QTimer>
 
+namespace {
+
+// Opens the panel after the current update, so the screen finishes what it is doing first; the
+// choice reaches `picked` only while `owner` lives.
+void pickAfterUpdate(QObject *owner, QPointer<QWidget> over, FilePicker::Request request, FilePicker::Picked picked)
+{
+    QTimer::singleShot(0, owner, [owner, over, request = std::move(request), picked = std::move(picked)] {
+        if (!over)
+            return;
+        QPointer<QObject> alive(owner);
+        FilePicker::pick(over, request, [alive, picked](const QList<QUrl> &urls) {
+            if (alive)
+                picked(urls);
+        });
+    });
+}
+
+} // namespace
+
 ImageImporter::ImageImporter(QWidget *over, bool allowsMultiple, Pick onPick)
     : QObject(over)
     , m_over(over)
@@ -21,15 +40,9 @@ FilePicker::Request ImageImporter::panelRequest(bool allowsMultiple)
 
 void ImageImporter::request()
 {
-    // After the current update, so the screen finishes what it is doing first.
-    QTimer::singleShot(0, this, [this] {
-        if (!m_over)
-            return;
-        QPointer self(this);
-        FilePicker::pick(m_over, panelRequest(m_allowsMultiple), [self](const QList<QUrl> &urls) {
-            if (self && self->m_onPick)
-                self->m_onPick(urls);
-        });
+    pickAfterUpdate(this, m_over, panelRequest(m_allowsMultiple), [this](const QList<QUrl> &urls) {
+        if (m_onPick)
+            m_onPick(urls);
     });
 }
 
@@ -73,13 +86,8 @@ FilePicker::Request DocumentImporter::panelRequest(const ContentTypes &types)
 
 void DocumentImporter::request()
 {
-    QTimer::singleShot(0, this, [this] {
-        if (!m_over)
-            return;
-        QPointer self(this);
-        FilePicker::pick(m_over, panelRequest(m_types), [self](const QList<QUrl> &urls) {
-            if (self && self->m_onPick && !urls.isEmpty())
-                self->m_onPick(urls.first());
-        });
+    pickAfterUpdate(this, m_over, panelRequest(m_types), [this](const QList<QUrl> &urls) {
+        if (m_onPick && !urls.isEmpty())
+            m_onPick(urls.first());
     });
 }

@@ -1,15 +1,13 @@
 #include "app/ui/kit/FilePicker.h"
 
+#include "app/ui/kit/Seam.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
 
 namespace {
 
-FilePicker::Handler &handler()
-{
-    static FilePicker::Handler current;
-    return current;
-}
+using PickerSeam = Seam<FilePicker::Handler>;
 
 // The desktop's panels choose files or folders, never both; this panel also accepts the
 // folders selected when Open is pressed (a double click still opens a folder).
@@ -76,16 +74,14 @@ namespace FilePicker {
 
 void pick(QWidget *parent, const Request &request, Picked picked)
 {
-    if (handler())
-        return handler()(parent, request, std::move(picked));
+    if (PickerSeam::current())
+        return PickerSeam::current()(parent, request, std::move(picked));
     showPanel(parent, request, std::move(picked));
 }
 
 Handler setHandler(Handler replacement)
 {
-    Handler previous = std::move(handler());
-    handler() = std::move(replacement);
-    return previous;
+    return PickerSeam::replace(std::move(replacement));
 }
 
 } // namespace FilePicker

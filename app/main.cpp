@@ -1,6 +1,6 @@
 #include "app/core/AppUpdate.h"
 #include "app/core/ProfileStore.h"
-#include "app/ui/core/BrandPalette.h"
+#include "app/ui/kit/BrandPalette.h"
 #include "app/ui/core/VandrelBrevanoApp.h"
 
 #include <QApplication>

@@ -1,5 +1,6 @@
 #include "app/compose/SymbolCatalog.h"
 
+#include "app/compose/InterfaceSymbols.h"
 #include "app/compose/StackLayout.h"
 
 #include <QImage>
@@ -36,6 +37,9 @@ QByteArray SymbolCatalog::svg(QStringView name)
     for (const auto &symbol : symbols)
         if (name == QLatin1StringView(symbol.name))
             return QByteArray(symbol.svg);
+    for (const auto &symbol : InterfaceSymbols::table())
+        if (name == QLatin1StringView(symbol.name))
+            return QByteArray(symbol.svg);
     return {};
 }
 
@@ -43,6 +47,8 @@ QStringList SymbolCatalog::names()
 {
     QStringList list;
     for (const auto &symbol : symbols)
+        list << QString::fromLatin1(symbol.name);
+    for (const auto &symbol : InterfaceSymbols::table())
         list << QString::fromLatin1(symbol.name);
     return list;
 }

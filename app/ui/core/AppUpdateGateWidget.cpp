@@ -2,6 +2,12 @@
 
 #include "app/ui/core/AppUpdateGate.h"
 #include "app/ui/core/GradientSymbol.h"
+#include "app/ui/kit/AppBackground.h"
+#include "app/ui/kit/BrandButton.h"
+#include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/GlassPanel.h"
+#include "app/ui/kit/KitLabels.h"
+#include "app/ui/kit/TextStyle.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -34,11 +40,11 @@ protected:
     }
 };
 
-QLabel *plainLabel(const QString &name, QWidget *parent)
+QLabel *styledLabel(const QString &name, TextStyle style, const QColor &color, QWidget *parent,
+    std::optional<QFont::Weight> weight = std::nullopt)
 {
-    auto *label = new QLabel(parent);
+    QLabel *label = KitLabels::make(QString(), style, color, weight, parent);
     label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
     return label;
 }
 
@@ -53,21 +59,21 @@ UpdateReminderBanner::UpdateReminderBanner(QWidget *parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(12);
-    row->addWidget(new SymbolSpot(28, this), 0, Qt::AlignVCenter);
+    row->addWidget(new SymbolSpot(TextStyles::spec(TextStyle::title2).pixelSize + 6, this), 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout();
     texts->setSpacing(2);
-    m_title = plainLabel(QStringLiteral("bannerTitle"), this);
+    m_title = styledLabel(QStringLiteral("bannerTitle"), TextStyle::headline, BrandPalette::textPrimary, this);
     texts->addWidget(m_title);
-    QLabel *message = plainLabel(QStringLiteral("bannerMessage"), this);
+    QLabel *message = styledLabel(QStringLiteral("bannerMessage"), TextStyle::callout, BrandPalette::textSecondary, this);
     message->setText(AppUpdateGate::bannerMessage());
     texts->addWidget(message);
     row->addLayout(texts);
     row->addSpacing(12);
     row->addStretch();
-    m_later = new QPushButton(tr("Later"), this);
+    m_later = new BrandSecondaryButton(tr("Later"), false, this);
     m_later->setObjectName(QStringLiteral("later"));
     row->addWidget(m_later);
-    m_update = new QPushButton(tr("Update"), this);
+    m_update = new BrandButton(tr("Update"), BrandButtonStyle {}, this);
     m_update->setObjectName(QStringLiteral("update"));
     row->addWidget(m_update);
 }
@@ -81,10 +87,7 @@ void UpdateReminderBanner::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF panel = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(QColor(255, 255, 255, 26), 1));
-    painter.setBrush(QColor(0x22, 0x1F, 0x30, 235));
-    painter.drawRoundedRect(panel, 16, 16);
+    GlassPanel::paint(painter, QRectF(rect()), 16);
 }
 
 UpdateRequiredScreen::UpdateRequiredScreen(QWidget *parent)
@@ -96,18 +99,19 @@ UpdateRequiredScreen::UpdateRequiredScreen(QWidget *parent)
     outer->setSpacing(16);
     outer->addStretch();
     outer->addWidget(new SymbolSpot(64, this), 0, Qt::AlignHCenter);
-    QLabel *title = plainLabel(QStringLiteral("requiredTitle"), this);
+    QLabel *title = styledLabel(
+        QStringLiteral("requiredTitle"), TextStyle::largeTitle, BrandPalette::textPrimary, this, QFont::Bold);
     title->setText(AppUpdateGate::requiredTitle());
     title->setAlignment(Qt::AlignCenter);
     outer->addWidget(title, 0, Qt::AlignHCenter);
-    QLabel *message = plainLabel(QStringLiteral("requiredMessage"), this);
-    message->setText(AppUpdateGate::requiredMessage());
+    QLabel *message = KitLabels::wrapping(
+        AppUpdateGate::requiredMessage(), TextStyle::body, BrandPalette::textSecondary, std::nullopt, this);
+    message->setObjectName(QStringLiteral("requiredMessage"));
     message->setAlignment(Qt::AlignCenter);
-    message->setWordWrap(true);
-    message->setMaximumWidth(440);
+    message->setFixedWidth(440);
     outer->addWidget(message, 0, Qt::AlignHCenter);
     outer->addSpacing(8);
-    m_open = new QPushButton(AppUpdateGate::requiredButtonTitle(), this);
+    m_open = new BrandButton(AppUpdateGate::requiredButtonTitle(), BrandButtonStyle {}, this);
     m_open->setObjectName(QStringLiteral("openStore"));
     outer->addWidget(m_open, 0, Qt::AlignHCenter);
     outer->addStretch();
@@ -116,7 +120,7 @@ UpdateRequiredScreen::UpdateRequiredScreen(QWidget *parent)
 void UpdateRequiredScreen::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0x14, 0x12, 0x1C));
+    AppBackground::paint(painter, rect());
 }
 
 AppUpdateGateWidget::AppUpdateGateWidget(AppUpdateGate *model, QWidget *content, QWidget *parent)

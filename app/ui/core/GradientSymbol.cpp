@@ -1,7 +1,7 @@
 #include "app/ui/core/GradientSymbol.h"
 
 #include "app/compose/SymbolCatalog.h"
-#include "app/ui/core/BrandPalette.h"
+#include "app/ui/kit/BrandPalette.h"
 
 #include <QImage>
 #include <QLinearGradient>

@@ -1,9 +1,14 @@
 #include "app/ui/core/ManageProfilesSheetWidget.h"
 
-#include "app/compose/SymbolCatalog.h"
 #include "app/ui/core/ManageProfilesSheet.h"
 #include "app/ui/core/ProfileAvatar.h"
 #include "app/ui/core/ProfileSheetChrome.h"
+#include "app/ui/kit/BrandButton.h"
+#include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/GlassPanel.h"
+#include "app/ui/kit/IconButton.h"
+#include "app/ui/kit/KitLabels.h"
+#include "app/ui/kit/Spinner.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -15,63 +20,19 @@
 
 namespace {
 
-// A 28 × 28 button drawn as one symbol.
-class SymbolButton : public QPushButton
+QLabel *captionText(const QString &name, const QString &text, TextStyle style, QWidget *parent)
 {
-public:
-    SymbolButton(const QString &symbol, const QColor &color, QWidget *parent)
-        : QPushButton(parent)
-        , m_symbol(symbol)
-        , m_color(color)
-    {
-        setFixedSize(28, 28);
-        setFlat(true);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (underMouse() && isEnabled())
-            painter.fillRect(rect(), QColor(255, 255, 255, 20));
-        QColor color = m_color;
-        if (!isEnabled())
-            color.setAlphaF(0.35);
-        SymbolCatalog::paint(painter, m_symbol, QRectF(6, 6, 16, 16), color);
-    }
-
-private:
-    QString m_symbol;
-    QColor m_color;
-};
-
-// The list's panel: a rounded, faintly filled rectangle with a thin outline.
-class GlassList : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor(255, 255, 255, 26), 1));
-        painter.setBrush(QColor(255, 255, 255, 14));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-    }
-};
-
-QLabel *captionText(const QString &name, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
+    QLabel *label = KitLabels::wrapping(text, style, BrandPalette::textSecondary, std::nullopt, parent);
     label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setForegroundRole(QPalette::PlaceholderText);
     return label;
+}
+
+QFrame *divider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(BrandPalette::hairline.name(QColor::HexArgb)));
+    return line;
 }
 
 } // namespace
@@ -86,45 +47,38 @@ ManageProfilesSheetWidget::ManageProfilesSheetWidget(ManageProfilesSheet *model,
     m_chrome = new ProfileSheetChrome(tr("Profiles"), this);
     layout->addWidget(m_chrome);
 
-    auto *done = new QPushButton(tr("Done"), this);
+    auto *done = new BrandButton(tr("Done"), BrandButtonStyle {}, this);
     done->setObjectName(QStringLiteral("done"));
     done->setDefault(true);
     m_chrome->addTrailing(done);
 
-    QLabel *intro = captionText(QStringLiteral("intro"), this);
-    intro->setText(ManageProfilesSheet::intro());
+    QLabel *intro = captionText(QStringLiteral("intro"), ManageProfilesSheet::intro(), TextStyle::callout, this);
     m_chrome->addContent(intro);
 
-    m_list = new GlassList(this);
+    m_list = new GlassPanel(16, this);
     m_list->setObjectName(QStringLiteral("profileList"));
     m_rows = new QVBoxLayout(m_list);
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(0);
     m_chrome->addContent(m_list);
 
-    m_mainNote = captionText(QStringLiteral("mainProfileNote"), this);
+    m_mainNote = captionText(QStringLiteral("mainProfileNote"), QString(), TextStyle::caption, this);
     m_chrome->addContent(m_mainNote);
 
-    auto *newProfile = new QPushButton(tr("New Profile"), this);
+    auto *newProfile = new BrandSecondaryButton(tr("New Profile"), false, this);
+    newProfile->setSymbol(QStringLiteral("plus"));
     newProfile->setObjectName(QStringLiteral("newProfile"));
     m_chrome->addContent(newProfile, Qt::AlignLeft);
 
-    m_error = new QLabel(this);
+    m_error = KitLabels::wrapping(QString(), TextStyle::callout, BrandPalette::systemRed, std::nullopt, this);
     m_error->setObjectName(QStringLiteral("deleteError"));
-    m_error->setTextFormat(Qt::PlainText);
-    m_error->setWordWrap(true);
-    m_error->setStyleSheet(QStringLiteral("color: #FF6961;"));
     m_chrome->addContent(m_error);
 
     // While a delete runs: everything disabled, a spinner over the sheet.
     m_busy = new QWidget(this);
     m_busy->setObjectName(QStringLiteral("deleting"));
     auto *busyLayout = new QVBoxLayout(m_busy);
-    auto *spinner = new QProgressBar(m_busy);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedWidth(160);
-    busyLayout->addWidget(spinner, 0, Qt::AlignCenter);
+    busyLayout->addWidget(new Spinner(32, m_busy), 0, Qt::AlignCenter);
     m_busy->hide();
 
     connect(done, &QPushButton::clicked, m_model, &ManageProfilesSheet::close);
@@ -149,12 +103,8 @@ void ManageProfilesSheetWidget::rebuildRows()
     m_built = m_model->profiles();
     bool first = true;
     for (const Profile &profile : std::as_const(m_built)) {
-        if (!first) {
-            auto *divider = new QFrame(m_list);
-            divider->setFixedHeight(1);
-            divider->setStyleSheet(QStringLiteral("background: rgba(255,255,255,20); border: none;"));
-            m_rows->addWidget(divider);
-        }
+        if (!first)
+            m_rows->addWidget(divider(m_list));
         first = false;
         auto *row = new QWidget(m_list);
         row->setObjectName(QStringLiteral("profileRow"));
@@ -164,33 +114,31 @@ void ManageProfilesSheetWidget::rebuildRows()
         h->addWidget(new ProfileAvatar(profile, 40, row));
         auto *texts = new QVBoxLayout();
         texts->setSpacing(2);
-        auto *name = new QLabel(profile.name, row);
-        name->setTextFormat(Qt::PlainText);
-        QFont headline = name->font();
-        headline.setWeight(QFont::DemiBold);
-        name->setFont(headline);
+        QLabel *name = KitLabels::make(profile.name, TextStyle::headline, BrandPalette::textPrimary, std::nullopt, row);
+        name->setMinimumWidth(0);
+        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         texts->addWidget(name);
-        auto *inUse = new QLabel(tr("In use"), row);
-        inUse->setStyleSheet(QStringLiteral("color: #30D158;"));
+        QLabel *inUse = KitLabels::make(tr("In use"), TextStyle::caption, BrandPalette::systemGreen, std::nullopt, row);
         texts->addWidget(inUse);
         h->addLayout(texts, 1);
         h->addSpacing(8);
-        auto *edit = new SymbolButton(QStringLiteral("square.and.pencil"), QColor(255, 255, 255, 158), row);
+        auto *edit = new IconButton(QStringLiteral("square.and.pencil"), tr("Rename or change picture"), 28, 16, row);
+        edit->setColor(BrandPalette::textSecondary);
         edit->setObjectName(QStringLiteral("edit"));
-        edit->setToolTip(tr("Rename or change picture"));
         edit->setAccessibleName(tr("Edit ") + profile.name);
         h->addWidget(edit);
-        QPushButton *remove = nullptr;
+        IconButton *remove = nullptr;
         if (ManageProfilesSheet::isMain(profile)) {
             h->addSpacing(28);
         } else {
-            remove = new SymbolButton(QStringLiteral("trash"), QColor(0xFF, 0x45, 0x3A), row);
+            remove = new IconButton(QStringLiteral("trash"), tr("Delete profile"), 28, 16, row);
+            remove->setColor(BrandPalette::systemRed);
             remove->setObjectName(QStringLiteral("delete"));
             remove->setAccessibleName(tr("Delete ") + profile.name);
             h->addWidget(remove);
-            connect(remove, &QPushButton::clicked, m_model, [this, profile] { m_model->requestDelete(profile); });
+            connect(remove, &QAbstractButton::clicked, m_model, [this, profile] { m_model->requestDelete(profile); });
         }
-        connect(edit, &QPushButton::clicked, m_model, [this, profile] { m_model->edit(profile); });
+        connect(edit, &QAbstractButton::clicked, m_model, [this, profile] { m_model->edit(profile); });
         m_rows->addWidget(row);
         m_rowWidgets.append({profile, inUse, remove});
     }
@@ -205,6 +153,8 @@ void ManageProfilesSheetWidget::sync()
         if (row.remove) {
             row.remove->setEnabled(m_model->canDelete(row.profile));
             row.remove->setToolTip(m_model->deleteTooltip(row.profile));
+            // The tooltip doubles as the accessible name in the kit; keep the row's own one.
+            row.remove->setAccessibleName(tr("Delete ") + row.profile.name);
         }
     }
     m_mainNote->setText(m_model->mainProfileNote());

@@ -9,7 +9,7 @@ class ManageProfilesSheet;
 class ProfileSheetChrome;
 class QLabel;
 class QProgressBar;
-class QPushButton;
+class IconButton;
 class QVBoxLayout;
 
 // The profile list with edit and delete buttons per row, the main-profile note and "New Profile".
@@ -32,7 +32,7 @@ private:
     {
         Profile profile;
         QLabel *inUse;
-        QPushButton *remove;
+        IconButton *remove;
     };
     void sync();
     void rebuildRows();

@@ -1,6 +1,6 @@
 #include "app/ui/core/ProfileAvatar.h"
 
-#include "app/ui/core/BrandPalette.h"
+#include "app/ui/kit/BrandPalette.h"
 
 #include <QLinearGradient>
 #include <QPainter>

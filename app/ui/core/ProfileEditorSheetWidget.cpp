@@ -3,6 +3,11 @@
 #include "app/ui/core/ProfileAvatar.h"
 #include "app/ui/core/ProfileEditorSheet.h"
 #include "app/ui/core/ProfileSheetChrome.h"
+#include "app/ui/kit/BrandButton.h"
+#include "app/ui/kit/BrandFieldLabel.h"
+#include "app/ui/kit/BrandInputField.h"
+#include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/KitLabels.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,13 +17,10 @@
 
 namespace {
 
-QLabel *secondaryText(const QString &name, QWidget *parent)
+QLabel *secondaryText(const QString &name, const QString &text, TextStyle style, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    QLabel *label = KitLabels::wrapping(text, style, BrandPalette::textSecondary, std::nullopt, parent);
     label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
 
@@ -34,11 +36,10 @@ ProfileEditorSheetWidget::ProfileEditorSheetWidget(ProfileEditorSheet *model, QW
     m_chrome = new ProfileSheetChrome(m_model->title(), this);
     layout->addWidget(m_chrome);
 
-    m_cancel = new QPushButton(tr("Cancel"), this);
+    m_cancel = new BrandSecondaryButton(tr("Cancel"), false, this);
     m_cancel->setObjectName(QStringLiteral("cancel"));
-    m_cancel->setProperty("cancelButton", true);
     m_chrome->addTrailing(m_cancel);
-    m_confirm = new QPushButton(m_model->confirmTitle(), this);
+    m_confirm = new BrandButton(m_model->confirmTitle(), BrandButtonStyle {}, this);
     m_confirm->setObjectName(QStringLiteral("confirm"));
     m_confirm->setDefault(true);
     m_chrome->addTrailing(m_confirm);
@@ -49,43 +50,43 @@ ProfileEditorSheetWidget::ProfileEditorSheetWidget(ProfileEditorSheet *model, QW
     pictureRow->addWidget(m_avatar, 0, Qt::AlignVCenter);
     auto *pictureColumn = new QVBoxLayout();
     pictureColumn->setSpacing(8);
-    m_picture = new QPushButton(this);
+    m_picture = new BrandSecondaryButton(QString(), false, this);
     m_picture->setObjectName(QStringLiteral("choosePicture"));
     pictureColumn->addWidget(m_picture, 0, Qt::AlignLeft);
     m_removePicture = new QPushButton(tr("Remove Picture"), this);
     m_removePicture->setObjectName(QStringLiteral("removePicture"));
     m_removePicture->setFlat(true);
-    m_removePicture->setStyleSheet(QStringLiteral("color: #FF453A;"));
+    m_removePicture->setFont(TextStyles::font(TextStyle::callout));
+    m_removePicture->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; "
+                                                  "padding: 0; text-align: left; }")
+                                       .arg(BrandPalette::systemRed.name()));
     m_removePicture->setCursor(Qt::PointingHandCursor);
     pictureColumn->addWidget(m_removePicture, 0, Qt::AlignLeft);
-    m_pictureError = secondaryText(QStringLiteral("pictureError"), this);
-    m_pictureError->setText(ProfileEditorSheet::pictureErrorText());
+    m_pictureError = secondaryText(
+        QStringLiteral("pictureError"), ProfileEditorSheet::pictureErrorText(), TextStyle::caption, this);
     pictureColumn->addWidget(m_pictureError);
     pictureRow->addLayout(pictureColumn, 1);
     m_chrome->addContentLayout(pictureRow);
 
     auto *nameColumn = new QVBoxLayout();
     nameColumn->setSpacing(6);
-    auto *nameLabel = new QLabel(tr("Name"), this);
+    auto *nameLabel = new BrandFieldLabel(tr("Name"), this);
     nameColumn->addWidget(nameLabel);
-    m_name = new QLineEdit(m_model->name(), this);
+    m_name = new BrandInputField(ProfileEditorSheet::namePlaceholder(), {}, this);
     m_name->setObjectName(QStringLiteral("name"));
-    m_name->setAccessibleName(tr("Name"));
-    m_name->setPlaceholderText(ProfileEditorSheet::namePlaceholder());
-    nameLabel->setBuddy(m_name);
+    m_name->lineEdit()->setAccessibleName(tr("Name"));
+    m_name->setText(m_model->name());
+    nameLabel->setBuddy(m_name->lineEdit());
     nameColumn->addWidget(m_name);
     m_chrome->addContentLayout(nameColumn);
 
-    m_saveError = new QLabel(this);
+    m_saveError = KitLabels::wrapping(QString(), TextStyle::callout, BrandPalette::systemRed, std::nullopt, this);
     m_saveError->setObjectName(QStringLiteral("saveError"));
-    m_saveError->setTextFormat(Qt::PlainText);
-    m_saveError->setWordWrap(true);
-    m_saveError->setStyleSheet(QStringLiteral("color: #FF6961;"));
     m_chrome->addContent(m_saveError);
 
     if (m_model->isNew()) {
-        QLabel *note = secondaryText(QStringLiteral("newProfileNote"), this);
-        note->setText(ProfileEditorSheet::newProfileNote());
+        QLabel *note = secondaryText(
+            QStringLiteral("newProfileNote"), ProfileEditorSheet::newProfileNote(), TextStyle::callout, this);
         m_chrome->addContent(note);
     }
 
@@ -93,8 +94,8 @@ ProfileEditorSheetWidget::ProfileEditorSheetWidget(ProfileEditorSheet *model, QW
     connect(m_confirm, &QPushButton::clicked, m_model, [this] { m_model->save(); });
     connect(m_picture, &QPushButton::clicked, this, &ProfileEditorSheetWidget::pictureRequested);
     connect(m_removePicture, &QPushButton::clicked, m_model, &ProfileEditorSheet::removePicture);
-    connect(m_name, &QLineEdit::textEdited, m_model, &ProfileEditorSheet::setName);
-    connect(m_name, &QLineEdit::returnPressed, m_model, &ProfileEditorSheet::submit);
+    connect(m_name, &BrandInputField::textEdited, m_model, &ProfileEditorSheet::setName);
+    connect(m_name, &BrandInputField::submitted, m_model, &ProfileEditorSheet::submit);
     connect(m_model, &ProfileEditorSheet::changed, this, &ProfileEditorSheetWidget::sync);
     sync();
 }
@@ -108,10 +109,7 @@ void ProfileEditorSheetWidget::sync()
     m_picture->setText(m_model->pictureButtonTitle());
     m_removePicture->setVisible(m_model->imageData().has_value());
     m_pictureError->setVisible(m_model->imageError());
-    if (m_name->text() != m_model->name()) {
-        const QSignalBlocker block(m_name);
-        m_name->setText(m_model->name());
-    }
+    m_name->setText(m_model->name());
     m_saveError->setText(m_model->saveError().value_or(QString()));
     m_saveError->setVisible(m_model->saveError().has_value());
 }

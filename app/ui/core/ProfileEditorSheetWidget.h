@@ -6,7 +6,7 @@ class ProfileAvatar;
 class ProfileEditorSheet;
 class ProfileSheetChrome;
 class QLabel;
-class QLineEdit;
+class BrandInputField;
 class QPushButton;
 
 // The profile editor: Cancel and Create/Save in the header, the picture row with its preview, the
@@ -36,6 +36,6 @@ private:
     QPushButton *m_picture;
     QPushButton *m_removePicture;
     QLabel *m_pictureError;
-    QLineEdit *m_name;
+    BrandInputField *m_name;
     QLabel *m_saveError;
 };

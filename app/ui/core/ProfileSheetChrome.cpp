@@ -1,5 +1,9 @@
 #include "app/ui/core/ProfileSheetChrome.h"
 
+#include "app/ui/kit/AppBackground.h"
+#include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/KitLabels.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,13 +21,8 @@ ProfileSheetChrome::ProfileSheetChrome(const QString &title, QWidget *parent)
     auto *header = new QHBoxLayout();
     header->setContentsMargins(16, 12, 16, 12);
     header->setSpacing(8);
-    m_title = new QLabel(title, this);
+    m_title = KitLabels::make(title, TextStyle::title2, BrandPalette::textPrimary, QFont::Bold, this);
     m_title->setObjectName(QStringLiteral("sheetTitle"));
-    m_title->setTextFormat(Qt::PlainText);
-    QFont font = m_title->font();
-    font.setPixelSize(22);
-    font.setBold(true);
-    m_title->setFont(font);
     header->addWidget(m_title);
     header->addSpacing(8);
     header->addStretch();
@@ -35,7 +34,8 @@ ProfileSheetChrome::ProfileSheetChrome(const QString &title, QWidget *parent)
     auto *hairline = new QFrame(this);
     hairline->setObjectName(QStringLiteral("hairline"));
     hairline->setFixedHeight(1);
-    hairline->setStyleSheet(QStringLiteral("background: rgba(255,255,255,20); border: none;"));
+    hairline->setStyleSheet(
+        QStringLiteral("background: %1; border: none;").arg(BrandPalette::hairline.name(QColor::HexArgb)));
     column->addWidget(hairline);
 
     m_scroll = new QScrollArea(this);
@@ -79,5 +79,5 @@ void ProfileSheetChrome::addContentLayout(QLayout *layout)
 void ProfileSheetChrome::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0x14, 0x12, 0x1C));
+    AppBackground::paint(painter, rect());
 }

@@ -4,28 +4,60 @@
 #include "app/ui/core/ManageProfilesSheetWidget.h"
 #include "app/ui/core/ProfileEditorSheet.h"
 #include "app/ui/core/ProfileEditorSheetWidget.h"
-#include "app/ui/core/ShellSheets.h"
+#include "app/ui/kit/AlertPresenter.h"
+#include "app/ui/kit/FileImporters.h"
+#include "app/ui/kit/SheetHost.h"
 
 #include <QPointer>
 
 namespace ProfileSheets {
 
-void presentEditor(QWidget *window, ProfileStore &store, std::optional<Profile> profile)
+namespace {
+
+void close(const QPointer<QWidget> &sheet)
+{
+    if (sheet)
+        SheetHost::of(sheet)->dismiss(sheet);
+}
+
+const SheetHost::Size editorSize {QSize(600, 480), QSize(600, 480)};
+
+// The editor in a sheet over `over`; `onClose` runs when it closes itself.
+QWidget *makeEditor(QWidget *over, ProfileStore &store, std::optional<Profile> profile, std::function<void()> onClose)
 {
     auto holder = std::make_shared<QPointer<QWidget>>();
-    auto *model = new ProfileEditorSheet(store, std::move(profile), [holder] { ShellSheets::dismiss(*holder); });
+    auto *model = new ProfileEditorSheet(store, std::move(profile), [holder, onClose] {
+        close(*holder);
+        if (onClose)
+            onClose();
+    });
     auto *widget = new ProfileEditorSheetWidget(model);
     model->setParent(widget);
     *holder = widget;
-    QObject::connect(widget, &ProfileEditorSheetWidget::pictureRequested, model, [widget, model] {
-        QPointer<ProfileEditorSheet> guard(model);
-        ShellSheets::pickImage(widget, [guard](ShellSheets::PickResult result) {
-            // A failed or cancelled picker changes nothing.
-            if (const auto *paths = std::get_if<QStringList>(&result); paths && guard)
-                guard->usePickedPicture(*paths);
-        });
+    QPointer<ProfileEditorSheet> guard(model);
+    auto *importer = new ImageImporter(widget, false, [guard](const QList<QUrl> &urls) {
+        QStringList paths;
+        for (const QUrl &url : urls)
+            paths << url.toLocalFile();
+        if (guard)
+            guard->usePickedPicture(paths);
     });
-    ShellSheets::present(window, widget, {600, 480}, {600, 480});
+    importer->setParent(widget);
+    QObject::connect(widget, &ProfileEditorSheetWidget::pictureRequested, importer, &ImageImporter::request);
+    // Escape is Cancel: nothing is saved.
+    SheetHost::setEscapeHandler(widget, [guard] {
+        if (guard)
+            guard->cancel();
+    });
+    SheetHost::of(over)->present(widget, editorSize);
+    return widget;
+}
+
+} // namespace
+
+void presentEditor(QWidget *window, ProfileStore &store, std::optional<Profile> profile)
+{
+    makeEditor(window, store, std::move(profile), {});
 }
 
 void presentManage(QWidget *window, ProfileStore &store)
@@ -34,9 +66,9 @@ void presentManage(QWidget *window, ProfileStore &store)
     ProfileStore *profiles = &store;
     QPointer<QWidget> host(window);
     auto *model = new ManageProfilesSheet(
-        store, [holder] { ShellSheets::dismiss(*holder); },
+        store, [holder] { close(*holder); },
         [holder, host, profiles] {
-            ShellSheets::dismiss(*holder);
+            close(*holder);
             if (host)
                 presentEditor(host, *profiles, std::nullopt);
         });
@@ -44,47 +76,42 @@ void presentManage(QWidget *window, ProfileStore &store)
     model->setParent(widget);
     *holder = widget;
 
-    // The editor of a row and the delete confirmation, as the sheet's state asks.
+    // A row's editor and the delete confirmation, as the sheet's state asks for them.
     auto editor = std::make_shared<QPointer<QWidget>>();
     auto confirming = std::make_shared<bool>(false);
+    QPointer<ManageProfilesSheet> guard(model);
     QObject::connect(model, &ManageProfilesSheet::changed, widget, [=] {
-        if (model->editing() && !*editor) {
-            QPointer<ManageProfilesSheet> guard(model);
-            auto *editModel = new ProfileEditorSheet(*profiles, model->editing(), [guard, editor] {
-                ShellSheets::dismiss(*editor);
+        if (!guard)
+            return;
+        if (guard->editing() && !*editor) {
+            *editor = makeEditor(widget, *profiles, guard->editing(), [guard] {
                 if (guard)
                     guard->finishEditing();
             });
-            auto *editWidget = new ProfileEditorSheetWidget(editModel);
-            editModel->setParent(editWidget);
-            *editor = editWidget;
-            QObject::connect(editWidget, &ProfileEditorSheetWidget::pictureRequested, editModel, [=] {
-                QPointer<ProfileEditorSheet> editGuard(editModel);
-                ShellSheets::pickImage(editWidget, [editGuard](ShellSheets::PickResult result) {
-                    if (const auto *paths = std::get_if<QStringList>(&result); paths && editGuard)
-                        editGuard->usePickedPicture(*paths);
-                });
-            });
-            ShellSheets::present(widget, editWidget, {600, 480}, {600, 480});
         }
-        if (model->pendingDelete() && !*confirming) {
+        if (guard->pendingDelete() && !*confirming) {
             *confirming = true;
-            QPointer<ManageProfilesSheet> guard(model);
-            ShellSheets::alert(widget, model->deleteTitle(), model->deleteMessage(),
-                {{QObject::tr("Delete Profile"), ShellSheets::Button::Role::destructive,
-                     [guard, confirming] {
-                         *confirming = false;
-                         if (guard)
-                             guard->deleteConfirmed();
-                     }},
-                    {QObject::tr("Cancel"), ShellSheets::Button::Role::cancel, [guard, confirming] {
-                         *confirming = false;
-                         if (guard)
-                             guard->cancelDelete();
-                     }}});
+            Alert alert;
+            alert.title = guard->deleteTitle();
+            alert.message = guard->deleteMessage();
+            alert.buttons = {{QObject::tr("Delete Profile"), Alert::Button::Role::destructive},
+                {QObject::tr("Cancel"), Alert::Button::Role::cancel}};
+            AlertPresenter::present(widget, alert, [guard, confirming](int button) {
+                *confirming = false;
+                if (!guard)
+                    return;
+                if (button == 0)
+                    guard->deleteConfirmed();
+                else
+                    guard->cancelDelete();
+            });
         }
     });
-    ShellSheets::present(window, widget, {600, 560}, {600, 480});
+    SheetHost::setEscapeHandler(widget, [guard] {
+        if (guard)
+            guard->close();
+    });
+    SheetHost::of(window)->present(widget, {QSize(600, 560), QSize(600, 480)});
 }
 
 } // namespace ProfileSheets

@@ -6,13 +6,19 @@
 #include "app/ui/core/ProfileSwitcher.h"
 #include "app/ui/core/ProfileSwitcherWidget.h"
 #include "app/ui/core/RootView.h"
+#include "app/ui/kit/AlertPresenter.h"
+#include "app/ui/kit/AppBackground.h"
+#include "app/ui/kit/BrandButton.h"
+#include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/KitLabels.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QMessageBox>
+#include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -20,16 +26,21 @@ namespace {
 void confirmDeletion(QWidget *parent, const QString &title, const QString &message, const QString &action,
     std::function<void()> onConfirm)
 {
-    auto *box = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::Cancel, parent);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton *confirm = box->addButton(action, QMessageBox::DestructiveRole);
-    QObject::connect(confirm, &QPushButton::clicked, parent, std::move(onConfirm));
-    box->open();
+    Alert alert;
+    alert.title = title;
+    alert.message = message;
+    alert.buttons = {{QObject::tr("Cancel"), Alert::Button::Role::cancel}, {action, Alert::Button::Role::destructive}};
+    QPointer<QWidget> guard(parent);
+    AlertPresenter::present(parent, alert, [guard, onConfirm](int button) {
+        if (guard && button == 1)
+            onConfirm();
+    });
 }
 
-QPushButton *button(const QString &name, const QString &title, QWidget *parent)
+QPushButton *button(const QString &name, const QString &title, QWidget *parent, bool primary = false)
 {
-    auto *b = new QPushButton(title, parent);
+    QPushButton *b = primary ? static_cast<QPushButton *>(new BrandButton(title, BrandButtonStyle {true, false}, parent))
+                             : new BrandSecondaryButton(title, false, parent);
     b->setObjectName(name);
     return b;
 }
@@ -55,11 +66,7 @@ ProjectBrowserStandIn::ProjectBrowserStandIn(
 
     auto *header = new QHBoxLayout();
     header->setSpacing(12);
-    auto *title = new QLabel(tr("Projects"), this);
-    QFont font = title->font();
-    font.setPixelSize(28);
-    font.setBold(true);
-    title->setFont(font);
+    QLabel *title = KitLabels::make(tr("Projects"), TextStyle::largeTitle, BrandPalette::textPrimary, QFont::Bold, this);
     header->addWidget(title);
     QWidget *window = context.window;
     ProfileStore *profiles = &m_profiles;
@@ -69,7 +76,7 @@ ProjectBrowserStandIn::ProjectBrowserStandIn(
     m_switcher = new ProfileSwitcherWidget(switcher, this);
     header->addWidget(m_switcher, 0, Qt::AlignVCenter);
     header->addStretch();
-    QPushButton *newProject = button(QStringLiteral("newProject"), tr("New Project"), this);
+    QPushButton *newProject = button(QStringLiteral("newProject"), tr("New Project"), this, true);
     QPushButton *import = button(QStringLiteral("importProject"), tr("Import"), this);
     QPushButton *restore = button(QStringLiteral("restoreICloud"), tr("Restore"), this);
     QPushButton *settings = button(QStringLiteral("settings"), tr("Settings"), this);
@@ -81,11 +88,10 @@ ProjectBrowserStandIn::ProjectBrowserStandIn(
     m_list->setObjectName(QStringLiteral("projectList"));
     m_list->setFrameShape(QFrame::NoFrame);
     column->addWidget(m_list, 1);
-    m_empty = new QLabel(tr("No projects yet. Start one with New Project, or import an app you already publish."), this);
+    m_empty = KitLabels::wrapping(tr("No projects yet. Start one with New Project, or import an app you already publish."),
+        TextStyle::body, BrandPalette::textSecondary, std::nullopt, this);
     m_empty->setObjectName(QStringLiteral("emptyProjects"));
     m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setWordWrap(true);
-    m_empty->setForegroundRole(QPalette::PlaceholderText);
     column->addWidget(m_empty, 1);
 
     auto *actions = new QHBoxLayout();
@@ -157,6 +163,12 @@ void ProjectBrowserStandIn::sync()
              static_cast<QWidget *>(m_backup), static_cast<QWidget *>(m_delete),
              static_cast<QWidget *>(m_alsoICloud)})
         w->setVisible(chosen);
+}
+
+void ProjectBrowserStandIn::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    AppBackground::paint(painter, rect());
 }
 
 void ProjectBrowserStandIn::confirmDelete()

@@ -22,6 +22,9 @@ public:
     QListWidget *list() const { return m_list; }
     ProfileSwitcherWidget *switcher() const { return m_switcher; }
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     void sync();
     std::shared_ptr<Project> selected() const;

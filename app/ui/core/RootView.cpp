@@ -13,6 +13,7 @@
 #include "app/secrets/CredentialSync.h"
 #include "app/secrets/ProjectBackupService.h"
 #include "app/secrets/VaultSync.h"
+#include "app/ui/kit/Haptics.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -51,6 +52,8 @@ RootView::RootView(ModelContext &context, Services services, QObject *parent)
         m_services.removeFromVault = [](QUuid id) { return ICloudVault::remove(id); };
     if (!m_services.restoreCredentials)
         m_services.restoreCredentials = [](ModelContext &c) { CredentialSync::restoreMissingCredentials(c); };
+    if (!m_services.haptic)
+        m_services.haptic = [](Haptic) { Haptics::perform(); };
     if (!m_services.projectFolder)
         m_services.projectFolder = [](const Project &p) { return ProfileStore::projectFolder(p); };
 
@@ -196,6 +199,7 @@ void RootView::backupProject(const std::shared_ptr<Project> &project)
 {
     m_pendingBackupProject = project;
     m_isPickingBackupDest = true;
+    ++m_backupRequest;
     Q_EMIT changed();
 }
 

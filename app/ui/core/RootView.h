@@ -42,7 +42,7 @@ public:
         std::function<QCoro::Task<QList<ICloudVault::VaultedProject>>()> listVaulted;
         std::function<QCoro::Task<void>(QUuid)> removeFromVault;
         std::function<void(ModelContext &)> restoreCredentials;
-        std::function<void(Haptic)> haptic;
+        std::function<void(Haptic)> haptic; // the desktop's (Haptics) by default
         // The folder that holds the project's files (removed on delete, copied on backup).
         std::function<QString(const Project &)> projectFolder;
         VaultSync *vault = nullptr;
@@ -66,6 +66,9 @@ public:
     bool showingSettings() const { return m_showingSettings; }
     const std::shared_ptr<Project> &editingProject() const { return m_editingProject; }
     bool isPickingBackupDest() const { return m_isPickingBackupDest; }
+    // Counts the browser's backup requests, so each one opens the picker once (a cancelled picker
+    // answers nothing).
+    int backupRequest() const { return m_backupRequest; }
     const std::shared_ptr<Project> &pendingBackupProject() const { return m_pendingBackupProject; }
     const std::optional<QString> &backupError() const { return m_backupError; }
     const std::optional<QString> &backupSuccess() const { return m_backupSuccess; }
@@ -150,6 +153,7 @@ private:
     std::shared_ptr<Project> m_editingProject;
     bool m_isPickingBackupDest = false;
     std::shared_ptr<Project> m_pendingBackupProject;
+    int m_backupRequest = 0;
     std::optional<QString> m_backupError;
     std::optional<QString> m_backupSuccess;
     bool m_showingICloudRestore = false;

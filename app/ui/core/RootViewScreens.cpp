@@ -6,6 +6,11 @@
 #include "app/model/Release.h"
 #include "app/ui/core/ProjectBrowserStandIn.h"
 #include "app/ui/core/RootView.h"
+#include "app/ui/kit/AppBackground.h"
+#include "app/ui/kit/BrandButton.h"
+#include "app/ui/kit/BrandFieldLabel.h"
+#include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/KitLabels.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -19,31 +24,26 @@ namespace {
 
 QLabel *heading(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPixelSize(22);
-    font.setBold(true);
-    label->setFont(font);
-    return label;
+    return KitLabels::make(text, TextStyle::title2, BrandPalette::textPrimary, QFont::Bold, parent);
 }
 
 QLabel *note(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
+    return KitLabels::wrapping(text, TextStyle::callout, BrandPalette::textSecondary, std::nullopt, parent);
 }
 
-QPushButton *button(const QString &name, const QString &title, QWidget *parent)
+QLabel *fieldLabel(const QString &text, QWidget *parent)
 {
-    auto *b = new QPushButton(title, parent);
+    return new BrandFieldLabel(text, parent);
+}
+
+// The confirming button of a page is the primary one (and Return's); the others are secondary.
+QPushButton *button(const QString &name, const QString &title, QWidget *parent, bool primary = false)
+{
+    QPushButton *b = primary ? static_cast<QPushButton *>(new BrandButton(title, BrandButtonStyle {}, parent))
+                             : new BrandSecondaryButton(title, false, parent);
     b->setObjectName(name);
-    // Escape in a sheet presses its cancel button.
-    if (name == QLatin1String("cancel"))
-        b->setProperty("cancelButton", true);
+    b->setDefault(primary);
     return b;
 }
 
@@ -57,7 +57,7 @@ struct Page
 
 Page page(const QString &name, const QString &title)
 {
-    auto *widget = new QWidget();
+    auto *widget = new AppBackground();
     widget->setObjectName(name);
     auto *column = new QVBoxLayout(widget);
     column->setContentsMargins(24, 20, 24, 20);
@@ -90,7 +90,7 @@ QWidget *settingsTabStandIn(const RootViewScreens::Context &, std::shared_ptr<Pr
     widget->setObjectName(QStringLiteral("projectSettingsTab"));
     auto *column = new QVBoxLayout(widget);
     column->setContentsMargins(16, 8, 16, 8);
-    column->addWidget(new QLabel(QObject::tr("Name"), widget));
+    column->addWidget(fieldLabel(QObject::tr("Name"), widget));
     auto *name = new QLineEdit(project->name(), widget);
     name->setObjectName(QStringLiteral("projectName"));
     column->addWidget(name);
@@ -108,13 +108,12 @@ QWidget *settingsTabStandIn(const RootViewScreens::Context &, std::shared_ptr<Pr
 QWidget *wizardStandIn(const RootViewScreens::Context &context, std::function<void(std::shared_ptr<Project>)> onCreate)
 {
     Page p = page(QStringLiteral("newProjectWizard"), QObject::tr("New Project"));
-    p.body->addWidget(new QLabel(QObject::tr("App name"), p.widget));
+    p.body->addWidget(fieldLabel(QObject::tr("App name"), p.widget));
     auto *name = new QLineEdit(p.widget);
     name->setObjectName(QStringLiteral("appName"));
     p.body->addWidget(name);
     QPushButton *cancel = button(QStringLiteral("cancel"), QObject::tr("Cancel"), p.widget);
-    QPushButton *create = button(QStringLiteral("create"), QObject::tr("Create"), p.widget);
-    create->setDefault(true);
+    QPushButton *create = button(QStringLiteral("create"), QObject::tr("Create"), p.widget, true);
     create->setEnabled(false);
     p.footer->addWidget(cancel);
     p.footer->addWidget(create);
@@ -137,17 +136,16 @@ QWidget *importStandIn(const RootViewScreens::Context &context,
     p.body->addWidget(note(QObject::tr("Importing a live listing comes with the import screen. Until then, this makes "
                                        "a project for an app you already publish."),
         p.widget));
-    p.body->addWidget(new QLabel(QObject::tr("App name"), p.widget));
+    p.body->addWidget(fieldLabel(QObject::tr("App name"), p.widget));
     auto *name = new QLineEdit(p.widget);
     name->setObjectName(QStringLiteral("appName"));
     p.body->addWidget(name);
-    p.body->addWidget(new QLabel(QObject::tr("Bundle ID"), p.widget));
+    p.body->addWidget(fieldLabel(QObject::tr("Bundle ID"), p.widget));
     auto *bundle = new QLineEdit(p.widget);
     bundle->setObjectName(QStringLiteral("bundleID"));
     p.body->addWidget(bundle);
     QPushButton *cancel = button(QStringLiteral("cancel"), QObject::tr("Cancel"), p.widget);
-    QPushButton *import = button(QStringLiteral("import"), QObject::tr("Import"), p.widget);
-    import->setDefault(true);
+    QPushButton *import = button(QStringLiteral("import"), QObject::tr("Import"), p.widget, true);
     import->setEnabled(false);
     p.footer->addWidget(cancel);
     p.footer->addWidget(import);
@@ -203,8 +201,7 @@ QWidget *restoreStandIn(const RootViewScreens::Context &context, QList<ICloudVau
     status->setObjectName(QStringLiteral("status"));
     p.body->addWidget(status);
     QPushButton *cancel = button(QStringLiteral("cancel"), cancelTitle, p.widget);
-    QPushButton *restore = button(QStringLiteral("restore"), QObject::tr("Restore"), p.widget);
-    restore->setDefault(true);
+    QPushButton *restore = button(QStringLiteral("restore"), QObject::tr("Restore"), p.widget, true);
     p.footer->addWidget(cancel);
     p.footer->addWidget(restore);
     QObject::connect(cancel, &QPushButton::clicked, p.widget, [onFinish] { onFinish(false); });
@@ -229,8 +226,7 @@ QWidget *settingsStandIn(const RootViewScreens::Context &, std::function<void()>
 {
     Page p = page(QStringLiteral("settingsChrome"), QObject::tr("Settings"));
     p.body->addWidget(note(QObject::tr("Store keys, GitHub accounts and preferences are set here."), p.widget));
-    QPushButton *done = button(QStringLiteral("done"), QObject::tr("Done"), p.widget);
-    done->setDefault(true);
+    QPushButton *done = button(QStringLiteral("done"), QObject::tr("Done"), p.widget, true);
     p.footer->addWidget(done);
     QObject::connect(done, &QPushButton::clicked, p.widget, onDone);
     return p.widget;

@@ -3,10 +3,19 @@
 #include "app/core/TelemetryScreen.h"
 #include "app/model/Project.h"
 #include "app/ui/core/RootView.h"
-#include "app/ui/core/ShellSheets.h"
 #include "app/ui/core/TelemetryScreenBinding.h"
 #include "app/ui/core/TutorialView.h"
 #include "app/ui/core/TutorialViewWidget.h"
+#include "app/ui/kit/AlertPresenter.h"
+#include "app/ui/kit/AppBackground.h"
+#include "app/ui/kit/BrandButton.h"
+#include "app/ui/kit/BrandEmptyState.h"
+#include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/FilePicker.h"
+#include "app/ui/kit/GlassPanel.h"
+#include "app/ui/kit/KitLabels.h"
+#include "app/ui/kit/SheetHost.h"
+#include "app/ui/kit/Spinner.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,7 +27,7 @@
 
 namespace {
 
-// "Checking iCloud…": the window dimmed, a small card with a spinner and the line.
+// "Checking iCloud…": the window dimmed, a small glass card with a spinner and the line.
 class CheckingOverlay : public QWidget
 {
 public:
@@ -27,22 +36,14 @@ public:
     {
         setObjectName(QStringLiteral("checkingICloud"));
         auto *outer = new QVBoxLayout(this);
-        auto *card = new QWidget(this);
+        auto *card = new GlassPanel(16, this);
         card->setObjectName(QStringLiteral("checkingCard"));
-        card->setAttribute(Qt::WA_StyledBackground);
-        card->setStyleSheet(QStringLiteral("#checkingCard { background: rgba(40,36,56,240); border: 1px solid "
-                                           "rgba(255,255,255,26); border-radius: 16px; }"));
         auto *column = new QVBoxLayout(card);
         column->setContentsMargins(16, 16, 16, 16);
         column->setSpacing(8);
-        auto *spinner = new QProgressBar(card);
-        spinner->setRange(0, 0);
-        spinner->setTextVisible(false);
-        spinner->setFixedWidth(140);
-        column->addWidget(spinner, 0, Qt::AlignHCenter);
-        auto *label = new QLabel(tr("Checking iCloud\u2026"), card);
-        label->setForegroundRole(QPalette::PlaceholderText);
-        column->addWidget(label, 0, Qt::AlignHCenter);
+        column->addWidget(new Spinner(32, card), 0, Qt::AlignHCenter);
+        column->addWidget(KitLabels::make(tr("Checking iCloud\u2026"), TextStyle::callout, BrandPalette::textSecondary),
+            0, Qt::AlignHCenter);
         outer->addWidget(card, 0, Qt::AlignCenter);
     }
 
@@ -52,26 +53,16 @@ protected:
         QPainter painter(this);
         painter.fillRect(rect(), QColor(0, 0, 0, 77));
     }
-    void mousePressEvent(QMouseEvent *event) override { QWidget::mousePressEvent(event); }
 };
 
 // "Project unavailable": what a stack entry shows once its project is gone.
 QWidget *unavailablePage()
 {
-    auto *page = new QWidget();
+    auto *page = new AppBackground();
     page->setObjectName(QStringLiteral("projectUnavailable"));
     auto *column = new QVBoxLayout(page);
-    column->addStretch();
-    auto *title = new QLabel(QObject::tr("Project unavailable"), page);
-    QFont font = title->font();
-    font.setPixelSize(22);
-    font.setBold(true);
-    title->setFont(font);
-    column->addWidget(title, 0, Qt::AlignHCenter);
-    auto *message = new QLabel(QObject::tr("This project is no longer available."), page);
-    message->setForegroundRole(QPalette::PlaceholderText);
-    column->addWidget(message, 0, Qt::AlignHCenter);
-    column->addStretch();
+    column->addWidget(new BrandEmptyState(QStringLiteral("exclamationmark.triangle"), QObject::tr("Project unavailable"),
+        QObject::tr("This project is no longer available.")));
     return page;
 }
 
@@ -120,6 +111,12 @@ RootViewWidget::~RootViewWidget()
 RootViewScreens::Context RootViewWidget::context(std::function<void()> dismiss)
 {
     return RootViewScreens::Context {*m_model, m_profiles, this, std::move(dismiss)};
+}
+
+void RootViewWidget::present(QWidget *content, const SheetHost::Size &size, std::function<void()> onEscape)
+{
+    SheetHost::setEscapeHandler(content, std::move(onEscape));
+    SheetHost::of(this)->present(content, size);
 }
 
 QWidget *RootViewWidget::currentPage() const
@@ -177,7 +174,7 @@ void RootViewWidget::syncSheet(Sheet which, bool shown, const std::function<QWid
     if (shown && !sheet) {
         sheet = make();
     } else if (!shown && sheet) {
-        ShellSheets::dismiss(sheet);
+        SheetHost::of(sheet)->dismiss(sheet);
         sheet = nullptr;
     }
 }
@@ -185,25 +182,20 @@ void RootViewWidget::syncSheet(Sheet which, bool shown, const std::function<QWid
 QWidget *RootViewWidget::makeProjectSettingsSheet()
 {
     std::shared_ptr<Project> project = m_model->editingProject();
-    auto *sheet = new QWidget();
+    auto *sheet = new AppBackground();
     sheet->setObjectName(QStringLiteral("projectSettingsSheet"));
     auto *column = new QVBoxLayout(sheet);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *title = new QLabel(m_model->editTitle(), sheet);
+    QLabel *title = KitLabels::make(m_model->editTitle(), TextStyle::title2, BrandPalette::textPrimary, QFont::Bold);
     title->setObjectName(QStringLiteral("editTitle"));
-    title->setTextFormat(Qt::PlainText);
-    QFont font = title->font();
-    font.setPixelSize(22);
-    font.setBold(true);
-    title->setFont(font);
     title->setContentsMargins(16, 12, 16, 12);
     column->addWidget(title);
     column->addWidget(m_screens.projectSettings(context(), project, {}), 1);
     auto *footer = new QHBoxLayout();
     footer->setContentsMargins(16, 12, 16, 12);
     footer->addStretch();
-    auto *done = new QPushButton(tr("Done"), sheet);
+    auto *done = new BrandButton(tr("Done"));
     done->setObjectName(QStringLiteral("done"));
     done->setDefault(true);
     footer->addWidget(done);
@@ -213,53 +205,55 @@ QWidget *RootViewWidget::makeProjectSettingsSheet()
     return sheet;
 }
 
-void RootViewWidget::syncAlert(Alert which, const std::optional<QString> &text)
+void RootViewWidget::syncAlert(Message which, const std::optional<QString> &text)
 {
     if (!text || m_alerts.contains(which))
         return;
     m_alerts.insert(which, *text);
-    const QString title = which == Alert::backupFailed ? tr("Backup failed")
-        : which == Alert::backupSaved                  ? tr("Backup saved")
-        : which == Alert::restoreFailed                ? tr("Can't restore from iCloud")
+    const QString title = which == Message::backupFailed ? tr("Backup failed")
+        : which == Message::backupSaved                  ? tr("Backup saved")
+        : which == Message::restoreFailed                ? tr("Can't restore from iCloud")
                                                        : tr("Changes not saved");
     QPointer<RootViewWidget> self(this);
     // "OK" and any other way of closing clear the text.
-    ShellSheets::alert(this, title, *text,
-        {{tr("OK"), ShellSheets::Button::Role::normal, [self, which] {
-              if (!self)
-                  return;
-              self->m_alerts.remove(which);
-              switch (which) {
-              case Alert::backupFailed:
-                  self->m_model->clearBackupError();
-                  break;
-              case Alert::backupSaved:
-                  self->m_model->clearBackupSuccess();
-                  break;
-              case Alert::restoreFailed:
-                  self->m_model->clearICloudRestoreError();
-                  break;
-              case Alert::saveFailed:
-                  self->m_model->clearSaveError();
-                  break;
-              }
-          }}});
+    AlertPresenter::present(this, ::Alert::notice(title, *text), [self, which](int) {
+        if (!self)
+            return;
+        self->m_alerts.remove(which);
+        switch (which) {
+        case Message::backupFailed:
+            self->m_model->clearBackupError();
+            break;
+        case Message::backupSaved:
+            self->m_model->clearBackupSuccess();
+            break;
+        case Message::restoreFailed:
+            self->m_model->clearICloudRestoreError();
+            break;
+        case Message::saveFailed:
+            self->m_model->clearSaveError();
+            break;
+        }
+    });
 }
 
 void RootViewWidget::syncPicker()
 {
-    if (!m_model->isPickingBackupDest() || m_picking)
+    // One picker per backup request; a cancelled picker answers nothing and leaves the request.
+    if (!m_model->isPickingBackupDest() || m_pickedRequest == m_model->backupRequest())
         return;
-    m_picking = true;
+    m_pickedRequest = m_model->backupRequest();
+    FilePicker::Request request;
+    request.mode = FilePicker::Mode::folders;
+    request.title = tr("Choose a Folder for the Backup");
     QPointer<RootViewWidget> self(this);
-    ShellSheets::pickFolder(this, [self](ShellSheets::PickResult result) {
+    FilePicker::pick(this, request, [self](const QList<QUrl> &urls) {
         if (!self)
             return;
-        self->m_picking = false;
-        if (const auto *error = std::get_if<std::exception_ptr>(&result))
-            self->m_model->finishBackup(*error);
-        else
-            self->m_model->finishBackup(std::get<QStringList>(result));
+        QStringList folders;
+        for (const QUrl &url : urls)
+            folders << url.toLocalFile();
+        self->m_model->finishBackup(folders);
     });
 }
 
@@ -281,12 +275,12 @@ void RootViewWidget::sync()
     syncSheet(Sheet::newProject, m_model->showingNewProject(), [&] {
         QWidget *w = m_screens.newProjectWizard(context(dismissWith([](RootView *r) { r->closeNewProject(); })),
             [root](std::shared_ptr<Project> p) { root->addCreatedProject(p); });
-        ShellSheets::present(this, w, {640, 560}, {560, 420});
+        present(w, {QSize(640, 560), QSize(560, 420)}, [root] { root->closeNewProject(); });
         return w;
     });
     syncSheet(Sheet::editProject, m_model->editingProject() != nullptr, [&] {
         QWidget *w = makeProjectSettingsSheet();
-        ShellSheets::present(this, w, {720, 800}, {600, 480});
+        present(w, {QSize(720, 800), QSize(600, 480)}, [root] { root->finishEditing(); });
         return w;
     });
     syncSheet(Sheet::importProject, m_model->showingImportProject(), [&] {
@@ -296,12 +290,12 @@ void RootViewWidget::sync()
                 root->showRestoredProject(p);
                 root->closeImportProject();
             });
-        ShellSheets::present(this, w, {640, 560}, {560, 420});
+        present(w, {QSize(640, 560), QSize(560, 420)}, [root] { root->closeImportProject(); });
         return w;
     });
     syncSheet(Sheet::settings, m_model->showingSettings(), [&] {
         QWidget *w = m_screens.settings(context(), [root] { root->closeSettings(); });
-        ShellSheets::present(this, w, {860, 720}, {860, 720});
+        present(w, {QSize(860, 720), QSize(860, 720), QSize(860, 720)}, [root] { root->closeSettings(); });
         return w;
     });
     syncSheet(Sheet::restore, m_model->showingICloudRestore(), [&] {
@@ -310,7 +304,7 @@ void RootViewWidget::sync()
             selection.insert(backup.id);
         QWidget *w = m_screens.restoreFromICloud(context(), m_model->vaultedProjects(),
             m_model->restoreCancelTitle(), [root](bool restored) { root->finishICloudRestore(restored); }, selection);
-        ShellSheets::present(this, w, {640, 560}, {560, 420});
+        present(w, {QSize(640, 560), QSize(560, 420)}, [root] { root->finishICloudRestore(false); });
         return w;
     });
     syncSheet(Sheet::tutorial, m_model->showingTutorial(), [&] {
@@ -318,13 +312,14 @@ void RootViewWidget::sync()
         auto *w = new TutorialViewWidget(tutorial);
         tutorial->setParent(w);
         TelemetryScreenBinding::attach(w, TelemetryScreen::tutorial);
-        ShellSheets::present(this, w, {620, 560}, {600, 480});
+        // Only its own finish closes the tutorial.
+        present(w, {QSize(620, 560), QSize(600, 480)}, [] { });
         return w;
     });
 
-    syncAlert(Alert::backupFailed, m_model->backupError());
-    syncAlert(Alert::backupSaved, m_model->backupSuccess());
-    syncAlert(Alert::restoreFailed, m_model->iCloudRestoreError());
-    syncAlert(Alert::saveFailed, m_model->saveError());
+    syncAlert(Message::backupFailed, m_model->backupError());
+    syncAlert(Message::backupSaved, m_model->backupSuccess());
+    syncAlert(Message::restoreFailed, m_model->iCloudRestoreError());
+    syncAlert(Message::saveFailed, m_model->saveError());
     syncPicker();
 }

@@ -1,8 +1,11 @@
 #include "app/ui/core/TutorialViewWidget.h"
 
-#include "app/ui/core/BrandPalette.h"
+#include "app/ui/kit/BrandPalette.h"
 #include "app/ui/core/GradientSymbol.h"
 #include "app/ui/core/TutorialView.h"
+#include "app/ui/kit/AppBackground.h"
+#include "app/ui/kit/BrandButton.h"
+#include "app/ui/kit/KitLabels.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -81,7 +84,7 @@ protected:
                 gradient.setColorAt(1, BrandPalette::brandBlue);
                 painter.fillPath(path, gradient);
             } else {
-                painter.fillPath(path, QColor(255, 255, 255, 18));
+                painter.fillPath(path, BrandPalette::glassFill);
             }
             x += width + 8;
         }
@@ -108,6 +111,9 @@ TutorialViewWidget::TutorialViewWidget(TutorialView *model, QWidget *parent)
     m_skip->setAccessibleName(tr("Skip"));
     m_skip->setFlat(true);
     m_skip->setCursor(Qt::PointingHandCursor);
+    m_skip->setFont(TextStyles::font(TextStyle::callout, QFont::DemiBold));
+    m_skip->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; }")
+                              .arg(BrandPalette::textSecondary.name(QColor::HexArgb)));
     // Hidden on the last page while keeping its place.
     QSizePolicy keep = m_skip->sizePolicy();
     keep.setRetainSizeWhenHidden(true);
@@ -122,18 +128,14 @@ TutorialViewWidget::TutorialViewWidget(TutorialView *model, QWidget *parent)
     page->setSpacing(16);
     m_symbol = new SymbolTile(this);
     page->addWidget(m_symbol, 0, Qt::AlignHCenter);
-    m_title = new QLabel(this);
+    m_title = KitLabels::wrapping(QString(), TextStyle::title2, BrandPalette::textPrimary, QFont::Bold, this);
     m_title->setObjectName(QStringLiteral("pageTitle"));
-    m_title->setTextFormat(Qt::PlainText);
     m_title->setAlignment(Qt::AlignCenter);
-    m_title->setWordWrap(true);
     page->addWidget(m_title);
-    m_body = new QLabel(this);
+    m_body = KitLabels::wrapping(QString(), TextStyle::callout, BrandPalette::textSecondary, std::nullopt, this);
     m_body->setObjectName(QStringLiteral("pageBody"));
-    m_body->setTextFormat(Qt::PlainText);
     m_body->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_body->setWordWrap(true);
-    m_body->setMaximumWidth(420);
+    m_body->setFixedWidth(420);
     page->addWidget(m_body, 0, Qt::AlignHCenter);
     column->addLayout(page);
     column->addSpacing(16);
@@ -147,14 +149,14 @@ TutorialViewWidget::TutorialViewWidget(TutorialView *model, QWidget *parent)
     auto *bottom = new QHBoxLayout();
     bottom->setContentsMargins(24, 0, 24, 24);
     bottom->setSpacing(12);
-    m_back = new QPushButton(tr("Back"), this);
+    m_back = new BrandSecondaryButton(tr("Back"), false, this);
     m_back->setObjectName(QStringLiteral("back"));
     QSizePolicy keepBack = m_back->sizePolicy();
     keepBack.setRetainSizeWhenHidden(true);
     m_back->setSizePolicy(keepBack);
     bottom->addWidget(m_back);
     bottom->addStretch();
-    m_next = new QPushButton(this);
+    m_next = new BrandButton(QString(), BrandButtonStyle {}, this);
     m_next->setObjectName(QStringLiteral("next"));
     m_next->setDefault(true);
     m_next->setAutoDefault(true);
@@ -166,6 +168,12 @@ TutorialViewWidget::TutorialViewWidget(TutorialView *model, QWidget *parent)
     connect(m_next, &QPushButton::clicked, m_model, &TutorialView::next);
     connect(m_model, &TutorialView::changed, this, &TutorialViewWidget::sync);
     sync();
+}
+
+void TutorialViewWidget::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    AppBackground::paint(painter, rect());
 }
 
 void TutorialViewWidget::sync()

@@ -20,6 +20,9 @@ public:
     QSize sizeHint() const override { return {620, 560}; }
     QSize minimumSizeHint() const override { return {600, 480}; }
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     void sync();
 

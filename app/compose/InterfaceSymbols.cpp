@@ -1,0 +1,143 @@
+#include "app/compose/InterfaceSymbols.h"
+
+namespace InterfaceSymbols {
+
+// Our own icons for the interface, drawn on a 24 × 24 grid in black; painting tints them.
+const QList<Entry> &table()
+{
+    static const QList<Entry> entries {
+        {"checkmark",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M4 12.5l5 5L20 6.5" fill="none")"
+            R"( stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2.6"/></svg>)"},
+        {"checkmark.seal.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" stroke="#000" )"
+            R"(stroke-width="1.2" stroke-linejoin="round" d="M12.00 0.80 L14.43 2.92 L17.60 2.30 L18.65 5.35 L21.70)"
+            R"( 6.40 L21.08 9.57 L23.20 12.00 L21.08 14.43 L21.70 17.60 L18.65 18.65 L17.60 21.70 L14.43 21.08 L12.)"
+            R"(00 23.20 L9.57 21.08 L6.40 21.70 L5.35 18.65 L2.30 17.60 L2.92 14.43 L0.80 12.00 L2.92 9.57 L2.30 6.)"
+            R"(40 L5.35 5.35 L6.40 2.30 L9.57 2.92zM6.8 12.3L8.7 10.4L10.7 12.4L15.3 7.8L17.2 9.7L10.7 16.2z"/></sv)"
+            R"(g>)"},
+        {"doc.on.clipboard",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="5" y="4" width="14" height="18")"
+            R"( rx="2.5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/)"
+            R"(><rect x="8.5" y="2" width="7" height="4.2" rx="1.5"/><path d="M8.5 11.5h7M8.5 15.5h5" fill="none" s)"
+            R"(troke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="1.8"/></svg>)"},
+        {"eye",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M1.8 12C4.3 7.2 7.9 4.8 12 4.8S)"
+            R"(19.7 7.2 22.2 12C19.7 16.8 16.1 19.2 12 19.2S4.3 16.8 1.8 12z" fill="none" stroke="#000" stroke-line)"
+            R"(cap="round" stroke-linejoin="round" stroke-width="2"/><circle cx="12" cy="12" r="3.5"/></svg>)"},
+        {"eye.slash",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M1.8 12C4.3 7.2 7.9 4.8 12 4.8S)"
+            R"(19.7 7.2 22.2 12C19.7 16.8 16.1 19.2 12 19.2S4.3 16.8 1.8 12z" fill="none" stroke="#000" stroke-line)"
+            R"(cap="round" stroke-linejoin="round" stroke-width="2"/><circle cx="12" cy="12" r="3.5"/><path d="M4 2)"
+            R"(.5l16 19" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2.2)"
+            R"("/></svg>)"},
+        {"chevron.down",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M5 8.5l7 7 7-7" fill="none" str)"
+            R"(oke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2.8"/></svg>)"},
+        {"chevron.up.chevron.down",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M7 9.5l5-5 5 5M7 14.5l5 5 5-5" )"
+            R"(fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2.8"/></svg>)"},
+        {"plus",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M12 4v16M4 12h16" fill="none" s)"
+            R"(troke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2.6"/></svg>)"},
+        {"xmark",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M6 6l12 12M18 6L6 18" fill="non)"
+            R"(e" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2.6"/></svg>)"},
+        {"trash",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M4 6.5h16M9.5 6.5V4.5a1 1 0 0 1)"
+            R"( 1-1h3a1 1 0 0 1 1 1v2M6.5 6.5l1 13a2 2 0 0 0 2 1.8h5a2 2 0 0 0 2-1.8l1-13M10 10.5v7M14 10.5v7" fill)"
+            R"(="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
+        {"square.and.pencil",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M11 4H6a2 2 0 0 0-2 2v12a2 2 0 )"
+            R"(0 0 2 2h12a2 2 0 0 0 2-2v-5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round)"
+            R"(" stroke-width="2"/><path d="M18.5 3.5a2.1 2.1 0 0 1 3 3L13 15l-4 1 1-4z" fill="none" stroke="#000" )"
+            R"(stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
+        {"person.2",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><circle cx="9" cy="8" r="3.5" fill="none)"
+            R"(" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/><path d="M2.5 20c0-)"
+            R"(3.6 2.9-6 6.5-6s6.5 2.4 6.5 6" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="rou)"
+            R"(nd" stroke-width="2"/><circle cx="17" cy="9" r="2.8" fill="none" stroke="#000" stroke-linecap="round)"
+            R"(" stroke-linejoin="round" stroke-width="1.8"/><path d="M17.8 14.2c2.3.4 3.8 2.3 3.8 4.8" fill="none")"
+            R"( stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="1.8"/></svg>)"},
+        {"person.crop.circle",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><circle cx="12" cy="12" r="10" fill="non)"
+            R"(e" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/><circle cx="12" cy)"
+            R"(="9.5" r="3.5"/><path d="M5.5 18.5c1.5-2.5 3.8-3.8 6.5-3.8s5 1.3 6.5 3.8" fill="none" stroke="#000" )"
+            R"(stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
+        {"exclamationmark.triangle",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M12 3.2L21.8 20.3H2.2z" fill="n)"
+            R"(one" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/><path d="M12 9.5)"
+            R"(v5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2.2"/><ci)"
+            R"(rcle cx="12" cy="17.3" r="1.2"/></svg>)"},
+        {"arrow.down.app.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M6 2h12a4 4)"
+            R"( 0 0 1 4 4v12a4 4 0 0 1-4 4H6a4 4 0 0 1-4-4V6a4 4 0 0 1 4-4zM11 5.5h2v7.7l2.6-2.6 1.4 1.4-5 5-5-5 1.)"
+            R"(4-1.4 2.6 2.6z"/></svg>)"},
+        {"square.grid.2x2.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="3" y="3" width="8" height="8" r)"
+            R"(x="2"/><rect x="13" y="3" width="8" height="8" rx="2"/><rect x="3" y="13" width="8" height="8" rx="2)"
+            R"("/><rect x="13" y="13" width="8" height="8" rx="2"/></svg>)"},
+        {"key.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M7.5 6.5a5.)"
+            R"(5 5.5 0 1 1 0 11a5.5 5.5 0 1 1 0-11zM5.7 10.2a1.8 1.8 0 1 0 0 3.6a1.8 1.8 0 1 0 0-3.6z"/><path d="M1)"
+            R"(2 10.7h9.5v2.6h-1.6v3h-2.6v-3H12z"/></svg>)"},
+        {"wand.and.stars",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M3.5 20.5l11-11" fill="none" st)"
+            R"(roke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2.6"/><path d="M17 2l1 2.5 )"
+            R"(2.5 1-2.5 1-1 2.5-1-2.5-2.5-1 2.5-1z"/><path d="M20.5 11l.7 1.5 1.5.7-1.5.7-.7 1.5-.7-1.5-1.5-.7 1.5)"
+            R"(-.7z"/><path d="M9 2.5l.7 1.5 1.5.7-1.5.7L9 6.9l-.7-1.5-1.5-.7 1.5-.7z"/></svg>)"},
+        {"photo.on.rectangle.angled",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M5.5 4.8l11-2.3a1.5 1.5 0 0 1 1)"
+            R"(.8 1.2l.5 2.3" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width)"
+            R"(="1.8"/><rect x="3" y="7.5" width="16.5" height="13" rx="2" fill="none" stroke="#000" stroke-linecap)"
+            R"(="round" stroke-linejoin="round" stroke-width="2"/><path d="M4.2 18.5l4.5-4.5 3 3 2-2 4.5 4.5" fill=)"
+            R"("none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="1.8"/><circle cx=")"
+            R"(14.8" cy="11.5" r="1.6"/></svg>)"},
+        {"vozirids",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M11 3c.9 4.6 3.4 7.1 8 8-4.6.9-)"
+            R"(7.1 3.4-8 8-.9-4.6-3.4-7.1-8-8 4.6-.9 7.1-3.4 8-8z"/><circle cx="19.5" cy="19" r="2"/><circle cx="19)"
+            R"(" cy="4.5" r="1.4"/></svg>)"},
+        {"mic.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="8.5" y="2" width="7" height="12)"
+            R"(.5" rx="3.5"/><path d="M5.5 11a6.5 6.5 0 0 0 13 0M12 17.5V21M8.5 21.5h7" fill="none" stroke="#000" s)"
+            R"(troke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
+        {"mic.slash",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="8.5" y="2" width="7" height="12)"
+            R"(.5" rx="3.5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width=")"
+            R"(2"/><path d="M5.5 11a6.5 6.5 0 0 0 13 0M12 17.5V21M8.5 21.5h7M3.5 3l17 18" fill="none" stroke="#000")"
+            R"( stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
+        {"stop.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="5" y="5" width="14" height="14")"
+            R"( rx="2.5"/></svg>)"},
+        {"apple.logo",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="2.5" y="2.5" width="19" height=)"
+            R"("19" rx="5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="1)"
+            R"(.8"/><path d="M7.5 17.5L12 6.5l4.5 11M9.1 13.6h5.8" fill="none" stroke="#000" stroke-linecap="round")"
+            R"( stroke-linejoin="round" stroke-width="2.1"/></svg>)"},
+        {"arrow.up.forward.square",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="3" y="3" width="18" height="18")"
+            R"( rx="4" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/><)"
+            R"(path d="M9 15l6.5-6.5M10 8.5h5.5V14" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoi)"
+            R"(n="round" stroke-width="2"/></svg>)"},
+        {"arrow.clockwise",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M19.5 12a7.5 7.5 0 1 1-2.2-5.3")"
+            R"( fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2.2"/><path )"
+            R"(d="M20.5 3v6.5H14z"/></svg>)"},
+        {"folder",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M3 6.5A2.5 2.5 0 0 1 5.5 4H9l2 )"
+            R"(2.5h7.5A2.5 2.5 0 0 1 21 9v8.5a2.5 2.5 0 0 1-2.5 2.5h-13A2.5 2.5 0 0 1 3 17.5z" fill="none" stroke=")"
+            R"(#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
+        {"paperplane.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M21.5 2.5L2.5 10.3l7.3 3.2L21.5)"
+            R"( 2.5 9.8 13.5v7.3l3.6-4.7 4.6 2.4z"/></svg>)"},
+        {"globe",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><circle cx="12" cy="12" r="9.5" fill="no)"
+            R"(ne" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="1.8"/><ellipse cx="12)"
+            R"(" cy="12" rx="4" ry="9.5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" s)"
+            R"(troke-width="1.8"/><path d="M2.5 12h19M4 7.2h16M4 16.8h16" fill="none" stroke="#000" stroke-linecap=)"
+            R"("round" stroke-linejoin="round" stroke-width="1.6"/></svg>)"},
+    };
+    return entries;
+}
+
+} // namespace InterfaceSymbols

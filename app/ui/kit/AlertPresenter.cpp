@@ -1,0 +1,127 @@
+#include "app/ui/kit/AlertPresenter.h"
+
+#include "app/ui/kit/BrandButton.h"
+#include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/KitLabels.h"
+#include "app/ui/kit/SheetHost.h"
+#include "app/ui/kit/TextStyle.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+Alert Alert::notice(QString title, QString message)
+{
+    return {std::move(title), std::move(message), {}};
+}
+
+QList<Alert::Button> Alert::shownButtons() const
+{
+    if (buttons.isEmpty())
+        return {{QObject::tr("OK"), Button::Role::primary}};
+    return buttons;
+}
+
+int Alert::returnButton() const
+{
+    const auto shown = shownButtons();
+    for (int i = 0; i < shown.size(); ++i)
+        if (shown[i].role == Button::Role::primary)
+            return i;
+    return shown.size() == 1 ? 0 : -1;
+}
+
+int Alert::escapeButton() const
+{
+    const auto shown = shownButtons();
+    for (int i = 0; i < shown.size(); ++i)
+        if (shown[i].role == Button::Role::cancel)
+            return i;
+    return shown.size() == 1 ? 0 : -1;
+}
+
+namespace {
+
+AlertPresenter::Handler &handler()
+{
+    static AlertPresenter::Handler current;
+    return current;
+}
+
+void showSheet(QWidget *over, const Alert &alert, AlertPresenter::Answer answer)
+{
+    auto *sheet = new QWidget;
+    sheet->setObjectName(QStringLiteral("alertSheet"));
+    sheet->setAccessibleName(alert.title);
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(24, 22, 24, 16);
+    layout->setSpacing(10);
+    auto *title = KitLabels::wrapping(alert.title, TextStyle::title3, BrandPalette::textPrimary, QFont::Bold);
+    title->setObjectName(QStringLiteral("alertTitle"));
+    layout->addWidget(title);
+    if (!alert.message.isEmpty()) {
+        auto *message = KitLabels::wrapping(alert.message, TextStyle::callout, BrandPalette::textSecondary);
+        message->setObjectName(QStringLiteral("alertMessage"));
+        message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(message);
+    }
+    layout->addSpacing(8);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    row->addStretch(1);
+    layout->addLayout(row);
+
+    // Answer once, after the sheet has gone, so the answer may present the next alert.
+    auto answered = std::make_shared<bool>(false);
+    QPointer<QWidget> guard(sheet);
+    auto finish = [sheet, guard, answered, answer](int index) {
+        if (*answered || !guard)
+            return;
+        *answered = true;
+        SheetHost::of(sheet)->dismiss(sheet);
+        if (answer)
+            QTimer::singleShot(0, [answer, index] { answer(index); });
+    };
+    const auto shown = alert.shownButtons();
+    for (int i = 0; i < shown.size(); ++i) {
+        const auto &spec = shown[i];
+        KitButton *button = nullptr;
+        if (spec.role == Alert::Button::Role::primary)
+            button = new BrandButton(spec.title, BrandButtonStyle {true, false});
+        else
+            button = new BrandSecondaryButton(spec.title, false);
+        button->setObjectName(QStringLiteral("alertButton%1").arg(i));
+        button->setAccessibleName(spec.title);
+        button->setDefault(i == alert.returnButton());
+        QObject::connect(button, &QAbstractButton::clicked, sheet, [finish, i] { finish(i); });
+        row->addWidget(button);
+    }
+    const int escape = alert.escapeButton();
+    SheetHost::setEscapeHandler(sheet, [finish, escape] {
+        if (escape >= 0)
+            finish(escape);
+    });
+    SheetHost::of(over)->present(sheet, {QSize(440, 0), QSize(320, 0)});
+}
+
+} // namespace
+
+namespace AlertPresenter {
+
+void present(QWidget *over, const Alert &alert, Answer answer)
+{
+    if (handler())
+        return handler()(over, alert, std::move(answer));
+    showSheet(over, alert, std::move(answer));
+}
+
+Handler setHandler(Handler replacement)
+{
+    Handler previous = std::move(handler());
+    handler() = std::move(replacement);
+    return previous;
+}
+
+} // namespace AlertPresenter

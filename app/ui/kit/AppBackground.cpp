@@ -1,0 +1,64 @@
+#include "app/ui/kit/AppBackground.h"
+
+#include "app/ui/kit/BrandPalette.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRadialGradient>
+
+namespace {
+
+void addGlow(QPainter &painter, const QRectF &area, QPointF centre, QColor colour, double inner, double outer)
+{
+    // Solid within `inner` of the corner, clear from `outer` on.
+    QRadialGradient glow(centre, outer);
+    glow.setColorAt(0, colour);
+    glow.setColorAt(inner / outer, colour);
+    colour.setAlpha(0);
+    glow.setColorAt(1, colour);
+    painter.fillRect(area, glow);
+}
+
+} // namespace
+
+AppBackground::AppBackground(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("appBackground"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+QPixmap AppBackground::render(QSize size, qreal devicePixelRatio)
+{
+    QPixmap pixmap(size * devicePixelRatio);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    if (pixmap.isNull())
+        return pixmap;
+    QPainter painter(&pixmap);
+    const QRectF area(QPointF(0, 0), QSizeF(size));
+    QLinearGradient vertical(area.topLeft(), area.bottomLeft());
+    vertical.setColorAt(0, BrandPalette::brandInk);
+    vertical.setColorAt(0.5, BrandPalette::brandNight);
+    vertical.setColorAt(1, BrandPalette::brandBlack);
+    painter.fillRect(area, vertical);
+    addGlow(painter, area, area.topRight(), BrandPalette::withOpacity(BrandPalette::brandViolet, 0.16), 40, 700);
+    addGlow(painter, area, area.bottomLeft(), BrandPalette::withOpacity(BrandPalette::brandBlue, 0.1), 40, 720);
+    return pixmap;
+}
+
+void AppBackground::paint(QPainter &painter, const QRect &rect)
+{
+    // One cache for every background on screen: they are nearly always the window's size.
+    static QPixmap cached;
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    if (cached.isNull() || cached.deviceIndependentSize().toSize() != rect.size()
+        || cached.devicePixelRatio() != ratio)
+        cached = render(rect.size(), ratio);
+    painter.drawPixmap(rect.topLeft(), cached);
+}
+
+void AppBackground::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    paint(painter, rect());
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QPixmap>
+#include <QWidget>
+
+// The window background: a dark vertical gradient (ink, night, black) with a violet glow from
+// the top-right corner and a blue glow from the bottom-left one. Screens put it behind their
+// content; children are laid out on it as on any widget. The picture is drawn once per size.
+class AppBackground : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit AppBackground(QWidget *parent = nullptr);
+
+    // The background of `size` (device-independent pixels) at `devicePixelRatio`.
+    static QPixmap render(QSize size, qreal devicePixelRatio = 1.0);
+    // Paints into `rect` of any widget, through a cache of the last size drawn.
+    static void paint(QPainter &painter, const QRect &rect);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};

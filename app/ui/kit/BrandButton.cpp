@@ -1,0 +1,147 @@
+#include "app/ui/kit/BrandButton.h"
+
+#include "app/compose/ContinuousCorners.h"
+#include "app/ui/kit/AnimationPolicy.h"
+#include "app/ui/kit/BrandPalette.h"
+
+#include <QPainter>
+
+namespace {
+
+void applyPressTransform(QPainter &painter, const QRectF &capsule, double scale)
+{
+    if (scale == 1.0)
+        return;
+    painter.translate(capsule.center());
+    painter.scale(scale, scale);
+    painter.translate(-capsule.center());
+}
+
+} // namespace
+
+BrandButton::BrandButton(const QString &text, BrandButtonStyle style, QWidget *parent)
+    : KitButton(text, parent)
+{
+    setObjectName(QStringLiteral("brandButton"));
+    setButtonStyle(style);
+}
+
+void BrandButton::setButtonStyle(BrandButtonStyle style)
+{
+    m_style = style;
+    const auto look = currentLook();
+    setFont(TextStyles::font(look.font, look.weight));
+    syncTimer();
+    updateGeometry();
+    update();
+}
+
+BrandButtonStyle::Look BrandButton::currentLook() const
+{
+    return m_style.look(isEnabled(), isDown(), !AnimationPolicy::enabled());
+}
+
+QMargins BrandButton::padding() const
+{
+    const auto look = m_style.look(true, false, true);
+    return {look.horizontalPadding, look.verticalPadding, look.horizontalPadding, look.verticalPadding};
+}
+
+QMargins BrandButton::outerMargins() const
+{
+    return m_style.margins();
+}
+
+bool BrandButton::animates() const
+{
+    return KitButton::animates() || (m_style.shine && isEnabled());
+}
+
+void BrandButton::paintEvent(QPaintEvent *)
+{
+    const auto look = currentLook();
+    const QRectF capsule = capsuleRect();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(look.opacity);
+    applyPressTransform(painter, capsule, look.scale);
+    const double seconds = BrandButtonStyle::phaseSeconds(QDateTime::currentDateTimeUtc());
+
+    const QPainterPath shape = ContinuousCorners::capsule(capsule);
+    if (look.showsShine)
+        m_glow.paint(painter, shape,
+            BrandPalette::withOpacity(BrandPalette::brandViolet, BrandButtonStyle::glowOpacity(seconds)),
+            look.glowBlurRadius);
+    if (look.shadowOpacity > 0)
+        m_shadow.paint(painter, shape, BrandPalette::withOpacity(BrandPalette::brandViolet, look.shadowOpacity),
+            look.shadowRadius, QPointF(0, look.shadowOffset));
+
+    QLinearGradient gradient(capsule.topLeft(), capsule.bottomRight());
+    gradient.setColorAt(0, BrandPalette::brandViolet);
+    gradient.setColorAt(1, BrandPalette::brandBlue);
+    painter.setOpacity(look.opacity * look.gradientOpacity);
+    painter.fillPath(shape, gradient);
+    painter.setOpacity(look.opacity);
+
+    if (look.showsShine && BrandButtonStyle::sweepVisible(seconds)) {
+        painter.save();
+        painter.setClipPath(shape);
+        const double bandWidth = 0.45 * capsule.width();
+        QRectF band(capsule.left(), capsule.top(), bandWidth, capsule.height());
+        band.translate(BrandButtonStyle::sweepOffset(seconds, capsule.width()), 0);
+        painter.translate(band.center());
+        painter.rotate(18);
+        painter.translate(-band.center());
+        QLinearGradient sweep(band.topLeft(), band.topRight());
+        sweep.setColorAt(0, QColor(255, 255, 255, 0));
+        sweep.setColorAt(0.5, BrandPalette::withOpacity(Qt::white, 0.45));
+        sweep.setColorAt(1, QColor(255, 255, 255, 0));
+        painter.fillRect(band, sweep);
+        painter.restore();
+    }
+
+    painter.setPen(QPen(BrandPalette::withOpacity(Qt::white, look.strokeOpacity), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(ContinuousCorners::capsule(capsule.adjusted(0.5, 0.5, -0.5, -0.5)));
+    paintLabel(painter, capsule, BrandPalette::withOpacity(Qt::white, look.textOpacity));
+}
+
+BrandSecondaryButton::BrandSecondaryButton(const QString &text, bool prominent, QWidget *parent)
+    : KitButton(text, parent)
+{
+    setObjectName(QStringLiteral("brandSecondaryButton"));
+    TextStyles::apply(this, TextStyle::callout, QFont::DemiBold);
+    setProminent(prominent);
+}
+
+void BrandSecondaryButton::setProminent(bool prominent)
+{
+    m_style.prominent = prominent;
+    update();
+}
+
+QMargins BrandSecondaryButton::padding() const
+{
+    return {BrandSecondaryButtonStyle::horizontalPadding, BrandSecondaryButtonStyle::verticalPadding,
+        BrandSecondaryButtonStyle::horizontalPadding, BrandSecondaryButtonStyle::verticalPadding};
+}
+
+QMargins BrandSecondaryButton::outerMargins() const
+{
+    return BrandSecondaryButtonStyle::margins();
+}
+
+void BrandSecondaryButton::paintEvent(QPaintEvent *)
+{
+    const auto look = m_style.look(isEnabled(), isDown());
+    const QRectF capsule = capsuleRect();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(look.opacity);
+    applyPressTransform(painter, capsule, look.scale);
+    const QPainterPath shape = ContinuousCorners::capsule(capsule.adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.fillPath(shape, look.fill);
+    painter.setPen(QPen(look.stroke, 1));
+    painter.drawPath(shape);
+    paintLabel(painter, capsule, look.text);
+}

@@ -1,0 +1,91 @@
+#include "app/ui/kit/FilePicker.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace {
+
+FilePicker::Handler &handler()
+{
+    static FilePicker::Handler current;
+    return current;
+}
+
+// The desktop's panels choose files or folders, never both; this panel also accepts the
+// folders selected when Open is pressed (a double click still opens a folder).
+class FilesAndFoldersDialog : public QFileDialog
+{
+public:
+    using QFileDialog::QFileDialog;
+
+    bool acceptsFolders = false;
+
+    void accept() override
+    {
+        if (!acceptsFolders)
+            return QFileDialog::accept();
+        QStringList chosen;
+        for (const QString &path : selectedFiles())
+            if (QFileInfo::exists(path))
+                chosen << path;
+        if (chosen.isEmpty())
+            return QFileDialog::accept();
+        m_chosen = chosen;
+        QDialog::accept();
+    }
+    QStringList chosen() const { return m_chosen.isEmpty() ? selectedFiles() : m_chosen; }
+
+private:
+    QStringList m_chosen;
+};
+
+void showPanel(QWidget *parent, const FilePicker::Request &request, FilePicker::Picked picked)
+{
+    auto *dialog = new FilesAndFoldersDialog(parent, request.title, request.directory);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    switch (request.mode) {
+    case FilePicker::Mode::files:
+        dialog->setFileMode(request.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        break;
+    case FilePicker::Mode::folders:
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly);
+        break;
+    case FilePicker::Mode::filesAndFolders:
+        dialog->setFileMode(request.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->acceptsFolders = true;
+        break;
+    }
+    if (!request.nameFilters.isEmpty())
+        dialog->setNameFilters(request.nameFilters);
+    QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, picked = std::move(picked)] {
+        QList<QUrl> urls;
+        for (const QString &path : dialog->chosen())
+            urls << QUrl::fromLocalFile(path);
+        if (picked)
+            picked(urls);
+    });
+    dialog->open();
+}
+
+} // namespace
+
+namespace FilePicker {
+
+void pick(QWidget *parent, const Request &request, Picked picked)
+{
+    if (handler())
+        return handler()(parent, request, std::move(picked));
+    showPanel(parent, request, std::move(picked));
+}
+
+Handler setHandler(Handler replacement)
+{
+    Handler previous = std::move(handler());
+    handler() = std::move(replacement);
+    return previous;
+}
+
+} // namespace FilePicker

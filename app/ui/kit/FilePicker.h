@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QList>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+
+class QWidget;
+
+// Asks the user for files or folders in a window-modal open panel, without a nested event loop:
+// `pick` returns at once and the chosen items arrive through the callback, which a cancel never
+// calls. Tests put a recorder in place of the panel.
+namespace FilePicker {
+
+enum class Mode { files, folders, filesAndFolders };
+
+struct Request
+{
+    Mode mode = Mode::files;
+    bool multiple = false;
+    // Name filters in the panel's form ("Images (*.png *.jpg)"); empty offers every file.
+    QStringList nameFilters;
+    QString title;
+    QString directory;
+};
+
+using Picked = std::function<void(const QList<QUrl> &urls)>;
+using Handler = std::function<void(QWidget *parent, const Request &request, Picked picked)>;
+
+void pick(QWidget *parent, const Request &request, Picked picked);
+// Replaces the panel and returns the previous handler; an empty handler restores the panel.
+Handler setHandler(Handler handler);
+
+} // namespace FilePicker

@@ -1,0 +1,64 @@
+#include "app/ui/kit/FoldableTitle.h"
+
+#include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/SymbolIcon.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+
+FoldableTitle::FoldableTitle(QWidget *label, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_row(new QHBoxLayout(this))
+    , m_chevron(new SymbolIcon(QStringLiteral("chevron.down"), BrandPalette::textSecondary, 11))
+{
+    setObjectName(QStringLiteral("foldableTitle"));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setSpacing(8);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (auto *text = qobject_cast<QLabel *>(label))
+        setAccessibleName(text->text());
+    m_row->addWidget(label);
+    m_row->addWidget(m_chevron, 0, Qt::AlignVCenter);
+    m_row->addStretch(1);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        m_collapsed = !m_collapsed;
+        sync();
+        Q_EMIT collapsedChanged(m_collapsed);
+    });
+    sync();
+}
+
+void FoldableTitle::setCollapsed(bool collapsed)
+{
+    if (collapsed == m_collapsed)
+        return;
+    m_collapsed = collapsed;
+    sync();
+}
+
+void FoldableTitle::sync()
+{
+    m_chevron->setRotation(m_collapsed ? -90 : 0);
+    const QString hint = m_collapsed ? tr("Show") : tr("Hide");
+    setToolTip(hint);
+    setAccessibleDescription(hint);
+}
+
+QSize FoldableTitle::sizeHint() const
+{
+    return m_row->sizeHint();
+}
+
+void FoldableTitle::paintEvent(QPaintEvent *)
+{
+    if (!hasFocus())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(BrandPalette::withOpacity(BrandPalette::brandViolet, 0.7), 1));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+}

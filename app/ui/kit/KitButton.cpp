@@ -1,0 +1,152 @@
+#include "app/ui/kit/KitButton.h"
+
+#include "app/compose/SymbolCatalog.h"
+#include "app/ui/kit/AnimationPolicy.h"
+#include "app/ui/kit/Spinner.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <cmath>
+
+namespace {
+constexpr int glyphGap = 6;
+}
+
+KitButton::KitButton(const QString &text, QWidget *parent)
+    : QPushButton(text, parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAutoDefault(false);
+    m_frames.setInterval(33); // at most 30 frames a second
+    connect(&m_frames, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(&AnimationPolicy::instance(), &AnimationPolicy::changed, this, [this] {
+        syncTimer();
+        update();
+    });
+}
+
+void KitButton::setSymbol(const QString &name)
+{
+    if (name == m_symbol)
+        return;
+    m_symbol = name;
+    updateGeometry();
+    update();
+}
+
+void KitButton::setSpinner(bool spinning)
+{
+    if (spinning == m_spinner)
+        return;
+    m_spinner = spinning;
+    syncTimer();
+    updateGeometry();
+    update();
+}
+
+KitButton::Glyph KitButton::glyph() const
+{
+    if (m_spinner)
+        return Glyph::spinner;
+    return m_symbol.isEmpty() ? Glyph::none : Glyph::symbol;
+}
+
+void KitButton::setFillsWidth(bool fills)
+{
+    setSizePolicy(fills ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize KitButton::labelSize() const
+{
+    const QFontMetrics metrics(font());
+    // Rounded up from the exact advance, so the text never needs cutting at its natural size.
+    int width = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()))) + 1;
+    int height = metrics.height();
+    if (glyph() != Glyph::none) {
+        const int side = font().pixelSize() > 0 ? font().pixelSize() + 2 : metrics.height();
+        width += side + (text().isEmpty() ? 0 : glyphGap);
+        height = std::max(height, side);
+    }
+    return {width, height};
+}
+
+QSize KitButton::sizeHint() const
+{
+    const QMargins pad = padding();
+    const QMargins outer = outerMargins();
+    const QSize label = labelSize();
+    return {label.width() + pad.left() + pad.right() + outer.left() + outer.right(),
+        label.height() + pad.top() + pad.bottom() + outer.top() + outer.bottom()};
+}
+
+QSize KitButton::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+QRectF KitButton::capsuleRect() const
+{
+    return QRectF(rect().marginsRemoved(outerMargins()));
+}
+
+void KitButton::paintLabel(QPainter &painter, const QRectF &capsule, const QColor &color) const
+{
+    const QMargins pad = padding();
+    const QRectF area = capsule.adjusted(pad.left(), pad.top(), -pad.right(), -pad.bottom());
+    const QSize natural = labelSize();
+    const double width = std::min<double>(natural.width(), area.width());
+    double x = area.center().x() - width / 2;
+    const QFontMetrics metrics(font());
+    painter.save();
+    painter.setFont(font());
+    if (glyph() != Glyph::none) {
+        const int side = font().pixelSize() > 0 ? font().pixelSize() + 2 : metrics.height();
+        const QRectF box(x, area.center().y() - side / 2.0, side, side);
+        if (glyph() == Glyph::spinner)
+            Spinner::paint(painter, box, color, Spinner::currentPhase());
+        else
+            SymbolCatalog::paint(painter, m_symbol, box, color);
+        x += side + glyphGap;
+    }
+    const double textWidth = area.right() - x;
+    const QString shown = metrics.elidedText(text(), Qt::ElideRight, int(std::floor(textWidth)));
+    painter.setPen(color);
+    painter.drawText(QRectF(x, area.top(), textWidth, area.height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
+    painter.restore();
+}
+
+bool KitButton::animates() const
+{
+    return m_spinner;
+}
+
+void KitButton::syncTimer()
+{
+    const bool run = isVisible() && animates() && AnimationPolicy::enabled();
+    if (run && !m_frames.isActive())
+        m_frames.start();
+    else if (!run)
+        m_frames.stop();
+}
+
+void KitButton::showEvent(QShowEvent *event)
+{
+    QPushButton::showEvent(event);
+    syncTimer();
+}
+
+void KitButton::hideEvent(QHideEvent *event)
+{
+    QPushButton::hideEvent(event);
+    syncTimer();
+}
+
+void KitButton::changeEvent(QEvent *event)
+{
+    QPushButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        syncTimer();
+    if (event->type() == QEvent::FontChange)
+        updateGeometry();
+}

@@ -1,0 +1,91 @@
+#include "app/ui/kit/LineLimitedLabel.h"
+
+#include <QPainter>
+#include <QTextLayout>
+
+LineLimitedLabel::LineLimitedLabel(const QString &text, int maxLines, QWidget *parent)
+    : QWidget(parent)
+    , m_text(text)
+    , m_maxLines(std::max(1, maxLines))
+    , m_color(Qt::white)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    setAccessibleName(text);
+}
+
+void LineLimitedLabel::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+void LineLimitedLabel::setColor(const QColor &color)
+{
+    m_color = color;
+    update();
+}
+
+void LineLimitedLabel::setAlignment(Qt::Alignment alignment)
+{
+    m_alignment = alignment;
+    update();
+}
+
+QStringList LineLimitedLabel::linesFor(int width) const
+{
+    QStringList lines;
+    if (m_text.isEmpty() || width <= 0)
+        return lines;
+    QTextLayout layout(m_text, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (lines.size() == m_maxLines - 1) {
+            // The last line allowed takes the rest of the text, cut at its end.
+            const QString rest = m_text.mid(line.textStart()).simplified();
+            lines << fontMetrics().elidedText(rest, Qt::ElideRight, width);
+            break;
+        }
+        lines << m_text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
+int LineLimitedLabel::heightForWidth(int width) const
+{
+    const QMargins margins = contentsMargins();
+    const int inner = width - margins.left() - margins.right();
+    return int(std::max<qsizetype>(1, linesFor(inner).size())) * fontMetrics().lineSpacing() + margins.top()
+        + margins.bottom();
+}
+
+QSize LineLimitedLabel::sizeHint() const
+{
+    const QMargins margins = contentsMargins();
+    const int width = std::min(fontMetrics().horizontalAdvance(m_text) + 1, 400) + margins.left() + margins.right();
+    return {width, heightForWidth(width)};
+}
+
+void LineLimitedLabel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setPen(m_color);
+    painter.setFont(font());
+    const QRect area = contentsRect();
+    int y = area.top();
+    for (const QString &line : linesFor(area.width())) {
+        painter.drawText(QRect(area.left(), y, area.width(), fontMetrics().lineSpacing()), int(m_alignment | Qt::AlignVCenter), line);
+        y += fontMetrics().lineSpacing();
+    }
+}

@@ -1,0 +1,123 @@
+#include "app/ui/kit/PassthroughSlider.h"
+
+#include "app/ui/kit/BrandPalette.h"
+
+#include <QPainter>
+#include <QStyleOptionSlider>
+#include <QWheelEvent>
+#include <cmath>
+#include <limits>
+
+PassthroughSlider::PassthroughSlider(double lower, double upper, double step, QWidget *parent)
+    : QSlider(Qt::Horizontal, parent)
+    , m_lower(lower)
+    , m_upper(std::max(lower, upper))
+    , m_step(step)
+    , m_ticks(tickCount(lower, std::max(lower, upper), step))
+    , m_value(lower)
+{
+    setObjectName(QStringLiteral("passthroughSlider"));
+    setRange(0, positions);
+    setTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    if (m_ticks > 0)
+        setTickPosition(QSlider::TicksBelow);
+    connect(this, &QSlider::valueChanged, this, [this](int position) {
+        double value = valueAt(position);
+        if (m_step > 0)
+            value = snapped(value, m_lower, m_upper, m_step);
+        if (value == m_value)
+            return;
+        m_value = value;
+        Q_EMIT valueEdited(value);
+    });
+}
+
+void PassthroughSlider::setStep(double step)
+{
+    m_step = step;
+}
+
+void PassthroughSlider::setValue(double value)
+{
+    // Compared with where the knob is, so a snapped value moves the knob onto it, and the same
+    // value again leaves a drag alone.
+    if (value == m_value && positionOf(value) == QSlider::value())
+        return;
+    m_value = value;
+    const QSignalBlocker block(this);
+    QSlider::setValue(positionOf(value));
+}
+
+int PassthroughSlider::tickCount(double lower, double upper, double step)
+{
+    if (!(step > 0))
+        return 0;
+    const double count = std::trunc((upper - lower) / step);
+    // Ranges beyond what a track can show get the most ticks that still read as ticks.
+    if (!std::isfinite(count) || count > 1000)
+        return 1001;
+    return std::max(2, int(count) + 1);
+}
+
+double PassthroughSlider::snapped(double value, double lower, double upper, double step)
+{
+    if (!(step > 0))
+        return value;
+    const double rounded = std::round(value / step) * step; // std::round: halves away from zero
+    return std::clamp(rounded, lower, upper);
+}
+
+double PassthroughSlider::valueAt(int position) const
+{
+    return m_lower + (m_upper - m_lower) * double(position) / positions;
+}
+
+int PassthroughSlider::positionOf(double value) const
+{
+    if (m_upper <= m_lower || std::isnan(value))
+        return 0;
+    return int(std::lround(std::clamp((value - m_lower) / (m_upper - m_lower), 0.0, 1.0) * positions));
+}
+
+void PassthroughSlider::wheelEvent(QWheelEvent *event)
+{
+    // Scrolling belongs to the view around the slider.
+    event->ignore();
+}
+
+void PassthroughSlider::paintEvent(QPaintEvent *)
+{
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+    const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+    const double left = groove.left() + handle.width() / 2.0;
+    const double right = groove.right() - handle.width() / 2.0;
+    const double y = handle.center().y();
+    const QRectF track(left, y - 2, right - left, 4);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(BrandPalette::withOpacity(Qt::white, 0.16));
+    painter.drawRoundedRect(track, 2, 2);
+    painter.setBrush(isEnabled() ? BrandPalette::brandViolet : BrandPalette::textTertiary);
+    painter.drawRoundedRect(QRectF(left, y - 2, handle.center().x() - left, 4), 2, 2);
+    if (m_ticks > 1) {
+        painter.setBrush(BrandPalette::textTertiary);
+        const int drawn = std::min(m_ticks, 101);
+        for (int i = 0; i < drawn; ++i) {
+            const double x = left + (right - left) * i / (drawn - 1);
+            painter.drawRect(QRectF(x - 0.5, y + 7, 1, 4));
+        }
+    }
+    painter.setBrush(Qt::white);
+    painter.setPen(QPen(BrandPalette::withOpacity(Qt::black, 0.2), 0.5));
+    const double knob = 16;
+    painter.drawEllipse(QRectF(handle.center().x() - knob / 2, y - knob / 2, knob, knob));
+    if (hasFocus()) {
+        painter.setPen(QPen(BrandPalette::withOpacity(BrandPalette::brandViolet, 0.8), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QRectF(handle.center().x() - knob / 2 - 2, y - knob / 2 - 2, knob + 4, knob + 4));
+    }
+}

@@ -1,0 +1,256 @@
+#include "app/ui/kit/SheetHost.h"
+
+#include "app/compose/ContinuousCorners.h"
+#include "app/ui/kit/AppBackground.h"
+#include "app/ui/kit/BrandPalette.h"
+
+#include <QApplication>
+#include <algorithm>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const char *escapeProperty = "brevanoSheetEscape";
+constexpr double sheetRadius = 16;
+
+using EscapeHandler = std::function<void()>;
+
+// The sheet's own surface: the window background in a rounded rectangle with a glass outline.
+class SheetFrame : public QWidget
+{
+public:
+    explicit SheetFrame(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("sheetFrame"));
+        setAutoFillBackground(false);
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPainterPath shape = ContinuousCorners::roundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), sheetRadius);
+        painter.setClipPath(shape);
+        AppBackground::paint(painter, rect());
+        painter.setClipping(false);
+        painter.setPen(QPen(BrandPalette::withOpacity(Qt::white, 0.14), 1));
+        painter.drawPath(shape);
+    }
+};
+
+// Focuses the first control of `content` that takes focus by tab; else the frame, so the
+// sheet still receives its keys.
+void focusInto(QWidget *content, QWidget *frame)
+{
+    if (content->focusPolicy() & Qt::TabFocus) {
+        content->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    for (QWidget *child : content->findChildren<QWidget *>()) {
+        if ((child->focusPolicy() & Qt::TabFocus) && child->isEnabled() && child->isVisibleTo(content)) {
+            child->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    frame->setFocusPolicy(Qt::ClickFocus);
+    frame->setFocus(Qt::OtherFocusReason);
+}
+
+QPushButton *defaultButton(QWidget *content)
+{
+    for (QPushButton *button : content->findChildren<QPushButton *>())
+        if (button->isDefault() && button->isEnabled() && button->isVisibleTo(content))
+            return button;
+    return nullptr;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(EscapeHandler)
+
+SheetHost::SheetHost(QWidget *window)
+    : QWidget(window)
+{
+    setObjectName(QStringLiteral("sheetHost"));
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+    window->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, &SheetHost::onFocusChanged);
+}
+
+SheetHost::~SheetHost()
+{
+    // The sheets go with the host; they must not call back into it while it is torn down.
+    for (const Layer &layer : std::as_const(m_layers))
+        if (layer.content)
+            disconnect(layer.content, nullptr, this, nullptr);
+    m_layers.clear();
+}
+
+SheetHost *SheetHost::of(QWidget *widget)
+{
+    QWidget *window = widget->window();
+    if (auto *existing = window->findChild<SheetHost *>(QString(), Qt::FindDirectChildrenOnly))
+        return existing;
+    return new SheetHost(window);
+}
+
+QSize SheetHost::fittedSize(const Size &size, QSize window, int contentHeightForWidth)
+{
+    const QSize room(std::max(0, window.width() - 2 * windowMargin), std::max(0, window.height() - 2 * windowMargin));
+    int width = std::clamp(size.ideal.width(), size.minimum.width(), std::max(size.minimum.width(), size.maximum.width()));
+    width = std::min(width, room.width());
+    int ideal = size.ideal.height() > 0 ? size.ideal.height() : contentHeightForWidth;
+    int height = std::clamp(ideal, size.minimum.height(), std::max(size.minimum.height(), size.maximum.height()));
+    height = std::min(height, room.height());
+    return {width, height};
+}
+
+void SheetHost::present(QWidget *content, const Size &size)
+{
+    auto *frame = new SheetFrame(this);
+    content->setParent(frame);
+    frame->layout()->addWidget(content);
+    m_layers.append({content, frame, size, QApplication::focusWidget()});
+    connect(content, &QObject::destroyed, this, [this, frame] {
+        for (int i = 0; i < m_layers.size(); ++i)
+            if (m_layers[i].frame == frame)
+                return remove(i);
+    });
+    show();
+    raise();
+    relayout();
+    frame->show();
+    frame->raise();
+    // Focus the first control that takes it; else the frame, so keys reach the sheet.
+    focusInto(content, frame);
+    update();
+    Q_EMIT presented(content);
+}
+
+void SheetHost::dismiss(QWidget *content)
+{
+    for (int i = 0; i < m_layers.size(); ++i)
+        if (m_layers[i].content == content)
+            return remove(i);
+}
+
+void SheetHost::dismissTop()
+{
+    if (!m_layers.isEmpty())
+        remove(int(m_layers.size()) - 1);
+}
+
+void SheetHost::remove(int index)
+{
+    Layer layer = m_layers.takeAt(index);
+    layer.frame->hide();
+    if (layer.content)
+        Q_EMIT dismissed(layer.content);
+    // Later, also when the content is being destroyed right now (its frame still holds it).
+    layer.frame->deleteLater();
+    if (m_layers.isEmpty())
+        hide();
+    update();
+    if (layer.focusBefore && layer.focusBefore->window() == window())
+        layer.focusBefore->setFocus(Qt::OtherFocusReason);
+    else if (!m_layers.isEmpty() && m_layers.last().content)
+        m_layers.last().content->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget *SheetHost::topSheet() const
+{
+    return m_layers.isEmpty() ? nullptr : m_layers.last().content.data();
+}
+
+int SheetHost::count() const
+{
+    return int(m_layers.size());
+}
+
+QWidget *SheetHost::frameOf(QWidget *content) const
+{
+    for (const Layer &layer : m_layers)
+        if (layer.content == content)
+            return layer.frame;
+    return nullptr;
+}
+
+void SheetHost::setEscapeHandler(QWidget *content, std::function<void()> handler)
+{
+    content->setProperty(escapeProperty, QVariant::fromValue(EscapeHandler(std::move(handler))));
+}
+
+void SheetHost::relayout()
+{
+    QWidget *window = parentWidget();
+    setGeometry(window->rect());
+    for (const Layer &layer : m_layers) {
+        if (!layer.content)
+            continue;
+        const int width = fittedSize(layer.size, size()).width();
+        const int natural = layer.content->hasHeightForWidth() ? layer.content->heightForWidth(width)
+                                                               : layer.content->sizeHint().height();
+        const QSize fitted = fittedSize(layer.size, size(), natural);
+        layer.frame->setGeometry(QRect(QPoint((this->width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted));
+    }
+}
+
+bool SheetHost::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        if (!m_layers.isEmpty())
+            relayout();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SheetHost::paintEvent(QPaintEvent *)
+{
+    // One dim over the window, a little deeper for every stacked sheet below the top one.
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0, 0, 0, 110));
+    for (int i = 0; i + 1 < m_layers.size(); ++i)
+        painter.fillRect(m_layers[i].frame->geometry(), QColor(0, 0, 0, 90));
+}
+
+void SheetHost::keyPressEvent(QKeyEvent *event)
+{
+    QWidget *content = topSheet();
+    if (!content)
+        return QWidget::keyPressEvent(event);
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        const QVariant handler = content->property(escapeProperty);
+        if (handler.isValid() && handler.value<EscapeHandler>())
+            handler.value<EscapeHandler>()();
+        else
+            dismiss(content);
+        return event->accept();
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (QPushButton *button = defaultButton(content))
+            button->click();
+        return event->accept();
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void SheetHost::onFocusChanged(QWidget *, QWidget *now)
+{
+    // Keep the keyboard inside the top sheet: focus that lands on the window behind (or on a
+    // sheet below) is sent back.
+    if (m_layers.isEmpty() || !now || now->window() != window())
+        return;
+    const Layer &top = m_layers.last();
+    if (top.frame->isAncestorOf(now) || now == top.frame)
+        return;
+    if (top.content)
+        focusInto(top.content, top.frame);
+}

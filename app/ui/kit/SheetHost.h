@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QPointer>
+#include <QSize>
+#include <QWidget>
+#include <functional>
+
+// In-window modal sheets. A sheet sits centred over its window on a dimmed layer that takes
+// every click; sheets stack, only the top one takes keys, and focus cannot leave it for the
+// window behind. Return presses the top sheet's default button (a QPushButton with `isDefault`),
+// Escape runs the sheet's escape handler, or closes it when it has none. Nothing runs a nested
+// event loop: presenting returns at once, and the owner hears of a close through `dismissed`.
+class SheetHost : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Size
+    {
+        QSize ideal; // a zero height means the content's own height for the chosen width
+        QSize minimum {0, 0};
+        QSize maximum {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+    };
+    static constexpr int windowMargin = 20;
+
+    // The host of the window `widget` is in, made on first use.
+    static SheetHost *of(QWidget *widget);
+    ~SheetHost() override;
+
+    // Shows `content` as the top sheet; the host owns it from now on and deletes it on close.
+    void present(QWidget *content, const Size &size);
+    // Closes `content`'s sheet (sheets above it stay). Does nothing for an unknown widget.
+    void dismiss(QWidget *content);
+    void dismissTop();
+
+    QWidget *topSheet() const;
+    int count() const;
+    // The frame `content` is shown in (its size is the sheet's size), or nullptr.
+    QWidget *frameOf(QWidget *content) const;
+
+    // What Escape does on `content`'s sheet (by default: close it).
+    static void setEscapeHandler(QWidget *content, std::function<void()> handler);
+
+    // The sheet's size for a window of `window`: the ideal within the minimum and maximum, then
+    // capped by the window less its margins (the window wins over the minimum).
+    static QSize fittedSize(const Size &size, QSize window, int contentHeightForWidth = 0);
+
+Q_SIGNALS:
+    void presented(QWidget *content);
+    void dismissed(QWidget *content);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    struct Layer
+    {
+        QPointer<QWidget> content;
+        QWidget *frame;
+        Size size;
+        QPointer<QWidget> focusBefore;
+    };
+    explicit SheetHost(QWidget *window);
+    void relayout();
+    void remove(int index);
+    void onFocusChanged(QWidget *old, QWidget *now);
+
+    QList<Layer> m_layers;
+};

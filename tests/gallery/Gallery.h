@@ -1,0 +1,48 @@
+#pragma once
+
+// The screen gallery: every screen and state of the application, opened offscreen over a small
+// sample profile and saved as a PNG. Each area registers its screens in its own file:
+//
+//     BREVANO_GALLERY_SCREEN(kitSampler, {"kit.sampler", {900, 1400}, [](gallery::Context &c) { ... }});
+//
+// The builder returns a top-level widget (the gallery sizes, shows and grabs it, then deletes it).
+
+#include <QSize>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class Project;
+class ProfileStore;
+class QWidget;
+
+namespace gallery {
+
+struct Context
+{
+    ProfileStore &profiles;
+    std::shared_ptr<Project> project; // "Sample App", saved in the active profile
+    QString scratchFolder; // an empty temporary folder for the screen's own files
+};
+
+struct Screen
+{
+    QString name; // "<area>.<screen>[.<state>]", the PNG's file name
+    QSize size; // the window size the screen is grabbed at
+    std::function<QWidget *(Context &context)> build;
+    // Runs after the widget is shown and laid out, before the grab (to press a button, open a
+    // sheet, fill in a field …).
+    std::function<void(QWidget *shown)> afterShow = {};
+};
+
+bool add(Screen screen);
+const std::vector<Screen> &screens();
+
+// A window of `size` on the application background holding `content` (for components and
+// sheets that are not windows of their own).
+QWidget *onBackground(QWidget *content, int margin = 24);
+
+} // namespace gallery
+
+#define BREVANO_GALLERY_SCREEN(id, ...) [[maybe_unused]] static const bool galleryScreen_##id = gallery::add(__VA_ARGS__)

@@ -1,0 +1,134 @@
+// The screen gallery program: `brevano_gallery <output folder> [name filter]` writes one PNG per
+// registered screen and state. It fails when a screen cannot be built or grabbed.
+
+#include "tests/gallery/Gallery.h"
+
+#include "app/core/InMemorySecretStore.h"
+#include "app/core/ProfileStore.h"
+#include "app/core/UserDefaults.h"
+#include "app/model/ModelContainer.h"
+#include "app/model/ModelContext.h"
+#include "app/model/Project.h"
+#include "app/ui/kit/AppBackground.h"
+#include "app/ui/kit/BrandPalette.h"
+#include "tests/support/TempProfile.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <cstdio>
+
+namespace gallery {
+
+namespace {
+
+std::vector<Screen> &registry()
+{
+    static std::vector<Screen> list;
+    return list;
+}
+
+void settle(int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    } while (timer.elapsed() < milliseconds);
+}
+
+} // namespace
+
+bool add(Screen screen)
+{
+    registry().push_back(std::move(screen));
+    return true;
+}
+
+const std::vector<Screen> &screens()
+{
+    return registry();
+}
+
+QWidget *onBackground(QWidget *content, int margin)
+{
+    auto *window = new AppBackground;
+    auto *layout = new QVBoxLayout(window);
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->addWidget(content);
+    return window;
+}
+
+} // namespace gallery
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    testsupport::TempUserFolders folders; // before anything reads the user's folders
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("BrevanoGallery"));
+    QApplication::setOrganizationName(QStringLiteral("Vandrel Studio"));
+    BrandPalette::apply(app);
+
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() < 2) {
+        std::fprintf(stderr, "usage: brevano_gallery <output folder> [name filter]\n");
+        return 2;
+    }
+    const QDir output(arguments.at(1));
+    if (!QDir().mkpath(output.path())) {
+        std::fprintf(stderr, "cannot create %s\n", qPrintable(output.path()));
+        return 2;
+    }
+    const QString filter = arguments.size() > 2 ? arguments.at(2) : QString();
+
+    ProfileStore profiles(std::make_shared<InMemorySecretStore>(), UserDefaults::standard());
+    auto project = Project::make(QStringLiteral("Sample App"), {TargetPlatform::ios, TargetPlatform::android},
+        {LocaleCode(QStringLiteral("en-US")), LocaleCode(QStringLiteral("de-DE"))}, LocaleCode(QStringLiteral("en-US")), {});
+    profiles.container()->mainContext()->insert(project);
+    profiles.container()->mainContext()->save();
+
+    int failures = 0;
+    int written = 0;
+    for (const gallery::Screen &screen : gallery::screens()) {
+        if (!filter.isEmpty() && !screen.name.contains(filter))
+            continue;
+        QTemporaryDir scratch;
+        gallery::Context context {profiles, project, scratch.path()};
+        QWidget *widget = nullptr;
+        try {
+            widget = screen.build(context);
+        } catch (const std::exception &error) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(screen.name), error.what());
+        }
+        if (!widget) {
+            std::fprintf(stderr, "%s: not built\n", qPrintable(screen.name));
+            ++failures;
+            continue;
+        }
+        widget->resize(screen.size);
+        widget->show();
+        gallery::settle(30);
+        if (screen.afterShow) {
+            screen.afterShow(widget);
+            gallery::settle(30);
+        }
+        const QPixmap picture = widget->grab();
+        const QString file = output.filePath(screen.name + QStringLiteral(".png"));
+        if (picture.isNull() || !picture.save(file, "PNG")) {
+            std::fprintf(stderr, "%s: could not save %s\n", qPrintable(screen.name), qPrintable(file));
+            ++failures;
+        } else {
+            ++written;
+        }
+        widget->close();
+        delete widget;
+        gallery::settle(0);
+    }
+    std::printf("%d screens written to %s\n", written, qPrintable(output.path()));
+    return failures == 0 && written > 0 ? 0 : 1;
+}

@@ -1,0 +1,243 @@
+// The UI kit's pages of the gallery: a sampler of every component, and the seams (sheets, alerts).
+
+#include "tests/gallery/Gallery.h"
+
+#include "app/ui/kit/AlertPresenter.h"
+#include "app/ui/kit/BrandButton.h"
+#include "app/ui/kit/BrandFieldLabel.h"
+#include "app/ui/kit/BrandInputField.h"
+#include "app/ui/kit/BrandMenuField.h"
+#include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/BrandToggleRow.h"
+#include "app/ui/kit/CardHeader.h"
+#include "app/ui/kit/FoldableTitle.h"
+#include "app/ui/kit/FormSection.h"
+#include "app/ui/kit/GlassCard.h"
+#include "app/ui/kit/KitLabels.h"
+#include "app/ui/kit/SheetHost.h"
+#include "app/ui/kit/StatusPill.h"
+#include "app/ui/kit/WizardHeader.h"
+#include "app/ui/kit/BrandEmptyState.h"
+#include "app/ui/kit/FillWithAIButton.h"
+#include "app/ui/kit/GlassIconButton.h"
+#include "app/ui/kit/PassthroughSlider.h"
+#include "app/ui/kit/StorePicker.h"
+#include "app/ui/kit/SuccessCelebration.h"
+#include "app/ui/kit/WorkButton.h"
+
+#include <QCoroTask>
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+QWidget *row(std::initializer_list<QWidget *> widgets)
+{
+    auto *holder = new QWidget;
+    auto *layout = new QHBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    for (QWidget *widget : widgets)
+        layout->addWidget(widget, 0, Qt::AlignVCenter);
+    layout->addStretch(1);
+    return holder;
+}
+
+QLabel *heading(const QString &text)
+{
+    return KitLabels::make(text, TextStyle::title3, BrandPalette::textPrimary, QFont::Bold);
+}
+
+QWidget *buttonsCard()
+{
+    auto *card = new GlassCard;
+    card->addWidget(new CardHeader(QStringLiteral("Buttons"), QStringLiteral("wand.and.stars")));
+    auto *disabled = new BrandButton(QStringLiteral("Disabled"));
+    disabled->setEnabled(false);
+    auto *disabledSecondary = new BrandSecondaryButton(QStringLiteral("Disabled"));
+    disabledSecondary->setEnabled(false);
+    auto *withSymbol = new BrandButton(QStringLiteral("New Project"), BrandButtonStyle {true, false});
+    withSymbol->setSymbol(QStringLiteral("plus"));
+    card->addWidget(row({new BrandButton(QStringLiteral("Update")), new BrandButton(QStringLiteral("Shining"), {false, true}),
+        disabled}));
+    card->addWidget(row({withSymbol, new BrandSecondaryButton(QStringLiteral("Later")),
+        new BrandSecondaryButton(QStringLiteral("Prominent"), true), disabledSecondary}));
+    return card;
+}
+
+QWidget *fieldsCard()
+{
+    auto *card = new GlassCard;
+    card->addWidget(new CardHeader(QStringLiteral("Fields"), QStringLiteral("key.fill")));
+    card->addWidget(new BrandFieldLabel(QStringLiteral("Profile name")));
+    auto *name = new BrandInputField(QStringLiteral("Name"));
+    name->setText(QStringLiteral("Work <b>not bold</b>"));
+    card->addWidget(name);
+    card->addWidget(new BrandFieldLabel(QStringLiteral("Issuer ID")));
+    card->addWidget(new BrandInputField(QStringLiteral("xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx"), {false, true, true}));
+    card->addWidget(new BrandFieldLabel(QStringLiteral("AI token")));
+    auto *secret = new BrandInputField(QStringLiteral("Token"), {true, true, true});
+    secret->setText(QStringLiteral("sk-secret-value"));
+    card->addWidget(secret);
+    auto *menu = new BrandMenuField(QStringLiteral("Store account"));
+    menu->setValue(QStringLiteral("Vandrel Studio – App Store Connect key with a very long name that does not fit"));
+    menu->setDetail(QStringLiteral("Key ID 2X9R4HT3BD · Issuer 69a6de7e-1b2c-47e3-e053-5b8c7c11a4d1"));
+    menu->setIcon(QStringLiteral("key.fill"));
+    menu->menu()->addAction(QStringLiteral("Vandrel Studio"));
+    card->addWidget(menu);
+    auto *prompt = new BrandMenuField(QStringLiteral("Language"));
+    prompt->setValue(QStringLiteral("Choose a language"), true);
+    card->addWidget(prompt);
+    auto *toggle = new BrandToggleRow(QStringLiteral("Import screenshots"),
+        QStringLiteral("Downloads every screenshot of the live listing into the new project. Large listings take a "
+                       "minute or two; the rest of the import goes on meanwhile."));
+    toggle->setOn(true);
+    card->addWidget(toggle);
+    card->addWidget(new BrandToggleRow(QStringLiteral("Keep a backup")));
+    return card;
+}
+
+QWidget *cardsCard()
+{
+    auto *column = new QWidget;
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+    auto *card = new GlassCard;
+    card->addWidget(new CardHeader(QStringLiteral("Code folders"), QStringLiteral("folder"), true));
+    card->addWidget(row({new StatusPill(QStringLiteral("Ready"), BrandPalette::systemGreen),
+        new StatusPill(QStringLiteral("Needs key"), BrandPalette::systemOrange),
+        new StatusPill(QStringLiteral("Failed"), BrandPalette::systemRed),
+        new StatusPill(QStringLiteral("Update available"), BrandPalette::brandViolet)}));
+    auto *folded = new FoldableTitle(KitLabels::make(QStringLiteral("Screens"), TextStyle::headline, BrandPalette::textPrimary));
+    folded->setCollapsed(true);
+    card->addWidget(row({new FoldableTitle(KitLabels::make(QStringLiteral("App previews"), TextStyle::headline,
+                             BrandPalette::textPrimary)),
+        folded}));
+    layout->addWidget(card);
+    auto *section = new FormSection(QStringLiteral("Source"), QStringLiteral("globe"),
+        QStringLiteral("Brevano reads the public listing only. Nothing is changed in the store, and you can edit "
+                       "everything before you publish."));
+    section->addWidget(new BrandInputField(QStringLiteral("App name or store link")));
+    layout->addWidget(section);
+    auto *wizard = new WizardHeader(QStringLiteral("New App Store key"), nullptr, new BrandSecondaryButton(QStringLiteral("Cancel")));
+    wizard->setStep(2, 4, QStringLiteral("Keys"));
+    auto *wizardCard = new GlassCard(16, 0);
+    wizardCard->addWidget(wizard);
+    layout->addWidget(wizardCard);
+    return column;
+}
+
+QWidget *workCard()
+{
+    auto *card = new GlassCard;
+    card->addWidget(new CardHeader(QStringLiteral("Work and AI"), QStringLiteral("vozirids")));
+    const WorkAction never = []() -> QCoro::Task<bool> { co_return true; };
+    const WorkLabel label {QStringLiteral("Render"), QStringLiteral("photo"), QStringLiteral("Rendering\u2026"),
+        QStringLiteral("Rendered")};
+    auto *working = new BrandSecondaryButton(QString());
+    label.show(working, WorkPhase::working);
+    auto *done = new BrandSecondaryButton(QString());
+    label.show(done, WorkPhase::done);
+    card->addWidget(row({new WorkButton(label, never), working, done}));
+    const QString help = QStringLiteral("Writes every field from your brief");
+    auto *disabled = new FillWithAIButton({QStringLiteral("Fill with AI"), false, false, QStringLiteral("Add a brief first"), help});
+    card->addWidget(row({new FillWithAIButton({QStringLiteral("Fill with AI"), false, false, std::nullopt, help}),
+        new FillWithAIButton({QStringLiteral("Fill with AI"), true, false, std::nullopt, help}),
+        new FillWithAIButton({QStringLiteral("Fill with AI"), false, true, std::nullopt, help}), disabled}));
+    card->addWidget(new FillWithAIButton({QStringLiteral("Fill every field"), false, false, std::nullopt, help, true}));
+    auto *picker = new StorePicker(PlatformFamily::google);
+    card->addWidget(row({new GlassIconButton(QStringLiteral("globe"), QStringLiteral("Languages")),
+        new GlassIconButton(QStringLiteral("plus"), QStringLiteral("Add")), new StorePicker, picker,
+        new PlayStoreIcon(BrandPalette::textPrimary, 20)}));
+    auto *slider = new PassthroughSlider(0, 100, 5);
+    slider->setValue(45);
+    slider->setMinimumWidth(260);
+    auto *smooth = new PassthroughSlider(0, 1, 0);
+    smooth->setValue(0.7);
+    smooth->setMinimumWidth(200);
+    card->addWidget(row({slider, smooth}));
+    return card;
+}
+
+QWidget *sampler()
+{
+    auto *page = new QWidget;
+    auto *grid = new QGridLayout(page);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(20);
+    grid->setVerticalSpacing(16);
+    grid->addWidget(heading(QStringLiteral("Brevano UI kit")), 0, 0, 1, 2);
+    grid->addWidget(buttonsCard(), 1, 0, Qt::AlignTop);
+    grid->addWidget(workCard(), 1, 1, Qt::AlignTop);
+    grid->addWidget(fieldsCard(), 2, 0, Qt::AlignTop);
+    grid->addWidget(cardsCard(), 2, 1, Qt::AlignTop);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(3, 1);
+    return page;
+}
+
+BREVANO_GALLERY_SCREEN(kitSampler, {QStringLiteral("kit.sampler"), {1400, 1000}, [](gallery::Context &) {
+    return gallery::onBackground(sampler());
+}});
+
+BREVANO_GALLERY_SCREEN(kitAlert, {QStringLiteral("kit.alert"), {900, 600}, [](gallery::Context &) {
+    QWidget *window = gallery::onBackground(KitLabels::make(QStringLiteral("The window behind"), TextStyle::title,
+        BrandPalette::textPrimary));
+    Alert alert {QStringLiteral("Delete \u201cSample App\u201d?"),
+        QStringLiteral("The project, its screenshots and its listing texts are removed from this Mac. "
+                       "This can\u2019t be undone."),
+        {{QStringLiteral("Cancel"), Alert::Button::Role::cancel},
+            {QStringLiteral("Delete"), Alert::Button::Role::destructive},
+            {QStringLiteral("Keep a Copy"), Alert::Button::Role::primary}}};
+    AlertPresenter::present(window, alert);
+    return window;
+}});
+
+BREVANO_GALLERY_SCREEN(kitStackedSheets, {QStringLiteral("kit.sheets.stacked"), {900, 600}, [](gallery::Context &) {
+    QWidget *window = gallery::onBackground(new QWidget);
+    auto *first = new QWidget;
+    auto *layout = new QVBoxLayout(first);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->addWidget(KitLabels::make(QStringLiteral("A sheet"), TextStyle::title2, BrandPalette::textPrimary, QFont::Bold));
+    layout->addStretch(1);
+    SheetHost::of(window)->present(first, {QSize(700, 460)});
+    AlertPresenter::present(window, Alert::notice(QStringLiteral("Saved"), QStringLiteral("An alert over a sheet.")));
+    return window;
+}});
+
+BREVANO_GALLERY_SCREEN(kitEmptyState, {QStringLiteral("kit.emptyState"), {900, 600}, [](gallery::Context &) {
+    return gallery::onBackground(new BrandEmptyState(QStringLiteral("square.grid.2x2.fill"), QStringLiteral("No projects yet"),
+        QStringLiteral("Create a project for each app you publish, or import one straight from the App Store or Google "
+                       "Play to start from what is already live."),
+        {QStringLiteral("New Project"), [] {}}, {QStringLiteral("Import from Store"), [] {}},
+        {QStringLiteral("Restore from Backup"), [] {}}));
+}});
+
+BREVANO_GALLERY_SCREEN(kitEmptyStatePlain, {QStringLiteral("kit.emptyState.unavailable"), {900, 600}, [](gallery::Context &) {
+    return gallery::onBackground(new BrandEmptyState(QStringLiteral("exclamationmark.triangle"),
+        QStringLiteral("Project unavailable"), QStringLiteral("This project is no longer available.")));
+}});
+
+BREVANO_GALLERY_SCREEN(kitCelebration, {QStringLiteral("kit.celebration"), {900, 640}, [](gallery::Context &) {
+    return gallery::onBackground(new SuccessCelebration(QStringLiteral("Published to both stores"),
+        QStringLiteral("12 screenshots, 2 app previews and the listing texts of 8 languages reached the App Store and "
+                       "Google Play. The App Store review usually starts within a day; Google Play shows the new "
+                       "listing within a few hours. This sentence is here to show that a long message is cut after "
+                       "its fourth line, with an ellipsis at the end of what still fits."),
+        [] {}), 0);
+}});
+
+BREVANO_GALLERY_SCREEN(kitUploaded, {QStringLiteral("kit.celebration.uploadedSheet"), {1000, 700}, [](gallery::Context &) {
+    QWidget *window = gallery::onBackground(new QWidget);
+    UploadedCelebration::present(window, QStringLiteral("Version 2.4 (118) is on its way to TestFlight."), [] {});
+    return window;
+}});
+
+} // namespace

@@ -1,0 +1,100 @@
+#include "app/ui/kit/AnimationPolicy.h"
+#include "app/ui/kit/BrandButton.h"
+#include "app/ui/kit/BrandButtonStyle.h"
+
+#include <gtest/gtest.h>
+
+TEST(BrandButtonStyle, LooksFollowSizeStateAndMotion)
+{
+    struct Row
+    {
+        const char *name;
+        BrandButtonStyle style;
+        bool enabled, pressed, reduceMotion;
+        double text, gradient, stroke, shadow;
+        bool shine;
+        double opacity, scale;
+    };
+    const Row rows[] = {
+        {"regular enabled", {false, false}, true, false, false, 1, 1, 0.18, 0.45, false, 1, 1},
+        {"shining", {false, true}, true, false, false, 1, 1, 0.18, 0.45, true, 1, 1},
+        {"shining under reduce motion", {false, true}, true, false, true, 1, 1, 0.18, 0.45, false, 1, 1},
+        {"disabled shining", {true, true}, false, false, false, 0.5, 0.35, 0.08, 0, false, 1, 1},
+        {"pressed", {true, false}, true, true, false, 1, 1, 0.18, 0.45, false, 0.85, 0.98},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto look = row.style.look(row.enabled, row.pressed, row.reduceMotion);
+        EXPECT_EQ(look.textOpacity, row.text);
+        EXPECT_EQ(look.gradientOpacity, row.gradient);
+        EXPECT_EQ(look.strokeOpacity, row.stroke);
+        EXPECT_EQ(look.shadowOpacity, row.shadow);
+        EXPECT_EQ(look.showsShine, row.shine);
+        EXPECT_EQ(look.opacity, row.opacity);
+        EXPECT_EQ(look.scale, row.scale);
+    }
+    const auto compact = BrandButtonStyle {true, false}.look(true, false, false);
+    const auto regular = BrandButtonStyle {false, false}.look(true, false, false);
+    EXPECT_EQ(compact.font, TextStyle::callout);
+    EXPECT_EQ(regular.font, TextStyle::headline);
+    EXPECT_EQ(std::make_pair(compact.verticalPadding, compact.horizontalPadding), std::make_pair(8, 16));
+    EXPECT_EQ(std::make_pair(regular.verticalPadding, regular.horizontalPadding), std::make_pair(12, 22));
+    EXPECT_EQ(std::make_pair(compact.shadowRadius, regular.shadowRadius), std::make_pair(9.0, 14.0));
+    EXPECT_EQ(std::make_pair(compact.shadowOffset, regular.shadowOffset), std::make_pair(4.0, 6.0));
+    EXPECT_EQ(std::make_pair(compact.glowBlurRadius, regular.glowBlurRadius), std::make_pair(8.0, 12.0));
+}
+
+TEST(BrandButtonStyle, ShineFollowsTheSharedClock)
+{
+    const double cycle = BrandButtonStyle::cycleSeconds;
+    // The sweep: 40 % of the cycle, from just outside the leading edge to just outside the trailing one.
+    EXPECT_DOUBLE_EQ(BrandButtonStyle::sweepOffset(0, 100), -45);
+    EXPECT_TRUE(BrandButtonStyle::sweepVisible(0.39 * cycle));
+    EXPECT_GT(BrandButtonStyle::sweepOffset(0.39 * cycle, 100), 95);
+    EXPECT_FALSE(BrandButtonStyle::sweepVisible(0.4 * cycle));
+    EXPECT_FALSE(BrandButtonStyle::sweepVisible(0.99 * cycle));
+    EXPECT_DOUBLE_EQ(BrandButtonStyle::sweepProgress(0.7 * cycle), 1.0);
+    EXPECT_TRUE(BrandButtonStyle::sweepVisible(cycle + 0.1));
+    // The glow swings between 0.2 and 0.5.
+    EXPECT_NEAR(BrandButtonStyle::glowOpacity(0), 0.35, 1e-9);
+    EXPECT_NEAR(BrandButtonStyle::glowOpacity(cycle / 4), 0.5, 1e-9);
+    EXPECT_NEAR(BrandButtonStyle::glowOpacity(3 * cycle / 4), 0.2, 1e-9);
+    // Two buttons read the same phase from the wall clock: seconds since 1 January 2001.
+    EXPECT_DOUBLE_EQ(BrandButtonStyle::phaseSeconds(QDateTime(QDate(2001, 1, 1), QTime(0, 0, 3), Qt::UTC)), 3.0);
+}
+
+TEST(BrandSecondaryButtonStyle, ProminentTintsVioletAndDisabledDims)
+{
+    const auto plain = BrandSecondaryButtonStyle {false}.look(true, false);
+    const auto prominent = BrandSecondaryButtonStyle {true}.look(true, false);
+    EXPECT_NEAR(plain.fill.alphaF(), 0.07, 0.005);
+    EXPECT_EQ(prominent.fill.rgb(), QColor(0x8B, 0x5C, 0xF6).rgb());
+    EXPECT_NEAR(prominent.fill.alphaF(), 0.16, 0.005);
+    EXPECT_NEAR(prominent.stroke.alphaF(), 0.5, 0.005);
+    EXPECT_EQ(BrandSecondaryButtonStyle {}.look(false, true).opacity, 0.4);
+    EXPECT_EQ(BrandSecondaryButtonStyle {}.look(false, true).scale, 1.0);
+    EXPECT_EQ(BrandSecondaryButtonStyle {}.look(true, true).opacity, 0.8);
+}
+
+TEST(BrandButton, ShiningButtonsRepaintOnlyWhileShownEnabledAndAnimated)
+{
+    BrandButton button(QStringLiteral("Go"), {true, true});
+    EXPECT_FALSE(button.currentLook().showsShine); // animations are off offscreen
+    button.show();
+    EXPECT_FALSE(button.isAnimating());
+
+    AnimationPolicy::setOverride(true);
+    EXPECT_TRUE(button.isAnimating());
+    button.setEnabled(false);
+    EXPECT_FALSE(button.isAnimating());
+    button.setEnabled(true);
+    button.hide();
+    EXPECT_FALSE(button.isAnimating());
+    button.show();
+    EXPECT_TRUE(button.isAnimating());
+    BrandButton plain(QStringLiteral("Plain"), {true, false});
+    plain.show();
+    EXPECT_FALSE(plain.isAnimating());
+    AnimationPolicy::setOverride(std::nullopt);
+    EXPECT_FALSE(button.isAnimating());
+}

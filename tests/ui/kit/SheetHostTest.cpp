@@ -1,0 +1,172 @@
+#include "app/ui/kit/AlertPresenter.h"
+#include "app/ui/kit/BrandButton.h"
+#include "app/ui/kit/SheetHost.h"
+#include "tests/ui/kit/KitFakes.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+TEST(SheetHost, SizesAreTheIdealWithinBoundsCappedByTheWindow)
+{
+    struct Row
+    {
+        const char *name;
+        SheetHost::Size size;
+        QSize window;
+        int contentHeight;
+        QSize expected;
+    };
+    const Row rows[] = {
+        {"ideal fits", {QSize(600, 400)}, QSize(1000, 700), 0, QSize(600, 400)},
+        {"minimum raises", {QSize(300, 200), QSize(480, 300)}, QSize(1000, 700), 0, QSize(480, 300)},
+        {"maximum lowers", {QSize(900, 600), QSize(0, 0), QSize(700, 500)}, QSize(1200, 900), 0, QSize(700, 500)},
+        {"window caps the ideal", {QSize(900, 800)}, QSize(700, 500), 0, QSize(660, 460)},
+        {"window wins over the minimum", {QSize(600, 520), QSize(600, 480)}, QSize(500, 400), 0, QSize(460, 360)},
+        {"no ideal height takes the content's", {QSize(440, 0), QSize(320, 0)}, QSize(1000, 700), 180, QSize(440, 180)},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(SheetHost::fittedSize(row.size, row.window, row.contentHeight), row.expected);
+    }
+}
+
+namespace {
+
+struct SheetWindow
+{
+    QWidget window;
+    QLineEdit *behind = new QLineEdit(&window);
+
+    SheetWindow()
+    {
+        window.resize(900, 600);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        behind->setFocus();
+    }
+};
+
+QWidget *sheetWithButton(QPushButton **button, bool isDefault)
+{
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    auto *edit = new QLineEdit;
+    edit->setObjectName(QStringLiteral("sheetEdit"));
+    layout->addWidget(edit);
+    *button = new BrandButton(QStringLiteral("Save"));
+    (*button)->setDefault(isDefault);
+    layout->addWidget(*button);
+    return content;
+}
+
+} // namespace
+
+TEST(SheetHost, StacksSheetsAndRoutesReturnAndEscapeToTheTopOne)
+{
+    SheetWindow fixture;
+    SheetHost *host = SheetHost::of(&fixture.window);
+    EXPECT_EQ(host, SheetHost::of(fixture.behind));
+
+    QPushButton *firstButton = nullptr;
+    QPointer<QWidget> first = sheetWithButton(&firstButton, true);
+    host->present(first, {QSize(600, 400)});
+    EXPECT_EQ(host->frameOf(first)->size(), QSize(600, 400));
+    int firstSaves = 0;
+    QObject::connect(firstButton, &QPushButton::clicked, [&] { ++firstSaves; });
+
+    QPushButton *secondButton = nullptr;
+    QPointer<QWidget> second = sheetWithButton(&secondButton, true);
+    int secondSaves = 0;
+    QObject::connect(secondButton, &QPushButton::clicked, [&] { ++secondSaves; });
+    host->present(second, {QSize(400, 300)});
+    EXPECT_EQ(host->count(), 2);
+    EXPECT_EQ(host->topSheet(), second);
+
+    // Focus stays in the top sheet, even when asked for the window behind.
+    fixture.behind->setFocus();
+    EXPECT_TRUE(second->isAncestorOf(QApplication::focusWidget()));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(secondSaves, 1);
+    EXPECT_EQ(firstSaves, 0);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(second.isNull());
+    EXPECT_EQ(host->topSheet(), first);
+
+    // A disabled default button is not pressed by Return.
+    firstButton->setEnabled(false);
+    QTest::keyClick(first->findChild<QLineEdit *>(), Qt::Key_Return);
+    EXPECT_EQ(firstSaves, 0);
+
+    // An escape handler decides instead of closing.
+    int escapes = 0;
+    SheetHost::setEscapeHandler(first, [&] { ++escapes; });
+    QTest::keyClick(first->findChild<QLineEdit *>(), Qt::Key_Escape);
+    EXPECT_EQ(escapes, 1);
+    EXPECT_EQ(host->topSheet(), first);
+
+    // A sheet deleted by its owner leaves the stack.
+    delete first;
+    EXPECT_EQ(host->count(), 0);
+    EXPECT_FALSE(host->isVisible());
+}
+
+TEST(SheetHost, FollowsTheWindowsSize)
+{
+    SheetWindow fixture;
+    auto *content = new QWidget;
+    SheetHost::of(&fixture.window)->present(content, {QSize(800, 500)});
+    fixture.window.resize(600, 400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(SheetHost::of(&fixture.window)->frameOf(content)->size(), QSize(560, 360));
+}
+
+TEST(AlertPresenter, AnswersAsynchronouslyWithThePressedButton)
+{
+    SheetWindow fixture;
+    const Alert alert {QStringLiteral("Delete?"), QStringLiteral("<b>Sample</b> goes."),
+        {{QStringLiteral("Cancel"), Alert::Button::Role::cancel}, {QStringLiteral("Delete"), Alert::Button::Role::primary}}};
+    EXPECT_EQ(alert.returnButton(), 1);
+    EXPECT_EQ(alert.escapeButton(), 0);
+    EXPECT_EQ(Alert::notice(QStringLiteral("Done"), {}).shownButtons().size(), 1);
+
+    QList<int> answers;
+    AlertPresenter::present(&fixture.window, alert, [&](int button) { answers << button; });
+    SheetHost *host = SheetHost::of(&fixture.window);
+    ASSERT_EQ(host->count(), 1);
+    QWidget *sheet = host->topSheet();
+    // The message is plain text: markup shows as written.
+    auto *message = sheet->findChild<QLabel *>(QStringLiteral("alertMessage"));
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->textFormat(), Qt::PlainText);
+
+    QTest::keyClick(sheet->findChild<QPushButton *>(QStringLiteral("alertButton0")), Qt::Key_Escape);
+    EXPECT_TRUE(answers.isEmpty()); // the answer comes after the sheet has gone
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answers, QList<int> {0});
+    EXPECT_EQ(host->count(), 0);
+
+    AlertPresenter::present(&fixture.window, alert, [&](int button) { answers << button; });
+    host->topSheet()->findChild<QPushButton *>(QStringLiteral("alertButton1"))->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answers, (QList<int> {0, 1}));
+}
+
+TEST(AlertPresenter, TestsReplaceThePresenter)
+{
+    kittest::RecordedAlerts alerts;
+    QWidget window;
+    int answered = -1;
+    AlertPresenter::present(&window, Alert::notice(QStringLiteral("Saved"), {}), [&](int button) { answered = button; });
+    ASSERT_EQ(alerts.shown.size(), 1);
+    EXPECT_EQ(alerts.shown[0].alert.title, QStringLiteral("Saved"));
+    EXPECT_EQ(SheetHost::of(&window)->count(), 0);
+    alerts.answer(0);
+    EXPECT_EQ(answered, 0);
+}

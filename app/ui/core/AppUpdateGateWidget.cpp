@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -87,6 +88,10 @@ void UpdateReminderBanner::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // The content must not show through the banner: no blur here, so an opaque base first.
+    QPainterPath base;
+    base.addRoundedRect(QRectF(rect()), 16, 16);
+    painter.fillPath(base, BrandPalette::brandInk);
     GlassPanel::paint(painter, QRectF(rect()), 16);
 }
 
@@ -109,6 +114,7 @@ UpdateRequiredScreen::UpdateRequiredScreen(QWidget *parent)
     message->setObjectName(QStringLiteral("requiredMessage"));
     message->setAlignment(Qt::AlignCenter);
     message->setFixedWidth(440);
+    message->setMinimumHeight(message->heightForWidth(440));
     outer->addWidget(message, 0, Qt::AlignHCenter);
     outer->addSpacing(8);
     m_open = new BrandButton(AppUpdateGate::requiredButtonTitle(), BrandButtonStyle {}, this);

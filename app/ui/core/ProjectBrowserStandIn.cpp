@@ -87,6 +87,11 @@ ProjectBrowserStandIn::ProjectBrowserStandIn(
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("projectList"));
     m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setFont(TextStyles::font(TextStyle::body));
+    m_list->setStyleSheet(QStringLiteral(
+        "QListWidget { background: transparent; outline: none; }"
+        "QListWidget::item { padding: 10px 12px; border-radius: 10px; color: white; }"
+        "QListWidget::item:selected { background: rgba(139, 92, 246, 0.35); }"));
     column->addWidget(m_list, 1);
     m_empty = KitLabels::wrapping(tr("No projects yet. Start one with New Project, or import an app you already publish."),
         TextStyle::body, BrandPalette::textSecondary, std::nullopt, this);

@@ -182,6 +182,8 @@ void TutorialViewWidget::sync()
     m_symbol->setSymbol(page.symbol);
     m_title->setText(page.title);
     m_body->setText(page.body);
+    // A wrapped text of fixed width grows in height rather than being cut.
+    m_body->setMinimumHeight(m_body->heightForWidth(m_body->width()));
     m_dots->setCurrent(m_model->index());
     m_dots->setAccessibleName(m_model->dotsLabel());
     m_skip->setVisible(m_model->canSkip());

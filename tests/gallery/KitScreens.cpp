@@ -2,7 +2,11 @@
 
 #include "tests/gallery/Gallery.h"
 
+#include "app/ui/kit/AIErrorHint.h"
 #include "app/ui/kit/AlertPresenter.h"
+#include "app/ui/kit/DictatableField.h"
+#include "tests/support/ManualClock.h"
+#include "tests/ui/kit/DictationFakes.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandFieldLabel.h"
 #include "app/ui/kit/BrandInputField.h"
@@ -31,6 +35,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -238,6 +243,82 @@ BREVANO_GALLERY_SCREEN(kitUploaded, {QStringLiteral("kit.celebration.uploadedShe
     QWidget *window = gallery::onBackground(new QWidget);
     UploadedCelebration::present(window, QStringLiteral("Version 2.4 (118) is on its way to TestFlight."), [] {});
     return window;
+}});
+
+// The error hint in each of its states, under the error line a screen shows.
+QWidget *hintPage()
+{
+    static auto clock = std::make_shared<testsupport::ManualClock>();
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->setSpacing(18);
+    const QString message = QStringLiteral("Brevano couldn't upload the screenshots. The App Store refused the key.");
+    ErrorAdvice advice;
+    advice.cause = QStringLiteral("The API key was made with the Developer role, which may not change app metadata.");
+    advice.steps = {{QStringLiteral("Open Users and Access in App Store Connect"), QStringLiteral("Then choose Integrations and the key you use here.")},
+        {QStringLiteral("Make a new key with the App Manager role"), std::nullopt},
+        {QStringLiteral("Add the new key in Brevano's settings and publish again"), QStringLiteral("The old key can be revoked afterwards.")}};
+    advice.helpURL = QUrl(QStringLiteral("https://developer.example.com/app-store-connect/keys"));
+    advice.helpTitle = QStringLiteral("About API key roles");
+    const AIErrorHint::Phase phases[] = {AIErrorHint::Phase::idle, AIErrorHint::Phase::thinking, AIErrorHint::Phase::failed,
+        AIErrorHint::Phase::ready};
+    for (const auto phase : phases) {
+        const std::optional<ErrorAdvice> answer = phase == AIErrorHint::Phase::failed ? std::nullopt : std::optional(advice);
+        const bool waits = phase == AIErrorHint::Phase::thinking;
+        AIErrorHint::Services services {
+            [answer, waits](QString, ErrorContext, bool) -> QCoro::Task<std::optional<ErrorAdvice>> {
+                if (waits) {
+                    auto never = clock->sleep(std::chrono::hours(1));
+                    co_await std::move(never);
+                }
+                co_return answer;
+            },
+            [](const QString &, const ErrorContext &) {}, [] { return true; }, [](const QString &) { return std::nullopt; }};
+        auto *hint = new AIErrorHint(services, page);
+        hint->setMessage(message);
+        column->addWidget(KitLabels::wrapping(message, TextStyle::callout, BrandPalette::systemOrange));
+        column->addWidget(new AIErrorHintWidget(hint));
+        if (phase != AIErrorHint::Phase::idle)
+            QCoro::connect(hint->explain(false), hint, [] {});
+    }
+    column->addStretch(1);
+    return page;
+}
+
+BREVANO_GALLERY_SCREEN(kitErrorHint, {QStringLiteral("kit.aiErrorHint"), {760, 900}, [](gallery::Context &) {
+    return gallery::onBackground(hintPage());
+}});
+
+QWidget *dictationPage()
+{
+    static auto platform = std::make_shared<kittest::FakeDictationPlatform>();
+    auto *page = new GlassCard;
+    page->addWidget(new CardHeader(QStringLiteral("Dictation"), QStringLiteral("mic.fill")));
+    const auto addField = [page](const QString &caption, const QString &text, int state) {
+        page->addWidget(new BrandFieldLabel(caption));
+        auto *edit = new QPlainTextEdit(text);
+        edit->setMinimumHeight(90);
+        auto *field = new DictatableField(edit,
+            {[edit] { return edit->toPlainText(); }, [edit](const QString &value) { edit->setPlainText(value); }},
+            QStringLiteral("en-US"), {}, platform);
+        page->addWidget(field);
+        if (state == 1) {
+            field->control()->click();
+        } else if (state == 2) {
+            platform->microphone = false;
+            field->control()->click();
+            QCoreApplication::processEvents();
+            platform->microphone = true;
+        }
+    };
+    addField(QStringLiteral("App description"), QStringLiteral("A calm timer for focused work."), 0);
+    addField(QStringLiteral("What's new (listening)"), QStringLiteral("Faster sync and"), 1);
+    addField(QStringLiteral("Promotional text (microphone refused)"), QString(), 2);
+    return page;
+}
+
+BREVANO_GALLERY_SCREEN(kitDictation, {QStringLiteral("kit.dictation"), {760, 640}, [](gallery::Context &) {
+    return gallery::onBackground(dictationPage());
 }});
 
 } // namespace

@@ -1,0 +1,111 @@
+#include "app/ui/kit/DictatableField.h"
+#include "tests/ui/kit/DictationFakes.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+using Phase = DictationSession::Phase;
+
+namespace {
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+DictationSession::TextBinding bindingTo(QLineEdit *edit)
+{
+    return {[edit] { return edit->text(); }, [edit](const QString &text) { edit->setText(text); }};
+}
+
+} // namespace
+
+TEST(DictationControl, TooltipLabelAndRingFollowThePhaseAndLevel)
+{
+    EXPECT_EQ(DictationControl::tooltip(Phase::idle), QStringLiteral("Dictate instead of typing. Your words appear here as you speak."));
+    EXPECT_EQ(DictationControl::tooltip(Phase::preparing), QStringLiteral("Stop dictating."));
+    EXPECT_EQ(DictationControl::accessibleLabel(Phase::idle), QStringLiteral("Dictate"));
+    EXPECT_EQ(DictationControl::accessibleLabel(Phase::listening), QStringLiteral("Stop dictation"));
+    EXPECT_DOUBLE_EQ(DictationControl::ringScale(0), 1.0);
+    EXPECT_DOUBLE_EQ(DictationControl::ringScale(1), 1.35);
+}
+
+TEST(DictatableField, OffersTheControlOnlyWithARecogniser)
+{
+    auto platform = std::make_shared<kittest::FakeDictationPlatform>();
+    platform->hasRecognizer = false;
+    auto *edit = new QLineEdit;
+    DictatableField without(edit, bindingTo(edit), std::nullopt, {}, platform);
+    EXPECT_EQ(without.control(), nullptr);
+    EXPECT_TRUE(without.note()->isHidden());
+
+    platform->hasRecognizer = true;
+    auto *other = new QLineEdit;
+    DictatableField with(other, bindingTo(other), std::nullopt, DictationPlacement::beside(), platform);
+    ASSERT_NE(with.control(), nullptr);
+    EXPECT_EQ(with.control()->parentWidget(), &with);
+}
+
+TEST(DictatableField, ControlStartsAndStopsItsOwnSessionAndTheNoteShowsFailures)
+{
+    auto platform = std::make_shared<kittest::FakeDictationPlatform>();
+    auto *edit = new QLineEdit(QStringLiteral("Hello"));
+    DictatableField field(edit, bindingTo(edit), QStringLiteral("en-US"), {}, platform);
+    auto *second = new QLineEdit;
+    DictatableField other(second, bindingTo(second), std::nullopt, {}, platform);
+    field.resize(300, 60);
+    field.show();
+    ASSERT_NE(field.control(), nullptr);
+    EXPECT_EQ(field.control()->parentWidget(), edit); // laid over the field
+
+    field.control()->click();
+    settle();
+    EXPECT_EQ(field.session()->phase(), Phase::listening);
+    EXPECT_TRUE(field.control()->pulse());
+    EXPECT_EQ(field.control()->accessibleName(), QStringLiteral("Stop dictation"));
+    EXPECT_EQ(other.session()->phase(), Phase::idle); // fields have their own sessions
+
+    field.control()->click();
+    EXPECT_EQ(field.session()->phase(), Phase::idle);
+    EXPECT_FALSE(field.control()->pulse());
+    EXPECT_EQ(edit->text(), QStringLiteral("Hello"));
+
+    // A refused microphone: the session's message shows under the field until the next start.
+    platform->microphone = false;
+    field.control()->click();
+    settle();
+    EXPECT_EQ(field.session()->phase(), Phase::idle);
+    ASSERT_TRUE(field.session()->errorMessage().has_value());
+    EXPECT_FALSE(field.note()->isHidden());
+    EXPECT_EQ(field.note()->message(), *field.session()->errorMessage());
+    platform->microphone = true;
+    field.control()->click();
+    EXPECT_TRUE(field.note()->isHidden());
+    settle();
+    EXPECT_EQ(field.session()->phase(), Phase::listening);
+}
+
+TEST(DictatableField, LeavingTheScreenStopsListeningAndKeepsTheText)
+{
+    auto platform = std::make_shared<kittest::FakeDictationPlatform>();
+    QString text = QStringLiteral("Kept words");
+    int writes = 0;
+    {
+        auto *edit = new QLineEdit(text);
+        DictatableField field(edit,
+            {[&] { return text; },
+                [&](const QString &value) {
+                    ++writes;
+                    text = value;
+                }},
+            std::nullopt, {}, platform);
+        field.control()->click();
+        settle();
+        ASSERT_EQ(field.session()->phase(), Phase::listening);
+    }
+    settle();
+    EXPECT_EQ(text, QStringLiteral("Kept words"));
+    EXPECT_EQ(writes, 0);
+}

@@ -3,6 +3,7 @@
 #include "app/core/Background.h"
 #include "app/core/ProfileStore.h"
 #include "app/core/UserFacing.h"
+#include "app/ui/core/ProfileSwitcher.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -147,13 +148,8 @@ QCoro::Task<void> ProfileEditorSheet::save()
     m_saving = true;
     Q_EMIT changed();
     QPointer<ProfileEditorSheet> self(this);
-    std::optional<QString> failure;
-    try {
-        auto switching = m_store.switchTo(id);
-        co_await std::move(switching);
-    } catch (const std::exception &error) {
-        failure = UserFacing::report(error, UserFacing::Activity::saving);
-    }
+    auto switching = ProfileSwitcher::switchReporting(m_store, id);
+    const std::optional<QString> failure = co_await std::move(switching);
     if (!self)
         co_return;
     m_saving = false;

@@ -53,16 +53,23 @@ QString ProfileSwitcher::accessibleName() const
     return tr("Profile: ") + activeProfile().name;
 }
 
-QCoro::Task<void> ProfileSwitcher::choose(QUuid id)
+QCoro::Task<std::optional<QString>> ProfileSwitcher::switchReporting(ProfileStore &store, QUuid id)
 {
-    QPointer<ProfileSwitcher> self(this);
     std::optional<QString> failure;
     try {
-        auto switching = m_store.switchTo(id);
+        auto switching = store.switchTo(id);
         co_await std::move(switching);
     } catch (const std::exception &error) {
         failure = UserFacing::report(error, UserFacing::Activity::saving);
     }
+    co_return failure;
+}
+
+QCoro::Task<void> ProfileSwitcher::choose(QUuid id)
+{
+    QPointer<ProfileSwitcher> self(this);
+    auto switching = switchReporting(m_store, id);
+    const std::optional<QString> failure = co_await std::move(switching);
     // A successful switch rebuilds the window, this switcher with it.
     if (!self || !failure)
         co_return;

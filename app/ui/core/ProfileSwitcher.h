@@ -32,6 +32,9 @@ public:
     const std::optional<QString> &switchError() const { return m_switchError; }
 
     QCoro::Task<void> choose(QUuid id);
+    // Switches the store to the profile; the text to show when the switch failed, else nothing
+    // (a refused switch, while a run is busy, is no failure).
+    static QCoro::Task<std::optional<QString>> switchReporting(ProfileStore &store, QUuid id);
     void newProfile();
     void manageProfiles();
     // On screen, and each time the application becomes active.

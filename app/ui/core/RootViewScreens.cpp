@@ -251,19 +251,16 @@ RootViewScreens RootViewScreens::completed() const
 {
     const RootViewScreens fallback = standIns();
     RootViewScreens screens = *this;
-    if (!screens.projectBrowser)
-        screens.projectBrowser = fallback.projectBrowser;
-    if (!screens.projectEditor)
-        screens.projectEditor = fallback.projectEditor;
-    if (!screens.projectSettings)
-        screens.projectSettings = fallback.projectSettings;
-    if (!screens.newProjectWizard)
-        screens.newProjectWizard = fallback.newProjectWizard;
-    if (!screens.importFromStore)
-        screens.importFromStore = fallback.importFromStore;
-    if (!screens.restoreFromICloud)
-        screens.restoreFromICloud = fallback.restoreFromICloud;
-    if (!screens.settings)
-        screens.settings = fallback.settings;
+    auto fill = [](auto &factory, const auto &standIn) {
+        if (!factory)
+            factory = standIn;
+    };
+    fill(screens.projectBrowser, fallback.projectBrowser);
+    fill(screens.projectEditor, fallback.projectEditor);
+    fill(screens.projectSettings, fallback.projectSettings);
+    fill(screens.newProjectWizard, fallback.newProjectWizard);
+    fill(screens.importFromStore, fallback.importFromStore);
+    fill(screens.restoreFromICloud, fallback.restoreFromICloud);
+    fill(screens.settings, fallback.settings);
     return screens;
 }

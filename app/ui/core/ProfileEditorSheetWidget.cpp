@@ -95,7 +95,8 @@ ProfileEditorSheetWidget::ProfileEditorSheetWidget(ProfileEditorSheet *model, QW
     connect(m_picture, &QPushButton::clicked, this, &ProfileEditorSheetWidget::pictureRequested);
     connect(m_removePicture, &QPushButton::clicked, m_model, &ProfileEditorSheet::removePicture);
     connect(m_name, &BrandInputField::textEdited, m_model, &ProfileEditorSheet::setName);
-    connect(m_name, &BrandInputField::submitted, m_model, &ProfileEditorSheet::submit);
+    // Return in the field reaches the sheet, which presses Create/Save (disabled while the name is
+    // blank); submitting here as well would save twice.
     connect(m_model, &ProfileEditorSheet::changed, this, &ProfileEditorSheetWidget::sync);
     sync();
 }

@@ -1,7 +1,7 @@
 #include "app/core/BuildInfo.h"
 
 #if !defined(BREVANO_VERSION) || !defined(BREVANO_BUILD_NUMBER) || !defined(BREVANO_ANALYTICS_PROJECT_KEY)             \
-    || !defined(BREVANO_APP_STORE_ID)
+    || !defined(BREVANO_APP_STORE_ID) || !defined(BREVANO_ENABLE_GOOGLE) || !defined(BREVANO_RELEASE_AUTOMATION)
 #error "the build settings come from app/CMakeLists.txt"
 #endif
 
@@ -25,6 +25,16 @@ QString analyticsProjectKey()
 QString appStoreIdentifier()
 {
     return QStringLiteral(BREVANO_APP_STORE_ID);
+}
+
+bool enableGoogleDefault()
+{
+    return BREVANO_ENABLE_GOOGLE != 0;
+}
+
+bool releaseAutomationDefault()
+{
+    return BREVANO_RELEASE_AUTOMATION != 0;
 }
 
 } // namespace BuildInfo

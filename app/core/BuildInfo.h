@@ -13,5 +13,8 @@ QString build();
 QString analyticsProjectKey();
 // The decimal identifier of the application in the App Store.
 QString appStoreIdentifier();
+// Defaults of the remote switches "enable_google" and "release_automation_enabled".
+bool enableGoogleDefault();
+bool releaseAutomationDefault();
 
 } // namespace BuildInfo

@@ -1,5 +1,6 @@
 #include "app/core/RemoteConfig.h"
 
+#include "app/core/BuildInfo.h"
 #include "app/core/Telemetry.h"
 #include "app/core/UserDefaults.h"
 
@@ -111,8 +112,8 @@ void configureRemoteConfig()
     RemoteConfig &config = RemoteConfig::shared();
     config.setDefaults({
         {QStringLiteral("ai_model"), QStringLiteral("gemini-3.1-flash-lite")},
-        {QStringLiteral("enable_google"), false},
-        {QStringLiteral("release_automation_enabled"), false},
+        {QStringLiteral("enable_google"), BuildInfo::enableGoogleDefault()},
+        {QStringLiteral("release_automation_enabled"), BuildInfo::releaseAutomationDefault()},
     });
     config.configure();
     auto fetch = [](RemoteConfig *config) -> QCoro::Task<void> {

@@ -51,7 +51,8 @@ private:
     QJsonObject m_active;
 };
 
-// Registers the defaults ("ai_model", "enable_google", "release_automation_enabled") and starts
+// Registers the defaults ("ai_model", and the build's defaults of "enable_google" and
+// "release_automation_enabled", see BuildInfo) and starts
 // the one fetch-and-activate of the run without waiting for it; a failed fetch is reported to
 // telemetry as "remoteConfig.fetch" and otherwise ignored.
 void configureRemoteConfig();

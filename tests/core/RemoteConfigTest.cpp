@@ -1,6 +1,7 @@
 #include "app/core/RemoteConfig.h"
 
 #include "app/core/AppUpdater.h"
+#include "app/core/BuildInfo.h"
 #include "app/core/UserDefaults.h"
 #include "tests/core/RunTask.h"
 #include "tests/core/TelemetryRecorders.h"
@@ -77,7 +78,9 @@ TEST_F(RemoteConfigTest, StartUpFetchReportsAFailureAndKeepsTheDefaults)
     EXPECT_EQ(telemetry.crash->errors.first().userInfo.value("context"), QStringLiteral("remoteConfig.fetch"));
     ASSERT_EQ(telemetry.framework->reports.size(), 1);
     EXPECT_EQ(remoteConfigString(QStringLiteral("ai_model")), QStringLiteral("gemini-3.1-flash-lite"));
-    EXPECT_FALSE(RemoteConfig::shared().boolValue(QStringLiteral("enable_google")));
+    // Unreached, the build's defaults decide: Google Play on in this build.
+    EXPECT_TRUE(RemoteConfig::shared().boolValue(QStringLiteral("enable_google")));
+    EXPECT_EQ(BuildInfo::enableGoogleDefault(), true);
     EXPECT_FALSE(RemoteConfig::shared().boolValue(QStringLiteral("release_automation_enabled")));
 }
 

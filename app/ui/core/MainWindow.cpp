@@ -1,10 +1,13 @@
 #include "app/ui/core/MainWindow.h"
 
+#include "app/core/AppUpdate.h"
 #include "app/core/AppUpdater.h"
 #include "app/core/NotificationCenter.h"
 #include "app/core/ProfileStore.h"
 #include "app/model/ModelContainer.h"
 #include "app/model/ModelContext.h"
+#include "app/ui/core/AppUpdateGate.h"
+#include "app/ui/core/AppUpdateGateWidget.h"
 #include "app/ui/core/ProfileRoot.h"
 
 #include <QAction>
@@ -64,7 +67,12 @@ void MainWindow::buildMenus()
 void MainWindow::setProfileRoot(ProfileRoot *root)
 {
     m_root = root;
-    setCentralWidget(root);
+    // The update gate wraps the profile root from outside, so a profile switch does not start it
+    // again.
+    auto *gate = new AppUpdateGate(AppUpdate::shared());
+    m_gate = new AppUpdateGateWidget(gate, root);
+    gate->setParent(m_gate);
+    setCentralWidget(m_gate);
     ProfileStore &profiles = root->profiles();
     auto bindActive = [this, &profiles] {
         ModelContainer *container = profiles.container();
@@ -72,6 +80,11 @@ void MainWindow::setProfileRoot(ProfileRoot *root)
     };
     connect(&profiles, &ProfileStore::containerChanged, this, bindActive);
     bindActive();
+}
+
+AppUpdateGateWidget *MainWindow::updateGate() const
+{
+    return m_gate;
 }
 
 void MainWindow::bindUndoStack(QUndoStack *stack)

@@ -3,12 +3,14 @@
 #include <QMainWindow>
 #include <QPointer>
 
+class AppUpdateGateWidget;
 class ProfileRoot;
 class ProfileStore;
 class QAction;
 class QUndoStack;
 
-// The application's one main window: the profile root with the root view inside, the menu
+// The application's one main window: the update gate over the profile root with the root view
+// inside, the menu
 // commands (New Project…, Settings…, Undo and Redo of the store's edits, Check for Updates…)
 // and a smallest size of 1000 × 650.
 class MainWindow : public QMainWindow
@@ -24,6 +26,7 @@ public:
     // Puts the profile root in place and binds Undo and Redo to the active store's edits.
     void setProfileRoot(ProfileRoot *root);
     ProfileRoot *profileRoot() const { return m_root; }
+    AppUpdateGateWidget *updateGate() const;
 
     QAction *newProjectAction() const { return m_newProject; }
     QAction *settingsAction() const { return m_settings; }
@@ -50,6 +53,7 @@ private:
     QAction *m_undo = nullptr;
     QAction *m_redo = nullptr;
     QPointer<ProfileRoot> m_root;
+    QPointer<AppUpdateGateWidget> m_gate;
     QPointer<QUndoStack> m_undoStack;
     QList<QMetaObject::Connection> m_undoConnections;
     bool m_shown = false;

@@ -9,7 +9,10 @@
 #include "app/core/TrackingAuthorization.h"
 #include "app/secrets/ICloudVault.h"
 #include "app/secrets/VaultSync.h"
+#include "app/model/ModelContainer.h"
 #include "app/ui/core/MainWindow.h"
+#include "app/ui/core/RootView.h"
+#include "app/ui/core/RootViewWidget.h"
 #include "app/ui/core/SettingsWindow.h"
 #include "app/ui/core/SoftwareUpdateAlerts.h"
 #include "app/ui/core/TrackingPrompt.h"
@@ -65,8 +68,13 @@ MainWindow &VandrelBrevanoApp::mainWindow()
     installVaultHooks(profiles);
     auto *window = new MainWindow();
     window->setAttribute(Qt::WA_DeleteOnClose, false);
-    auto rootView = m_options.rootView ? m_options.rootView
-                                       : [](ProfileStore &) { return placeholder(QStringLiteral("rootView")); };
+    auto rootView = m_options.rootView ? m_options.rootView : [](ProfileStore &store) -> QWidget * {
+        ModelContainer *container = store.container();
+        if (!container)
+            return placeholder(QStringLiteral("rootView"));
+        auto *model = new RootView(*container->mainContext());
+        return new RootViewWidget(model, store, RootViewScreens::standIns());
+    };
     window->setProfileRoot(new ProfileRoot(profiles, rootView));
     connect(window, &MainWindow::settingsRequested, this, &VandrelBrevanoApp::showSettings);
     connect(window, &MainWindow::aboutRequested, this, &VandrelBrevanoApp::showAbout);
@@ -106,9 +114,7 @@ void VandrelBrevanoApp::showSettings()
 
 void VandrelBrevanoApp::onMainWindowFirstShown()
 {
-    // The update check runs once per process; its outcome is kept by AppUpdate::shared().
-    AppUpdate::shared().check();
-
+    // The update gate starts the check (once per process) when it is first shown.
     QPointer<MainWindow> window = m_mainWindow;
     Telemetry::backends().tracking->setPrompter([window]() -> QCoro::Task<bool> {
         if (!window)

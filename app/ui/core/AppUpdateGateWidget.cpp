@@ -1,0 +1,186 @@
+#include "app/ui/core/AppUpdateGateWidget.h"
+
+#include "app/ui/core/AppUpdateGate.h"
+#include "app/ui/core/GradientSymbol.h"
+#include "app/ui/kit/AppBackground.h"
+#include "app/ui/kit/BrandButton.h"
+#include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/GlassPanel.h"
+#include "app/ui/kit/KitLabels.h"
+#include "app/ui/kit/TextStyle.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString updateSymbol = QStringLiteral("arrow.down.app.fill");
+
+// A fixed-size spot where a gradient symbol is drawn.
+class SymbolSpot : public QWidget
+{
+public:
+    SymbolSpot(int side, QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedSize(side, side);
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        paintGradientSymbol(painter, updateSymbol, QRectF(rect()));
+    }
+};
+
+QLabel *styledLabel(const QString &name, TextStyle style, const QColor &color, QWidget *parent,
+    std::optional<QFont::Weight> weight = std::nullopt)
+{
+    QLabel *label = KitLabels::make(QString(), style, color, weight, parent);
+    label->setObjectName(name);
+    return label;
+}
+
+} // namespace
+
+UpdateReminderBanner::UpdateReminderBanner(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("updateReminderBanner"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setMaximumWidth(640);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 16, 16, 16);
+    row->setSpacing(12);
+    row->addWidget(new SymbolSpot(TextStyles::spec(TextStyle::title2).pixelSize + 6, this), 0, Qt::AlignVCenter);
+    auto *texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    m_title = styledLabel(QStringLiteral("bannerTitle"), TextStyle::headline, BrandPalette::textPrimary, this);
+    texts->addWidget(m_title);
+    QLabel *message = styledLabel(QStringLiteral("bannerMessage"), TextStyle::callout, BrandPalette::textSecondary, this);
+    message->setText(AppUpdateGate::bannerMessage());
+    texts->addWidget(message);
+    row->addLayout(texts);
+    row->addSpacing(12);
+    row->addStretch();
+    m_later = new BrandSecondaryButton(tr("Later"), false, this);
+    m_later->setObjectName(QStringLiteral("later"));
+    row->addWidget(m_later);
+    m_update = new BrandButton(tr("Update"), BrandButtonStyle {}, this);
+    m_update->setObjectName(QStringLiteral("update"));
+    row->addWidget(m_update);
+}
+
+void UpdateReminderBanner::setTitle(const QString &title)
+{
+    m_title->setText(title);
+}
+
+void UpdateReminderBanner::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The content must not show through the banner: no blur here, so an opaque base first.
+    QPainterPath base;
+    base.addRoundedRect(QRectF(rect()), 16, 16);
+    painter.fillPath(base, BrandPalette::brandInk);
+    GlassPanel::paint(painter, QRectF(rect()), 16);
+}
+
+UpdateRequiredScreen::UpdateRequiredScreen(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("updateRequiredScreen"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 24, 24, 24);
+    outer->setSpacing(16);
+    outer->addStretch();
+    outer->addWidget(new SymbolSpot(64, this), 0, Qt::AlignHCenter);
+    QLabel *title = styledLabel(
+        QStringLiteral("requiredTitle"), TextStyle::largeTitle, BrandPalette::textPrimary, this, QFont::Bold);
+    title->setText(AppUpdateGate::requiredTitle());
+    title->setAlignment(Qt::AlignCenter);
+    outer->addWidget(title, 0, Qt::AlignHCenter);
+    QLabel *message = KitLabels::wrapping(
+        AppUpdateGate::requiredMessage(), TextStyle::body, BrandPalette::textSecondary, std::nullopt, this);
+    message->setObjectName(QStringLiteral("requiredMessage"));
+    message->setAlignment(Qt::AlignCenter);
+    message->setFixedWidth(440);
+    message->setMinimumHeight(message->heightForWidth(440));
+    outer->addWidget(message, 0, Qt::AlignHCenter);
+    outer->addSpacing(8);
+    m_open = new BrandButton(AppUpdateGate::requiredButtonTitle(), BrandButtonStyle {}, this);
+    m_open->setObjectName(QStringLiteral("openStore"));
+    outer->addWidget(m_open, 0, Qt::AlignHCenter);
+    outer->addStretch();
+}
+
+void UpdateRequiredScreen::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    AppBackground::paint(painter, rect());
+}
+
+AppUpdateGateWidget::AppUpdateGateWidget(AppUpdateGate *model, QWidget *content, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_content(content)
+{
+    setObjectName(QStringLiteral("appUpdateGate"));
+    if (m_content)
+        m_content->setParent(this);
+    m_banner = new UpdateReminderBanner(this);
+    m_required = new UpdateRequiredScreen(this);
+    connect(m_banner->laterButton(), &QPushButton::clicked, m_model, &AppUpdateGate::later);
+    connect(m_banner->updateButton(), &QPushButton::clicked, m_model, &AppUpdateGate::update);
+    connect(m_required->openButton(), &QPushButton::clicked, m_model, &AppUpdateGate::openStore);
+    connect(m_model, &AppUpdateGate::changed, this, &AppUpdateGateWidget::sync);
+    sync();
+}
+
+void AppUpdateGateWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_started) {
+        m_started = true;
+        m_model->start();
+    }
+}
+
+void AppUpdateGateWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void AppUpdateGateWidget::place()
+{
+    if (m_content)
+        m_content->setGeometry(rect());
+    m_required->setGeometry(rect());
+    const int width = qMin(640, this->width() - 32);
+    const int height = m_banner->sizeHint().height();
+    m_banner->setGeometry((this->width() - width) / 2, 16, width, height);
+}
+
+void AppUpdateGateWidget::sync()
+{
+    m_banner->setTitle(m_model->bannerTitle());
+    m_banner->setVisible(m_model->bannerShown());
+    m_required->setVisible(m_model->requiredShown());
+    // Nothing under the required screen takes keyboard focus either.
+    if (m_content)
+        m_content->setEnabled(!m_model->requiredShown());
+    // The required screen lies above the banner; both above the content.
+    m_banner->raise();
+    m_required->raise();
+    place();
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class AppUpdateGate;
+class QLabel;
+class QPushButton;
+
+// The reminder row: the update symbol, "Version … is available" with its line, Later and Update.
+class UpdateReminderBanner : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit UpdateReminderBanner(QWidget *parent = nullptr);
+    void setTitle(const QString &title);
+    QPushButton *laterButton() const { return m_later; }
+    QPushButton *updateButton() const { return m_update; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QLabel *m_title;
+    QPushButton *m_later;
+    QPushButton *m_update;
+};
+
+// The full-window screen of an unsupported version; nothing on it closes it.
+class UpdateRequiredScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit UpdateRequiredScreen(QWidget *parent = nullptr);
+    QPushButton *openButton() const { return m_open; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QPushButton *m_open;
+};
+
+// Lays the update check's outcome over the window's content without moving or resizing it: the
+// banner at the top, the required screen over everything (and above the banner).
+class AppUpdateGateWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    AppUpdateGateWidget(AppUpdateGate *model, QWidget *content, QWidget *parent = nullptr);
+
+    AppUpdateGate *model() const { return m_model; }
+    QWidget *content() const { return m_content; }
+    UpdateReminderBanner *banner() const { return m_banner; }
+    UpdateRequiredScreen *requiredScreen() const { return m_required; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void sync();
+    void place();
+
+    AppUpdateGate *m_model;
+    QPointer<QWidget> m_content;
+    UpdateReminderBanner *m_banner;
+    UpdateRequiredScreen *m_required;
+    bool m_started = false;
+};

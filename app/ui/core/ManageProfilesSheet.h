@@ -1,0 +1,60 @@
+#pragma once
+
+#include "app/model/Profile.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <functional>
+#include <optional>
+
+class ProfileStore;
+
+// Lists every profile to rename, re-picture or delete it, with a way to a new profile. Deleting
+// goes through the store, which switches away from the active profile first. Idle, editing (the
+// editor open), confirming (the alert open) or deleting (everything disabled).
+class ManageProfilesSheet : public QObject
+{
+    Q_OBJECT
+public:
+    ManageProfilesSheet(ProfileStore &store, std::function<void()> onClose, std::function<void()> onNewProfile,
+        QObject *parent = nullptr);
+
+    ProfileStore &store() const { return m_store; }
+    const QList<Profile> &profiles() const;
+    const std::optional<Profile> &editing() const { return m_editing; }
+    const std::optional<Profile> &pendingDelete() const { return m_pendingDelete; }
+    bool deleting() const { return m_deleting; }
+    // Why the last delete did not happen.
+    const std::optional<QString> &deleteError() const { return m_deleteError; }
+
+    QString mainProfileName() const;
+    bool isActive(const Profile &profile) const;
+    static bool isMain(const Profile &profile);
+    bool canDelete(const Profile &profile) const;
+    QString deleteTooltip(const Profile &profile) const;
+    QString deleteTitle() const;
+    QString deleteMessage() const;
+    QString mainProfileNote() const;
+    static QString intro();
+
+    void close();
+    void newProfile();
+    void edit(const Profile &profile);
+    void finishEditing();
+    void requestDelete(const Profile &profile);
+    void cancelDelete();
+    QCoro::Task<void> deleteConfirmed();
+    void clearDeleteError();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    ProfileStore &m_store;
+    std::function<void()> m_onClose;
+    std::function<void()> m_onNewProfile;
+    std::optional<Profile> m_editing;
+    std::optional<Profile> m_pendingDelete;
+    bool m_deleting = false;
+    std::optional<QString> m_deleteError;
+};

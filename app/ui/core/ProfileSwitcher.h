@@ -1,0 +1,52 @@
+#pragma once
+
+#include "app/model/Profile.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <functional>
+#include <optional>
+
+class ProfileStore;
+
+// The profile menu of the main window: the active profile on a capsule button, a menu of every
+// profile to switch to, and entries for a new profile and for managing them. It re-reads the list
+// when it comes on screen and whenever the application becomes active again.
+class ProfileSwitcher : public QObject
+{
+    Q_OBJECT
+public:
+    ProfileSwitcher(ProfileStore &store, std::function<void()> onNewProfile, std::function<void()> onManageProfiles,
+        QObject *parent = nullptr);
+
+    ProfileStore &store() const { return m_store; }
+    // The listed profile that is active; the built-in main profile when none is.
+    Profile activeProfile() const;
+    const QList<Profile> &profiles() const;
+    bool isActive(const Profile &profile) const;
+    bool isEnabled() const;
+    double opacity() const { return isEnabled() ? 1.0 : 0.5; }
+    QString tooltip() const;
+    QString accessibleName() const;
+    // A switch that failed (the new profile's store could not be opened).
+    const std::optional<QString> &switchError() const { return m_switchError; }
+
+    QCoro::Task<void> choose(QUuid id);
+    // Switches the store to the profile; the text to show when the switch failed, else nothing
+    // (a refused switch, while a run is busy, is no failure).
+    static QCoro::Task<std::optional<QString>> switchReporting(ProfileStore &store, QUuid id);
+    void newProfile();
+    void manageProfiles();
+    // On screen, and each time the application becomes active.
+    void refresh();
+    void clearSwitchError();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    ProfileStore &m_store;
+    std::function<void()> m_onNewProfile;
+    std::function<void()> m_onManageProfiles;
+    std::optional<QString> m_switchError;
+};

@@ -1,0 +1,538 @@
+#include "app/ui/core/RootView.h"
+
+#include "app/core/Background.h"
+#include "app/core/NotificationCenter.h"
+#include "app/core/ProfileStore.h"
+#include "app/core/Telemetry.h"
+#include "app/core/UserDefaults.h"
+#include "app/core/UserFacing.h"
+#include "app/model/ModelContext.h"
+#include "app/model/ProfileSpace.h"
+#include "app/model/Project.h"
+#include "app/model/Release.h"
+#include "app/secrets/CredentialSync.h"
+#include "app/secrets/ProjectBackupService.h"
+#include "app/secrets/VaultSync.h"
+#include "app/ui/kit/Haptics.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <algorithm>
+
+namespace {
+
+// Removes a folder tree off the main thread; a missing folder or a failure is not reported.
+void removeFolderInBackground(QString folder)
+{
+    [](QString path) -> QCoro::Task<void> {
+        auto removing = runInBackground([path]() { QDir(path).removeRecursively(); });
+        co_await std::move(removing);
+    }(std::move(folder));
+}
+
+} // namespace
+
+RootView::RootView(ModelContext &context, QObject *parent)
+    : RootView(context, Services(), parent)
+{ }
+
+RootView::RootView(ModelContext &context, Services services, QObject *parent)
+    : QObject(parent)
+    , m_context(context)
+    , m_services(std::move(services))
+    , m_restoreOfferedKey(ProfileSpace::currentScopedKey(restoreOfferedKey()))
+{
+    if (!m_services.refreshContainer)
+        m_services.refreshContainer = [] { return ICloudVault::refreshContainer(); };
+    if (!m_services.listVaulted)
+        m_services.listVaulted = [] { return ICloudVault::listVaulted(); };
+    if (!m_services.removeFromVault)
+        m_services.removeFromVault = [](QUuid id) { return ICloudVault::remove(id); };
+    if (!m_services.restoreCredentials)
+        m_services.restoreCredentials = [](ModelContext &c) { CredentialSync::restoreMissingCredentials(c); };
+    if (!m_services.haptic)
+        m_services.haptic = [](Haptic) { Haptics::perform(); };
+    if (!m_services.projectFolder)
+        m_services.projectFolder = [](const Project &p) { return ProfileStore::projectFolder(p); };
+
+    connect(&m_context, &ModelContext::objectInserted, this, [this](PersistentObject *object) {
+        if (object->entityKind() == EntityKind::project) {
+            watch(object);
+            projectsChanged();
+        }
+    });
+    connect(&m_context, &ModelContext::objectRemoved, this, [this](PersistentObject *object) {
+        if (object->entityKind() == EntityKind::project)
+            projectsChanged();
+    });
+    connect(&defaults(), &UserDefaults::changed, this, [this](const QString &key) {
+        if (key == tutorialSeenKey() || key == m_restoreOfferedKey)
+            Q_EMIT changed();
+    });
+    for (const auto &project : m_context.fetch<Project>())
+        watch(project.get());
+    // The New Project command: the wizard opens wherever the user is, with no click event.
+    connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, this, [this](const QString &name) {
+        if (name != NotificationCenter::newProjectRequested)
+            return;
+        m_showingNewProject = true;
+        Q_EMIT changed();
+    });
+}
+
+RootView::~RootView() = default;
+
+UserDefaults &RootView::defaults() const
+{
+    return m_services.defaults ? *m_services.defaults : UserDefaults::standard();
+}
+
+VaultSync &RootView::vault() const
+{
+    return m_services.vault ? *m_services.vault : VaultSync::shared();
+}
+
+void RootView::watch(PersistentObject *object)
+{
+    connect(object, &PersistentObject::changed, this, [this](const QString &property) {
+        if (property == QLatin1String("updatedAt") || property == QLatin1String("name"))
+            projectsChanged();
+    });
+}
+
+void RootView::projectsChanged()
+{
+    m_projectsDirty = true;
+    Q_EMIT changed();
+}
+
+const QList<std::shared_ptr<Project>> &RootView::projects() const
+{
+    if (m_projectsDirty) {
+        m_projects = m_context.fetch<Project>();
+        std::stable_sort(m_projects.begin(), m_projects.end(),
+            [](const auto &a, const auto &b) { return a->updatedAt() > b->updatedAt(); });
+        m_projectsDirty = false;
+    }
+    return m_projects;
+}
+
+std::shared_ptr<Project> RootView::project(const QUuid &id) const
+{
+    for (const auto &project : projects()) {
+        if (project->id() == id)
+            return project;
+    }
+    return nullptr;
+}
+
+bool RootView::iCloudRestoreOffered() const
+{
+    return defaults().boolValue(m_restoreOfferedKey).value_or(false);
+}
+
+bool RootView::tutorialSeen() const
+{
+    return defaults().boolValue(tutorialSeenKey()).value_or(false);
+}
+
+QString RootView::restoreCancelTitle() const
+{
+    return m_iCloudRestoreIsManual ? tr("Cancel") : tr("Set Up as New Device");
+}
+
+QString RootView::editTitle() const
+{
+    return m_editingProject ? tr("Edit ") + m_editingProject->name() : QString();
+}
+
+void RootView::feedback(Haptic pattern)
+{
+    if (m_services.haptic)
+        m_services.haptic(pattern);
+}
+
+void RootView::setRestoreOffered()
+{
+    defaults().setValue(m_restoreOfferedKey, true);
+}
+
+// Browser callbacks
+
+void RootView::open(const std::shared_ptr<Project> &project)
+{
+    if (!project)
+        return;
+    m_path.append(project->id());
+    Q_EMIT changed();
+}
+
+void RootView::edit(const std::shared_ptr<Project> &project)
+{
+    m_editingProject = project;
+    Q_EMIT changed();
+}
+
+void RootView::newProject()
+{
+    Telemetry::click(Telemetry::Click::browserNewProject);
+    m_showingNewProject = true;
+    Q_EMIT changed();
+}
+
+void RootView::importProject()
+{
+    Telemetry::click(Telemetry::Click::browserImportProject);
+    m_showingImportProject = true;
+    Q_EMIT changed();
+}
+
+void RootView::restoreICloud()
+{
+    Telemetry::click(Telemetry::Click::browserRestoreICloud);
+    startICloudCheck();
+}
+
+void RootView::backupProject(const std::shared_ptr<Project> &project)
+{
+    m_pendingBackupProject = project;
+    m_isPickingBackupDest = true;
+    ++m_backupRequest;
+    Q_EMIT changed();
+}
+
+void RootView::openSettings()
+{
+    Telemetry::click(Telemetry::Click::browserSettings);
+    m_showingSettings = true;
+    Q_EMIT changed();
+}
+
+void RootView::deleteProject(const std::shared_ptr<Project> &project, bool alsoICloud)
+{
+    if (!project)
+        return;
+    const QUuid id = project->id();
+    // A waiting upload would bring the deleted project back into the vault.
+    vault().cancel(id);
+    removeFolderInBackground(m_services.projectFolder(*project));
+    if (alsoICloud) {
+        [](std::function<QCoro::Task<void>(QUuid)> remove, QUuid projectID) -> QCoro::Task<void> {
+            try {
+                auto removing = remove(projectID);
+                co_await std::move(removing);
+            } catch (const std::exception &) {
+                // The vault copy stays; nothing waits for this.
+            }
+        }(m_services.removeFromVault, id);
+    }
+    m_path.removeAll(id);
+    if (m_editingProject == project)
+        m_editingProject.reset();
+    if (m_pendingBackupProject == project)
+        m_pendingBackupProject.reset();
+    m_context.remove(project.get());
+    saveReporting();
+    feedback(Haptic::alignment);
+    Q_EMIT changed();
+}
+
+// Sheet endings
+
+void RootView::goBack()
+{
+    if (m_path.isEmpty())
+        return;
+    m_path.removeLast();
+    Q_EMIT changed();
+}
+
+void RootView::closeNewProject()
+{
+    m_showingNewProject = false;
+    Q_EMIT changed();
+}
+
+void RootView::closeImportProject()
+{
+    m_showingImportProject = false;
+    Q_EMIT changed();
+}
+
+void RootView::closeSettings()
+{
+    m_showingSettings = false;
+    Q_EMIT changed();
+}
+
+void RootView::finishEditing()
+{
+    m_editingProject.reset();
+    Q_EMIT changed();
+}
+
+void RootView::addCreatedProject(const std::shared_ptr<Project> &project)
+{
+    if (!project)
+        return;
+    m_context.insert(project);
+    auto release = Release::make(QStringLiteral("1.0.0"));
+    m_context.insert(release);
+    release->setProject(project);
+    insertedProject(project);
+}
+
+void RootView::addImportedProject(const std::shared_ptr<Project> &project, const std::shared_ptr<Release> &release)
+{
+    if (!project)
+        return;
+    m_context.insert(project);
+    if (release) {
+        m_context.insert(release);
+        release->setProject(project);
+    }
+    insertedProject(project);
+}
+
+void RootView::insertedProject(const std::shared_ptr<Project> &project)
+{
+    saveReporting();
+    vault().schedule(project);
+    feedback(Haptic::generic);
+    setRestoreOffered();
+    if (m_showingICloudRestore && !m_iCloudRestoreIsManual)
+        m_showingICloudRestore = false;
+    m_path = {project->id()};
+    Q_EMIT changed();
+}
+
+void RootView::showRestoredProject(const std::shared_ptr<Project> &project)
+{
+    setRestoreOffered();
+    if (m_showingICloudRestore && !m_iCloudRestoreIsManual)
+        m_showingICloudRestore = false;
+    if (project)
+        m_path = {project->id()};
+    Q_EMIT changed();
+}
+
+void RootView::saveReporting()
+{
+    try {
+        m_context.save();
+    } catch (const std::exception &error) {
+        // The change stays in memory (autosave retries it), but the user must know it isn't stored.
+        m_saveError = UserFacing::report(error, UserFacing::Activity::saving);
+    }
+}
+
+void RootView::finishTutorial()
+{
+    defaults().setValue(tutorialSeenKey(), true);
+    m_showingTutorial = false;
+    Q_EMIT changed();
+    offerICloudRestoreIfNeeded();
+}
+
+void RootView::finishICloudRestore(bool restored)
+{
+    setRestoreOffered();
+    m_showingICloudRestore = false;
+    if (restored && !projects().isEmpty())
+        m_path = {projects().first()->id()};
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> RootView::finishBackup(PickerResult result)
+{
+    std::shared_ptr<Project> project = std::exchange(m_pendingBackupProject, nullptr);
+    m_isPickingBackupDest = false;
+    Q_EMIT changed();
+    if (!project)
+        co_return;
+    if (const auto *error = std::get_if<std::exception_ptr>(&result)) {
+        try {
+            std::rethrow_exception(*error);
+        } catch (const std::exception &caught) {
+            m_backupError = UserFacing::report(caught, UserFacing::Activity::file);
+        }
+        feedback(Haptic::generic);
+        Q_EMIT changed();
+        co_return;
+    }
+    const QStringList &folders = std::get<QStringList>(result);
+    if (folders.isEmpty())
+        co_return;
+
+    // The project is read here, on the main thread; only plain values go to the writer.
+    const QString name = project->name();
+    const QString folderName = ProjectBackupService::fileSafeName(name.isEmpty() ? QStringLiteral("project") : name)
+        + QStringLiteral("-backup-") + ProjectBackupService::timestamp();
+    const QString target = QDir(folders.first()).filePath(folderName);
+    ProjectBackupService::Snapshot snapshot = ProjectBackupService::snapshot(*project);
+    snapshot.projectFolder = m_services.projectFolder(*project);
+
+    QPointer<RootView> self(this);
+    std::optional<QString> failure;
+    try {
+        auto writing = runInBackground([snapshot, target]() { ProjectBackupService::writeSnapshot(snapshot, target); });
+        co_await std::move(writing);
+    } catch (const std::exception &error) {
+        failure = UserFacing::report(error, UserFacing::Activity::saving);
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        m_backupError = failure;
+    } else {
+        m_backupSuccess = QStringLiteral("\u201C") + name + tr("\u201D was backed up to ") + QFileInfo(target).fileName()
+            + tr(", including raw screenshots and all effect settings.");
+    }
+    feedback(Haptic::generic);
+    Q_EMIT changed();
+}
+
+void RootView::clearBackupError()
+{
+    m_backupError.reset();
+    Q_EMIT changed();
+}
+
+void RootView::clearBackupSuccess()
+{
+    m_backupSuccess.reset();
+    Q_EMIT changed();
+}
+
+void RootView::clearICloudRestoreError()
+{
+    m_iCloudRestoreError.reset();
+    Q_EMIT changed();
+}
+
+void RootView::clearSaveError()
+{
+    m_saveError.reset();
+    Q_EMIT changed();
+}
+
+// First run and the vault
+
+QCoro::Task<void> RootView::startUp()
+{
+    m_services.restoreCredentials(m_context);
+    if (tutorialSeen()) {
+        co_await offerICloudRestoreIfNeeded();
+    } else {
+        m_showingTutorial = true;
+        Q_EMIT changed();
+    }
+}
+
+QCoro::Task<void> RootView::offerICloudRestoreIfNeeded()
+{
+    if (iCloudRestoreOffered() || !projects().isEmpty() || !vault().isEnabled())
+        co_return;
+    QPointer<RootView> self(this);
+    auto refresh = m_services.refreshContainer();
+    const bool available = co_await std::move(refresh);
+    if (!self || !available)
+        co_return;
+    QList<ICloudVault::VaultedProject> vaulted;
+    try {
+        auto listing = self->m_services.listVaulted();
+        const QList<ICloudVault::VaultedProject> answer = co_await std::move(listing);
+        vaulted = answer;
+    } catch (const std::exception &) {
+        co_return;
+    }
+    if (!self || vaulted.isEmpty())
+        co_return;
+    // The user may have acted while the vault was asked.
+    if (!projects().isEmpty() || iCloudRestoreOffered() || !m_path.isEmpty() || m_showingImportProject
+        || m_showingNewProject || m_showingSettings || m_editingProject)
+        co_return;
+    m_vaultedProjects = vaulted;
+    m_iCloudRestoreIsManual = false;
+    m_showingICloudRestore = true;
+    Q_EMIT changed();
+}
+
+void RootView::startICloudCheck()
+{
+    if (m_isCheckingICloudBackups)
+        return;
+    m_isCheckingICloudBackups = true;
+    Q_EMIT changed();
+    checkICloudBackups();
+}
+
+QCoro::Task<void> RootView::checkICloudBackups()
+{
+    QPointer<RootView> self(this);
+    const bool enabled = vault().isEnabled();
+    bool available = false;
+    bool listed = false;
+    std::optional<QString> error;
+    QList<ICloudVault::VaultedProject> vaulted;
+    if (enabled) {
+        auto refresh = m_services.refreshContainer();
+        available = co_await std::move(refresh);
+    }
+    if (!self)
+        co_return;
+    if (enabled && available) {
+        try {
+            auto listing = m_services.listVaulted();
+            // Initialised, not assigned: GCC 12 destroys an assigned co_await result twice.
+            const QList<ICloudVault::VaultedProject> answer = co_await std::move(listing);
+            vaulted = answer;
+            listed = true;
+        } catch (const std::exception &caught) {
+            if (self)
+                error = UserFacing::report(caught, UserFacing::Activity::iCloud);
+        }
+    }
+    if (!self)
+        co_return;
+    if (!enabled) {
+        error = tr("iCloud Backup is turned off. Turn it on in Settings to back up your projects and restore them "
+                   "here.");
+    } else if (!available) {
+        error = ICloudVault::VaultError(ICloudVault::VaultError::Kind::unavailable).userMessage();
+    }
+    finishICloudCheck(listed ? std::optional(vaulted) : std::nullopt, error);
+}
+
+void RootView::finishICloudCheck(
+    const std::optional<QList<ICloudVault::VaultedProject>> &vaulted, std::optional<QString> error)
+{
+    QList<ICloudVault::VaultedProject> offered;
+    if (vaulted) {
+        QSet<QUuid> local;
+        for (const auto &project : projects())
+            local.insert(project->id());
+        for (const auto &backup : *vaulted) {
+            if (!local.contains(backup.id))
+                offered.append(backup);
+        }
+        if (offered.isEmpty()) {
+            error = vaulted->isEmpty()
+                ? tr("No iCloud backup found. Projects back up to iCloud automatically once you've created one on a "
+                     "device signed into this Apple ID.")
+                : tr("Every project in your iCloud backup is already on this device.");
+        }
+    }
+    if (error) {
+        m_iCloudRestoreError = error;
+        feedback(Haptic::generic);
+    } else {
+        m_vaultedProjects = offered;
+        m_iCloudRestoreIsManual = true;
+        m_showingICloudRestore = true;
+    }
+    m_isCheckingICloudBackups = false;
+    Q_EMIT changed();
+}

@@ -1,0 +1,166 @@
+#pragma once
+
+#include "app/secrets/ICloudVault.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUuid>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+
+class ModelContext;
+class PersistentObject;
+class Project;
+class Release;
+class UserDefaults;
+class VaultSync;
+
+// The main window's navigation and coordination: a stack of open projects above the project
+// browser, the application-wide sheets (new project, import, project settings, settings,
+// tutorial, restore from the vault), the first-run sequence, the vault restore offer and check,
+// the folder backup, and the store changes the browser and sheets hand back. One per window and
+// active profile: a profile switch builds a new one. Main thread.
+class RootView : public QObject
+{
+    Q_OBJECT
+public:
+    static QString tutorialSeenKey() { return QStringLiteral("tutorial.seen.v1"); }
+    static QString restoreOfferedKey() { return QStringLiteral("iCloudRestoreOffered"); }
+
+    enum class Haptic { generic, alignment };
+
+    // What the view reaches outside itself; every member has the real service as its default, so
+    // callers replace only what they need.
+    struct Services
+    {
+        std::function<QCoro::Task<bool>()> refreshContainer;
+        std::function<QCoro::Task<QList<ICloudVault::VaultedProject>>()> listVaulted;
+        std::function<QCoro::Task<void>(QUuid)> removeFromVault;
+        std::function<void(ModelContext &)> restoreCredentials;
+        std::function<void(Haptic)> haptic; // the desktop's (Haptics) by default
+        // The folder that holds the project's files (removed on delete, copied on backup).
+        std::function<QString(const Project &)> projectFolder;
+        VaultSync *vault = nullptr;
+        UserDefaults *defaults = nullptr;
+    };
+
+    explicit RootView(ModelContext &context, QObject *parent = nullptr);
+    RootView(ModelContext &context, Services services, QObject *parent = nullptr);
+    ~RootView() override;
+
+    ModelContext &context() const { return m_context; }
+
+    // Every project of the store, most recently updated first.
+    const QList<std::shared_ptr<Project>> &projects() const;
+    // The project with this id among `projects`; null when it is gone.
+    std::shared_ptr<Project> project(const QUuid &id) const;
+
+    const QList<QUuid> &path() const { return m_path; }
+    bool showingNewProject() const { return m_showingNewProject; }
+    bool showingImportProject() const { return m_showingImportProject; }
+    bool showingSettings() const { return m_showingSettings; }
+    const std::shared_ptr<Project> &editingProject() const { return m_editingProject; }
+    bool isPickingBackupDest() const { return m_isPickingBackupDest; }
+    // Counts the browser's backup requests, so each one opens the picker once (a cancelled picker
+    // answers nothing).
+    int backupRequest() const { return m_backupRequest; }
+    const std::shared_ptr<Project> &pendingBackupProject() const { return m_pendingBackupProject; }
+    const std::optional<QString> &backupError() const { return m_backupError; }
+    const std::optional<QString> &backupSuccess() const { return m_backupSuccess; }
+    bool iCloudRestoreOffered() const;
+    bool showingICloudRestore() const { return m_showingICloudRestore; }
+    const QList<ICloudVault::VaultedProject> &vaultedProjects() const { return m_vaultedProjects; }
+    bool iCloudRestoreIsManual() const { return m_iCloudRestoreIsManual; }
+    bool isCheckingICloudBackups() const { return m_isCheckingICloudBackups; }
+    const std::optional<QString> &iCloudRestoreError() const { return m_iCloudRestoreError; }
+    bool tutorialSeen() const;
+    bool showingTutorial() const { return m_showingTutorial; }
+    // Why the last save of a created, imported or deleted project failed.
+    const std::optional<QString> &saveError() const { return m_saveError; }
+
+    // The restore sheet's cancel button title.
+    QString restoreCancelTitle() const;
+    // The project settings sheet's title.
+    QString editTitle() const;
+
+    // Browser callbacks.
+    void open(const std::shared_ptr<Project> &project);
+    void edit(const std::shared_ptr<Project> &project);
+    void newProject();
+    void importProject();
+    void restoreICloud();
+    void backupProject(const std::shared_ptr<Project> &project);
+    void openSettings();
+    void deleteProject(const std::shared_ptr<Project> &project, bool alsoICloud);
+
+    // Sheet endings.
+    void goBack();
+    void closeNewProject();
+    void closeImportProject();
+    void closeSettings();
+    void finishEditing();
+    void addCreatedProject(const std::shared_ptr<Project> &project);
+    void addImportedProject(const std::shared_ptr<Project> &project, const std::shared_ptr<Release> &release);
+    void showRestoredProject(const std::shared_ptr<Project> &project);
+    void finishTutorial();
+    void finishICloudRestore(bool restored);
+
+    // The folder picker's completion: an error text, or the chosen folders (maybe none).
+    using PickerResult = std::variant<std::exception_ptr, QStringList>;
+    QCoro::Task<void> finishBackup(PickerResult result);
+
+    // Alerts: "OK" or any other dismissal.
+    void clearBackupError();
+    void clearBackupSuccess();
+    void clearICloudRestoreError();
+    void clearSaveError();
+
+    QCoro::Task<void> startUp();
+    QCoro::Task<void> offerICloudRestoreIfNeeded();
+    void startICloudCheck();
+    QCoro::Task<void> checkICloudBackups();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void finishICloudCheck(
+        const std::optional<QList<ICloudVault::VaultedProject>> &vaulted, std::optional<QString> error);
+    void projectsChanged();
+    void watch(PersistentObject *object);
+    void insertedProject(const std::shared_ptr<Project> &project);
+    void saveReporting();
+    void setRestoreOffered();
+    void feedback(Haptic pattern);
+    UserDefaults &defaults() const;
+    VaultSync &vault() const;
+
+    ModelContext &m_context;
+    Services m_services;
+    QString m_restoreOfferedKey; // formed for the profile current when the view was built
+    mutable QList<std::shared_ptr<Project>> m_projects;
+    mutable bool m_projectsDirty = true;
+
+    QList<QUuid> m_path;
+    bool m_showingNewProject = false;
+    bool m_showingImportProject = false;
+    bool m_showingSettings = false;
+    std::shared_ptr<Project> m_editingProject;
+    bool m_isPickingBackupDest = false;
+    std::shared_ptr<Project> m_pendingBackupProject;
+    int m_backupRequest = 0;
+    std::optional<QString> m_backupError;
+    std::optional<QString> m_backupSuccess;
+    bool m_showingICloudRestore = false;
+    QList<ICloudVault::VaultedProject> m_vaultedProjects;
+    bool m_iCloudRestoreIsManual = false;
+    bool m_isCheckingICloudBackups = false;
+    std::optional<QString> m_iCloudRestoreError;
+    bool m_showingTutorial = false;
+    std::optional<QString> m_saveError;
+};

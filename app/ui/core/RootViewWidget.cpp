@@ -1,0 +1,325 @@
+#include "app/ui/core/RootViewWidget.h"
+
+#include "app/core/TelemetryScreen.h"
+#include "app/model/Project.h"
+#include "app/ui/core/RootView.h"
+#include "app/ui/core/TelemetryScreenBinding.h"
+#include "app/ui/core/TutorialView.h"
+#include "app/ui/core/TutorialViewWidget.h"
+#include "app/ui/kit/AlertPresenter.h"
+#include "app/ui/kit/AppBackground.h"
+#include "app/ui/kit/BrandButton.h"
+#include "app/ui/kit/BrandEmptyState.h"
+#include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/FilePicker.h"
+#include "app/ui/kit/GlassPanel.h"
+#include "app/ui/kit/KitLabels.h"
+#include "app/ui/kit/SheetHost.h"
+#include "app/ui/kit/Spinner.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// "Checking iCloud…": the window dimmed, a small glass card with a spinner and the line.
+class CheckingOverlay : public QWidget
+{
+public:
+    explicit CheckingOverlay(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("checkingICloud"));
+        auto *outer = new QVBoxLayout(this);
+        auto *card = new GlassPanel(16, this);
+        card->setObjectName(QStringLiteral("checkingCard"));
+        auto *column = new QVBoxLayout(card);
+        column->setContentsMargins(16, 16, 16, 16);
+        column->setSpacing(8);
+        column->addWidget(new Spinner(32, card), 0, Qt::AlignHCenter);
+        column->addWidget(KitLabels::make(tr("Checking iCloud\u2026"), TextStyle::callout, BrandPalette::textSecondary),
+            0, Qt::AlignHCenter);
+        outer->addWidget(card, 0, Qt::AlignCenter);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(0, 0, 0, 77));
+    }
+};
+
+// "Project unavailable": what a stack entry shows once its project is gone.
+QWidget *unavailablePage()
+{
+    auto *page = new AppBackground();
+    page->setObjectName(QStringLiteral("projectUnavailable"));
+    auto *column = new QVBoxLayout(page);
+    column->addWidget(new BrandEmptyState(QStringLiteral("exclamationmark.triangle"), QObject::tr("Project unavailable"),
+        QObject::tr("This project is no longer available.")));
+    return page;
+}
+
+} // namespace
+
+RootViewWidget::RootViewWidget(RootView *model, ProfileStore &profiles, RootViewScreens screens, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_profiles(profiles)
+    , m_screens(screens.completed())
+{
+    setObjectName(QStringLiteral("rootView"));
+    m_model->setParent(this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_stack = new QStackedWidget(this);
+    layout->addWidget(m_stack);
+
+    RootViewScreens::BrowserCallbacks callbacks;
+    RootView *root = m_model;
+    callbacks.onOpen = [root](std::shared_ptr<Project> p) { root->open(p); };
+    callbacks.onEdit = [root](std::shared_ptr<Project> p) { root->edit(p); };
+    callbacks.onNewProject = [root] { root->newProject(); };
+    callbacks.onImportProject = [root] { root->importProject(); };
+    callbacks.onRestoreICloud = [root] { root->restoreICloud(); };
+    callbacks.onBackupProject = [root](std::shared_ptr<Project> p) { root->backupProject(p); };
+    callbacks.onSettings = [root] { root->openSettings(); };
+    callbacks.onDelete = [root](std::shared_ptr<Project> p, bool alsoICloud) { root->deleteProject(p, alsoICloud); };
+    m_browser = m_screens.projectBrowser(context(), callbacks);
+    m_stack->addWidget(m_browser);
+
+    m_overlay = new CheckingOverlay(this);
+    m_overlay->hide();
+
+    connect(m_model, &RootView::changed, this, &RootViewWidget::sync);
+    sync();
+}
+
+RootViewWidget::~RootViewWidget()
+{
+    // Sheets live on the window; they go with the view that asked for them.
+    for (const auto &sheet : std::as_const(m_sheets))
+        delete sheet.data();
+}
+
+RootViewScreens::Context RootViewWidget::context(std::function<void()> dismiss)
+{
+    return RootViewScreens::Context {*m_model, m_profiles, this, std::move(dismiss)};
+}
+
+void RootViewWidget::present(QWidget *content, const SheetHost::Size &size, std::function<void()> onEscape)
+{
+    SheetHost::setEscapeHandler(content, std::move(onEscape));
+    SheetHost::of(this)->present(content, size);
+}
+
+QWidget *RootViewWidget::currentPage() const
+{
+    return m_stack->currentWidget();
+}
+
+void RootViewWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_started) {
+        m_started = true;
+        m_model->startUp();
+    }
+}
+
+void RootViewWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_overlay->setGeometry(rect());
+}
+
+QWidget *RootViewWidget::makeDestination(const QUuid &id)
+{
+    if (auto project = m_model->project(id))
+        return m_screens.projectEditor(context(), project);
+    return unavailablePage();
+}
+
+void RootViewWidget::syncStack()
+{
+    const QList<QUuid> &path = m_model->path();
+    // Keep the pages of the common start; rebuild the rest, so open editors keep their state.
+    qsizetype keep = 0;
+    while (keep < m_pages.size() && keep < path.size() && m_pages.at(keep).first == path.at(keep)
+        && (m_model->project(path.at(keep)) != nullptr) == (m_pages.at(keep).second->objectName()
+                                                             != QLatin1String("projectUnavailable")))
+        ++keep;
+    while (m_pages.size() > keep) {
+        QWidget *page = m_pages.takeLast().second;
+        m_stack->removeWidget(page);
+        page->deleteLater();
+    }
+    for (qsizetype i = keep; i < path.size(); ++i) {
+        QWidget *page = makeDestination(path.at(i));
+        m_stack->addWidget(page);
+        m_pages.append({path.at(i), page});
+    }
+    m_stack->setCurrentWidget(m_pages.isEmpty() ? m_browser : m_pages.last().second);
+}
+
+void RootViewWidget::syncSheet(Sheet which, bool shown, const std::function<QWidget *()> &make)
+{
+    QPointer<QWidget> &sheet = m_sheets[which];
+    if (shown && !sheet) {
+        sheet = make();
+    } else if (!shown && sheet) {
+        SheetHost::of(sheet)->dismiss(sheet);
+        sheet = nullptr;
+    }
+}
+
+QWidget *RootViewWidget::makeProjectSettingsSheet()
+{
+    std::shared_ptr<Project> project = m_model->editingProject();
+    auto *sheet = new AppBackground();
+    sheet->setObjectName(QStringLiteral("projectSettingsSheet"));
+    auto *column = new QVBoxLayout(sheet);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QLabel *title = KitLabels::make(m_model->editTitle(), TextStyle::title2, BrandPalette::textPrimary, QFont::Bold);
+    title->setObjectName(QStringLiteral("editTitle"));
+    title->setContentsMargins(16, 12, 16, 12);
+    column->addWidget(title);
+    column->addWidget(m_screens.projectSettings(context(), project, {}), 1);
+    auto *footer = new QHBoxLayout();
+    footer->setContentsMargins(16, 12, 16, 12);
+    footer->addStretch();
+    auto *done = new BrandButton(tr("Done"));
+    done->setObjectName(QStringLiteral("done"));
+    done->setDefault(true);
+    footer->addWidget(done);
+    column->addLayout(footer);
+    connect(done, &QPushButton::clicked, m_model, &RootView::finishEditing);
+    TelemetryScreenBinding::attach(sheet, TelemetryScreen::editProject);
+    return sheet;
+}
+
+void RootViewWidget::syncAlert(Message which, const std::optional<QString> &text)
+{
+    if (!text || m_alerts.contains(which))
+        return;
+    m_alerts.insert(which, *text);
+    const QString title = which == Message::backupFailed ? tr("Backup failed")
+        : which == Message::backupSaved                  ? tr("Backup saved")
+        : which == Message::restoreFailed                ? tr("Can't restore from iCloud")
+                                                       : tr("Changes not saved");
+    QPointer<RootViewWidget> self(this);
+    // "OK" and any other way of closing clear the text.
+    AlertPresenter::present(this, ::Alert::notice(title, *text), [self, which](int) {
+        if (!self)
+            return;
+        self->m_alerts.remove(which);
+        switch (which) {
+        case Message::backupFailed:
+            self->m_model->clearBackupError();
+            break;
+        case Message::backupSaved:
+            self->m_model->clearBackupSuccess();
+            break;
+        case Message::restoreFailed:
+            self->m_model->clearICloudRestoreError();
+            break;
+        case Message::saveFailed:
+            self->m_model->clearSaveError();
+            break;
+        }
+    });
+}
+
+void RootViewWidget::syncPicker()
+{
+    // One picker per backup request; a cancelled picker answers nothing and leaves the request.
+    if (!m_model->isPickingBackupDest() || m_pickedRequest == m_model->backupRequest())
+        return;
+    m_pickedRequest = m_model->backupRequest();
+    FilePicker::Request request;
+    request.mode = FilePicker::Mode::folders;
+    request.title = tr("Choose a Folder for the Backup");
+    QPointer<RootViewWidget> self(this);
+    FilePicker::pick(this, request, [self](const QList<QUrl> &urls) {
+        if (!self)
+            return;
+        QStringList folders;
+        for (const QUrl &url : urls)
+            folders << url.toLocalFile();
+        self->m_model->finishBackup(folders);
+    });
+}
+
+void RootViewWidget::sync()
+{
+    syncStack();
+    m_overlay->setGeometry(rect());
+    m_overlay->setVisible(m_model->isCheckingICloudBackups());
+    m_overlay->raise();
+
+    RootView *root = m_model;
+    QPointer<RootViewWidget> self(this);
+    auto dismissWith = [self](std::function<void(RootView *)> close) {
+        return [self, close] {
+            if (self)
+                close(self->m_model);
+        };
+    };
+    syncSheet(Sheet::newProject, m_model->showingNewProject(), [&] {
+        QWidget *w = m_screens.newProjectWizard(context(dismissWith([](RootView *r) { r->closeNewProject(); })),
+            [root](std::shared_ptr<Project> p) { root->addCreatedProject(p); });
+        present(w, {QSize(640, 560), QSize(560, 420)}, [root] { root->closeNewProject(); });
+        return w;
+    });
+    syncSheet(Sheet::editProject, m_model->editingProject() != nullptr, [&] {
+        QWidget *w = makeProjectSettingsSheet();
+        present(w, {QSize(720, 800), QSize(600, 480)}, [root] { root->finishEditing(); });
+        return w;
+    });
+    syncSheet(Sheet::importProject, m_model->showingImportProject(), [&] {
+        QWidget *w = m_screens.importFromStore(context(dismissWith([](RootView *r) { r->closeImportProject(); })),
+            [root](std::shared_ptr<Project> p, std::shared_ptr<Release> r) { root->addImportedProject(p, r); },
+            [root](std::shared_ptr<Project> p) {
+                root->showRestoredProject(p);
+                root->closeImportProject();
+            });
+        present(w, {QSize(640, 560), QSize(560, 420)}, [root] { root->closeImportProject(); });
+        return w;
+    });
+    syncSheet(Sheet::settings, m_model->showingSettings(), [&] {
+        QWidget *w = m_screens.settings(context(), [root] { root->closeSettings(); });
+        present(w, {QSize(860, 720), QSize(860, 720), QSize(860, 720)}, [root] { root->closeSettings(); });
+        return w;
+    });
+    syncSheet(Sheet::restore, m_model->showingICloudRestore(), [&] {
+        QSet<QUuid> selection;
+        for (const auto &backup : m_model->vaultedProjects())
+            selection.insert(backup.id);
+        QWidget *w = m_screens.restoreFromICloud(context(), m_model->vaultedProjects(),
+            m_model->restoreCancelTitle(), [root](bool restored) { root->finishICloudRestore(restored); }, selection);
+        present(w, {QSize(640, 560), QSize(560, 420)}, [root] { root->finishICloudRestore(false); });
+        return w;
+    });
+    syncSheet(Sheet::tutorial, m_model->showingTutorial(), [&] {
+        auto *tutorial = new TutorialView([root] { root->finishTutorial(); });
+        auto *w = new TutorialViewWidget(tutorial);
+        tutorial->setParent(w);
+        TelemetryScreenBinding::attach(w, TelemetryScreen::tutorial);
+        // Only its own finish closes the tutorial.
+        present(w, {QSize(620, 560), QSize(600, 480)}, [] { });
+        return w;
+    });
+
+    syncAlert(Message::backupFailed, m_model->backupError());
+    syncAlert(Message::backupSaved, m_model->backupSuccess());
+    syncAlert(Message::restoreFailed, m_model->iCloudRestoreError());
+    syncAlert(Message::saveFailed, m_model->saveError());
+    syncPicker();
+}

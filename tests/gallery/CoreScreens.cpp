@@ -1,0 +1,244 @@
+// The application shell's pages of the gallery: the root view with each of its sheets, overlays
+// and alerts, the update gate, the tutorial and the profile sheets.
+
+#include "tests/gallery/Gallery.h"
+
+#include "app/core/AppUpdate.h"
+#include "app/core/ProfileStore.h"
+#include "app/core/UserDefaults.h"
+#include "app/model/ModelContainer.h"
+#include "app/model/ModelContext.h"
+#include "app/model/Project.h"
+#include "app/secrets/VaultSync.h"
+#include "app/ui/core/AppUpdateGate.h"
+#include "app/ui/core/AppUpdateGateWidget.h"
+#include "app/ui/core/ProfileSheets.h"
+#include "app/ui/core/RootView.h"
+#include "app/ui/core/RootViewWidget.h"
+#include "app/ui/core/TutorialView.h"
+#include "app/ui/core/TutorialViewWidget.h"
+#include "app/ui/kit/FilePicker.h"
+#include "tests/support/FakeServer.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QCoroTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+const QSize window {1200, 760};
+const QSize smallest {1000, 650};
+
+// The vault the gallery's root views see: two backups, one of them the sample project.
+RootView::Services services(gallery::Context &c, bool holdCheck = false)
+{
+    RootView::Services s;
+    s.refreshContainer = [holdCheck]() -> QCoro::Task<bool> {
+        if (holdCheck) {
+            // Never answers while the picture is taken: the check overlay stays.
+            auto *timer = new QTimer();
+            timer->setSingleShot(true);
+            timer->start(std::chrono::hours(1));
+            co_await timer;
+            co_return false;
+        }
+        co_return true;
+    };
+    const QUuid sample = c.project->id();
+    s.listVaulted = [sample]() -> QCoro::Task<QList<ICloudVault::VaultedProject>> {
+        ICloudVault::VaultedProject here;
+        here.id = sample;
+        here.name = QStringLiteral("Sample App");
+        ICloudVault::VaultedProject other;
+        other.id = QUuid::createUuid();
+        other.name = QStringLiteral("Weather Diary");
+        ICloudVault::VaultedProject third;
+        third.id = QUuid::createUuid();
+        third.name = QStringLiteral("Pocket Budget \u2014 a long project name that has to wrap or be cut");
+        const QList<ICloudVault::VaultedProject> list {here, other, third};
+        co_return list;
+    };
+    s.restoreCredentials = [](ModelContext &) { };
+    return s;
+}
+
+void firstRunDone(bool done)
+{
+    UserDefaults::standard().setValue(RootView::tutorialSeenKey(), done);
+    UserDefaults::standard().setValue(RootView::restoreOfferedKey(), true);
+}
+
+RootViewWidget *rootView(gallery::Context &c, bool holdCheck = false)
+{
+    auto *model = new RootView(*c.profiles.container()->mainContext(), services(c, holdCheck));
+    auto *widget = new RootViewWidget(model, c.profiles, RootViewScreens::standIns());
+    return widget;
+}
+
+// A root view whose first run is over, with `act` run on its model once it is shown.
+gallery::Screen rootScreen(const QString &name, QSize size, std::function<void(RootViewWidget &)> act, bool hold = false)
+{
+    return {name, size,
+        [hold](gallery::Context &c) -> QWidget * {
+            firstRunDone(true);
+            return rootView(c, hold);
+        },
+        [act](QWidget *shown) {
+            if (act)
+                act(*static_cast<RootViewWidget *>(shown));
+        }};
+}
+
+AppUpdate &updateIn(AppUpdate::State::Kind kind)
+{
+    static testsupport::FakeServer server;
+    server.on("GET", "/app-version.json", testsupport::FakeResponse::json(200, R"({"minimumVersion":"1.3"})"));
+    server.on("GET", "/lookup",
+        testsupport::FakeResponse::json(200, R"({"resultCount":1,"results":[{"version":"2.4.1"}]})"));
+    UserDefaults::standard().setValue(
+        AppUpdate::minimumVersionUrlKey(), server.baseUrl().toString() + QStringLiteral("/app-version.json"));
+    UserDefaults::standard().setValue(AppUpdate::lookupUrlKey(), server.baseUrl().toString() + QStringLiteral("/lookup"));
+    UserDefaults::standard().remove(AppUpdate::dismissedVersionKey());
+    auto *update = new AppUpdate(kind == AppUpdate::State::Kind::required ? QStringLiteral("1.0") : QStringLiteral("1.4"));
+    QCoro::waitFor(update->check());
+    return *update;
+}
+
+QWidget *gate(gallery::Context &c, AppUpdate::State::Kind kind)
+{
+    firstRunDone(true);
+    AppUpdate &update = updateIn(kind);
+    auto *model = new AppUpdateGate(update);
+    auto *widget = new AppUpdateGateWidget(model, rootView(c));
+    model->setParent(widget);
+    update.setParent(widget);
+    return widget;
+}
+
+QWidget *tutorialAt(int page)
+{
+    auto *model = new TutorialView([] { });
+    for (int i = 0; i < page; ++i)
+        model->next();
+    auto *widget = new TutorialViewWidget(model);
+    model->setParent(widget);
+    return widget;
+}
+
+} // namespace
+
+BREVANO_GALLERY_SCREEN(coreBrowser, rootScreen(QStringLiteral("core.root.browser"), window, {}));
+BREVANO_GALLERY_SCREEN(coreBrowserSmallest, rootScreen(QStringLiteral("core.root.browser.smallest"), smallest, {}));
+BREVANO_GALLERY_SCREEN(coreEditor, rootScreen(QStringLiteral("core.root.editor"), window, [](RootViewWidget &w) {
+    RootView &r = *w.model();
+    r.open(r.projects().first());
+}));
+BREVANO_GALLERY_SCREEN(coreUnavailable, rootScreen(QStringLiteral("core.root.projectUnavailable"), window, [](RootViewWidget &w) {
+    RootView &r = *w.model();
+    auto gone = Project::make(QStringLiteral("Gone"), {}, {}, LocaleCode(QStringLiteral("en-US")), {});
+    r.context().insert(gone);
+    r.open(gone);
+    r.context().remove(gone.get());
+}));
+BREVANO_GALLERY_SCREEN(coreProjectSettings, rootScreen(QStringLiteral("core.root.projectSettings"), window, [](RootViewWidget &w) {
+    RootView &r = *w.model();
+    r.edit(r.projects().first());
+}));
+BREVANO_GALLERY_SCREEN(coreProjectSettingsSmallest,
+    rootScreen(QStringLiteral("core.root.projectSettings.smallest"), smallest, [](RootViewWidget &w) {
+    RootView &r = *w.model();
+        r.edit(r.projects().first());
+    }));
+BREVANO_GALLERY_SCREEN(coreNewProject, rootScreen(QStringLiteral("core.root.newProject"), window, [](RootViewWidget &w) {
+    RootView &r = *w.model();
+    r.newProject();
+}));
+BREVANO_GALLERY_SCREEN(coreImport, rootScreen(QStringLiteral("core.root.import"), window, [](RootViewWidget &w) {
+    RootView &r = *w.model();
+    r.importProject();
+}));
+BREVANO_GALLERY_SCREEN(coreSettings, rootScreen(QStringLiteral("core.root.settings"), window, [](RootViewWidget &w) {
+    RootView &r = *w.model();
+    r.openSettings();
+}));
+BREVANO_GALLERY_SCREEN(coreSettingsSmallest, rootScreen(QStringLiteral("core.root.settings.smallest"), smallest, [](RootViewWidget &w) {
+    RootView &r = *w.model();
+    r.openSettings();
+}));
+BREVANO_GALLERY_SCREEN(coreRestore, rootScreen(QStringLiteral("core.root.restore.manual"), window, [](RootViewWidget &w) {
+    RootView &r = *w.model();
+    r.restoreICloud();
+}));
+BREVANO_GALLERY_SCREEN(coreChecking, rootScreen(QStringLiteral("core.root.checkingICloud"), window, [](RootViewWidget &w) {
+    RootView &r = *w.model();
+    r.restoreICloud();
+}, true));
+BREVANO_GALLERY_SCREEN(coreRestoreFailed, rootScreen(QStringLiteral("core.root.alert.restoreFailed"), window, [](RootViewWidget &w) {
+    RootView &r = *w.model();
+    UserDefaults::standard().setValue(VaultSync::enabledKey(), false);
+    r.restoreICloud();
+    UserDefaults::standard().remove(VaultSync::enabledKey());
+}));
+BREVANO_GALLERY_SCREEN(coreBackupSaved, rootScreen(QStringLiteral("core.root.alert.backupSaved"), window, [](RootViewWidget &w) {
+    RootView &r = *w.model();
+    const QString folder = QDir::temp().filePath(QStringLiteral("brevano-gallery-backups"));
+    QDir().mkpath(folder);
+    auto previous = FilePicker::setHandler([folder](QWidget *, const FilePicker::Request &, FilePicker::Picked picked) {
+        picked({QUrl::fromLocalFile(folder)});
+    });
+    r.backupProject(r.projects().first());
+    QElapsedTimer waited;
+    waited.start();
+    while (!r.backupSuccess() && !r.backupError() && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    FilePicker::setHandler(previous);
+}));
+BREVANO_GALLERY_SCREEN(coreTutorialSheet, {QStringLiteral("core.root.tutorial"), window, [](gallery::Context &c) -> QWidget * {
+    firstRunDone(false);
+    return rootView(c);
+}});
+BREVANO_GALLERY_SCREEN(coreTutorialSmallest, {QStringLiteral("core.root.tutorial.smallest"), smallest, [](gallery::Context &c) -> QWidget * {
+    firstRunDone(false);
+    return rootView(c);
+}});
+BREVANO_GALLERY_SCREEN(coreTutorialPage3, {QStringLiteral("core.tutorial.page3"), {620, 560}, [](gallery::Context &) {
+    return tutorialAt(2);
+}});
+BREVANO_GALLERY_SCREEN(coreTutorialLast, {QStringLiteral("core.tutorial.last"), {620, 560}, [](gallery::Context &) {
+    return tutorialAt(4);
+}});
+BREVANO_GALLERY_SCREEN(coreGateBanner, {QStringLiteral("core.gate.banner"), window, [](gallery::Context &c) {
+    return gate(c, AppUpdate::State::Kind::available);
+}});
+BREVANO_GALLERY_SCREEN(coreGateBannerSmallest, {QStringLiteral("core.gate.banner.smallest"), smallest, [](gallery::Context &c) {
+    return gate(c, AppUpdate::State::Kind::available);
+}});
+BREVANO_GALLERY_SCREEN(coreGateRequired, {QStringLiteral("core.gate.required"), window, [](gallery::Context &c) {
+    return gate(c, AppUpdate::State::Kind::required);
+}});
+BREVANO_GALLERY_SCREEN(coreProfileNew, rootScreen(QStringLiteral("core.profile.editor.new"), window, [](RootViewWidget &w) {
+    ProfileSheets::presentEditor(&w, w.profiles(), std::nullopt);
+}));
+BREVANO_GALLERY_SCREEN(coreProfileNewSmallest,
+    rootScreen(QStringLiteral("core.profile.editor.new.smallest"), smallest, [](RootViewWidget &w) {
+        ProfileSheets::presentEditor(&w, w.profiles(), std::nullopt);
+    }));
+BREVANO_GALLERY_SCREEN(coreProfileEdit, rootScreen(QStringLiteral("core.profile.editor.edit"), window, [](RootViewWidget &w) {
+    ProfileSheets::presentEditor(&w, w.profiles(), w.profiles().profiles().first());
+}));
+BREVANO_GALLERY_SCREEN(coreProfileManage, rootScreen(QStringLiteral("core.profile.manage"), window, [](RootViewWidget &w) {
+    if (w.profiles().profiles().size() < 2)
+        w.profiles().createProfile(QStringLiteral("Northwind Studio Apps and Games Limited"), std::nullopt);
+    ProfileSheets::presentManage(&w, w.profiles());
+}));
+BREVANO_GALLERY_SCREEN(coreProfileManageSmallest,
+    rootScreen(QStringLiteral("core.profile.manage.smallest"), smallest, [](RootViewWidget &w) {
+        if (w.profiles().profiles().size() < 2)
+            w.profiles().createProfile(QStringLiteral("Northwind Studio Apps and Games Limited"), std::nullopt);
+        ProfileSheets::presentManage(&w, w.profiles());
+    }));

@@ -1,0 +1,119 @@
+#include "app/core/AppUpdate.h"
+#include "app/core/UserDefaults.h"
+#include "app/ui/core/AppUpdateGate.h"
+#include "app/ui/core/UrlOpener.h"
+#include "tests/support/FakeServer.h"
+#include "tests/core/RunTask.h"
+#include "tests/support/TempProfile.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::FakeResponse;
+using testsupport::FakeServer;
+
+namespace {
+
+class AppUpdateGateTest : public testsupport::TempProfileTest
+{
+protected:
+    FakeServer server;
+    QList<QUrl> opened;
+    UrlOpener::Handler previous;
+
+    void SetUp() override
+    {
+        UserDefaults::standard().setValue(
+            AppUpdate::minimumVersionUrlKey(), server.baseUrl().toString() + QStringLiteral("/app-version.json"));
+        UserDefaults::standard().setValue(
+            AppUpdate::lookupUrlKey(), server.baseUrl().toString() + QStringLiteral("/lookup"));
+        server.on("GET", "/app-version.json", FakeResponse::json(200, R"({"minimumVersion":"1.3"})"));
+        server.on("GET", "/lookup", FakeResponse::json(200, R"({"resultCount":1,"results":[{"version":"1.5"}]})"));
+        previous = UrlOpener::setHandler([this](const QUrl &url) {
+            opened << url;
+            return true;
+        });
+    }
+    void TearDown() override { UrlOpener::setHandler(previous); }
+
+    // Runs the check to its end; the gate's own start then finds it done and asks nothing more.
+    static void settle(AppUpdate &update, AppUpdateGate &gate)
+    {
+        coretest::runTask(update.check());
+        gate.start();
+    }
+};
+
+} // namespace
+
+TEST_F(AppUpdateGateTest, WhatTheGateShowsFollowsTheCheck)
+{
+    struct Row
+    {
+        const char *installed;
+        bool banner;
+        bool required;
+    };
+    const Row rows[] = {{"1.2", false, true}, {"1.4", true, false}, {"2.0", false, false}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.installed);
+        AppUpdate update(QString::fromLatin1(row.installed));
+        AppUpdateGate gate(update);
+        int changes = 0;
+        QObject::connect(&gate, &AppUpdateGate::changed, [&] { ++changes; });
+        EXPECT_FALSE(gate.bannerShown() || gate.requiredShown());
+        settle(update, gate);
+        EXPECT_EQ(gate.bannerShown(), row.banner);
+        EXPECT_EQ(gate.requiredShown(), row.required);
+        EXPECT_EQ(changes, row.banner || row.required ? 1 : 0);
+    }
+}
+
+TEST_F(AppUpdateGateTest, BannerTextsAndLater)
+{
+    AppUpdate update(QStringLiteral("1.4"));
+    AppUpdateGate gate(update);
+    settle(update, gate);
+    EXPECT_EQ(gate.bannerTitle(), QStringLiteral("Version 1.5 is available"));
+    EXPECT_EQ(AppUpdateGate::bannerMessage(), QStringLiteral("Update to get the newest features and fixes."));
+    gate.later();
+    EXPECT_FALSE(gate.bannerShown());
+    EXPECT_TRUE(opened.isEmpty());
+
+    // The same version brings no banner at the next start.
+    AppUpdate next(QStringLiteral("1.4"));
+    AppUpdateGate nextGate(next);
+    settle(next, nextGate);
+    EXPECT_FALSE(nextGate.bannerShown());
+}
+
+TEST_F(AppUpdateGateTest, UpdateOpensTheStoreAndDismisses)
+{
+    AppUpdate update(QStringLiteral("1.4"));
+    AppUpdateGate gate(update);
+    settle(update, gate);
+    gate.update();
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_FALSE(gate.bannerShown());
+    EXPECT_EQ(UserDefaults::standard().stringValue(AppUpdate::dismissedVersionKey()), QStringLiteral("1.5"));
+}
+
+TEST_F(AppUpdateGateTest, TheRequiredScreenStaysAfterItsButton)
+{
+    AppUpdate update(QStringLiteral("1.0"));
+    AppUpdateGate gate(update);
+    settle(update, gate);
+    gate.openStore();
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_TRUE(gate.requiredShown());
+    EXPECT_EQ(AppUpdateGate::requiredTitle(), QStringLiteral("Time to update"));
+    EXPECT_EQ(AppUpdateGate::requiredButtonTitle(), QStringLiteral("Open the Mac App Store"));
+    EXPECT_TRUE(AppUpdateGate::requiredMessage().startsWith(
+        QStringLiteral("This version of Brevano is no longer supported. Update from the Mac App Store to keep")));
+
+    // A gate built again (a reopened window) shows the same outcome without a new check.
+    const int requests = server.requests().size();
+    AppUpdateGate again(update);
+    again.start();
+    EXPECT_TRUE(again.requiredShown());
+    EXPECT_EQ(server.requests().size(), requests);
+}

@@ -1,0 +1,522 @@
+#include "app/core/NotificationCenter.h"
+#include "app/core/UserDefaults.h"
+#include "app/model/ModelContainer.h"
+#include "app/model/ModelContext.h"
+#include "app/model/ProfileSpace.h"
+#include "app/model/Project.h"
+#include "app/model/Release.h"
+#include "app/secrets/FolderCopy.h"
+#include "app/secrets/VaultSync.h"
+#include "app/ui/core/RootView.h"
+#include "tests/core/RunTask.h"
+#include "tests/core/TelemetryRecorders.h"
+#include "tests/support/ManualClock.h"
+#include "tests/support/TempProfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include "tests/ui/core/WaitUntil.h"
+#include <gtest/gtest.h>
+
+using coretest::runTask;
+using ICloudVault::VaultedProject;
+
+namespace {
+
+std::shared_ptr<Project> makeProject(const QString &name, int updatedSecs = 0)
+{
+    auto project = Project::make(name, {TargetPlatform::ios}, {LocaleCode(QStringLiteral("en-US"))},
+        LocaleCode(QStringLiteral("en-US")), QString());
+    project->setUpdatedAt(QDateTime::fromSecsSinceEpoch(1'700'000'000 + updatedSecs, Qt::UTC));
+    return project;
+}
+
+VaultedProject vaulted(const QUuid &id, const QString &name)
+{
+    VaultedProject backup;
+    backup.id = id;
+    backup.name = name;
+    return backup;
+}
+
+// A vault whose answers the test sets; the calls stay pending until released when `hold` is set.
+struct FakeVault
+{
+    bool available = true;
+    std::optional<QList<VaultedProject>> listing = QList<VaultedProject> {};
+    QList<QUuid> removed;
+    int listCalls = 0;
+    bool hold = false; // the container answer waits for the clock
+};
+
+class RootViewTest : public testsupport::TempProfileTest
+{
+public: // the table rows arrange the fixture
+    coretest::ScopedTelemetry telemetry;
+    std::shared_ptr<testsupport::ManualClock> clock = std::make_shared<testsupport::ManualClock>();
+    std::unique_ptr<ModelContainer> container;
+    VaultSync vault;
+    QList<QUuid> uploads;
+    FakeVault fake;
+    QList<RootView::Haptic> haptics;
+    int credentialRestores = 0;
+    std::unique_ptr<RootView> root;
+
+    void SetUp() override
+    {
+        container = ModelContainer::open(folders.path(QStringLiteral("store/Test.store")));
+        vault.setClock(clock);
+        vault.setUpload([this](std::shared_ptr<Project> project) -> QCoro::Task<void> {
+            uploads.append(project->id());
+            co_return;
+        });
+        root = makeRoot();
+    }
+
+    ModelContext &context() { return *container->mainContext(); }
+
+    std::unique_ptr<RootView> makeRoot()
+    {
+        RootView::Services services;
+        services.refreshContainer = [this]() -> QCoro::Task<bool> {
+            if (fake.hold) {
+                auto sleeping = clock->sleep(std::chrono::seconds(1));
+                co_await std::move(sleeping);
+            }
+            co_return fake.available;
+        };
+        services.listVaulted = [this]() -> QCoro::Task<QList<VaultedProject>> {
+            ++fake.listCalls;
+            if (!fake.listing)
+                throw ICloudVault::VaultError(ICloudVault::VaultError::Kind::downloadTimeout);
+            const QList<VaultedProject> answer = *fake.listing;
+            co_return answer;
+        };
+        services.removeFromVault = [this](QUuid id) -> QCoro::Task<void> {
+            fake.removed.append(id);
+            co_return;
+        };
+        services.restoreCredentials = [this](ModelContext &) { ++credentialRestores; };
+        services.haptic = [this](RootView::Haptic pattern) { haptics.append(pattern); };
+        services.projectFolder = [this](const Project &project) {
+            return folders.path(QStringLiteral("Library/") + ProfileSpace::lowerID(project.id()));
+        };
+        services.vault = &vault;
+        return std::make_unique<RootView>(context(), services);
+    }
+
+    std::shared_ptr<Project> stored(const QString &name, int updatedSecs = 0)
+    {
+        auto project = makeProject(name, updatedSecs);
+        context().insert(project);
+        context().save();
+        return project;
+    }
+
+    QStringList clicks() const
+    {
+        QStringList names;
+        for (const auto &tracked : telemetry.framework->tracked) {
+            if (tracked.kind == QLatin1String("click"))
+                names << tracked.name;
+        }
+        return names;
+    }
+
+    void setBackupEnabled(bool on)
+    {
+        UserDefaults::standard().setValue(ProfileSpace::currentScopedKey(VaultSync::enabledKey()), on);
+    }
+};
+
+} // namespace
+
+TEST_F(RootViewTest, ProjectsAreListedNewestFirstAndFollowChanges)
+{
+    auto older = stored(QStringLiteral("Older"), 10);
+    auto newer = stored(QStringLiteral("Newer"), 20);
+    int changes = 0;
+    QObject::connect(root.get(), &RootView::changed, [&] { ++changes; });
+    ASSERT_EQ(root->projects().size(), 2);
+    EXPECT_EQ(root->projects().first(), newer);
+
+    older->setUpdatedAt(QDateTime::fromSecsSinceEpoch(1'700'000'100, Qt::UTC));
+    EXPECT_GT(changes, 0);
+    EXPECT_EQ(root->projects().first(), older);
+}
+
+TEST_F(RootViewTest, BrowserActionsSendTheirClicksAndOpenTheirSheets)
+{
+    auto project = stored(QStringLiteral("Alpha"));
+    root->newProject();
+    root->importProject();
+    root->openSettings();
+    EXPECT_TRUE(root->showingNewProject());
+    EXPECT_TRUE(root->showingImportProject());
+    EXPECT_TRUE(root->showingSettings());
+    EXPECT_EQ(clicks(), (QStringList {"browser_new_project", "browser_import_project", "browser_settings"}));
+
+    root->open(project);
+    root->open(project);
+    EXPECT_EQ(root->path(), (QList<QUuid> {project->id(), project->id()}));
+    root->edit(project);
+    EXPECT_EQ(root->editTitle(), QStringLiteral("Edit Alpha"));
+    root->finishEditing();
+    EXPECT_FALSE(root->editingProject());
+}
+
+TEST_F(RootViewTest, TheNewProjectCommandPathSendsNoClick)
+{
+    auto project = stored(QStringLiteral("Open"));
+    root->open(project);
+    NotificationCenter::defaultCenter().post(NotificationCenter::newProjectRequested);
+    EXPECT_TRUE(root->showingNewProject());
+    EXPECT_TRUE(clicks().isEmpty());
+    root->closeNewProject();
+    EXPECT_FALSE(root->showingNewProject());
+}
+
+TEST_F(RootViewTest, ACreatedProjectIsStoredWithItsFirstReleaseAndOpened)
+{
+    auto other = stored(QStringLiteral("Other"));
+    root->open(other);
+    auto project = makeProject(QStringLiteral("Fresh"));
+    root->addCreatedProject(project);
+
+    ASSERT_EQ(project->releases().size(), 1);
+    EXPECT_EQ(project->releases().first()->version(), QStringLiteral("1.0.0"));
+    EXPECT_FALSE(context().hasChanges());
+    EXPECT_EQ(root->path(), QList<QUuid> {project->id()});
+    EXPECT_TRUE(root->iCloudRestoreOffered());
+    EXPECT_TRUE(vault.hasPending(project->id()));
+    EXPECT_EQ(haptics, QList<RootView::Haptic> {RootView::Haptic::generic});
+    EXPECT_FALSE(root->saveError());
+}
+
+TEST_F(RootViewTest, AnImportedProjectKeepsTheReleaseTheImportBuilt)
+{
+    auto project = makeProject(QStringLiteral("Imported"));
+    auto release = Release::make(QStringLiteral("3.2.1"));
+    root->addImportedProject(project, release);
+    ASSERT_EQ(project->releases().size(), 1);
+    EXPECT_EQ(project->releases().first()->version(), QStringLiteral("3.2.1"));
+    EXPECT_EQ(root->path(), QList<QUuid> {project->id()});
+}
+
+TEST_F(RootViewTest, AFailedSaveIsReportedInsteadOfDropped)
+{
+    // Another connection takes the project table away, so the store refuses the save.
+    {
+        QSqlDatabase saboteur = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("saboteur"));
+        saboteur.setDatabaseName(container->storePath());
+        ASSERT_TRUE(saboteur.open());
+        QSqlQuery drop(saboteur);
+        ASSERT_TRUE(drop.exec(QStringLiteral("DROP TABLE %1").arg(entityName(EntityKind::project))));
+        saboteur.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("saboteur"));
+    auto project = makeProject(QStringLiteral("Unsaved"));
+    root->addCreatedProject(project);
+    ASSERT_TRUE(root->saveError());
+    EXPECT_FALSE(root->saveError()->isEmpty());
+    // The project is still open; only its storing failed.
+    EXPECT_EQ(root->path(), QList<QUuid> {project->id()});
+    root->clearSaveError();
+    EXPECT_FALSE(root->saveError());
+}
+
+TEST_F(RootViewTest, ARestoredProjectOpensWithoutAnInsert)
+{
+    auto project = stored(QStringLiteral("Restored"));
+    root->showRestoredProject(project);
+    EXPECT_EQ(root->path(), QList<QUuid> {project->id()});
+    EXPECT_TRUE(root->iCloudRestoreOffered());
+    EXPECT_TRUE(haptics.isEmpty());
+}
+
+TEST_F(RootViewTest, DeletingRemovesFilesPathEntriesAndTheWaitingUpload)
+{
+    auto keep = stored(QStringLiteral("Keep"));
+    auto gone = stored(QStringLiteral("Gone"));
+    const QString folder = folders.path(QStringLiteral("Library/") + ProfileSpace::lowerID(gone->id()));
+    QDir().mkpath(folder + QStringLiteral("/screenshots"));
+    vault.schedule(gone);
+    root->open(gone);
+    root->open(keep);
+    root->open(gone);
+
+    const QUuid id = gone->id();
+    root->deleteProject(gone, false);
+    EXPECT_FALSE(vault.hasPending(id));
+    EXPECT_EQ(root->path(), QList<QUuid> {keep->id()});
+    EXPECT_FALSE(root->project(id));
+    EXPECT_FALSE(context().hasChanges());
+    EXPECT_TRUE(fake.removed.isEmpty());
+    EXPECT_EQ(haptics, QList<RootView::Haptic> {RootView::Haptic::alignment});
+    EXPECT_TRUE(uitest::waitUntil([&] { return !QFileInfo::exists(folder); }));
+
+    // The waiting upload never fires for the deleted project.
+    clock->advance(std::chrono::seconds(5));
+    EXPECT_FALSE(uploads.contains(id));
+}
+
+TEST_F(RootViewTest, DeletingWithTheVaultChoiceRemovesTheCopyEvenWithoutAFolder)
+{
+    auto project = stored(QStringLiteral("NoFolder"));
+    const QUuid id = project->id();
+    root->deleteProject(project, true);
+    EXPECT_TRUE(uitest::waitUntil([&] { return fake.removed == QList<QUuid> {id}; }));
+}
+
+TEST_F(RootViewTest, AStackEntryOfADeletedProjectFindsNothing)
+{
+    EXPECT_FALSE(root->project(QUuid::createUuid()));
+}
+
+TEST_F(RootViewTest, StartUpShowsTheTutorialOnceForEveryProfile)
+{
+    runTask(root->startUp());
+    EXPECT_EQ(credentialRestores, 1);
+    EXPECT_TRUE(root->showingTutorial());
+    EXPECT_EQ(fake.listCalls, 0);
+
+    fake.listing = QList<VaultedProject> {vaulted(QUuid::createUuid(), QStringLiteral("Backup"))};
+    root->finishTutorial();
+    EXPECT_FALSE(root->showingTutorial());
+    EXPECT_TRUE(root->tutorialSeen());
+    EXPECT_TRUE(uitest::waitUntil([&] { return root->showingICloudRestore(); }));
+
+    // Another profile shares the tutorial flag but has its own offer flag.
+    root->finishICloudRestore(false);
+    EXPECT_TRUE(root->iCloudRestoreOffered());
+    ProfileSpace::setCurrent(ProfileSpace(QUuid::createUuid()));
+    auto other = makeRoot();
+    ProfileSpace::setCurrent(ProfileSpace());
+    EXPECT_TRUE(other->tutorialSeen());
+    EXPECT_FALSE(other->iCloudRestoreOffered());
+}
+
+TEST_F(RootViewTest, TheAutomaticOfferTable)
+{
+    struct Row
+    {
+        const char *name;
+        std::function<void(RootViewTest &)> arrange;
+        bool offered;
+    };
+    const QList<Row> rows {
+        {"fresh profile with backups", [](RootViewTest &) {}, true},
+        {"already answered",
+            [](RootViewTest &) { UserDefaults::standard().setValue(RootView::restoreOfferedKey(), true); }, false},
+        {"has a project", [](RootViewTest &t) { t.stored(QStringLiteral("Here")); }, false},
+        {"backup switched off", [](RootViewTest &t) { t.setBackupEnabled(false); }, false},
+        {"no container", [](RootViewTest &t) { t.fake.available = false; }, false},
+        {"listing fails", [](RootViewTest &t) { t.fake.listing.reset(); }, false},
+        {"empty vault", [](RootViewTest &t) { t.fake.listing = QList<VaultedProject> {}; }, false},
+    };
+    int n = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        UserDefaults::standard().setValue(RootView::tutorialSeenKey(), true);
+        UserDefaults::standard().remove(RootView::restoreOfferedKey());
+        UserDefaults::standard().remove(ProfileSpace::currentScopedKey(VaultSync::enabledKey()));
+        root.reset();
+        container = ModelContainer::open(folders.path(QStringLiteral("store%1/Test.store").arg(++n)));
+        root = makeRoot();
+        haptics.clear();
+        fake = FakeVault {};
+        fake.listing = QList<VaultedProject> {vaulted(QUuid::createUuid(), QStringLiteral("A")),
+            vaulted(QUuid::createUuid(), QStringLiteral("B"))};
+        row.arrange(*this);
+
+        runTask(root->startUp());
+        EXPECT_EQ(root->showingICloudRestore(), row.offered);
+        if (row.offered) {
+            EXPECT_EQ(root->vaultedProjects().size(), 2);
+            EXPECT_FALSE(root->iCloudRestoreIsManual());
+            EXPECT_EQ(root->restoreCancelTitle(), QStringLiteral("Set Up as New Device"));
+            EXPECT_TRUE(haptics.isEmpty());
+            EXPECT_FALSE(root->iCloudRestoreOffered());
+        }
+    }
+}
+
+TEST_F(RootViewTest, AnOfferIsDroppedWhenTheUserActedWhileTheVaultAnswered)
+{
+    UserDefaults::standard().setValue(RootView::tutorialSeenKey(), true);
+    fake.listing = QList<VaultedProject> {vaulted(QUuid::createUuid(), QStringLiteral("A"))};
+    struct Row
+    {
+        const char *name;
+        std::function<void(RootView &)> act;
+    };
+    const QList<Row> rows {
+        {"settings opened", [](RootView &r) { r.openSettings(); }},
+        {"wizard opened", [](RootView &r) { r.newProject(); }},
+        {"import opened", [](RootView &r) { r.importProject(); }},
+        {"project created", [](RootView &r) { r.addCreatedProject(makeProject(QStringLiteral("New"))); }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        UserDefaults::standard().remove(RootView::restoreOfferedKey());
+        for (const auto &project : context().fetch<Project>())
+            context().remove(project.get());
+        root = makeRoot();
+        fake.hold = true;
+        auto offer = root->offerICloudRestoreIfNeeded();
+        row.act(*root);
+        clock->advance(std::chrono::seconds(1));
+        runTask(std::move(offer));
+        EXPECT_FALSE(root->showingICloudRestore());
+    }
+}
+
+TEST_F(RootViewTest, CreatingAProjectWithdrawsAnAutomaticOfferButNotAManualSheet)
+{
+    UserDefaults::standard().setValue(RootView::tutorialSeenKey(), true);
+    fake.listing = QList<VaultedProject> {vaulted(QUuid::createUuid(), QStringLiteral("A"))};
+    runTask(root->startUp());
+    ASSERT_TRUE(root->showingICloudRestore());
+    root->addCreatedProject(makeProject(QStringLiteral("New")));
+    EXPECT_FALSE(root->showingICloudRestore());
+
+    root->restoreICloud();
+    EXPECT_TRUE(uitest::waitUntil([&] { return !root->isCheckingICloudBackups(); }));
+    ASSERT_TRUE(root->showingICloudRestore()) << root->iCloudRestoreError().value_or(QString()).toStdString();
+    EXPECT_TRUE(root->iCloudRestoreIsManual());
+    EXPECT_EQ(root->restoreCancelTitle(), QStringLiteral("Cancel"));
+    root->addCreatedProject(makeProject(QStringLiteral("Another")));
+    EXPECT_TRUE(root->showingICloudRestore());
+}
+
+TEST_F(RootViewTest, TheManualCheckTable)
+{
+    const QUuid local = QUuid::createUuid();
+    const QUuid third = QUuid::createUuid();
+    struct Row
+    {
+        const char *name;
+        std::function<void(RootViewTest &)> arrange;
+        QString error; // empty: the sheet opens
+        QList<QUuid> offered;
+    };
+    const QList<Row> rows {
+        {"backup off", [](RootViewTest &t) { t.setBackupEnabled(false); },
+            "iCloud Backup is turned off. Turn it on in Settings to back up your projects and restore them here.", {}},
+        {"no container", [](RootViewTest &t) { t.fake.available = false; },
+            "iCloud isn't available. Sign in to iCloud and turn on iCloud Drive in Settings, then try again.", {}},
+        {"listing fails", [](RootViewTest &t) { t.fake.listing.reset(); },
+            "Timed out downloading data from iCloud. Check your connection and try again.", {}},
+        {"empty vault", [](RootViewTest &t) { t.fake.listing = QList<VaultedProject> {}; },
+            "No iCloud backup found. Projects back up to iCloud automatically once you've created one on a device "
+            "signed into this Apple ID.",
+            {}},
+        {"all here",
+            [local](RootViewTest &t) {
+                t.fake.listing = QList<VaultedProject> {vaulted(local, QStringLiteral("Local"))};
+            },
+            "Every project in your iCloud backup is already on this device.", {}},
+        {"one of two missing",
+            [local, third](RootViewTest &t) {
+                t.fake.listing = QList<VaultedProject> {
+                    vaulted(local, QStringLiteral("Local")), vaulted(third, QStringLiteral("Third"))};
+            },
+            {}, {third}},
+    };
+    auto here = Project::make(QStringLiteral("Local"), {}, {}, LocaleCode(QStringLiteral("en-US")), QString(),
+        Listing::empty(), local);
+    context().insert(here);
+    context().save();
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        UserDefaults::standard().remove(ProfileSpace::currentScopedKey(VaultSync::enabledKey()));
+        fake = FakeVault {};
+        haptics.clear();
+        root = makeRoot();
+        row.arrange(*this);
+        fake.hold = true;
+        root->restoreICloud();
+        if (root->isCheckingICloudBackups())
+            root->restoreICloud(); // a second request while one runs is ignored
+        clock->advance(std::chrono::seconds(1));
+        EXPECT_FALSE(root->isCheckingICloudBackups());
+        EXPECT_LE(fake.listCalls, 1);
+        if (row.error.isEmpty()) {
+            EXPECT_FALSE(root->iCloudRestoreError());
+            EXPECT_TRUE(root->showingICloudRestore());
+            QList<QUuid> ids;
+            for (const auto &backup : root->vaultedProjects())
+                ids << backup.id;
+            EXPECT_EQ(ids, row.offered);
+            EXPECT_TRUE(haptics.isEmpty());
+        } else {
+            EXPECT_EQ(root->iCloudRestoreError().value_or(QString()), row.error);
+            EXPECT_FALSE(root->showingICloudRestore());
+            EXPECT_EQ(haptics, QList<RootView::Haptic> {RootView::Haptic::generic});
+            root->clearICloudRestoreError();
+        }
+    }
+}
+
+TEST_F(RootViewTest, FinishingARestoreOpensTheNewestProject)
+{
+    root->finishICloudRestore(false);
+    EXPECT_TRUE(root->path().isEmpty());
+    EXPECT_TRUE(root->iCloudRestoreOffered());
+    stored(QStringLiteral("Old"), 1);
+    auto newest = stored(QStringLiteral("New"), 9);
+    root->finishICloudRestore(true);
+    EXPECT_EQ(root->path(), QList<QUuid> {newest->id()});
+}
+
+TEST_F(RootViewTest, TheFolderBackupTable)
+{
+    auto project = stored(QStringLiteral("Alpha"));
+    const QString library = folders.path(QStringLiteral("Library/") + ProfileSpace::lowerID(project->id()));
+    QDir().mkpath(library);
+    QFile file(library + QStringLiteral("/icon.png"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("png");
+    file.close();
+    const QString destination = folders.path(QStringLiteral("Backups/x"));
+    QDir().mkpath(QFileInfo(destination).path());
+
+    // No pending project: nothing happens.
+    runTask(root->finishBackup(QStringList {QFileInfo(destination).path()}));
+    EXPECT_FALSE(root->backupError() || root->backupSuccess());
+
+    // No folder chosen: no message, the pending project is gone.
+    root->backupProject(project);
+    EXPECT_TRUE(root->isPickingBackupDest());
+    runTask(root->finishBackup(QStringList {}));
+    EXPECT_FALSE(root->pendingBackupProject());
+    EXPECT_FALSE(root->backupError() || root->backupSuccess());
+
+    // The picker failed.
+    root->backupProject(project);
+    runTask(root->finishBackup(std::make_exception_ptr(FolderCopy::CopyError(QStringLiteral("x"), QStringLiteral("y")))));
+    EXPECT_TRUE(root->backupError());
+    root->clearBackupError();
+
+    // Written.
+    root->backupProject(project);
+    runTask(root->finishBackup(QStringList {QFileInfo(destination).path()}));
+    ASSERT_TRUE(root->backupSuccess()) << root->backupError().value_or(QString()).toStdString();
+    const QStringList made = QDir(QFileInfo(destination).path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_TRUE(made.first().startsWith(QStringLiteral("Alpha-backup-")));
+    EXPECT_EQ(*root->backupSuccess(),
+        QStringLiteral("\u201CAlpha\u201D was backed up to ") + made.first()
+            + QStringLiteral(", including raw screenshots and all effect settings."));
+    EXPECT_TRUE(QFileInfo::exists(QFileInfo(destination).path() + QLatin1Char('/') + made.first() + QStringLiteral("/project.json")));
+    root->clearBackupSuccess();
+
+    // Writing failed: the destination is a file.
+    root->backupProject(project);
+    runTask(root->finishBackup(QStringList {library + QStringLiteral("/icon.png")}));
+    EXPECT_TRUE(root->backupError());
+    EXPECT_FALSE(root->pendingBackupProject());
+}

@@ -1,0 +1,130 @@
+#include "app/core/InMemorySecretStore.h"
+#include "app/core/NotificationCenter.h"
+#include "app/core/ProfileStore.h"
+#include "app/core/UserDefaults.h"
+#include "app/model/ModelContainer.h"
+#include "app/model/ModelContext.h"
+#include "app/model/Project.h"
+#include "app/ui/core/RootView.h"
+#include "app/ui/core/RootViewWidget.h"
+#include "app/ui/kit/Haptics.h"
+#include "app/ui/kit/SheetHost.h"
+#include "tests/support/TempProfile.h"
+#include "tests/ui/core/WaitUntil.h"
+#include "tests/ui/kit/KitFakes.h"
+
+#include <QDir>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+class RootViewWidgetTest : public testsupport::TempProfileTest
+{
+protected:
+    ProfileStore store {std::make_shared<InMemorySecretStore>(), UserDefaults::standard()};
+    QWidget window;
+    RootViewWidget *widget = nullptr;
+
+    void SetUp() override
+    {
+        window.resize(1200, 760);
+        RootView::Services services;
+        services.refreshContainer = []() -> QCoro::Task<bool> { co_return false; };
+        services.restoreCredentials = [](ModelContext &) { };
+        auto *model = new RootView(*store.container()->mainContext(), services);
+        widget = new RootViewWidget(model, store, RootViewScreens::standIns(), &window);
+        widget->resize(window.size());
+    }
+
+    std::shared_ptr<Project> stored(const QString &name)
+    {
+        auto project = Project::make(name, {}, {}, LocaleCode(QStringLiteral("en-US")), QString());
+        store.container()->mainContext()->insert(project);
+        store.container()->mainContext()->save();
+        return project;
+    }
+
+    QPushButton *button(QWidget *in, const QString &name) { return in->findChild<QPushButton *>(name); }
+};
+
+} // namespace
+
+TEST_F(RootViewWidgetTest, TheTutorialOpensOnFirstRunAndOnlyItsFinishClosesIt)
+{
+    window.show();
+    ASSERT_TRUE(uitest::waitUntil([&] { return widget->sheet(RootViewWidget::Sheet::tutorial) != nullptr; }));
+    QWidget *tutorial = widget->sheet(RootViewWidget::Sheet::tutorial);
+    // Escape does not close it.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(SheetHost::of(&window), &escape);
+    EXPECT_EQ(SheetHost::of(&window)->topSheet(), tutorial);
+
+    button(tutorial, QStringLiteral("skip"))->click();
+    EXPECT_TRUE(uitest::waitUntil([&] { return widget->sheet(RootViewWidget::Sheet::tutorial) == nullptr; }));
+    EXPECT_TRUE(widget->model()->tutorialSeen());
+}
+
+TEST_F(RootViewWidgetTest, SheetsFollowTheModelAndTheirWaysOut)
+{
+    UserDefaults::standard().setValue(RootView::tutorialSeenKey(), true);
+    window.show();
+    NotificationCenter::defaultCenter().post(NotificationCenter::newProjectRequested);
+    QWidget *wizard = widget->sheet(RootViewWidget::Sheet::newProject);
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_EQ(SheetHost::of(&window)->topSheet(), wizard);
+
+    // Escape is the wizard's cancel: the model hears of it and the sheet goes.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(SheetHost::of(&window), &escape);
+    EXPECT_FALSE(widget->model()->showingNewProject());
+    EXPECT_EQ(widget->sheet(RootViewWidget::Sheet::newProject), nullptr);
+
+    widget->model()->openSettings();
+    QWidget *settings = widget->sheet(RootViewWidget::Sheet::settings);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(SheetHost::of(&window)->frameOf(settings)->size(), QSize(860, 720));
+    button(settings, QStringLiteral("done"))->click();
+    EXPECT_FALSE(widget->model()->showingSettings());
+}
+
+TEST_F(RootViewWidgetTest, TheStackShowsTheEditorAndItsProjectGoneShowsUnavailable)
+{
+    UserDefaults::standard().setValue(RootView::tutorialSeenKey(), true);
+    auto project = stored(QStringLiteral("Alpha"));
+    window.show();
+    widget->model()->open(project);
+    EXPECT_EQ(widget->currentPage()->objectName(), QStringLiteral("projectEditor"));
+
+    // Gone from the store without going through the root view: the entry stays, unavailable.
+    store.container()->mainContext()->remove(project.get());
+    EXPECT_EQ(widget->currentPage()->objectName(), QStringLiteral("projectUnavailable"));
+    widget->model()->goBack();
+    EXPECT_EQ(widget->currentPage()->objectName(), QStringLiteral("projectBrowser"));
+}
+
+TEST_F(RootViewWidgetTest, ABackupGoesThroughThePickerToTheSavedAlert)
+{
+    UserDefaults::standard().setValue(RootView::tutorialSeenKey(), true);
+    auto project = stored(QStringLiteral("Alpha"));
+    window.show();
+    kittest::RecordedFilePicks picks;
+    kittest::RecordedAlerts alerts;
+    Haptics::resetCount();
+
+    widget->model()->backupProject(project);
+    ASSERT_EQ(picks.requests.size(), 1);
+    EXPECT_EQ(picks.requests.first().request.mode, FilePicker::Mode::folders);
+    // A cancelled picker answers nothing; the next request opens the picker again.
+    widget->model()->backupProject(project);
+    ASSERT_EQ(picks.requests.size(), 2);
+
+    const QString folder = folders.path(QStringLiteral("Backups/x"));
+    picks.choose({QUrl::fromLocalFile(QFileInfo(folder).path())});
+    ASSERT_TRUE(uitest::waitUntil([&] { return !alerts.shown.isEmpty(); }));
+    EXPECT_EQ(alerts.shown.first().alert.title, QStringLiteral("Backup saved"));
+    EXPECT_EQ(Haptics::performedCount(), 1);
+    alerts.answer(0);
+    EXPECT_FALSE(widget->model()->backupSuccess());
+}

@@ -197,3 +197,14 @@ void UserDefaults::remove(const QString &key)
     }
     Q_EMIT changed(key);
 }
+
+QUrl urlSetting(const QString &key, const QString &fallback)
+{
+    const std::optional<QString> stored = UserDefaults::standard().stringValue(key);
+    if (stored && !stored->trimmed().isEmpty()) {
+        const QUrl url(stored->trimmed(), QUrl::StrictMode);
+        if (url.isValid() && !url.host().isEmpty())
+            return url;
+    }
+    return QUrl(fallback);
+}

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <optional>
 
 // The application's settings: one JSON object kept in "defaults.json" and rewritten atomically on
@@ -56,3 +57,7 @@ private:
     mutable QJsonObject m_values;
     mutable bool m_loaded = false;
 };
+
+// A peer's base URL from the standard defaults: the stored text (trimmed) when it is a valid URL
+// with a host, else the fallback (the peer's public address).
+QUrl urlSetting(const QString &key, const QString &fallback);

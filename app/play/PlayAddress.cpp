@@ -15,17 +15,6 @@ namespace PlayAddress {
 
 namespace {
 
-QUrl settingOr(const QString &key, const QString &fallback)
-{
-    const std::optional<QString> stored = UserDefaults::standard().stringValue(key);
-    if (stored && !stored->trimmed().isEmpty()) {
-        const QUrl url(stored->trimmed(), QUrl::StrictMode);
-        if (url.isValid() && !url.host().isEmpty())
-            return url;
-    }
-    return QUrl(fallback);
-}
-
 const QSet<QString> &knownLanguages()
 {
     static const QSet<QString> set = [] {
@@ -62,17 +51,17 @@ QString tokenEndpointKey()
 
 QUrl publisherBase()
 {
-    return settingOr(publisherBaseKey(), QStringLiteral("https://androidpublisher.googleapis.com"));
+    return urlSetting(publisherBaseKey(), QStringLiteral("https://androidpublisher.googleapis.com"));
 }
 
 QUrl reportingBase()
 {
-    return settingOr(reportingBaseKey(), QStringLiteral("https://playdeveloperreporting.googleapis.com"));
+    return urlSetting(reportingBaseKey(), QStringLiteral("https://playdeveloperreporting.googleapis.com"));
 }
 
 QUrl defaultTokenEndpoint()
 {
-    return settingOr(tokenEndpointKey(), QStringLiteral("https://oauth2.googleapis.com/token"));
+    return urlSetting(tokenEndpointKey(), QStringLiteral("https://oauth2.googleapis.com/token"));
 }
 
 bool isGoogleTokenEndpoint(const QUrl &url)

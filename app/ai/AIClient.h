@@ -1,0 +1,62 @@
+#pragma once
+
+#include "app/core/BrevanoError.h"
+#include "app/core/CancelToken.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QString>
+#include <memory>
+#include <optional>
+
+// The error of the included AI and of the router's provider choice. Its user message is the
+// text screens show; the included AI's own reason or detail never holds a key.
+class AIClientError : public BrevanoError
+{
+public:
+    enum class Kind { managedFailed, managedHTTP, managedUnavailable };
+
+    static AIClientError managedFailed(const QString &reason);
+    static AIClientError managedHTTP(int status, std::optional<QString> detail);
+    static AIClientError managedUnavailable();
+
+    Kind kind() const noexcept { return m_kind; }
+    const QString &reason() const noexcept { return m_reason; }
+    int status() const noexcept { return m_status; }
+    const std::optional<QString> &httpDetail() const noexcept { return m_httpDetail; }
+
+    // The text shown for a failed status of the included AI.
+    static QString httpMessage(int status);
+
+private:
+    AIClientError(Kind kind, QString message, QString reason, int status, std::optional<QString> httpDetail);
+
+    Kind m_kind;
+    QString m_reason;
+    int m_status = 0;
+    std::optional<QString> m_httpDetail;
+};
+
+// Every AI text request of the program goes through `complete`, which picks the provider for this
+// one request (the included AI whenever remote configuration has its key, else the user's own
+// Anthropic token), reports the outcome to usage analytics and returns the answer unchanged.
+// Also holds the user's own Anthropic settings. Stateless; main thread.
+namespace AIClient {
+
+QString anthropicModelKey(); // "ai.model.anthropic"
+QString defaultAnthropicModel(); // "claude-haiku-4-5"
+QString defaultIncludedModel(); // "gemini-3.1-flash-lite"
+
+// Throws whatever the chosen client throws, or AIClientError::managedUnavailable when neither
+// provider can be used. A null cancel token never cancels.
+QCoro::Task<QString> complete(QString prompt, std::optional<QByteArray> image, int maxTokens,
+    std::optional<QString> system, std::shared_ptr<CancelToken> cancel);
+
+// The stored Claude token as stored (not trimmed); none when missing, not UTF-8 or empty.
+std::optional<QString> claudeToken();
+// The stored model name; the default when nothing or an empty text is stored.
+QString anthropicModel();
+// Stores the name trimmed; an empty name stores the default.
+void setAnthropicModel(const QString &name);
+
+} // namespace AIClient

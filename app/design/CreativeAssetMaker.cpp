@@ -1,5 +1,6 @@
 #include "app/design/CreativeAssetMaker.h"
 
+#include "app/ai/AIWriting.h"
 #include "app/core/PngEncoding.h"
 #include "app/core/PrivateFolder.h"
 #include "app/design/CreativeAssetStore.h"
@@ -391,6 +392,23 @@ QMap<LocaleCode, Copy> parseCopy(const QString &reply, const QList<LocaleCode> &
         result.insert(locale, Copy {header, search});
     }
     return result;
+}
+
+QCoro::Task<QMap<LocaleCode, Copy>> writeCopy(const Project &project, const QList<LocaleCode> &locales,
+    const std::optional<Approved> &approved, std::shared_ptr<CancelToken> cancel, std::shared_ptr<Clock> clock)
+{
+    // Built before the first suspension: the project is not touched afterwards.
+    const QString prompt = copyUserPrompt(project, locales, approved);
+    const QList<LocaleCode> requested = locales;
+    std::function<QMap<LocaleCode, Copy>(const QString &)> read = [requested](const QString &reply) {
+        QMap<LocaleCode, Copy> copy = parseCopy(reply, requested);
+        if (copy.isEmpty())
+            throw MakeError(MakeError::Kind::responseShape, QStringLiteral("empty"));
+        return copy;
+    };
+    auto task = AIWriting::askRetrying<QMap<LocaleCode, Copy>>(
+        3, prompt, std::nullopt, 2048, copySystemPrompt(), read, cancel, clock);
+    co_return co_await std::move(task);
 }
 
 } // namespace CreativeAssetMaker

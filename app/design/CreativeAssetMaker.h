@@ -1,18 +1,22 @@
 #pragma once
 
 #include "app/core/BrevanoError.h"
+#include "app/core/CancelToken.h"
+#include "app/core/Clock.h"
 #include "app/design/CreativeArt.h"
 #include "app/model/CreativePlacement.h"
 #include "app/model/DeviceSlot.h"
 #include "app/model/LocaleCode.h"
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QImage>
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+#include <memory>
 #include <optional>
 
 class Project;
@@ -97,5 +101,11 @@ QString copyUserPrompt(const Project &project, const QList<LocaleCode> &locales,
 // The lines per requested locale found in a reply. Throws MakeError responseShape (with the
 // reply's first 200 characters) when the reply holds no JSON object.
 QMap<LocaleCode, Copy> parseCopy(const QString &reply, const QList<LocaleCode> &locales);
+// Asks AI for the lines of the requested locales (three attempts, pausing 0.6 s and 1.2 s);
+// returns the locales the reply covered, never none. Throws MakeError responseShape, the AI
+// router's errors, or Cancelled. Main thread; the project is read before the call returns.
+QCoro::Task<QMap<LocaleCode, Copy>> writeCopy(const Project &project, const QList<LocaleCode> &locales,
+    const std::optional<Approved> &approved, std::shared_ptr<CancelToken> cancel = nullptr,
+    std::shared_ptr<Clock> clock = nullptr);
 
 } // namespace CreativeAssetMaker

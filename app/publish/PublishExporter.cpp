@@ -431,14 +431,6 @@ void creativeAssets(RunState &run)
     }
 }
 
-// Without an AI service nothing can be translated.
-Translation defaultTranslation()
-{
-    Translation t;
-    t.available = [] { return false; };
-    return t;
-}
-
 } // namespace
 
 namespace detail {
@@ -739,7 +731,7 @@ QCoro::Task<Summary> exportProject(Project &project, Selection selection, QStrin
 
     // Translation of missing locales comes first, so screens and texts use the translations.
     if (selection.screenshots || selection.listingCopy) {
-        const Translation translation = options.translation ? *options.translation : defaultTranslation();
+        const Translation translation = options.translation ? *options.translation : aiTranslation(options.cancel);
         auto point = [&run](QString message, std::optional<LocaleCode> locale) {
             return progressPoint(run, std::move(message), std::move(locale));
         };

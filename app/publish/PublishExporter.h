@@ -172,6 +172,11 @@ struct Translation
     std::function<QString(const std::exception &)> errorMessage;
 };
 
+// The sentence reported for a locale whose translation request failed.
+QString translationErrorMessage(const std::exception &error);
+// The AI translator: the included AI or the user's Claude token, three tries per locale.
+Translation aiTranslation(std::shared_ptr<CancelToken> cancel);
+
 struct RunOptions
 {
     // The AI translator when unset.

@@ -1,5 +1,10 @@
 #include "app/publish/PublishExporter.h"
 
+#include "app/ai/AIClient.h"
+#include "app/ai/AnthropicClient.h"
+#include "app/ai/Translator.h"
+#include "app/core/NetworkError.h"
+#include "app/core/RemoteConfig.h"
 #include "app/model/Listing.h"
 #include "app/model/Project.h"
 #include "app/model/ProjectScreens.h"
@@ -110,6 +115,72 @@ QMap<QString, QString> reusableTranslations(const Project &project, const Locale
         }
     }
     return table;
+}
+
+QString translationErrorMessage(const std::exception &error)
+{
+    const QString temporary = QStringLiteral("The translation service had a temporary problem. Try again.");
+    const QString signIn = QStringLiteral("Couldn’t sign in to the translation service.");
+    const QString busy = QStringLiteral("The translation service is busy. Try again in a moment.");
+    const QString offline = QStringLiteral("No internet connection, or the request timed out. Try again.");
+    const QString generic = QStringLiteral("Couldn’t translate this language. Try again.");
+    const QString notSetUp = QStringLiteral("AI isn’t set up for this account.");
+    if (const auto *ai = dynamic_cast<const AIClientError *>(&error)) {
+        switch (ai->kind()) {
+        case AIClientError::Kind::managedFailed:
+            return temporary;
+        case AIClientError::Kind::managedHTTP:
+            if (ai->status() == 401 || ai->status() == 403)
+                return signIn;
+            return ai->status() == 429 ? busy : temporary;
+        case AIClientError::Kind::managedUnavailable:
+            return QStringLiteral("AI isn’t available right now.");
+        }
+    }
+    if (const auto *api = dynamic_cast<const AnthropicClient::APIError *>(&error)) {
+        switch (api->kind()) {
+        case AnthropicClient::APIError::Kind::http:
+            if (api->status() == 401 || api->status() == 403)
+                return signIn;
+            if (api->status() == 429)
+                return busy;
+            return api->status() >= 500 && api->status() <= 599 ? temporary : generic;
+        case AnthropicClient::APIError::Kind::decode:
+            return QStringLiteral("Couldn’t read the translation result. Try again.");
+        case AnthropicClient::APIError::Kind::noCredential:
+            return notSetUp;
+        }
+    }
+    if (dynamic_cast<const NetworkError *>(&error))
+        return offline;
+    const auto *own = dynamic_cast<const BrevanoError *>(&error);
+    const QString description = (own ? own->userMessage() : QString::fromUtf8(error.what())).toLower();
+    auto mentions = [&](std::initializer_list<const char *> words) {
+        return std::any_of(words.begin(), words.end(),
+            [&](const char *w) { return description.contains(QLatin1StringView(w)); });
+    };
+    if (mentions({"offline", "network", "connection", "timed out"}))
+        return offline;
+    if (mentions({"quota", "rate", "429"}))
+        return busy;
+    if (mentions({"safety", "blocked"}))
+        return QStringLiteral("This text couldn’t be translated automatically. Edit it and try again.");
+    return generic;
+}
+
+Translation aiTranslation(std::shared_ptr<CancelToken> cancel)
+{
+    Translation t;
+    t.available = [] {
+        return !remoteConfigString(QStringLiteral("gemini_api_key")).isEmpty() || AIClient::claudeToken().has_value();
+    };
+    t.translate = [cancel](QStringList strings, LocaleCode source, LocaleCode target,
+                      QList<std::optional<int>> caps) -> QCoro::Task<QStringList> {
+        auto task = Translator::translate(strings, source.rawValue, target.rawValue, caps, 3, cancel, nullptr);
+        co_return co_await std::move(task);
+    };
+    t.errorMessage = [](const std::exception &e) { return translationErrorMessage(e); };
+    return t;
 }
 
 namespace detail {

@@ -260,3 +260,32 @@ TEST(CreativeCopyTest, PromptsAndInstruction)
 }
 
 } // namespace
+
+#include "tests/ai/AITestSupport.h"
+
+namespace {
+
+class CreativeCopyWriting : public aitest::AITest
+{ };
+
+TEST_F(CreativeCopyWriting, RetriesEmptyRepliesThenReportsTheShape)
+{
+    storeToken("sk-ant-api-test");
+    auto clock = std::make_shared<aitest::RecordingClock>();
+    auto project = Project::make("Focus", {TargetPlatform::ios}, {en}, en, "");
+    anthropicAnswersInTurn({"{\"fr-FR\":{\"header\":\"x\"}}", "no json", "{}"});
+    const auto error = aitest::errorOf<CreativeAssetMaker::MakeError>(
+        CreativeAssetMaker::writeCopy(*project, {de}, std::nullopt, nullptr, clock));
+    EXPECT_EQ(error.kind(), CreativeAssetMaker::MakeError::Kind::responseShape);
+    EXPECT_EQ(error.excerpt(), "empty");
+    ASSERT_EQ(clock->pauses.size(), 2u);
+    EXPECT_EQ(clock->pauses[0].count() + clock->pauses[1].count(), 1800);
+    EXPECT_EQ(bodyOf(server.requests()[0]).value("max_tokens").toInt(), 2048);
+
+    anthropicAnswersInTurn({"{\"de-DE\":{\"header\":\"Tief arbeiten\",\"search\":\"Fokus-Timer\"}}"});
+    const auto copy = aitest::runTask(CreativeAssetMaker::writeCopy(*project, {de, LocaleCode("fr-FR")}, std::nullopt, nullptr, clock));
+    EXPECT_EQ(copy.size(), 1);
+    EXPECT_EQ(copy.value(de).search, "Fokus-Timer");
+}
+
+} // namespace

@@ -159,3 +159,33 @@ TEST_F(PublishTranslationTest, NoSourceTextAndUnlinkedFields)
 }
 
 } // namespace
+
+#include "app/ai/AIClient.h"
+#include "app/ai/AnthropicClient.h"
+#include "app/core/NetworkError.h"
+
+namespace {
+
+TEST(TranslationErrorMessageTest, RowsInOrder)
+{
+    using PublishExporter::translationErrorMessage;
+    const QString temporary = "The translation service had a temporary problem. Try again.";
+    const QString signIn = "Couldn’t sign in to the translation service.";
+    const QString busy = "The translation service is busy. Try again in a moment.";
+    EXPECT_EQ(translationErrorMessage(AIClientError::managedFailed("x")), temporary);
+    EXPECT_EQ(translationErrorMessage(AIClientError::managedHTTP(403, std::nullopt)), signIn);
+    EXPECT_EQ(translationErrorMessage(AIClientError::managedHTTP(429, std::nullopt)), busy);
+    EXPECT_EQ(translationErrorMessage(AIClientError::managedHTTP(500, std::nullopt)), temporary);
+    EXPECT_EQ(translationErrorMessage(AIClientError::managedUnavailable()), "AI isn’t available right now.");
+    EXPECT_EQ(translationErrorMessage(AnthropicClient::APIError::http(401, "")), signIn);
+    EXPECT_EQ(translationErrorMessage(AnthropicClient::APIError::http(503, "")), temporary);
+    EXPECT_EQ(translationErrorMessage(AnthropicClient::APIError::http(404, "")), "Couldn’t translate this language. Try again.");
+    EXPECT_EQ(translationErrorMessage(AnthropicClient::APIError::decode("x")), "Couldn’t read the translation result. Try again.");
+    EXPECT_EQ(translationErrorMessage(AnthropicClient::APIError::noCredential()), "AI isn’t set up for this account.");
+    EXPECT_EQ(translationErrorMessage(BrevanoError("Quota exceeded")), busy);
+    EXPECT_EQ(translationErrorMessage(BrevanoError("Blocked by safety settings")),
+        "This text couldn’t be translated automatically. Edit it and try again.");
+    EXPECT_EQ(translationErrorMessage(BrevanoError("Something odd")), "Couldn’t translate this language. Try again.");
+}
+
+} // namespace

@@ -331,7 +331,7 @@ void ComposedScreen::paintBackground(QPainter &painter, const QRectF &rect) cons
         break;
     }
     std::optional<QImage> image = preloadedBackground;
-    if (!image && s.backgroundImagePath) {
+    if (!image && s.backgroundImagePath && !preloadedOnly) {
         // The stored path stays inside the project folder or is not used.
         if (auto path = PathSafety::join(QDir(projectFolder), *s.backgroundImagePath)) {
             const auto found = ImageCache::shared().lookup(*path);

@@ -119,6 +119,9 @@ struct ComposedScreen
     std::optional<QImage> preloadedBackground;
     std::optional<QImage> preloadedIcon;
     std::optional<Candidate> candidate;
+    // Draw only the preloaded images, never look a file up (set by the PNG renderer, which may
+    // run on any thread and needs the complete picture in one pass).
+    bool preloadedOnly = false;
 
     // What the project holds for this screen.
     TemplateOverrides storedStyle; // the screen's overrides, else the project's, else empty

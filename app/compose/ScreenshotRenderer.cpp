@@ -1,13 +1,12 @@
 #include "app/compose/ScreenshotRenderer.h"
 
 #include "app/compose/SourceImage.h"
+#include "app/core/PngEncoding.h"
 #include "app/model/PathSafety.h"
 #include "app/model/ScreenshotSize.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QPainter>
 #include <QSaveFile>
 #include <algorithm>
@@ -15,7 +14,9 @@
 
 namespace {
 
-bool warmed = false;
+// The first render of a process is done three times (warm-up); the thread that claims it does it.
+std::atomic<bool> warmingClaimed {false};
+std::atomic<bool> warmed {false};
 std::atomic<int> renders {0};
 
 std::optional<QImage> loadImage(const QString &path)
@@ -121,13 +122,10 @@ QByteArray ScreenshotRenderer::render(const ComposedScreen &screen, const QSizeF
             throw RenderError(RenderError::Kind::renderFailed, QStringLiteral("painter not active"));
         screen.paint(painter);
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(image) || bytes.isEmpty())
-        throw RenderError(RenderError::Kind::encodeFailed, writer.errorString());
-    return bytes;
+    auto bytes = pngData(image, true);
+    if (!bytes || bytes->isEmpty())
+        throw RenderError(RenderError::Kind::encodeFailed);
+    return *std::move(bytes);
 }
 
 ComposedScreen ScreenshotRenderer::composedScreen(const Slot &slot)
@@ -171,6 +169,9 @@ ComposedScreen ScreenshotRenderer::composedScreen(const Slot &slot)
     screen.templateID = slot.templateID;
     screen.projectFolder = slot.projectFolder;
     screen.poster = slot.poster;
+    // Only what was loaded here is drawn: no lookups in the on-screen image cache, which belongs
+    // to the main thread and answers "still loading" at first.
+    screen.preloadedOnly = true;
     return screen;
 }
 
@@ -179,14 +180,15 @@ void ScreenshotRenderer::renderSlot(const Slot &slot, const QString &destination
     const ComposedScreen screen = composedScreen(slot);
     const QSizeF size = screen.canvasSize;
 
-    if (!warmed) {
-        // The first render of a process is done three times, the last one kept.
+    if (!warmingClaimed.exchange(true)) {
+        // The first render of a process is done three times, the last one kept. Renders do not
+        // depend on what was drawn before, so other threads need not wait for this.
         for (int i = 0; i < 2; ++i) {
             try {
                 render(screen, size);
             } catch (const RenderError &) { }
         }
-        warmed = true;
+        warmed.store(true);
     }
     const QByteArray png = render(screen, size);
 
@@ -205,7 +207,7 @@ void ScreenshotRenderer::renderSlot(const Slot &slot, const QString &destination
 
 bool ScreenshotRenderer::warmedUp()
 {
-    return warmed;
+    return warmed.load();
 }
 
 int ScreenshotRenderer::renderCount()

@@ -15,8 +15,10 @@
 #include <optional>
 
 // Turns one screen of a project (a platform, a screen number, a locale) into the PNG the stores
-// receive: opaque, exactly the store's pixel size, composed by ComposedScreen. Runs on the main
-// thread. The same inputs give byte-identical files, so publishing can compare checksums.
+// receive: opaque, exactly the store's pixel size, composed by ComposedScreen. The same inputs
+// give byte-identical files on every run and on every thread, whatever was rendered before, so
+// publishing can compare checksums. Every function may be called from any thread, several at
+// once (the export renders on all cores); a slot's poster painter must be safe to call there too.
 class ScreenshotRenderer
 {
 public:

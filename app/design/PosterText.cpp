@@ -4,6 +4,9 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QGlyphRun>
+#include <QPainterPath>
+#include <QRawFont>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
@@ -12,6 +15,38 @@ namespace {
 
 // A text that would not fit even at this many lines is cut anyway.
 constexpr qsizetype maxShapedLength = 4096;
+
+// The outline of one line of text, its origin at the left end of the baseline.
+QPainterPath glyphOutline(const QString &text, const QFont &font)
+{
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    if (text.trimmed().isEmpty())
+        return path;
+    QTextLayout layout(text, font, FontCatalog::referenceDevice());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid())
+        line.setLineWidth(4.0e6);
+    layout.endLayout();
+    if (!line.isValid())
+        return path;
+    const QPointF origin(line.naturalTextRect().left(), line.y() + line.ascent());
+    for (const QGlyphRun &run : line.glyphRuns()) {
+        const QRawFont face = run.rawFont();
+        const QList<quint32> indexes = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < indexes.size() && i < positions.size(); ++i) {
+            const QPainterPath glyph = face.pathForGlyph(indexes[i]);
+            if (!glyph.isEmpty())
+                path.addPath(glyph.translated(positions[i] - origin));
+        }
+    }
+    return path;
+}
 
 } // namespace
 
@@ -119,16 +154,22 @@ void PosterText::paint(QPainter &painter, const QRectF &frame, const Fitted &fit
 {
     if (fitted.lines.empty())
         return;
+    // Drawn as glyph outlines, shaped on the reference device: the pixels then depend only on the
+    // text, the font and the transform, never on what a thread drew before.
+    const QFont f = font(fitted.size);
+    const QFontMetricsF metrics(f, FontCatalog::referenceDevice());
     painter.save();
-    const QFont drawn = font(fitted.size, painter.device());
-    const QFontMetricsF metrics(font(fitted.size), FontCatalog::referenceDevice());
-    painter.setFont(drawn);
+    painter.setRenderHint(QPainter::Antialiasing);
+    auto fill = [&](const QString &piece, QPointF origin, const QColor &c) {
+        const QPainterPath path = glyphOutline(piece, f);
+        if (!path.isEmpty())
+            painter.fillPath(path.translated(origin), c);
+    };
     double y = frame.top() + fitted.ascent;
     for (const Line &line : fitted.lines) {
         const double x = centred ? frame.left() + (frame.width() - line.width) / 2 : frame.left();
         if (line.elided || accent.isEmpty()) {
-            painter.setPen(colour);
-            painter.drawText(QPointF(x, y), line.shown);
+            fill(line.shown, QPointF(x, y), colour);
         } else {
             // Runs of one colour, placed at the advance of what precedes them on the line.
             int pos = 0;
@@ -145,9 +186,8 @@ void PosterText::paint(QPainter &painter, const QRectF &frame, const Fitted &fit
                     }
                 }
                 runEnd = std::max(runEnd, pos + 1);
-                const QString piece = line.shown.mid(pos, runEnd - pos);
-                painter.setPen(inAccent ? accentColour : colour);
-                painter.drawText(QPointF(x + metrics.horizontalAdvance(line.shown.left(pos)), y), piece);
+                fill(line.shown.mid(pos, runEnd - pos),
+                    QPointF(x + metrics.horizontalAdvance(line.shown.left(pos)), y), inAccent ? accentColour : colour);
                 pos = runEnd;
             }
         }

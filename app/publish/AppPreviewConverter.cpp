@@ -123,6 +123,21 @@ Codec openDecoder(const AVStream *stream)
     return ctx;
 }
 
+// Sends a frame (none flushes) to an encoder and writes what comes out to the movie.
+void encodeInto(AVCodecContext *encoder, AVStream *stream, AVFrame *frame, AVFormatContext *out)
+{
+    int rc = avcodec_send_frame(encoder, frame);
+    if (rc < 0 && rc != AVERROR_EOF)
+        failAv("encode", rc);
+    Packet packet(av_packet_alloc());
+    while ((rc = avcodec_receive_packet(encoder, packet.get())) >= 0) {
+        av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
+        packet->stream_index = stream->index;
+        if ((rc = av_interleaved_write_frame(out, packet.get())) < 0)
+            failAv("write", rc);
+    }
+}
+
 // Clockwise quarter turns that show the stored picture upright (0 to 3).
 int quarterTurns(const AVStream *stream)
 {
@@ -298,19 +313,7 @@ private:
         return result;
     }
 
-    void encode(AVFrame *frame, AVFormatContext *out)
-    {
-        int rc = avcodec_send_frame(m_encoder.get(), frame);
-        if (rc < 0 && rc != AVERROR_EOF)
-            failAv("encode video", rc);
-        Packet packet(av_packet_alloc());
-        while ((rc = avcodec_receive_packet(m_encoder.get(), packet.get())) >= 0) {
-            av_packet_rescale_ts(packet.get(), m_encoder->time_base, m_out->time_base);
-            packet->stream_index = m_out->index;
-            if ((rc = av_interleaved_write_frame(out, packet.get())) < 0)
-                failAv("write video", rc);
-        }
-    }
+    void encode(AVFrame *frame, AVFormatContext *out) { encodeInto(m_encoder.get(), m_out, frame, out); }
 
     const AVStream *m_stream;
     double m_duration;
@@ -460,19 +463,7 @@ private:
         }
     }
 
-    void encode(AVFrame *frame, AVFormatContext *out)
-    {
-        int rc = avcodec_send_frame(m_encoder.get(), frame);
-        if (rc < 0 && rc != AVERROR_EOF)
-            failAv("encode audio", rc);
-        Packet packet(av_packet_alloc());
-        while ((rc = avcodec_receive_packet(m_encoder.get(), packet.get())) >= 0) {
-            av_packet_rescale_ts(packet.get(), m_encoder->time_base, m_out->time_base);
-            packet->stream_index = m_out->index;
-            if ((rc = av_interleaved_write_frame(out, packet.get())) < 0)
-                failAv("write audio", rc);
-        }
-    }
+    void encode(AVFrame *frame, AVFormatContext *out) { encodeInto(m_encoder.get(), m_out, frame, out); }
 
     const AVStream *m_source;
     Codec m_decoder;

@@ -14,6 +14,7 @@
 
 #include <QCoroTask>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLinearGradient>
@@ -99,6 +100,8 @@ void exportRun(benchmark::State &state, int threads)
     Sample &s = sample();
     const QString into = s.dir.filePath(QString("out-%1").arg(threads));
     int images = 0;
+    QElapsedTimer timer;
+    timer.start();
     for (auto _ : state) {
         PublishExporter::RunOptions options;
         options.threads = threads;
@@ -110,8 +113,7 @@ void exportRun(benchmark::State &state, int threads)
             images += entry.second.rendered;
     }
     state.counters["images"] = images;
-    state.counters["ms_per_image"] = benchmark::Counter(double(images) * state.iterations() / 1000.0,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ms_per_image"] = double(timer.elapsed()) / double(std::max<int64_t>(1, images * state.iterations()));
     state.counters["threads"] = threads > 0 ? threads : QThread::idealThreadCount();
 }
 

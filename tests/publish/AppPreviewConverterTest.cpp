@@ -194,6 +194,16 @@ AppPreviewSpec phoneSpec()
 class AppPreviewConverterTest : public testsupport::TempProfileTest
 {
 protected:
+    // A temporary folder of the test's own, so runs in parallel never see each other's movies.
+    void SetUp() override
+    {
+        previousTemp = qgetenv("TMPDIR");
+        QDir().mkpath(folders.path("tmp"));
+        qputenv("TMPDIR", QFile::encodeName(folders.path("tmp")));
+    }
+    void TearDown() override { qputenv("TMPDIR", previousTemp); }
+    QByteArray previousTemp;
+
     QString convert(const Clip &clip, const AppPreviewSpec &spec = phoneSpec())
     {
         const QString source = folders.path("in/clip.mp4");
@@ -287,10 +297,10 @@ TEST_F(AppPreviewConverterTest, CancelLeavesNoMovie)
     makeClip(source, Clip {});
     auto cancel = CancelToken::make();
     cancel->cancel();
-    const QDir temp(*PrivateFolder::temporary());
-    const auto before = temp.entryList({"preview-*"}).size();
     EXPECT_THROW(coretest::runTask(AppPreviewConverter::convert(source, phoneSpec(), cancel)), Cancelled);
-    EXPECT_EQ(temp.entryList({"preview-*"}).size(), before);
+    const QDir temp(*PrivateFolder::temporary());
+    EXPECT_TRUE(temp.absolutePath().startsWith(folders.path("tmp")));
+    EXPECT_TRUE(temp.entryList({"preview-*"}).isEmpty());
 }
 
 } // namespace

@@ -214,8 +214,8 @@ ComposedScreen::Layout ComposedScreen::layout() const
     const HeadlinePosition stored = st.headlinePosition();
     l.position = (stored == HeadlinePosition::middle) ? HeadlinePosition::top : stored;
     l.beside = isBeside(l.position);
-    l.headline = HeadlineText::headline(st, headline, s);
-    l.subtitle = HeadlineText::subtitle(st, subtitle, s);
+    l.headline = HeadlineText::headline(st, headline, s, locale);
+    l.subtitle = HeadlineText::subtitle(st, subtitle, s, locale);
     l.textGap = (l.headline && l.subtitle) ? 4 * s : 0;
     l.headlineOffset
         = QPointF(bounded(st.headlineOffsetX(), maxFraction) * W, bounded(st.headlineOffsetY(), maxFraction) * H);

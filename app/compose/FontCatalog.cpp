@@ -1,6 +1,7 @@
 #include "app/compose/FontCatalog.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
 #include <QMutex>
@@ -12,6 +13,112 @@ const QString sans = QStringLiteral("DejaVu Sans");
 const QString serif = QStringLiteral("DejaVu Serif");
 const QString mono = QStringLiteral("DejaVu Sans Mono");
 
+// The Noto faces of each script the store languages are written in (fonts-noto-core), sans and
+// serif; the first line covers Latin, Greek and Cyrillic for families that lack some of them.
+struct ScriptFaces
+{
+    const char *sans;
+    const char *serif;
+};
+
+const ScriptFaces scriptFaces[] = {
+    {"Noto Sans", "Noto Serif"},
+    {"Noto Sans Arabic", "Noto Naskh Arabic"},
+    {"Noto Sans Hebrew", "Noto Serif Hebrew"},
+    {"Noto Sans Devanagari", "Noto Serif Devanagari"},
+    {"Noto Sans Bengali", "Noto Serif Bengali"},
+    {"Noto Sans Gurmukhi", "Noto Serif Gurmukhi"},
+    {"Noto Sans Gujarati", "Noto Serif Gujarati"},
+    {"Noto Sans Tamil", "Noto Serif Tamil"},
+    {"Noto Sans Telugu", "Noto Serif Telugu"},
+    {"Noto Sans Kannada", "Noto Serif Kannada"},
+    {"Noto Sans Malayalam", "Noto Serif Malayalam"},
+    {"Noto Sans Sinhala", "Noto Serif Sinhala"},
+    {"Noto Sans Thai", "Noto Serif Thai"},
+    {"Noto Sans Lao", "Noto Serif Lao"},
+    {"Noto Sans Khmer", "Noto Serif Khmer"},
+    {"Noto Sans Myanmar", "Noto Serif Myanmar"},
+    {"Noto Sans Georgian", "Noto Serif Georgian"},
+    {"Noto Sans Armenian", "Noto Serif Armenian"},
+    {"Noto Sans Ethiopic", "Noto Serif Ethiopic"},
+};
+
+// Symbols no script face has (arrows, stars, check marks), in every kind.
+const char *const symbolFaces[] = {"Noto Sans Symbols", "Noto Sans Symbols2"};
+
+// The region suffix of the Noto CJK face for a language code, empty when the language is not
+// written with Han characters. Traditional Chinese of Hong Kong and Macau has its own forms.
+QString cjkRegion(QStringView locale)
+{
+    const QStringList parts = locale.toString().toLower().replace(u'_', u'-').split(u'-');
+    const QString &language = parts.front();
+    if (language == u"ja")
+        return QStringLiteral("JP");
+    if (language == u"ko")
+        return QStringLiteral("KR");
+    if (language != u"zh" && language != u"yue")
+        return {};
+    if (parts.contains(u"hk") || parts.contains(u"mo"))
+        return QStringLiteral("HK");
+    if (parts.contains(u"hant") || parts.contains(u"tw") || language == u"yue")
+        return QStringLiteral("TC");
+    return QStringLiteral("SC");
+}
+
+const FontCatalog::Substitution &entryFor(QStringView requested)
+{
+    for (const auto &s : FontCatalog::table())
+        if (s.requested == requested)
+            return s;
+    return FontCatalog::table().front();
+}
+
+QStringList buildFallbacks(FontCatalog::Kind kind, const QString &region)
+{
+    QStringList faces;
+    auto add = [&](const QString &face) {
+        if (!faces.contains(face) && FontCatalog::isInstalled(face))
+            faces << face;
+    };
+    if (kind == FontCatalog::Kind::mono)
+        add(QStringLiteral("Noto Sans Mono"));
+    for (const ScriptFaces &script : scriptFaces) {
+        const QString serifFace = QString::fromLatin1(script.serif);
+        if (kind == FontCatalog::Kind::serif && FontCatalog::isInstalled(serifFace))
+            add(serifFace);
+        else
+            add(QString::fromLatin1(script.sans));
+    }
+    // The listing's own CJK face first: Han characters take its forms.
+    QStringList regions {QStringLiteral("JP"), QStringLiteral("KR"), QStringLiteral("SC"), QStringLiteral("TC"),
+        QStringLiteral("HK")};
+    if (!region.isEmpty()) {
+        regions.removeAll(region);
+        regions.prepend(region);
+    }
+    for (const QString &r : regions) {
+        switch (kind) {
+        case FontCatalog::Kind::serif:
+            if (FontCatalog::isInstalled(QStringLiteral("Noto Serif CJK ") + r)) {
+                add(QStringLiteral("Noto Serif CJK ") + r);
+                break;
+            }
+            add(QStringLiteral("Noto Sans CJK ") + r);
+            break;
+        case FontCatalog::Kind::mono:
+            add(QStringLiteral("Noto Sans Mono CJK ") + r);
+            add(QStringLiteral("Noto Sans CJK ") + r);
+            break;
+        case FontCatalog::Kind::sans:
+            add(QStringLiteral("Noto Sans CJK ") + r);
+            break;
+        }
+    }
+    for (const char *face : symbolFaces)
+        add(QString::fromLatin1(face));
+    return faces;
+}
+
 } // namespace
 
 const QList<FontCatalog::Substitution> &FontCatalog::table()
@@ -19,18 +126,20 @@ const QList<FontCatalog::Substitution> &FontCatalog::table()
     // Packages: fonts-inter, fonts-quicksand, fonts-crosextra-caladea, fonts-lato, fonts-urw-base35,
     // fonts-liberation2, fonts-dejavu-core, fonts-league-spartan, fonts-comic-neue.
     static const QList<Substitution> substitutions {
-        {QStringLiteral("system"), {QStringLiteral("Inter")}, sans},
-        {QStringLiteral("rounded"), {QStringLiteral("Quicksand")}, sans},
-        {QStringLiteral("serif"), {QStringLiteral("Caladea")}, serif},
-        {QStringLiteral("New York"), {QStringLiteral("Caladea")}, serif},
-        {QStringLiteral("Avenir Next"), {QStringLiteral("Lato")}, sans},
-        {QStringLiteral("Helvetica Neue"), {QStringLiteral("Nimbus Sans"), QStringLiteral("Liberation Sans")}, sans},
-        {QStringLiteral("Georgia"), {QStringLiteral("C059")}, serif},
-        {QStringLiteral("Palatino"), {QStringLiteral("P052")}, serif},
-        {QStringLiteral("Courier New"), {QStringLiteral("Liberation Mono"), QStringLiteral("Nimbus Mono PS")}, mono},
-        {QStringLiteral("Menlo"), {QStringLiteral("DejaVu Sans Mono")}, mono},
-        {QStringLiteral("Futura"), {QStringLiteral("League Spartan"), QStringLiteral("URW Gothic")}, sans},
-        {QStringLiteral("Marker Felt"), {QStringLiteral("Comic Neue")}, sans},
+        {QStringLiteral("system"), {QStringLiteral("Inter")}, sans, Kind::sans},
+        {QStringLiteral("rounded"), {QStringLiteral("Quicksand")}, sans, Kind::sans},
+        {QStringLiteral("serif"), {QStringLiteral("Caladea")}, serif, Kind::serif},
+        {QStringLiteral("New York"), {QStringLiteral("Caladea")}, serif, Kind::serif},
+        {QStringLiteral("Avenir Next"), {QStringLiteral("Lato")}, sans, Kind::sans},
+        {QStringLiteral("Helvetica Neue"), {QStringLiteral("Nimbus Sans"), QStringLiteral("Liberation Sans")}, sans,
+            Kind::sans},
+        {QStringLiteral("Georgia"), {QStringLiteral("C059")}, serif, Kind::serif},
+        {QStringLiteral("Palatino"), {QStringLiteral("P052")}, serif, Kind::serif},
+        {QStringLiteral("Courier New"), {QStringLiteral("Liberation Mono"), QStringLiteral("Nimbus Mono PS")}, mono,
+            Kind::mono},
+        {QStringLiteral("Menlo"), {QStringLiteral("DejaVu Sans Mono")}, mono, Kind::mono},
+        {QStringLiteral("Futura"), {QStringLiteral("League Spartan"), QStringLiteral("URW Gothic")}, sans, Kind::sans},
+        {QStringLiteral("Marker Felt"), {QStringLiteral("Comic Neue")}, sans, Kind::sans},
     };
     return substitutions;
 }
@@ -50,19 +159,29 @@ bool FontCatalog::isInstalled(const QString &family)
 
 QString FontCatalog::family(QStringView requested)
 {
-    const Substitution *entry = nullptr;
-    for (const auto &s : table()) {
-        if (s.requested == requested) {
-            entry = &s;
-            break;
-        }
-    }
-    if (!entry)
-        entry = &table().front();
-    for (const auto &candidate : entry->installed)
+    const Substitution &entry = entryFor(requested);
+    for (const auto &candidate : entry.installed)
         if (isInstalled(candidate))
             return candidate;
-    return entry->fallback;
+    return entry.fallback;
+}
+
+QStringList FontCatalog::scriptFallbacks(QStringView requested, QStringView locale)
+{
+    const Kind kind = entryFor(requested).kind;
+    const QString region = cjkRegion(locale);
+    static QMutex mutex;
+    static QHash<QString, QStringList> known;
+    const QString key = QString::number(int(kind)) + region;
+    {
+        QMutexLocker lock(&mutex);
+        if (auto it = known.constFind(key); it != known.constEnd())
+            return *it;
+    }
+    const QStringList faces = buildFallbacks(kind, region);
+    QMutexLocker lock(&mutex);
+    known.insert(key, faces);
+    return faces;
 }
 
 const QPaintDevice *FontCatalog::referenceDevice()
@@ -75,6 +194,25 @@ const QPaintDevice *FontCatalog::referenceDevice()
         return image;
     }();
     return &device;
+}
+
+bool FontCatalog::covers(const QString &family, char32_t character)
+{
+    static QMutex mutex;
+    static QHash<QString, QHash<char32_t, bool>> known;
+    {
+        QMutexLocker lock(&mutex);
+        const auto &characters = known[family];
+        if (auto it = characters.constFind(character); it != characters.constEnd())
+            return *it;
+    }
+    // Without merging the metrics answer for the family's own face, not for its fallbacks.
+    QFont probe(family);
+    probe.setStyleStrategy(QFont::NoFontMerging);
+    const bool has = isInstalled(family) && QFontMetricsF(probe).inFontUcs4(uint(character));
+    QMutexLocker lock(&mutex);
+    known[family].insert(character, has);
+    return has;
 }
 
 QFont FontCatalog::font(QStringView requested, double pixelSize, bool bold, bool italic, const QPaintDevice *target)

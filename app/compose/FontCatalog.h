@@ -10,14 +10,25 @@
 // The headline font families a style may name, mapped to open fonts that Debian packages install
 // (scripts/install-deps). The style keeps the family it asked for; only drawing substitutes.
 // The screen editor and the renderer both go through here, so they draw the same letters.
+//
+// A store listing may be in any script. Each family draws with its own face where that face has
+// the glyphs, and with a Noto face of the same kind (sans, serif, mono) for every script it
+// lacks; Han characters take the CJK face of the listing's language (Japanese, Korean,
+// Simplified or Traditional Chinese shape them differently). Which face draws a character is
+// decided here, from the fonts' own character maps, never by Qt's font merging: its choice of
+// fallback depends on which fonts a thread used before. Safe to call from any thread.
 class FontCatalog
 {
 public:
+    // Which Noto faces stand in for the scripts a family lacks.
+    enum class Kind { sans, serif, mono };
+
     struct Substitution
     {
         QString requested; // the family as a style stores it ("Avenir Next", "system" ...)
         QStringList installed; // open families to use, best first
         QString fallback; // a family of the same kind that is always installed
+        Kind kind = Kind::sans;
     };
 
     // Every family a style can name, in the order of the headline font choices.
@@ -27,9 +38,16 @@ public:
     // else its fallback; an unknown name draws as the system family.
     static QString family(QStringView requested);
 
-    // A font for drawing: `requested` family substituted, `pixelSize` in pixels of `target`
-    // (the device the text is drawn on; the reference device when none is given). Sizes keep
-    // their fractions whatever the device's resolution.
+    // The installed faces that draw what `requested`'s family has no glyphs for, best first,
+    // for a listing in `locale` (a store language code such as "ja" or "zh-Hant"; may be empty).
+    static QStringList scriptFallbacks(QStringView requested, QStringView locale = {});
+
+    // Whether an installed family has a glyph for `character` (remembered).
+    static bool covers(const QString &family, char32_t character);
+
+    // A font for drawing: `requested` family substituted, `pixelSize` in pixels of `target` (the
+    // device the text is drawn on; the reference device when none is given). Sizes keep their
+    // fractions whatever the device's resolution.
     static QFont font(
         QStringView requested, double pixelSize, bool bold, bool italic, const QPaintDevice *target = nullptr);
 

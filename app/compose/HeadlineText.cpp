@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QRawFont>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
@@ -27,10 +28,11 @@ QColor colourFrom(const Color &c)
         float(std::clamp(c.blue, 0.0, 1.0)), float(std::clamp(c.alpha, 0.0, 1.0)));
 }
 
-HeadlineText common(const TemplateOverrides &style, const QString &text, double scale)
+HeadlineText common(const TemplateOverrides &style, const QString &text, double scale, const LocaleCode &locale)
 {
     HeadlineText t;
     t.text = text;
+    t.locale = locale;
     t.family = style.headlineFont();
     t.italic = style.headlineItalic();
     t.colour
@@ -52,6 +54,87 @@ QTextOption textOption(QTextOption::WrapMode wrap, Qt::LayoutDirection direction
     return option;
 }
 
+bool attachesToPrevious(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        // Joiners and variation selectors belong to the character before them.
+        return c == 0x200C || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF);
+    }
+}
+
+// The face of each stretch of `text` that the family's own face cannot draw: the first script
+// fallback that has the character. Marks and joiners stay with the character they belong to,
+// so a cluster is shaped in one face.
+QList<QTextLayout::FormatRange> fallbackRanges(const QString &text, const QString &primary, const QStringList &fallbacks)
+{
+    QList<QTextLayout::FormatRange> ranges;
+    QString current = primary;
+    int start = 0;
+    auto close = [&](int end) {
+        if (current != primary && end > start) {
+            QTextLayout::FormatRange range;
+            range.start = start;
+            range.length = end - start;
+            range.format.setFontFamilies(QStringList {current});
+            ranges << range;
+        }
+    };
+    for (int i = 0; i < text.size();) {
+        char32_t c = text.at(i).unicode();
+        int length = 1;
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            length = 2;
+        }
+        QString face = current;
+        const QChar::Script script = QChar::script(c);
+        // Spaces, digits and punctuation between letters of a fallback face stay in it, so the
+        // run is shaped whole by the face that knows its script.
+        const bool common = script == QChar::Script_Common || script == QChar::Script_Inherited;
+        if (i > 0 && (attachesToPrevious(c) || (common && current != primary && FontCatalog::covers(current, c)))) {
+            face = current;
+        } else {
+            face = primary;
+            if (!FontCatalog::covers(primary, c)) {
+                for (const QString &fallback : fallbacks) {
+                    if (FontCatalog::covers(fallback, c)) {
+                        face = fallback;
+                        break;
+                    }
+                }
+            }
+        }
+        if (face != current) {
+            close(i);
+            current = face;
+            start = i;
+        }
+        i += length;
+    }
+    close(int(text.size()));
+    return ranges;
+}
+
+// A text laid out in its faces on the reference device.
+struct Shaper
+{
+    QFont font;
+    QString primary;
+    QStringList fallbacks;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+
+    void prepare(QTextLayout &layout, QTextOption::WrapMode wrap) const
+    {
+        layout.setTextOption(textOption(wrap, direction));
+        layout.setFormats(fallbackRanges(layout.text(), primary, fallbacks));
+    }
+};
+
 struct Shaped
 {
     QList<QGlyphRun> glyphs;
@@ -60,15 +143,15 @@ struct Shaped
 
 // One line shaped on its own (bidi order, the faces of its scripts), its glyphs positioned from
 // its left end on the baseline. Trailing white space is left out, so it takes no room.
-Shaped shapeLine(QString text, const QFont &font, Qt::LayoutDirection direction)
+Shaped shapeLine(QString text, const Shaper &shaper, bool withGlyphs = true)
 {
     while (!text.isEmpty() && text.back().isSpace())
         text.chop(1);
     Shaped shaped;
     if (text.isEmpty())
         return shaped;
-    QTextLayout layout(text, font, FontCatalog::referenceDevice());
-    layout.setTextOption(textOption(QTextOption::NoWrap, direction));
+    QTextLayout layout(text, shaper.font, FontCatalog::referenceDevice());
+    shaper.prepare(layout, QTextOption::NoWrap);
     layout.beginLayout();
     QTextLine line = layout.createLine();
     if (line.isValid())
@@ -77,6 +160,8 @@ Shaped shapeLine(QString text, const QFont &font, Qt::LayoutDirection direction)
     if (!line.isValid())
         return shaped;
     shaped.width = line.naturalTextWidth();
+    if (!withGlyphs)
+        return shaped;
     const QPointF origin(line.naturalTextRect().left(), line.y() + line.ascent());
     for (QGlyphRun run : line.glyphRuns()) {
         QList<QPointF> positions = run.positions();
@@ -88,23 +173,49 @@ Shaped shapeLine(QString text, const QFont &font, Qt::LayoutDirection direction)
     return shaped;
 }
 
+// The longest start of `text` (whole characters) that fits `available` with an ellipsis after it.
+QString elided(const QString &text, const Shaper &shaper, double available)
+{
+    if (shapeLine(text, shaper, false).width <= available)
+        return text;
+    const QString ellipsis(QChar(0x2026));
+    std::vector<int> ends;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary())
+        ends.push_back(int(at));
+    // Widths grow with the length: find the last end that fits.
+    int low = 0, high = int(ends.size()) - 1, best = -1;
+    while (low <= high) {
+        const int middle = (low + high) / 2;
+        if (shapeLine(text.left(ends[size_t(middle)]) + ellipsis, shaper, false).width <= available) {
+            best = middle;
+            low = middle + 1;
+        } else {
+            high = middle - 1;
+        }
+    }
+    return best < 0 ? ellipsis : text.left(ends[size_t(best)]) + ellipsis;
+}
+
 } // namespace
 
-std::optional<HeadlineText> HeadlineText::headline(const TemplateOverrides &style, const QString &text, double scale)
+std::optional<HeadlineText> HeadlineText::headline(
+    const TemplateOverrides &style, const QString &text, double scale, const LocaleCode &locale)
 {
     if (text.isEmpty())
         return std::nullopt;
-    HeadlineText t = common(style, text, scale);
+    HeadlineText t = common(style, text, scale, locale);
     t.pixelSize = boundedSize(style.headlinePreviewSize() * scale, scale);
     t.bold = style.headlineWeight() != HeadlineWeight::regular;
     return t;
 }
 
-std::optional<HeadlineText> HeadlineText::subtitle(const TemplateOverrides &style, const QString &text, double scale)
+std::optional<HeadlineText> HeadlineText::subtitle(
+    const TemplateOverrides &style, const QString &text, double scale, const LocaleCode &locale)
 {
     if (text.isEmpty())
         return std::nullopt;
-    HeadlineText t = common(style, text, scale);
+    HeadlineText t = common(style, text, scale, locale);
     const double preview = style.headlinePreviewSizeRaw ? std::max(*style.headlinePreviewSizeRaw * 0.65, 10.0) : 10.4;
     t.pixelSize = boundedSize(preview * scale, scale);
     t.bold = false;
@@ -125,14 +236,17 @@ bool HeadlineText::rightToLeft() const
 std::vector<HeadlineText::Line> HeadlineText::lines(double width, double *height) const
 {
     std::vector<Line> result;
-    const QFont f = font();
-    const QFontMetricsF metrics(f, FontCatalog::referenceDevice());
+    Shaper shaper;
+    shaper.font = font();
+    shaper.primary = FontCatalog::family(rawValue(family));
+    shaper.fallbacks = FontCatalog::scriptFallbacks(rawValue(family), locale.rawValue);
+    shaper.direction = rightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    const QFontMetricsF metrics(shaper.font, FontCatalog::referenceDevice());
     const double available = std::max(0.0, width - 2 * padding);
     const double lineHeight = metrics.lineSpacing();
-    const Qt::LayoutDirection direction = rightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
 
-    QTextLayout layout(text, f, FontCatalog::referenceDevice());
-    layout.setTextOption(textOption(QTextOption::WrapAtWordBoundaryOrAnywhere, direction));
+    QTextLayout layout(text, shaper.font, FontCatalog::referenceDevice());
+    shaper.prepare(layout, QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.beginLayout();
     struct Span
     {
@@ -153,11 +267,11 @@ std::vector<HeadlineText::Line> HeadlineText::lines(double width, double *height
 
     // Leading is the side the text starts from.
     HeadlineAlignment side = alignment;
-    if (direction == Qt::RightToLeft && side != HeadlineAlignment::center)
+    if (shaper.direction == Qt::RightToLeft && side != HeadlineAlignment::center)
         side = side == HeadlineAlignment::leading ? HeadlineAlignment::trailing : HeadlineAlignment::leading;
     const int shown = std::min<int>(int(spans.size()), std::max(lineLimit, 0));
     auto place = [&](const QString &lineText, int index) {
-        Shaped shaped = shapeLine(lineText, f, direction);
+        Shaped shaped = shapeLine(lineText, shaper);
         double x = padding;
         if (side == HeadlineAlignment::center)
             x += (available - shaped.width) / 2.0;
@@ -180,7 +294,7 @@ std::vector<HeadlineText::Line> HeadlineText::lines(double width, double *height
         // No line shows more than a few thousand characters; a huge text is not shaped whole.
         QString rest = text.mid(span.start, 4096);
         rest.replace(u'\n', u' ');
-        place(metrics.elidedText(rest, Qt::ElideRight, available), i);
+        place(elided(rest, shaper, available), i);
     }
     if (height)
         *height = shown * lineHeight;

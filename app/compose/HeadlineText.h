@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/model/LocaleCode.h"
 #include "app/model/StyleVocabulary.h"
 #include "app/model/TemplateOverrides.h"
 
@@ -34,11 +35,15 @@ struct HeadlineText
     HeadlineAlignment alignment = HeadlineAlignment::center;
     double padding = 0; // leading and trailing
     int lineLimit = 3;
+    // The language the text is in: picks the forms of Han characters (Japanese, Korean, Chinese).
+    LocaleCode locale;
 
-    // The headline and subtitle views for `text` on a canvas of size scale `scale`; nothing for
-    // an empty text (a text of spaces is shown).
-    static std::optional<HeadlineText> headline(const TemplateOverrides &style, const QString &text, double scale);
-    static std::optional<HeadlineText> subtitle(const TemplateOverrides &style, const QString &text, double scale);
+    // The headline and subtitle views for `text` in `locale` on a canvas of size scale `scale`;
+    // nothing for an empty text (a text of spaces is shown).
+    static std::optional<HeadlineText> headline(
+        const TemplateOverrides &style, const QString &text, double scale, const LocaleCode &locale = {});
+    static std::optional<HeadlineText> subtitle(
+        const TemplateOverrides &style, const QString &text, double scale, const LocaleCode &locale = {});
 
     // The colour a text takes when the style sets none (the dark scheme's primary colour).
     static QColor primaryColour() { return Qt::white; }

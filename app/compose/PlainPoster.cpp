@@ -29,9 +29,9 @@ void PlainPoster::paint(QPainter &painter, const ComposedScreen::PosterInput &in
     const TemplateOverrides &o = input.overrides;
 
     std::optional<HeadlineText> headline
-        = HeadlineText::headline(o, input.headlineOverride.value_or(input.headline), s);
+        = HeadlineText::headline(o, input.headlineOverride.value_or(input.headline), s, input.locale);
     std::optional<HeadlineText> subtitle
-        = HeadlineText::subtitle(o, input.subtitleOverride.value_or(input.subtitle), s);
+        = HeadlineText::subtitle(o, input.subtitleOverride.value_or(input.subtitle), s, input.locale);
     if (headline) {
         headline->pixelSize = std::min(30.0 * s * input.posterTemplate.headlineScale * o.headlineSizeMultiplier(),
             2.0 * std::max(size.width(), size.height()));

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QtEndian>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <libdeflate.h>
 #include <memory>
 #include <new>
@@ -12,8 +14,6 @@
 namespace {
 
 constexpr int compressionLevel = 6;
-// IDAT chunks of at most this many bytes; decoders read any size, this keeps each one modest.
-constexpr qsizetype idatChunkBytes = 1 << 20;
 
 struct CompressorDeleter
 {
@@ -84,31 +84,24 @@ std::optional<QByteArray> encode(const QImage &image, bool alpha)
     const int width = image.width(), height = image.height();
     const int bpp = alpha ? 4 : 3;
     const qsizetype rowBytes = qsizetype(width) * bpp;
-    const qsizetype rawSize = (rowBytes + 1) * height;
+    const size_t rawSize = size_t(rowBytes + 1) * size_t(height);
     std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
         libdeflate_alloc_compressor(compressionLevel));
     if (!compressor)
         return std::nullopt;
     try {
-        std::vector<uchar> raw(static_cast<size_t>(rawSize));
+        // Filled row by row before it is read: left uninitialised, so no page is touched twice.
+        std::unique_ptr<uchar[]> raw(new uchar[rawSize]);
         std::vector<uchar> current(static_cast<size_t>(rowBytes)), prior(static_cast<size_t>(rowBytes), 0);
         for (int y = 0; y < height; ++y) {
-            uchar *out = raw.data() + qsizetype(y) * (rowBytes + 1);
+            uchar *out = raw.get() + qsizetype(y) * (rowBytes + 1);
             unpackRow(current.data(), reinterpret_cast<const QRgb *>(image.constScanLine(y)), width, alpha);
             out[0] = 4; // Paeth
             paethRow(out + 1, current.data(), prior.data(), rowBytes, bpp);
             current.swap(prior);
         }
 
-        std::vector<uchar> compressed(libdeflate_zlib_compress_bound(compressor.get(), size_t(rawSize)));
-        const size_t compressedSize = libdeflate_zlib_compress(
-            compressor.get(), raw.data(), size_t(rawSize), compressed.data(), compressed.size());
-        if (compressedSize == 0)
-            return std::nullopt;
-        raw = {};
-
         QByteArray png;
-        png.reserve(qsizetype(compressedSize) + 128);
         png.append("\x89PNG\r\n\x1a\n", 8);
         QByteArray header;
         appendUint32(header, quint32(width));
@@ -126,10 +119,26 @@ std::optional<QByteArray> encode(const QImage &image, bool alpha)
             density.append(char(1)); // per metre
             appendChunk(png, "pHYs", density.constData(), density.size());
         }
-        const char *data = reinterpret_cast<const char *>(compressed.data());
-        for (qsizetype offset = 0; offset < qsizetype(compressedSize); offset += idatChunkBytes)
-            appendChunk(png, "IDAT", data + offset, std::min(idatChunkBytes, qsizetype(compressedSize) - offset));
+
+        // One IDAT chunk, compressed in place: only the pages the compressed bytes need are
+        // touched, however large the bound.
+        const qsizetype idatStart = png.size();
+        const size_t bound = libdeflate_zlib_compress_bound(compressor.get(), rawSize);
+        if (bound > size_t(std::numeric_limits<qint32>::max()) - size_t(idatStart) - 64)
+            return std::nullopt;
+        png.resize(idatStart + 8 + qsizetype(bound));
+        char *idat = png.data() + idatStart;
+        const size_t compressedSize
+            = libdeflate_zlib_compress(compressor.get(), raw.get(), rawSize, idat + 8, bound);
+        if (compressedSize == 0)
+            return std::nullopt;
+        raw.reset();
+        qToBigEndian(quint32(compressedSize), idat);
+        std::memcpy(idat + 4, "IDAT", 4);
+        png.resize(idatStart + 8 + qsizetype(compressedSize));
+        appendUint32(png, libdeflate_crc32(0, png.constData() + idatStart + 4, compressedSize + 4));
         appendChunk(png, "IEND", nullptr, 0);
+        png.squeeze();
         return png;
     } catch (const std::bad_alloc &) {
         return std::nullopt;

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "app/core/BrevanoError.h"
+#include "app/github/RsaPrivateKey.h"
+
+#include <QCoroTask>
 
 #include <QByteArray>
 #include <QDateTime>
@@ -99,5 +102,17 @@ QByteArray pkcs12DeriveKey(
 QByteArray encrypt3DES(const QByteArray &plaintext, const QByteArray &key, const QByteArray &iv);
 // Bytes from the system's secure random source. Throws Generror when it cannot deliver.
 QByteArray randomBytes(qsizetype count);
+
+// --- Android upload keystores ----------------------------------------------------------------
+
+// A self-signed X.509 v3 certificate (SHA-256 with RSA, 25 years from now) whose issuer and
+// subject are the common name ("Upload" when empty). Throws Generror (`signing`).
+QByteArray selfSignedCertificate(const QString &commonName, const RsaPrivateKey &key, const QByteArray &publicKeyPkcs1);
+// A new upload keystore: a fresh 2048-bit RSA key and its certificate in a PKCS#12 file whose
+// one password encrypts the key and keys the MAC; both bags carry the alias as friendly name.
+// Runs on the thread pool (key generation takes a moment). Throws Generror.
+QCoro::Task<QByteArray> generate(QString alias, QString password);
+// The same work, on the calling thread.
+QByteArray generateBlocking(const QString &alias, const QString &password);
 
 } // namespace AndroidKeystoreGenerator

@@ -1,9 +1,11 @@
 // Full screenshot render plus PNG encode per platform size, for the default look and the heaviest
-// theme preset, against the PNG encode of the same picture alone; and every preset once, with the
-// process's peak resident memory. Run by hand: build/bench/compose/bench_compose
+// theme preset; the same render encoded with Qt's PNG writer instead of ours; the PNG encode of the
+// same picture alone with either encoder (the floors), with the file sizes; and every preset once,
+// with the process's peak resident memory. Run by hand: build/bench/compose/bench_compose
 #include "app/compose/ComposedScreen.h"
 #include "app/compose/ScreenTheme.h"
 #include "app/compose/ScreenshotRenderer.h"
+#include "app/core/PngEncoding.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -86,23 +88,61 @@ double peakRssMiB()
 void renderAndEncode(benchmark::State &state, const Size &size, const QString &theme)
 {
     const ComposedScreen screen = screenFor(size, theme);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(ScreenshotRenderer::render(screen, screen.canvasSize));
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        const QByteArray png = ScreenshotRenderer::render(screen, screen.canvasSize);
+        bytes = png.size();
+        benchmark::DoNotOptimize(png);
+    }
+    state.counters["file_KiB"] = double(bytes) / 1024.0;
     state.counters["peakRSS_MiB"] = peakRssMiB();
 }
 
-void encodeOnly(benchmark::State &state, const Size &size)
+QByteArray qtWriterPng(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    writer.write(image);
+    return bytes;
+}
+
+// The render core as ScreenshotRenderer::render draws it, encoded by Qt's PNG writer: the
+// reference the renderer's own encoder is measured against.
+void renderAndQtEncode(benchmark::State &state, const Size &size)
 {
     const ComposedScreen screen = screenFor(size, QString());
-    const QImage picture = QImage::fromData(ScreenshotRenderer::render(screen, screen.canvasSize), "PNG");
+    qint64 bytes = 0;
     for (auto _ : state) {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "png");
-        writer.write(picture);
-        benchmark::DoNotOptimize(bytes);
+        QImage image(screen.canvasSize.toSize(), QImage::Format_RGB32);
+        image.fill(Qt::black);
+        {
+            QPainter painter(&image);
+            screen.paint(painter);
+        }
+        const QByteArray png = qtWriterPng(image);
+        bytes = png.size();
+        benchmark::DoNotOptimize(png);
     }
+    state.counters["file_KiB"] = double(bytes) / 1024.0;
+}
+
+enum class Encoder { ours, qt };
+
+void encodeOnly(benchmark::State &state, const Size &size, Encoder encoder)
+{
+    const ComposedScreen screen = screenFor(size, QString());
+    const QImage picture = QImage::fromData(ScreenshotRenderer::render(screen, screen.canvasSize), "PNG")
+                               .convertToFormat(QImage::Format_RGB32);
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        const QByteArray png = encoder == Encoder::ours ? pngData(picture, true).value_or(QByteArray())
+                                                        : qtWriterPng(picture);
+        bytes = png.size();
+        benchmark::DoNotOptimize(png);
+    }
+    state.counters["file_KiB"] = double(bytes) / 1024.0;
 }
 
 void everyPreset(benchmark::State &state, const Size &size)
@@ -129,9 +169,15 @@ int main(int argc, char **argv)
         benchmark::RegisterBenchmark((std::string("RenderEncode/") + heaviest + "/" + size.name).c_str(),
             [size](benchmark::State &s) { renderAndEncode(s, size, QString::fromLatin1(heaviest)); })
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("EncodeOnly/") + size.name).c_str(), [size](benchmark::State &s) {
-            encodeOnly(s, size);
-        })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("RenderQtEncode/default/") + size.name).c_str(),
+            [size](benchmark::State &s) { renderAndQtEncode(s, size); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("EncodeOnly/libdeflate/") + size.name).c_str(),
+            [size](benchmark::State &s) { encodeOnly(s, size, Encoder::ours); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("EncodeOnly/QtWriter/") + size.name).c_str(),
+            [size](benchmark::State &s) { encodeOnly(s, size, Encoder::qt); })
+            ->Unit(benchmark::kMillisecond);
     }
     for (const Size &size : {sizes[0], sizes[3]})
         benchmark::RegisterBenchmark(

@@ -122,8 +122,9 @@ TEST_F(AppUpdateTest, UnusableDocumentsCountAsAbsent)
 TEST_F(AppUpdateTest, ASlowDocumentTimesOutAndCountsAsAbsent)
 {
     const auto previous = AppUpdate::documentTimeout();
-    AppUpdate::setDocumentTimeout(200ms);
-    serve(minimum("9.0").withDelay(1500), store("1.5"));
+    // Wide enough that the prompt answer arrives on a loaded machine; the slow one never does.
+    AppUpdate::setDocumentTimeout(1000ms);
+    serve(minimum("9.0").withDelay(4000), store("1.5"));
     EXPECT_EQ(checkAs(QStringLiteral("1.2")), AppUpdate::State::available(QStringLiteral("1.5")));
     AppUpdate::setDocumentTimeout(previous);
 }

@@ -367,7 +367,13 @@ TEST_F(PlayAPITest, CancellationEndsAWaitAtOnce)
     cancellable.cancel = CancelToken::make();
     play.server().enqueue("GET", trackPath(), FakeResponse::json(503, "{}"));
     PlayAPI api(play.accessToken(), email, cancellable);
-    QTimer::singleShot(50, [token = cancellable.cancel] { token->cancel(); });
+    // Cancel once the first answer has arrived and the retry wait has begun, however slow the machine.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!play.server().requests().isEmpty())
+            cancellable.cancel->cancel();
+    });
+    poll.start(10);
     caught<Cancelled>(api.send("GET", address(trackPath())));
     EXPECT_EQ(play.server().requests().size(), 1);
 }

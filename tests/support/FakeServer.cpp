@@ -132,6 +132,7 @@ FakeServer::FakeServer()
         RecordedRequest request;
         request.method = QString::fromStdString(req.method);
         request.path = QString::fromStdString(req.path);
+        request.rawTarget = QByteArray::fromStdString(req.target);
         const auto queryStart = req.target.find('?');
         if (queryStart != std::string::npos)
             request.query = QUrlQuery(QString::fromStdString(req.target.substr(queryStart + 1)));

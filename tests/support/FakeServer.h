@@ -17,6 +17,7 @@ struct RecordedRequest
 {
     QString method;
     QString path;          // without the query
+    QByteArray rawTarget;  // path and query exactly as sent, still percent-encoded
     QUrlQuery query;
     QList<QPair<QByteArray, QByteArray>> headers;  // names as sent
     QByteArray body;

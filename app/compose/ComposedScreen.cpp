@@ -188,6 +188,9 @@ ComposedScreen::PosterInput ComposedScreen::posterInput(const QSizeF &size) cons
     }
     in.headline = headline;
     in.subtitle = subtitle;
+    in.appName = appName;
+    in.award = award;
+    in.stats = stats;
     return in;
 }
 

@@ -61,6 +61,9 @@ struct ComposedScreen
         // The project's own texts for the screen, used when there is no override.
         QString headline;
         QString subtitle;
+        QString appName;
+        QString award;
+        QList<Stat> stats;
     };
     // Draws a poster into (0, 0, input.canvasSize). The marketing design area supplies the real
     // one; without it a plain poster is drawn.
@@ -124,6 +127,9 @@ struct ComposedScreen
     TemplateOverrides storedStyle; // the screen's overrides, else the project's, else empty
     QString headline; // for the screen and locale (default locale as fallback)
     QString subtitle;
+    QString appName; // the project's name, for the poster's logo row
+    QString award; // the poster's award line and figures in the locale
+    QList<Stat> stats;
     std::optional<QUuid> templateID; // the screen's marketing template, else the project's
     QString projectFolder; // stored relative paths are resolved against it
     PosterPainter poster;

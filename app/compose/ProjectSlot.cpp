@@ -19,6 +19,10 @@ ScreenshotRenderer::Slot make(const Project &project, const QString &projectFold
     slot.storedStyle = ProjectScreens::screenOverrides(project, platform, screen);
     slot.headline = ProjectScreens::headline(project, screen, locale);
     slot.subtitle = ProjectScreens::subtitle(project, screen, locale);
+    slot.appName = project.name();
+    slot.award = ProjectScreens::marketingText(project, MarketingField::award, screen, locale);
+    for (const ProjectScreens::Stat &stat : ProjectScreens::stats(project, screen, locale))
+        slot.stats.append({stat.value, stat.label});
     // The screen's own choice only: the project-wide template id is kept for backups.
     slot.templateID = ProjectScreens::templateIDForScreen(project, screen);
     // iconFilePath also refuses a link that leads out of the project folder.

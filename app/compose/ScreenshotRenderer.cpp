@@ -163,6 +163,9 @@ ComposedScreen ScreenshotRenderer::composedScreen(const Slot &slot)
     screen.storedStyle = slot.storedStyle;
     screen.headline = slot.headline;
     screen.subtitle = slot.subtitle;
+    screen.appName = slot.appName;
+    screen.award = slot.award;
+    screen.stats = slot.stats;
     screen.templateID = slot.templateID;
     screen.projectFolder = slot.projectFolder;
     screen.poster = slot.poster;

@@ -53,6 +53,9 @@ public:
         TemplateOverrides storedStyle; // the screen's overrides, else the project's, else empty
         QString headline;
         QString subtitle;
+        QString appName;
+        QString award;
+        QList<ComposedScreen::Stat> stats;
         std::optional<QUuid> templateID;
         std::optional<QString> iconRelativePath;
         ComposedScreen::PosterPainter poster;

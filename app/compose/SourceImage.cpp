@@ -1,6 +1,6 @@
 #include "app/compose/SourceImage.h"
 
-#include "app/publish/HeicImage.h"
+#include "app/core/HeicImage.h"
 
 #include <QFileInfo>
 #include <QImageReader>

@@ -28,6 +28,25 @@ const Symbol symbols[] = {
         R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 20">)"
         R"(<path fill-rule="evenodd" d="M4 1h16a3 3 0 0 1 3 3v12a3 3 0 0 1-3 3H4a3 3 0 0 1-3-3V4a3 3 0 0 1 3-3z)"
         R"(M16 4.7a1.9 1.9 0 1 0 0 3.8a1.9 1.9 0 1 0 0-3.8z"/></svg>)"},
+    // Marketing poster: the award laurel (the trailing one is this mirrored) and rating stars.
+    {"laurel.leading",
+        R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 14 24">)"
+        R"(<path d="M10.5 23.2C5.2 21.6 1.6 17.2 1.6 11.6c0-3.9 1.6-7.3 4.4-9.8l.8.7C4.3 4.9 2.9 8 2.9 11.6)"
+        R"(c0 5 3.2 9 8 10.5z"/>)"
+        R"(<path d="M3.3 16.4c-1.9-.4-3-1.9-3.1-3.9 1.9.4 3 1.9 3.1 3.9zM2.3 11.2C.6 10.3-.1 8.6.3 6.7)"
+        R"(c1.7.9 2.4 2.6 2 4.5zM3.4 6.2C2.3 4.8 2.3 3 3.3 1.4c1.1 1.4 1.1 3.2.1 4.8zM6.3 20.2c-2 .1-3.5-1-4.2-2.8)"
+        R"(c2-.1 3.5 1 4.2 2.8zM6.9 3.6C6.7 2 7.5.6 9 0c.2 1.6-.6 3-2.1 3.6z"/></svg>)"},
+    {"star.fill",
+        R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24">)"
+        R"(<path d="M12 1.5l3.1 6.6 7.2.9-5.3 5 1.4 7.1L12 17.6l-6.4 3.5 1.4-7.1-5.3-5 7.2-.9z"/></svg>)"},
+    {"star.leadinghalf.filled",
+        R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24">)"
+        R"(<path fill-rule="evenodd" d="M12 1.5l3.1 6.6 7.2.9-5.3 5 1.4 7.1L12 17.6l-6.4 3.5 1.4-7.1-5.3-5 7.2-.9z)"
+        R"(M12 5.6v10.3l4.2 2.3-.9-4.7 3.5-3.3-4.8-.6z"/></svg>)"},
+    {"star",
+        R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24">)"
+        R"(<path fill-rule="evenodd" d="M12 1.5l3.1 6.6 7.2.9-5.3 5 1.4 7.1L12 17.6l-6.4 3.5 1.4-7.1-5.3-5 7.2-.9z)"
+        R"(M12 5.6l-2.1 4.4-4.8.6 3.5 3.3-.9 4.7 4.3-2.3 4.2 2.3-.9-4.7 3.5-3.3-4.8-.6z"/></svg>)"},
 };
 
 } // namespace

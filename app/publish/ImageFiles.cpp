@@ -1,6 +1,6 @@
 #include "app/publish/ImageFiles.h"
 
-#include "app/publish/HeicImage.h"
+#include "app/core/HeicImage.h"
 
 #include <QColorSpace>
 #include <QFile>

@@ -19,7 +19,7 @@ const LocaleCode en("en-US");
 
 DeviceSlot slotOf(TargetPlatform platform)
 {
-    return {platform, screenshotSize(platform), ProjectPlatforms::defaultOrientation(platform)};
+    return DeviceSlot::make(platform, ProjectPlatforms::defaultOrientation(platform));
 }
 
 class ScreenshotImportTest : public ::testing::Test

@@ -1,4 +1,4 @@
-#include "app/publish/HeicImage.h"
+#include "app/core/HeicImage.h"
 
 #include <QFile>
 #include <QImageReader>

@@ -1,9 +1,9 @@
 #include "app/play/PlayAddress.h"
 
+#include "app/core/PeerAddress.h"
 #include "app/core/UserDefaults.h"
 #include "app/model/LocaleCode.h"
 
-#include <QHostAddress>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -17,11 +17,11 @@ namespace {
 
 QUrl settingOr(const QString &key, const QString &fallback)
 {
+    // Tokens and assertions go wherever these point: https only, but for a local test peer.
     const std::optional<QString> stored = UserDefaults::standard().stringValue(key);
-    if (stored && !stored->trimmed().isEmpty()) {
-        const QUrl url(stored->trimmed(), QUrl::StrictMode);
-        if (url.isValid() && !url.host().isEmpty())
-            return url;
+    if (stored) {
+        if (const std::optional<QUrl> url = PeerAddress::baseFromSetting(*stored))
+            return *url;
     }
     return QUrl(fallback);
 }
@@ -83,17 +83,6 @@ bool isGoogleTokenEndpoint(const QUrl &url)
         return false;
     const QString host = url.host().toLower();
     return host == QLatin1String("oauth2.googleapis.com") || host == QLatin1String("accounts.google.com");
-}
-
-bool isLoopback(const QUrl &url)
-{
-    if (!url.isValid())
-        return false;
-    const QString host = url.host();
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
 }
 
 bool isPackageName(QStringView text)

@@ -61,12 +61,9 @@ std::optional<ICloudVault::VaultedProject> readRow(const QString &projectFolder)
     const QString path = projectFolder + QStringLiteral("/project.json");
     if (!FolderCopy::exists(path))
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
     ProjectBackup backup;
     try {
-        backup = ProjectBackupService::decode(file.readAll());
+        backup = ProjectBackupService::decode(ProjectBackupService::readDocument(path));
     } catch (const std::exception &) {
         return std::nullopt;
     }
@@ -308,10 +305,12 @@ QCoro::Task<std::shared_ptr<Project>> restore(QUuid projectID, ModelContext &con
     const QString projectFolder = projectFolderIn(*folder, projectID);
     auto downloading = downloadFolder(projectFolder, restoreWait);
     co_await std::move(downloading);
-    // The profile may have been switched (and its store closed) during the wait.
+    auto reading = runInBackground([projectFolder]() { return ProjectBackupService::read(projectFolder); });
+    const ProjectBackup backup = co_await std::move(reading);
+    // The profile may have been switched (and its store closed) during the waits.
     if (!guard)
         throw Cancelled();
-    co_return ProjectBackupService::restore(projectFolder, *guard, true);
+    co_return ProjectBackupService::restore(backup, projectFolder, *guard, true);
 }
 
 QCoro::Task<void> remove(QUuid projectID)

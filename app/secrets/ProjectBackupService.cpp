@@ -1,5 +1,6 @@
 #include "app/secrets/ProjectBackupService.h"
 
+#include "app/core/BoundedFile.h"
 #include "app/core/ProfileStore.h"
 #include "app/model/JsonWriter.h"
 #include "app/model/ModelContext.h"
@@ -35,19 +36,6 @@ void writeAtomically(const QString &path, const QByteArray &bytes)
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw FolderCopy::CopyError(
             QStringLiteral("The backup could not be written."), path + QStringLiteral(": ") + file.errorString());
-}
-
-QByteArray readWhole(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FolderCopy::CopyError(
-            QStringLiteral("The backup could not be read."), path + QStringLiteral(": ") + file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw FolderCopy::CopyError(
-            QStringLiteral("The backup could not be read."), path + QStringLiteral(": ") + file.errorString());
-    return bytes;
 }
 
 // Takes the restored objects out of the context again; their insertion and removal share the
@@ -100,12 +88,31 @@ void writeSnapshot(const Snapshot &snapshot, const QString &folder)
     writeAtomically(QDir(folder).filePath(jsonFileName()), snapshot.document);
 }
 
-std::shared_ptr<Project> restore(const QString &folder, ModelContext &context, bool keepStoredID)
+ProjectBackup read(const QString &folder)
 {
     const QString jsonPath = QDir(folder).filePath(jsonFileName());
     if (!FolderCopy::exists(jsonPath))
         throw BackupError(BackupError::Kind::notABackup, jsonPath);
-    const ProjectBackup backup = decode(readWhole(jsonPath));
+    return decode(readDocument(jsonPath));
+}
+
+QByteArray readDocument(const QString &path)
+{
+    try {
+        return BoundedFile::read(path, maxDocumentBytes);
+    } catch (const BoundedFile::ReadError &error) {
+        throw FolderCopy::CopyError(QStringLiteral("The backup could not be read."), error.detail());
+    }
+}
+
+std::shared_ptr<Project> restore(const QString &folder, ModelContext &context, bool keepStoredID)
+{
+    return restore(read(folder), folder, context, keepStoredID);
+}
+
+std::shared_ptr<Project> restore(
+    const ProjectBackup &backup, const QString &folder, ModelContext &context, bool keepStoredID)
+{
 
     // An identifier that cannot be checked counts as taken: a second project under a live id
     // would be refused by the store anyway.

@@ -158,6 +158,9 @@ QJsonObject toJson(const Index &index)
     };
 }
 
+// Room for the suffix that keeps a name unique ("-" + six id characters + "-" + a counter).
+constexpr qsizetype maxBaseNameLength = ProjectBackupService::maxFolderNameBytes - 24;
+
 QString uniqueFolderName(const QString &safeName, const QUuid &id, QSet<QString> &usedLowerCase)
 {
     QString name = safeName;
@@ -213,7 +216,7 @@ QCoro::Task<ExportResult> exportProjects(QList<std::shared_ptr<Project>> project
         const Progress step {i, total, snapshot.name};
         report(step);
         const QString folderName
-            = uniqueFolderName(ProjectBackupService::fileSafeName(snapshot.name), snapshot.id, usedNames);
+            = uniqueFolderName(ProjectBackupService::fileSafeName(snapshot.name, maxBaseNameLength), snapshot.id, usedNames);
         const QString projectFolder = QDir(exportFolder).filePath(folderName);
         auto writeProject = [snapshot, projectFolder] {
             makeFolder(projectFolder);

@@ -61,7 +61,9 @@ BackupError::BackupError(Kind kind, QString detail)
 QString backup(const Project &project, const QString &destination)
 {
     const QString name = project.name().isEmpty() ? QStringLiteral("project") : project.name();
-    const QString folder = QDir(destination).filePath(fileSafeName(name) + QStringLiteral("-backup-") + timestamp());
+    const QString suffix = QStringLiteral("-backup-") + timestamp();
+    const QString folder
+        = QDir(destination).filePath(fileSafeName(name, maxFolderNameBytes - suffix.size()) + suffix);
     write(project, folder);
     return folder;
 }
@@ -165,7 +167,7 @@ std::shared_ptr<Project> restore(
     return project;
 }
 
-QString fileSafeName(const QString &text)
+QString fileSafeName(const QString &text, qsizetype maxLength)
 {
     QString result;
     bool lastWasDash = false;
@@ -183,6 +185,8 @@ QString fileSafeName(const QString &text)
     }
     while (result.startsWith(QLatin1Char('-')))
         result.remove(0, 1);
+    if (result.size() > maxLength)
+        result.truncate(maxLength);
     while (result.endsWith(QLatin1Char('-')))
         result.chop(1);
     return result.isEmpty() ? QStringLiteral("project") : result;

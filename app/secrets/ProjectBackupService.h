@@ -67,9 +67,12 @@ std::shared_ptr<Project> restore(const QString &folder, ModelContext &context, b
 std::shared_ptr<Project> restore(
     const ProjectBackup &backup, const QString &folder, ModelContext &context, bool keepStoredID);
 
+// The longest file name the file systems in use take (255 bytes).
+constexpr qsizetype maxFolderNameBytes = 255;
+
 // Only ASCII letters, digits, "-" and "_"; runs of other characters become one "-", trimmed;
-// "project" when nothing is left.
-QString fileSafeName(const QString &text);
+// cut to at most maxLength characters (one byte each); "project" when nothing is left.
+QString fileSafeName(const QString &text, qsizetype maxLength = maxFolderNameBytes);
 
 // "yyyy-MM-dd-HHmmss" of the local time.
 QString timestamp(const QDateTime &localTime = QDateTime::currentDateTime());

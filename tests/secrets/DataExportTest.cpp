@@ -21,6 +21,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -243,6 +244,24 @@ TEST_F(DataExportTest, ImportRestoresAnExportIntoAnotherProfile)
     EXPECT_EQ(readFile(ProfileStore::projectFolder(id) + "/iphone/en-US/01.png"), "png bytes");
     // Only the project's own folder sits in the library: no staging folder is left behind.
     EXPECT_EQ(entries(ProfileStore::libraryFolder()), QStringList {ProfileSpace::lowerID(id)});
+}
+
+// Names of up to 255 bytes, still unique when two long names share their beginning.
+TEST_F(DataExportTest, LongProjectNamesAreShortenedAndStayUnique)
+{
+    const QString shared(300, QLatin1Char('a'));
+    const auto first = addProject(shared + "-one");
+    const auto second = addProject(shared + "-two");
+    const auto result = exportAll(outside.path());
+    EXPECT_EQ(result.projectCount, 2);
+    const QStringList folders = entries(result.folder).filter(QRegularExpression("^a+"));
+    ASSERT_EQ(folders.size(), 2) << folders.join(' ').toStdString();
+    QSet<QUuid> ids;
+    for (const QString &folder : folders) {
+        EXPECT_LE(folder.toUtf8().size(), ProjectBackupService::maxFolderNameBytes);
+        ids.insert(ProjectBackupService::decode(readFile(result.folder + "/" + folder + "/project.json")).id);
+    }
+    EXPECT_EQ(ids, (QSet<QUuid> {first->id(), second->id()}));
 }
 
 // Outside files that are no plain files, or far too large for their format, are not read: a

@@ -1,7 +1,6 @@
 #include "app/core/BoundedFile.h"
 
 #include <QFile>
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -57,7 +56,7 @@ QByteArray read(const QString &path, qint64 maxBytes)
         const int error = errno;
         throw failure(error == ENOENT ? ReadError::Kind::missing : ReadError::Kind::unreadable, std::strerror(error));
     }
-    struct stat info {};
+    struct stat info = {};
     if (::fstat(file.fd, &info) != 0)
         throw failure(ReadError::Kind::unreadable, std::strerror(errno));
     if (!S_ISREG(info.st_mode))

@@ -7,7 +7,6 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QStringDecoder>
-
 #include <algorithm>
 #include <optional>
 
@@ -85,7 +84,6 @@ bool isLineBreak(QChar c)
         return false;
     }
 }
-
 
 // The page is outside input: every pass below reads it once from left to right, so a crafted page
 // costs time in proportion to its size. Each pass gives what its regular expression would
@@ -452,7 +450,8 @@ QString PrivacyPolicyText::extractText(const QString &html, const std::shared_pt
         },
         u"\n\n");
     // <[^>]+>
-    text = replaceTags(text, [](QStringView, qsizetype at, qsizetype gt) { return gt > at + 1; }, u"");
+    text = replaceTags(
+        text, [](QStringView, qsizetype at, qsizetype gt) { return gt > at + 1; }, u"");
     CancelToken::check(cancel);
     text = decodeEntities(text);
     CancelToken::check(cancel);

@@ -241,8 +241,8 @@ QCoro::Task<HttpResponse> perform(HttpRequest request, std::shared_ptr<CancelTok
             if (request.body) {
                 throw NetworkError(NetworkError::Kind::other, QNetworkReply::InsecureRedirectError,
                     QStringLiteral("refused to send the body of %1 %2 on to %3")
-                        .arg(QString::fromLatin1(method), safeUrlText(request.url),
-                            safeUrlText(result.redirectTarget)));
+                        .arg(
+                            QString::fromLatin1(method), safeUrlText(request.url), safeUrlText(result.redirectTarget)));
             }
             request.headers.removeIf([](const auto &h) { return isCredentialHeader(h.first); });
         }

@@ -215,8 +215,8 @@ QCoro::Task<ExportResult> exportProjects(QList<std::shared_ptr<Project>> project
         const Snapshot snapshot = snapshots.at(i);
         const Progress step {i, total, snapshot.name};
         report(step);
-        const QString folderName
-            = uniqueFolderName(ProjectBackupService::fileSafeName(snapshot.name, maxBaseNameLength), snapshot.id, usedNames);
+        const QString folderName = uniqueFolderName(
+            ProjectBackupService::fileSafeName(snapshot.name, maxBaseNameLength), snapshot.id, usedNames);
         const QString projectFolder = QDir(exportFolder).filePath(folderName);
         auto writeProject = [snapshot, projectFolder] {
             makeFolder(projectFolder);
@@ -373,8 +373,9 @@ QCoro::Task<ImportOutcome> importFolder(QString folder, ModelContext &context)
         const QString manifestPath = QDir(projectFolder).filePath(manifestFileName());
         std::optional<ProjectBackup> backup;
         try {
-            auto reading = runInBackground(
-                [manifestPath]() { return ProjectBackupService::decode(ProjectBackupService::readDocument(manifestPath)); });
+            auto reading = runInBackground([manifestPath]() {
+                return ProjectBackupService::decode(ProjectBackupService::readDocument(manifestPath));
+            });
             backup = co_await std::move(reading);
         } catch (const std::exception &error) {
             qCInfo(lcDataExport) << "skipping an unreadable project.json:" << error.what();

@@ -62,8 +62,7 @@ QString backup(const Project &project, const QString &destination)
 {
     const QString name = project.name().isEmpty() ? QStringLiteral("project") : project.name();
     const QString suffix = QStringLiteral("-backup-") + timestamp();
-    const QString folder
-        = QDir(destination).filePath(fileSafeName(name, maxFolderNameBytes - suffix.size()) + suffix);
+    const QString folder = QDir(destination).filePath(fileSafeName(name, maxFolderNameBytes - suffix.size()) + suffix);
     write(project, folder);
     return folder;
 }

@@ -185,8 +185,8 @@ TEST_F(ASCAPIClient, AnswersThatAreNotJsonFailWithTheReadersError)
 TEST_F(ASCAPIClient, BaseUrlSettingFallsBackToApple)
 {
     // The bearer token would travel in the clear to any of these.
-    for (const char *refused : {"ftp://example.com", "http://api.example.com", "http://10.0.0.8:8080",
-             "https://user:pw@api.example.com"}) {
+    for (const char *refused :
+        {"ftp://example.com", "http://api.example.com", "http://10.0.0.8:8080", "https://user:pw@api.example.com"}) {
         UserDefaults::standard().setValue(ASCAPI::baseURLKey(), QString::fromLatin1(refused));
         EXPECT_EQ(ASCAPI::configuredBaseURL(), QUrl("https://api.appstoreconnect.apple.com")) << refused;
     }

@@ -10,8 +10,8 @@
 #include "tests/play/PlayTestSupport.h"
 
 #include <QJsonArray>
-#include <functional>
 #include <QUrlQuery>
+#include <functional>
 
 using namespace playtest;
 using testsupport::FakeResponse;
@@ -75,13 +75,15 @@ TEST_F(PlayAuthTest, AddressSettingsAreHttpsOrLoopback)
         QUrl fallback;
     };
     const QList<Setting> settings {
-        {PlayAddress::tokenEndpointKey(), &PlayAddress::defaultTokenEndpoint, QUrl("https://oauth2.googleapis.com/token")},
+        {PlayAddress::tokenEndpointKey(), &PlayAddress::defaultTokenEndpoint,
+            QUrl("https://oauth2.googleapis.com/token")},
         {PlayAddress::publisherBaseKey(), &PlayAddress::publisherBase, QUrl("https://androidpublisher.googleapis.com")},
         {PlayAddress::reportingBaseKey(), &PlayAddress::reportingBase,
             QUrl("https://playdeveloperreporting.googleapis.com")},
     };
     for (const Setting &setting : settings) {
-        for (const char *refused : {"http://collector.example.com/token", "http://192.168.1.4/x", "ftp://example.com"}) {
+        for (const char *refused :
+            {"http://collector.example.com/token", "http://192.168.1.4/x", "ftp://example.com"}) {
             UserDefaults::standard().setValue(setting.key, QString::fromLatin1(refused));
             EXPECT_EQ(setting.read(), setting.fallback) << refused;
         }

@@ -3,6 +3,7 @@
 #include "app/appstore/ASCAddress.h"
 #include "app/appstore/ASCDocument.h"
 #include "app/core/HttpRequest.h"
+#include "app/core/PeerAddress.h"
 #include "app/core/Telemetry.h"
 #include "app/core/UserDefaults.h"
 
@@ -102,14 +103,14 @@ QUrl ASCAPI::defaultBaseURL()
 QUrl ASCAPI::configuredBaseURL()
 {
     if (const auto configured = UserDefaults::standard().stringValue(baseURLKey())) {
-        QUrl url(*configured, QUrl::StrictMode);
-        if (url.isValid() && (url.scheme() == u"https" || url.scheme() == u"http") && !url.host().isEmpty()) {
-            url.setPath(QString());
-            url.setQuery(QString());
-            url.setFragment(QString());
-            return url;
+        // The bearer token goes wherever this points: https only, but for a local test peer.
+        if (std::optional<QUrl> url = PeerAddress::baseFromSetting(*configured)) {
+            url->setPath(QString());
+            url->setQuery(QString());
+            url->setFragment(QString());
+            return *url;
         }
-        qCWarning(lcASC) << "Ignoring an App Store Connect base URL that is not an http(s) origin";
+        qCWarning(lcASC) << "Ignoring an App Store Connect base URL that is not https (or http on this computer)";
     }
     return defaultBaseURL();
 }

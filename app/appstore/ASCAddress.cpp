@@ -1,20 +1,12 @@
 #include "app/appstore/ASCAddress.h"
 
-namespace ASCAddress {
+#include "app/core/PeerAddress.h"
 
-int effectivePort(const QUrl &url)
-{
-    if (url.scheme() == u"https")
-        return url.port(443);
-    if (url.scheme() == u"http")
-        return url.port(80);
-    return url.port(-1);
-}
+namespace ASCAddress {
 
 bool isSameOrigin(const QUrl &url, const QUrl &base)
 {
-    return url.isValid() && url.scheme() == base.scheme() && url.host().compare(base.host(), Qt::CaseInsensitive) == 0
-        && effectivePort(url) == effectivePort(base) && url.userInfo().isEmpty();
+    return PeerAddress::isSameOrigin(url, base) && url.userInfo().isEmpty();
 }
 
 std::optional<QUrl> join(const QUrl &base, const QString &path)

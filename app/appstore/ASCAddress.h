@@ -8,9 +8,6 @@
 // goes to the configured API origin (scheme, host and port) only, never to a host an answer names.
 namespace ASCAddress {
 
-// The port a URL reaches, with the scheme's default filled in for http and https.
-int effectivePort(const QUrl &url);
-
 // Whether `url` is a valid URL with `base`'s scheme, host and port, and no user info.
 bool isSameOrigin(const QUrl &url, const QUrl &base);
 

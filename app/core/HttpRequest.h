@@ -21,8 +21,10 @@ struct HttpRequest
     std::chrono::milliseconds timeout {std::chrono::seconds(60)};
     // A body longer than this fails the request instead of filling memory.
     std::optional<qint64> maxResponseBytes;
-    // Redirects are followed (never from https to http); with this set, the Authorization
-    // header is not sent on to the redirect's target (a signed download on another host).
+    // Redirects are followed (never from https to http). One that leaves the request's origin
+    // (scheme, host, port) never carries the credential headers (Authorization, API keys,
+    // cookies) and is refused when it would send the body again. With this set, Authorization
+    // is dropped on every redirect, also within the origin (a signed download).
     bool dropAuthorizationOnRedirect = false;
 
     HttpRequest() = default;

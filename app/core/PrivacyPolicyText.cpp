@@ -1,19 +1,16 @@
 #include "app/core/PrivacyPolicyText.h"
 
+#include "app/core/Background.h"
 #include "app/core/NetworkError.h"
 #include "app/core/Telemetry.h"
 
-#include <QCoroFuture>
-#include <QFuture>
 #include <QHash>
-#include <QPromise>
 #include <QRegularExpression>
 #include <QStringDecoder>
-#include <QThreadPool>
+#include <algorithm>
+#include <optional>
 
 namespace {
-
-constexpr auto ci = QRegularExpression::CaseInsensitiveOption;
 
 QString fetchErrorText(PrivacyPolicyText::FetchError::Kind kind)
 {
@@ -88,6 +85,205 @@ bool isLineBreak(QChar c)
     }
 }
 
+// The page is outside input: every pass below reads it once from left to right, so a crafted page
+// costs time in proportion to its size. Each pass gives what its regular expression would
+// (written beside it), without the backtracking.
+
+bool isWordChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_';
+}
+
+bool isBlank(QChar c)
+{
+    switch (c.unicode()) {
+    case u' ':
+    case u'\t':
+    case u'\n':
+    case u'\v':
+    case u'\f':
+    case u'\r':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isHexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+}
+
+bool hasAt(QStringView text, qsizetype at, QLatin1String word)
+{
+    return at + word.size() <= text.size() && text.mid(at, word.size()).compare(word, Qt::CaseInsensitive) == 0;
+}
+
+// The run of ASCII word characters from `at`.
+QStringView wordAt(QStringView text, qsizetype at)
+{
+    qsizetype end = at;
+    while (end < text.size() && isWordChar(text.at(end)))
+        ++end;
+    return text.mid(at, end - at);
+}
+
+// "<name\b" at `at`.
+bool isOpening(QStringView text, qsizetype at, QLatin1String name)
+{
+    return text.at(at) == u'<' && wordAt(text, at + 1).compare(name, Qt::CaseInsensitive) == 0;
+}
+
+struct Span
+{
+    qsizetype begin = -1;
+    qsizetype end = -1;
+};
+
+// The first "</name\s*>" that begins at or after `from`; none when begin < 0.
+Span closingTag(QStringView text, qsizetype from, QLatin1String name)
+{
+    for (qsizetype at = from; (at = text.indexOf(u"</", at)) >= 0; at += 2) {
+        if (!hasAt(text, at + 2, name))
+            continue;
+        qsizetype i = at + 2 + name.size();
+        while (i < text.size() && isBlank(text.at(i)))
+            ++i;
+        if (i < text.size() && text.at(i) == u'>')
+            return Span {at, i + 1};
+    }
+    return {};
+}
+
+// <name\b[^>]*>[\s\S]*?</name\s*>  ->  `with`
+QString replaceElements(const QString &html, QLatin1String name, QStringView with)
+{
+    const QStringView text(html);
+    QString out;
+    qsizetype copied = 0;
+    for (qsizetype at = 0; (at = text.indexOf(u'<', at)) >= 0;) {
+        if (!isOpening(text, at, name)) {
+            ++at;
+            continue;
+        }
+        // No later element can end when this one cannot.
+        const qsizetype gt = text.indexOf(u'>', at + 1);
+        if (gt < 0)
+            break;
+        const Span close = closingTag(text, gt + 1, name);
+        if (close.begin < 0)
+            break;
+        out += text.mid(copied, at - copied);
+        out += with;
+        copied = at = close.end;
+    }
+    out += text.mid(copied);
+    return out;
+}
+
+// <!--[\s\S]*?-->  ->  `with`
+QString replaceComments(const QString &html, QStringView with)
+{
+    const QStringView text(html);
+    QString out;
+    qsizetype copied = 0;
+    for (qsizetype at = 0; (at = text.indexOf(u"<!--", at)) >= 0;) {
+        const qsizetype end = text.indexOf(u"-->", at + 4);
+        if (end < 0)
+            break;
+        out += text.mid(copied, at - copied);
+        out += with;
+        copied = at = end + 3;
+    }
+    out += text.mid(copied);
+    return out;
+}
+
+// <name\b[^>]*>[\s\S]*</name\s*>: the first opening tag through the last closing tag after it.
+std::optional<QString> outerElement(const QString &html, QLatin1String name)
+{
+    const QStringView text(html);
+    qsizetype open = -1;
+    for (qsizetype at = 0; (at = text.indexOf(u'<', at)) >= 0; ++at) {
+        if (isOpening(text, at, name)) {
+            open = at;
+            break;
+        }
+    }
+    if (open < 0)
+        return std::nullopt;
+    const qsizetype gt = text.indexOf(u'>', open + 1);
+    if (gt < 0)
+        return std::nullopt;
+    qsizetype last = -1;
+    for (Span close = closingTag(text, gt + 1, name); close.begin >= 0; close = closingTag(text, close.end, name))
+        last = close.end;
+    if (last < 0)
+        return std::nullopt;
+    return html.mid(open, last - open);
+}
+
+// Replaces each tag "<…>" (through the first ">" after its "<") that `accepts` takes by `with`.
+template <typename Accept> QString replaceTags(const QString &html, Accept accepts, QStringView with)
+{
+    const QStringView text(html);
+    QString out;
+    qsizetype copied = 0;
+    qsizetype gt = -1;
+    for (qsizetype at = 0; (at = text.indexOf(u'<', at)) >= 0;) {
+        if (gt <= at) {
+            gt = text.indexOf(u'>', at + 1);
+            if (gt < 0)
+                break;
+        }
+        if (!accepts(text, at, gt)) {
+            ++at;
+            continue;
+        }
+        out += text.mid(copied, at - copied);
+        out += with;
+        copied = at = gt + 1;
+    }
+    out += text.mid(copied);
+    return out;
+}
+
+// data-cfemail="([0-9a-fA-F]+)" inside [from, to): the hex of the last one, as the greedy
+// pattern would take it; begin < 0 when there is none.
+Span lastProtectedEmail(QStringView text, qsizetype from, qsizetype to)
+{
+    static const QLatin1String attribute("data-cfemail=\"");
+    Span found;
+    const QStringView tag = text.mid(from, to - from);
+    for (qsizetype at = 0; (at = tag.indexOf(attribute, at, Qt::CaseInsensitive)) >= 0;) {
+        qsizetype end = at + attribute.size();
+        while (end < tag.size() && isHexDigit(tag.at(end)))
+            ++end;
+        if (end > at + attribute.size() && end < tag.size() && tag.at(end) == u'"')
+            found = Span {from + at + attribute.size(), from + end};
+        at = end;
+    }
+    return found;
+}
+
+QString decodedEmail(QStringView hex)
+{
+    QByteArray bytes;
+    for (qsizetype i = 0; i + 1 < hex.size(); i += 2)
+        bytes.append(char(hex.mid(i, 2).toUInt(nullptr, 16)));
+    if (bytes.size() < 2)
+        return {};
+    const char mask = bytes.at(0);
+    QByteArray decoded;
+    for (qsizetype i = 1; i < bytes.size(); ++i)
+        decoded.append(char(bytes.at(i) ^ mask));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(decoded);
+    return !utf8.hasError() && text.contains(QLatin1Char('@')) ? text : QString();
+}
+
 } // namespace
 
 PrivacyPolicyText::FetchError::FetchError(Kind kind, QString detail)
@@ -95,27 +291,52 @@ PrivacyPolicyText::FetchError::FetchError(Kind kind, QString detail)
     , m_kind(kind)
 { }
 
+// <(span|a)\b[^>]*data-cfemail="([0-9a-fA-F]+)"[^>]*>[\s\S]*?</\1\s*>  ->  the address, when the
+// hex decodes to one; else the element stays as it was.
 QString PrivacyPolicyText::decodeProtectedEmails(const QString &html)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral(R"re(<(span|a)\b[^>]*data-cfemail="([0-9a-fA-F]+)"[^>]*>[\s\S]*?</\1\s*>)re"), ci);
-    return replaceMatches(html, pattern, [](const QRegularExpressionMatch &match) -> QString {
-        const QString hex = match.captured(2);
-        QByteArray bytes;
-        for (qsizetype i = 0; i + 1 < hex.size(); i += 2)
-            bytes.append(char(hex.mid(i, 2).toUInt(nullptr, 16)));
-        if (bytes.size() >= 2) {
-            const char mask = bytes.at(0);
-            QByteArray decoded;
-            for (qsizetype i = 1; i < bytes.size(); ++i)
-                decoded.append(char(bytes.at(i) ^ mask));
-            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            const QString text = utf8.decode(decoded);
-            if (!utf8.hasError() && text.contains(QLatin1Char('@')))
-                return text;
+    const QStringView text(html);
+    QString out;
+    qsizetype copied = 0;
+    // Once no closing tag follows, none follows any later opening tag of that name either.
+    bool spanCloses = true;
+    bool anchorCloses = true;
+    // The last opening tag's end and attribute, kept for the other "<" inside the same tag.
+    qsizetype tagEnd = -1;
+    Span hex;
+    for (qsizetype at = 0; (at = text.indexOf(u'<', at)) >= 0;) {
+        const QStringView word = wordAt(text, at + 1);
+        const bool isSpan = word.compare(QLatin1String("span"), Qt::CaseInsensitive) == 0;
+        const bool isAnchor = word.compare(QLatin1String("a"), Qt::CaseInsensitive) == 0;
+        if (!(isSpan ? spanCloses : isAnchor && anchorCloses)) {
+            ++at;
+            continue;
         }
-        return match.captured(0);
-    });
+        if (tagEnd <= at) {
+            tagEnd = text.indexOf(u'>', at + 1);
+            if (tagEnd < 0)
+                break;
+            hex = lastProtectedEmail(text, at, tagEnd);
+        }
+        const qsizetype nameEnd = at + 1 + word.size();
+        if (hex.begin < 0 || hex.begin < nameEnd) {
+            ++at;
+            continue;
+        }
+        const QLatin1String name = isSpan ? QLatin1String("span") : QLatin1String("a");
+        const Span close = closingTag(text, tagEnd + 1, name);
+        if (close.begin < 0) {
+            (isSpan ? spanCloses : anchorCloses) = false;
+            ++at;
+            continue;
+        }
+        out += text.mid(copied, at - copied);
+        const QString email = decodedEmail(text.mid(hex.begin, hex.end - hex.begin));
+        out += email.isEmpty() ? text.mid(at, close.end - at) : QStringView(email);
+        copied = at = close.end;
+    }
+    out += text.mid(copied);
+    return out;
 }
 
 QString PrivacyPolicyText::decodeEntities(const QString &text)
@@ -173,39 +394,67 @@ QString PrivacyPolicyText::tidyLines(const QString &text)
     return out.join(QLatin1Char('\n'));
 }
 
-QString PrivacyPolicyText::extractText(const QString &html)
+QString PrivacyPolicyText::extractText(const QString &html, const std::shared_ptr<CancelToken> &cancel)
 {
+    const QString space = QStringLiteral(" ");
     QString text = html;
     for (const char *element :
         {"script", "style", "noscript", "svg", "head", "nav", "header", "footer", "form", "button"}) {
-        const QString name = QString::fromLatin1(element);
-        const QRegularExpression pattern(QStringLiteral("<%1\\b[^>]*>[\\s\\S]*?</%1\\s*>").arg(name), ci);
-        text.replace(pattern, QStringLiteral(" "));
+        CancelToken::check(cancel);
+        text = replaceElements(text, QLatin1String(element), space);
     }
-    static const QRegularExpression comment(QStringLiteral("<!--[\\s\\S]*?-->"));
-    text.replace(comment, QStringLiteral(" "));
+    text = replaceComments(text, space);
+    CancelToken::check(cancel);
     text = decodeProtectedEmails(text);
 
     for (const char *container : {"main", "article"}) {
-        const QRegularExpression pattern(
-            QStringLiteral("<%1\\b[^>]*>[\\s\\S]*</%1\\s*>").arg(QString::fromLatin1(container)), ci);
-        const QRegularExpressionMatch match = pattern.match(text);
-        if (match.hasMatch()) {
-            text = match.captured(0);
+        CancelToken::check(cancel);
+        if (std::optional<QString> inner = outerElement(text, QLatin1String(container))) {
+            text = std::move(*inner);
             break;
         }
     }
 
-    static const QRegularExpression listItem(QStringLiteral("<li\\b[^>]*>"), ci);
-    static const QRegularExpression lineBreak(QStringLiteral("<br\\s*/?>"), ci);
-    static const QRegularExpression block(
-        QStringLiteral("</?(p|div|section|h[1-6]|ul|ol|li|tr|table|blockquote)\\b[^>]*>"), ci);
-    static const QRegularExpression anyTag(QStringLiteral("<[^>]+>"));
-    text.replace(listItem, QStringLiteral("\n\u2022 "));
-    text.replace(lineBreak, QStringLiteral("\n"));
-    text.replace(block, QStringLiteral("\n\n"));
-    text.replace(anyTag, QString());
+    CancelToken::check(cancel);
+    // <li\b[^>]*>
+    text = replaceTags(
+        text, [](QStringView t, qsizetype at, qsizetype) { return isOpening(t, at, QLatin1String("li")); },
+        u"\n\u2022 ");
+    // <br\s*/?>
+    text = replaceTags(
+        text,
+        [](QStringView t, qsizetype at, qsizetype gt) {
+            if (!hasAt(t, at + 1, QLatin1String("br")))
+                return false;
+            qsizetype i = at + 3;
+            while (i < gt && isBlank(t.at(i)))
+                ++i;
+            if (i < gt && t.at(i) == u'/')
+                ++i;
+            return i == gt;
+        },
+        u"\n");
+    CancelToken::check(cancel);
+    // </?(p|div|section|h[1-6]|ul|ol|li|tr|table|blockquote)\b[^>]*>
+    text = replaceTags(
+        text,
+        [](QStringView t, qsizetype at, qsizetype) {
+            static const QStringList blocks {QStringLiteral("p"), QStringLiteral("div"), QStringLiteral("section"),
+                QStringLiteral("h1"), QStringLiteral("h2"), QStringLiteral("h3"), QStringLiteral("h4"),
+                QStringLiteral("h5"), QStringLiteral("h6"), QStringLiteral("ul"), QStringLiteral("ol"),
+                QStringLiteral("li"), QStringLiteral("tr"), QStringLiteral("table"), QStringLiteral("blockquote")};
+            const qsizetype nameAt = at + 1 < t.size() && t.at(at + 1) == u'/' ? at + 2 : at + 1;
+            const QStringView word = wordAt(t, nameAt);
+            return std::any_of(blocks.cbegin(), blocks.cend(),
+                [&](const QString &block) { return word.compare(block, Qt::CaseInsensitive) == 0; });
+        },
+        u"\n\n");
+    // <[^>]+>
+    text = replaceTags(
+        text, [](QStringView, qsizetype at, qsizetype gt) { return gt > at + 1; }, u"");
+    CancelToken::check(cancel);
     text = decodeEntities(text);
+    CancelToken::check(cancel);
     return tidyLines(text);
 }
 
@@ -233,15 +482,10 @@ QCoro::Task<QString> PrivacyPolicyText::fetch(QString link, std::shared_ptr<Canc
     if (response.isHttp() && !response.isSuccess())
         throw FetchError(FetchError::Kind::unreachable, QStringLiteral("status %1").arg(response.status));
 
-    // Regular expressions over a large page take a while: keep them off the main thread.
-    auto promise = std::make_shared<QPromise<QString>>();
-    QFuture<QString> future = promise->future();
-    QThreadPool::globalInstance()->start([promise, body = std::move(response.body)]() {
-        promise->start();
-        promise->addResult(extractText(QString::fromUtf8(body)));
-        promise->finish();
-    });
-    const QString text = co_await future;
+    // A large page takes a while: off the main thread, and a cancel stops it between passes.
+    auto extracting = runInBackground(
+        [cancel, body = std::move(response.body)]() { return extractText(QString::fromUtf8(body), cancel); });
+    const QString text = co_await std::move(extracting);
     CancelToken::check(cancel);
     if (text.isEmpty())
         throw FetchError(FetchError::Kind::noText);

@@ -33,8 +33,9 @@ public:
     // runs on a worker thread.
     static QCoro::Task<QString> fetch(QString link, std::shared_ptr<CancelToken> cancel = nullptr);
 
-    // The extraction pipeline; may return an empty text.
-    static QString extractText(const QString &html);
+    // The extraction pipeline; may return an empty text. Its time grows in proportion to the
+    // page's size; it throws Cancelled between passes once the token is cancelled.
+    static QString extractText(const QString &html, const std::shared_ptr<CancelToken> &cancel = nullptr);
     static QString decodeProtectedEmails(const QString &html);
     static QString decodeEntities(const QString &text);
     static QString tidyLines(const QString &text);

@@ -2,6 +2,7 @@
 #include "app/core/AnalyticsFramework.h"
 #include "app/core/ErrorIdentity.h"
 #include "app/core/NetworkError.h"
+#include "app/core/PeerAddress.h"
 #include "app/core/Telemetry.h"
 #include "app/core/TelemetryScreenTracker.h"
 
@@ -93,16 +94,14 @@ struct Exchange
     QUrl redirectTarget;
 };
 
-// One request/answer exchange. Redirects are left to the caller when `manualRedirects` is set.
+// One request/answer exchange; a redirect is handed back to the caller, not followed.
 QCoro::Task<Exchange> exchange(const HttpRequest &request, const std::shared_ptr<CancelToken> &cancel,
-    bool manualRedirects, std::chrono::steady_clock::time_point deadline)
+    std::chrono::steady_clock::time_point deadline)
 {
     QNetworkRequest req(request.url);
     for (const auto &[name, value] : request.headers)
         req.setRawHeader(name, value);
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-        manualRedirects ? QNetworkRequest::ManualRedirectPolicy : QNetworkRequest::NoLessSafeRedirectPolicy);
-    req.setMaximumRedirectsAllowed(maxRedirects);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
     QNetworkAccessManager &nam = Telemetry::network();
     const QByteArray method = request.effectiveMethod();
@@ -193,7 +192,7 @@ QCoro::Task<Exchange> exchange(const HttpRequest &request, const std::shared_ptr
     for (const auto &pair : reply->rawHeaderPairs())
         out.response.headers.append({pair.first, pair.second});
     out.response.url = reply->url();
-    if (manualRedirects && isRedirect(out.response.status)) {
+    if (isRedirect(out.response.status)) {
         const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
         if (location.isValid())
             out.redirectTarget = reply->url().resolved(location);
@@ -201,12 +200,23 @@ QCoro::Task<Exchange> exchange(const HttpRequest &request, const std::shared_ptr
     co_return out;
 }
 
+// Headers that hold a credential for the request's own peer: never sent on to another origin.
+bool isCredentialHeader(const QByteArray &name)
+{
+    for (const char *credential : {"Authorization", "Proxy-Authorization", "Cookie", "x-api-key", "x-goog-api-key"}) {
+        if (name.compare(credential, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Every redirect is followed here rather than by Qt, so no token, key or body meant for one
+// peer reaches a host that peer's answer names.
 QCoro::Task<HttpResponse> perform(HttpRequest request, std::shared_ptr<CancelToken> cancel)
 {
     const auto deadline = std::chrono::steady_clock::now() + request.timeout;
-    const bool manual = request.dropAuthorizationOnRedirect;
     for (int hop = 0;; ++hop) {
-        Exchange result = co_await exchange(request, cancel, manual, deadline);
+        Exchange result = co_await exchange(request, cancel, deadline);
         if (result.redirectTarget.isEmpty())
             co_return std::move(result.response);
         if (hop >= maxRedirects) {
@@ -226,8 +236,19 @@ QCoro::Task<HttpResponse> perform(HttpRequest request, std::shared_ptr<CancelTok
             request.removeHeader("Content-Type");
             request.removeHeader("Content-Length");
         }
+        if (!PeerAddress::isSameOrigin(result.redirectTarget, request.url)) {
+            // A body written for this peer (a signed assertion, a listing) is not sent elsewhere.
+            if (request.body) {
+                throw NetworkError(NetworkError::Kind::other, QNetworkReply::InsecureRedirectError,
+                    QStringLiteral("refused to send the body of %1 %2 on to %3")
+                        .arg(
+                            QString::fromLatin1(method), safeUrlText(request.url), safeUrlText(result.redirectTarget)));
+            }
+            request.headers.removeIf([](const auto &h) { return isCredentialHeader(h.first); });
+        }
+        if (request.dropAuthorizationOnRedirect)
+            request.removeHeader("Authorization");
         request.url = result.redirectTarget;
-        request.removeHeader("Authorization");
     }
 }
 

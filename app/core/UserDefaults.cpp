@@ -1,5 +1,7 @@
 #include "app/core/UserDefaults.h"
 
+#include "app/core/PeerAddress.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -200,11 +202,11 @@ void UserDefaults::remove(const QString &key)
 
 QUrl urlSetting(const QString &key, const QString &fallback)
 {
+    // Keys and tokens go wherever these point: https only, but for a local test peer.
     const std::optional<QString> stored = UserDefaults::standard().stringValue(key);
-    if (stored && !stored->trimmed().isEmpty()) {
-        const QUrl url(stored->trimmed(), QUrl::StrictMode);
-        if (url.isValid() && !url.host().isEmpty())
-            return url;
+    if (stored) {
+        if (const std::optional<QUrl> url = PeerAddress::baseFromSetting(*stored))
+            return *url;
     }
     return QUrl(fallback);
 }

@@ -58,6 +58,6 @@ private:
     mutable bool m_loaded = false;
 };
 
-// A peer's base URL from the standard defaults: the stored text (trimmed) when it is a valid URL
-// with a host, else the fallback (the peer's public address).
+// A peer's base URL from the standard defaults: the stored text when it is an acceptable base for
+// credentials (https, or http on loopback; see PeerAddress), else the fallback (the public address).
 QUrl urlSetting(const QString &key, const QString &fallback);

@@ -138,7 +138,7 @@ protected:
     template <typename Derived> void readColumns(Derived &self, const QJsonObject &row)
     {
         Derived::eachColumn(self, [this, &row](const QString &key, auto &slot) {
-            decodeProperty(row, key, [&slot](const QJsonValue &json) { PersistentCoding::readColumn(json, slot); });
+            this->decodeProperty(row, key, [&slot](const QJsonValue &json) { PersistentCoding::readColumn(json, slot); });
         });
     }
 

@@ -1,5 +1,6 @@
 #include "app/play/GoogleTokenExchange.h"
 
+#include "app/core/PeerAddress.h"
 #include "app/core/Telemetry.h"
 #include "app/play/PlayAddress.h"
 #include "app/play/PlayJSON.h"
@@ -75,7 +76,7 @@ std::optional<QUrl> acceptedEndpoint(const QString &tokenURI, const PlayContext 
         return std::nullopt;
     if (PlayAddress::isGoogleTokenEndpoint(url))
         return url;
-    if (context.allowLoopbackTokenEndpoint && PlayAddress::isLoopback(url))
+    if (context.allowLoopbackTokenEndpoint && PeerAddress::isLoopback(url))
         return url;
     // The configured default (a setting, never the key file) is trusted like every peer's base URL.
     if (url == PlayAddress::defaultTokenEndpoint())

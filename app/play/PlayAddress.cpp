@@ -3,7 +3,6 @@
 #include "app/core/UserDefaults.h"
 #include "app/model/LocaleCode.h"
 
-#include <QHostAddress>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -72,17 +71,6 @@ bool isGoogleTokenEndpoint(const QUrl &url)
         return false;
     const QString host = url.host().toLower();
     return host == QLatin1String("oauth2.googleapis.com") || host == QLatin1String("accounts.google.com");
-}
-
-bool isLoopback(const QUrl &url)
-{
-    if (!url.isValid())
-        return false;
-    const QString host = url.host();
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
 }
 
 bool isPackageName(QStringView text)

@@ -30,7 +30,6 @@ QUrl defaultTokenEndpoint();
 
 // Google's own token hosts; a key file's token_uri must be https on one of them.
 bool isGoogleTokenEndpoint(const QUrl &url);
-bool isLoopback(const QUrl &url);
 
 // An Android application id: two or more dot-separated segments, each a letter followed by
 // letters, digits or underscores.

@@ -1,11 +1,13 @@
 #include "app/secrets/DataExport.h"
 
 #include "app/core/Background.h"
+#include "app/core/BoundedFile.h"
 #include "app/core/ProfileStore.h"
 #include "app/model/ModelContext.h"
 #include "app/model/Project.h"
 #include "app/model/Release.h"
 #include "app/secrets/FolderCopy.h"
+#include "app/secrets/KeyBundle.h"
 #include "app/secrets/KeyBundleProfile.h"
 #include "app/secrets/KeychainStore.h"
 #include "app/secrets/ProjectBackup.h"
@@ -156,6 +158,9 @@ QJsonObject toJson(const Index &index)
     };
 }
 
+// Room for the suffix that keeps a name unique ("-" + six id characters + "-" + a counter).
+constexpr qsizetype maxBaseNameLength = ProjectBackupService::maxFolderNameBytes - 24;
+
 QString uniqueFolderName(const QString &safeName, const QUuid &id, QSet<QString> &usedLowerCase)
 {
     QString name = safeName;
@@ -210,8 +215,8 @@ QCoro::Task<ExportResult> exportProjects(QList<std::shared_ptr<Project>> project
         const Snapshot snapshot = snapshots.at(i);
         const Progress step {i, total, snapshot.name};
         report(step);
-        const QString folderName
-            = uniqueFolderName(ProjectBackupService::fileSafeName(snapshot.name), snapshot.id, usedNames);
+        const QString folderName = uniqueFolderName(
+            ProjectBackupService::fileSafeName(snapshot.name, maxBaseNameLength), snapshot.id, usedNames);
         const QString projectFolder = QDir(exportFolder).filePath(folderName);
         auto writeProject = [snapshot, projectFolder] {
             makeFolder(projectFolder);
@@ -349,22 +354,29 @@ QCoro::Task<ImportOutcome> importFolder(QString folder, ModelContext &context)
     }
 
     ImportOutcome outcome;
-    for (const QString &path : keyFiles) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            outcome.keyFiles.append(file.readAll());
-    }
+    // Outside files: read off the main thread, only plain files of a size their format can have.
+    auto readingKeys = runInBackground([keyFiles]() {
+        QList<QByteArray> read;
+        for (const QString &path : keyFiles) {
+            try {
+                read.append(BoundedFile::read(path, KeyBundle::maxFileBytes));
+            } catch (const BoundedFile::ReadError &error) {
+                qCInfo(lcDataExport) << "skipping a key file:" << error.detail();
+            }
+        }
+        return read;
+    });
+    outcome.keyFiles = co_await std::move(readingKeys);
 
     QSet<QUuid> restoredThisRun;
     for (const QString &projectFolder : projectFolders) {
-        QFile manifest(QDir(projectFolder).filePath(manifestFileName()));
-        if (!manifest.open(QIODevice::ReadOnly)) {
-            ++outcome.unreadable;
-            continue;
-        }
+        const QString manifestPath = QDir(projectFolder).filePath(manifestFileName());
         std::optional<ProjectBackup> backup;
         try {
-            backup = ProjectBackupService::decode(manifest.readAll());
+            auto reading = runInBackground([manifestPath]() {
+                return ProjectBackupService::decode(ProjectBackupService::readDocument(manifestPath));
+            });
+            backup = co_await std::move(reading);
         } catch (const std::exception &error) {
             qCInfo(lcDataExport) << "skipping an unreadable project.json:" << error.what();
             ++outcome.unreadable;

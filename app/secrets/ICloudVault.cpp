@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <exception>
 
@@ -61,12 +62,9 @@ std::optional<ICloudVault::VaultedProject> readRow(const QString &projectFolder)
     const QString path = projectFolder + QStringLiteral("/project.json");
     if (!FolderCopy::exists(path))
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
     ProjectBackup backup;
     try {
-        backup = ProjectBackupService::decode(file.readAll());
+        backup = ProjectBackupService::decode(ProjectBackupService::readDocument(path));
     } catch (const std::exception &) {
         return std::nullopt;
     }
@@ -204,8 +202,17 @@ QCoro::Task<void> upload(std::shared_ptr<Project> project)
     if (!folder)
         throw VaultError(VaultError::Kind::unavailable);
     const QString target = projectFolderIn(*folder, project->id());
-    const QString temporary = QDir::tempPath() + QStringLiteral("/vault-upload-")
-        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    // The copy holds the project's files and waits in the shared temporary folder: in a folder
+    // that only this user may enter (mkdtemp makes it 0700).
+    QTemporaryDir privateFolder(QDir::tempPath() + QStringLiteral("/brevano-vault-upload-XXXXXX"));
+    if (!privateFolder.isValid()) {
+        throwVaultWrite(QCoreApplication::translate("ICloudVault", "The project could not be copied for the vault."),
+            QStringLiteral("no private temporary folder: ") + privateFolder.errorString());
+    }
+    // Removed below off the main thread, not by the destructor.
+    privateFolder.setAutoRemove(false);
+    const QString staging = privateFolder.path();
+    const QString temporary = staging + QStringLiteral("/project");
 
     std::exception_ptr failure;
     try {
@@ -222,7 +229,7 @@ QCoro::Task<void> upload(std::shared_ptr<Project> project)
     }
     // The temporary copy goes in every case, also after a failed write; removing a whole project's
     // files is file work like the copy, so it runs off the main thread too.
-    auto cleaning = runInBackground([temporary]() { FolderCopy::removeTree(temporary); });
+    auto cleaning = runInBackground([staging]() { FolderCopy::removeTree(staging); });
     co_await std::move(cleaning);
     if (failure)
         std::rethrow_exception(failure);
@@ -308,10 +315,12 @@ QCoro::Task<std::shared_ptr<Project>> restore(QUuid projectID, ModelContext &con
     const QString projectFolder = projectFolderIn(*folder, projectID);
     auto downloading = downloadFolder(projectFolder, restoreWait);
     co_await std::move(downloading);
-    // The profile may have been switched (and its store closed) during the wait.
+    auto reading = runInBackground([projectFolder]() { return ProjectBackupService::read(projectFolder); });
+    const ProjectBackup backup = co_await std::move(reading);
+    // The profile may have been switched (and its store closed) during the waits.
     if (!guard)
         throw Cancelled();
-    co_return ProjectBackupService::restore(projectFolder, *guard, true);
+    co_return ProjectBackupService::restore(backup, projectFolder, *guard, true);
 }
 
 QCoro::Task<void> remove(QUuid projectID)

@@ -32,6 +32,9 @@ public:
     static constexpr qint64 maximumIterations = 10'000'000;
     static constexpr qsizetype saltSize = 16;
     static QString fileName() { return QStringLiteral("credentials.encrypted.json"); }
+    // Store keys, a keystore and a few certificates in base64 stay far below this; a larger
+    // file is not read.
+    static constexpr qint64 maxFileBytes = 16 * 1024 * 1024;
 
     class KeyError : public BrevanoError
     {

@@ -1,5 +1,6 @@
 #include "app/secrets/ProjectBackupService.h"
 
+#include "app/core/BoundedFile.h"
 #include "app/core/ProfileStore.h"
 #include "app/model/JsonWriter.h"
 #include "app/model/ModelContext.h"
@@ -37,19 +38,6 @@ void writeAtomically(const QString &path, const QByteArray &bytes)
             QStringLiteral("The backup could not be written."), path + QStringLiteral(": ") + file.errorString());
 }
 
-QByteArray readWhole(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FolderCopy::CopyError(
-            QStringLiteral("The backup could not be read."), path + QStringLiteral(": ") + file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw FolderCopy::CopyError(
-            QStringLiteral("The backup could not be read."), path + QStringLiteral(": ") + file.errorString());
-    return bytes;
-}
-
 // Takes the restored objects out of the context again; their insertion and removal share the
 // caller's undo step, so nothing of the attempt is left to undo.
 void takeOut(ModelContext &context, const std::shared_ptr<Project> &project,
@@ -73,7 +61,8 @@ BackupError::BackupError(Kind kind, QString detail)
 QString backup(const Project &project, const QString &destination)
 {
     const QString name = project.name().isEmpty() ? QStringLiteral("project") : project.name();
-    const QString folder = QDir(destination).filePath(fileSafeName(name) + QStringLiteral("-backup-") + timestamp());
+    const QString suffix = QStringLiteral("-backup-") + timestamp();
+    const QString folder = QDir(destination).filePath(fileSafeName(name, maxFolderNameBytes - suffix.size()) + suffix);
     write(project, folder);
     return folder;
 }
@@ -100,12 +89,31 @@ void writeSnapshot(const Snapshot &snapshot, const QString &folder)
     writeAtomically(QDir(folder).filePath(jsonFileName()), snapshot.document);
 }
 
-std::shared_ptr<Project> restore(const QString &folder, ModelContext &context, bool keepStoredID)
+ProjectBackup read(const QString &folder)
 {
     const QString jsonPath = QDir(folder).filePath(jsonFileName());
     if (!FolderCopy::exists(jsonPath))
         throw BackupError(BackupError::Kind::notABackup, jsonPath);
-    const ProjectBackup backup = decode(readWhole(jsonPath));
+    return decode(readDocument(jsonPath));
+}
+
+QByteArray readDocument(const QString &path)
+{
+    try {
+        return BoundedFile::read(path, maxDocumentBytes);
+    } catch (const BoundedFile::ReadError &error) {
+        throw FolderCopy::CopyError(QStringLiteral("The backup could not be read."), error.detail());
+    }
+}
+
+std::shared_ptr<Project> restore(const QString &folder, ModelContext &context, bool keepStoredID)
+{
+    return restore(read(folder), folder, context, keepStoredID);
+}
+
+std::shared_ptr<Project> restore(
+    const ProjectBackup &backup, const QString &folder, ModelContext &context, bool keepStoredID)
+{
 
     // An identifier that cannot be checked counts as taken: a second project under a live id
     // would be refused by the store anyway.
@@ -158,7 +166,7 @@ std::shared_ptr<Project> restore(const QString &folder, ModelContext &context, b
     return project;
 }
 
-QString fileSafeName(const QString &text)
+QString fileSafeName(const QString &text, qsizetype maxLength)
 {
     QString result;
     bool lastWasDash = false;
@@ -176,6 +184,8 @@ QString fileSafeName(const QString &text)
     }
     while (result.startsWith(QLatin1Char('-')))
         result.remove(0, 1);
+    if (result.size() > maxLength)
+        result.truncate(maxLength);
     while (result.endsWith(QLatin1Char('-')))
         result.chop(1);
     return result.isEmpty() ? QStringLiteral("project") : result;

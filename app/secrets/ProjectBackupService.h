@@ -49,15 +49,30 @@ Snapshot snapshot(const Project &project);
 // `write` without the model: safe on any thread. Throws FolderCopy::CopyError.
 void writeSnapshot(const Snapshot &snapshot, const QString &folder);
 
-// Restores the backup in folder as a new project of the context, saved with its releases and
-// its files in place. Keeps the stored id when asked and free. Throws BackupError (notABackup),
-// JsonDecodeError, PersistenceError or FolderCopy::CopyError; on failure the store and the
-// library are left as they were.
+// A "project.json" larger than this is refused rather than read into memory.
+constexpr qint64 maxDocumentBytes = 64 * 1024 * 1024;
+
+// The backup document of folder, read and decoded; any thread. Only a regular file within
+// `maxDocumentBytes` is read. Throws BackupError (notABackup), JsonDecodeError or
+// FolderCopy::CopyError.
+ProjectBackup read(const QString &folder);
+// A "project.json" file's bytes under the same rules. Throws FolderCopy::CopyError.
+QByteArray readDocument(const QString &path);
+
+// Restores the backup read from folder as a new project of the context, saved with its releases
+// and its files in place. Keeps the stored id when asked and free. Throws what `read` throws,
+// PersistenceError or FolderCopy::CopyError; on failure the store and the library are left as
+// they were. The folder overload reads the document on the calling thread.
 std::shared_ptr<Project> restore(const QString &folder, ModelContext &context, bool keepStoredID);
+std::shared_ptr<Project> restore(
+    const ProjectBackup &backup, const QString &folder, ModelContext &context, bool keepStoredID);
+
+// The longest file name the file systems in use take (255 bytes).
+constexpr qsizetype maxFolderNameBytes = 255;
 
 // Only ASCII letters, digits, "-" and "_"; runs of other characters become one "-", trimmed;
-// "project" when nothing is left.
-QString fileSafeName(const QString &text);
+// cut to at most maxLength characters (one byte each); "project" when nothing is left.
+QString fileSafeName(const QString &text, qsizetype maxLength = maxFolderNameBytes);
 
 // "yyyy-MM-dd-HHmmss" of the local time.
 QString timestamp(const QDateTime &localTime = QDateTime::currentDateTime());

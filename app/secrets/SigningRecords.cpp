@@ -11,10 +11,16 @@
 
 namespace {
 
-// Reads one value of an XML property list whose start element is current; false on bad input.
-bool readPlistValue(QXmlStreamReader &xml, QVariant &out)
+// Real profiles nest a handful of levels; a crafted file must not exhaust the stack.
+constexpr int maxPlistDepth = 32;
+
+// Reads one value of an XML property list whose start element is current; false on bad input,
+// also when containers nest deeper than maxPlistDepth.
+bool readPlistValue(QXmlStreamReader &xml, QVariant &out, int depth = 0)
 {
     const QStringView name = xml.name();
+    if ((name == u"dict" || name == u"array") && depth >= maxPlistDepth)
+        return false;
     if (name == u"dict") {
         QVariantMap map;
         while (xml.readNextStartElement()) {
@@ -24,7 +30,7 @@ bool readPlistValue(QXmlStreamReader &xml, QVariant &out)
             if (xml.hasError() || !xml.readNextStartElement())
                 return false;
             QVariant value;
-            if (!readPlistValue(xml, value))
+            if (!readPlistValue(xml, value, depth + 1))
                 return false;
             map.insert(key, value);
         }
@@ -33,7 +39,7 @@ bool readPlistValue(QXmlStreamReader &xml, QVariant &out)
         QVariantList list;
         while (xml.readNextStartElement()) {
             QVariant value;
-            if (!readPlistValue(xml, value))
+            if (!readPlistValue(xml, value, depth + 1))
                 return false;
             list.append(value);
         }

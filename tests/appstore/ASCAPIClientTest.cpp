@@ -184,8 +184,16 @@ TEST_F(ASCAPIClient, AnswersThatAreNotJsonFailWithTheReadersError)
 
 TEST_F(ASCAPIClient, BaseUrlSettingFallsBackToApple)
 {
-    UserDefaults::standard().setValue(ASCAPI::baseURLKey(), QStringLiteral("ftp://example.com"));
-    EXPECT_EQ(ASCAPI::configuredBaseURL(), QUrl("https://api.appstoreconnect.apple.com"));
+    // The bearer token would travel in the clear to any of these.
+    for (const char *refused :
+        {"ftp://example.com", "http://api.example.com", "http://10.0.0.8:8080", "https://user:pw@api.example.com"}) {
+        UserDefaults::standard().setValue(ASCAPI::baseURLKey(), QString::fromLatin1(refused));
+        EXPECT_EQ(ASCAPI::configuredBaseURL(), QUrl("https://api.appstoreconnect.apple.com")) << refused;
+    }
+    UserDefaults::standard().setValue(ASCAPI::baseURLKey(), QStringLiteral("https://asc.example.com/ignored?x=1"));
+    EXPECT_EQ(ASCAPI::configuredBaseURL(), QUrl("https://asc.example.com"));
+    UserDefaults::standard().setValue(ASCAPI::baseURLKey(), QStringLiteral("http://localhost:8123"));
+    EXPECT_EQ(ASCAPI::configuredBaseURL(), QUrl("http://localhost:8123"));
     UserDefaults::standard().remove(ASCAPI::baseURLKey());
     EXPECT_EQ(ASCAPI::configuredBaseURL(), QUrl("https://api.appstoreconnect.apple.com"));
 }

@@ -10,10 +10,13 @@ TEST(ManualClock, SleepersWakeOnlyWhenTimePassesTheirWakeTime)
 {
     testsupport::ManualClock clock;
     bool woke = false;
-    auto task = [&]() -> QCoro::Task<void> {
+    // The sleeper gets what it needs as arguments: a capturing lambda's closure would be gone
+    // (a temporary) by the time the coroutine resumes.
+    const auto sleeper = [](testsupport::ManualClock &clock, bool &woke) -> QCoro::Task<void> {
         co_await clock.sleep(3s);
         woke = true;
-    }();
+    };
+    auto task = sleeper(clock, woke);
     clock.advance(2s);
     EXPECT_FALSE(woke);
     clock.advance(1s);

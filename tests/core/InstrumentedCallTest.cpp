@@ -216,6 +216,48 @@ TEST(InstrumentedCall, RedirectCanDropTheAuthorizationHeader)
     EXPECT_EQ(telemetry.framework->rows.first().endpoint, QStringLiteral("127.0.0.1/logs"));
 }
 
+// Two loopback servers on different ports are two origins: a peer's answer must not be able to
+// hand its token or key to the other.
+TEST(InstrumentedCall, RedirectsToAnotherOriginCarryNoCredentials)
+{
+    coretest::ScopedTelemetry telemetry;
+    FakeServer api;
+    FakeServer other;
+    const QByteArray elsewhere = other.baseUrl().toString().toLatin1() + "/landing";
+    api.on("GET", "/moved", FakeResponse::text(302, "").withHeader("Location", elsewhere));
+    api.on("GET", "/local", FakeResponse::text(302, "").withHeader("Location", "/here"));
+    api.on("GET", "/here", FakeResponse::text(200, "same origin"));
+    api.on("POST", "/token", FakeResponse::text(307, "").withHeader("Location", elsewhere));
+    other.on("GET", "/landing", FakeResponse::text(200, "landed"));
+    other.on("POST", "/landing", FakeResponse::text(200, "landed"));
+
+    const auto credentialed = [&](const QString &path, const QByteArray &method = {}) {
+        HttpRequest request(api.baseUrl().resolved(QUrl(path)), method);
+        request.setHeader("Authorization", "Bearer PLAYTOKEN");
+        request.setHeader("x-api-key", "AIKEY");
+        request.setHeader("Accept", "application/json");
+        return request;
+    };
+
+    EXPECT_EQ(run(credentialed(QStringLiteral("/moved"))).body, "landed");
+    const auto landed = other.requests("GET", "/landing");
+    ASSERT_EQ(landed.size(), 1);
+    EXPECT_FALSE(landed.first().hasHeader("Authorization"));
+    EXPECT_FALSE(landed.first().hasHeader("x-api-key"));
+    EXPECT_EQ(landed.first().header("Accept"), "application/json");
+
+    // Within the origin the request stays whole.
+    EXPECT_EQ(run(credentialed(QStringLiteral("/local"))).body, "same origin");
+    EXPECT_EQ(api.requests("GET", "/here").first().header("Authorization"), "Bearer PLAYTOKEN");
+
+    // A 307 would send a signed assertion in the body on to the other origin: refused.
+    HttpRequest post = credentialed(QStringLiteral("/token"), "POST");
+    post.removeHeader("Authorization");
+    post.body = QByteArray("grant_type=jwt-bearer&assertion=SIGNED");
+    EXPECT_THROW(run(post), NetworkError);
+    EXPECT_TRUE(other.requests("POST", "/landing").isEmpty());
+}
+
 TEST(InstrumentedCall, LogLinesAndErrorDetailsNeverHoldSecrets)
 {
     coretest::ScopedTelemetry telemetry;

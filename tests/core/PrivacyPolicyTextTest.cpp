@@ -4,6 +4,7 @@
 #include "tests/core/TelemetryRecorders.h"
 #include "tests/support/FakeServer.h"
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
@@ -62,11 +63,49 @@ TEST(PrivacyPolicyText, ExtractsTheReadableBody)
             QStringLiteral(R"(<p><span data-cfemail="42">[email protected]</span></p>)"),
             QStringLiteral("[email protected]")},
         {"only scripts and navigation", QStringLiteral("<script>x</script><nav>a</nav><footer>b</footer>"), QString()},
+        {"an element that never closes stays", QStringLiteral("<p>Before<script>never closed</p>"),
+            QStringLiteral("Beforenever closed")},
+        {"the first main through the last closing tag",
+            QStringLiteral("<main><p>A</p><main><p>B</p></main><p>C</p></main><p>D</p>"),
+            QStringLiteral("A\n\nB\n\nC")},
+        {"tag names end at a non-word character",
+            QStringLiteral("<scripts>kept</scripts><p>a<br class=\"x\">b<BR >c</p>"), QStringLiteral("kept\n\nab\nc")},
+        {"protected e-mail in capitals with a spaced closing tag",
+            QStringLiteral(R"(<p><SPAN DATA-CFEMAIL="422302206c212d">x</span ></p>)"), QStringLiteral("a@b.co")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(PrivacyPolicyText::extractText(c.html), c.text);
     }
+}
+
+// Crafted pages once took minutes (every unclosed opening scanned the rest of the page again).
+// The bound is far above what a linear pass takes, even in a sanitizer build.
+TEST(PrivacyPolicyText, CraftedPagesTakeTimeInProportionToTheirSize)
+{
+    constexpr int count = 40000;
+    const QString pages[] = {
+        QStringLiteral(R"(<a data-cfemail="42">)").repeated(count),
+        QStringLiteral("<span data-cfemail=\"42\" ").repeated(count) + QStringLiteral(">"),
+        QStringLiteral("<script>").repeated(count),
+        QStringLiteral("<main>").repeated(count),
+        QStringLiteral("<li ").repeated(count) + QStringLiteral("<p>"),
+        QStringLiteral("<!--").repeated(count),
+        QStringLiteral("<x").repeated(count),
+    };
+    for (const QString &page : pages) {
+        QElapsedTimer timer;
+        timer.start();
+        PrivacyPolicyText::extractText(page);
+        EXPECT_LT(timer.elapsed(), 5000) << page.left(30).toStdString();
+    }
+}
+
+TEST(PrivacyPolicyText, ExtractionStopsOnceCancelled)
+{
+    auto token = CancelToken::make();
+    token->cancel();
+    EXPECT_THROW(PrivacyPolicyText::extractText(QStringLiteral("<p>Text</p>").repeated(1000), token), Cancelled);
 }
 
 TEST(PrivacyPolicyText, TidyLinesNeverLeavesDoubleOrEdgeBlankLines)

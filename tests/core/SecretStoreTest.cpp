@@ -51,7 +51,9 @@ protected:
 
 TEST_P(SecretStoreContract, WriteReadsBackExactBytesAndUpdatesInPlace)
 {
-    const QByteArray secret("-----BEGIN PRIVATE KEY-----\n\0\xff\x01 tail", 38);
+    // An embedded NUL and a byte that is no UTF-8; the literal's own terminator is left out.
+    static const char raw[] = "-----BEGIN PRIVATE KEY-----\n\0\xff\x01 tail";
+    const QByteArray secret(raw, sizeof(raw) - 1);
     ASSERT_EQ(store->write(Keychain::dataProtection, {service, "A", secret, false}), Status::success);
     EXPECT_EQ(store->read(Keychain::dataProtection, service, "A"), secret);
 

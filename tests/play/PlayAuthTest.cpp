@@ -11,6 +11,7 @@
 
 #include <QJsonArray>
 #include <QUrlQuery>
+#include <functional>
 
 using namespace playtest;
 using testsupport::FakeResponse;
@@ -62,6 +63,36 @@ TEST_F(PlayAuthTest, DefaultTokenEndpointIsGoogles)
     EXPECT_EQ(PlayAddress::defaultTokenEndpoint(), QUrl("https://oauth2.googleapis.com/token"));
     UserDefaults::standard().remove(PlayAddress::publisherBaseKey());
     EXPECT_EQ(PlayAddress::publisherBase(), QUrl("https://androidpublisher.googleapis.com"));
+}
+
+// An edited settings file must not send tokens or assertions in the clear.
+TEST_F(PlayAuthTest, AddressSettingsAreHttpsOrLoopback)
+{
+    struct Setting
+    {
+        QString key;
+        std::function<QUrl()> read;
+        QUrl fallback;
+    };
+    const QList<Setting> settings {
+        {PlayAddress::tokenEndpointKey(), &PlayAddress::defaultTokenEndpoint,
+            QUrl("https://oauth2.googleapis.com/token")},
+        {PlayAddress::publisherBaseKey(), &PlayAddress::publisherBase, QUrl("https://androidpublisher.googleapis.com")},
+        {PlayAddress::reportingBaseKey(), &PlayAddress::reportingBase,
+            QUrl("https://playdeveloperreporting.googleapis.com")},
+    };
+    for (const Setting &setting : settings) {
+        for (const char *refused :
+            {"http://collector.example.com/token", "http://192.168.1.4/x", "ftp://example.com"}) {
+            UserDefaults::standard().setValue(setting.key, QString::fromLatin1(refused));
+            EXPECT_EQ(setting.read(), setting.fallback) << refused;
+        }
+        for (const char *accepted : {"https://play.example.com/a", "http://127.0.0.1:9000/b", "http://[::1]:9000"}) {
+            UserDefaults::standard().setValue(setting.key, QString::fromLatin1(accepted));
+            EXPECT_EQ(setting.read(), QUrl(QString::fromLatin1(accepted))) << accepted;
+        }
+        UserDefaults::standard().remove(setting.key);
+    }
 }
 
 TEST_F(PlayAuthTest, KeyFileFailuresNameTheirMemberAndSendNothing)

@@ -32,12 +32,13 @@ protected:
             context());
     }
 
-    // The edit deletion runs after fetch has ended; give it a moment.
+    // The edit deletion runs after fetch has ended; give it a moment. The fake records the request
+    // before it handles it, so wait for the edit to be gone as well.
     bool editDeleted()
     {
         QDeadlineTimer deadline(3000);
         while (!deadline.hasExpired()) {
-            if (!play.server().requests("DELETE", ".*/edits/[^/]+").isEmpty())
+            if (!play.server().requests("DELETE", ".*/edits/[^/]+").isEmpty() && play.openEdits(package).isEmpty())
                 return true;
             QCoreApplication::processEvents();
             QThread::msleep(5);

@@ -9,6 +9,7 @@
 #include "app/model/Release.h"
 #include "app/secrets/CredentialSync.h"
 #include "app/secrets/FolderCopy.h"
+#include "app/secrets/KeyBundle.h"
 #include "app/secrets/ProjectBackupService.h"
 #include "app/secrets/VaultSync.h"
 #include "tests/core/RunTask.h"
@@ -20,9 +21,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -241,6 +244,48 @@ TEST_F(DataExportTest, ImportRestoresAnExportIntoAnotherProfile)
     EXPECT_EQ(readFile(ProfileStore::projectFolder(id) + "/iphone/en-US/01.png"), "png bytes");
     // Only the project's own folder sits in the library: no staging folder is left behind.
     EXPECT_EQ(entries(ProfileStore::libraryFolder()), QStringList {ProfileSpace::lowerID(id)});
+}
+
+// Names of up to 255 bytes, still unique when two long names share their beginning.
+TEST_F(DataExportTest, LongProjectNamesAreShortenedAndStayUnique)
+{
+    const QString shared(300, QLatin1Char('a'));
+    const auto first = addProject(shared + "-one");
+    const auto second = addProject(shared + "-two");
+    const auto result = exportAll(outside.path());
+    EXPECT_EQ(result.projectCount, 2);
+    const QStringList folders = entries(result.folder).filter(QRegularExpression("^a+"));
+    ASSERT_EQ(folders.size(), 2) << folders.join(' ').toStdString();
+    QSet<QUuid> ids;
+    for (const QString &folder : folders) {
+        EXPECT_LE(folder.toUtf8().size(), ProjectBackupService::maxFolderNameBytes);
+        ids.insert(ProjectBackupService::decode(readFile(result.folder + "/" + folder + "/project.json")).id);
+    }
+    EXPECT_EQ(ids, (QSet<QUuid> {first->id(), second->id()}));
+}
+
+// Outside files that are no plain files, or far too large for their format, are not read: a
+// named pipe would block the import and a link to a device would fill memory.
+TEST_F(DataExportTest, ImportReadsOnlyPlainFilesOfAFittingSize)
+{
+    addProject(QStringLiteral("Orbit"));
+    const auto exported = exportAll(outside.path());
+    writeFile(exported.folder + "/credentials.encrypted.json", "sealed keys");
+    const QString pipe = outside.filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(outside.filePath("Piped/Keys")));
+    ASSERT_TRUE(QFile::link(pipe, outside.filePath("Piped/project.json")));
+    ASSERT_TRUE(QFile::link(pipe, outside.filePath("Piped/Keys/credentials.encrypted.json")));
+    QFile huge(outside.filePath("Huge/credentials.encrypted.json"));
+    ASSERT_TRUE(QDir().mkpath(outside.filePath("Huge")));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(KeyBundle::maxFileBytes + 1));
+    huge.close();
+
+    switchToFreshProfile();
+    const auto outcome = runTask(DataExport::importFolder(outside.path(), context()));
+    EXPECT_EQ(outcome.imported, 1);
+    EXPECT_EQ(outcome.unreadable, 1);
+    EXPECT_EQ(outcome.keyFiles, QList<QByteArray> {"sealed keys"});
 }
 
 TEST_F(DataExportTest, TheSameProjectInTwoExportsIsRestoredOnce)

@@ -17,8 +17,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -224,6 +226,42 @@ TEST_F(ICloudVaultTest, SecondUploadReplacesTheCopyCompletely)
     // No staging folder, set-aside copy or lock file stays behind; no temporary folder either.
     EXPECT_EQ(secretstest::entries(vault), QStringList {ProfileSpace::lowerID(project->id())});
     EXPECT_TRUE(secretstest::entries(folders.root() + "/tmp").isEmpty());
+}
+
+// The staged copy of a project sits in the shared temporary folder while it waits for the vault:
+// only this user may enter it.
+TEST_F(ICloudVaultTest, UploadStagesTheCopyInAPrivateFolder)
+{
+    const QString root = useVaultFolder();
+    const auto project = addProject("App", older);
+    writeFile(libraryFile(*project, "notes.txt"), "private notes");
+    const QString copy = root + "/Projects/" + ProfileSpace::lowerID(project->id());
+    ASSERT_TRUE(QDir().mkpath(root + "/Projects"));
+    // Holding the copy's lock keeps the upload waiting with its staged copy in place.
+    QLockFile lock(copy + ".lock");
+    ASSERT_TRUE(lock.tryLock(0));
+
+    auto uploading = ICloudVault::upload(project);
+    const QString temp = folders.root() + "/tmp";
+    QString staged;
+    for (int i = 0; i < 500 && staged.isEmpty(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QDirIterator it(temp, {"project.json"}, QDir::Files, QDirIterator::Subdirectories);
+        if (it.hasNext())
+            staged = it.next();
+    }
+    ASSERT_FALSE(staged.isEmpty()) << "the upload staged no copy";
+    const QStringList top = secretstest::entries(temp);
+    ASSERT_EQ(top.size(), 1);
+    const QFileInfo folder(temp + "/" + top.first());
+    EXPECT_TRUE(folder.isDir());
+    EXPECT_EQ(folder.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    lock.unlock();
+    runTask(std::move(uploading));
+    EXPECT_TRUE(QFileInfo::exists(copy + "/assets/notes.txt"));
+    EXPECT_TRUE(secretstest::entries(temp).isEmpty());
 }
 
 TEST_F(ICloudVaultTest, FailedCopyLeavesThePreviousCopyInPlace)

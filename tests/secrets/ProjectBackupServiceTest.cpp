@@ -105,6 +105,18 @@ TEST_F(ProjectBackupServiceTest, BackupFolderIsNamedAfterTheProjectAndTime)
     EXPECT_TRUE(QFileInfo(other).fileName().startsWith("project-backup-"));
 }
 
+// A file name holds 255 bytes: a long project name is cut to fit, not a failed backup.
+TEST_F(ProjectBackupServiceTest, LongProjectNamesStillGiveABackupFolder)
+{
+    const auto project = storedProject(QString(300, QLatin1Char('n')) + " tail");
+    const QString folder = ProjectBackupService::backup(*project, backupsDir.path());
+    const QString name = QFileInfo(folder).fileName();
+    EXPECT_LE(name.toUtf8().size(), ProjectBackupService::maxFolderNameBytes);
+    EXPECT_TRUE(name.startsWith(QString(200, QLatin1Char('n'))));
+    EXPECT_TRUE(name.contains("nnnn-backup-")) << name.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(folder + "/project.json"));
+}
+
 TEST_F(ProjectBackupServiceTest, WriteAndRestoreRoundTripWithAssets)
 {
     const auto project = storedProject();

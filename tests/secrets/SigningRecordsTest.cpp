@@ -69,4 +69,15 @@ TEST(IOSProvisioningProfile, ReadsNameAndBundleIDFromTheEmbeddedList)
     EXPECT_EQ(IOSProvisioningProfile::readBundleID("<?xml version=\"1.0\"?><plist><array/></plist>"), std::nullopt);
 }
 
+// Deep nesting in a crafted profile is an unreadable profile, not a stack overflow.
+TEST(IOSProvisioningProfile, DeeplyNestedListIsUnreadable)
+{
+    const auto nested = [](int depth) {
+        return R"(<?xml version="1.0"?><plist><dict><key>Name</key><string>Shop</string><key>Deep</key>)"
+            + QByteArray("<array>").repeated(depth) + QByteArray("</array>").repeated(depth) + "</dict></plist>";
+    };
+    EXPECT_EQ(IOSProvisioningProfile::readProfileName(nested(50000)), std::nullopt);
+    EXPECT_EQ(IOSProvisioningProfile::readProfileName(nested(8)), "Shop");
+}
+
 } // namespace

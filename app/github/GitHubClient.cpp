@@ -1,6 +1,7 @@
 // The REST core: the one door through which GitHub is called.
 #include "app/github/GitHubClient.h"
 
+#include "app/core/PeerAddress.h"
 #include "app/core/Telemetry.h"
 #include "app/github/GitHubAppConfig.h"
 
@@ -12,15 +13,6 @@
 namespace GitHubClient {
 
 namespace {
-
-int effectivePort(const QUrl &url)
-{
-    if (url.scheme() == u"https")
-        return url.port(443);
-    if (url.scheme() == u"http")
-        return url.port(80);
-    return url.port(-1);
-}
 
 GitHubError badURL(const QString &path)
 {
@@ -71,8 +63,7 @@ QCoro::Task<HttpResponse> send(HttpRequest request)
 
 bool isSameOrigin(const QUrl &url, const QUrl &base)
 {
-    return url.isValid() && url.scheme() == base.scheme() && url.host().compare(base.host(), Qt::CaseInsensitive) == 0
-        && effectivePort(url) == effectivePort(base) && url.userInfo().isEmpty();
+    return PeerAddress::isSameOrigin(url, base) && url.userInfo().isEmpty();
 }
 
 std::optional<QString> utf8Text(const QByteArray &bytes)

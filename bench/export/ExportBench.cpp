@@ -182,7 +182,8 @@ QString previewClip()
         st->time_base = c->time_base;
         avcodec_parameters_from_context(st->codecpar, c);
         avio_open(&out->pb, QFile::encodeName(file).constData(), AVIO_FLAG_WRITE);
-        avformat_write_header(out, nullptr);
+        if (avformat_write_header(out, nullptr) < 0)
+            qFatal("could not start the sample clip %s", qPrintable(file));
         AVPacket *packet = av_packet_alloc();
         auto drain = [&] {
             while (avcodec_receive_packet(c, packet) >= 0) {

@@ -8,7 +8,7 @@
 #include <QString>
 #include <memory>
 
-// Turns a video into an App Store app preview for a device: the spec's pixel size for the
+// Turns a video into an App Store app preview for a device: the AppPreviewSpec pixel size for the
 // picture's shape (after the file's rotation), filled edge to edge (centred, never letterboxed),
 // 30 frames per second, H.264 and AAC 44.1 kHz stereo in a QuickTime movie, with a sound track as
 // long as the picture (silence where the video has none or its sound ends more than 0.05 s early;

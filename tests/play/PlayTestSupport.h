@@ -3,6 +3,7 @@
 #include "app/core/Clock.h"
 #include "app/play/PlayContext.h"
 #include "tests/support/FakeGooglePlay.h"
+#include "tests/support/RunTask.h"
 #include "tests/support/TempProfile.h"
 
 #include <QByteArray>
@@ -63,51 +64,15 @@ protected:
     QTemporaryDir files;
 };
 
-// Runs the task to its end in a nested event loop and returns its value or throws its error
-// (QCoro's own waitFor never returns from a task that throws).
+// The Play tests' names for the shared task runners.
 template <typename T> T wait(QCoro::Task<T> &&task)
 {
-    std::exception_ptr failure;
-    if constexpr (std::is_void_v<T>) {
-        auto runner = [&failure](QCoro::Task<T> inner) -> QCoro::Task<void> {
-            try {
-                co_await inner;
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        };
-        QCoro::waitFor(runner(std::move(task)));
-        if (failure)
-            std::rethrow_exception(failure);
-    } else {
-        std::optional<T> value;
-        auto runner = [&failure, &value](QCoro::Task<T> inner) -> QCoro::Task<void> {
-            try {
-                value.emplace(co_await inner);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        };
-        QCoro::waitFor(runner(std::move(task)));
-        if (failure)
-            std::rethrow_exception(failure);
-        return std::move(*value);
-    }
+    return testsupport::runTask(std::move(task));
 }
 
-// The error of type E that the task ends with; fails the test when it ends otherwise.
 template <typename E, typename T> E caught(QCoro::Task<T> &&task)
 {
-    try {
-        wait(std::move(task));
-    } catch (const E &error) {
-        return error;
-    } catch (const std::exception &other) {
-        ADD_FAILURE() << "ended with another error: " << other.what();
-        throw;
-    }
-    ADD_FAILURE() << "ended without an error";
-    throw std::runtime_error("no error");
+    return testsupport::errorOf<E>(std::move(task));
 }
 
 // The paths of the recorded requests, "METHOD path", in order.

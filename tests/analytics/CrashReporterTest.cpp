@@ -15,6 +15,17 @@
 #include <thread>
 #include <unistd.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+// These tests crash child processes on purpose: the crash handler under test, not the
+// sanitizer's own, must see the fatal signals.
+extern "C" const char *__asan_default_options()
+{
+    return "handle_segv=0:handle_sigbus=0:handle_sigfpe=0";
+}
+#endif
+#endif
+
 using namespace analyticstest;
 using vandrel::CrashReporterCore;
 using vandrel::IngestStream;

@@ -151,6 +151,9 @@ void SheetHost::dismissTop()
 void SheetHost::remove(int index)
 {
     Layer layer = m_layers.takeAt(index);
+    // Its frame goes later, perhaps after this host: the content must not call back into it then.
+    if (layer.content)
+        disconnect(layer.content, &QObject::destroyed, this, nullptr);
     layer.frame->hide();
     if (layer.content)
         Q_EMIT dismissed(layer.content);

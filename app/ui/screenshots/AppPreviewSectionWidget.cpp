@@ -8,6 +8,7 @@
 #include "app/ui/kit/IconButton.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/Spinner.h"
+#include "app/ui/kit/StorePicker.h"
 #include "app/ui/kit/SymbolIcon.h"
 #include "app/ui/screenshots/AppPreviewSection.h"
 #include "app/ui/screenshots/MediaParts.h"
@@ -30,7 +31,8 @@ QWidget *symbolWell(const QString &symbol, QWidget *parent)
                             .arg(BrandPalette::withOpacity(Qt::white, 0.08).name(QColor::HexArgb)));
     auto *v = new QVBoxLayout(well);
     v->setContentsMargins(0, 0, 0, 0);
-    v->addWidget(new SymbolIcon(symbol, BrandPalette::textPrimary, 14, well), 0, Qt::AlignCenter);
+    if (!symbol.isEmpty())
+        v->addWidget(new SymbolIcon(symbol, BrandPalette::textPrimary, 14, well), 0, Qt::AlignCenter);
     return well;
 }
 
@@ -332,7 +334,9 @@ AppPreviewSectionWidget::AppPreviewSectionWidget(AppPreviewSection *model, QWidg
     auto *strip = new QHBoxLayout;
     strip->setContentsMargins(12, 10, 12, 10);
     strip->setSpacing(8);
-    strip->addWidget(symbolWell(QStringLiteral("play.store"), android));
+    auto *playWell = symbolWell(QString(), android);
+    playWell->layout()->addWidget(new PlayStoreIcon(BrandPalette::textPrimary, 14, playWell));
+    strip->addWidget(playWell);
     auto *names = new QVBoxLayout;
     names->setSpacing(1);
     names->addWidget(KitLabels::make(tr("Android · Play Store"), TextStyle::callout, BrandPalette::textPrimary, QFont::Bold));

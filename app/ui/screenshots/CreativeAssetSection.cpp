@@ -20,11 +20,6 @@
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("CreativeAssetSection", text);
-}
-
 CreativePlacement otherPlacement(CreativePlacement placement)
 {
     return placement == CreativePlacement::header ? CreativePlacement::searchResults : CreativePlacement::header;
@@ -248,6 +243,7 @@ CreativeAssetSection::CreativeAssetSection(std::shared_ptr<Project> project, Loc
         = new CreativeAssetCard(m_project, m_locale, CreativePlacement::searchResults, [this] { bumpRefresh(); }, this);
     connect(m_header, &CreativeAssetCard::changed, this, &CreativeAssetSection::changed);
     connect(m_search, &CreativeAssetCard::changed, this, &CreativeAssetSection::changed);
+    reloadArt();
 }
 
 void CreativeAssetSection::setInputs(const LocaleCode &locale, const QList<DeviceSlot> &slots, int refreshToken)

@@ -114,6 +114,39 @@ const QList<Entry> &table()
             R"("19" rx="5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="1)"
             R"(.8"/><path d="M7.5 17.5L12 6.5l4.5 11M9.1 13.6h5.8" fill="none" stroke="#000" stroke-linecap="round")"
             R"( stroke-linejoin="round" stroke-width="2.1"/></svg>)"},
+        {"smartphone",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="6" y="2" width="12" height="20")"
+            R"( rx="2.8" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/)"
+            R"(><path d="M10.5 18.5h3" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" str)"
+            R"(oke-width="2"/></svg>)"},
+        {"square.on.square",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="8" y="8" width="13" height="13")"
+            R"( rx="2.5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/)"
+            R"(><path d="M16 5.5V5a2 2 0 0 0-2-2H5a2 2 0 0 0-2 2v9a2 2 0 0 0 2 2h.5" fill="none" stroke="#000" stro)"
+            R"(ke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
+        {"chevron.right",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M9 5l7 7-7 7" fill="none" strok)"
+            R"(e="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2.8"/></svg>)"},
+        {"square.and.arrow.down",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M8 9.5H6.5a2 2 0 0 0-2 2V19a2 2)"
+            R"( 0 0 0 2 2h11a2 2 0 0 0 2-2v-7.5a2 2 0 0 0-2-2H16M12 2.5v12M8.5 11l3.5 3.5 3.5-3.5" fill="none" stro)"
+            R"(ke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
+        {"app.badge",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="3" y="5" width="16" height="16")"
+            R"( rx="4" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/><)"
+            R"(circle cx="19" cy="5" r="3.5"/></svg>)"},
+        {"info.circle",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><circle cx="12" cy="12" r="9.5" fill="no)"
+            R"(ne" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/><path d="M12 11v6)"
+            R"(" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2.2"/><circ)"
+            R"(le cx="12" cy="7.5" r="1.4"/></svg>)"},
+        {"exclamationmark.triangle.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M10.3 3.2a2)"
+            R"( 2 0 0 1 3.4 0l8.6 15.2a2 2 0 0 1-1.7 3H3.4a2 2 0 0 1-1.7-3zM11 8.5h2v6.5h-2zM12 16.3a1.3 1.3 0 1 1 )"
+            R"(0 2.6 1.3 1.3 0 0 1 0-2.6z"/></svg>)"},
+        {"checkmark.circle.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M12 2a10 10)"
+            R"( 0 1 1 0 20 10 10 0 0 1 0-20zM6.6 12.3l1.6-1.6 2.6 2.6 5-5 1.6 1.6-6.6 6.6z"/></svg>)"},
         {"arrow.up.forward.square",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="3" y="3" width="18" height="18")"
             R"( rx="4" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/><)"

@@ -91,12 +91,6 @@ bool Project::hasGooglePlatforms() const
         m_platforms.begin(), m_platforms.end(), [](TargetPlatform p) { return family(p) == PlatformFamily::google; });
 }
 
-bool Project::hasIPhoneOrIPad() const
-{
-    return m_platforms.contains(TargetPlatform::ios) || m_platforms.contains(TargetPlatform::iphoneDuo)
-        || m_platforms.contains(TargetPlatform::ipados);
-}
-
 QList<TargetPlatform> Project::availablePlatforms() const
 {
     if (RemoteFlags::enableGoogle())

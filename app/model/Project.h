@@ -84,9 +84,6 @@ public:
     // At least one platform of the Apple, or of the Google, family.
     bool hasApplePlatforms() const;
     bool hasGooglePlatforms() const;
-    // At least one of iPhone, iPhone Duo or iPad (the devices the App Store's header and search
-    // images are made for).
-    bool hasIPhoneOrIPad() const;
     // `platforms`, without the Google family while the remote switch "enable_google" is off.
     QList<TargetPlatform> availablePlatforms() const;
 

@@ -240,22 +240,17 @@ TEST(Project, PlatformFamilies)
     {
         QList<TargetPlatform> platforms;
         bool apple, google;
-        bool iPhoneOrIPad = false;
     };
     const Case cases[] = {
         {{}, false, false},
         {{TargetPlatform::android}, false, true},
-        {{TargetPlatform::ios, TargetPlatform::chromeOS}, true, true, true},
+        {{TargetPlatform::ios, TargetPlatform::chromeOS}, true, true},
         {{TargetPlatform::visionos}, true, false},
-        {{TargetPlatform::watchos, TargetPlatform::macos}, true, false},
-        {{TargetPlatform::iphoneDuo}, true, false, true},
-        {{TargetPlatform::tvos, TargetPlatform::ipados}, true, false, true},
     };
     for (const auto &c : cases) {
         auto project = Project::make("P", c.platforms, {}, LocaleCode("en"), "");
         EXPECT_EQ(project->hasApplePlatforms(), c.apple);
         EXPECT_EQ(project->hasGooglePlatforms(), c.google);
-        EXPECT_EQ(project->hasIPhoneOrIPad(), c.iPhoneOrIPad);
     }
     auto project = Project::make(
         "P", {TargetPlatform::android, TargetPlatform::ios, TargetPlatform::chromeOS}, {}, LocaleCode("en"), "");

@@ -136,6 +136,104 @@ const QList<Entry> &table()
             R"(" cy="12" rx="4" ry="9.5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" s)"
             R"(troke-width="1.8"/><path d="M2.5 12h19M4 7.2h16M4 16.8h16" fill="none" stroke="#000" stroke-linecap=)"
             R"("round" stroke-linejoin="round" stroke-width="1.6"/></svg>)"},
+        // Settings and the credential wizard.
+        {"arrow.up.right.square",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="3" y="3" width="18" height="18")"
+            R"( rx="4" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/><)"
+            R"(path d="M9 15l6.5-6.5M10 8.5h5.5V14" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoi)"
+            R"(n="round" stroke-width="2"/></svg>)"},
+        {"checkmark.circle.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M12 1.5a10.)"
+            R"(5 10.5 0 1 1 0 21a10.5 10.5 0 1 1 0-21zM6.6 12.4l1.7-1.7 2.4 2.4 5-5 1.7 1.7-6.7 6.7z"/></svg>)"},
+        {"xmark.circle.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M12 1.5a10.)"
+            R"(5 10.5 0 1 1 0 21a10.5 10.5 0 1 1 0-21zM8.2 6.8L6.8 8.2 10.6 12l-3.8 3.8 1.4 1.4 3.8-3.8 3.8 3.8 1.4)"
+            R"(-1.4-3.8-3.8 3.8-3.8-1.4-1.4-3.8 3.8z"/></svg>)"},
+        {"exclamationmark.triangle.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M10.3 3.2a2)"
+            R"( 2 0 0 1 3.4 0l9.1 15.8a2 2 0 0 1-1.7 3H2.9a2 2 0 0 1-1.7-3zM10.9 8.5v6h2.2v-6zM12 16.2a1.3 1.3 0 1 )"
+            R"(0 0 2.6a1.3 1.3 0 1 0 0-2.6z"/></svg>)"},
+        {"info.circle",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><circle cx="12" cy="12" r="9.5" fill="no)"
+            R"(ne" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/><path d="M12 11v6)"
+            R"(" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2.2"/><circ)"
+            R"(le cx="12" cy="7.5" r="1.3"/></svg>)"},
+        {"info.circle.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M12 1.5a10.)"
+            R"(5 10.5 0 1 1 0 21a10.5 10.5 0 1 1 0-21zM10.9 10v7.5h2.2V10zM12 5.8a1.4 1.4 0 1 0 0 2.8a1.4 1.4 0 1 0)"
+            R"( 0-2.8z"/></svg>)"},
+        {"xmark.octagon.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M7.7 1.5h8.)"
+            R"(6l6.2 6.2v8.6l-6.2 6.2H7.7l-6.2-6.2V7.7zM8.2 6.8L6.8 8.2 10.6 12l-3.8 3.8 1.4 1.4 3.8-3.8 3.8 3.8 1.)"
+            R"(4-1.4-3.8-3.8 3.8-3.8-1.4-1.4-3.8 3.8z"/></svg>)"},
+        {"arrow.down.doc.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M6 1.5h8l6 )"
+            R"(6V20a2.5 2.5 0 0 1-2.5 2.5h-11A2.5 2.5 0 0 1 4 20V4A2.5 2.5 0 0 1 6 1.5zM11 9v6.2l-2.6-2.6-1.4 1.4 5)"
+            R"( 5 5-5-1.4-1.4-2.6 2.6V9z"/></svg>)"},
+        {"arrow.up.doc",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M6.5 2h7.5l5.5 5.5v12A2.5 2.5 0)"
+            R"( 0 1 17 22H6.5A2.5 2.5 0 0 1 4 19.5v-15A2.5 2.5 0 0 1 6.5 2z" fill="none" stroke="#000" stroke-linec)"
+            R"(ap="round" stroke-linejoin="round" stroke-width="1.9"/><path d="M11.8 18v-8M8.5 13l3.3-3.3 3.3 3.3" )"
+            R"(fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
+        {"chevron.left.forwardslash.chevron.right",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M7 6.5L1.8 12 7 17.5M17 6.5l5.2)"
+            R"( 5.5-5.2 5.5M14 4.5l-4 15" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" )"
+            R"(stroke-width="2.2"/></svg>)"},
+        {"person.crop.circle.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M12 1.5a10.)"
+            R"(5 10.5 0 1 1 0 21a10.5 10.5 0 1 1 0-21zM12 5.5a3.8 3.8 0 1 0 0 7.6a3.8 3.8 0 1 0 0-7.6zM5.4 18.3c1.5)"
+            R"( 1.9 3.9 3.2 6.6 3.2s5.1-1.3 6.6-3.2c-1.3-2-3.8-3.3-6.6-3.3s-5.3 1.3-6.6 3.3z"/></svg>)"},
+        {"icloud",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M7 19h10.5a4.5 4.5 0 0 0 .6-8.9)"
+            R"(6A6 6 0 0 0 6.6 9.2 5 5 0 0 0 7 19z" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoi)"
+            R"(n="round" stroke-width="2"/></svg>)"},
+        {"key.icloud",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M7 17h10.5a4 4 0 0 0 .5-7.96A5.)"
+            R"(5 5.5 0 0 0 7.3 8.2 4.5 4.5 0 0 0 7 17z" fill="none" stroke="#000" stroke-linecap="round" stroke-lin)"
+            R"(ejoin="round" stroke-width="1.9"/><circle cx="9.5" cy="12.5" r="1.6" fill="none" stroke="#000" strok)"
+            R"(e-linecap="round" stroke-linejoin="round" stroke-width="1.6"/><path d="M11.1 12.5h4.4M14 12.5v1.6" f)"
+            R"(ill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="1.6"/></svg>)"},
+        {"square.and.arrow.up",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M8 9.5H6.5A1.5 1.5 0 0 0 5 11v9)"
+            R"(a1.5 1.5 0 0 0 1.5 1.5h11A1.5 1.5 0 0 0 19 20v-9a1.5 1.5 0 0 0-1.5-1.5H16M12 14.5V2.5M8.3 6L12 2.3 1)"
+            R"(5.7 6" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/></)"
+            R"(svg>)"},
+        {"square.and.arrow.down",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M8 9.5H6.5A1.5 1.5 0 0 0 5 11v9)"
+            R"(a1.5 1.5 0 0 0 1.5 1.5h11A1.5 1.5 0 0 0 19 20v-9a1.5 1.5 0 0 0-1.5-1.5H16M12 2.5v12M8.3 11L12 14.7 1)"
+            R"(5.7 11" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/><)"
+            R"(/svg>)"},
+        {"graduationcap.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M12 3L.8 9 12 15l9-4.8V16h2V9zM)"
+            R"(5.5 13.6v3.6c0 1.6 2.9 3.3 6.5 3.3s6.5-1.7 6.5-3.3v-3.6L12 17.1z"/></svg>)"},
+        {"hand.raised.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M8 4.2a1.5 1.5 0 0 1 3 0V11h.6V)"
+            R"(2.8a1.5 1.5 0 0 1 3 0V11h.6V4.3a1.5 1.5 0 0 1 3 0v9.6l1.1-2.2a1.6 1.6 0 0 1 2.8 1.5l-3 6.3A6.5 6.5 0)"
+            R"( 0 1 13.2 23h-1.4A6.8 6.8 0 0 1 5 16.2V7.3a1.5 1.5 0 0 1 3 0V12h.0z"/></svg>)"},
+        {"doc.text.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M6 1.5h8l6 )"
+            R"(6V20a2.5 2.5 0 0 1-2.5 2.5h-11A2.5 2.5 0 0 1 4 20V4A2.5 2.5 0 0 1 6 1.5zM8 11v1.8h8V11zM8 14.8v1.8h8)"
+            R"(v-1.8zM8 18.6v1.6h5v-1.6z"/></svg>)"},
+        {"envelope.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M2 6.2A2.2 2.2 0 0 1 4.2 4h15.6)"
+            R"(A2.2 2.2 0 0 1 22 6.2v.4l-10 6.3L2 6.6zM2 8.9l10 6.2 10-6.2v8.9a2.2 2.2 0 0 1-2.2 2.2H4.2A2.2 2.2 0 )"
+            R"(0 1 2 17.8z"/></svg>)"},
+        {"chevron.right",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M9 4.5l7.5 7.5L9 19.5" fill="no)"
+            R"(ne" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2.6"/></svg>)"},
+        {"arrow.up.right",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M6 18L18 6M8.5 6H18v9.5" fill=")"
+            R"(none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2.4"/></svg>)"},
+        {"plus.circle.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M12 1.5a10.)"
+            R"(5 10.5 0 1 1 0 21a10.5 10.5 0 1 1 0-21zM10.9 6.5v4.4H6.5v2.2h4.4v4.4h2.2v-4.4h4.4v-2.2h-4.4V6.5z"/><)"
+            R"(/svg>)"},
+        {"cpu",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="5.5" y="5.5" width="13" height=)"
+            R"("13" rx="2" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2)"
+            R"("/><rect x="9.2" y="9.2" width="5.6" height="5.6" rx="1"/><path d="M9 2v3.5M15 2v3.5M9 18.5V22M15 18)"
+            R"(.5V22M2 9h3.5M2 15h3.5M18.5 9H22M18.5 15H22" fill="none" stroke="#000" stroke-linecap="round" stroke)"
+            R"(-linejoin="round" stroke-width="1.8"/></svg>)"},
     };
     return entries;
 }

@@ -647,7 +647,6 @@ void CredentialWizardViewWidget::syncPopover()
     connect(keep, &QPushButton::clicked, m_view, &CredentialWizardView::keepSettingUp);
     connect(discard, &QPushButton::clicked, m_view, &CredentialWizardView::discard);
     m_popover = popover;
-    popover->adjustSize();
     placeOverlays();
     popover->show();
     popover->raise();
@@ -658,7 +657,8 @@ void CredentialWizardViewWidget::placeOverlays()
     m_confetti->setGeometry(rect());
     if (!m_popover || !m_popoverAnchor)
         return;
-    m_popover->adjustSize();
+    // The wrapped text decides the height for the popover's fixed width.
+    m_popover->resize(300, m_popover->layout()->totalHeightForWidth(300));
     const QSize size = m_popover->size();
     QWidget *anchor = *m_popoverAnchor == CredentialWizardView::DiscardAnchor::cancel ? static_cast<QWidget *>(m_cancel)
                                                                                       : static_cast<QWidget *>(m_close);

@@ -220,6 +220,8 @@ SettingsRow::SettingsRow(const QString &icon, const QString &title, std::optiona
     , m_hasAction(hasAction)
 {
     setAccessibleName(title);
+    // Labels inside take their text colour from the window roles (a button role would override it).
+    setBackgroundRole(QPalette::Window);
     setCursor(hasAction ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setFocusPolicy(hasAction ? Qt::TabFocus : Qt::NoFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

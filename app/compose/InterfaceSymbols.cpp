@@ -136,6 +136,100 @@ const QList<Entry> &table()
             R"(" cy="12" rx="4" ry="9.5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" s)"
             R"(troke-width="1.8"/><path d="M2.5 12h19M4 7.2h16M4 16.8h16" fill="none" stroke="#000" stroke-linecap=)"
             R"("round" stroke-linejoin="round" stroke-width="1.6"/></svg>)"},
+        // The Quick Design card: its actions and the device rows.
+        {"square.and.arrow.down.on.square",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M8 8.5H6.5A2.5 2.5 0 0 0 4 11v8)"
+            R"(.5A2.5 2.5 0 0 0 6.5 22h11a2.5 2.5 0 0 0 2.5-2.5V11a2.5 2.5 0 0 0-2.5-2.5H16M12 2v13M8 11l4 4 4-4" f)"
+            R"(ill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
+        {"xmark.circle",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><circle cx="12" cy="12" r="9.5" fill="no)"
+            R"(ne" stroke="#000" stroke-width="2"/><path d="M8.5 8.5l7 7M15.5 8.5l-7 7" fill="none" stroke="#000" s)"
+            R"(troke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
+        {"plus.rectangle.on.rectangle",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M6 4.5h11.5A2.5 2.5 0 0 1 20 7v)"
+            R"(9M4 8h12a2 2 0 0 1 2 2v9.5a2 2 0 0 1-2 2H4a2 2 0 0 1-2-2V10a2 2 0 0 1 2-2zM10 11.5v6M7 14.5h6" fill=)"
+            R"("none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
+        {"arrow.counterclockwise",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M4.5 12a7.5 7.5 0 1 0 2.2-5.3L4)"
+            R"(.5 9" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/><pa)"
+            R"(th d="M4.5 4v5h5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-wi)"
+            R"(dth="2"/></svg>)"},
+        {"arrow.triangle.2.circlepath",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M4 11a8 8 0 0 1 14-4.5M20 13a8 )"
+            R"(8 0 0 1-14 4.5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-widt)"
+            R"(h="2"/><path d="M18.5 2.5v4.2h-4.2M5.5 21.5v-4.2h4.2" fill="none" stroke="#000" stroke-linecap="roun)"
+            R"(d" stroke-linejoin="round" stroke-width="2"/></svg>)"},
+        {"text.cursor",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M8 3h2.5a1.5 1.5 0 0 1 1.5 1.5V)"
+            R"(19.5A1.5 1.5 0 0 1 10.5 21H8M16 3h-2.5A1.5 1.5 0 0 0 12 4.5M16 21h-2.5a1.5 1.5 0 0 1-1.5-1.5M9.5 12h)"
+            R"(5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
+        {"arrow.uturn.backward",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M9 14.5L4 9.5l5-5M4 9.5h10a6 6 )"
+            R"(0 0 1 0 12h-3" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width)"
+            R"(="2"/></svg>)"},
+        {"checkmark.circle.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M12 1.5a10.)"
+            R"(5 10.5 0 1 0 0 21a10.5 10.5 0 1 0 0-21zM6.8 12.3L8.7 10.4L10.7 12.4L15.3 7.8L17.2 9.7L10.7 16.2z"/><)"
+            R"(/svg>)"},
+        {"exclamationmark.triangle.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M10.3 2.9a2)"
+            R"( 2 0 0 1 3.4 0l9 15.6A2 2 0 0 1 21 21.5H3a2 2 0 0 1-1.7-3zM10.8 8h2.4l-.4 6.5h-1.6zM12 16a1.4 1.4 0 )"
+            R"(1 0 0 2.8a1.4 1.4 0 1 0 0-2.8z"/></svg>)"},
+        {"questionmark.circle.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M12 1.5a10.)"
+            R"(5 10.5 0 1 0 0 21a10.5 10.5 0 1 0 0-21zM12 15.6a1.4 1.4 0 1 0 0 2.8a1.4 1.4 0 1 0 0-2.8zM8.4 9.4a3.6)"
+            R"( 3.6 0 1 1 5.3 3.2c-.7.4-.9.7-.9 1.4v.3h-1.8V14c0-1.4.6-2.1 1.6-2.7a1.8 1.8 0 1 0-2.4-1.9z"/></svg>)"},
+        {"arrow.up.left.and.arrow.down.right",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M4 10V4h6M4 4l6.5 6.5M20 14v6h-)"
+            R"(6M20 20l-6.5-6.5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-wi)"
+            R"(dth="2"/></svg>)"},
+        {"chevron.left",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M15.5 5l-7 7 7 7" fill="none" s)"
+            R"(troke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2.8"/></svg>)"},
+        {"chevron.right",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M8.5 5l7 7-7 7" fill="none" str)"
+            R"(oke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2.8"/></svg>)"},
+        {"iphone",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M8.5 2h7A2.5 2.5 0 0 1 18 4.5v1)"
+            R"(5a2.5 2.5 0 0 1-2.5 2.5h-7A2.5 2.5 0 0 1 6 19.5v-15A2.5 2.5 0 0 1 8.5 2zM10.5 4.5h3" fill="none" str)"
+            R"(oke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
+        {"rectangle.split.2x1",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M4.5 5h15A2.5 2.5 0 0 1 22 7.5v)"
+            R"(9a2.5 2.5 0 0 1-2.5 2.5h-15A2.5 2.5 0 0 1 2 16.5v-9A2.5 2.5 0 0 1 4.5 5zM12 5v14" fill="none" stroke)"
+            R"(="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
+        {"ipad",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M6.5 2h11A2.5 2.5 0 0 1 20 4.5v)"
+            R"(15a2.5 2.5 0 0 1-2.5 2.5h-11A2.5 2.5 0 0 1 4 19.5v-15A2.5 2.5 0 0 1 6.5 2zM11 19h2" fill="none" stro)"
+            R"(ke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
+        {"macbook",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M5.5 5h13A1.5 1.5 0 0 1 20 6.5V)"
+            R"(16H4V6.5A1.5 1.5 0 0 1 5.5 5zM1.5 16h21l-1 2.5a1.5 1.5 0 0 1-1.4 1H3.9a1.5 1.5 0 0 1-1.4-1z" fill="n)"
+            R"(one" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
+        {"applewatch",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M8.5 6h7A2.5 2.5 0 0 1 18 8.5v7)"
+            R"(a2.5 2.5 0 0 1-2.5 2.5h-7A2.5 2.5 0 0 1 6 15.5v-7A2.5 2.5 0 0 1 8.5 6zM9 6l.7-3.5h4.6L15 6M9 18l.7 3)"
+            R"(.5h4.6L15 18" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width=)"
+            R"("2"/></svg>)"},
+        {"appletv",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M3.5 4h17A1.5 1.5 0 0 1 22 5.5v)"
+            R"(10a1.5 1.5 0 0 1-1.5 1.5h-17A1.5 1.5 0 0 1 2 15.5v-10A1.5 1.5 0 0 1 3.5 4zM8 20.5h8" fill="none" str)"
+            R"(oke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
+        {"visionpro",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M7 6.5h10a5 5 0 0 1 5 5v1a4.5 4)"
+            R"(.5 0 0 1-4.5 4.5c-2.2 0-3.2-2.5-5.5-2.5S8.7 17 6.5 17A4.5 4.5 0 0 1 2 12.5v-1a5 5 0 0 1 5-5z" fill=")"
+            R"(none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
+        {"smartphone",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M8.5 2h7A2.5 2.5 0 0 1 18 4.5v1)"
+            R"(5a2.5 2.5 0 0 1-2.5 2.5h-7A2.5 2.5 0 0 1 6 19.5v-15A2.5 2.5 0 0 1 8.5 2zM11 18.5h2" fill="none" stro)"
+            R"(ke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
+        {"ipad.landscape",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M2 6.5A2.5 2.5 0 0 1 4.5 4h15A2)"
+            R"(.5 2.5 0 0 1 22 6.5v11a2.5 2.5 0 0 1-2.5 2.5h-15A2.5 2.5 0 0 1 2 17.5zM19 11v2" fill="none" stroke=")"
+            R"(#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
+        {"laptopcomputer",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M5 5.5h14a1 1 0 0 1 1 1V16H4V6.)"
+            R"(5a1 1 0 0 1 1-1zM2 16h20v1.5a1.5 1.5 0 0 1-1.5 1.5h-17A1.5 1.5 0 0 1 2 17.5z" fill="none" stroke="#0)"
+            R"(00" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
     };
     return entries;
 }

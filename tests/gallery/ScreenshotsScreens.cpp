@@ -122,8 +122,9 @@ QWidget *host(QuickDesignCard *model)
     layout->addWidget(card);
     layout->addStretch(1);
     page->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(page);
+    scroll->viewport()->setAutoFillBackground(false);
+    page->setAutoFillBackground(false);
     return gallery::onBackground(scroll, 12);
 }
 
@@ -157,13 +158,16 @@ BREVANO_GALLERY_SCREEN(quickDesignFresh, {"screenshots.quickDesign.fresh", {1100
     return host(model(c, false));
 }});
 
-BREVANO_GALLERY_SCREEN(quickDesignStaging, {"screenshots.quickDesign.staging", {1100, 1180}, [](gallery::Context &c) {
+BREVANO_GALLERY_SCREEN(quickDesignStaging, {"screenshots.quickDesign.staging", {1100, 1300}, [](gallery::Context &c) {
     auto *m = model(c, false);
-    m->importShots(dropFiles(c.scratchFolder));
+    const QStringList files = dropFiles(c.scratchFolder);
+    // The capture that either phone could have taken, dropped on its own, waits to be sorted.
+    m->importShots({files.last()});
+    m->importShots(files.mid(0, files.size() - 1));
     return host(m);
 }});
 
-BREVANO_GALLERY_SCREEN(quickDesignDesigned, {"screenshots.quickDesign.designed", {1100, 900}, [](gallery::Context &c) {
+BREVANO_GALLERY_SCREEN(quickDesignDesigned, {"screenshots.quickDesign.designed", {1100, 1000}, [](gallery::Context &c) {
     UserDefaults::standard().setValue(QuickDesignCard::collapsedKey(), false);
     auto *m = model(c, true);
     m->setRefineText(QStringLiteral("make it warmer"));
@@ -183,7 +187,7 @@ BREVANO_GALLERY_SCREEN(quickDesignFolded, {"screenshots.quickDesign.folded", {11
     // The preference is shared by every project: unfolded again for the other pages.
 }, [](QWidget *) { UserDefaults::standard().setValue(QuickDesignCard::collapsedKey(), false); }});
 
-BREVANO_GALLERY_SCREEN(quickDesignRunning, {"screenshots.quickDesign.running", {1100, 900}, [](gallery::Context &c) {
+BREVANO_GALLERY_SCREEN(quickDesignRunning, {"screenshots.quickDesign.running", {1100, 1000}, [](gallery::Context &c) {
     auto *m = model(c, true, pendingAI());
     QCoro::connect(m->startStyleRun(false), m, [] {});
     return host(m);

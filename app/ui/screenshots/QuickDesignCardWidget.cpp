@@ -85,6 +85,20 @@ QWidget *symbolLabel(const QString &symbol, const QString &text, TextStyle style
     return row;
 }
 
+// A scroll area that shows the card through it (a scroll area paints its content's background).
+QScrollArea *clearScroll(QWidget *content, Qt::ScrollBarPolicy horizontal, QWidget *parent)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(horizontal);
+    scroll->setWidget(content);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    return scroll;
+}
+
 // The card's own drags carry their payload in a private type; the drop targets take only drags
 // that started inside the same card.
 std::optional<QString> ownPayload(const QDropEvent *event, const QWidget *card)
@@ -158,7 +172,6 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         auto *column = new QVBoxLayout(this);
         column->setSpacing(8);
-        column->setAlignment(Qt::AlignCenter);
         m_symbol = new SymbolIcon(QStringLiteral("square.and.arrow.down.on.square"), BrandPalette::brandViolet, 30, this);
         m_title = KitLabels::wrapping(QString(), TextStyle::headline, BrandPalette::textPrimary, std::nullopt, this);
         m_title->setAlignment(Qt::AlignCenter);
@@ -618,19 +631,12 @@ public:
         column->addLayout(header);
         connect(m_clear, &QAbstractButton::clicked, model, &QuickDesignCard::clearAll);
 
-        m_scroll = new QScrollArea(this);
-        m_scroll->setObjectName(QStringLiteral("gridScroll"));
-        m_scroll->setFrameShape(QFrame::NoFrame);
-        m_scroll->setWidgetResizable(true);
-        m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        m_scroll->viewport()->setAutoFillBackground(false);
         m_rows = new QWidget;
-        m_rows->setAutoFillBackground(false);
         m_rowsLayout = new QVBoxLayout(m_rows);
         m_rowsLayout->setContentsMargins(0, 0, 0, 6);
         m_rowsLayout->setSpacing(8);
-        m_scroll->setWidget(m_rows);
+        m_scroll = clearScroll(m_rows, Qt::ScrollBarAsNeeded, this);
+        m_scroll->setObjectName(QStringLiteral("gridScroll"));
         column->addWidget(m_scroll);
 
         m_tray = new QWidget(this);
@@ -668,7 +674,6 @@ private:
                 headers->addWidget(new ScreenHeader(m_model, m_card, n, m_rows), 0, Qt::AlignBottom);
             headers->addStretch(1);
             m_rowsLayout->addLayout(headers);
-            int height = 0;
             for (TargetPlatform device : devices) {
                 auto *row = new QHBoxLayout;
                 row->setSpacing(8);
@@ -677,10 +682,9 @@ private:
                     row->addWidget(new GridCell(m_model, m_card, device, n, m_rows), 0, Qt::AlignVCenter);
                 row->addStretch(1);
                 m_rowsLayout->addLayout(row);
-                height += int(m_model->tileHeight(device)) + 30 + 8;
             }
-            const int headerHeight = m_model->isReplacing() ? 46 : 28;
-            m_scroll->setFixedHeight(headerHeight + height + 6 + m_scroll->horizontalScrollBar()->sizeHint().height());
+            m_rowsLayout->addStretch(1);
+            m_scroll->setFixedHeight(m_rows->sizeHint().height() + m_scroll->horizontalScrollBar()->sizeHint().height());
         }
 
         clear(m_trayLayout);
@@ -715,11 +719,6 @@ private:
         m_trayLayout->addWidget(symbolLabel(QStringLiteral("questionmark.circle.fill"),
             tr("Choose a device for these: pick from the menu, or drag onto a row above."), TextStyle::subheadline,
             orange(), QFont::DemiBold, m_tray, true));
-        auto *scroll = new QScrollArea(m_tray);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->viewport()->setAutoFillBackground(false);
         auto *strip = new QWidget;
         auto *row = new QHBoxLayout(strip);
         row->setContentsMargins(0, 4, 0, 4);
@@ -758,8 +757,8 @@ private:
             row->addWidget(cell, 0, Qt::AlignTop);
         }
         row->addStretch(1);
-        scroll->setWidget(strip);
-        scroll->setFixedHeight(int(height) + 80 + scroll->horizontalScrollBar()->sizeHint().height());
+        QScrollArea *scroll = clearScroll(strip, Qt::ScrollBarAsNeeded, m_tray);
+        scroll->setFixedHeight(strip->sizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height());
         m_trayLayout->addWidget(scroll);
     }
 
@@ -857,28 +856,19 @@ private:
         column->setSpacing(4);
         column->addWidget(symbolLabel(sfSymbol(slot.platform), displayName(slot.platform), TextStyle::subheadline,
             BrandPalette::textPrimary, QFont::DemiBold, box));
-        auto *scroll = new QScrollArea(box);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        scroll->viewport()->setAutoFillBackground(false);
         auto *strip = new QWidget;
         auto *line = new QHBoxLayout(strip);
         line->setContentsMargins(0, 4, 0, 4);
         line->setSpacing(12);
         const QSizeF size = QuickDesignCard::tileSize(slot);
-        int tallest = 0;
         for (int n : screens) {
-            auto *tile = makeTile(slot, n, size, strip);
-            if (!tile)
-                continue;
-            tallest = std::max(tallest, tile->height());
-            line->addWidget(tile, 0, Qt::AlignVCenter);
+            // A screen without a screenshot on this device leaves no gap.
+            if (auto *tile = makeTile(slot, n, size, strip))
+                line->addWidget(tile, 0, Qt::AlignVCenter);
         }
         line->addStretch(1);
-        scroll->setWidget(strip);
-        scroll->setFixedHeight(tallest + 8 + scroll->horizontalScrollBar()->sizeHint().height());
+        QScrollArea *scroll = clearScroll(strip, Qt::ScrollBarAsNeeded, box);
+        scroll->setFixedHeight(strip->sizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height());
         column->addWidget(scroll);
         return box;
     }

@@ -311,6 +311,48 @@ const QList<Entry> &table()
             R"(" cy="12" rx="4" ry="9.5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" s)"
             R"(troke-width="1.8"/><path d="M2.5 12h19M4 7.2h16M4 16.8h16" fill="none" stroke="#000" stroke-linecap=)"
             R"("round" stroke-linejoin="round" stroke-width="1.6"/></svg>)"},
+        // The Quick Design card: its actions and the device rows.
+        {"square.and.arrow.down.on.square",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M8 8.5H6.5A2.5 2.5 0 0 0 4 11v8)"
+            R"(.5A2.5 2.5 0 0 0 6.5 22h11a2.5 2.5 0 0 0 2.5-2.5V11a2.5 2.5 0 0 0-2.5-2.5H16M12 2v13M8 11l4 4 4-4" f)"
+            R"(ill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
+        {"xmark.circle",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><circle cx="12" cy="12" r="9.5" fill="no)"
+            R"(ne" stroke="#000" stroke-width="2"/><path d="M8.5 8.5l7 7M15.5 8.5l-7 7" fill="none" stroke="#000" s)"
+            R"(troke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
+        {"plus.rectangle.on.rectangle",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M6 4.5h11.5A2.5 2.5 0 0 1 20 7v)"
+            R"(9M4 8h12a2 2 0 0 1 2 2v9.5a2 2 0 0 1-2 2H4a2 2 0 0 1-2-2V10a2 2 0 0 1 2-2zM10 11.5v6M7 14.5h6" fill=)"
+            R"("none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
+        {"arrow.counterclockwise",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M4.5 12a7.5 7.5 0 1 0 2.2-5.3L4)"
+            R"(.5 9" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/><pa)"
+            R"(th d="M4.5 4v5h5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-wi)"
+            R"(dth="2"/></svg>)"},
+        {"arrow.triangle.2.circlepath",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M4 11a8 8 0 0 1 14-4.5M20 13a8 )"
+            R"(8 0 0 1-14 4.5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-widt)"
+            R"(h="2"/><path d="M18.5 2.5v4.2h-4.2M5.5 21.5v-4.2h4.2" fill="none" stroke="#000" stroke-linecap="roun)"
+            R"(d" stroke-linejoin="round" stroke-width="2"/></svg>)"},
+        {"text.cursor",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M8 3h2.5a1.5 1.5 0 0 1 1.5 1.5V)"
+            R"(19.5A1.5 1.5 0 0 1 10.5 21H8M16 3h-2.5A1.5 1.5 0 0 0 12 4.5M16 21h-2.5a1.5 1.5 0 0 1-1.5-1.5M9.5 12h)"
+            R"(5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
+        {"arrow.uturn.backward",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M9 14.5L4 9.5l5-5M4 9.5h10a6 6 )"
+            R"(0 0 1 0 12h-3" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width)"
+            R"(="2"/></svg>)"},
+        {"questionmark.circle.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M12 1.5a10.)"
+            R"(5 10.5 0 1 0 0 21a10.5 10.5 0 1 0 0-21zM12 15.6a1.4 1.4 0 1 0 0 2.8a1.4 1.4 0 1 0 0-2.8zM8.4 9.4a3.6)"
+            R"( 3.6 0 1 1 5.3 3.2c-.7.4-.9.7-.9 1.4v.3h-1.8V14c0-1.4.6-2.1 1.6-2.7a1.8 1.8 0 1 0-2.4-1.9z"/></svg>)"},
+        {"arrow.up.left.and.arrow.down.right",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M4 10V4h6M4 4l6.5 6.5M20 14v6h-)"
+            R"(6M20 20l-6.5-6.5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-wi)"
+            R"(dth="2"/></svg>)"},
+        {"chevron.left",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M15.5 5l-7 7 7 7" fill="none" s)"
+            R"(troke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2.8"/></svg>)"},
         // Upload board and screen review.
         {"minus.circle",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><circle cx="12" cy="12" r="9" fill="none)"

@@ -1,5 +1,6 @@
 #include "app/compose/SymbolCatalog.h"
 
+#include "app/compose/EditorSymbols.h"
 #include "app/compose/InterfaceSymbols.h"
 #include "app/compose/MediaSymbols.h"
 #include "app/compose/StackLayout.h"
@@ -63,6 +64,9 @@ QByteArray SymbolCatalog::svg(QStringView name)
     for (const auto &symbol : MediaSymbols::table())
         if (name == QLatin1StringView(symbol.name))
             return QByteArray(symbol.svg);
+    for (const auto &symbol : EditorSymbols::table())
+        if (name == QLatin1StringView(symbol.name))
+            return symbol.svg;
     return {};
 }
 
@@ -74,6 +78,8 @@ QStringList SymbolCatalog::names()
     for (const auto &symbol : InterfaceSymbols::table())
         list << QString::fromLatin1(symbol.name);
     for (const auto &symbol : MediaSymbols::table())
+        list << QString::fromLatin1(symbol.name);
+    for (const auto &symbol : EditorSymbols::table())
         list << QString::fromLatin1(symbol.name);
     return list;
 }

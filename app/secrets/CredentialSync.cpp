@@ -215,6 +215,11 @@ void CredentialSync::writeMeta(const Meta &meta)
         qCWarning(lcCredentials) << "writing a credential record failed, status" << static_cast<int>(status);
 }
 
+void CredentialSync::deleteMeta(const QUuid &credentialID)
+{
+    SecretStore::shared()->remove(Keychain::dataProtection, scopedMetaService(), accountOf(credentialID));
+}
+
 void CredentialSync::publishMeta(const CredentialSet &credential)
 {
     if (!isSyncEnabled() || credential.type() == CredentialType::github)

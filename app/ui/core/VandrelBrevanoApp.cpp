@@ -16,6 +16,7 @@
 #include "app/ui/core/SettingsWindow.h"
 #include "app/ui/core/SoftwareUpdateAlerts.h"
 #include "app/ui/core/TrackingPrompt.h"
+#include "app/ui/projects/ProjectScreens.h"
 
 #include <QMessageBox>
 
@@ -34,6 +35,14 @@ void installVaultHooks(ProfileStore &profiles)
 {
     profiles.setBeforeSwitch([]() { return VaultSync::shared().flushPending(); });
     profiles.setRemoveVaultFolder([](ProfileSpace space) { return ICloudVault::removeProfile(space.id); });
+}
+
+// The screens of other areas the project screens place (editor tabs, language picker, credential
+// wizard, local-backup import, release automation); each left out shows a quiet placeholder.
+ProjectAreaParts projectAreaParts()
+{
+    ProjectAreaParts parts;
+    return parts;
 }
 
 } // namespace
@@ -73,7 +82,7 @@ MainWindow &VandrelBrevanoApp::mainWindow()
         if (!container)
             return placeholder(QStringLiteral("rootView"));
         auto *model = new RootView(*container->mainContext());
-        return new RootViewWidget(model, store, RootViewScreens::standIns());
+        return new RootViewWidget(model, store, ProjectScreens::install(RootViewScreens::standIns(), projectAreaParts()));
     };
     window->setProfileRoot(new ProfileRoot(profiles, rootView));
     connect(window, &MainWindow::settingsRequested, this, &VandrelBrevanoApp::showSettings);

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QVBoxLayout;
+
+// Small pieces the project screens share: hairlines, hints, headed sections and the centred
+// scrolling column of the wizard's pages.
+namespace ProjectWidgets {
+
+// A full-width line 1 high in the hairline colour.
+QWidget *hairline(QWidget *parent = nullptr);
+// A caption in the secondary colour that wraps, with an optional symbol before it.
+QWidget *hint(const QString &text, const QString &symbol = {}, QWidget *parent = nullptr);
+// A headline-font heading in the primary colour.
+QLabel *heading(const QString &text, QWidget *parent = nullptr);
+// `content` in a vertical scroll area without a background of its own, inset by `margin`.
+QWidget *scrolled(QWidget *content, int margin);
+
+// A scrolling page whose sections stand 24 apart in a column at most 560 wide, centred.
+struct ColumnPage
+{
+    explicit ColumnPage(const QString &name);
+    // A heading (when given), the control and a hint (when given), 8 apart; returns the section.
+    QWidget *addSection(const QString &heading, QWidget *control, QWidget *hint = nullptr);
+
+    QWidget *widget;
+    QVBoxLayout *column;
+};
+
+} // namespace ProjectWidgets

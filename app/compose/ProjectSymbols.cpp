@@ -1,6 +1,6 @@
 #include "app/compose/ProjectSymbols.h"
 
-// Drawn on a 24 × 24 grid in black; painting tints them.
+// Drawn on a 24 × 24 grid in black; painting tints them, so the marks inside filled shapes are holes.
 #define SVG_OPEN R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24">)"
 #define SVG_CLOSE "</svg>"
 #define LINE R"( fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2")"
@@ -27,8 +27,7 @@ const QList<InterfaceSymbols::Entry> &table()
             SVG_OPEN R"(<path d="M14 3H7a2 2 0 0 0-2 2v14a2 2 0 0 0 2 2h10a2 2 0 0 0 2-2V8zM14 3v5h5M12 10.5v7M9 14.5l3 3 3-3")" LINE
                 "/>" SVG_CLOSE},
         {"arrow.up.doc.fill",
-            SVG_OPEN R"(<path d="M14 2.5H7A2.5 2.5 0 0 0 4.5 5v14A2.5 2.5 0 0 0 7 21.5h10a2.5 2.5 0 0 0 2.5-2.5V8z"/>)"
-                     R"(<path d="M12 18v-7M9 13.5l3-3 3 3" fill="none" stroke="#fff" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/>)" SVG_CLOSE},
+            SVG_OPEN R"(<path fill-rule="evenodd" d="M14 2.5H7A2.5 2.5 0 0 0 4.5 5v14A2.5 2.5 0 0 0 7 21.5h10a2.5 2.5 0 0 0 2.5-2.5V8zM11 18V13.2L9.4 14.8L8 13.4L12 9.4L16 13.4L14.6 14.8L13 13.2V18z"/>)" SVG_CLOSE},
         {"iphone", SVG_OPEN R"(<rect x="6.5" y="2" width="11" height="20" rx="2.6")" LINE
                             R"(/><path d="M10.5 4.8h3")" LINE "/>" SVG_CLOSE},
         {"rectangle.split.2x1", SVG_OPEN R"(<rect x="2.5" y="5" width="19" height="14" rx="2.5")" LINE
@@ -50,18 +49,18 @@ const QList<InterfaceSymbols::Entry> &table()
         {"laptopcomputer", SVG_OPEN R"(<path d="M5 16V6.5A1.5 1.5 0 0 1 6.5 5h11A1.5 1.5 0 0 1 19 6.5V16M2.5 16h19l-1 2.5h-17z")" LINE
                                     "/>" SVG_CLOSE},
         {"checkmark.circle.fill",
-            SVG_OPEN R"(<circle cx="12" cy="12" r="10"/><path d="M7.5 12.3l3 3 6-6.3" fill="none" stroke="#fff" stroke-linecap="round" stroke-linejoin="round" stroke-width="2.4"/>)" SVG_CLOSE},
+            SVG_OPEN R"(<path fill-rule="evenodd" d="M12 2a10 10 0 1 0 0 20a10 10 0 1 0 0-20zM6.8 12.3L8.7 10.4L10.7 12.4L15.3 7.8L17.2 9.7L10.7 16.2z"/>)" SVG_CLOSE},
         {"circle", SVG_OPEN R"(<circle cx="12" cy="12" r="9.5")" LINE "/>" SVG_CLOSE},
         {"link", SVG_OPEN R"(<path d="M10 14a4 4 0 0 0 5.7 0l3-3a4 4 0 0 0-5.7-5.7l-1.2 1.2M14 10a4 4 0 0 0-5.7 0l-3 3a4 4 0 0 0 5.7 5.7l1.2-1.2")" LINE
                           "/>" SVG_CLOSE},
         {"info.circle", SVG_OPEN R"(<circle cx="12" cy="12" r="9.5")" LINE R"(/><path d="M12 11v6")" LINE
                                  R"(/><circle cx="12" cy="7.5" r="1.2"/>)" SVG_CLOSE},
         {"exclamationmark.triangle.fill",
-            SVG_OPEN R"(<path d="M10.3 3.3a2 2 0 0 1 3.4 0l8.5 15a2 2 0 0 1-1.7 3H3.5a2 2 0 0 1-1.7-3z"/><path d="M12 9v5" fill="none" stroke="#fff" stroke-linecap="round" stroke-width="2.2"/><circle cx="12" cy="17.5" r="1.2" fill="#fff"/>)" SVG_CLOSE},
+            SVG_OPEN R"(<path fill-rule="evenodd" d="M10.3 3.3a2 2 0 0 1 3.4 0l8.5 15a2 2 0 0 1-1.7 3H3.5a2 2 0 0 1-1.7-3zM11 8.5h2v6h-2zM12 16.3a1.2 1.2 0 1 0 0 2.4a1.2 1.2 0 1 0 0-2.4z"/>)" SVG_CLOSE},
         {"checkmark.shield", SVG_OPEN R"(<path d="M12 2.5l8 3v6c0 5-3.4 8.7-8 10-4.6-1.3-8-5-8-10v-6z")" LINE
                                       R"(/><path d="M8.5 12l2.5 2.5 4.5-5")" LINE "/>" SVG_CLOSE},
         {"xmark.octagon.fill",
-            SVG_OPEN R"(<path d="M8 2h8l6 6v8l-6 6H8l-6-6V8z"/><path d="M9 9l6 6M15 9l-6 6" fill="none" stroke="#fff" stroke-linecap="round" stroke-width="2.2"/>)" SVG_CLOSE},
+            SVG_OPEN R"(<path fill-rule="evenodd" d="M8 2h8l6 6v8l-6 6H8l-6-6V8zM8.2 9.6L9.6 8.2L12 10.6L14.4 8.2L15.8 9.6L13.4 12L15.8 14.4L14.4 15.8L12 13.4L9.6 15.8L8.2 14.4L10.6 12z"/>)" SVG_CLOSE},
         {"questionmark.circle", SVG_OPEN R"(<circle cx="12" cy="12" r="9.5")" LINE
                                          R"(/><path d="M9.5 9.5a2.5 2.5 0 1 1 3.5 2.3c-.7.3-1 .9-1 1.7v.5")" LINE
                                          R"(/><circle cx="12" cy="17.3" r="1.1"/>)" SVG_CLOSE},

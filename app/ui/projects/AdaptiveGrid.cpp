@@ -20,6 +20,12 @@ int AdaptiveGrid::columnsFor(int width, int minItemWidth, int spacing)
     return qMax(1, (width + spacing) / (minItemWidth + spacing));
 }
 
+void AdaptiveGrid::setMinItemWidth(int width)
+{
+    m_minItem = width;
+    reflow(columnsFor(this->width(), m_minItem, m_grid->horizontalSpacing()));
+}
+
 void AdaptiveGrid::addItem(QWidget *item)
 {
     item->setParent(this);

@@ -19,6 +19,8 @@ public:
     int columns() const { return m_columns; }
     // Caps each column at this width (0: no cap) and centres the items in it.
     void setMaxItemWidth(int width) { m_maxItemWidth = width; }
+    // Re-flows for a new narrowest column.
+    void setMinItemWidth(int width);
 
     static int columnsFor(int width, int minItemWidth, int spacing);
 

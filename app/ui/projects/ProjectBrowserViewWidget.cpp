@@ -16,6 +16,7 @@
 #include "app/ui/projects/DeleteProjectSheet.h"
 #include "app/ui/projects/ProjectBrowserView.h"
 #include "app/ui/projects/ProjectRow.h"
+#include "app/ui/projects/ProjectWidgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -90,12 +91,7 @@ ProjectBrowserViewWidget::ProjectBrowserViewWidget(
     bar->addWidget(settings);
     column->addLayout(bar);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("projectScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
+    const QString scrollName = QStringLiteral("projectScroll");
     auto *content = new QWidget();
     content->setAutoFillBackground(false);
     auto *list = new QVBoxLayout(content);
@@ -144,7 +140,8 @@ ProjectBrowserViewWidget::ProjectBrowserViewWidget(
     m_rowsLayout->setSpacing(0);
     list->addWidget(m_rowsBox);
     list->addStretch();
-    scroll->setWidget(content);
+    QScrollArea *scroll = ProjectWidgets::scrollArea(content, this);
+    scroll->setObjectName(scrollName);
     column->addWidget(scroll, 1);
 
     TelemetryScreenBinding::attach(this, TelemetryScreen::projectBrowser);

@@ -1,5 +1,6 @@
 #include "app/ui/projects/ProjectEditorViewWidget.h"
 
+#include "app/compose/SymbolCatalog.h"
 #include "app/model/Project.h"
 #include "app/ui/core/TelemetryScreenBinding.h"
 #include "app/ui/kit/AppBackground.h"
@@ -20,34 +21,49 @@
 
 namespace {
 
-// A tab of the bar: its symbol and title, violet underneath while chosen.
-class TabButton : public PlainTextButton
+// A tab of the bar: its symbol and title, on a violet capsule while chosen.
+class TabButton : public QAbstractButton
 {
 public:
     TabButton(const QString &text, const QString &symbol, QWidget *parent)
-        : PlainTextButton(text, TextStyle::callout, BrandPalette::textPrimary, QFont::DemiBold, parent)
+        : QAbstractButton(parent)
+        , m_symbol(symbol)
     {
-        setSymbol(symbol);
+        setText(text);
+        setAccessibleName(text);
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
+        setFont(TextStyles::font(TextStyle::callout, QFont::DemiBold));
     }
 
-    QSize sizeHint() const override { return PlainTextButton::sizeHint() + QSize(24, 14); }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        return {14 + 6 + metrics.horizontalAdvance(text()) + 28, metrics.height() + 14};
+    }
 
 protected:
-    void paintEvent(QPaintEvent *event) override
+    void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
         if (isChecked()) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(BrandPalette::withOpacity(BrandPalette::brandViolet, 0.35));
-            painter.drawRoundedRect(box, 8, 8);
+            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
         }
-        painter.end();
-        PlainTextButton::paintEvent(event);
+        const QFontMetrics metrics(font());
+        const double content = 14 + 6 + metrics.horizontalAdvance(text());
+        const double left = (width() - content) / 2;
+        const QColor color = isChecked() ? BrandPalette::textPrimary : BrandPalette::textSecondary;
+        SymbolCatalog::paint(painter, m_symbol, QRectF(left, (height() - 14) / 2.0, 14, 14), color);
+        painter.setPen(color);
+        painter.setFont(font());
+        painter.drawText(QRectF(left + 20, 0, width() - left - 20, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
     }
+
+private:
+    QString m_symbol;
 };
 
 QWidget *placeholder(const QString &title)

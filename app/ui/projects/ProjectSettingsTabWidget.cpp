@@ -34,7 +34,8 @@ QWidget *section(const QString &title, QWidget *content, const QString &caption 
     auto *stack = new QVBoxLayout(box);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(8);
-    stack->addWidget(ProjectWidgets::heading(title, box));
+    // A form header: smaller than the headings inside the sections (the platform groups).
+    stack->addWidget(KitLabels::make(title.toUpper(), TextStyle::caption, BrandPalette::textSecondary, QFont::Bold, box));
     stack->addWidget(content);
     if (!caption.isEmpty())
         stack->addWidget(KitLabels::wrapping(caption, TextStyle::caption, BrandPalette::textSecondary, std::nullopt, box));
@@ -100,7 +101,13 @@ ProjectSettingsTabWidget::ProjectSettingsTabWidget(
     fields->setContentsMargins(0, 0, 0, 0);
     fields->setSpacing(8);
     auto identifierField = [this, fields](const QString &title, ProjectSettingsTab::Identifier which, QLineEdit **edit) {
-        QWidget *field = GlassField::lineField(title, edit);
+        // The field's name stays readable once it holds text.
+        auto *field = new QWidget();
+        auto *labelled = new QVBoxLayout(field);
+        labelled->setContentsMargins(0, 0, 0, 0);
+        labelled->setSpacing(4);
+        labelled->addWidget(KitLabels::make(title, TextStyle::caption, BrandPalette::textSecondary, std::nullopt, field));
+        labelled->addWidget(GlassField::lineField(title, edit));
         (*edit)->setAccessibleName(title);
         fields->addWidget(field);
         connect(*edit, &QLineEdit::textEdited, m_model,

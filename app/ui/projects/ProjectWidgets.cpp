@@ -41,20 +41,27 @@ QLabel *heading(const QString &text, QWidget *parent)
     return KitLabels::make(text, TextStyle::headline, BrandPalette::textPrimary, std::nullopt, parent);
 }
 
-QWidget *scrolled(QWidget *content, int margin)
+QScrollArea *scrollArea(QWidget *content, QWidget *parent)
 {
-    auto *scroll = new QScrollArea();
+    auto *scroll = new QScrollArea(parent);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    // setWidget turns the content's own fill on.
+    content->setAutoFillBackground(false);
+    return scroll;
+}
+
+QWidget *scrolled(QWidget *content, int margin)
+{
     auto *holder = new QWidget();
     auto *layout = new QVBoxLayout(holder);
     layout->setContentsMargins(margin, margin, margin, margin);
     layout->addWidget(content);
     layout->addStretch();
-    scroll->setWidget(holder);
-    return scroll;
+    return scrollArea(holder);
 }
 
 ColumnPage::ColumnPage(const QString &name)

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 
 // Small pieces the project screens share: hairlines, hints, headed sections and the centred
@@ -16,6 +17,8 @@ QWidget *hairline(QWidget *parent = nullptr);
 QWidget *hint(const QString &text, const QString &symbol = {}, QWidget *parent = nullptr);
 // A headline-font heading in the primary colour.
 QLabel *heading(const QString &text, QWidget *parent = nullptr);
+// A vertical scroll area over `content` that lets the window's background show through.
+QScrollArea *scrollArea(QWidget *content, QWidget *parent = nullptr);
 // `content` in a vertical scroll area without a background of its own, inset by `margin`.
 QWidget *scrolled(QWidget *content, int margin);
 

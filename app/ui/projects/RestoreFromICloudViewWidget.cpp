@@ -85,6 +85,9 @@ RestoreFromICloudViewWidget::RestoreFromICloudViewWidget(RestoreFromICloudView *
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(10);
     const QLocale locale;
+    // Hours and minutes in the user's style, without seconds.
+    QString shortTime = locale.timeFormat(QLocale::ShortFormat);
+    shortTime.remove(QStringLiteral(":ss"));
     for (const auto &backup : m_model->vaulted()) {
         auto *row = new BackupRow(list);
         row->setObjectName(QStringLiteral("backup.") + backup.id.toString(QUuid::WithoutBraces));
@@ -109,7 +112,7 @@ RestoreFromICloudViewWidget::RestoreFromICloudViewWidget(RestoreFromICloudView *
         texts->addLayout(info);
         const QDateTime saved = backup.updatedAt.toLocalTime();
         texts->addWidget(KitLabels::make(tr("Last saved ") + locale.toString(saved.date(), QLocale::ShortFormat)
-                + QStringLiteral(", ") + locale.toString(saved.time(), QLocale::ShortFormat),
+                + QStringLiteral(", ") + locale.toString(saved.time(), shortTime),
             TextStyle::caption2, BrandPalette::textTertiary, std::nullopt, row));
         content->addLayout(texts, 1);
         for (QLabel *label : row->findChildren<QLabel *>())
@@ -154,8 +157,13 @@ RestoreFromICloudViewWidget::RestoreFromICloudViewWidget(RestoreFromICloudView *
         "Restoring a backed-up project from the app's vault folder in Brevano")));
     m_hintView = new AIErrorHintWidget(m_hint, panel);
     stack->addWidget(m_hintView);
+    // Centred by stretches, not an alignment, so the wrapping lines get the panel's width.
+    auto *centred = new QHBoxLayout();
+    centred->addStretch();
+    centred->addWidget(panel, 100);
+    centred->addStretch();
     statusOuter->addStretch();
-    statusOuter->addWidget(panel, 0, Qt::AlignHCenter);
+    statusOuter->addLayout(centred);
     statusOuter->addStretch();
     m_body->addWidget(status);
     column->addWidget(m_body, 1);

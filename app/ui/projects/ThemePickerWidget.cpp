@@ -7,9 +7,11 @@
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/projects/AdaptiveGrid.h"
 #include "app/ui/projects/SampleAppScreen.h"
+#include "app/ui/projects/ProjectWidgets.h"
 #include "app/ui/projects/ThemePicker.h"
 
 #include <QComboBox>
+#include <cmath>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -201,19 +203,15 @@ ThemePickerWidget::ThemePickerWidget(ThemePicker *model, QWidget *parent)
     header->addLayout(controls);
     column->addLayout(header);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("themeScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
+    const QString scrollName = QStringLiteral("themeScroll");
     auto *content = new QWidget();
     auto *inner = new QVBoxLayout(content);
     inner->setContentsMargins(20, 20, 20, 20);
     m_grid = new AdaptiveGrid(140, 16, 18, content);
     inner->addWidget(m_grid);
     inner->addStretch();
-    scroll->setWidget(content);
+    QScrollArea *scroll = ProjectWidgets::scrollArea(content, this);
+    scroll->setObjectName(scrollName);
     column->addWidget(scroll, 1);
 
     connect(m_model, &ThemePicker::changed, this, &ThemePickerWidget::sync);
@@ -277,6 +275,8 @@ void ThemePickerWidget::rebuildTiles()
             m_tiles << tile;
         };
         m_grid->setMaxItemWidth(int(size.width()) + 30);
+        // Columns at least as wide as a tile with its border.
+        m_grid->setMinItemWidth(int(std::ceil(size.width())) + 6);
         if (m_model->showsBlank())
             add(QString(), tr("Blank"));
         for (const ScreenTheme &theme : m_model->visibleThemes())

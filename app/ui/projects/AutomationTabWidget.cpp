@@ -77,7 +77,6 @@ AutomationTabWidget::AutomationTabWidget(AutomationTab *model, ProjectAreaParts 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *content = new QWidget();
-    content->setMaximumWidth(680 + 32);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(16);
@@ -102,13 +101,7 @@ AutomationTabWidget::AutomationTabWidget(AutomationTab *model, ProjectAreaParts 
     });
     column->addWidget(m_accounts);
     column->addStretch();
-    auto *centre = new QWidget();
-    auto *row = new QHBoxLayout(centre);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addStretch();
-    row->addWidget(content, 100);
-    row->addStretch();
-    outer->addWidget(ProjectWidgets::scrolled(centre, 0));
+    outer->addWidget(ProjectWidgets::scrolled(ProjectWidgets::centred(content, 680 + 32), 0));
     connect(m_model, &AutomationTab::changed, this, &AutomationTabWidget::sync);
     sync();
 }
@@ -230,20 +223,17 @@ void AutomationTabWidget::syncAlert()
     if (!pending || m_alertShown)
         return;
     m_alertShown = true;
-    Alert alert;
-    alert.title = AutomationTab::deleteTitle(pending->displayName());
-    alert.message = AutomationTab::deleteMessage();
-    alert.buttons = {{tr("Cancel"), Alert::Button::Role::cancel}, {tr("Delete"), Alert::Button::Role::destructive}};
     QPointer<AutomationTabWidget> self(this);
-    AlertPresenter::present(this, alert, [self](int button) {
-        if (!self)
-            return;
-        self->m_alertShown = false;
-        if (button == 1)
-            self->m_model->confirmDelete();
-        else
-            self->m_model->cancelDelete();
-    });
+    ProjectWidgets::confirm(this, AutomationTab::deleteTitle(pending->displayName()), AutomationTab::deleteMessage(),
+        tr("Delete"), [self](bool confirmed) {
+            if (!self)
+                return;
+            self->m_alertShown = false;
+            if (confirmed)
+                self->m_model->confirmDelete();
+            else
+                self->m_model->cancelDelete();
+        });
 }
 
 void AutomationTabWidget::paintEvent(QPaintEvent *)

@@ -9,6 +9,7 @@
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/SymbolIcon.h"
 #include "app/ui/projects/CredentialPicker.h"
+#include "app/ui/projects/ProjectWidgets.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -138,18 +139,15 @@ void CredentialPickerWidget::syncAlert()
     if (!pending || m_alertShown)
         return;
     m_alertShown = true;
-    Alert alert;
-    alert.title = CredentialPicker::deleteTitle(pending->name());
-    alert.message = CredentialPicker::deleteMessage();
-    alert.buttons = {{tr("Cancel"), Alert::Button::Role::cancel}, {tr("Delete"), Alert::Button::Role::destructive}};
     QPointer<CredentialPickerWidget> self(this);
-    AlertPresenter::present(this, alert, [self](int button) {
-        if (!self)
-            return;
-        self->m_alertShown = false;
-        if (button == 1)
-            self->m_model->confirmDelete();
-        else
-            self->m_model->cancelDelete();
-    });
+    ProjectWidgets::confirm(this, CredentialPicker::deleteTitle(pending->name()), CredentialPicker::deleteMessage(),
+        tr("Delete"), [self](bool confirmed) {
+            if (!self)
+                return;
+            self->m_alertShown = false;
+            if (confirmed)
+                self->m_model->confirmDelete();
+            else
+                self->m_model->cancelDelete();
+        });
 }

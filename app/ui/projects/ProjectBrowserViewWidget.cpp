@@ -25,22 +25,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-namespace {
-
-// A column at most `width` wide, centred in whatever width it is given.
-QWidget *centred(QWidget *content, int width)
-{
-    content->setMaximumWidth(width);
-    auto *holder = new QWidget();
-    auto *row = new QHBoxLayout(holder);
-    row->setContentsMargins(16, 0, 16, 0);
-    row->addStretch();
-    row->addWidget(content, 100);
-    row->addStretch();
-    return holder;
-}
-
-} // namespace
 
 ProjectBrowserViewWidget::ProjectBrowserViewWidget(
     ProjectBrowserView *model, ProfileStore &profiles, ProjectAreaParts parts, QWidget *window, QWidget *parent)
@@ -121,7 +105,7 @@ ProjectBrowserViewWidget::ProjectBrowserViewWidget(
         },
         header);
     headerRow->addWidget(new ProfileSwitcherWidget(switcher, header));
-    list->addWidget(centred(header, 760));
+    list->addWidget(ProjectWidgets::centred(header, 760, 16));
 
     BrandEmptyState::Action localImport;
     if (m_parts.importLocalBackup)
@@ -198,7 +182,7 @@ void ProjectBrowserViewWidget::syncRows()
         actions.remove = with([this](auto p) { m_model->requestDelete(p); });
         auto *row = new ProjectRow(project, ProfileStore::projectFolder(*project), actions);
         m_rows << row;
-        QWidget *holder = centred(row, 760);
+        QWidget *holder = ProjectWidgets::centred(row, 760, 16);
         // The first row stands 12 below the header, the others 4 below the row before.
         holder->layout()->setContentsMargins(16, i == 0 ? 12 : 4, 16, 4);
         m_rowsLayout->addWidget(holder);

@@ -239,20 +239,17 @@ void ProjectSettingsTabWidget::syncRemovalAlert()
     if (!pending || m_removalShown)
         return;
     m_removalShown = true;
-    Alert alert;
-    alert.title = PlatformsEditor::removalTitle(pending);
-    alert.message = PlatformsEditor::removalMessage(pending);
-    alert.buttons = {{tr("Cancel"), Alert::Button::Role::cancel}, {tr("Remove"), Alert::Button::Role::destructive}};
     QPointer<ProjectSettingsTabWidget> self(this);
-    AlertPresenter::present(this, alert, [self](int button) {
-        if (!self)
-            return;
-        self->m_removalShown = false;
-        if (button == 1)
-            self->m_platformsEditor->confirmRemoval();
-        else
-            self->m_platformsEditor->cancelRemoval();
-    });
+    ProjectWidgets::confirm(this, PlatformsEditor::removalTitle(pending), PlatformsEditor::removalMessage(pending),
+        tr("Remove"), [self](bool confirmed) {
+            if (!self)
+                return;
+            self->m_removalShown = false;
+            if (confirmed)
+                self->m_platformsEditor->confirmRemoval();
+            else
+                self->m_platformsEditor->cancelRemoval();
+        });
 }
 
 void ProjectSettingsTabWidget::syncWizard()

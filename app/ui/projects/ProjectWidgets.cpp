@@ -1,5 +1,6 @@
 #include "app/ui/projects/ProjectWidgets.h"
 
+#include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/SymbolIcon.h"
@@ -36,6 +37,28 @@ QWidget *hint(const QString &text, const QString &symbol, QWidget *parent)
     return row;
 }
 
+QWidget *centred(QWidget *content, int maxWidth, int sideMargin)
+{
+    content->setMaximumWidth(maxWidth);
+    auto *holder = new QWidget();
+    auto *row = new QHBoxLayout(holder);
+    row->setContentsMargins(sideMargin, 0, sideMargin, 0);
+    row->addStretch();
+    row->addWidget(content, 100);
+    row->addStretch();
+    return holder;
+}
+
+void confirm(QWidget *over, const QString &title, const QString &message, const QString &action,
+    std::function<void(bool)> answer)
+{
+    Alert alert;
+    alert.title = title;
+    alert.message = message;
+    alert.buttons = {{QObject::tr("Cancel"), Alert::Button::Role::cancel}, {action, Alert::Button::Role::destructive}};
+    AlertPresenter::present(over, alert, [answer = std::move(answer)](int button) { answer(button == 1); });
+}
+
 QLabel *heading(const QString &text, QWidget *parent)
 {
     return KitLabels::make(text, TextStyle::headline, BrandPalette::textPrimary, std::nullopt, parent);
@@ -67,17 +90,10 @@ QWidget *scrolled(QWidget *content, int margin)
 ColumnPage::ColumnPage(const QString &name)
 {
     auto *content = new QWidget();
-    content->setMaximumWidth(560 + 40);
     column = new QVBoxLayout(content);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(24);
-    auto *centre = new QWidget();
-    auto *row = new QHBoxLayout(centre);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addStretch();
-    row->addWidget(content, 100);
-    row->addStretch();
-    widget = scrolled(centre, 0);
+    widget = scrolled(centred(content, 560 + 40), 0);
     widget->setObjectName(name);
     column->addStretch();
 }

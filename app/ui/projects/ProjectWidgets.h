@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 class QLabel;
 class QScrollArea;
@@ -15,6 +16,11 @@ namespace ProjectWidgets {
 QWidget *hairline(QWidget *parent = nullptr);
 // A caption in the secondary colour that wraps, with an optional symbol before it.
 QWidget *hint(const QString &text, const QString &symbol = {}, QWidget *parent = nullptr);
+// `content`, at most `maxWidth` wide, centred in whatever width the holder gets.
+QWidget *centred(QWidget *content, int maxWidth, int sideMargin = 0);
+// Asks before a destructive step: Cancel and `action`; `answer` hears true for `action` only.
+void confirm(QWidget *over, const QString &title, const QString &message, const QString &action,
+    std::function<void(bool confirmed)> answer);
 // A headline-font heading in the primary colour.
 QLabel *heading(const QString &text, QWidget *parent = nullptr);
 // A vertical scroll area over `content` that lets the window's background show through.

@@ -124,21 +124,13 @@ RestoreFromICloudViewWidget::RestoreFromICloudViewWidget(RestoreFromICloudView *
         m_marks << mark;
     }
     rows->addStretch();
-    auto *listHolder = new QWidget();
-    auto *centre = new QHBoxLayout(listHolder);
-    centre->setContentsMargins(20, 20, 20, 20);
-    list->setMaximumWidth(560);
-    centre->addStretch();
-    centre->addWidget(list, 100);
-    centre->addStretch();
-    m_body->addWidget(ProjectWidgets::scrolled(listHolder, 0));
+    m_body->addWidget(ProjectWidgets::scrolled(ProjectWidgets::centred(list, 560), 20));
 
     // The status panel.
     auto *status = new QWidget();
     auto *statusOuter = new QVBoxLayout(status);
     statusOuter->setContentsMargins(30, 30, 30, 30);
-    auto *panel = new QWidget(status);
-    panel->setMaximumWidth(480);
+    auto *panel = new QWidget();
     auto *stack = new QVBoxLayout(panel);
     stack->setSpacing(14);
     m_bigSpinner = new Spinner(32, panel);
@@ -158,12 +150,8 @@ RestoreFromICloudViewWidget::RestoreFromICloudViewWidget(RestoreFromICloudView *
     m_hintView = new AIErrorHintWidget(m_hint, panel);
     stack->addWidget(m_hintView);
     // Centred by stretches, not an alignment, so the wrapping lines get the panel's width.
-    auto *centred = new QHBoxLayout();
-    centred->addStretch();
-    centred->addWidget(panel, 100);
-    centred->addStretch();
     statusOuter->addStretch();
-    statusOuter->addLayout(centred);
+    statusOuter->addWidget(ProjectWidgets::centred(panel, 480));
     statusOuter->addStretch();
     m_body->addWidget(status);
     column->addWidget(m_body, 1);

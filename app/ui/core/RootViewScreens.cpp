@@ -1,22 +1,16 @@
 #include "app/ui/core/RootViewScreens.h"
 
-#include "app/model/LocaleCode.h"
-#include "app/model/ModelContext.h"
 #include "app/model/Project.h"
-#include "app/model/Release.h"
 #include "app/ui/core/RootView.h"
+#include "app/ui/import/ImportFromStoreSheet.h"
 #include "app/ui/projects/ProjectScreens.h"
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/BrandButton.h"
-#include "app/ui/kit/BrandFieldLabel.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/KitLabels.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -30,11 +24,6 @@ QLabel *heading(const QString &text, QWidget *parent)
 QLabel *note(const QString &text, QWidget *parent)
 {
     return KitLabels::wrapping(text, TextStyle::callout, BrandPalette::textSecondary, std::nullopt, parent);
-}
-
-QLabel *fieldLabel(const QString &text, QWidget *parent)
-{
-    return new BrandFieldLabel(text, parent);
 }
 
 // The confirming button of a page is the primary one (and Return's); the others are secondary.
@@ -73,41 +62,6 @@ Page page(const QString &name, const QString &title)
     return {widget, body, footer};
 }
 
-QWidget *importStandIn(const RootViewScreens::Context &context,
-    std::function<void(std::shared_ptr<Project>, std::shared_ptr<Release>)> onImport,
-    std::function<void(std::shared_ptr<Project>)>)
-{
-    Page p = page(QStringLiteral("importFromStore"), QObject::tr("Import from the Stores"));
-    p.body->addWidget(note(QObject::tr("Importing a live listing comes with the import screen. Until then, this makes "
-                                       "a project for an app you already publish."),
-        p.widget));
-    p.body->addWidget(fieldLabel(QObject::tr("App name"), p.widget));
-    auto *name = new QLineEdit(p.widget);
-    name->setObjectName(QStringLiteral("appName"));
-    p.body->addWidget(name);
-    p.body->addWidget(fieldLabel(QObject::tr("Bundle ID"), p.widget));
-    auto *bundle = new QLineEdit(p.widget);
-    bundle->setObjectName(QStringLiteral("bundleID"));
-    p.body->addWidget(bundle);
-    QPushButton *cancel = button(QStringLiteral("cancel"), QObject::tr("Cancel"), p.widget);
-    QPushButton *import = button(QStringLiteral("import"), QObject::tr("Import"), p.widget, true);
-    import->setEnabled(false);
-    p.footer->addWidget(cancel);
-    p.footer->addWidget(import);
-    QObject::connect(name, &QLineEdit::textChanged, import,
-        [import](const QString &text) { import->setEnabled(!text.trimmed().isEmpty()); });
-    QObject::connect(cancel, &QPushButton::clicked, p.widget, context.dismiss);
-    QObject::connect(import, &QPushButton::clicked, p.widget, [name, bundle, onImport, dismiss = context.dismiss] {
-        const LocaleCode english(QStringLiteral("en-US"));
-        auto project = Project::make(name->text().trimmed(), {TargetPlatform::ios}, {english}, english, QString());
-        if (!bundle->text().trimmed().isEmpty())
-            project->setBundleID(bundle->text().trimmed());
-        onImport(project, Release::make(QStringLiteral("1.0.0")));
-        dismiss();
-    });
-    return p.widget;
-}
-
 QWidget *settingsStandIn(const RootViewScreens::Context &, std::function<void()> onDone)
 {
     Page p = page(QStringLiteral("settingsChrome"), QObject::tr("Settings"));
@@ -124,7 +78,7 @@ RootViewScreens RootViewScreens::standIns()
 {
     // The project screens are real; the parts of other areas they place start empty.
     RootViewScreens screens = ProjectScreens::install({});
-    screens.importFromStore = importStandIn;
+    screens.importFromStore = makeImportFromStoreSheet;
     screens.settings = settingsStandIn;
     return screens;
 }

@@ -18,6 +18,7 @@
 #include "app/ui/core/TrackingPrompt.h"
 #include "app/secrets/CredentialSync.h"
 #include "app/ui/settings/SettingsView.h"
+#include "app/ui/projects/ProjectScreens.h"
 
 #include <QMessageBox>
 
@@ -36,6 +37,14 @@ void installVaultHooks(ProfileStore &profiles)
 {
     profiles.setBeforeSwitch([]() { return VaultSync::shared().flushPending(); });
     profiles.setRemoveVaultFolder([](ProfileSpace space) { return ICloudVault::removeProfile(space.id); });
+}
+
+// The screens of other areas the project screens place (editor tabs, language picker, credential
+// wizard, local-backup import, release automation); each left out shows a quiet placeholder.
+ProjectAreaParts projectAreaParts()
+{
+    ProjectAreaParts parts;
+    return parts;
 }
 
 } // namespace
@@ -77,7 +86,7 @@ MainWindow &VandrelBrevanoApp::mainWindow()
         if (!container)
             return placeholder(QStringLiteral("rootView"));
         auto *model = new RootView(*container->mainContext());
-        RootViewScreens screens = RootViewScreens::standIns();
+        RootViewScreens screens = ProjectScreens::install(RootViewScreens::standIns(), projectAreaParts());
         screens.settings = [](const RootViewScreens::Context &c, std::function<void()> onDone) -> QWidget * {
             return new SettingsWindowChrome(c.root.context(), c.profiles, std::move(onDone));
         };

@@ -16,6 +16,8 @@
 #include "app/ui/core/SettingsWindow.h"
 #include "app/ui/core/SoftwareUpdateAlerts.h"
 #include "app/ui/core/TrackingPrompt.h"
+#include "app/secrets/CredentialSync.h"
+#include "app/ui/settings/SettingsView.h"
 
 #include <QMessageBox>
 
@@ -56,6 +58,8 @@ VandrelBrevanoApp::~VandrelBrevanoApp()
 void VandrelBrevanoApp::startUp()
 {
     configurePlatformServices();
+    // Credential rows ask the keyring whether their secret is there.
+    CredentialSync::installSecretLookup();
     Telemetry::start();
     configureRemoteConfig();
 }
@@ -73,7 +77,11 @@ MainWindow &VandrelBrevanoApp::mainWindow()
         if (!container)
             return placeholder(QStringLiteral("rootView"));
         auto *model = new RootView(*container->mainContext());
-        return new RootViewWidget(model, store, RootViewScreens::standIns());
+        RootViewScreens screens = RootViewScreens::standIns();
+        screens.settings = [](const RootViewScreens::Context &c, std::function<void()> onDone) -> QWidget * {
+            return new SettingsWindowChrome(c.root.context(), c.profiles, std::move(onDone));
+        };
+        return new RootViewWidget(model, store, screens);
     };
     window->setProfileRoot(new ProfileRoot(profiles, rootView));
     connect(window, &MainWindow::settingsRequested, this, &VandrelBrevanoApp::showSettings);
@@ -90,8 +98,11 @@ SettingsWindow &VandrelBrevanoApp::settingsWindow()
         return *m_settingsWindow;
     ProfileStore &profiles = m_options.profiles();
     installVaultHooks(profiles);
-    auto settingsView = m_options.settingsView ? m_options.settingsView : [](ProfileStore &) {
-        return placeholder(QStringLiteral("settingsView"));
+    auto settingsView = m_options.settingsView ? m_options.settingsView : [](ProfileStore &store) -> QWidget * {
+        ModelContainer *container = store.container();
+        if (!container)
+            return placeholder(QStringLiteral("settingsView"));
+        return new SettingsView(*container->mainContext(), store);
     };
     m_settingsWindow = new SettingsWindow(new ProfileRoot(profiles, settingsView));
     return *m_settingsWindow;

@@ -152,17 +152,7 @@ const QList<Entry> &table()
             R"( rx="4" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/><)"
             R"(path d="M9 15l6.5-6.5M10 8.5h5.5V14" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoi)"
             R"(n="round" stroke-width="2"/></svg>)"},
-        // Links out of the application and notes under a card.
-        {"arrow.up.right.square",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="3" y="3" width="18" height="18")"
-            R"( rx="4" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/><)"
-            R"(path d="M9 15l6-6M10 9h5v5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round")"
-            R"( stroke-width="2"/></svg>)"},
-        {"info.circle",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><circle cx="12" cy="12" r="9.5" fill="n)"
-            R"(one" stroke="#000" stroke-width="2"/><path d="M12 11v6" fill="none" stroke="#000" stroke-linecap="r)"
-            R"(ound" stroke-width="2.2"/><circle cx="12" cy="7.5" r="1.3"/></svg>)"},
-        // The publish sheet and the listing editor.
+        // The listing editor and the publish sheet.
         {"arrow.triangle.branch",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M6 21V13c0-3 2-5 5-5h7M15 5l3 3)"
             R"(-3 3M6 13c0-3-1-5-3-6" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stro)"
@@ -171,26 +161,10 @@ const QList<Entry> &table()
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M10 14a4 4 0 0 0 5.7 0l3.5-3.5a)"
             R"(4 4 0 0 0-5.7-5.7L12 6.3M14 10a4 4 0 0 0-5.7 0l-3.5 3.5a4 4 0 0 0 5.7 5.7l1.5-1.5" fill="none" strok)"
             R"(e="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
-        {"exclamationmark.triangle.fill",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M10.3 3.3a2)"
-            R"( 2 0 0 1 3.4 0l8.5 15A2 2 0 0 1 20.5 21h-17a2 2 0 0 1-1.7-2.7zM11 8.5h2l-.3 6.5h-1.4zM12 16.3a1.3 1.)"
-            R"(3 0 1 0 0 2.6 1.3 1.3 0 0 0 0-2.6z"/></svg>)"},
-        {"text.alignleft",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M4 6h16M4 10h11M4 14h16M4 18h9")"
-            R"( fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
-        {"app.badge",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="3" y="5" width="15" height="15")"
-            R"( rx="4" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/><)"
-            R"(circle cx="18.5" cy="5.5" r="3.5"/></svg>)"},
         {"tag",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M3 12.5V4a1 1 0 0 1 1-1h8.5L21 )"
             R"(11.5 12.5 20z" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width)"
             R"(="2"/><circle cx="7.5" cy="7.5" r="1.6"/></svg>)"},
-        {"appletv",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="2.5" y="4" width="19" height="1)"
-            R"(3" rx="2" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/)"
-            R"(><path d="M8 21h8" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-w)"
-            R"(idth="2"/></svg>)"},
         {"shippingbox",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M3 7.5 12 3l9 4.5v9L12 21l-9-4.)"
             R"(5zM3 7.5 12 12l9-4.5M12 12v9M7.5 5.2l9 4.6" fill="none" stroke="#000" stroke-linecap="round" stroke-)"
@@ -199,23 +173,6 @@ const QList<Entry> &table()
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="2.5" y="4.5" width="19" height=)"
             R"("15" rx="3" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2)"
             R"("/><path d="M10 9v6l5-3z"/></svg>)"},
-        {"rectangle.fill.on.rectangle.fill",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="7" y="3" width="15" height="11")"
-            R"( rx="2"/><rect x="2" y="9" width="15" height="12" rx="2" stroke="#fff" stroke-width="1.5"/></svg>)"},
-        {"iphone",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="6.5" y="2" width="11" height="2)"
-            R"(0" rx="2.5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2)"
-            R"("/><path d="M10.5 5h3" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stro)"
-            R"(ke-width="2"/></svg>)"},
-        {"macbook",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="4.5" y="5" width="15" height="1)"
-            R"(0" rx="1.5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2)"
-            R"("/><path d="M2 18.5h20" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" str)"
-            R"(oke-width="2"/></svg>)"},
-        {"visionpro",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M3 10c0-2.2 2-3.5 9-3.5s9 1.3 9)"
-            R"( 3.5v2.5c0 2.5-2 4-4.5 4-2 0-3-2-4.5-2s-2.5 2-4.5 2C5 16.5 3 15 3 12.5z" fill="none" stroke="#000" s)"
-            R"(troke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
         {"paintpalette",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M12 3a9 9 0 0 0 0 18c1.5 0 2-1 )"
             R"(1.5-2s0-2.5 1.5-2.5H18a3 3 0 0 0 3-3C21 7 17 3 12 3z" fill="none" stroke="#000" stroke-linecap="roun)"
@@ -225,9 +182,6 @@ const QList<Entry> &table()
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="3" y="3" width="18" height="18")"
             R"( rx="5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2" st)"
             R"(roke-dasharray="3 3"/></svg>)"},
-        {"checkmark.circle.fill",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M12 2a10 10)"
-            R"( 0 1 0 0 20 10 10 0 0 0 0-20zM16.8 8.4l1.4 1.4-7.5 7.5-4.5-4.5 1.4-1.4 3.1 3.1z"/></svg>)"},
         {"text.append",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M4 5h16M4 9.5h16M4 14h8M17 13v7)"
             R"(M13.5 16.5h7" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width=)"
@@ -245,11 +199,6 @@ const QList<Entry> &table()
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M3 7a2 2 0 0 1 2-2h4l2 2h8a2 2 )"
             R"(0 0 1 2 2v9a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2zM12 10.5v6M9 13.5h6" fill="none" stroke="#000" stroke-line)"
             R"(cap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
-        {"hand.raised",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M8 12V5.5a1.5 1.5 0 0 1 3 0V11M)"
-            R"(11 11V4a1.5 1.5 0 0 1 3 0v7M14 11V5.5a1.5 1.5 0 0 1 3 0V14c0 4-2.5 7-6.5 7-3 0-4.5-2-6-5l-1.3-2.6a1.)"
-            R"(4 1.4 0 0 1 2.4-1.4L8 14" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" s)"
-            R"(troke-width="1.8"/></svg>)"},
         {"doc.text",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M6 2.5h8l5 5V20a1.5 1.5 0 0 1-1)"
             R"(.5 1.5h-11A1.5 1.5 0 0 1 5 20V4A1.5 1.5 0 0 1 6.5 2.5zM14 2.5V7.5h5M8.5 12h7M8.5 16h7" fill="none" s)"
@@ -269,18 +218,10 @@ const QList<Entry> &table()
             R"("none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/><path d="M13 1)"
             R"(7l2.5 2.5L21 14" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-wid)"
             R"(th="2"/></svg>)"},
-        {"smartphone",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="6" y="2" width="12" height="20")"
-            R"( rx="2.5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/)"
-            R"(><path d="M11 18.5h2" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" strok)"
-            R"(e-width="2"/></svg>)"},
         {"largecircle.fill.circle",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><circle cx="12" cy="12" r="9.5" fill="no)"
             R"(ne" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/><circle cx="12" c)"
             R"(y="12" r="5"/></svg>)"},
-        {"circle",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><circle cx="12" cy="12" r="9.5" fill="no)"
-            R"(ne" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
         {"rectangle.on.rectangle",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="7" y="3" width="14" height="11")"
             R"( rx="2" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/><)"
@@ -307,10 +248,6 @@ const QList<Entry> &table()
             R"(ne" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/><path d="M7.5 12.)"
             R"(5l3 3 6-6.5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width=")"
             R"(2"/></svg>)"},
-        {"xmark.octagon.fill",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M8 2h8l6 6v)"
-            R"(8l-6 6H8l-6-6V8zM8.5 7.1 7.1 8.5l3.5 3.5-3.5 3.5 1.4 1.4 3.5-3.5 3.5 3.5 1.4-1.4-3.5-3.5 3.5-3.5-1.4)"
-            R"(-1.4-3.5 3.5z"/></svg>)"},
         {"bolt.fill",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M13.5 2 4 13.5h7L10 22l10-12h-7)"
             R"(z"/></svg>)"},

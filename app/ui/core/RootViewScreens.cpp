@@ -12,6 +12,7 @@
 #include "app/ui/kit/BrandFieldLabel.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/KitLabels.h"
+#include "app/ui/listing/ListingTabWidget.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -77,7 +78,9 @@ Page page(const QString &name, const QString &title)
 QWidget *editorStandIn(const RootViewScreens::Context &context, std::shared_ptr<Project> project)
 {
     Page p = page(QStringLiteral("projectEditor"), project->name());
-    p.body->addWidget(note(QObject::tr("The project editor opens here."), p.widget));
+    // Until the editor lands, its first tab: the project's listing.
+    p.body->addWidget(new ListingTabWidget(new ListingTab(project), {}, p.widget), 1);
+    static_cast<QVBoxLayout *>(p.widget->layout())->setStretchFactor(p.body, 1);
     QPushButton *back = button(QStringLiteral("back"), QObject::tr("Back to Projects"), p.widget);
     p.footer->insertWidget(0, back);
     RootView *root = &context.root;

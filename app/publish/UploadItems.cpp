@@ -57,7 +57,9 @@ bool isAppStoreLocale(const LocaleCode &locale)
 
 bool isPlayLocale(const LocaleCode &locale)
 {
-    return LocaleCode::playLocaleSet().contains(LocaleCode(LocaleCode::playEquivalent(locale)));
+    const QString play = LocaleCode::playEquivalent(locale);
+    // Hebrew is sent to Google Play as "iw-IL", a code its fixed list spells "he".
+    return play == QLatin1String("iw-IL") || LocaleCode::playLocaleSet().contains(LocaleCode(play));
 }
 
 namespace {

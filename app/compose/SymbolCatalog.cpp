@@ -2,6 +2,7 @@
 
 #include "app/compose/EditorSymbols.h"
 #include "app/compose/InterfaceSymbols.h"
+#include "app/compose/MediaSymbols.h"
 #include "app/compose/StackLayout.h"
 
 #include <QImage>
@@ -60,6 +61,9 @@ QByteArray SymbolCatalog::svg(QStringView name)
     for (const auto &symbol : InterfaceSymbols::table())
         if (name == QLatin1StringView(symbol.name))
             return QByteArray(symbol.svg);
+    for (const auto &symbol : MediaSymbols::table())
+        if (name == QLatin1StringView(symbol.name))
+            return QByteArray(symbol.svg);
     for (const auto &symbol : EditorSymbols::table())
         if (name == QLatin1StringView(symbol.name))
             return symbol.svg;
@@ -72,6 +76,8 @@ QStringList SymbolCatalog::names()
     for (const auto &symbol : symbols)
         list << QString::fromLatin1(symbol.name);
     for (const auto &symbol : InterfaceSymbols::table())
+        list << QString::fromLatin1(symbol.name);
+    for (const auto &symbol : MediaSymbols::table())
         list << QString::fromLatin1(symbol.name);
     for (const auto &symbol : EditorSymbols::table())
         list << QString::fromLatin1(symbol.name);

@@ -74,6 +74,11 @@ QString defaultIncludedModel()
     return QStringLiteral("gemini-3.1-flash-lite");
 }
 
+bool isReady()
+{
+    return !remoteConfigString(QStringLiteral("gemini_api_key")).isEmpty() || claudeToken().has_value();
+}
+
 QCoro::Task<QString> complete(QString prompt, std::optional<QByteArray> image, int maxTokens,
     std::optional<QString> system, std::shared_ptr<CancelToken> cancel)
 {

@@ -54,6 +54,8 @@ QCoro::Task<QString> complete(QString prompt, std::optional<QByteArray> image, i
 
 // The stored Claude token as stored (not trimmed); none when missing, not UTF-8 or empty.
 std::optional<QString> claudeToken();
+// Whether a provider can take a request: the included AI has its key, or a Claude token is stored.
+bool isReady();
 // The stored model name; the default when nothing or an empty text is stored.
 QString anthropicModel();
 // Stores the name trimmed; an empty name stores the default.

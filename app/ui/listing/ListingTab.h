@@ -1,0 +1,106 @@
+#pragma once
+
+#include "app/ai/ListingGenerator.h"
+#include "app/model/AppleDevice.h"
+#include "app/model/Listing.h"
+#include "app/ui/kit/AlertPresenter.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QSet>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Project;
+
+// The Listing tab of the project editor: one language and one store at a time, and for App Store
+// projects on several Apple devices the device whose copy is edited. Every edit goes straight into
+// the project's listing; the tab keeps only view state. It also runs the AI generation of a whole
+// language's listing from the project's brief.
+class ListingTab : public QObject
+{
+    Q_OBJECT
+public:
+    struct Services
+    {
+        // Writes a listing: app name, brief, language code (ListingGenerator with 3 attempts by default).
+        std::function<QCoro::Task<ListingGenerator::Generated>(QString, QString, QString)> generate;
+        // Whether an AI provider can take a request (AIClient::isReady by default).
+        std::function<bool()> aiReady;
+    };
+
+    explicit ListingTab(std::shared_ptr<Project> project, Services services = {}, QObject *parent = nullptr);
+
+    const std::shared_ptr<Project> &project() const { return m_project; }
+
+    const LocaleCode &locale() const { return m_locale; }
+    void setLocale(const LocaleCode &locale);
+    PlatformFamily family() const { return m_family; }
+    void setFamily(PlatformFamily family);
+    AppleDevice pickedAppleDevice() const { return m_pickedAppleDevice; }
+    void setPickedAppleDevice(AppleDevice device);
+    bool generating() const { return m_generating; }
+    const std::optional<QString> &genError() const { return m_genError; }
+    bool confirmingRegenerate() const { return m_confirmingRegenerate; }
+    bool showingAI() const { return m_showingAI; }
+    void setShowingAI(bool showing);
+    bool aiReady() const;
+
+    // Derived values.
+    QList<AppleDevice> projectAppleDevices() const;
+    AppleDevice shownAppleDevice() const;
+    bool showsStorePicker() const;
+    bool showsDeviceCard() const;
+    // The App Store form's listing: the shown device's view of the listing, and its write-back.
+    Listing appStoreListing() const;
+    void setAppStoreListing(const Listing &edited);
+    Listing playListing() const;
+    void setPlayListing(const Listing &edited);
+    bool deviceHasOwnCopy() const;
+    // The devices the publish bar hands the publish sheet.
+    QSet<TargetPlatform> publishDevices() const;
+    // The caption of the device card.
+    QString deviceCaption() const;
+
+    // "Same as iPhone and iPad" on the shown device. Turning it on drops the device's own texts;
+    // when they differ from the shared ones the answer is the question to ask first (its button 0
+    // confirms through `useSharedCopy`).
+    std::optional<Alert> setSameAsIPhone(bool same);
+    void useSharedCopy();
+
+    // The AI flow.
+    bool hasCopyInLocale() const;
+    void openAIBrief();
+    // The brief sheet's "Fill with AI": closes it and starts at once, or asks first (the
+    // answer's "Replace" runs `generate`).
+    void requestGeneration();
+    Alert regenerateQuestion() const;
+    void answerRegenerate(bool replace);
+    QCoro::Task<void> generate();
+
+    static QString localeMenuRow(const LocaleCode &locale);
+    static QString appleDeviceMenuRow(AppleDevice device);
+    static QString appleDeviceSymbol(AppleDevice device);
+    // The Apple devices platforms ship to, in device order.
+    static QList<AppleDevice> appleDevicesOf(const QList<TargetPlatform> &platforms);
+
+Q_SIGNALS:
+    void changed();
+    // The brief sheet opens (showingAI turned on) or the replace question is to be asked.
+    void briefRequested();
+    void regenerateQuestionRequested();
+
+private:
+    void localesChanged();
+
+    std::shared_ptr<Project> m_project;
+    Services m_services;
+    LocaleCode m_locale;
+    PlatformFamily m_family;
+    AppleDevice m_pickedAppleDevice = AppleDevice::iphone;
+    bool m_generating = false;
+    std::optional<QString> m_genError;
+    bool m_confirmingRegenerate = false;
+    bool m_showingAI = false;
+};

@@ -1,0 +1,112 @@
+#include "app/ui/publish/ListingAutoFix.h"
+
+#include "app/ai/AIClient.h"
+#include "app/ai/Translator.h"
+#include "app/core/UserFacing.h"
+#include "app/model/Project.h"
+#include "app/ui/listing/LocalizedFieldRow.h"
+
+#include <QTextBoundaryFinder>
+
+namespace ListingAutoFix {
+
+QString localTrim(const QString &text, int limit)
+{
+    if (limit <= 0 || text.size() <= limit)
+        return text;
+    QString cut = text;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, cut);
+    finder.toEnd();
+    while (cut.size() > limit && !cut.isEmpty()) {
+        const qsizetype previous = finder.toPreviousBoundary();
+        cut.truncate(std::max<qsizetype>(previous, 0));
+    }
+    qsizetype space = -1;
+    for (qsizetype i = cut.size() - 1; i >= 0; --i) {
+        if (cut.at(i).isSpace()) {
+            space = i;
+            break;
+        }
+    }
+    if (space < 0)
+        return cut;
+    QString before = cut.left(space);
+    const auto isBlank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    qsizetype start = 0;
+    while (start < before.size() && isBlank(before.at(start)))
+        ++start;
+    qsizetype end = before.size();
+    while (end > start && isBlank(before.at(end - 1)))
+        --end;
+    return before.mid(start, end - start);
+}
+
+QCoro::Task<std::optional<QString>> run(
+    std::shared_ptr<Project> project, QList<ListingViolation> violations, Services services)
+{
+    if (!services.aiReady)
+        services.aiReady = [] { return AIClient::isReady(); };
+    if (!services.translate)
+        services.translate = [](QStringList texts, LocaleCode from, LocaleCode to, QList<std::optional<int>> caps) {
+            return Translator::translate(texts, from.rawValue, to.rawValue, caps, 3, nullptr, nullptr);
+        };
+    const bool ai = services.aiReady();
+    QStringList notLinked;
+    QStringList failures;
+    for (const ListingViolation &v : violations) {
+        Listing listing = project->listing();
+        const LocaleCode source = project->defaultLocale();
+        const QString title = LocalizedFieldRow::title(v.field);
+        const QString key = Listing::separatedKey(v.field, v.locale);
+        // A Google Play text of a separated field lives in the Play copy: that is what was measured.
+        const bool playCopy = v.family == PlatformFamily::google && listing.separatedFields
+            && listing.separatedFields->contains(rawValue(v.field));
+        if (!playCopy && listing.unlinkedLanguages && listing.unlinkedLanguages->contains(key)) {
+            notLinked << LocalizedFieldRow::languageName(v.locale) + QLatin1Char(' ') + title;
+            continue;
+        }
+        const LocaleTexts texts = listing.texts(v.field, v.family);
+        const QString sourceText = texts.value(source);
+        const QString current = texts.value(v.locale);
+        QString fixed;
+        bool translated = false;
+        if (ai && !sourceText.isEmpty()) {
+            try {
+                auto task = services.translate({sourceText}, source, v.locale, {v.limit});
+                const QStringList result = co_await std::move(task);
+                if (!result.isEmpty()) {
+                    fixed = result.first();
+                    translated = true;
+                } else {
+                    fixed = localTrim(current, v.limit);
+                }
+            } catch (const std::exception &error) {
+                failures << v.locale.rawValue + QLatin1Char(' ') + title + QStringLiteral(": ")
+                        + UserFacing::report(error, UserFacing::Activity::ai);
+                fixed = localTrim(current, v.limit);
+            }
+        } else {
+            fixed = localTrim(current, v.limit);
+        }
+        // Read again: the project may have changed while the translation ran.
+        listing = project->listing();
+        LocaleTexts latest = listing.texts(v.field, v.family);
+        if (fixed.isEmpty())
+            latest.remove(v.locale);
+        else
+            latest.insert(v.locale, fixed);
+        listing.setTexts(latest, v.field, v.family);
+        if (translated && !playCopy)
+            listing.setWrittenFrom(v.field, v.locale, sourceText);
+        project->setListing(listing);
+    }
+    if (!failures.isEmpty())
+        co_return QString::number(failures.size())
+            + QStringLiteral(" field(s) couldn't be re-translated — local trim was used instead. First: ") + failures.first();
+    if (!notLinked.isEmpty())
+        co_return QStringLiteral("Not linked, so left for you to shorten: ") + notLinked.join(QStringLiteral(", "))
+            + QStringLiteral(".");
+    co_return std::nullopt;
+}
+
+} // namespace ListingAutoFix

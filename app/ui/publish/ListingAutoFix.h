@@ -1,0 +1,36 @@
+#pragma once
+
+#include "app/model/ListingViolation.h"
+
+#include <QCoroTask>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Project;
+
+// Shortens over-limit listing texts in one pass: a text that follows the default language is
+// translated again from it with the store's limit as the cap; without AI, without a source text,
+// or when the translation fails, it is cut at a word boundary. Texts of languages the user
+// unlinked are left alone. A separated Google Play text is fixed where it was measured: in the
+// Play copy.
+namespace ListingAutoFix {
+
+struct Services
+{
+    std::function<bool()> aiReady; // AIClient::isReady by default
+    // Translator::translate with 3 attempts by default.
+    std::function<QCoro::Task<QStringList>(QStringList, LocaleCode, LocaleCode, QList<std::optional<int>>)> translate;
+};
+
+// Cuts whole characters from the end until the text fits (UTF-16 units), then back to the last
+// white space; unchanged when it fits or the limit is 0 or less.
+QString localTrim(const QString &text, int limit);
+
+// Fixes every violation in list order, writing each fixed text into the project at once. The
+// result is the note to show: the failed translations, else the unlinked texts, else none.
+QCoro::Task<std::optional<QString>> run(
+    std::shared_ptr<Project> project, QList<ListingViolation> violations, Services services = {});
+
+} // namespace ListingAutoFix

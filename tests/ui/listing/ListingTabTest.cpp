@@ -1,0 +1,197 @@
+#include "app/core/CancelToken.h"
+#include "app/model/Project.h"
+#include "app/model/RemoteFlags.h"
+#include "app/ui/listing/ListingTab.h"
+#include "app/ui/listing/TVPrivacyPolicyField.h"
+#include "tests/support/RunTask.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::runTask;
+
+namespace {
+
+const LocaleCode en(QStringLiteral("en-US"));
+const LocaleCode de(QStringLiteral("de-DE"));
+using F = Listing::Field;
+
+std::shared_ptr<Project> project(QList<TargetPlatform> platforms)
+{
+    return Project::make(QStringLiteral("Focus"), platforms, {en, de}, en, QStringLiteral("A calm timer."));
+}
+
+ListingTab::Services generator(std::function<QCoro::Task<ListingGenerator::Generated>(QString, QString, QString)> generate)
+{
+    return {std::move(generate), [] { return true; }};
+}
+
+} // namespace
+
+TEST(ListingTab, StartValuesAndDevicesFollowThePlatforms)
+{
+    using P = TargetPlatform;
+    struct Row
+    {
+        const char *name;
+        QList<TargetPlatform> platforms;
+        PlatformFamily family;
+        bool picker;
+        QList<AppleDevice> devices;
+    };
+    const Row rows[] = {
+        {"both stores", {P::ios, P::android}, PlatformFamily::apple, true, {AppleDevice::iphone}},
+        {"Google only", {P::android, P::chromeOS}, PlatformFamily::google, false, {}},
+        {"no platforms", {}, PlatformFamily::google, false, {}},
+        {"mac and tv", {P::tvos, P::macos}, PlatformFamily::apple, false, {AppleDevice::mac, AppleDevice::tv}},
+        {"watch counts as iPhone", {P::watchos, P::visionos}, PlatformFamily::apple, false,
+            {AppleDevice::iphone, AppleDevice::vision}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ListingTab tab(project(row.platforms));
+        EXPECT_EQ(tab.family(), row.family);
+        EXPECT_EQ(tab.showsStorePicker(), row.picker);
+        EXPECT_EQ(tab.projectAppleDevices(), row.devices);
+        EXPECT_EQ(tab.showsDeviceCard(), row.devices.size() >= 2);
+    }
+    // Only a Mac: the Mac's view is edited and only macos is handed to the publish bar.
+    ListingTab mac(project({P::macos}));
+    EXPECT_EQ(mac.shownAppleDevice(), AppleDevice::mac);
+    EXPECT_EQ(mac.publishDevices(), QSet<TargetPlatform> {P::macos});
+    // iPhone, iPad, Watch and Mac: the iPhone segment publishes ios, ipados and watchos.
+    ListingTab many(project({P::ios, P::ipados, P::watchos, P::macos, P::android}));
+    EXPECT_EQ(many.publishDevices(), (QSet<TargetPlatform> {P::ios, P::ipados, P::watchos}));
+    many.setPickedAppleDevice(AppleDevice::mac);
+    EXPECT_EQ(many.publishDevices(), QSet<TargetPlatform> {P::macos});
+    many.setFamily(PlatformFamily::google);
+    EXPECT_EQ(many.publishDevices(), QSet<TargetPlatform> {P::android});
+    // A removed device falls back to the first; it comes back when the platform does.
+    many.setFamily(PlatformFamily::apple);
+    many.project()->setPlatforms({P::ios});
+    EXPECT_EQ(many.shownAppleDevice(), AppleDevice::iphone);
+    many.project()->setPlatforms({P::ios, P::macos});
+    EXPECT_EQ(many.shownAppleDevice(), AppleDevice::mac);
+    // A removed language falls back to the default one.
+    many.setLocale(de);
+    many.project()->setLocales({en});
+    EXPECT_EQ(many.locale(), en);
+}
+
+TEST(ListingTab, DeviceCopiesAreEditedAndDroppedOnlyWhenAsked)
+{
+    ListingTab tab(project({TargetPlatform::ios, TargetPlatform::tvos}));
+    Listing listing;
+    listing.fullDescription = {{en, QStringLiteral("Shared description")}};
+    listing.name = {{en, QStringLiteral("Focus")}};
+    tab.project()->setListing(listing);
+    tab.setPickedAppleDevice(AppleDevice::tv);
+    EXPECT_TRUE(tab.deviceCaption().startsWith(QStringLiteral("Apple TV shows the same description")));
+    EXPECT_FALSE(tab.setSameAsIPhone(false));
+    EXPECT_TRUE(tab.deviceHasOwnCopy());
+    // Edits on the Apple TV view: the description goes to its copy, the name to the shared listing.
+    Listing view = tab.appStoreListing();
+    view.fullDescription.insert(en, QStringLiteral("On the big screen"));
+    view.name.insert(en, QStringLiteral("Focus TV"));
+    tab.setAppStoreListing(view);
+    EXPECT_EQ(tab.project()->listing().fullDescription.value(en), QStringLiteral("Shared description"));
+    EXPECT_EQ(tab.project()->listing().name.value(en), QStringLiteral("Focus TV"));
+    EXPECT_EQ(tab.appStoreListing().fullDescription.value(en), QStringLiteral("On the big screen"));
+    tab.setPickedAppleDevice(AppleDevice::iphone);
+    EXPECT_TRUE(tab.deviceCaption().startsWith(QStringLiteral("Apple TV has its own")));
+    tab.setPickedAppleDevice(AppleDevice::tv);
+    // Its own texts differ from the shared ones: turning "Same as iPhone and iPad" on asks first.
+    const auto question = tab.setSameAsIPhone(true);
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question->buttons.first().role, Alert::Button::Role::destructive);
+    EXPECT_TRUE(tab.deviceHasOwnCopy());
+    tab.useSharedCopy();
+    EXPECT_FALSE(tab.deviceHasOwnCopy());
+    EXPECT_FALSE(tab.project()->listing().appleDeviceCopies.has_value());
+    // An untouched copy goes without a question.
+    tab.setSameAsIPhone(false);
+    EXPECT_FALSE(tab.setSameAsIPhone(true));
+    EXPECT_FALSE(tab.deviceHasOwnCopy());
+}
+
+TEST(ListingTab, GenerationReplacesOnlyTheTargetLanguagesNonEmptyTexts)
+{
+    std::optional<std::tuple<QString, QString, QString>> asked;
+    ListingTab tab(project({TargetPlatform::ios}), generator([&asked](QString name, QString brief, QString locale)
+                                                       -> QCoro::Task<ListingGenerator::Generated> {
+        asked.emplace(name, brief, locale);
+        co_return ListingGenerator::Generated {QStringLiteral("Fokus"), QStringLiteral("Ruhig arbeiten"), QString(),
+            QStringLiteral("Beschreibung"), QString(), QStringLiteral("Neu")};
+    }));
+    Listing listing;
+    listing.name = {{en, QStringLiteral("Focus")}};
+    listing.keywords = {{de, QStringLiteral("alt")}};
+    listing.supportURL = QStringLiteral("https://example.com");
+    tab.project()->setListing(listing);
+    tab.setLocale(de);
+    EXPECT_TRUE(tab.hasCopyInLocale());
+    tab.openAIBrief();
+    EXPECT_TRUE(tab.showingAI());
+    tab.requestGeneration();
+    EXPECT_FALSE(tab.showingAI());
+    EXPECT_TRUE(tab.confirmingRegenerate());
+    EXPECT_EQ(tab.regenerateQuestion().title, QStringLiteral("Replace the ") + LocaleCode::displayName(de)
+            + QStringLiteral(" listing fields?"));
+    runTask(tab.generate());
+    ASSERT_TRUE(asked);
+    // No German name yet: the project's name is sent.
+    EXPECT_EQ(std::get<0>(*asked), QStringLiteral("Focus"));
+    EXPECT_EQ(std::get<2>(*asked), QStringLiteral("de-DE"));
+    const Listing after = tab.project()->listing();
+    EXPECT_EQ(after.name.value(de), QStringLiteral("Fokus"));
+    EXPECT_EQ(after.keywords.value(de), QStringLiteral("alt")); // an empty result keeps the old text
+    EXPECT_EQ(after.promotionalText->value(de), QStringLiteral("Neu"));
+    EXPECT_EQ(after.name.value(en), QStringLiteral("Focus"));
+    EXPECT_EQ(after.supportURL, QStringLiteral("https://example.com"));
+    EXPECT_EQ(after.writtenFrom->value(Listing::separatedKey(F::name, de)), QStringLiteral("Focus"));
+    EXPECT_FALSE(tab.generating());
+    EXPECT_FALSE(tab.genError());
+}
+
+TEST(ListingTab, FailedGenerationShowsTheMessageCancelledShowsNothing)
+{
+    bool cancel = false;
+    ListingTab tab(project({TargetPlatform::ios}), generator([&cancel](QString, QString, QString)
+                                                       -> QCoro::Task<ListingGenerator::Generated> {
+        if (cancel)
+            throw Cancelled();
+        throw ListingGenerator::GenError::missingBrief();
+        co_return {};
+    }));
+    runTask(tab.generate());
+    ASSERT_TRUE(tab.genError());
+    EXPECT_FALSE(tab.genError()->isEmpty());
+    cancel = true;
+    runTask(tab.generate());
+    EXPECT_FALSE(tab.genError());
+    EXPECT_TRUE(tab.project()->listing() == Listing());
+}
+
+TEST(TVPrivacyPolicyField, WritesIntoTheLanguageItStartedForAndKeepsTheMap)
+{
+    Listing listing;
+    listing.name = {{en, QStringLiteral("Focus Pro")}};
+    listing.privacyURL = QStringLiteral("https://example.com/privacy");
+    ListingBinding binding {[&listing] { return listing; }, [&listing](const Listing &value) { listing = value; }};
+    QStringList call;
+    TVPrivacyPolicyField field(binding, QStringLiteral("Focus"), QStringLiteral("Timer"), de, en,
+        [&call](QString name, QString does, QString url, QString current, QString language) -> QCoro::Task<QString> {
+            call = {name, does, url, current, language};
+            co_return QStringLiteral("Datenschutz");
+        });
+    EXPECT_FALSE(field.requestFill());
+    runTask(field.fill());
+    // No German name: the default language's name is used.
+    EXPECT_EQ(call, (QStringList {QStringLiteral("Focus Pro"), QStringLiteral("Timer"),
+                        QStringLiteral("https://example.com/privacy"), QString(), QStringLiteral("de-DE")}));
+    EXPECT_EQ(listing.tvPrivacyPolicy->value(de), QStringLiteral("Datenschutz"));
+    EXPECT_TRUE(field.requestFill().has_value());
+    field.setText(QString());
+    ASSERT_TRUE(listing.tvPrivacyPolicy.has_value());
+    EXPECT_TRUE(listing.tvPrivacyPolicy->isEmpty());
+    EXPECT_FALSE(field.writing());
+}

@@ -13,6 +13,8 @@
 #include "app/ui/editor/EditorImages.h"
 #include "app/ui/editor/ScreenPreviewWidget.h"
 #include "app/ui/editor/ScreenshotLightbox.h"
+#include "app/ui/screenshots/ScreenshotsTab.h"
+#include "app/ui/screenshots/ScreenshotsTabWidget.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -93,9 +95,8 @@ ScreenPreviewWidget *editor(gallery::Context &c, std::shared_ptr<Project> projec
     ScreenPreview::Inputs inputs;
     inputs.locale = english;
     inputs.screenIndex = screen;
-    inputs.slots = DeviceSlot::slots(*project);
-    if (inputs.slots.isEmpty())
-        inputs.slots = {DeviceSlot::make(TargetPlatform::ios, Orientation::portrait)};
+    inputs.slots = {DeviceSlot::make(TargetPlatform::ios, Orientation::portrait),
+        DeviceSlot::make(TargetPlatform::android, Orientation::portrait)};
     inputs.screenCount = 3;
     inputs.onMoveScreen = [](int) { };
     return ScreenPreviewWidget::make(std::move(project), c.profiles.container()->mainContext(), inputs, EditorServices {});
@@ -160,3 +161,14 @@ BREVANO_GALLERY_SCREEN(editorLightboxEmpty, {QStringLiteral("editor.lightbox.emp
     auto *model = new ScreenshotLightbox(c.project, DeviceSlot::make(TargetPlatform::ios, Orientation::portrait), english, 1, [] { });
     return new ScreenshotLightboxWidget(model);
 }});
+
+// The editor as the Screenshots tab hosts it, through the tab's factory.
+BREVANO_GALLERY_SCREEN(editorInTab, {QStringLiteral("editor.inTab"), {1280, 1500}, [](gallery::Context &c) {
+    auto project = editorProject(c);
+    auto *model = new ScreenshotsTab(project);
+    ScreenshotsTabWidget::Hosted hosted;
+    hosted.screenEditor = [](ScreenshotsTab &tab) { return ScreenPreviewWidget::forTab(tab, EditorServices {}); };
+    auto *widget = new ScreenshotsTabWidget(model, hosted);
+    model->setParent(widget);
+    return inScroll(widget);
+}, settleRenders});

@@ -1,7 +1,7 @@
 // The inspector's panels: headline, frame, effects and background of a regular screen, and the
 // marketing panel (templates, AI design, the nine groups).
 
-#include "app/design/GradientDirectionLabel.h"
+#include "app/ui/screenshots/FeatureGraphicGenerator.h"
 #include "app/model/Color.h"
 #include "app/model/LocaleCode.h"
 #include "app/model/Project.h"
@@ -21,7 +21,6 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -122,6 +121,32 @@ private:
     static void SymbolCatalogPaint(QPainter &p, const QRectF &badge);
     ScreenPreview *m_model;
     QSizeF m_size;
+};
+
+// The cards in rows as wide as the grid allows: columns of the card width plus 6, 10 apart.
+class CardGrid : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    QList<CandidateCard *> cards;
+
+    void relayout()
+    {
+        if (cards.isEmpty()) {
+            setFixedHeight(0);
+            return;
+        }
+        const QSize card = cards.first()->size();
+        const int columnWidth = card.width() + 6;
+        const int columns = std::max(1, (width() + 10) / (columnWidth + 10));
+        for (qsizetype i = 0; i < cards.size(); ++i)
+            cards[i]->move(int(i % columns) * (columnWidth + 10), int(i / columns) * (card.height() + 12));
+        const int rows = int((cards.size() + columns - 1) / columns);
+        setFixedHeight(rows * (card.height() + 12) - 12);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { relayout(); }
 };
 
 } // namespace
@@ -532,35 +557,28 @@ void ScreenPreviewWidget::fillBackgroundPanel(InspectorRows &rows)
 
 QWidget *ScreenPreviewWidget::candidateGrid(std::function<QList<MarketingCandidate>()> candidates, bool templates)
 {
-    auto *grid = new QWidget(m_inspector);
+    auto *grid = new CardGrid(m_inspector);
     grid->setObjectName(templates ? QStringLiteral("templateGrid") : QStringLiteral("versionGrid"));
-    auto *layout = new QGridLayout(grid);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setHorizontalSpacing(10);
-    layout->setVerticalSpacing(12);
-    layout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    auto cards = std::make_shared<QList<CandidateCard *>>();
     ScreenPreview *m = m_model;
-    m_syncs.append([m, grid, layout, cards, candidates, templates] {
+    m_syncs.append([m, grid, candidates, templates] {
         const QList<MarketingCandidate> list = candidates();
         const QSizeF size = m->cardSize();
-        const int columns = std::max(1, int((std::max(grid->width(), 300) + 10) / (size.width() + 6 + 10)));
         // Cards are made anew only when the list's length or the card size changed.
-        const bool remake = cards->size() != list.size()
-            || (!cards->isEmpty() && cards->first()->width() != int(std::ceil(size.width())));
-        if (remake) {
-            for (CandidateCard *card : *cards)
+        if (grid->cards.size() != list.size()
+            || (!grid->cards.isEmpty() && grid->cards.first()->width() != int(std::ceil(size.width())))) {
+            for (CandidateCard *card : std::as_const(grid->cards))
                 card->deleteLater();
-            cards->clear();
+            grid->cards.clear();
             for (qsizetype i = 0; i < list.size(); ++i) {
                 auto *card = new CandidateCard(m, size, grid);
                 QObject::connect(card, &QAbstractButton::clicked, grid, [m, card] { m->applyCandidate(card->candidate); });
-                cards->append(card);
-                layout->addWidget(card, int(i) / columns, int(i) % columns);
+                card->show();
+                grid->cards.append(card);
             }
+            grid->relayout();
         }
         for (qsizetype i = 0; i < list.size(); ++i) {
-            CandidateCard *card = cards->at(i);
+            CandidateCard *card = grid->cards.at(i);
             card->candidate = list[i];
             if (templates) {
                 card->caption = list[i].name.value_or(QString());

@@ -171,11 +171,19 @@ PassthroughSlider *InspectorRows::bareSlider(
 {
     auto *slider = new PassthroughSlider(lower, upper, step, m_host);
     ScreenPreview *model = m_model;
-    QObject::connect(slider, &QSlider::sliderPressed, slider, [model, undoText] { model->beginEdit(undoText); });
-    QObject::connect(slider, &QSlider::sliderReleased, slider, [model] { model->endEdit(); });
-    QObject::connect(slider, &QObject::destroyed, model, [model, slider] {
-        // A drag cut short by the slider going away still closes its undo step.
-        if (slider->isSliderDown())
+    // The drag's state lives beside the slider: when the slider goes away mid-drag (a panel
+    // rebuilt), its undo step is still closed.
+    auto down = std::make_shared<bool>(false);
+    QObject::connect(slider, &QSlider::sliderPressed, slider, [model, undoText, down] {
+        *down = true;
+        model->beginEdit(undoText);
+    });
+    QObject::connect(slider, &QSlider::sliderReleased, slider, [model, down] {
+        if (std::exchange(*down, false))
+            model->endEdit();
+    });
+    QObject::connect(slider, &QObject::destroyed, model, [model, down] {
+        if (std::exchange(*down, false))
             model->endEdit();
     });
     QObject::connect(slider, &PassthroughSlider::valueEdited, slider, [model, write](double value) {

@@ -1,6 +1,9 @@
 #include "app/ui/editor/ScreenCanvasWidget.h"
 
 #include "app/compose/ContinuousCorners.h"
+#include "app/compose/SymbolCatalog.h"
+#include "app/ui/editor/EditorImages.h"
+#include "app/ui/kit/TextStyle.h"
 #include "app/ui/editor/ScreenPreview.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/IconButton.h"
@@ -119,9 +122,31 @@ void ScreenCanvasWidget::paintEvent(QPaintEvent *)
     painter.setClipPath(clip);
     painter.drawImage(box, m_frame);
     painter.restore();
+    paintEmptyBackground(painter, box);
     painter.setPen(QPen(BrandPalette::withOpacity(BrandPalette::textTertiary, 0.4), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(ContinuousCorners::roundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 12));
+}
+
+void ScreenCanvasWidget::paintEmptyBackground(QPainter &painter, const QRectF &box) const
+{
+    // An image background with nothing to show yet: say where to pick one, or that it failed.
+    const TemplateOverrides style = m_model->currentStyle();
+    if (style.backgroundMode() != BackgroundMode::image || style.isMarketingRaw.value_or(false))
+        return;
+    if (!style.backgroundImagePath) {
+        SymbolCatalog::paint(painter, u"photo.fill", QRectF(box.center().x() - 11, box.center().y() - 22, 22, 22),
+            BrandPalette::withOpacity(Qt::white, 0.3));
+        painter.setPen(BrandPalette::withOpacity(Qt::white, 0.5));
+        painter.setFont(TextStyles::font(TextStyle::caption2));
+        painter.drawText(QRectF(box.left() + 8, box.center().y() + 4, box.width() - 16, 30), Qt::AlignHCenter | Qt::TextWordWrap,
+            QCoreApplication::translate("ScreenPreview", "Pick an image in the Background section"));
+        return;
+    }
+    const auto file = m_model->backgroundImageFile();
+    if (!file || m_model->images().phase(*file) == EditorImages::Phase::failed)
+        SymbolCatalog::paint(painter, u"photo", QRectF(box.center().x() - 12, box.center().y() - 12, 24, 24),
+            BrandPalette::withOpacity(Qt::white, 0.4));
 }
 
 std::optional<QRectF> ScreenCanvasWidget::headlineRect() const

@@ -43,6 +43,7 @@ protected:
 private:
     void sync();
     std::optional<QRectF> headlineRect() const;
+    void paintEmptyBackground(QPainter &painter, const QRectF &box) const;
 
     QPointer<ScreenPreview> m_model;
     IconButton *m_fullScreen;

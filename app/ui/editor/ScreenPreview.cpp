@@ -333,8 +333,7 @@ void ScreenPreview::copyStyle()
     ++m_copyConfirmations;
     Q_EMIT changed();
     QPointer<ScreenPreview> self(this);
-    auto clock = m_services.clock;
-    [](QPointer<ScreenPreview> self, std::shared_ptr<Clock> clock) -> QCoro::Task<void> {
+    auto clear = [](QPointer<ScreenPreview> self, std::shared_ptr<Clock> clock) -> QCoro::Task<void> {
         auto wait = clock->sleep(std::chrono::milliseconds(1200));
         co_await std::move(wait);
         // The first wait to end clears the confirmation.
@@ -342,7 +341,8 @@ void ScreenPreview::copyStyle()
             self->m_copyConfirmations = 0;
             Q_EMIT self->changed();
         }
-    }(self, clock);
+    };
+    QCoro::connect(clear(self, m_services.clock), this, [] { });
 }
 
 bool ScreenPreview::canPaste() const

@@ -32,20 +32,13 @@ public:
     { }
 };
 
+// The screen's built-in template, else the one its number gives (as the poster draws it).
 MarketingTemplate templateForScreen(const Project &project, int screen)
 {
-    if (auto builtIn = MarketingTemplate::builtIn(ProjectScreens::templateIDForScreen(project, screen)))
-        return *builtIn;
-    switch (screen) {
-    case 1:
-        return MarketingTemplate::statement();
-    case 2:
-        return MarketingTemplate::acclaim();
-    case 3:
-        return MarketingTemplate::proof();
-    default:
-        return MarketingTemplate::launch();
-    }
+    ComposedScreen poster;
+    poster.screenIndex = screen;
+    poster.templateID = ProjectScreens::templateIDForScreen(project, screen);
+    return poster.posterTemplate();
 }
 
 QString trimmedBlanks(const QString &text)

@@ -173,9 +173,6 @@ const QList<Entry> &table()
         {"circle",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><circle cx="12" cy="12" r="9" fill="none)"
             R"(" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
-        {"checkmark.circle.fill",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M12 2.5a9.5)"
-            R"( 9.5 0 1 0 0 19a9.5 9.5 0 1 0 0-19zM6.4 12.4l1.6-1.6 2.6 2.6 5.5-5.5 1.6 1.6-7.1 7.1z"/></svg>)"},
         {"minus.circle",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><circle cx="12" cy="12" r="9" fill="none)"
             R"(" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/><path d="M7.5 12h9")"
@@ -194,11 +191,6 @@ const QList<Entry> &table()
             R"("17" rx="2.5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width=)"
             R"("1.8"/><path d="M7.5 3.5v17M16.5 3.5v17M3.5 8h4M3.5 12h4M3.5 16h4M16.5 8h4M16.5 12h4M16.5 16h4" fill)"
             R"(="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="1.6"/></svg>)"},
-        {"smartphone",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="6.5" y="2.5" width="11" height=)"
-            R"("19" rx="2.5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width=)"
-            R"("1.8"/><path d="M10.5 18.5h3" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="roun)"
-            R"(d" stroke-width="1.8"/></svg>)"},
         {"text.alignleft",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M4 6h16M4 10h11M4 14h16M4 18h9")"
             R"( fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
@@ -219,10 +211,6 @@ const QList<Entry> &table()
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="4" y="4" width="16" height="16")"
             R"( rx="4.5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/)"
             R"(></svg>)"},
-        {"exclamationmark.triangle.fill",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M12 2.8c.7 )"
-            R"(0 1.3.4 1.7 1l8.1 14.3c.8 1.4-.2 3.1-1.8 3.1H4c-1.6 0-2.6-1.7-1.8-3.1L10.3 3.8c.4-.6 1-1 1.7-1zM10.9)"
-            R"( 8.5h2.2l-.3 6h-1.6zM12 16a1.3 1.3 0 1 0 0 2.6a1.3 1.3 0 1 0 0-2.6z"/></svg>)"},
         {"arrow.right",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M4 12h15M13 6l6 6-6 6" fill="no)"
             R"(ne" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2.2"/></svg>)"},

@@ -17,6 +17,8 @@
 #include "app/ui/core/SoftwareUpdateAlerts.h"
 #include "app/ui/core/TrackingPrompt.h"
 #include "app/ui/projects/ProjectScreens.h"
+#include "app/ui/screenshots/ScreenshotsTab.h"
+#include "app/ui/screenshots/ScreenshotsTabWidget.h"
 
 #include <QMessageBox>
 
@@ -42,6 +44,12 @@ void installVaultHooks(ProfileStore &profiles)
 ProjectAreaParts projectAreaParts()
 {
     ProjectAreaParts parts;
+    parts.screenshotsTab = [](std::shared_ptr<Project> project, QWidget *) -> QWidget * {
+        auto *model = new ScreenshotsTab(std::move(project));
+        auto *widget = new ScreenshotsTabWidget(model);
+        model->setParent(widget);
+        return widget;
+    };
     return parts;
 }
 

@@ -19,6 +19,8 @@
 #include "app/secrets/CredentialSync.h"
 #include "app/ui/settings/SettingsView.h"
 #include "app/ui/projects/ProjectScreens.h"
+#include "app/ui/screenshots/ScreenshotsTab.h"
+#include "app/ui/screenshots/ScreenshotsTabWidget.h"
 
 #include <QMessageBox>
 
@@ -44,6 +46,12 @@ void installVaultHooks(ProfileStore &profiles)
 ProjectAreaParts projectAreaParts()
 {
     ProjectAreaParts parts;
+    parts.screenshotsTab = [](std::shared_ptr<Project> project, QWidget *) -> QWidget * {
+        auto *model = new ScreenshotsTab(std::move(project));
+        auto *widget = new ScreenshotsTabWidget(model);
+        model->setParent(widget);
+        return widget;
+    };
     return parts;
 }
 

@@ -114,6 +114,39 @@ const QList<Entry> &table()
             R"("19" rx="5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="1)"
             R"(.8"/><path d="M7.5 17.5L12 6.5l4.5 11M9.1 13.6h5.8" fill="none" stroke="#000" stroke-linecap="round")"
             R"( stroke-linejoin="round" stroke-width="2.1"/></svg>)"},
+        {"smartphone",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="6" y="2" width="12" height="20")"
+            R"( rx="2.8" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/)"
+            R"(><path d="M10.5 18.5h3" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" str)"
+            R"(oke-width="2"/></svg>)"},
+        {"square.on.square",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="8" y="8" width="13" height="13")"
+            R"( rx="2.5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/)"
+            R"(><path d="M16 5.5V5a2 2 0 0 0-2-2H5a2 2 0 0 0-2 2v9a2 2 0 0 0 2 2h.5" fill="none" stroke="#000" stro)"
+            R"(ke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
+        {"chevron.right",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M9 5l7 7-7 7" fill="none" strok)"
+            R"(e="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2.8"/></svg>)"},
+        {"square.and.arrow.down",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M8 9.5H6.5a2 2 0 0 0-2 2V19a2 2)"
+            R"( 0 0 0 2 2h11a2 2 0 0 0 2-2v-7.5a2 2 0 0 0-2-2H16M12 2.5v12M8.5 11l3.5 3.5 3.5-3.5" fill="none" stro)"
+            R"(ke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
+        {"app.badge",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="3" y="5" width="16" height="16")"
+            R"( rx="4" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/><)"
+            R"(circle cx="19" cy="5" r="3.5"/></svg>)"},
+        {"info.circle",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><circle cx="12" cy="12" r="9.5" fill="no)"
+            R"(ne" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/><path d="M12 11v6)"
+            R"(" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2.2"/><circ)"
+            R"(le cx="12" cy="7.5" r="1.4"/></svg>)"},
+        {"exclamationmark.triangle.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M10.3 3.2a2)"
+            R"( 2 0 0 1 3.4 0l8.6 15.2a2 2 0 0 1-1.7 3H3.4a2 2 0 0 1-1.7-3zM11 8.5h2v6.5h-2zM12 16.3a1.3 1.3 0 1 1 )"
+            R"(0 2.6 1.3 1.3 0 0 1 0-2.6z"/></svg>)"},
+        {"checkmark.circle.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M12 2a10 10)"
+            R"( 0 1 1 0 20 10 10 0 0 1 0-20zM6.6 12.3l1.6-1.6 2.6 2.6 5-5 1.6 1.6-6.6 6.6z"/></svg>)"},
         {"arrow.up.forward.square",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="3" y="3" width="18" height="18")"
             R"( rx="4" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/><)"
@@ -136,28 +169,85 @@ const QList<Entry> &table()
             R"(" cy="12" rx="4" ry="9.5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" s)"
             R"(troke-width="1.8"/><path d="M2.5 12h19M4 7.2h16M4 16.8h16" fill="none" stroke="#000" stroke-linecap=)"
             R"("round" stroke-linejoin="round" stroke-width="1.6"/></svg>)"},
+        // Upload board and screen review.
+        {"circle",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><circle cx="12" cy="12" r="9" fill="none)"
+            R"(" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
+        {"minus.circle",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><circle cx="12" cy="12" r="9" fill="none)"
+            R"(" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/><path d="M7.5 12h9")"
+            R"( fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2.2"/></svg>)"},
+        {"exclamationmark.circle.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M12 2.5a9.5)"
+            R"( 9.5 0 1 0 0 19a9.5 9.5 0 1 0 0-19zM10.9 6.5h2.2l-.3 7.5h-1.6zM12 15.6a1.3 1.3 0 1 0 0 2.6a1.3 1.3 0)"
+            R"( 1 0 0-2.6z"/></svg>)"},
+        {"chevron.up",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M5 15.5l7-7 7 7" fill="none" st)"
+            R"(roke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2.8"/></svg>)"},
+        {"play.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M7 4.5v15l12.5-7.5z"/></svg>)"},
+        {"film",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="3.5" y="3.5" width="17" height=)"
+            R"("17" rx="2.5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width=)"
+            R"("1.8"/><path d="M7.5 3.5v17M16.5 3.5v17M3.5 8h4M3.5 12h4M3.5 16h4M16.5 8h4M16.5 12h4M16.5 16h4" fill)"
+            R"(="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="1.6"/></svg>)"},
+        {"text.alignleft",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M4 6h16M4 10h11M4 14h16M4 18h9")"
+            R"( fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
+        {"hand.raised",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M8 12V5.5a1.5 1.5 0 0 1 3 0V11M)"
+            R"(11 10.5V4a1.5 1.5 0 0 1 3 0v6.5M14 10.5V5.5a1.5 1.5 0 0 1 3 0V14a7 7 0 0 1-7 7h-.5a6 6 0 0 1-4.6-2.2)"
+            R"(L3.6 15.2a1.5 1.5 0 0 1 2.3-1.9L8 15.5V8a1.5 1.5 0 0 1 3 0" fill="none" stroke="#000" stroke-linecap)"
+            R"(="round" stroke-linejoin="round" stroke-width="1.6"/></svg>)"},
+        {"photo.on.rectangle",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="6.5" y="6.5" width="15" height=)"
+            R"("12" rx="2" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="1)"
+            R"(.7"/><path d="M3 15V5.5A2.5 2.5 0 0 1 5.5 3H17M8 17l4-4.5 3 3 2-2 3 3.5" fill="none" stroke="#000" s)"
+            R"(troke-linecap="round" stroke-linejoin="round" stroke-width="1.7"/></svg>)"},
+        {"rectangle.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="2.5" y="6" width="19" height="1)"
+            R"(2" rx="2.5"/></svg>)"},
+        {"app",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="4" y="4" width="16" height="16")"
+            R"( rx="4.5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/)"
+            R"(></svg>)"},
+        {"arrow.right",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M4 12h15M13 6l6 6-6 6" fill="no)"
+            R"(ne" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2.2"/></svg>)"},
+        {"ipad.landscape",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="2.5" y="5" width="19" height="1)"
+            R"(4" rx="2.5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="1)"
+            R"(.8"/><path d="M18.5 11v2" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" s)"
+            R"(troke-width="1.8"/></svg>)"},
+        {"laptopcomputer",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="4.5" y="5" width="15" height="1)"
+            R"(0.5" rx="1.5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width=)"
+            R"("1.8"/><path d="M2 18.5h20" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round")"
+            R"( stroke-width="2"/></svg>)"},
+        {"applewatch",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="6.5" y="6.5" width="11" height=)"
+            R"("11" rx="3" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="1)"
+            R"(.8"/><path d="M9 6.5l.6-3.5h4.8l.6 3.5M9 17.5l.6 3.5h4.8l.6-3.5" fill="none" stroke="#000" stroke-li)"
+            R"(necap="round" stroke-linejoin="round" stroke-width="1.6"/></svg>)"},
+        {"visionpro",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M6.5 7h11a4.5 4.5 0 0 1 4.5 4.5)"
+            R"(v.5a5 5 0 0 1-5 5c-1.8 0-2.8-1.5-5-1.5S8.8 17 7 17a5 5 0 0 1-5-5v-.5A4.5 4.5 0 0 1 6.5 7z" fill="non)"
+            R"(e" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="1.8"/></svg>)"},
+        {"rectangle.split.2x1",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="2.5" y="5" width="19" height="1)"
+            R"(4" rx="2.5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="1)"
+            R"(.8"/><path d="M12 5v14" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" str)"
+            R"(oke-width="1.8"/></svg>)"},
         // Settings and the credential wizard.
         {"arrow.up.right.square",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="3" y="3" width="18" height="18")"
             R"( rx="4" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/><)"
             R"(path d="M9 15l6.5-6.5M10 8.5h5.5V14" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoi)"
             R"(n="round" stroke-width="2"/></svg>)"},
-        {"checkmark.circle.fill",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M12 1.5a10.)"
-            R"(5 10.5 0 1 1 0 21a10.5 10.5 0 1 1 0-21zM6.6 12.4l1.7-1.7 2.4 2.4 5-5 1.7 1.7-6.7 6.7z"/></svg>)"},
         {"xmark.circle.fill",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M12 1.5a10.)"
             R"(5 10.5 0 1 1 0 21a10.5 10.5 0 1 1 0-21zM8.2 6.8L6.8 8.2 10.6 12l-3.8 3.8 1.4 1.4 3.8-3.8 3.8 3.8 1.4)"
             R"(-1.4-3.8-3.8 3.8-3.8-1.4-1.4-3.8 3.8z"/></svg>)"},
-        {"exclamationmark.triangle.fill",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M10.3 3.2a2)"
-            R"( 2 0 0 1 3.4 0l9.1 15.8a2 2 0 0 1-1.7 3H2.9a2 2 0 0 1-1.7-3zM10.9 8.5v6h2.2v-6zM12 16.2a1.3 1.3 0 1 )"
-            R"(0 0 2.6a1.3 1.3 0 1 0 0-2.6z"/></svg>)"},
-        {"info.circle",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><circle cx="12" cy="12" r="9.5" fill="no)"
-            R"(ne" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/><path d="M12 11v6)"
-            R"(" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2.2"/><circ)"
-            R"(le cx="12" cy="7.5" r="1.3"/></svg>)"},
         {"info.circle.fill",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M12 1.5a10.)"
             R"(5 10.5 0 1 1 0 21a10.5 10.5 0 1 1 0-21zM10.9 10v7.5h2.2V10zM12 5.8a1.4 1.4 0 1 0 0 2.8a1.4 1.4 0 1 0)"
@@ -198,11 +288,6 @@ const QList<Entry> &table()
             R"(a1.5 1.5 0 0 0 1.5 1.5h11A1.5 1.5 0 0 0 19 20v-9a1.5 1.5 0 0 0-1.5-1.5H16M12 14.5V2.5M8.3 6L12 2.3 1)"
             R"(5.7 6" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/></)"
             R"(svg>)"},
-        {"square.and.arrow.down",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M8 9.5H6.5A1.5 1.5 0 0 0 5 11v9)"
-            R"(a1.5 1.5 0 0 0 1.5 1.5h11A1.5 1.5 0 0 0 19 20v-9a1.5 1.5 0 0 0-1.5-1.5H16M12 2.5v12M8.3 11L12 14.7 1)"
-            R"(5.7 11" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/><)"
-            R"(/svg>)"},
         {"graduationcap.fill",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M12 3L.8 9 12 15l9-4.8V16h2V9zM)"
             R"(5.5 13.6v3.6c0 1.6 2.9 3.3 6.5 3.3s6.5-1.7 6.5-3.3v-3.6L12 17.1z"/></svg>)"},
@@ -218,9 +303,6 @@ const QList<Entry> &table()
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M2 6.2A2.2 2.2 0 0 1 4.2 4h15.6)"
             R"(A2.2 2.2 0 0 1 22 6.2v.4l-10 6.3L2 6.6zM2 8.9l10 6.2 10-6.2v8.9a2.2 2.2 0 0 1-2.2 2.2H4.2A2.2 2.2 0 )"
             R"(0 1 2 17.8z"/></svg>)"},
-        {"chevron.right",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M9 4.5l7.5 7.5L9 19.5" fill="no)"
-            R"(ne" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2.6"/></svg>)"},
         {"arrow.up.right",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M6 18L18 6M8.5 6H18v9.5" fill=")"
             R"(none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2.4"/></svg>)"},

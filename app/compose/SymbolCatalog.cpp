@@ -1,6 +1,7 @@
 #include "app/compose/SymbolCatalog.h"
 
 #include "app/compose/InterfaceSymbols.h"
+#include "app/compose/MediaSymbols.h"
 #include "app/compose/StackLayout.h"
 
 #include <QImage>
@@ -59,6 +60,9 @@ QByteArray SymbolCatalog::svg(QStringView name)
     for (const auto &symbol : InterfaceSymbols::table())
         if (name == QLatin1StringView(symbol.name))
             return QByteArray(symbol.svg);
+    for (const auto &symbol : MediaSymbols::table())
+        if (name == QLatin1StringView(symbol.name))
+            return QByteArray(symbol.svg);
     return {};
 }
 
@@ -68,6 +72,8 @@ QStringList SymbolCatalog::names()
     for (const auto &symbol : symbols)
         list << QString::fromLatin1(symbol.name);
     for (const auto &symbol : InterfaceSymbols::table())
+        list << QString::fromLatin1(symbol.name);
+    for (const auto &symbol : MediaSymbols::table())
         list << QString::fromLatin1(symbol.name);
     return list;
 }

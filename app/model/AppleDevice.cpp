@@ -1,6 +1,9 @@
 #include "app/model/AppleDevice.h"
 
+#include "app/model/TargetPlatform.h"
+
 #include <QCoreApplication>
+#include <algorithm>
 
 QString rawValue(AppleDevice device)
 {
@@ -45,4 +48,21 @@ QString title(AppleDevice device)
         return QCoreApplication::translate("AppleDevice", "Vision Pro");
     }
     return {};
+}
+
+QList<AppleDevice> appleDevices(const QList<TargetPlatform> &platforms)
+{
+    const auto has = [&platforms](std::initializer_list<TargetPlatform> wanted) {
+        return std::any_of(wanted.begin(), wanted.end(), [&platforms](TargetPlatform p) { return platforms.contains(p); });
+    };
+    QList<AppleDevice> devices;
+    if (has({TargetPlatform::ios, TargetPlatform::iphoneDuo, TargetPlatform::ipados, TargetPlatform::watchos}))
+        devices.append(AppleDevice::iphone);
+    if (has({TargetPlatform::macos}))
+        devices.append(AppleDevice::mac);
+    if (has({TargetPlatform::tvos}))
+        devices.append(AppleDevice::tv);
+    if (has({TargetPlatform::visionos}))
+        devices.append(AppleDevice::vision);
+    return devices;
 }

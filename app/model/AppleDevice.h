@@ -25,3 +25,8 @@ inline size_t qHash(AppleDevice device, size_t seed = 0) noexcept
 {
     return ::qHash(static_cast<int>(device), seed);
 }
+
+enum class TargetPlatform;
+// The Apple devices the platforms ship to, in device order: iphone (for iPhone, iPhone Duo, iPad
+// or Apple Watch), mac, tv, vision. The Google platforms add nothing.
+QList<AppleDevice> appleDevices(const QList<TargetPlatform> &platforms);

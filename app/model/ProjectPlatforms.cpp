@@ -98,4 +98,11 @@ void setOrientation(Project &project, Orientation orientation, TargetPlatform pl
     project.setPlatformOrientations(stored);
 }
 
+bool hasIPhoneOrIPad(const Project &project)
+{
+    const QList<TargetPlatform> &platforms = project.platforms();
+    return platforms.contains(TargetPlatform::ios) || platforms.contains(TargetPlatform::iphoneDuo)
+        || platforms.contains(TargetPlatform::ipados);
+}
+
 } // namespace ProjectPlatforms

@@ -33,4 +33,7 @@ Orientation orientation(const Project &project, TargetPlatform platform);
 // Stored for every platform (where it has no effect too); `updatedAt` stays.
 void setOrientation(Project &project, Orientation orientation, TargetPlatform platform);
 
+// An iPhone, iPhone Duo or iPad among the platforms: the App Store creative images need one.
+bool hasIPhoneOrIPad(const Project &project);
+
 } // namespace ProjectPlatforms

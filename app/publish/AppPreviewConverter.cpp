@@ -2,6 +2,7 @@
 
 #include "app/core/Background.h"
 #include "app/core/PrivateFolder.h"
+#include "app/publish/VideoInput.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,11 +36,12 @@ constexpr int audioBitRate = 256000;
 // A sound track ending this much (or less) before the picture is not padded.
 constexpr double paddingThreshold = 0.05;
 
+using VideoInput::Input;
+using VideoInput::quarterTurns;
+
 QString avError(int code)
 {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return QString::fromUtf8(text);
+    return VideoInput::errorText(code);
 }
 
 [[noreturn]] void fail(const QString &reason, const QString &detail = {})
@@ -53,10 +55,6 @@ QString avError(int code)
         QString::fromLatin1(step));
 }
 
-struct InputDeleter
-{
-    void operator()(AVFormatContext *c) const { avformat_close_input(&c); }
-};
 struct OutputDeleter
 {
     void operator()(AVFormatContext *c) const
@@ -91,7 +89,6 @@ struct FifoDeleter
     void operator()(AVAudioFifo *f) const { av_audio_fifo_free(f); }
 };
 
-using Input = std::unique_ptr<AVFormatContext, InputDeleter>;
 using Output = std::unique_ptr<AVFormatContext, OutputDeleter>;
 using Codec = std::unique_ptr<AVCodecContext, CodecDeleter>;
 using Frame = std::unique_ptr<AVFrame, FrameDeleter>;
@@ -136,20 +133,6 @@ void encodeInto(AVCodecContext *encoder, AVStream *stream, AVFrame *frame, AVFor
         if ((rc = av_interleaved_write_frame(out, packet.get())) < 0)
             failAv("write", rc);
     }
-}
-
-// Clockwise quarter turns that show the stored picture upright (0 to 3).
-int quarterTurns(const AVStream *stream)
-{
-    size_t size = 0;
-    const uint8_t *data = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
-    if (!data || size < 9 * sizeof(int32_t))
-        return 0;
-    const double counterClockwise = av_display_rotation_get(reinterpret_cast<const int32_t *>(data));
-    if (std::isnan(counterClockwise))
-        return 0;
-    const long turns = std::lround(-counterClockwise / 90.0);
-    return int(((turns % 4) + 4) % 4);
 }
 
 // The picture side of the conversion: each decoded frame scaled to cover the target, cut to it
@@ -489,29 +472,16 @@ ConvertError::ConvertError(Kind kind, QString reason, QString detail)
 
 QString convertBlocking(const QString &source, const AppPreviewSpec &spec, const std::shared_ptr<CancelToken> &cancel)
 {
-    // The libraries' own chatter stays out of the program's output; failures come back as errors.
-    static const bool quiet = [] {
-        av_log_set_level(AV_LOG_ERROR);
-        return true;
-    }();
-    (void)quiet;
-    AVFormatContext *raw = nullptr;
-    int rc = avformat_open_input(&raw, QFile::encodeName(source).constData(), nullptr, nullptr);
+    Input input;
+    int rc = VideoInput::open(source, input);
     if (rc < 0)
         fail(QCoreApplication::translate("AppPreviewConverter", "This video format isn't supported for conversion."),
             avError(rc));
-    Input input(raw);
     if ((rc = avformat_find_stream_info(input.get(), nullptr)) < 0)
         failAv("stream info", rc);
 
-    const AVStream *video = nullptr, *audio = nullptr;
-    for (unsigned i = 0; i < input->nb_streams; ++i) {
-        const AVStream *s = input->streams[i];
-        if (!video && s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC))
-            video = s;
-        if (!audio && s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
-            audio = s;
-    }
+    const AVStream *video = VideoInput::firstVideo(input.get());
+    const AVStream *audio = VideoInput::firstAudio(input.get());
     if (!video)
         throw ConvertError(ConvertError::Kind::noVideoTrack);
     // The picture's length: a longer sound track is cut to it.

@@ -1,5 +1,6 @@
 #include "app/publish/ScreenshotImport.h"
 
+#include "app/core/Background.h"
 #include "app/core/PngEncoding.h"
 #include "app/core/UserFacing.h"
 #include "app/model/MediaFiles.h"
@@ -93,45 +94,99 @@ QString unsupportedScreenshotMessage()
     return QStringLiteral("Only PNG, JPEG and HEIC are accepted for screenshots.");
 }
 
-bool importScreenshots(const QString &picture, Project &project, const QString &projectFolder, const DeviceSlot &slot,
-    const LocaleCode &locale, int screen, const std::function<void(const QString &)> &onError)
-{
-    if (!MediaFiles::screenshotExtensions().contains(MediaFiles::lowerExtension(QFileInfo(picture).fileName()))) {
-        onError(unsupportedScreenshotMessage());
-        return false;
-    }
+namespace {
 
+// What an import writes: the picture conformed to the slot's size in the orientation taken.
+struct ScreenshotTarget
+{
+    Orientation orientation;
+    int width;
+    int height;
+};
+
+ScreenshotTarget screenshotTarget(const QString &picture, const DeviceSlot &slot)
+{
     Orientation orientation = slot.orientation;
     if (slot.platform != TargetPlatform::watchos && slot.platform != TargetPlatform::visionos) {
         if (const auto size = ImageFiles::imagePixelSize(picture))
             orientation = size->width() > size->height() ? Orientation::landscape : Orientation::portrait;
-        if (orientation != ProjectPlatforms::orientation(project, slot.platform))
-            ProjectPlatforms::setOrientation(project, orientation, slot.platform);
     }
-
     const int w = slot.baseSize.width;
     const int h = slot.baseSize.height;
     const bool turn = (orientation == Orientation::landscape) != (h < w);
-    const int width = turn ? h : w;
-    const int height = turn ? w : h;
+    return {orientation, turn ? h : w, turn ? w : h};
+}
 
+void adoptOrientation(Project &project, const DeviceSlot &slot, Orientation orientation)
+{
+    if (slot.platform == TargetPlatform::watchos || slot.platform == TargetPlatform::visionos)
+        return;
+    if (orientation != ProjectPlatforms::orientation(project, slot.platform))
+        ProjectPlatforms::setOrientation(project, orientation, slot.platform);
+}
+
+// The blocking part: folder, conformed PNG, the screen's pictures in other formats removed once
+// the new one is in place. Plain values only, so it may run on a worker thread.
+void storeConformed(const QString &picture, const std::optional<QString> &sourceFolder, int screen, int width, int height)
+{
+    const QString folder = makeFolder(sourceFolder, QStringLiteral("screenshot"));
+    const QString prefix = MediaFiles::screenPrefix(screen) + QStringLiteral("screen.");
+    ScreenshotConformer::conform(picture, width, height, QDir(folder).filePath(prefix + QStringLiteral("png")));
+    for (const QString &extension : MediaFiles::screenshotExtensions()) {
+        if (extension != QLatin1String("png"))
+            QFile::remove(QDir(folder).filePath(prefix + extension));
+    }
+}
+
+bool acceptedScreenshot(const QString &picture, const std::function<void(const QString &)> &onError)
+{
+    if (MediaFiles::screenshotExtensions().contains(MediaFiles::lowerExtension(QFileInfo(picture).fileName())))
+        return true;
+    onError(unsupportedScreenshotMessage());
+    return false;
+}
+
+} // namespace
+
+bool importScreenshots(const QString &picture, Project &project, const QString &projectFolder, const DeviceSlot &slot,
+    const LocaleCode &locale, int screen, const std::function<void(const QString &)> &onError)
+{
+    if (!acceptedScreenshot(picture, onError))
+        return false;
+    const ScreenshotTarget target = screenshotTarget(picture, slot);
+    adoptOrientation(project, slot, target.orientation);
     try {
-        const QString folder = makeFolder(
-            MediaFiles::sourceFolder(projectFolder, slot.baseSize.id, locale), QStringLiteral("screenshot"));
-        const QString prefix = MediaFiles::screenPrefix(screen) + QStringLiteral("screen.");
-        ScreenshotConformer::conform(picture, width, height, QDir(folder).filePath(prefix + QStringLiteral("png")));
-        // The screen's pictures in other formats go only once the new one is in place.
-        for (const QString &extension : MediaFiles::screenshotExtensions()) {
-            if (extension != QLatin1String("png"))
-                QFile::remove(QDir(folder).filePath(prefix + extension));
-        }
+        storeConformed(picture, MediaFiles::sourceFolder(projectFolder, slot.baseSize.id, locale), screen,
+            target.width, target.height);
     } catch (const std::exception &error) {
         onError(UserFacing::report(error, UserFacing::Activity::file));
         return false;
     }
-
     PublishManifest::mark(projectFolder, slot.platform, locale);
     return true;
+}
+
+QCoro::Task<bool> importScreenshotsInBackground(QString picture, std::shared_ptr<Project> project,
+    QString projectFolder, DeviceSlot slot, LocaleCode locale, int screen, std::function<void(const QString &)> onError)
+{
+    if (!acceptedScreenshot(picture, onError))
+        co_return false;
+    const ScreenshotTarget target = screenshotTarget(picture, slot);
+    adoptOrientation(*project, slot, target.orientation);
+    const auto folder = MediaFiles::sourceFolder(projectFolder, slot.baseSize.id, locale);
+    std::optional<QString> failure;
+    try {
+        co_await runInBackground(
+            [picture, folder, screen, target] { storeConformed(picture, folder, screen, target.width, target.height); });
+    } catch (const std::exception &error) {
+        failure = UserFacing::report(error, UserFacing::Activity::file);
+    }
+    if (failure) {
+        onError(*failure);
+        co_return false;
+    }
+    PublishManifest::mark(projectFolder, slot.platform, locale);
+    co_return true;
 }
 
 QStringList saveDownloadedScreenshots(

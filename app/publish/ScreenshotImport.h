@@ -3,10 +3,12 @@
 #include "app/model/DeviceSlot.h"
 #include "app/model/LocaleCode.h"
 
+#include <QCoroTask>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Project;
@@ -28,6 +30,11 @@ QString unsupportedScreenshotMessage();
 // `onError` and the result is false.
 bool importScreenshots(const QString &picture, Project &project, const QString &projectFolder, const DeviceSlot &slot,
     const LocaleCode &locale, int screen, const std::function<void(const QString &)> &onError);
+
+// The same with the decoding, scaling and writing on the thread pool; the project is read and
+// changed on the calling (main) thread only.
+QCoro::Task<bool> importScreenshotsInBackground(QString picture, std::shared_ptr<Project> project,
+    QString projectFolder, DeviceSlot slot, LocaleCode locale, int screen, std::function<void(const QString &)> onError);
 
 // Copies store downloads after the highest screen present, as "NN-<cleaned name>.<ext>"; returns
 // the new files in order. Throws ProjectMediaError (files copied before stay).

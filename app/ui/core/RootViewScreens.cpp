@@ -6,6 +6,7 @@
 #include "app/model/Release.h"
 #include "app/ui/core/ProjectBrowserStandIn.h"
 #include "app/ui/core/RootView.h"
+#include "app/ui/import/ImportFromStoreSheet.h"
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandFieldLabel.h"
@@ -128,41 +129,6 @@ QWidget *wizardStandIn(const RootViewScreens::Context &context, std::function<vo
     return p.widget;
 }
 
-QWidget *importStandIn(const RootViewScreens::Context &context,
-    std::function<void(std::shared_ptr<Project>, std::shared_ptr<Release>)> onImport,
-    std::function<void(std::shared_ptr<Project>)>)
-{
-    Page p = page(QStringLiteral("importFromStore"), QObject::tr("Import from the Stores"));
-    p.body->addWidget(note(QObject::tr("Importing a live listing comes with the import screen. Until then, this makes "
-                                       "a project for an app you already publish."),
-        p.widget));
-    p.body->addWidget(fieldLabel(QObject::tr("App name"), p.widget));
-    auto *name = new QLineEdit(p.widget);
-    name->setObjectName(QStringLiteral("appName"));
-    p.body->addWidget(name);
-    p.body->addWidget(fieldLabel(QObject::tr("Bundle ID"), p.widget));
-    auto *bundle = new QLineEdit(p.widget);
-    bundle->setObjectName(QStringLiteral("bundleID"));
-    p.body->addWidget(bundle);
-    QPushButton *cancel = button(QStringLiteral("cancel"), QObject::tr("Cancel"), p.widget);
-    QPushButton *import = button(QStringLiteral("import"), QObject::tr("Import"), p.widget, true);
-    import->setEnabled(false);
-    p.footer->addWidget(cancel);
-    p.footer->addWidget(import);
-    QObject::connect(name, &QLineEdit::textChanged, import,
-        [import](const QString &text) { import->setEnabled(!text.trimmed().isEmpty()); });
-    QObject::connect(cancel, &QPushButton::clicked, p.widget, context.dismiss);
-    QObject::connect(import, &QPushButton::clicked, p.widget, [name, bundle, onImport, dismiss = context.dismiss] {
-        const LocaleCode english(QStringLiteral("en-US"));
-        auto project = Project::make(name->text().trimmed(), {TargetPlatform::ios}, {english}, english, QString());
-        if (!bundle->text().trimmed().isEmpty())
-            project->setBundleID(bundle->text().trimmed());
-        onImport(project, Release::make(QStringLiteral("1.0.0")));
-        dismiss();
-    });
-    return p.widget;
-}
-
 QCoro::Task<void> restoreSelected(QPointer<QWidget> widget, RootView *root, QList<QUuid> ids,
     std::function<void(bool)> onFinish, QLabel *status, QPushButton *restore)
 {
@@ -241,7 +207,7 @@ RootViewScreens RootViewScreens::standIns()
     screens.projectEditor = editorStandIn;
     screens.projectSettings = settingsTabStandIn;
     screens.newProjectWizard = wizardStandIn;
-    screens.importFromStore = importStandIn;
+    screens.importFromStore = makeImportFromStoreSheet;
     screens.restoreFromICloud = restoreStandIn;
     screens.settings = settingsStandIn;
     return screens;

@@ -290,7 +290,7 @@ void RootViewWidget::sync()
                 root->showRestoredProject(p);
                 root->closeImportProject();
             });
-        present(w, {QSize(640, 560), QSize(560, 420)}, [root] { root->closeImportProject(); });
+        present(w, {QSize(640, 640), QSize(560, 420)}, [root] { root->closeImportProject(); });
         return w;
     });
     syncSheet(Sheet::settings, m_model->showingSettings(), [&] {

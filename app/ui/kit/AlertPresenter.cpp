@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 Alert Alert::notice(QString title, QString message)
 {
@@ -47,6 +48,8 @@ namespace {
 
 using AlertSeam = Seam<AlertPresenter::Handler>;
 
+constexpr int alertWidth = 440;
+
 void showSheet(QWidget *over, const Alert &alert, AlertPresenter::Answer answer)
 {
     auto *sheet = new QWidget;
@@ -65,10 +68,6 @@ void showSheet(QWidget *over, const Alert &alert, AlertPresenter::Answer answer)
         layout->addWidget(message);
     }
     layout->addSpacing(8);
-    auto *row = new QHBoxLayout;
-    row->setSpacing(8);
-    row->addStretch(1);
-    layout->addLayout(row);
 
     // Answer once, after the sheet has gone, so the answer may present the next alert.
     auto answered = std::make_shared<bool>(false);
@@ -82,6 +81,7 @@ void showSheet(QWidget *over, const Alert &alert, AlertPresenter::Answer answer)
             QTimer::singleShot(0, [answer, index] { answer(index); });
     };
     const auto shown = alert.shownButtons();
+    QList<KitButton *> buttons;
     for (int i = 0; i < shown.size(); ++i) {
         const auto &spec = shown[i];
         KitButton *button = nullptr;
@@ -93,14 +93,33 @@ void showSheet(QWidget *over, const Alert &alert, AlertPresenter::Answer answer)
         button->setAccessibleName(spec.title);
         button->setDefault(i == alert.returnButton());
         QObject::connect(button, &QAbstractButton::clicked, sheet, [finish, i] { finish(i); });
-        row->addWidget(button);
+        buttons.append(button);
+    }
+    // Buttons side by side at the trailing edge; when their titles do not fit one row, one per
+    // row over the whole width, so no title is cut.
+    int rowWidth = 8 * int(std::max<qsizetype>(0, buttons.size() - 1));
+    for (KitButton *button : buttons)
+        rowWidth += button->sizeHint().width();
+    const int available = alertWidth - layout->contentsMargins().left() - layout->contentsMargins().right();
+    if (rowWidth <= available) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(8);
+        row->addStretch(1);
+        for (KitButton *button : buttons)
+            row->addWidget(button);
+        layout->addLayout(row);
+    } else {
+        for (KitButton *button : buttons) {
+            button->setFillsWidth(true);
+            layout->addWidget(button);
+        }
     }
     const int escape = alert.escapeButton();
     SheetHost::setEscapeHandler(sheet, [finish, escape] {
         if (escape >= 0)
             finish(escape);
     });
-    SheetHost::of(over)->present(sheet, {QSize(440, 0), QSize(320, 0)});
+    SheetHost::of(over)->present(sheet, {QSize(alertWidth, 0), QSize(320, 0)});
 }
 
 } // namespace

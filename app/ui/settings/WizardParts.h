@@ -63,24 +63,6 @@ private:
     SymbolIcon *m_check;
 };
 
-// A symbol and a text in one colour and text style (a label with an icon).
-class SymbolLabel : public QWidget
-{
-    Q_OBJECT
-public:
-    SymbolLabel(const QString &symbol, const QString &text, const QColor &color, TextStyle style, bool bold,
-        QWidget *parent = nullptr);
-    void setText(const QString &text);
-    void setSymbol(const QString &symbol);
-    void setColor(const QColor &color);
-    QString text() const;
-    QLabel *label() const { return m_label; }
-
-private:
-    SymbolIcon *m_icon;
-    QLabel *m_label;
-};
-
 namespace WizardParts {
 
 // A link pill that opens `url` in the browser; its tooltip is the full address.

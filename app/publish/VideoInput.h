@@ -1,0 +1,48 @@
+#pragma once
+
+// FFmpeg input helpers shared by the preview reader, the thumbnailer and the converter. Only for
+// code under app/publish/ that already includes the FFmpeg headers.
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <QString>
+#include <memory>
+
+namespace VideoInput {
+
+struct InputDeleter
+{
+    void operator()(AVFormatContext *c) const { avformat_close_input(&c); }
+};
+using Input = std::unique_ptr<AVFormatContext, InputDeleter>;
+
+// Opens a movie file for reading with the demuxers limited to the QuickTime / MP4 family and the
+// protocols to plain files, so a crafted file can neither name another demuxer (playlists,
+// concatenation lists) nor make the reader open other files or addresses. Returns the FFmpeg error
+// code (negative) when the file cannot be opened as such a movie.
+int open(const QString &path, Input &input);
+
+// FFmpeg's text for an error code.
+QString errorText(int code);
+
+// The first video stream that is a moving picture (cover art is skipped), or none.
+const AVStream *firstVideo(const AVFormatContext *input);
+// The first audio stream, or none.
+const AVStream *firstAudio(const AVFormatContext *input);
+
+// The stream's display matrix as the affine terms a, b, c, d (identity when it has none).
+struct Turn
+{
+    double a = 1, b = 0, c = 0, d = 1;
+};
+Turn displayTurn(const AVStream *stream);
+
+// Clockwise quarter turns that show the stored picture upright (0 to 3).
+int quarterTurns(const AVStream *stream);
+
+// Keeps the libraries' own log output to errors only (once per process).
+void quietLogs();
+
+} // namespace VideoInput

@@ -1,0 +1,879 @@
+#include "app/ui/import/ImportFromStoreView.h"
+
+#include "app/core/KeepAwake.h"
+#include "app/core/Telemetry.h"
+#include "app/core/UserFacing.h"
+#include "app/model/CredentialSet.h"
+#include "app/model/ModelContext.h"
+#include "app/model/Project.h"
+#include "app/model/Release.h"
+#include "app/secrets/CredentialSync.h"
+#include "app/ui/kit/Haptics.h"
+
+#include <QPointer>
+#include <QStringDecoder>
+#include <algorithm>
+
+namespace {
+
+const QString checkingVault = QStringLiteral("Checking iCloud for a styled backup…");
+const QString startingImport = QStringLiteral("Starting import…");
+const QString warningPrefix = QStringLiteral("\u26A0\uFE0F ");
+const QString failurePrefix = QStringLiteral("\u274C ");
+
+// Spaces and tabs from both ends; line breaks stay.
+QString trimSpaces(const QString &text)
+{
+    auto blank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && blank(text.at(start)))
+        ++start;
+    while (end > start && blank(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
+}
+
+std::optional<QString> decodedUtf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+bool isSet(const std::optional<QString> &text)
+{
+    return text && !trimSpaces(*text).isEmpty();
+}
+
+ImportFromStoreView::Services withDefaults(ImportFromStoreView::Services services)
+{
+    if (!services.listAppleApps)
+        services.listAppleApps = &ASCDownloader::listApps;
+    if (!services.listPlayApps)
+        services.listPlayApps = &PlayAppLister::listApps;
+    if (!services.probePackage)
+        services.probePackage = &PlayAppLister::probeEditAccess;
+    if (!services.runImport)
+        services.runImport = &StoreImporter::run;
+    if (!services.findVaulted)
+        services.findVaulted = &ICloudVault::findVaulted;
+    if (!services.restore)
+        services.restore = &ICloudVault::restore;
+    if (!services.restoreCredentials)
+        services.restoreCredentials = &CredentialSync::restoreMissingCredentials;
+    if (!services.haptic)
+        services.haptic = &Haptics::perform;
+    return services;
+}
+
+} // namespace
+
+void ImportFromStoreView::TaskHandle::cancel()
+{
+    if (token)
+        token->cancel();
+    token.reset();
+}
+
+std::shared_ptr<CancelToken> ImportFromStoreView::TaskHandle::start()
+{
+    token = CancelToken::make();
+    return token;
+}
+
+ImportFromStoreView::ImportFromStoreView(
+    ModelContext &context, Callbacks callbacks, Services services, QObject *parent)
+    : QObject(parent)
+    , m_context(context)
+    , m_callbacks(std::move(callbacks))
+    , m_services(withDefaults(std::move(services)))
+{
+    // The credential menus follow the store, like a live query.
+    connect(&m_context, &ModelContext::objectInserted, this, &ImportFromStoreView::changed);
+    connect(&m_context, &ModelContext::objectRemoved, this, &ImportFromStoreView::changed);
+}
+
+ImportFromStoreView::~ImportFromStoreView()
+{
+    m_task.cancel();
+    m_appleListTask.cancel();
+    m_playListTask.cancel();
+    m_guessTask.cancel();
+}
+
+void ImportFromStoreView::appear()
+{
+    m_services.restoreCredentials(m_context);
+    Q_EMIT changed();
+}
+
+// --- Derived values ---
+
+QList<std::shared_ptr<CredentialSet>> ImportFromStoreView::credentials() const
+{
+    auto list = m_context.fetch<CredentialSet>();
+    std::stable_sort(list.begin(), list.end(), [](const auto &a, const auto &b) { return a->createdAt() < b->createdAt(); });
+    return list;
+}
+
+QList<std::shared_ptr<CredentialSet>> ImportFromStoreView::ascCredentialList() const
+{
+    auto list = credentials();
+    list.removeIf([](const auto &c) { return c->type() != CredentialType::appStoreConnect; });
+    return list;
+}
+
+QList<std::shared_ptr<CredentialSet>> ImportFromStoreView::playCredentialList() const
+{
+    auto list = credentials();
+    list.removeIf([](const auto &c) { return c->type() != CredentialType::googlePlay; });
+    return list;
+}
+
+std::shared_ptr<CredentialSet> ImportFromStoreView::credential(const std::optional<QUuid> &id) const
+{
+    if (!id)
+        return nullptr;
+    for (const auto &set : credentials()) {
+        if (set->id() == *id)
+            return set;
+    }
+    return nullptr;
+}
+
+QString ImportFromStoreView::ascCredentialLabel() const
+{
+    const auto set = credential(m_ascCredentialID);
+    return set ? set->name() : tr("Don't import from Apple");
+}
+
+QString ImportFromStoreView::playCredentialLabel() const
+{
+    const auto set = credential(m_playCredentialID);
+    return set ? set->name() : tr("Don't import from Play");
+}
+
+std::pair<int, QString> ImportFromStoreView::headerStep() const
+{
+    if (m_phase != Phase::form)
+        return {3, tr("Import")};
+    return m_platform ? std::pair {2, tr("App Details")} : std::pair {1, tr("Store")};
+}
+
+std::optional<QString> ImportFromStoreView::pickedAppleAppName() const
+{
+    if (m_bundleID.isEmpty())
+        return std::nullopt;
+    for (const auto &app : m_appleApps) {
+        if (app.bundleID == m_bundleID)
+            return app.name;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> ImportFromStoreView::pickedPlayAppName() const
+{
+    for (const auto &app : m_playApps) {
+        if (app.packageName == m_packageName)
+            return app.name;
+    }
+    return std::nullopt;
+}
+
+bool ImportFromStoreView::showsPlayAppPicker() const
+{
+    if (m_playAppsState != PlayListState::loaded || m_playApps.isEmpty() || m_playManualEntry)
+        return false;
+    return m_packageName.isEmpty()
+        || std::any_of(m_playApps.begin(), m_playApps.end(), [&](const auto &app) { return app.packageName == m_packageName; });
+}
+
+bool ImportFromStoreView::canAutoFillPackageName() const
+{
+    const QString trimmed = trimSpaces(m_packageName);
+    return trimmed.isEmpty() || (m_autoFilledPackageName && *m_autoFilledPackageName == trimmed);
+}
+
+bool ImportFromStoreView::canImport() const
+{
+    return (m_ascCredentialID && !trimSpaces(m_bundleID).isEmpty())
+        || (m_playCredentialID && !trimSpaces(m_packageName).isEmpty());
+}
+
+QString ImportFromStoreView::projectFootnote() const
+{
+    return pickedAppleAppName() ? tr("Taken from the app you picked. Change it to anything, since it's only the label "
+                                     "inside Brevano and is never published.")
+                                : tr("Just for organizing inside Brevano. We'll fill it from the store name if you "
+                                     "leave it blank.");
+}
+
+QString ImportFromStoreView::projectNamePrompt() const
+{
+    return pickedAppleAppName().value_or(tr("My Awesome App"));
+}
+
+QString ImportFromStoreView::scopeFootnote() const
+{
+    QString text = tr("Listing text, keywords, and release notes are always imported.");
+    if (m_platform == ImportPlatform::both)
+        text += tr(" Apple keywords have no Play equivalent.");
+    return text + tr(" Preview videos aren't imported yet.");
+}
+
+QString ImportFromStoreView::screenshotsToggleTitle() const
+{
+    return !m_platform || *m_platform == ImportPlatform::ios ? tr("Screenshots") : tr("Screenshots & feature graphics");
+}
+
+QString ImportFromStoreView::restoreDialogMessage() const
+{
+    if (!m_vaultMatch)
+        return {};
+    const qint64 count = m_vaultMatch->screenshotCount;
+    return u"\u201C"_qs + m_vaultMatch->name + u"\u201D was backed up with "_qs + QString::number(count)
+        + (count == 1 ? u" screenshot"_qs : u" screenshots"_qs)
+        + u" and all of its framing and styles. Restoring keeps that work; downloading from the store brings only the "
+          u"plain store listing."_qs;
+}
+
+QString ImportFromStoreView::restoreActionTitle() const
+{
+    return m_vaultMatch ? u"Restore \u201C"_qs + m_vaultMatch->name + u"\u201D from iCloud"_qs : QString();
+}
+
+std::optional<QByteArray> ImportFromStoreView::secretFor(const QUuid &id) const
+{
+    // A secret still in the legacy keychain is moved across on the way.
+    return CredentialSync::loadSecret(id);
+}
+
+StoreImporter::Input ImportFromStoreView::buildInput() const
+{
+    StoreImporter::Input input;
+    input.projectName = m_projectName;
+    input.includeScreenshots = m_includeScreenshots;
+    input.includePreviews = false;
+    if (m_ascCredentialID) {
+        const auto set = credential(m_ascCredentialID);
+        if (!set)
+            throw SetupError(tr("The selected App Store Connect credential is no longer available. Pick another in "
+                                "Settings \u2192 Credentials."));
+        if (!isSet(set->ascKeyID()))
+            throw SetupError(u"App Store Connect credential \u201C"_qs + set->name()
+                + u"\u201D is missing its Key ID. Edit it in Settings \u2192 Credentials."_qs);
+        if (!isSet(set->ascIssuerID()))
+            throw SetupError(u"App Store Connect credential \u201C"_qs + set->name()
+                + u"\u201D is missing its Issuer ID. Edit it in Settings \u2192 Credentials."_qs);
+        const auto secret = secretFor(set->id());
+        const auto pem = secret ? decodedUtf8(*secret) : std::nullopt;
+        if (!pem || pem->isEmpty())
+            throw SetupError(u"Couldn\u2019t read the .p8 key for \u201C"_qs + set->name()
+                + u"\u201D from the Keychain. Open it in Settings \u2192 Credentials and re-upload the .p8 file, then "
+                  u"try again."_qs);
+        const QString bundle = trimSpaces(m_bundleID);
+        if (bundle.isEmpty())
+            throw SetupError(u"Enter the app\u2019s Bundle Identifier to import from App Store Connect."_qs);
+        input.ascCredentials
+            = ASCUploader::Credentials {trimSpaces(*set->ascKeyID()), trimSpaces(*set->ascIssuerID()), *pem};
+        input.bundleID = bundle;
+        input.ascCredentialID = m_ascCredentialID;
+    }
+    if (m_playCredentialID) {
+        const auto set = credential(m_playCredentialID);
+        if (!set)
+            throw SetupError(tr("The selected Play Store credential is no longer available. Pick another in Settings "
+                                "\u2192 Credentials."));
+        const auto secret = secretFor(set->id());
+        if (!secret || secret->isEmpty())
+            throw SetupError(u"Couldn\u2019t read the service-account JSON for \u201C"_qs + set->name()
+                + u"\u201D from the Keychain. Open it in Settings \u2192 Credentials and re-upload the JSON, then try "
+                  u"again."_qs);
+        const QString package = trimSpaces(m_packageName);
+        if (package.isEmpty())
+            throw SetupError(tr("Choose the app to import from the Play Store."));
+        input.playCredentials = PlayUploader::Credentials {*secret};
+        input.packageName = package;
+        input.playCredentialID = m_playCredentialID;
+    }
+    if (!input.ascCredentials && !input.playCredentials)
+        throw SetupError(tr("Pick at least one store (App Store Connect or Play Store) to import from."));
+    return input;
+}
+
+// --- Form actions and their reactions ---
+
+void ImportFromStoreView::choosePlatform(ImportPlatform platform)
+{
+    m_platform = platform;
+    if (platform != ImportPlatform::android) {
+        const auto before = m_ascCredentialID;
+        if (!m_ascCredentialID) {
+            const auto list = ascCredentialList();
+            if (!list.isEmpty())
+                setAscCredentialID(list.first()->id());
+        }
+        // A changed credential loaded its list through the reaction; load once either way.
+        if (m_ascCredentialID == before)
+            loadAppleApps();
+        if (platform == ImportPlatform::ios) {
+            setPlayCredentialID(std::nullopt);
+            m_packageName.clear();
+            m_autoFilledPackageName.reset();
+            Q_EMIT changed();
+            return;
+        }
+    } else {
+        setAscCredentialID(std::nullopt);
+        setBundleID(QString());
+    }
+    if (!m_playCredentialID) {
+        const auto list = playCredentialList();
+        if (!list.isEmpty())
+            setPlayCredentialID(list.first()->id());
+    }
+    fillPackageName(m_bundleID);
+    Q_EMIT changed();
+}
+
+void ImportFromStoreView::setProjectName(const QString &name)
+{
+    if (m_projectName == name)
+        return;
+    m_projectName = name;
+    Q_EMIT changed();
+}
+
+void ImportFromStoreView::setAscCredentialID(const std::optional<QUuid> &id)
+{
+    if (m_ascCredentialID == id)
+        return;
+    m_ascCredentialID = id;
+    loadAppleApps();
+    Q_EMIT changed();
+}
+
+void ImportFromStoreView::setBundleID(const QString &bundleID)
+{
+    if (m_bundleID == bundleID)
+        return;
+    m_bundleID = bundleID;
+    bundleIDChanged();
+    Q_EMIT changed();
+}
+
+void ImportFromStoreView::bundleIDChanged()
+{
+    fillProjectName(m_bundleID);
+    fillPackageName(m_bundleID);
+    guessPackageFromBundleID();
+}
+
+void ImportFromStoreView::setPlayCredentialID(const std::optional<QUuid> &id)
+{
+    if (m_playCredentialID == id)
+        return;
+    m_playCredentialID = id;
+    loadPlayApps();
+    Q_EMIT changed();
+}
+
+void ImportFromStoreView::setPackageName(const QString &packageName)
+{
+    if (m_packageName == packageName)
+        return;
+    m_packageName = packageName;
+    Q_EMIT changed();
+}
+
+void ImportFromStoreView::setIncludeScreenshots(bool on)
+{
+    if (m_includeScreenshots == on)
+        return;
+    m_includeScreenshots = on;
+    Q_EMIT changed();
+}
+
+void ImportFromStoreView::setAppleManualEntry(bool on)
+{
+    if (m_appleManualEntry == on)
+        return;
+    m_appleManualEntry = on;
+    Q_EMIT changed();
+}
+
+void ImportFromStoreView::setPlayManualEntry(bool on)
+{
+    if (m_playManualEntry == on)
+        return;
+    m_playManualEntry = on;
+    Q_EMIT changed();
+}
+
+void ImportFromStoreView::pickPlayAppInstead()
+{
+    m_playManualEntry = false;
+    if (std::none_of(m_playApps.begin(), m_playApps.end(), [&](const auto &app) { return app.packageName == m_packageName; }))
+        m_packageName.clear();
+    Q_EMIT changed();
+}
+
+void ImportFromStoreView::setAppleApps(QList<ASCDownloader::AppSummary> apps)
+{
+    if (m_appleApps == apps)
+        return;
+    m_appleApps = std::move(apps);
+    fillProjectName(m_bundleID);
+}
+
+void ImportFromStoreView::setPlayAppsState(PlayListState state)
+{
+    if (m_playAppsState == state)
+        return;
+    m_playAppsState = state;
+    guessPackageFromBundleID();
+}
+
+void ImportFromStoreView::fillProjectName(const QString &bundleID)
+{
+    const auto app = std::find_if(
+        m_appleApps.begin(), m_appleApps.end(), [&](const auto &candidate) { return candidate.bundleID == bundleID; });
+    if (app == m_appleApps.end())
+        return;
+    const QString name = app->name.trimmed();
+    if (name.isEmpty())
+        return;
+    const QString current = m_projectName.trimmed();
+    if (!current.isEmpty() && (!m_autoFilledProjectName || *m_autoFilledProjectName != current))
+        return; // a name of the user's own
+    m_projectName = name;
+    m_autoFilledProjectName = name;
+}
+
+void ImportFromStoreView::fillPackageName(const QString &bundleID)
+{
+    if (!m_platform || *m_platform == ImportPlatform::ios || !canAutoFillPackageName())
+        return;
+    const QString value = trimSpaces(bundleID).toLower();
+    m_packageName = value;
+    m_autoFilledPackageName = value.isEmpty() ? std::nullopt : std::optional(value);
+}
+
+void ImportFromStoreView::loadAppleApps()
+{
+    m_appleListTask.cancel();
+    setAppleApps({});
+    m_appleManualEntry = false;
+    const auto set = credential(m_ascCredentialID);
+    std::optional<QString> pem;
+    if (set && set->ascKeyID() && !set->ascKeyID()->isEmpty() && set->ascIssuerID() && !set->ascIssuerID()->isEmpty()) {
+        if (const auto secret = secretFor(set->id()))
+            pem = decodedUtf8(*secret);
+    }
+    if (!pem) {
+        // The validation explains an unusable key when "Import" is pressed.
+        m_appleAppsState = {};
+        Q_EMIT changed();
+        return;
+    }
+    m_appleAppsState = {AppListState::Kind::loading, {}};
+    listAppleTask({*set->ascKeyID(), *set->ascIssuerID(), *pem}, m_appleListTask.start());
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> ImportFromStoreView::listAppleTask(ASCUploader::Credentials credentials, std::shared_ptr<CancelToken> token)
+{
+    QPointer self(this);
+    const auto list = m_services.listAppleApps;
+    std::optional<QList<ASCDownloader::AppSummary>> apps;
+    std::exception_ptr failure;
+    try {
+        apps = co_await list(std::move(credentials));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || token->isCancelled())
+        co_return;
+    if (apps) {
+        setAppleApps(*apps);
+        m_appleAppsState = {AppListState::Kind::loaded, {}};
+        if (m_bundleID.isEmpty() && apps->size() == 1)
+            setBundleID(apps->first().bundleID);
+    } else {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception &error) {
+            m_appleAppsState = AppListState::failed(UserFacing::report(error, UserFacing::Activity::importing));
+        }
+        m_appleManualEntry = true;
+    }
+    Q_EMIT changed();
+}
+
+void ImportFromStoreView::loadPlayApps()
+{
+    m_playListTask.cancel();
+    m_guessTask.cancel();
+    m_playApps.clear();
+    m_playManualEntry = false;
+    const auto secret = m_playCredentialID ? secretFor(*m_playCredentialID) : std::nullopt;
+    if (!secret) {
+        setPlayAppsState(PlayListState::idle);
+        Q_EMIT changed();
+        return;
+    }
+    setPlayAppsState(PlayListState::loading);
+    listPlayTask(*secret, m_playListTask.start());
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> ImportFromStoreView::listPlayTask(QByteArray secret, std::shared_ptr<CancelToken> token)
+{
+    QPointer self(this);
+    const auto list = m_services.listPlayApps;
+    PlayContext context = m_services.play;
+    context.cancel = token;
+    std::optional<QList<PlayAppLister::AppSummary>> apps;
+    try {
+        apps = co_await list(std::move(secret), std::move(context));
+    } catch (const std::exception &) {
+        // The list is optional: the package name can be typed (and is probed for).
+    }
+    if (!self || token->isCancelled())
+        co_return;
+    if (apps) {
+        m_playApps = *apps;
+        setPlayAppsState(PlayListState::loaded);
+        if (canAutoFillPackageName() && apps->size() == 1)
+            m_packageName = apps->first().packageName;
+    } else {
+        setPlayAppsState(PlayListState::unavailable);
+    }
+    Q_EMIT changed();
+}
+
+void ImportFromStoreView::guessPackageFromBundleID()
+{
+    if (!m_platform || *m_platform == ImportPlatform::ios || !canAutoFillPackageName()
+        || trimSpaces(m_bundleID).isEmpty() || !m_playCredentialID)
+        return;
+    const auto secret = secretFor(*m_playCredentialID);
+    if (!secret || m_playAppsState != PlayListState::unavailable)
+        return;
+    m_guessTask.cancel();
+    guessTask(m_bundleID, *secret, m_guessTask.start());
+}
+
+QCoro::Task<void> ImportFromStoreView::guessTask(QString bundleID, QByteArray secret, std::shared_ptr<CancelToken> token)
+{
+    QPointer self(this);
+    const auto probe = m_services.probePackage;
+    PlayContext context = m_services.play;
+    context.cancel = token;
+    const std::optional<QString> name = co_await probe(std::move(bundleID), std::move(secret), std::move(context));
+    if (!self || token->isCancelled() || !name || !canAutoFillPackageName())
+        co_return;
+    m_packageName = *name;
+    m_autoFilledPackageName = *name;
+    Q_EMIT changed();
+}
+
+void ImportFromStoreView::connectStore(CredentialType store)
+{
+    m_wizardStore = store;
+    Q_EMIT changed();
+}
+
+void ImportFromStoreView::credentialWizardFinished(const std::shared_ptr<CredentialSet> &saved)
+{
+    m_wizardStore.reset();
+    if (saved) {
+        if (saved->type() == CredentialType::appStoreConnect)
+            setAscCredentialID(saved->id());
+        else if (saved->type() == CredentialType::googlePlay)
+            setPlayCredentialID(saved->id());
+    }
+    Q_EMIT changed();
+}
+
+// --- Footer ---
+
+void ImportFromStoreView::cancelOrClose()
+{
+    m_task.cancel();
+    dismiss();
+}
+
+void ImportFromStoreView::backToStoreChoice()
+{
+    m_platform.reset();
+    Q_EMIT changed();
+}
+
+void ImportFromStoreView::backToForm()
+{
+    m_phase = Phase::form;
+    Q_EMIT changed();
+}
+
+void ImportFromStoreView::dismiss()
+{
+    if (m_callbacks.dismiss)
+        m_callbacks.dismiss();
+}
+
+void ImportFromStoreView::haptic()
+{
+    m_services.haptic();
+}
+
+// --- The import run ---
+
+void ImportFromStoreView::submitImport()
+{
+    std::optional<StoreImporter::Input> input;
+    try {
+        input = buildInput();
+    } catch (const SetupError &error) {
+        m_errorMessage = UserFacing::report(error, UserFacing::Activity::credentials);
+        m_progressLog.clear();
+        m_accessGaps.clear();
+        m_phase = Phase::failed;
+        haptic();
+        Q_EMIT changed();
+        return;
+    }
+    m_phase = Phase::running;
+    m_progressLog = {checkingVault};
+    m_errorMessage.reset();
+    m_accessGaps.clear();
+    m_pendingInput = input;
+    Q_EMIT changed();
+    importTask(*input, m_task.start());
+}
+
+QCoro::Task<void> ImportFromStoreView::importTask(StoreImporter::Input input, std::shared_ptr<CancelToken> token)
+{
+    QPointer self(this);
+    const auto find = m_services.findVaulted;
+    const auto match = co_await find(input.bundleID, input.packageName);
+    if (!self || token->isCancelled())
+        co_return;
+    if (match) {
+        const auto projects = m_context.fetch<Project>();
+        const bool inLibrary
+            = std::any_of(projects.begin(), projects.end(), [&](const auto &p) { return p->id() == match->id; });
+        if (!inLibrary) {
+            // The restore-choice dialog takes it from here.
+            m_vaultMatch = match;
+            Q_EMIT changed();
+            co_return;
+        }
+    }
+    co_await freshImportTask(std::move(input), std::move(token));
+}
+
+QCoro::Task<void> ImportFromStoreView::freshImportTask(StoreImporter::Input input, std::shared_ptr<CancelToken> token)
+{
+    beginKeepAwakeActivity(QStringLiteral("Importing a store listing"));
+    co_await runImport(std::move(input), std::move(token));
+    endKeepAwakeActivity();
+}
+
+void ImportFromStoreView::appendProgress(const QString &line)
+{
+    m_progressLog.append(line);
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> ImportFromStoreView::runImport(StoreImporter::Input input, std::shared_ptr<CancelToken> token)
+{
+    QPointer self(this);
+    m_pendingInput.reset();
+    if (!m_progressLog.isEmpty() && m_progressLog.first() == checkingVault)
+        m_progressLog = {startingImport};
+    Q_EMIT changed();
+
+    const auto run = m_services.runImport;
+    const StoreImporter::Progress progress = [self](QString line) -> QCoro::Task<void> {
+        if (self)
+            self->appendProgress(line);
+        co_return;
+    };
+    StoreImporter::Context context {token, m_services.play};
+    std::optional<StoreImporter::Output> out;
+    std::exception_ptr failure;
+    try {
+        out = co_await run(std::move(input), progress, std::move(context));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    if (out) {
+        if (!self || token->isCancelled()) {
+            // Nobody will store this project: its files go too.
+            co_await StoreImporter::discard(out->project);
+            co_return;
+        }
+        for (const QString &warning : out->warnings)
+            m_progressLog.append(warningPrefix + warning);
+        QStringList parts {QString::number(out->screenshotCount) + u" screenshot(s)"_qs};
+        if (out->featureGraphicCount > 0)
+            parts << QString::number(out->featureGraphicCount) + u" feature graphic(s)"_qs;
+        if (out->previewCount > 0)
+            parts << QString::number(out->previewCount) + u" preview(s)"_qs;
+        if (out->creativeCount > 0)
+            parts << QString::number(out->creativeCount) + u" header and search image(s)"_qs;
+        if (out->iconImported)
+            parts << u"app icon"_qs;
+        m_progressLog.append(u"Imported "_qs + parts.join(u", "_qs) + u"."_qs);
+        m_accessGaps = out->accessGaps;
+        m_phase = Phase::done;
+        haptic();
+        Q_EMIT changed();
+        if (m_callbacks.onImport)
+            m_callbacks.onImport(out->project, out->release);
+        if (self && m_accessGaps.isEmpty())
+            dismiss();
+        co_return;
+    }
+
+    if (!self)
+        co_return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const StoreAccessGap &gap) {
+        UserFacing::report(gap, UserFacing::Activity::importing);
+        m_accessGaps = {gap};
+        m_phase = Phase::failed;
+    } catch (const std::exception &error) {
+        if (Telemetry::isCancellation(error) || token->isCancelled())
+            co_return;
+        const QString message = UserFacing::report(error, UserFacing::Activity::importing);
+        m_errorMessage = message;
+        m_progressLog.append(failurePrefix + message);
+        m_phase = Phase::failed;
+        haptic();
+    }
+    Q_EMIT changed();
+}
+
+// --- The restore-choice dialog and the restore ---
+
+void ImportFromStoreView::chooseRestore()
+{
+    if (!m_vaultMatch)
+        return;
+    const ICloudVault::VaultedProject vaulted = *m_vaultMatch;
+    m_vaultMatch.reset();
+    startRestore(vaulted);
+}
+
+void ImportFromStoreView::chooseDownloadFresh()
+{
+    m_vaultMatch.reset();
+    if (m_pendingInput)
+        startImport(*m_pendingInput);
+    else
+        Q_EMIT changed();
+}
+
+void ImportFromStoreView::cancelRestoreChoice()
+{
+    m_vaultMatch.reset();
+    m_pendingInput.reset();
+    m_phase = Phase::form;
+    Q_EMIT changed();
+}
+
+void ImportFromStoreView::restoreDialogClosed()
+{
+    m_vaultMatch.reset();
+    if (m_phase == Phase::running && m_pendingInput)
+        m_phase = Phase::form;
+    Q_EMIT changed();
+}
+
+void ImportFromStoreView::startImport(StoreImporter::Input input)
+{
+    m_pendingInput.reset();
+    m_phase = Phase::running;
+    m_progressLog = {startingImport};
+    m_errorMessage.reset();
+    m_accessGaps.clear();
+    Q_EMIT changed();
+    freshImportTask(std::move(input), m_task.start());
+}
+
+void ImportFromStoreView::startRestore(ICloudVault::VaultedProject vaulted)
+{
+    m_pendingInput.reset();
+    m_phase = Phase::running;
+    m_progressLog = {u"Restoring \u201C"_qs + vaulted.name + u"\u201D from iCloud…"_qs};
+    m_errorMessage.reset();
+    m_accessGaps.clear();
+    Q_EMIT changed();
+    restoreTask(std::move(vaulted), m_task.start());
+}
+
+QCoro::Task<void> ImportFromStoreView::restoreTask(ICloudVault::VaultedProject vaulted, std::shared_ptr<CancelToken> token)
+{
+    beginKeepAwakeActivity(QStringLiteral("Restoring a project from iCloud"));
+    QPointer self(this);
+    const auto restore = m_services.restore;
+    std::shared_ptr<Project> project;
+    std::exception_ptr failure;
+    try {
+        project = co_await restore(vaulted.id, m_context);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    endKeepAwakeActivity();
+    if (!self || token->isCancelled())
+        co_return; // a restored project stays in the library
+    if (project) {
+        m_progressLog.append(tr("Restored screenshots, framing, and styles."));
+        m_phase = Phase::done;
+        haptic();
+        Q_EMIT changed();
+        if (m_callbacks.onRestored)
+            m_callbacks.onRestored(project);
+        if (self)
+            dismiss();
+        co_return;
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &error) {
+        if (Telemetry::isCancellation(error))
+            co_return;
+        const QString message = UserFacing::report(error, UserFacing::Activity::iCloud);
+        m_errorMessage = message;
+        m_progressLog.append(failurePrefix + message);
+        m_phase = Phase::failed;
+        haptic();
+    }
+    Q_EMIT changed();
+}
+
+QString ImportFromStoreView::importPlatformRaw(ImportPlatform platform)
+{
+    switch (platform) {
+    case ImportPlatform::ios:
+        return QStringLiteral("ios");
+    case ImportPlatform::android:
+        return QStringLiteral("android");
+    case ImportPlatform::both:
+        return QStringLiteral("both");
+    }
+    return {};
+}
+
+const QList<ImportFromStoreView::ImportPlatform> &ImportFromStoreView::allImportPlatforms()
+{
+    static const QList<ImportPlatform> all {ImportPlatform::ios, ImportPlatform::android, ImportPlatform::both};
+    return all;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "app/model/LocaleCode.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include "app/ui/listing/LocaleSelection.h"
+
+// The add-language sheet: every store-supported language not chosen yet, popular ones first,
+// with search. Each addition goes straight into the picker's selection; closing applies nothing.
+class AddLocaleSheet : public QObject
+{
+    Q_OBJECT
+public:
+    struct Row
+    {
+        QString id; // "popular-<code>" or "all-<code>"
+        LocaleCode locale;
+    };
+    struct Section
+    {
+        QString icon; // empty: no header
+        QString title;
+        QString message; // a line before the rows (nothing left, no match)
+        QList<Row> rows;
+    };
+
+    explicit AddLocaleSheet(LocaleSelection &selection, QObject *parent = nullptr);
+
+    const QString &search() const { return m_search; }
+    void setSearch(const QString &search);
+    bool showsClearSearch() const { return !m_search.isEmpty(); }
+
+    QList<LocaleCode> availableLocales() const;
+    QList<LocaleCode> popularAvailable() const;
+    bool isSearching() const;
+    QList<LocaleCode> filteredAvailable() const;
+    QList<Section> sections() const;
+    // "3 selected".
+    QString countText() const;
+
+    void add(const LocaleCode &code);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QPointer<LocaleSelection> m_selection;
+    QString m_search;
+};

@@ -1,0 +1,264 @@
+#pragma once
+
+#include "app/appstore/ASCUploader.h"
+#include "app/core/CancelToken.h"
+#include "app/core/Clock.h"
+#include "app/model/AppleDevice.h"
+#include "app/model/CredentialType.h"
+#include "app/model/ListingViolation.h"
+#include "app/model/LocaleCode.h"
+#include "app/model/PublishManifest.h"
+#include "app/model/TargetPlatform.h"
+#include "app/play/PlayUploadError.h"
+#include "app/publish/PublishExporter.h"
+#include "app/publish/UploadBoard.h"
+#include "app/publish/UploadItems.h"
+#include "app/publish/UploadRetry.h"
+#include "app/secrets/StoreAccessGap.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+
+class CredentialSet;
+class ModelContext;
+class ProfileStore;
+class Project;
+class Release;
+class ScreenReview;
+
+// What the sheet reaches outside itself; every member has a working default.
+struct PublishSheetServices
+{
+    // The project's folder (ProfileStore::projectFolder when unset).
+    std::function<QString(const Project &)> projectFolder;
+    // Where the run's working folders go (the user's temporary folder when empty).
+    QString temporaryFolder;
+    // The profile store whose busy count runs raise (ProfileStore::shared when unset).
+    ProfileStore *profiles = nullptr;
+    // Options handed to every export (translation, threads); the cancel token is the run's.
+    PublishExporter::RunOptions exportOptions;
+    // A stored secret of a credential (data-protection keychain or the older one), and the
+    // copy into the data-protection keychain. CredentialSync when unset.
+    std::function<std::optional<QByteArray>(const QUuid &, bool dataProtection)> readSecret;
+    std::function<void(const QByteArray &, const QUuid &)> writeSecret;
+    // The clock of the store steps' waits and tokens (the system clock when unset).
+    std::shared_ptr<Clock> clock;
+    // Lets the Google sign-in and the review's preview downloads reach a loopback host over
+    // plain http. Only tests set it.
+    bool allowLoopbackPeers = false;
+    // The Google Play back-off jitter (random when unset).
+    std::function<double()> jitter;
+    // Checks an app preview against its rule: problem messages; throws when it is no video.
+    UploadItems::PreviewChecker previewCheck;
+};
+
+// The model of the publish sheet: what the user chose (destination, locales, devices, content,
+// what to do with what the stores hold), the progress of the run or export going on, and what it
+// left behind (board, screen review, summary, errors). The store run and the export to a folder
+// are members of it and live in files of their own (PublishSheetRun.cpp, PublishSheetExport.cpp).
+// Main thread only; one run or export at a time.
+class PublishSheet : public QObject
+{
+    Q_OBJECT
+
+// One piece of view state: a getter, a setter that announces the change, and the member.
+#define BREVANO_SHEET_STATE(Type, name, setter, ...)                                                                   \
+public:                                                                                                                \
+    const Type &name() const { return m_##name; }                                                                     \
+    void setter(Type value)                                                                                            \
+    {                                                                                                                  \
+        m_##name = std::move(value);                                                                                   \
+        Q_EMIT changed();                                                                                              \
+    }                                                                                                                  \
+                                                                                                                       \
+private:                                                                                                               \
+    Type m_##name {__VA_ARGS__};
+
+public:
+    enum class Destination { appStore, googlePlay, both, download };
+
+    // The store-access notice the sheet shows while it is set; a new id for each notice.
+    struct AccessGapItem
+    {
+        QUuid id = QUuid::createUuid();
+        StoreAccessGap gap;
+    };
+
+    // Why a store's credentials could not be read for a run.
+    class CredentialLookupFailure
+    {
+    public:
+        enum class Kind { fetchFailed, noProjectLink, rowMissing, missingKeyID, missingIssuerID, missingSecret,
+            malformedSecret };
+        CredentialLookupFailure(Kind kind, QString fetchText = {})
+            : m_kind(kind)
+            , m_fetchText(std::move(fetchText))
+        { }
+        Kind kind() const { return m_kind; }
+        // The user-facing description.
+        QString description() const;
+        friend bool operator==(const CredentialLookupFailure &, const CredentialLookupFailure &) = default;
+
+    private:
+        Kind m_kind;
+        QString m_fetchText; // fetchFailed only
+    };
+
+    template <typename T> using Lookup = std::variant<T, CredentialLookupFailure>;
+
+    // What one store run does, fixed at its start.
+    struct StoreRunPlan
+    {
+        QString folder; // the run's temporary working folder
+        bool renderFirst = false;
+        PublishExporter::Selection selection;
+        bool toAppStore = false;
+        bool toPlay = false;
+        bool anyScreenshots = false;
+        bool appStoreScreenshots = false;
+        std::optional<UploadRetry> retry;
+        bool playScreenshots = false;
+        bool appStoreListing = false;
+        bool appStoreNotes = false;
+        bool appStoreCreatives = false;
+        bool appStorePreviews = false;
+        bool playFeatureGraphic = false;
+        bool playIcon = false;
+        bool playListing = false;
+        bool playNotes = false;
+        bool appStorePrivacy = false;
+    };
+
+    using Services = PublishSheetServices;
+
+    PublishSheet(std::shared_ptr<Project> project, ModelContext &context, Services services = {},
+        QObject *parent = nullptr);
+    ~PublishSheet() override;
+
+    const std::shared_ptr<Project> &project() const { return m_project; }
+    ModelContext &modelContext() const { return m_context; }
+    const Services &services() const { return m_services; }
+    QString projectFolder() const;
+
+    // The user's choices.
+    BREVANO_SHEET_STATE(Destination, destination, setDestination, Destination::both)
+    BREVANO_SHEET_STATE(QSet<LocaleCode>, selectedLocales, setSelectedLocales)
+    BREVANO_SHEET_STATE(QSet<TargetPlatform>, selectedPlatforms, setSelectedPlatforms)
+    BREVANO_SHEET_STATE(PublishExporter::ExistingMode, existingMode, setExistingMode,
+        PublishExporter::ExistingMode::replace)
+    BREVANO_SHEET_STATE(bool, neverTranslate, setNeverTranslate, false)
+    BREVANO_SHEET_STATE(bool, includeScreenshots, setIncludeScreenshots, true)
+    BREVANO_SHEET_STATE(bool, includeAppPreviews, setIncludeAppPreviews, false)
+    BREVANO_SHEET_STATE(bool, includeCreativeAssets, setIncludeCreativeAssets, false)
+    BREVANO_SHEET_STATE(bool, includeListingCopy, setIncludeListingCopy, false)
+    BREVANO_SHEET_STATE(bool, includePrivacyPolicy, setIncludePrivacyPolicy, false)
+    BREVANO_SHEET_STATE(bool, includeReleaseNotes, setIncludeReleaseNotes, false)
+    BREVANO_SHEET_STATE(bool, includeFeatureGraphic, setIncludeFeatureGraphic, false)
+    BREVANO_SHEET_STATE(bool, includeAppIcon, setIncludeAppIcon, false)
+    BREVANO_SHEET_STATE(bool, sendWhatsNewApple, setSendWhatsNewApple, true)
+    BREVANO_SHEET_STATE(bool, sendPromoText, setSendPromoText, false)
+    BREVANO_SHEET_STATE(bool, sendWhatsNewPlay, setSendWhatsNewPlay, true)
+    BREVANO_SHEET_STATE(bool, createReleaseForNotes, setCreateReleaseForNotes, false)
+    BREVANO_SHEET_STATE(QSet<AppleDevice>, noteDeviceChoice, setNoteDeviceChoice)
+    BREVANO_SHEET_STATE(std::shared_ptr<Release>, release, setRelease)
+
+    // What a run or an export leaves for the sheet to show.
+    BREVANO_SHEET_STATE(std::optional<CredentialType>, wizardStore, setWizardStore)
+    BREVANO_SHEET_STATE(bool, inFlight, setInFlight, false)
+    // Newest line first.
+    BREVANO_SHEET_STATE(QStringList, progressLog, setProgressLog)
+    BREVANO_SHEET_STATE(int, progressCompleted, setProgressCompleted, 0)
+    BREVANO_SHEET_STATE(int, progressTotal, setProgressTotal, 0)
+    BREVANO_SHEET_STATE(std::shared_ptr<UploadBoard>, board, setBoard)
+    BREVANO_SHEET_STATE(std::shared_ptr<ScreenReview>, review, setReview)
+    BREVANO_SHEET_STATE(std::optional<PublishExporter::Summary>, summary, setSummary)
+    BREVANO_SHEET_STATE(std::optional<QString>, hardError, setHardError)
+    BREVANO_SHEET_STATE(std::optional<AccessGapItem>, accessGap, setAccessGap)
+    BREVANO_SHEET_STATE(QList<ListingViolation>, listingViolations, setListingViolations)
+    BREVANO_SHEET_STATE(PublishManifest, manifest, setManifest)
+    // The running run or export: cancelling it is the sheet's cancel control.
+    BREVANO_SHEET_STATE(std::shared_ptr<CancelToken>, exportTask, setExportTask)
+    BREVANO_SHEET_STATE(bool, lastRunWasStoreUpload, setLastRunWasStoreUpload, false)
+    BREVANO_SHEET_STATE(std::optional<QString>, lastParentFolder, setLastParentFolder)
+    BREVANO_SHEET_STATE(std::optional<QString>, lastExportFolder, setLastExportFolder)
+    BREVANO_SHEET_STATE(std::optional<QString>, scopedExportFolder, setScopedExportFolder)
+
+#undef BREVANO_SHEET_STATE
+
+public:
+    // Derived values.
+    bool isAppIdentifierMissing(CredentialType store) const;
+    bool uploadsToAppStore() const;
+    bool canSendCreativeAssets() const;
+    bool needsTVPrivacyPolicy() const;
+    QList<AppleDevice> appleDevices() const;
+    QList<TargetPlatform> destinationPlatforms() const;
+    bool offersDeviceChoice() const;
+
+    // The Apple devices whose listing copy a run publishes.
+    QList<AppleDevice> appleDevicesToPublish() const;
+    // What the item builders read of the sheet now.
+    UploadItems::Choices itemChoices() const;
+    // A store's "too long" rejection as the over-limit panel's violation.
+    std::optional<QList<ListingViolation>> tooLongViolations(const QString &errorText) const;
+    // Writes manifest entries for the sent groups that did not fail, into the sheet and the
+    // project folder (a save error is ignored).
+    struct SentGroup
+    {
+        TargetPlatform platform = TargetPlatform::ios;
+        LocaleCode locale;
+        qint64 count = 0;
+    };
+    void recordUploads(PublishStore store, const QList<SentGroup> &groups,
+        const QList<QPair<TargetPlatform, LocaleCode>> &failed);
+
+    // Adds a line at the front of the progress log.
+    void logProgress(const QString &line);
+    // Cancels the running run or export, if any.
+    void cancel();
+
+    // The store run (PublishSheetRun.cpp).
+    void runStoreUpload(std::optional<UploadRetry> retry = std::nullopt);
+    Lookup<ASCUploader::Credentials> ascCredentials();
+    Lookup<PlayUploader::Credentials> playCredentials();
+    Lookup<std::shared_ptr<CredentialSet>> credentialRow(const QUuid &id);
+    void applyProgress(const PublishExporter::Progress &progress);
+    std::optional<UploadRetry> retryCells(const PublishExporter::Summary &summary) const;
+    // The finished (or running) run; tests await it.
+    QCoro::Task<void> performStoreUpload(StoreRunPlan plan);
+
+    // The export to a folder (PublishSheetExport.cpp).
+    void startExport(const QString &parentFolder, std::optional<QSet<LocaleCode>> locales = std::nullopt);
+    static QSet<LocaleCode> failedExportLocales(const PublishExporter::Summary &summary);
+
+    // Whether a launched run or export has not ended yet.
+    bool isTaskRunning() const { return m_taskRunning; }
+
+Q_SIGNALS:
+    void changed();
+    // A launched run or export has ended (after its last state change).
+    void taskEnded();
+
+private:
+    QCoro::Task<void> runExport(PublishExporter::Selection selection, QString parentFolder,
+        std::optional<QString> intoFolder, std::shared_ptr<CancelToken> cancel);
+    ProfileStore &profiles() const;
+    void launch(QCoro::Task<void> task);
+
+    std::shared_ptr<Project> m_project;
+    ModelContext &m_context;
+    Services m_services;
+    bool m_taskRunning = false;
+};
+
+QString rawValue(PublishSheet::Destination destination);

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QWidget>
+
+class AIErrorHint;
+class BrandButton;
+class FeatureGraphicGenerator;
+class QComboBox;
+class QLabel;
+class QSlider;
+class SymbolLabel;
+
+// The feature graphic sheet: live preview, background and logo controls, and "Generate & Save".
+// `done` asks the host to close the sheet (after a save, Cancel, Escape or the close button).
+class FeatureGraphicGeneratorWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit FeatureGraphicGeneratorWidget(FeatureGraphicGenerator *model, QWidget *parent = nullptr);
+
+Q_SIGNALS:
+    void done();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void sync();
+
+    FeatureGraphicGenerator *m_model;
+    QWidget *m_preview;
+    QComboBox *m_mode;
+    QLabel *m_colorLabel;
+    QWidget *m_primary;
+    QWidget *m_endRow;
+    QWidget *m_secondary;
+    QWidget *m_directionRow;
+    QComboBox *m_direction;
+    QLabel *m_sizeLabel;
+    QSlider *m_size;
+    SymbolLabel *m_error;
+    AIErrorHint *m_hint;
+    SymbolLabel *m_noIcon;
+    BrandButton *m_save;
+};

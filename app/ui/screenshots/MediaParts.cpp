@@ -1,0 +1,167 @@
+#include "app/ui/screenshots/MediaParts.h"
+
+#include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/IconButton.h"
+#include "app/ui/kit/KitLabels.h"
+#include "app/ui/kit/SymbolIcon.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace MediaParts {
+
+QWidget *divider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setStyleSheet(
+        QStringLiteral("background: %1; border: none;").arg(BrandPalette::hairline.name(QColor::HexArgb)));
+    return line;
+}
+
+QWidget *spacer(int width, int height, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    box->setFixedSize(width, height);
+    return box;
+}
+
+void clear(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            delete widget;
+        else if (QLayout *inner = item->layout())
+            clear(inner);
+        delete item;
+    }
+}
+
+} // namespace MediaParts
+
+SymbolLabel::SymbolLabel(const QString &symbol, const QString &text, TextStyle style, const QColor &color,
+    std::optional<QFont::Weight> weight, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    const int size = TextStyles::spec(style).pixelSize + 2;
+    m_icon = new SymbolIcon(symbol, color, size, this);
+    m_label = KitLabels::wrapping(text, style, color, weight, this);
+    row->addWidget(m_icon, 0, Qt::AlignTop);
+    row->addWidget(m_label, 1);
+}
+
+void SymbolLabel::setText(const QString &text)
+{
+    if (m_label->text() != text)
+        m_label->setText(text);
+}
+
+QString SymbolLabel::text() const
+{
+    return m_label->text();
+}
+
+void SymbolLabel::setSymbol(const QString &symbol)
+{
+    m_icon->setName(symbol);
+}
+
+void SymbolLabel::setColor(const QColor &color)
+{
+    m_icon->setColor(color);
+    KitLabels::setColor(m_label, color);
+}
+
+LanguageSearchField::LanguageSearchField(
+    const QString &placeholder, double cornerRadius, QMargins insets, QWidget *parent)
+    : QWidget(parent)
+    , m_radius(cornerRadius)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(insets);
+    row->setSpacing(6);
+    row->addWidget(new SymbolIcon(QStringLiteral("magnifyingglass"), BrandPalette::textSecondary, 14, this));
+    m_edit = new QLineEdit(this);
+    m_edit->setObjectName(QStringLiteral("search"));
+    m_edit->setPlaceholderText(placeholder);
+    m_edit->setAccessibleName(placeholder);
+    m_edit->setFrame(false);
+    m_edit->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    TextStyles::apply(m_edit, TextStyle::body);
+    row->addWidget(m_edit, 1);
+    m_clear = new IconButton(QStringLiteral("xmark.circle.fill"), tr("Clear search"), 18, 14, this);
+    m_clear->setObjectName(QStringLiteral("clearSearch"));
+    m_clear->setColor(BrandPalette::textTertiary);
+    m_clear->hide();
+    row->addWidget(m_clear);
+    connect(m_edit, &QLineEdit::textEdited, this, &LanguageSearchField::textEdited);
+    connect(m_clear, &QAbstractButton::clicked, this, [this] {
+        m_edit->clear();
+        Q_EMIT textEdited(QString());
+    });
+}
+
+QString LanguageSearchField::text() const
+{
+    return m_edit->text();
+}
+
+void LanguageSearchField::setText(const QString &text)
+{
+    if (m_edit->text() != text)
+        m_edit->setText(text);
+    m_clear->setVisible(!text.isEmpty());
+}
+
+void LanguageSearchField::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+    painter.fillPath(path, BrandPalette::lavenderEdge);
+}
+
+DropWell::DropWell(QWidget *parent)
+    : QWidget(parent)
+{
+    setAcceptDrops(true);
+}
+
+void DropWell::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+        setTargeted(true);
+    }
+}
+
+void DropWell::dragLeaveEvent(QDragLeaveEvent *)
+{
+    setTargeted(false);
+}
+
+void DropWell::dropEvent(QDropEvent *event)
+{
+    setTargeted(false);
+    const QList<QUrl> urls = event->mimeData()->urls();
+    event->acceptProposedAction();
+    Q_EMIT dropped(urls);
+}
+
+void DropWell::setTargeted(bool targeted)
+{
+    if (targeted == m_targeted)
+        return;
+    m_targeted = targeted;
+    update();
+    Q_EMIT dropTargetedChanged(targeted);
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "app/ui/kit/TextStyle.h"
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QMargins>
+#include <QUrl>
+#include <optional>
+#include <QLineEdit>
+#include <QString>
+#include <QWidget>
+
+class QHBoxLayout;
+class QLabel;
+class SymbolIcon;
+class IconButton;
+
+// Small pieces the language, screenshots and media screens share.
+namespace MediaParts {
+
+// A 1-pt hairline across its container.
+QWidget *divider(QWidget *parent = nullptr);
+// A vertical box of the given width (a leading inset of a divider, a gap).
+QWidget *spacer(int width, int height, QWidget *parent = nullptr);
+// Removes and deletes every item of a layout (rows rebuilt on a change).
+void clear(QLayout *layout);
+
+} // namespace MediaParts
+
+// A symbol and a plain text beside it (the text wraps); the label of a notice or an error line.
+class SymbolLabel : public QWidget
+{
+    Q_OBJECT
+public:
+    SymbolLabel(const QString &symbol, const QString &text, TextStyle style, const QColor &color,
+        std::optional<QFont::Weight> weight = std::nullopt, QWidget *parent = nullptr);
+
+    void setText(const QString &text);
+    QString text() const;
+    void setSymbol(const QString &symbol);
+    void setColor(const QColor &color);
+    QLabel *label() const { return m_label; }
+
+private:
+    SymbolIcon *m_icon;
+    QLabel *m_label;
+};
+
+// The search field of the language screens: a magnifying glass, the text and, while there is
+// text, a clear button, on a lavender rounded rectangle.
+class LanguageSearchField : public QWidget
+{
+    Q_OBJECT
+public:
+    LanguageSearchField(const QString &placeholder, double cornerRadius, QMargins insets, QWidget *parent = nullptr);
+
+    QString text() const;
+    void setText(const QString &text);
+    QLineEdit *lineEdit() const { return m_edit; }
+    IconButton *clearButton() const { return m_clear; }
+
+Q_SIGNALS:
+    void textEdited(const QString &text);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    double m_radius;
+    QLineEdit *m_edit;
+    IconButton *m_clear;
+};
+
+// A widget that takes dropped file URLs: `dropTargeted` follows a drag that carries URLs, and
+// `dropped` gets them. Cards and rows that are drop wells derive from it.
+class DropWell : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit DropWell(QWidget *parent = nullptr);
+    bool isDropTargeted() const { return m_targeted; }
+
+Q_SIGNALS:
+    void dropTargetedChanged(bool targeted);
+    void dropped(const QList<QUrl> &urls);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void setTargeted(bool targeted);
+    bool m_targeted = false;
+};

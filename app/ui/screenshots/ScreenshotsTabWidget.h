@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+class AIErrorHint;
+class AppPreviewSection;
+class CreativeAssetSection;
+class FoldableTitle;
+class QComboBox;
+class QGraphicsOpacityEffect;
+class QHBoxLayout;
+class QLabel;
+class QVBoxLayout;
+class ScreenshotsTab;
+class SymbolLabel;
+
+// The Screenshots tab on screen. The Quick Design card, the screen editor, the publish bar and
+// the Play video field belong to other areas: the tab takes a factory for each and leaves its
+// place empty while a factory is not set.
+class ScreenshotsTabWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Hosted
+    {
+        std::function<QWidget *(ScreenshotsTab &tab)> quickDesignCard;
+        std::function<QWidget *(ScreenshotsTab &tab)> screenEditor;
+        std::function<QWidget *(ScreenshotsTab &tab)> publishFooter;
+        std::function<QWidget *(AppPreviewSection &section)> playVideoField;
+    };
+
+    explicit ScreenshotsTabWidget(ScreenshotsTab *model, Hosted hosted = {}, QWidget *parent = nullptr);
+    ~ScreenshotsTabWidget() override;
+
+    AppPreviewSection *previews() const { return m_previews; }
+    CreativeAssetSection *creativeAssets() const { return m_creative; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void sync();
+    void rebuildChips();
+    void rebuildRows();
+    void askRename();
+    void askDelete();
+
+    ScreenshotsTab *m_model;
+    Hosted m_hosted;
+    AppPreviewSection *m_previews;
+    CreativeAssetSection *m_creative;
+    QComboBox *m_language;
+    SymbolLabel *m_lockNotice;
+    QWidget *m_editorBlock;
+    QGraphicsOpacityEffect *m_dim;
+    FoldableTitle *m_screensTitle;
+    QLabel *m_foldedCount;
+    QWidget *m_chipStrip;
+    QHBoxLayout *m_chips;
+    QWidget *m_screensBody;
+    SymbolLabel *m_playNotice;
+    QWidget *m_picturesCard;
+    QLabel *m_picturesTitle;
+    QLabel *m_picturesCount;
+    QVBoxLayout *m_rows;
+    QWidget *m_marketingNotice;
+    QLabel *m_marketingTitle;
+    SymbolLabel *m_error;
+    AIErrorHint *m_hint;
+    QStringList m_builtChips;
+    QStringList m_builtRows;
+    bool m_askingRename = false;
+    bool m_askingDelete = false;
+    bool m_migrated = false;
+};

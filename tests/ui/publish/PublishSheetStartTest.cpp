@@ -1,0 +1,157 @@
+#include "app/model/Listing.h"
+#include "app/model/Release.h"
+#include "tests/ui/publish/PublishFixture.h"
+
+using namespace publishtest;
+using Job = UploadBoard::Job;
+using Store = UploadBoard::Store;
+
+namespace {
+
+class PublishSheetStartTest : public PublishSheetFixture
+{ };
+
+TEST_F(PublishSheetStartTest, DerivedValuesFollowProjectAndDestination)
+{
+    project->setPlatforms({TargetPlatform::ios, TargetPlatform::macos, TargetPlatform::android});
+    auto sheet = makeSheet();
+    sheet->setDestination(PublishSheet::Destination::appStore);
+    EXPECT_EQ(sheet->destinationPlatforms(), (QList<TargetPlatform> {TargetPlatform::ios, TargetPlatform::macos}));
+    EXPECT_TRUE(sheet->uploadsToAppStore());
+    EXPECT_EQ(sheet->appleDevices(), (QList<AppleDevice> {AppleDevice::iphone, AppleDevice::mac}));
+    EXPECT_FALSE(sheet->needsTVPrivacyPolicy());
+    EXPECT_FALSE(sheet->canSendCreativeAssets()); // no header or search image on disk
+
+    sheet->setIncludeScreenshots(false);
+    sheet->setIncludeListingCopy(true);
+    EXPECT_TRUE(sheet->offersDeviceChoice()); // two Apple devices of listing copy
+    sheet->setDestination(PublishSheet::Destination::googlePlay);
+    EXPECT_EQ(sheet->destinationPlatforms(), QList<TargetPlatform> {TargetPlatform::android});
+    EXPECT_FALSE(sheet->offersDeviceChoice());
+    EXPECT_FALSE(sheet->uploadsToAppStore());
+
+    Listing listing = project->listing();
+    listing.tvPrivacyPolicy = LocaleTexts {};
+    project->setListing(listing);
+    EXPECT_TRUE(sheet->needsTVPrivacyPolicy());
+
+    project->setBundleID(QString());
+    EXPECT_TRUE(sheet->isAppIdentifierMissing(CredentialType::appStoreConnect));
+    EXPECT_FALSE(sheet->isAppIdentifierMissing(CredentialType::googlePlay));
+    EXPECT_FALSE(sheet->isAppIdentifierMissing(CredentialType::github));
+}
+
+TEST_F(PublishSheetStartTest, EarlyStopsOpenTheWizardOrShowAnErrorAndStartNothing)
+{
+    struct Row
+    {
+        const char *name;
+        PublishSheet::Destination destination;
+        std::function<void(PublishSheetStartTest &)> arrange;
+        std::optional<CredentialType> wizard;
+        bool hardError;
+    };
+    const QList<Row> rows {
+        {"both, empty bundle ID", PublishSheet::Destination::both,
+            [](PublishSheetStartTest &t) { t.project->setBundleID(QString()); }, CredentialType::appStoreConnect, false},
+        {"App Store without a linked key", PublishSheet::Destination::appStore,
+            [](PublishSheetStartTest &t) { t.project->setAscCredentialID(std::nullopt); },
+            CredentialType::appStoreConnect, false},
+        {"key ID of \"\"", PublishSheet::Destination::appStore,
+            [](PublishSheetStartTest &t) { t.ascKey->setAscKeyID(QString()); }, CredentialType::appStoreConnect,
+            false},
+        {"linked row deleted", PublishSheet::Destination::appStore,
+            [](PublishSheetStartTest &t) { t.project->setAscCredentialID(QUuid::createUuid()); },
+            CredentialType::appStoreConnect, false},
+        {"Play secret in neither keychain", PublishSheet::Destination::googlePlay,
+            [](PublishSheetStartTest &t) { t.secrets.remove(t.playKey->id()); }, CredentialType::googlePlay, false},
+        {"nothing selected", PublishSheet::Destination::both,
+            [](PublishSheetStartTest &) {}, std::nullopt, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        row.arrange(*this);
+        auto sheet = makeSheet();
+        sheet->setDestination(row.destination);
+        if (!row.hardError)
+            sheet->setIncludeScreenshots(true);
+        else
+            sheet->setIncludeScreenshots(false);
+        sheet->runStoreUpload();
+        EXPECT_EQ(sheet->wizardStore(), row.wizard);
+        EXPECT_EQ(sheet->hardError().has_value(), row.hardError);
+        EXPECT_TRUE(sheet->lastRunWasStoreUpload());
+        EXPECT_FALSE(sheet->inFlight());
+        EXPECT_FALSE(sheet->isTaskRunning());
+        EXPECT_TRUE(events(QStringLiteral("publish_started")).isEmpty());
+        EXPECT_TRUE(workingFolders().isEmpty());
+    }
+}
+
+TEST_F(PublishSheetStartTest, LegacySecretIsCarriedOverAndMalformedKeyRefused)
+{
+    auto sheet = makeSheet();
+    legacySecrets.insert(ascKey->id(), secrets.take(ascKey->id()));
+    const auto found = sheet->ascCredentials();
+    ASSERT_TRUE(std::holds_alternative<ASCUploader::Credentials>(found));
+    EXPECT_EQ(std::get<ASCUploader::Credentials>(found).keyID, QStringLiteral("KEY123"));
+    EXPECT_TRUE(secrets.contains(ascKey->id()));
+
+    secrets.insert(ascKey->id(), QByteArray("\xff\xfe key", 6));
+    const auto malformed = sheet->ascCredentials();
+    ASSERT_TRUE(std::holds_alternative<PublishSheet::CredentialLookupFailure>(malformed));
+    EXPECT_EQ(std::get<PublishSheet::CredentialLookupFailure>(malformed).kind(),
+        PublishSheet::CredentialLookupFailure::Kind::malformedSecret);
+}
+
+TEST_F(PublishSheetStartTest, ProgressReportsGoNewestFirst)
+{
+    auto sheet = makeSheet();
+    sheet->applyProgress({QStringLiteral("a"), 1, 4, std::nullopt});
+    sheet->applyProgress({QStringLiteral("b"), 2, 4, std::nullopt});
+    EXPECT_EQ(sheet->progressLog(), (QStringList {QStringLiteral("b"), QStringLiteral("a")}));
+    EXPECT_EQ(sheet->progressCompleted(), 2);
+    EXPECT_EQ(sheet->progressTotal(), 4);
+}
+
+TEST_F(PublishSheetStartTest, RetryCellsJoinUnfinishedCellsAndFailedLocales)
+{
+    auto sheet = makeSheet();
+    PublishExporter::Summary summary;
+    EXPECT_FALSE(sheet->retryCells(summary).has_value());
+
+    auto board = std::make_shared<UploadBoard>();
+    board->addRow(Store::apple, Job::listing(), {{QStringLiteral("en-US"), 1}, {QStringLiteral("de-DE"), 1}});
+    board->finishRow(Store::apple, Job::listing(), {});
+    board->addRow(Store::google, Job::featureGraphic(), {{QStringLiteral("de-DE"), 1}});
+    board->abort(QStringLiteral("Cancelled"));
+    sheet->setBoard(board);
+    summary.translationFailures.append({LocaleCode(QStringLiteral("fr-FR")), QStringLiteral("no")});
+    PublishExporter::Summary::PlatformStats stats;
+    stats.failedLocales = {LocaleCode(QStringLiteral("it-IT"))};
+    summary.perPlatform.append({TargetPlatform::ios, stats});
+
+    const std::optional<UploadRetry> retry = sheet->retryCells(summary);
+    ASSERT_TRUE(retry.has_value());
+    EXPECT_EQ(retry->ids(Store::google, Job::featureGraphic()), QSet<QString> {QStringLiteral("de-DE")});
+    EXPECT_EQ(retry->ids(Store::apple, Job::listing()), QSet<QString> {QStringLiteral("fr-FR")});
+    EXPECT_EQ(retry->ids(Store::google, Job::listing()), QSet<QString> {QStringLiteral("fr-FR")});
+    EXPECT_EQ(retry->ids(Store::apple, Job::screenshots(TargetPlatform::ios)),
+        (QSet<QString> {QStringLiteral("fr-FR"), QStringLiteral("it-IT")}));
+    EXPECT_EQ(retry->ids(Store::google, Job::screenshots(TargetPlatform::android)),
+        QSet<QString> {QStringLiteral("fr-FR")});
+}
+
+TEST_F(PublishSheetStartTest, FailedExportLocalesUniteTranslationAndRenderFailures)
+{
+    PublishExporter::Summary summary;
+    summary.translationFailures.append({LocaleCode(QStringLiteral("fr-FR")), QStringLiteral("no")});
+    PublishExporter::Summary::PlatformStats stats;
+    stats.failedLocales = {LocaleCode(QStringLiteral("it-IT"))};
+    summary.perPlatform.append({TargetPlatform::ios, stats});
+    EXPECT_EQ(PublishSheet::failedExportLocales(summary),
+        (QSet<LocaleCode> {LocaleCode(QStringLiteral("fr-FR")), LocaleCode(QStringLiteral("it-IT"))}));
+}
+
+} // namespace

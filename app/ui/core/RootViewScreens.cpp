@@ -6,6 +6,7 @@
 #include "app/model/Release.h"
 #include "app/ui/core/ProjectBrowserStandIn.h"
 #include "app/ui/core/RootView.h"
+#include "app/ui/settings/SettingsView.h"
 #include "app/ui/import/ImportFromStoreSheet.h"
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/BrandButton.h"
@@ -188,16 +189,6 @@ QWidget *restoreStandIn(const RootViewScreens::Context &context, QList<ICloudVau
     return p.widget;
 }
 
-QWidget *settingsStandIn(const RootViewScreens::Context &, std::function<void()> onDone)
-{
-    Page p = page(QStringLiteral("settingsChrome"), QObject::tr("Settings"));
-    p.body->addWidget(note(QObject::tr("Store keys, GitHub accounts and preferences are set here."), p.widget));
-    QPushButton *done = button(QStringLiteral("done"), QObject::tr("Done"), p.widget, true);
-    p.footer->addWidget(done);
-    QObject::connect(done, &QPushButton::clicked, p.widget, onDone);
-    return p.widget;
-}
-
 } // namespace
 
 RootViewScreens RootViewScreens::standIns()
@@ -209,7 +200,7 @@ RootViewScreens RootViewScreens::standIns()
     screens.newProjectWizard = wizardStandIn;
     screens.importFromStore = makeImportFromStoreSheet;
     screens.restoreFromICloud = restoreStandIn;
-    screens.settings = settingsStandIn;
+    screens.settings = makeSettingsWindowChrome;
     return screens;
 }
 

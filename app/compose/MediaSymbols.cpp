@@ -15,11 +15,6 @@ const QList<InterfaceSymbols::Entry> &table()
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M5 4v7a4 4 0 0 0 4 4h10M15 11l4)"
             R"( 4-4 4" fill="none" stroke="#000" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/><)"
             R"(/svg>)"},
-        {"arrow.up.doc",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M6 2.5h8l4.5 4.5v14a1 1 0 0 1-1)"
-            R"( 1h-11.5a1 1 0 0 1-1-1v-17.5a1 1 0 0 1 1-1z" fill="none" stroke="#000" stroke-width="2" stroke-linec)"
-            R"(ap="round" stroke-linejoin="round"/><path d="M12 18v-7.5M9 13l3-3 3 3" fill="none" stroke="#000" str)"
-            R"(oke-width="2" stroke-linecap="round" stroke-linejoin="round"/></svg>)"},
         {"arrow.up.doc.fill",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M6 2h8.4l5.)"
             R"(1 5.1V21a1.5 1.5 0 0 1-1.5 1.5H6A1.5 1.5 0 0 1 4.5 21V3.5A1.5 1.5 0 0 1 6 2zM11 18.2h2v-6l2 2 1.4-1.)"
@@ -76,9 +71,6 @@ const QList<InterfaceSymbols::Entry> &table()
         {"play.rectangle.fill",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M5 3.5h14A3)"
             R"( 3 0 0 1 22 6.5v11a3 3 0 0 1-3 3H5a3 3 0 0 1-3-3v-11a3 3 0 0 1 3-3zM10 8.3v7.4l6-3.7z"/></svg>)"},
-        {"plus.circle.fill",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M12 1.5a10.)"
-            R"(5 10.5 0 1 1 0 21 10.5 10.5 0 0 1 0-21zM11 7v4H7v2h4v4h2v-4h4v-2h-4V7z"/></svg>)"},
         {"rectangle",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="2.5" y="5.5" width="19" height=)"
             R"("13" rx="2.5" fill="none" stroke="#000" stroke-width="2" stroke-linecap="round" stroke-linejoin="rou)"
@@ -100,14 +92,6 @@ const QList<InterfaceSymbols::Entry> &table()
             R"("#000" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/><path d="M14 4v2.5M18.5 5.5l)"
             R"(-1.8 1.8M20 10h-2.5M18.5 14.5l-1.8-1.8M9.5 5.5l1.8 1.8" fill="none" stroke="#000" stroke-width="2" s)"
             R"(troke-linecap="round" stroke-linejoin="round"/></svg>)"},
-        {"xmark.circle.fill",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M12 1.5a10.)"
-            R"(5 10.5 0 1 1 0 21 10.5 10.5 0 0 1 0-21zM8.5 7.1L7.1 8.5 10.6 12l-3.5 3.5 1.4 1.4 3.5-3.5 3.5 3.5 1.4)"
-            R"(-1.4-3.5-3.5 3.5-3.5-1.4-1.4-3.5 3.5z"/></svg>)"},
-        {"xmark.octagon.fill",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M8 1.5h8l6.)"
-            R"(5 6.5v8L16 22.5H8L1.5 16V8zM8.5 7.1L7.1 8.5 10.6 12l-3.5 3.5 1.4 1.4 3.5-3.5 3.5 3.5 1.4-1.4-3.5-3.5)"
-            R"( 3.5-3.5-1.4-1.4-3.5 3.5z"/></svg>)"},
     };
     return entries;
 }

@@ -94,11 +94,7 @@ MainWindow &VandrelBrevanoApp::mainWindow()
         if (!container)
             return placeholder(QStringLiteral("rootView"));
         auto *model = new RootView(*container->mainContext());
-        RootViewScreens screens = ProjectScreens::install(RootViewScreens::standIns(), projectAreaParts());
-        screens.settings = [](const RootViewScreens::Context &c, std::function<void()> onDone) -> QWidget * {
-            return new SettingsWindowChrome(c.root.context(), c.profiles, std::move(onDone));
-        };
-        return new RootViewWidget(model, store, screens);
+        return new RootViewWidget(model, store, ProjectScreens::install(RootViewScreens::standIns(), projectAreaParts()));
     };
     window->setProfileRoot(new ProfileRoot(profiles, rootView));
     connect(window, &MainWindow::settingsRequested, this, &VandrelBrevanoApp::showSettings);

@@ -153,7 +153,6 @@ bool WizardFieldLabel::isDone() const
     return !m_check->isHidden();
 }
 
-
 namespace WizardParts {
 
 CapsuleButton *linkPill(const QString &title, const QUrl &url, bool compact, QWidget *parent)

@@ -14,7 +14,7 @@
 #include "app/ui/kit/GlassCard.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/settings/SettingsComponents.h"
-#include "app/ui/screenshots/MediaParts.h"
+#include "app/ui/kit/SymbolLabel.h"
 #include "app/ui/settings/WizardParts.h"
 
 #include <QActionGroup>

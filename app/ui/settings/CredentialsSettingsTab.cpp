@@ -23,7 +23,7 @@
 #include "app/ui/kit/SymbolIcon.h"
 #include "app/ui/settings/CredentialWizardView.h"
 #include "app/ui/settings/SettingsComponents.h"
-#include "app/ui/screenshots/MediaParts.h"
+#include "app/ui/kit/SymbolLabel.h"
 #include "app/ui/settings/WizardParts.h"
 
 #include <QHBoxLayout>

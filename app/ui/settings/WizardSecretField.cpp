@@ -5,7 +5,7 @@
 #include "app/ui/kit/FilePicker.h"
 #include "app/ui/kit/IconButton.h"
 #include "app/ui/kit/KitLabels.h"
-#include "app/ui/screenshots/MediaParts.h"
+#include "app/ui/kit/SymbolLabel.h"
 #include "app/ui/settings/WizardParts.h"
 
 #include <QDragEnterEvent>

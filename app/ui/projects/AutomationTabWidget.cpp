@@ -223,16 +223,15 @@ void AutomationTabWidget::syncAlert()
     if (!pending || m_alertShown)
         return;
     m_alertShown = true;
-    QPointer<AutomationTabWidget> self(this);
     ProjectWidgets::confirm(this, AutomationTab::deleteTitle(pending->displayName()), AutomationTab::deleteMessage(),
-        tr("Delete"), [self](bool confirmed) {
-            if (!self)
-                return;
-            self->m_alertShown = false;
-            if (confirmed)
-                self->m_model->confirmDelete();
-            else
-                self->m_model->cancelDelete();
+        tr("Delete"),
+        [this] {
+            m_alertShown = false;
+            m_model->confirmDelete();
+        },
+        [this] {
+            m_alertShown = false;
+            m_model->cancelDelete();
         });
 }
 

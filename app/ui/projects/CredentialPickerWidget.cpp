@@ -139,15 +139,14 @@ void CredentialPickerWidget::syncAlert()
     if (!pending || m_alertShown)
         return;
     m_alertShown = true;
-    QPointer<CredentialPickerWidget> self(this);
     ProjectWidgets::confirm(this, CredentialPicker::deleteTitle(pending->name()), CredentialPicker::deleteMessage(),
-        tr("Delete"), [self](bool confirmed) {
-            if (!self)
-                return;
-            self->m_alertShown = false;
-            if (confirmed)
-                self->m_model->confirmDelete();
-            else
-                self->m_model->cancelDelete();
+        tr("Delete"),
+        [this] {
+            m_alertShown = false;
+            m_model->confirmDelete();
+        },
+        [this] {
+            m_alertShown = false;
+            m_model->cancelDelete();
         });
 }

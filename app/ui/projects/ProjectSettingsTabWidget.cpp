@@ -230,16 +230,15 @@ void ProjectSettingsTabWidget::syncRemovalAlert()
     if (!pending || m_removalShown)
         return;
     m_removalShown = true;
-    QPointer<ProjectSettingsTabWidget> self(this);
     ProjectWidgets::confirm(this, PlatformsEditor::removalTitle(pending), PlatformsEditor::removalMessage(pending),
-        tr("Remove"), [self](bool confirmed) {
-            if (!self)
-                return;
-            self->m_removalShown = false;
-            if (confirmed)
-                self->m_platformsEditor->confirmRemoval();
-            else
-                self->m_platformsEditor->cancelRemoval();
+        tr("Remove"),
+        [this] {
+            m_removalShown = false;
+            m_platformsEditor->confirmRemoval();
+        },
+        [this] {
+            m_removalShown = false;
+            m_platformsEditor->cancelRemoval();
         });
 }
 

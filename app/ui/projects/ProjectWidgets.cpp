@@ -7,6 +7,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -50,13 +51,21 @@ QWidget *centred(QWidget *content, int maxWidth, int sideMargin)
 }
 
 void confirm(QWidget *over, const QString &title, const QString &message, const QString &action,
-    std::function<void(bool)> answer)
+    std::function<void()> onConfirm, std::function<void()> onCancel)
 {
     Alert alert;
     alert.title = title;
     alert.message = message;
     alert.buttons = {{QObject::tr("Cancel"), Alert::Button::Role::cancel}, {action, Alert::Button::Role::destructive}};
-    AlertPresenter::present(over, alert, [answer = std::move(answer)](int button) { answer(button == 1); });
+    QPointer<QWidget> guard(over);
+    AlertPresenter::present(over, alert, [guard, onConfirm, onCancel](int button) {
+        if (!guard)
+            return;
+        if (button == 1)
+            onConfirm();
+        else
+            onCancel();
+    });
 }
 
 QLabel *heading(const QString &text, QWidget *parent)

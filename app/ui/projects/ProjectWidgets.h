@@ -18,9 +18,10 @@ QWidget *hairline(QWidget *parent = nullptr);
 QWidget *hint(const QString &text, const QString &symbol = {}, QWidget *parent = nullptr);
 // `content`, at most `maxWidth` wide, centred in whatever width the holder gets.
 QWidget *centred(QWidget *content, int maxWidth, int sideMargin = 0);
-// Asks before a destructive step: Cancel and `action`; `answer` hears true for `action` only.
+// Asks before a destructive step: Cancel and `action`. One of the two calls runs on the answer,
+// and neither once `over` is gone.
 void confirm(QWidget *over, const QString &title, const QString &message, const QString &action,
-    std::function<void(bool confirmed)> answer);
+    std::function<void()> onConfirm, std::function<void()> onCancel);
 // A headline-font heading in the primary colour.
 QLabel *heading(const QString &text, QWidget *parent = nullptr);
 // A vertical scroll area over `content` that lets the window's background show through.

@@ -159,6 +159,7 @@ const QList<Entry> &table()
             R"(path d="M9 15l6-6M10 9h5v5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round")"
             R"( stroke-width="2"/></svg>)"},
         // The publish sheet and the listing editor.
+        // The listing editor and the publish sheet.
         {"arrow.triangle.branch",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M6 21V13c0-3 2-5 5-5h7M15 5l3 3)"
             R"(-3 3M6 13c0-3-1-5-3-6" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stro)"
@@ -174,11 +175,6 @@ const QList<Entry> &table()
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M3 12.5V4a1 1 0 0 1 1-1h8.5L21 )"
             R"(11.5 12.5 20z" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width)"
             R"(="2"/><circle cx="7.5" cy="7.5" r="1.6"/></svg>)"},
-        {"appletv",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="2.5" y="4" width="19" height="1)"
-            R"(3" rx="2" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/)"
-            R"(><path d="M8 21h8" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-w)"
-            R"(idth="2"/></svg>)"},
         {"shippingbox",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M3 7.5 12 3l9 4.5v9L12 21l-9-4.)"
             R"(5zM3 7.5 12 12l9-4.5M12 12v9M7.5 5.2l9 4.6" fill="none" stroke="#000" stroke-linecap="round" stroke-)"
@@ -187,23 +183,6 @@ const QList<Entry> &table()
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="2.5" y="4.5" width="19" height=)"
             R"("15" rx="3" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2)"
             R"("/><path d="M10 9v6l5-3z"/></svg>)"},
-        {"rectangle.fill.on.rectangle.fill",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="7" y="3" width="15" height="11")"
-            R"( rx="2"/><rect x="2" y="9" width="15" height="12" rx="2" stroke="#fff" stroke-width="1.5"/></svg>)"},
-        {"iphone",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="6.5" y="2" width="11" height="2)"
-            R"(0" rx="2.5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2)"
-            R"("/><path d="M10.5 5h3" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stro)"
-            R"(ke-width="2"/></svg>)"},
-        {"macbook",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="4.5" y="5" width="15" height="1)"
-            R"(0" rx="1.5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2)"
-            R"("/><path d="M2 18.5h20" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" str)"
-            R"(oke-width="2"/></svg>)"},
-        {"visionpro",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M3 10c0-2.2 2-3.5 9-3.5s9 1.3 9)"
-            R"( 3.5v2.5c0 2.5-2 4-4.5 4-2 0-3-2-4.5-2s-2.5 2-4.5 2C5 16.5 3 15 3 12.5z" fill="none" stroke="#000" s)"
-            R"(troke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
         {"paintpalette",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M12 3a9 9 0 0 0 0 18c1.5 0 2-1 )"
             R"(1.5-2s0-2.5 1.5-2.5H18a3 3 0 0 0 3-3C21 7 17 3 12 3z" fill="none" stroke="#000" stroke-linecap="roun)"
@@ -230,11 +209,6 @@ const QList<Entry> &table()
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M3 7a2 2 0 0 1 2-2h4l2 2h8a2 2 )"
             R"(0 0 1 2 2v9a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2zM12 10.5v6M9 13.5h6" fill="none" stroke="#000" stroke-line)"
             R"(cap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
-        {"hand.raised",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M8 12V5.5a1.5 1.5 0 0 1 3 0V11M)"
-            R"(11 11V4a1.5 1.5 0 0 1 3 0v7M14 11V5.5a1.5 1.5 0 0 1 3 0V14c0 4-2.5 7-6.5 7-3 0-4.5-2-6-5l-1.3-2.6a1.)"
-            R"(4 1.4 0 0 1 2.4-1.4L8 14" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" s)"
-            R"(troke-width="1.8"/></svg>)"},
         {"doc.text",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M6 2.5h8l5 5V20a1.5 1.5 0 0 1-1)"
             R"(.5 1.5h-11A1.5 1.5 0 0 1 5 20V4A1.5 1.5 0 0 1 6.5 2.5zM14 2.5V7.5h5M8.5 12h7M8.5 16h7" fill="none" s)"
@@ -258,9 +232,6 @@ const QList<Entry> &table()
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><circle cx="12" cy="12" r="9.5" fill="no)"
             R"(ne" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/><circle cx="12" c)"
             R"(y="12" r="5"/></svg>)"},
-        {"circle",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><circle cx="12" cy="12" r="9.5" fill="no)"
-            R"(ne" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
         {"rectangle.on.rectangle",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="7" y="3" width="14" height="11")"
             R"( rx="2" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/><)"
@@ -287,10 +258,6 @@ const QList<Entry> &table()
             R"(ne" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/><path d="M7.5 12.)"
             R"(5l3 3 6-6.5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width=")"
             R"(2"/></svg>)"},
-        {"xmark.octagon.fill",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M8 2h8l6 6v)"
-            R"(8l-6 6H8l-6-6V8zM8.5 7.1 7.1 8.5l3.5 3.5-3.5 3.5 1.4 1.4 3.5-3.5 3.5 3.5 1.4-1.4-3.5-3.5 3.5-3.5-1.4)"
-            R"(-1.4-3.5 3.5z"/></svg>)"},
         {"bolt.fill",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M13.5 2 4 13.5h7L10 22l10-12h-7)"
             R"(z"/></svg>)"},
@@ -354,6 +321,9 @@ const QList<Entry> &table()
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M15.5 5l-7 7 7 7" fill="none" s)"
             R"(troke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2.8"/></svg>)"},
         // Upload board and screen review.
+        {"circle",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><circle cx="12" cy="12" r="9" fill="none)"
+            R"(" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
         {"minus.circle",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><circle cx="12" cy="12" r="9" fill="none)"
             R"(" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/><path d="M7.5 12h9")"
@@ -372,6 +342,11 @@ const QList<Entry> &table()
             R"("17" rx="2.5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width=)"
             R"("1.8"/><path d="M7.5 3.5v17M16.5 3.5v17M3.5 8h4M3.5 12h4M3.5 16h4M16.5 8h4M16.5 12h4M16.5 16h4" fill)"
             R"(="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="1.6"/></svg>)"},
+        {"hand.raised",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M8 12V5.5a1.5 1.5 0 0 1 3 0V11M)"
+            R"(11 10.5V4a1.5 1.5 0 0 1 3 0v6.5M14 10.5V5.5a1.5 1.5 0 0 1 3 0V14a7 7 0 0 1-7 7h-.5a6 6 0 0 1-4.6-2.2)"
+            R"(L3.6 15.2a1.5 1.5 0 0 1 2.3-1.9L8 15.5V8a1.5 1.5 0 0 1 3 0" fill="none" stroke="#000" stroke-linecap)"
+            R"(="round" stroke-linejoin="round" stroke-width="1.6"/></svg>)"},
         {"photo.on.rectangle",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="6.5" y="6.5" width="15" height=)"
             R"("12" rx="2" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="1)"

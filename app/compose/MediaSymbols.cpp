@@ -11,20 +11,10 @@ const QList<InterfaceSymbols::Entry> &table()
             R"(2.5" rx="2" fill="none" stroke="#000" stroke-width="2" stroke-linecap="round" stroke-linejoin="round)"
             R"("/><path d="M8 20h8" fill="none" stroke="#000" stroke-width="2" stroke-linecap="round" stroke-linejo)"
             R"(in="round"/></svg>)"},
-        {"applewatch",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="6" y="5.5" width="12" height="1)"
-            R"(3" rx="3.5" fill="none" stroke="#000" stroke-width="2" stroke-linecap="round" stroke-linejoin="round)"
-            R"("/><path d="M9 5.5l.7-3.5h4.6l.7 3.5M9 18.5l.7 3.5h4.6l.7-3.5" fill="none" stroke="#000" stroke-widt)"
-            R"(h="2" stroke-linecap="round" stroke-linejoin="round"/></svg>)"},
         {"arrow.turn.down.right",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M5 4v7a4 4 0 0 0 4 4h10M15 11l4)"
             R"( 4-4 4" fill="none" stroke="#000" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/><)"
             R"(/svg>)"},
-        {"arrow.up.doc",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M6 2.5h8l4.5 4.5v14a1 1 0 0 1-1)"
-            R"( 1h-11.5a1 1 0 0 1-1-1v-17.5a1 1 0 0 1 1-1z" fill="none" stroke="#000" stroke-width="2" stroke-linec)"
-            R"(ap="round" stroke-linejoin="round"/><path d="M12 18v-7.5M9 13l3-3 3 3" fill="none" stroke="#000" str)"
-            R"(oke-width="2" stroke-linecap="round" stroke-linejoin="round"/></svg>)"},
         {"arrow.up.doc.fill",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M6 2h8.4l5.)"
             R"(1 5.1V21a1.5 1.5 0 0 1-1.5 1.5H6A1.5 1.5 0 0 1 4.5 21V3.5A1.5 1.5 0 0 1 6 2zM11 18.2h2v-6l2 2 1.4-1.)"
@@ -34,37 +24,16 @@ const QList<InterfaceSymbols::Entry> &table()
             R"( rx="4" fill="none" stroke="#000" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/><)"
             R"(path d="M9.5 14.5l6-6M10 8.5h5.5V14" fill="none" stroke="#000" stroke-width="2" stroke-linecap="roun)"
             R"(d" stroke-linejoin="round"/></svg>)"},
-        {"checkmark.circle.fill",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M12 1.5a10.)"
-            R"(5 10.5 0 1 1 0 21 10.5 10.5 0 0 1 0-21zM6.8 12.3l1.5-1.5 2.4 2.4 5-5 1.5 1.5-6.5 6.5z"/></svg>)"},
         {"crop",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M6 2.5V18h15.5M2.5 6H18v15.5" f)"
             R"(ill="none" stroke="#000" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/></svg>)"},
         {"ellipsis",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><circle cx="5" cy="12" r="2"/><circle cx)"
             R"(="12" cy="12" r="2"/><circle cx="19" cy="12" r="2"/></svg>)"},
-        {"exclamationmark.triangle.fill",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M10.3 3.2a2)"
-            R"( 2 0 0 1 3.4 0l8.6 15a2 2 0 0 1-1.7 3H3.4a2 2 0 0 1-1.7-3zM11 8.5h2v6h-2zM11 16.5h2v2h-2z"/></svg>)"},
-        {"film",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="3.5" y="2.5" width="17" height=)"
-            R"("19" rx="2" fill="none" stroke="#000" stroke-width="2" stroke-linecap="round" stroke-linejoin="round)"
-            R"("/><path d="M7.5 2.5v19M16.5 2.5v19M3.5 8h4M3.5 12h4M3.5 16h4M16.5 8h4M16.5 12h4M16.5 16h4" fill="no)"
-            R"(ne" stroke="#000" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/></svg>)"},
-        {"info.circle",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><circle cx="12" cy="12" r="9.5" fill="no)"
-            R"(ne" stroke="#000" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/><path d="M12 11v6)"
-            R"(" fill="none" stroke="#000" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/><circle)"
-            R"( cx="12" cy="7.5" r="1.3"/></svg>)"},
         {"ipad",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="4" y="2.5" width="16" height="1)"
             R"(9" rx="2.5" fill="none" stroke="#000" stroke-width="2" stroke-linecap="round" stroke-linejoin="round)"
             R"("/><path d="M11 18.5h2" fill="none" stroke="#000" stroke-width="2" stroke-linecap="round" stroke-lin)"
-            R"(ejoin="round"/></svg>)"},
-        {"ipad.landscape",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="2.5" y="4" width="19" height="1)"
-            R"(6" rx="2.5" fill="none" stroke="#000" stroke-width="2" stroke-linecap="round" stroke-linejoin="round)"
-            R"("/><path d="M18.5 11v2" fill="none" stroke="#000" stroke-width="2" stroke-linecap="round" stroke-lin)"
             R"(ejoin="round"/></svg>)"},
         {"iphone",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="6" y="2" width="12" height="20")"
@@ -76,11 +45,6 @@ const QList<InterfaceSymbols::Entry> &table()
             R"( rx="3" fill="none" stroke="#000" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/><)"
             R"(path d="M10.5 5h3" fill="none" stroke="#000" stroke-width="2" stroke-linecap="round" stroke-linejoin)"
             R"(="round"/></svg>)"},
-        {"laptopcomputer",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="4.5" y="4.5" width="15" height=)"
-            R"("11" rx="1.5" fill="none" stroke="#000" stroke-width="2" stroke-linecap="round" stroke-linejoin="rou)"
-            R"(nd"/><path d="M2 19h20" fill="none" stroke="#000" stroke-width="2" stroke-linecap="round" stroke-lin)"
-            R"(ejoin="round"/></svg>)"},
         {"lock.fill",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M7 10V7.5a5)"
             R"( 5 0 0 1 10 0V10h.5a2 2 0 0 1 2 2v8a2 2 0 0 1-2 2h-11a2 2 0 0 1-2-2v-8a2 2 0 0 1 2-2zM9.2 10h5.6V7.5)"
@@ -104,18 +68,9 @@ const QList<InterfaceSymbols::Entry> &table()
             R"("/><path d="M2.5 15l4-4 3.5 3.5 2.5-2.5 5 5" fill="none" stroke="#000" stroke-width="2" stroke-linec)"
             R"(ap="round" stroke-linejoin="round"/><path d="M19.5 2v6M16.5 5h6" fill="none" stroke="#000" stroke-wi)"
             R"(dth="2" stroke-linecap="round" stroke-linejoin="round"/></svg>)"},
-        {"photo.on.rectangle",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="6" y="3" width="15.5" height="1)"
-            R"(2.5" rx="2.5" fill="none" stroke="#000" stroke-width="2" stroke-linecap="round" stroke-linejoin="rou)"
-            R"(nd"/><path d="M6 12.5l3.5-3.5 3 3 2-2 4.5 4.5" fill="none" stroke="#000" stroke-width="2" stroke-lin)"
-            R"(ecap="round" stroke-linejoin="round"/><path d="M3 7.5v11a2.5 2.5 0 0 0 2.5 2.5h11" fill="none" strok)"
-            R"(e="#000" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/></svg>)"},
         {"play.rectangle.fill",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M5 3.5h14A3)"
             R"( 3 0 0 1 22 6.5v11a3 3 0 0 1-3 3H5a3 3 0 0 1-3-3v-11a3 3 0 0 1 3-3zM10 8.3v7.4l6-3.7z"/></svg>)"},
-        {"plus.circle.fill",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M12 1.5a10.)"
-            R"(5 10.5 0 1 1 0 21 10.5 10.5 0 0 1 0-21zM11 7v4H7v2h4v4h2v-4h4v-2h-4V7z"/></svg>)"},
         {"rectangle",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="2.5" y="5.5" width="19" height=)"
             R"("13" rx="2.5" fill="none" stroke="#000" stroke-width="2" stroke-linecap="round" stroke-linejoin="rou)"
@@ -128,42 +83,15 @@ const QList<InterfaceSymbols::Entry> &table()
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="5.5" y="2.5" width="13" height=)"
             R"("19" rx="2.5" fill="none" stroke="#000" stroke-width="2" stroke-linecap="round" stroke-linejoin="rou)"
             R"(nd"/></svg>)"},
-        {"rectangle.split.2x1",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="2.5" y="4" width="19" height="1)"
-            R"(6" rx="3" fill="none" stroke="#000" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/)"
-            R"(><path d="M12 4v16" fill="none" stroke="#000" stroke-width="2" stroke-linecap="round" stroke-linejoi)"
-            R"(n="round"/></svg>)"},
         {"rectangle.topthird.inset.filled",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="2.5" y="4" width="19" height="1)"
             R"(6" rx="3" fill="none" stroke="#000" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/)"
             R"(><rect x="5" y="6.5" width="14" height="4.5" rx="1"/></svg>)"},
-        {"smartphone",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="6" y="2" width="12" height="20")"
-            R"( rx="2" fill="none" stroke="#000" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/><)"
-            R"(path d="M11 19h2" fill="none" stroke="#000" stroke-width="2" stroke-linecap="round" stroke-linejoin=)"
-            R"("round"/></svg>)"},
-        {"square.on.square",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="8" y="8" width="13" height="13")"
-            R"( rx="2.5" fill="none" stroke="#000" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/)"
-            R"(><path d="M16 5V5.5A2.5 2.5 0 0 0 13.5 3h-8A2.5 2.5 0 0 0 3 5.5v8A2.5 2.5 0 0 0 5.5 16H5" fill="none)"
-            R"(" stroke="#000" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/></svg>)"},
-        {"visionpro",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M3 9.5C3 7 5 6 12 6s9 1 9 3.5v3)"
-            R"(C21 16 19 17 16.5 17c-2 0-3-2-4.5-2S9.5 17 7.5 17C5 17 3 16 3 12.5z" fill="none" stroke="#000" strok)"
-            R"(e-width="2" stroke-linecap="round" stroke-linejoin="round"/></svg>)"},
         {"wand.and.rays",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M4 20L15 9" fill="none" stroke=)"
             R"("#000" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/><path d="M14 4v2.5M18.5 5.5l)"
             R"(-1.8 1.8M20 10h-2.5M18.5 14.5l-1.8-1.8M9.5 5.5l1.8 1.8" fill="none" stroke="#000" stroke-width="2" s)"
             R"(troke-linecap="round" stroke-linejoin="round"/></svg>)"},
-        {"xmark.circle.fill",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M12 1.5a10.)"
-            R"(5 10.5 0 1 1 0 21 10.5 10.5 0 0 1 0-21zM8.5 7.1L7.1 8.5 10.6 12l-3.5 3.5 1.4 1.4 3.5-3.5 3.5 3.5 1.4)"
-            R"(-1.4-3.5-3.5 3.5-3.5-1.4-1.4-3.5 3.5z"/></svg>)"},
-        {"xmark.octagon.fill",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M8 1.5h8l6.)"
-            R"(5 6.5v8L16 22.5H8L1.5 16V8zM8.5 7.1L7.1 8.5 10.6 12l-3.5 3.5 1.4 1.4 3.5-3.5 3.5 3.5 1.4-1.4-3.5-3.5)"
-            R"( 3.5-3.5-1.4-1.4-3.5 3.5z"/></svg>)"},
     };
     return entries;
 }

@@ -40,6 +40,9 @@ QString withFooter(const QString &description, const Listing &listing, const Loc
     return stripped;
 }
 
+// The locales of a store among `locales`, sorted by code.
+QList<LocaleCode> storeLocales(const QSet<LocaleCode> &locales, bool play);
+
 QString textOf(const std::optional<LocaleTexts> &texts, const LocaleCode &locale, const LocaleCode &fallback)
 {
     return texts ? localizedText(*texts, locale, fallback) : QString();
@@ -54,8 +57,24 @@ bool isAppStoreLocale(const LocaleCode &locale)
 
 bool isPlayLocale(const LocaleCode &locale)
 {
-    return LocaleCode::playLocaleSet().contains(LocaleCode(LocaleCode::playEquivalent(locale)));
+    const QString play = LocaleCode::playEquivalent(locale);
+    // Hebrew is sent to Google Play as "iw-IL", a code its fixed list spells "he".
+    return play == QLatin1String("iw-IL") || LocaleCode::playLocaleSet().contains(LocaleCode(play));
 }
+
+namespace {
+
+QList<LocaleCode> storeLocales(const QSet<LocaleCode> &locales, bool play)
+{
+    QList<LocaleCode> kept;
+    for (const LocaleCode &locale : StoreCodes::sortedLocales(locales)) {
+        if (play ? isPlayLocale(locale) : isAppStoreLocale(locale))
+            kept.append(locale);
+    }
+    return kept;
+}
+
+} // namespace
 
 QList<StoreCodes::RenderedGroup> renderedScreenshots(
     const QString &screenshotsFolder, const QList<TargetPlatform> &platforms, bool forPlay)
@@ -142,18 +161,14 @@ QCoro::Task<PreviewGroups> appPreviewGroups(Choices choices, QSet<LocaleCode> lo
 {
     PreviewGroups result;
     const PreviewChecker checker = check ? check : appPreviewCheck();
-    QList<LocaleCode> storeLocales;
-    for (const LocaleCode &locale : StoreCodes::sortedLocales(locales)) {
-        if (isAppStoreLocale(locale))
-            storeLocales.append(locale);
-    }
+    const QList<LocaleCode> appStoreLocales = storeLocales(locales, false);
     for (TargetPlatform platform : choices.project->availablePlatforms()) {
         if (!choices.selectedPlatforms.contains(platform))
             continue;
         const std::optional<AppPreviewSpec> spec = AppPreviewSpec::spec(platform);
         if (!spec)
             continue;
-        for (const LocaleCode &locale : storeLocales) {
+        for (const LocaleCode &locale : appStoreLocales) {
             QStringList files = MediaFiles::previewFiles(choices.projectFolder, screenshotSize(platform).id, locale);
             std::sort(files.begin(), files.end(), [](const QString &a, const QString &b) {
                 return QFileInfo(a).fileName() < QFileInfo(b).fileName();
@@ -187,9 +202,7 @@ QCoro::Task<PreviewGroups> appPreviewGroups(Choices choices, QSet<LocaleCode> lo
 QList<ASCUploader::CreativeItem> creativeItems(const Choices &choices, const QSet<LocaleCode> &locales)
 {
     QList<ASCUploader::CreativeItem> items;
-    for (const LocaleCode &locale : StoreCodes::sortedLocales(locales)) {
-        if (!isAppStoreLocale(locale))
-            continue;
+    for (const LocaleCode &locale : storeLocales(locales, false)) {
         for (CreativePlacement placement : {CreativePlacement::header, CreativePlacement::searchResults}) {
             try {
                 // The maker keeps the one writer of drawn images, shared with the exporter.
@@ -213,9 +226,7 @@ QList<ASCUploader::ListingItem> appStoreListingItems(
     const LocaleCode fallback = project.defaultLocale();
     const bool privacy = choices.includePrivacyPolicy && choices.uploadsToAppStore;
     QList<ASCUploader::ListingItem> items;
-    for (const LocaleCode &locale : StoreCodes::sortedLocales(locales)) {
-        if (!isAppStoreLocale(locale))
-            continue;
+    for (const LocaleCode &locale : storeLocales(locales, false)) {
         ASCUploader::ListingItem item;
         item.locale = locale;
         item.name = localizedText(listing.name, locale, fallback);
@@ -247,9 +258,7 @@ QList<ASCUploader::ListingItem> appStorePrivacyItems(const Choices &choices, con
     const Listing listing = choices.project->listing();
     const LocaleCode fallback = choices.project->defaultLocale();
     QList<ASCUploader::ListingItem> items;
-    for (const LocaleCode &locale : StoreCodes::sortedLocales(locales)) {
-        if (!isAppStoreLocale(locale))
-            continue;
+    for (const LocaleCode &locale : storeLocales(locales, false)) {
         ASCUploader::ListingItem item;
         item.locale = locale;
         item.privacyURL = listing.privacyURL;
@@ -293,9 +302,7 @@ QList<ASCUploader::ReleaseNoteItem> appStoreReleaseNoteItems(const Choices &choi
     const LocaleTexts whatsNew
         = plan && plan->whatsNew ? *plan->whatsNew : release->whatsNewText(PlatformFamily::apple);
     const LocaleCode fallback = choices.project->defaultLocale();
-    for (const LocaleCode &locale : StoreCodes::sortedLocales(locales)) {
-        if (!isAppStoreLocale(locale))
-            continue;
+    for (const LocaleCode &locale : storeLocales(locales, false)) {
         ASCUploader::ReleaseNoteItem item;
         item.locale = locale;
         item.whatsNew = choices.sendWhatsNewApple ? localizedText(whatsNew, locale, fallback) : QString();
@@ -345,9 +352,7 @@ QList<PlayUploader::ListingItem> playListingItems(const Choices &choices, const 
     const LocaleTexts shorts = listing.texts(Listing::Field::shortDescription, PlatformFamily::google);
     const LocaleTexts fulls = listing.texts(Listing::Field::fullDescription, PlatformFamily::google);
     QList<PlayUploader::ListingItem> items;
-    for (const LocaleCode &locale : StoreCodes::sortedLocales(locales)) {
-        if (!isPlayLocale(locale))
-            continue;
+    for (const LocaleCode &locale : storeLocales(locales, true)) {
         PlayUploader::ListingItem item;
         item.locale = locale;
         item.title = localizedText(titles, locale, fallback);
@@ -375,9 +380,7 @@ QList<PlayUploader::ReleaseNote> playReleaseNotes(
         return notes;
     const LocaleTexts texts = release->whatsNewText(PlatformFamily::google);
     const LocaleCode fallback = choices.project->defaultLocale();
-    for (const LocaleCode &locale : StoreCodes::sortedLocales(locales)) {
-        if (!isPlayLocale(locale))
-            continue;
+    for (const LocaleCode &locale : storeLocales(locales, true)) {
         const QString text = localizedText(texts, locale, fallback);
         if (!text.isEmpty())
             notes.append(PlayUploader::ReleaseNote {locale, text});

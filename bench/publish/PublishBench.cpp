@@ -153,7 +153,7 @@ struct World
         }
         for (const auto &request : play.server().requests()) {
             c.bytes += request.body.size();
-            if (request.path.contains("/images/"))
+            if (request.path.startsWith("/upload/"))
                 c.screenshotBytes += request.body.size();
         }
         return c;

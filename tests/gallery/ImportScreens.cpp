@@ -13,7 +13,6 @@
 #include "app/secrets/CredentialSync.h"
 #include "app/ui/import/ImportFromStoreView.h"
 #include "app/ui/import/ImportFromStoreViewWidget.h"
-#include "app/ui/kit/AppBackground.h"
 
 #include <QCoroTimer>
 #include <QScrollArea>
@@ -152,11 +151,7 @@ gallery::Screen importScreen(const QString &name, Setup setup, std::function<voi
             else
                 removeCredentials(context);
             auto *model = new ImportFromStoreView(context, {}, services(setup));
-            ImportFromStoreViewWidget::Factories factories;
-            factories.credentialWizard = [](CredentialType, std::function<void(std::shared_ptr<CredentialSet>)>) {
-                return new AppBackground();
-            };
-            return new ImportFromStoreViewWidget(model, factories);
+            return new ImportFromStoreViewWidget(model);
         },
         [act, name](QWidget *shown) {
             if (act)

@@ -8,6 +8,8 @@
 #include "app/ui/listing/ListingTab.h"
 #include "app/ui/listing/ListingTabWidget.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QVBoxLayout>
 
@@ -56,9 +58,18 @@ QWidget *tab(gallery::Context &context, std::function<void(ListingTab &)> arrang
     return window;
 }
 
+// The pictures load off the main thread: give them a moment.
+void settlePictures(QWidget *)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 400)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
 BREVANO_GALLERY_SCREEN(listingAppStore, {QStringLiteral("listing.appStore"), {1000, 2000}, [](gallery::Context &c) {
     return tab(c, [](ListingTab &) {});
-}});
+}, settlePictures});
 
 BREVANO_GALLERY_SCREEN(listingAppleTV, {QStringLiteral("listing.appStore.appleTV"), {1000, 2200}, [](gallery::Context &c) {
     return tab(c, [](ListingTab &model) {
@@ -69,7 +80,7 @@ BREVANO_GALLERY_SCREEN(listingAppleTV, {QStringLiteral("listing.appStore.appleTV
 
 BREVANO_GALLERY_SCREEN(listingPlay, {QStringLiteral("listing.play"), {1000, 2300}, [](gallery::Context &c) {
     return tab(c, [](ListingTab &model) { model.setFamily(PlatformFamily::google); });
-}});
+}, settlePictures});
 
 BREVANO_GALLERY_SCREEN(listingPlayGerman, {QStringLiteral("listing.play.german"), {1000, 2300}, [](gallery::Context &c) {
     return tab(c, [](ListingTab &model) {

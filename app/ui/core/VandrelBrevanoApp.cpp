@@ -19,6 +19,8 @@
 #include "app/secrets/CredentialSync.h"
 #include "app/ui/settings/SettingsView.h"
 #include "app/ui/projects/ProjectScreens.h"
+#include "app/ui/screenshots/ScreenshotsTab.h"
+#include "app/ui/screenshots/ScreenshotsTabWidget.h"
 
 #include <QMessageBox>
 
@@ -44,6 +46,12 @@ void installVaultHooks(ProfileStore &profiles)
 ProjectAreaParts projectAreaParts()
 {
     ProjectAreaParts parts;
+    parts.screenshotsTab = [](std::shared_ptr<Project> project, QWidget *) -> QWidget * {
+        auto *model = new ScreenshotsTab(std::move(project));
+        auto *widget = new ScreenshotsTabWidget(model);
+        model->setParent(widget);
+        return widget;
+    };
     return parts;
 }
 
@@ -86,11 +94,7 @@ MainWindow &VandrelBrevanoApp::mainWindow()
         if (!container)
             return placeholder(QStringLiteral("rootView"));
         auto *model = new RootView(*container->mainContext());
-        RootViewScreens screens = ProjectScreens::install(RootViewScreens::standIns(), projectAreaParts());
-        screens.settings = [](const RootViewScreens::Context &c, std::function<void()> onDone) -> QWidget * {
-            return new SettingsWindowChrome(c.root.context(), c.profiles, std::move(onDone));
-        };
-        return new RootViewWidget(model, store, screens);
+        return new RootViewWidget(model, store, ProjectScreens::install(RootViewScreens::standIns(), projectAreaParts()));
     };
     window->setProfileRoot(new ProfileRoot(profiles, rootView));
     connect(window, &MainWindow::settingsRequested, this, &VandrelBrevanoApp::showSettings);

@@ -87,6 +87,8 @@ public:
     ImportFromStoreView(ModelContext &context, Callbacks callbacks, Services services = {}, QObject *parent = nullptr);
     ~ImportFromStoreView() override;
 
+    ModelContext &context() const { return m_context; }
+
     // The screen appears: credentials synchronised from elsewhere are added.
     void appear();
 

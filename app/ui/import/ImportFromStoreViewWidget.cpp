@@ -3,6 +3,7 @@
 #include "app/model/CredentialSet.h"
 #include "app/ui/core/TelemetryScreenBinding.h"
 #include "app/ui/import/ImportFromStoreView.h"
+#include "app/ui/settings/CredentialWizardView.h"
 #include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/BrandButton.h"
@@ -15,6 +16,7 @@
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/PlainTextButton.h"
 #include "app/ui/kit/SheetHost.h"
+#include "app/ui/kit/StoreAccessGapCard.h"
 #include "app/ui/kit/Spinner.h"
 #include "app/ui/kit/SymbolIcon.h"
 #include "app/ui/kit/TextStyle.h"
@@ -158,6 +160,21 @@ ImportFromStoreViewWidget::ImportFromStoreViewWidget(ImportFromStoreView *model,
 {
     setObjectName(QStringLiteral("importFromStore"));
     m_model->setParent(this);
+    if (!m_factories.credentialWizard) {
+        m_factories.credentialWizard = [model = m_model](QWidget *over, CredentialType store,
+                                           std::function<void(std::shared_ptr<CredentialSet>)> onComplete) {
+            CredentialWizardView::Request request;
+            request.store = store;
+            request.asksForApp = false;
+            request.collectsCredential = true;
+            request.appName = QString();
+            request.finishLabel = tr("Save & return to Import");
+            request.onComplete = std::move(onComplete);
+            return CredentialWizardView::present(over, model->context(), std::move(request));
+        };
+    }
+    if (!m_factories.accessGapCard)
+        m_factories.accessGapCard = [](const StoreAccessGap &gap) -> QWidget * { return new StoreAccessGapCard(gap); };
     TelemetryScreenBinding::attach(this, TelemetryScreen::importProject);
 
     auto *background = new AppBackground(this);
@@ -409,8 +426,7 @@ void ImportFromStoreViewWidget::syncStoreSection(StoreSection &s, bool apple)
     const bool hasCredentials = !list.isEmpty();
     s.credential->setVisible(hasCredentials);
     s.hint->setVisible(!hasCredentials);
-    // The wizard opens only where this build has it.
-    s.connect->setVisible(!hasCredentials && bool(m_factories.credentialWizard));
+    s.connect->setVisible(!hasCredentials);
 
     QList<QString> key;
     for (const auto &set : list)
@@ -533,9 +549,7 @@ void ImportFromStoreViewWidget::syncProgress()
             delete item;
         }
         for (const StoreAccessGap &gap : m_model->accessGaps()) {
-            QWidget *card = m_factories.accessGapCard
-                ? m_factories.accessGapCard(gap)
-                : KitLabels::wrapping(gap.title(), TextStyle::callout, BrandPalette::systemOrange);
+            QWidget *card = m_factories.accessGapCard(gap);
             card->setObjectName(QStringLiteral("accessGap"));
             m_gapColumn->addWidget(card);
         }
@@ -578,23 +592,20 @@ void ImportFromStoreViewWidget::syncDialogs()
         });
     }
     if (m_model->wizardStore() && !m_wizard) {
-        if (!m_factories.credentialWizard) {
-            m_model->credentialWizardFinished(nullptr);
-            return;
-        }
-        QWidget *wizard = m_factories.credentialWizard(*m_model->wizardStore(), [model](std::shared_ptr<CredentialSet> saved) {
-            if (model)
-                model->credentialWizardFinished(saved);
-        });
+        QWidget *wizard = m_factories.credentialWizard(this, *m_model->wizardStore(),
+            [model](std::shared_ptr<CredentialSet> saved) {
+                if (model)
+                    model->credentialWizardFinished(saved);
+            });
         m_wizard = wizard;
-        SheetHost *host = SheetHost::of(this);
-        connect(host, &SheetHost::dismissed, this, [this, wizard](QWidget *content) {
-            if (content == wizard && m_model->wizardStore())
+        // Closed without a saved credential (cancelled, Escape): the sheet is gone all the same.
+        connect(SheetHost::of(this), &SheetHost::dismissed, this, [this, wizard](QWidget *content) {
+            if (content != wizard)
+                return;
+            m_wizard = nullptr; // the host deletes it later
+            if (m_model->wizardStore())
                 m_model->credentialWizardFinished(nullptr);
         });
-        host->present(wizard, {QSize(640, 720), QSize(600, 480)});
-    } else if (!m_model->wizardStore() && m_wizard) {
-        SheetHost::of(this)->dismiss(m_wizard);
     }
 }
 

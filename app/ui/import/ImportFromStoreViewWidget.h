@@ -31,11 +31,13 @@ class ImportFromStoreViewWidget : public QWidget
 {
     Q_OBJECT
 public:
-    // Screens of other areas the sheet opens: the credential wizard (its completion gets the
-    // saved credential set, or null) and the card that explains a store-access gap.
+    // Screens of other areas the sheet opens: the credential wizard, presented over `over` (its
+    // completion gets the saved credential set; it returns the sheet it shows), and the card that
+    // explains a store-access gap. Empty members use the settings area's wizard and the kit's card.
     struct Factories
     {
-        std::function<QWidget *(CredentialType store, std::function<void(std::shared_ptr<CredentialSet>)> onComplete)>
+        std::function<QWidget *(QWidget *over, CredentialType store,
+            std::function<void(std::shared_ptr<CredentialSet>)> onComplete)>
             credentialWizard;
         std::function<QWidget *(const StoreAccessGap &gap)> accessGapCard;
     };

@@ -21,6 +21,8 @@
 #include "app/ui/listing/ListingCardParts.h"
 #include "app/ui/listing/ListingForms.h"
 #include "app/ui/publish/PublishFooter.h"
+#include "app/ui/screenshots/FeatureGraphicGenerator.h"
+#include "app/ui/screenshots/FeatureGraphicGeneratorWidget.h"
 
 #include <QActionGroup>
 #include <QButtonGroup>
@@ -113,6 +115,7 @@ AIBriefInput::AIBriefInput(ListingTab *tab, QWidget *parent)
         BrandPalette::withOpacity(BrandPalette::textSecondary, 0.8), std::nullopt, m_editor->viewport());
     m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_placeholder->move(5, 8);
+    GlassEditor::clearBackground(m_editor);
     auto *dictatable = new DictatableField(m_editor,
         {[this] { return m_editor->toPlainText(); }, [this](const QString &text) { m_editor->setPlainText(text); }},
         tab->locale().rawValue, DictationPlacement::over(Qt::AlignBottom | Qt::AlignRight), nullptr, nullptr, this);
@@ -182,6 +185,20 @@ ListingTabWidget::ListingTabWidget(ListingTab *model, Options options, QWidget *
     model->setParent(this);
     if (m_options.projectFolder.isEmpty())
         m_options.projectFolder = ProfileStore::projectFolder(*model->project());
+    if (!m_options.featureGraphicGenerator)
+        m_options.featureGraphicGenerator = [](QWidget *over, std::shared_ptr<Project> project, LocaleCode locale,
+                                                std::function<void()> onWritten) {
+            auto *generator = new FeatureGraphicGenerator(std::move(project), std::move(locale), std::move(onWritten));
+            auto *sheet = new FeatureGraphicGeneratorWidget(generator);
+            generator->setParent(sheet);
+            SheetHost *host = SheetHost::of(over);
+            QPointer<QWidget> shown(sheet);
+            QObject::connect(sheet, &FeatureGraphicGeneratorWidget::done, host, [host, shown] {
+                if (shown)
+                    host->dismiss(shown);
+            });
+            host->present(sheet, {QSize(640, 0), QSize(560, 420)});
+        };
     if (!m_options.scheduleVault)
         m_options.scheduleVault = [](const std::shared_ptr<Project> &project) { VaultSync::shared().schedule(project); };
 

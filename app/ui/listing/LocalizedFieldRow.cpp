@@ -256,6 +256,7 @@ LocalizedFieldRowWidget::LocalizedFieldRowWidget(LocalizedFieldRow row, ListingB
                 edited(m_multi->toPlainText());
         });
         QWidget *editor = m_multi;
+        GlassEditor::clearBackground(m_multi);
         if (settings.dictation) {
             editor = new DictatableField(m_multi,
                 {[this] { return m_multi->toPlainText(); }, [this](const QString &value) { m_multi->setPlainText(value); }},

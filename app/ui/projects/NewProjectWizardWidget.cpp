@@ -11,6 +11,7 @@
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/SymbolIcon.h"
 #include "app/ui/kit/WizardHeader.h"
+#include "app/ui/projects/BoundLocalePicker.h"
 #include "app/ui/projects/GlassField.h"
 #include "app/ui/projects/ImageTile.h"
 #include "app/ui/projects/NewProjectWizard.h"
@@ -180,30 +181,20 @@ QWidget *NewProjectWizardWidget::platformsPage()
 QWidget *NewProjectWizardWidget::localesPage()
 {
     QPointer<NewProjectWizard> model(m_model);
-    if (m_parts.localePicker) {
-        ProjectAreaParts::LocaleBinding binding;
-        binding.selection = [model] { return model ? model->locales() : QSet<LocaleCode>(); };
-        binding.setSelection = [model](const QSet<LocaleCode> &set) {
-            if (model)
-                model->setLocales(set);
-        };
-        binding.defaultLocale = [model] { return model ? model->defaultLocale() : LocaleCode(); };
-        binding.setDefaultLocale = [model](const LocaleCode &code) {
-            if (model)
-                model->setDefaultLocale(code);
-        };
-        QWidget *picker = m_parts.localePicker(binding);
-        picker->setObjectName(QStringLiteral("page.locales"));
-        return picker;
-    }
-    auto *placeholder = new QWidget();
-    placeholder->setObjectName(QStringLiteral("page.locales"));
-    auto *column = new QVBoxLayout(placeholder);
-    column->setContentsMargins(20, 20, 20, 20);
-    m_localeSummary = KitLabels::wrapping(QString(), TextStyle::body, BrandPalette::textSecondary);
-    column->addWidget(m_localeSummary);
-    column->addStretch();
-    return placeholder;
+    BoundLocalePicker::Binding binding;
+    binding.selection = [model] { return model ? model->locales() : QSet<LocaleCode>(); };
+    binding.setSelection = [model](const QSet<LocaleCode> &set) {
+        if (model)
+            model->setLocales(set);
+    };
+    binding.defaultLocale = [model] { return model ? model->defaultLocale() : LocaleCode(); };
+    binding.setDefaultLocale = [model](const LocaleCode &code) {
+        if (model)
+            model->setDefaultLocale(code);
+    };
+    m_locales = new BoundLocalePicker(binding);
+    m_locales->setObjectName(QStringLiteral("page.locales"));
+    return m_locales;
 }
 
 QWidget *NewProjectWizardWidget::identifiersPage()
@@ -297,15 +288,7 @@ void NewProjectWizardWidget::sync()
     m_briefPlaceholder->setVisible(m_model->brief().isEmpty());
 
     m_platforms->setSelection(m_model->platforms());
-    if (m_localeSummary) {
-        QList<LocaleCode> locales(m_model->locales().cbegin(), m_model->locales().cend());
-        sortLocalesByDisplayName(locales);
-        QStringList names;
-        for (const LocaleCode &code : locales)
-            names << LocaleCode::displayName(code) + (code == m_model->defaultLocale() ? tr(" (default)") : QString());
-        m_localeSummary->setText(tr("Store languages: %1. Add more languages any time in the project settings.")
-                                     .arg(names.join(QStringLiteral(", "))));
-    }
+    m_locales->sync();
     m_appleSection->setVisible(m_model->hasApplePlatform());
     m_googleSection->setVisible(m_model->hasGooglePlatform());
     const auto urls = NewProjectWizard::prefillURLs(m_model->domain());

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "app/ui/kit/BrandButton.h"
+class BoundLocalePicker;
 class ImageImporter;
 class ImageTile;
 class NewProjectWizard;
@@ -65,7 +66,7 @@ private:
     ImageImporter *m_importer = nullptr;
     // Platforms, languages, identifiers, style
     PlatformPicker *m_platforms = nullptr;
-    QLabel *m_localeSummary = nullptr;
+    BoundLocalePicker *m_locales = nullptr;
     QWidget *m_appleSection = nullptr;
     QWidget *m_googleSection = nullptr;
     QLineEdit *m_bundle = nullptr;

@@ -1,9 +1,7 @@
 #pragma once
 
 #include "app/model/CredentialType.h"
-#include "app/model/LocaleCode.h"
 
-#include <QSet>
 #include <QUuid>
 #include <functional>
 #include <memory>
@@ -13,20 +11,11 @@ class Project;
 class QWidget;
 class ReleaseTarget;
 
-// The screens of other areas that the project screens place: the editor's tabs, the language
-// picker, the credential wizard, the local-backup import and the release-automation pieces.
+// The screens of other areas that the project screens place: the editor's tabs, the credential
+// wizard, the local-backup import and the release-automation pieces.
 // Each is a factory; one that is not given leaves its place as a quiet placeholder.
 struct ProjectAreaParts
 {
-    // What the language picker reads and writes.
-    struct LocaleBinding
-    {
-        std::function<QSet<LocaleCode>()> selection;
-        std::function<void(const QSet<LocaleCode> &)> setSelection;
-        std::function<LocaleCode()> defaultLocale;
-        std::function<void(const LocaleCode &)> setDefaultLocale;
-    };
-
     // The Listing and Screenshots tabs of a project.
     std::function<QWidget *(std::shared_ptr<Project>, QWidget *window)> listingTab;
     std::function<QWidget *(std::shared_ptr<Project>, QWidget *window)> screenshotsTab;
@@ -34,8 +23,6 @@ struct ProjectAreaParts
     std::function<QWidget *(std::shared_ptr<Project>, std::function<std::optional<QUuid>()> selectedRelease,
         std::function<void(std::optional<QUuid>)> setSelectedRelease, QWidget *window)>
         releasesTab;
-    // The language list with its add sheet; it changes nothing but the binding.
-    std::function<QWidget *(LocaleBinding)> localePicker;
     // The credential wizard sheet for a store and a project, finishing with "Save"; `close` is
     // called when it is to close (saved or not).
     std::function<QWidget *(CredentialType store, std::shared_ptr<Project> project, std::function<void()> close)>

@@ -6,6 +6,7 @@
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/SheetHost.h"
+#include "app/ui/projects/BoundLocalePicker.h"
 #include "app/ui/projects/CredentialPicker.h"
 #include "app/ui/projects/CredentialPickerWidget.h"
 #include "app/ui/projects/GlassField.h"
@@ -133,33 +134,28 @@ ProjectSettingsTabWidget::ProjectSettingsTabWidget(
     column->addWidget(m_credentialsSection);
 
     // Languages.
-    QWidget *languages = nullptr;
     std::weak_ptr<Project> weak = project;
-    if (m_parts.localePicker) {
-        ProjectAreaParts::LocaleBinding binding;
-        binding.selection = [weak] {
-            auto p = weak.lock();
-            return p ? LanguagesEditor::selection(*p) : QSet<LocaleCode>();
-        };
-        binding.setSelection = [weak](const QSet<LocaleCode> &set) {
-            if (auto p = weak.lock())
-                LanguagesEditor::setSelection(*p, set);
-        };
-        binding.defaultLocale = [weak] {
-            auto p = weak.lock();
-            return p ? p->defaultLocale() : LocaleCode();
-        };
-        binding.setDefaultLocale = [weak](const LocaleCode &code) {
-            if (auto p = weak.lock())
-                p->setDefaultLocale(code);
-        };
-        languages = m_parts.localePicker(binding);
-        languages->setMinimumHeight(360);
-        languages->setMaximumHeight(520);
-    } else {
-        m_languagesSummary = KitLabels::wrapping(QString(), TextStyle::body, BrandPalette::textSecondary);
-        languages = m_languagesSummary;
-    }
+    BoundLocalePicker::Binding binding;
+    binding.selection = [weak] {
+        auto p = weak.lock();
+        return p ? LanguagesEditor::selection(*p) : QSet<LocaleCode>();
+    };
+    binding.setSelection = [weak](const QSet<LocaleCode> &set) {
+        if (auto p = weak.lock())
+            LanguagesEditor::setSelection(*p, set);
+    };
+    binding.defaultLocale = [weak] {
+        auto p = weak.lock();
+        return p ? p->defaultLocale() : LocaleCode();
+    };
+    binding.setDefaultLocale = [weak](const LocaleCode &code) {
+        if (auto p = weak.lock())
+            p->setDefaultLocale(code);
+    };
+    m_languages = new BoundLocalePicker(binding);
+    m_languages->setMinimumHeight(360);
+    m_languages->setMaximumHeight(520);
+    QWidget *languages = m_languages;
     column->addWidget(section(tr("Languages"), languages,
         tr("Add or remove store-supported languages anytime. The default locale is used as the fallback when a "
            "translation is missing.")));
@@ -223,12 +219,7 @@ void ProjectSettingsTabWidget::sync()
     if (m_picker)
         m_picker->model()->refresh();
 
-    if (m_languagesSummary) {
-        QStringList names;
-        for (const LocaleCode &code : project->locales())
-            names << LocaleCode::displayName(code) + (code == project->defaultLocale() ? tr(" (default)") : QString());
-        m_languagesSummary->setText(names.join(QStringLiteral(", ")));
-    }
+    m_languages->sync();
     syncRemovalAlert();
     syncWizard();
 }

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class BoundLocalePicker;
 class CredentialPickerWidget;
 class IconWellWidget;
 class PlatformPicker;
@@ -57,7 +58,7 @@ private:
     QWidget *m_credentialsSection;
     QVBoxLayout *m_credentialsBox;
     CredentialPickerWidget *m_picker = nullptr;
-    QLabel *m_languagesSummary = nullptr;
+    BoundLocalePicker *m_languages = nullptr;
     QPointer<QWidget> m_wizard;
     bool m_removalShown = false;
 };

@@ -4,6 +4,7 @@
 #include "app/model/RemoteFlags.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/Seam.h"
+#include "app/ui/publish/PublishSheetWidget.h"
 
 #include <QHBoxLayout>
 
@@ -13,6 +14,8 @@ void open(QWidget *over, const PublishRequest &request)
 {
     if (const auto &handler = Seam<Handler>::current())
         handler(over, request);
+    else
+        presentPublishSheet(over, request);
 }
 
 Handler setHandler(Handler handler)

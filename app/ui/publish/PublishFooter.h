@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/model/TargetPlatform.h"
+#include "app/ui/publish/PublishStart.h"
 
 #include <QSet>
 #include <QWidget>
@@ -11,9 +12,6 @@
 class BrandButton;
 class Project;
 class Release;
-
-// The content a publish sheet starts with.
-enum class PublishStart { listing, screenshots };
 
 // What a publish button hands the publish sheet: the opener's project and release, the devices
 // and store it was showing, and the content to start with.

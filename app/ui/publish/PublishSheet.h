@@ -15,8 +15,13 @@
 #include "app/publish/UploadItems.h"
 #include "app/publish/UploadRetry.h"
 #include "app/secrets/StoreAccessGap.h"
+#include "app/ui/publish/FlowChips.h"
+#include "app/ui/publish/ListingAutoFix.h"
+#include "app/ui/publish/PublishStart.h"
 
 #include <QCoroTask>
+#include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -152,13 +157,13 @@ public:
     QString projectFolder() const;
 
     // The user's choices.
-    BREVANO_SHEET_STATE(Destination, destination, setDestination, Destination::both)
+    BREVANO_SHEET_STATE(Destination, destination, setDestination, Destination::download)
     BREVANO_SHEET_STATE(QSet<LocaleCode>, selectedLocales, setSelectedLocales)
     BREVANO_SHEET_STATE(QSet<TargetPlatform>, selectedPlatforms, setSelectedPlatforms)
     BREVANO_SHEET_STATE(PublishExporter::ExistingMode, existingMode, setExistingMode,
         PublishExporter::ExistingMode::replace)
     BREVANO_SHEET_STATE(bool, neverTranslate, setNeverTranslate, false)
-    BREVANO_SHEET_STATE(bool, includeScreenshots, setIncludeScreenshots, true)
+    BREVANO_SHEET_STATE(bool, includeScreenshots, setIncludeScreenshots, false)
     BREVANO_SHEET_STATE(bool, includeAppPreviews, setIncludeAppPreviews, false)
     BREVANO_SHEET_STATE(bool, includeCreativeAssets, setIncludeCreativeAssets, false)
     BREVANO_SHEET_STATE(bool, includeListingCopy, setIncludeListingCopy, false)
@@ -167,7 +172,7 @@ public:
     BREVANO_SHEET_STATE(bool, includeFeatureGraphic, setIncludeFeatureGraphic, false)
     BREVANO_SHEET_STATE(bool, includeAppIcon, setIncludeAppIcon, false)
     BREVANO_SHEET_STATE(bool, sendWhatsNewApple, setSendWhatsNewApple, true)
-    BREVANO_SHEET_STATE(bool, sendPromoText, setSendPromoText, false)
+    BREVANO_SHEET_STATE(bool, sendPromoText, setSendPromoText, true)
     BREVANO_SHEET_STATE(bool, sendWhatsNewPlay, setSendWhatsNewPlay, true)
     BREVANO_SHEET_STATE(bool, createReleaseForNotes, setCreateReleaseForNotes, false)
     BREVANO_SHEET_STATE(QSet<AppleDevice>, noteDeviceChoice, setNoteDeviceChoice)
@@ -193,6 +198,21 @@ public:
     BREVANO_SHEET_STATE(std::optional<QString>, lastParentFolder, setLastParentFolder)
     BREVANO_SHEET_STATE(std::optional<QString>, lastExportFolder, setLastExportFolder)
     BREVANO_SHEET_STATE(std::optional<QString>, scopedExportFolder, setScopedExportFolder)
+
+    // The opener's hints and the state of the choosing form, the listing check and the progress
+    // view (PublishSheetChoice.cpp, PublishSheetSteps.cpp).
+    BREVANO_SHEET_STATE(QSet<TargetPlatform>, startDevices, setStartDevices)
+    BREVANO_SHEET_STATE(std::optional<PlatformFamily>, startStore, setStartStore)
+    BREVANO_SHEET_STATE(std::optional<PublishStart>, startWith, setStartWith)
+    BREVANO_SHEET_STATE(bool, includeReleaseBuild, setIncludeReleaseBuild, false)
+    BREVANO_SHEET_STATE(bool, writingTVPrivacyPolicy, setWritingTVPrivacyPolicy, false)
+    BREVANO_SHEET_STATE(std::optional<QString>, tvPrivacyWriteProblem, setTvPrivacyWriteProblem)
+    BREVANO_SHEET_STATE(bool, isPickingExportFolder, setIsPickingExportFolder, false)
+    BREVANO_SHEET_STATE(bool, showLog, setShowLog, false)
+    BREVANO_SHEET_STATE(bool, autoFixRunning, setAutoFixRunning, false)
+    BREVANO_SHEET_STATE(std::optional<QString>, autoFixError, setAutoFixError)
+    // Why the last "Mark selected as already uploaded" could not be saved.
+    BREVANO_SHEET_STATE(std::optional<QString>, manifestSaveError, setManifestSaveError)
 
 #undef BREVANO_SHEET_STATE
 
@@ -245,10 +265,103 @@ public:
     // Whether a launched run or export has not ended yet.
     bool isTaskRunning() const { return m_taskRunning; }
 
+    // ---- The choosing form, its opening, the listing check and the results (PublishSheetChoice.cpp,
+    // PublishSheetSteps.cpp).
+
+    // What the choosing form reaches outside the sheet; every member has a working default.
+    struct ChoiceServices
+    {
+        std::function<bool()> aiReady; // AIClient::isReady
+        ListingAutoFix::Services autoFix;
+        // App name, description, privacy URL, current text, language (TVPrivacyPolicyWriter).
+        std::function<QCoro::Task<QString>(QString, QString, QString, QString, QString)> writeTVPrivacyPolicy;
+        std::function<void(const std::shared_ptr<Project> &)> scheduleVault; // VaultSync
+        std::function<QDateTime()> now; // the current time, UTC
+        // Whether screenshots were sent to a store before (PublishedScreens::hasRecords).
+        std::function<bool(const QString &projectFolder)> hasPublishedScreens;
+    };
+    void setChoiceServices(ChoiceServices services);
+
+    // Opening.
+    void prepare();
+    void applyInitialSelection();
+    QSet<LocaleCode> initialLocales() const;
+    QSet<TargetPlatform> initialPlatforms(const QSet<LocaleCode> &locales) const;
+
+    // What to publish.
+    QString headerTitle() const;
+    QString headerSubtitle() const;
+    Destination releaseNotesDestination() const;
+    bool canSendAppPreviews() const;
+    bool canSendPlayImages() const;
+    bool hasTVPrivacyText() const;
+    // Listing copy turns the privacy policy on with it; off leaves the privacy choice.
+    void chooseListingCopy(bool on);
+    QCoro::Task<void> writeTVPrivacyPolicy();
+
+    // Devices and languages.
+    QList<PlatformFamily> destinationFamilies() const;
+    std::optional<ChipBadge> deviceUploadBadge(TargetPlatform platform) const;
+    std::optional<ChipBadge> localeUploadBadge(const LocaleCode &locale) const;
+    bool isLocaleAlreadyUploaded(const LocaleCode &locale) const;
+    static bool storeSkipsLocale(const LocaleCode &locale, PlatformFamily family);
+    QList<LocaleCode> skippedLocales(PlatformFamily family) const;
+    static QString skipNotice(PlatformFamily family, const QList<LocaleCode> &locales);
+    bool showsStaleTranslationWarning() const;
+    QString staleTranslationWarning() const;
+    int unmarkedCount() const;
+    void markSelectedAsUploaded();
+
+    // Destination and the bottom bar.
+    QList<Destination> offeredDestinations() const;
+    void selectDestination(Destination destination);
+    void destinationChanged();
+    QList<CredentialType> credentialStores() const;
+    bool hasSomethingToSend() const;
+    bool hasFolderContent() const;
+    bool canPublish() const;
+    void primaryAction();
+    void publish();
+    void exportFolderChosen(const QStringList &folders);
+    void releaseExportFolder();
+
+    // Store credential rows; the statuses read the keyring, so they are worked out when
+    // something they depend on changes (refreshCredentialStatuses), not when drawn.
+    struct CredentialStatus
+    {
+        enum class Kind { ready, notConnected, chooseCredential, needsIdentifier };
+        Kind kind = Kind::notConnected;
+        QString text;
+        bool ready() const { return kind == Kind::ready; }
+    };
+    QList<std::shared_ptr<CredentialSet>> credentials(CredentialType store) const;
+    std::optional<QUuid> linkedCredentialID(CredentialType store) const;
+    void linkCredential(CredentialType store, std::optional<QUuid> id);
+    CredentialStatus credentialStatus(CredentialType store) const;
+    void refreshCredentialStatuses();
+    void linkSoleCredentials();
+
+    // Listing-length check and its AI auto-fix.
+    void backToEdit();
+    void startAutoFix();
+    QCoro::Task<void> autoFixListing(QList<ListingViolation> violations);
+    void skipOverLimitLocales(const QSet<LocaleCode> &keeping);
+
+    // After a run.
+    QString finishedTitle(const PublishExporter::Summary &summary) const;
+    QString finishedMessage(const PublishExporter::Summary &summary) const;
+    void retryFailed(const PublishExporter::Summary &summary);
+    void revealFolder(const QString &folder);
+    void closeAfterRun();
+    // The progress log's shown rows (the newest 400).
+    static constexpr int shownLogRows = 400;
+
 Q_SIGNALS:
     void changed();
     // A launched run or export has ended (after its last state change).
     void taskEnded();
+    // The sheet asks to be closed (Done after a run).
+    void closeRequested();
 
 private:
     // The progress state at the start of a run or an export; returns the new task's token.
@@ -262,6 +375,8 @@ private:
     ModelContext &m_context;
     Services m_services;
     bool m_taskRunning = false;
+    ChoiceServices m_choiceServices;
+    QHash<CredentialType, CredentialStatus> m_credentialStatuses;
 };
 
 QString rawValue(PublishSheet::Destination destination);

@@ -88,42 +88,6 @@ FoldableSection foldableSection(
 
 } // namespace MediaParts
 
-SymbolLabel::SymbolLabel(const QString &symbol, const QString &text, TextStyle style, const QColor &color,
-    std::optional<QFont::Weight> weight, QWidget *parent)
-    : QWidget(parent)
-{
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    const int size = TextStyles::spec(style).pixelSize + 2;
-    m_icon = new SymbolIcon(symbol, color, size, this);
-    m_label = KitLabels::wrapping(text, style, color, weight, this);
-    row->addWidget(m_icon, 0, Qt::AlignTop);
-    row->addWidget(m_label, 1);
-}
-
-void SymbolLabel::setText(const QString &text)
-{
-    if (m_label->text() != text)
-        m_label->setText(text);
-}
-
-QString SymbolLabel::text() const
-{
-    return m_label->text();
-}
-
-void SymbolLabel::setSymbol(const QString &symbol)
-{
-    m_icon->setName(symbol);
-}
-
-void SymbolLabel::setColor(const QColor &color)
-{
-    m_icon->setColor(color);
-    KitLabels::setColor(m_label, color);
-}
-
 LanguageSearchField::LanguageSearchField(
     const QString &placeholder, double cornerRadius, QMargins insets, QWidget *parent)
     : QWidget(parent)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ui/kit/SymbolLabel.h"
+
 #include "app/ui/kit/TextStyle.h"
 
 #include <QColor>
@@ -44,25 +46,6 @@ FoldableSection foldableSection(QWidget *owner, QVBoxLayout *outer, const QStrin
     const QString &intro);
 
 } // namespace MediaParts
-
-// A symbol and a plain text beside it (the text wraps); the label of a notice or an error line.
-class SymbolLabel : public QWidget
-{
-    Q_OBJECT
-public:
-    SymbolLabel(const QString &symbol, const QString &text, TextStyle style, const QColor &color,
-        std::optional<QFont::Weight> weight = std::nullopt, QWidget *parent = nullptr);
-
-    void setText(const QString &text);
-    QString text() const;
-    void setSymbol(const QString &symbol);
-    void setColor(const QColor &color);
-    QLabel *label() const { return m_label; }
-
-private:
-    SymbolIcon *m_icon;
-    QLabel *m_label;
-};
 
 // The search field of the language screens: a magnifying glass, the text and, while there is
 // text, a clear button, on a lavender rounded rectangle.

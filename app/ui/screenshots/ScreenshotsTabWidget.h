@@ -49,7 +49,7 @@ private:
     void askRename();
     void askDelete();
 
-    ScreenshotsTab *m_model;
+    QPointer<ScreenshotsTab> m_model; // the host may end the tab before its widget
     Hosted m_hosted;
     AppPreviewSection *m_previews;
     CreativeAssetSection *m_creative;

@@ -14,6 +14,7 @@
 #include "app/ui/kit/GlassCard.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/settings/SettingsComponents.h"
+#include "app/ui/screenshots/MediaParts.h"
 #include "app/ui/settings/WizardParts.h"
 
 #include <QActionGroup>
@@ -235,8 +236,7 @@ AISettingsTabWidget::AISettingsTabWidget(AISettingsTab *model, QWidget *parent)
     card->addWidget(m_modelField);
     card->addWidget(new SymbolLabel(QStringLiteral("info.circle"),
         tr("Which Claude models work is decided 100% by Anthropic and your Claude plan, not by Brevano. If a model "
-           "doesn't respond, pick another one."),
-        BrandPalette::textSecondary, TextStyle::caption, false, card));
+           "doesn't respond, pick another one."), TextStyle::caption, BrandPalette::textSecondary, std::nullopt, card));
     m_token = new BrandInputField(AISettingsTab::tokenPlaceholder(), {true, true, true}, card);
     m_token->setObjectName(QStringLiteral("token"));
     m_token->lineEdit()->setAccessibleName(tr("Claude token"));

@@ -16,6 +16,7 @@
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/settings/SettingsComponents.h"
 #include "app/ui/settings/WizardClipboardChip.h"
+#include "app/ui/screenshots/MediaParts.h"
 #include "app/ui/settings/WizardParts.h"
 #include "app/ui/settings/WizardSecretField.h"
 
@@ -288,15 +289,13 @@ void CredentialWizardViewWidget::buildPage()
         column->addWidget(verifyPanel(page));
 
     m_page.flash = new SymbolLabel(
-        QStringLiteral("wand.and.stars"), QString(), BrandPalette::systemGreen, TextStyle::caption, true, page);
+        QStringLiteral("wand.and.stars"), QString(), TextStyle::caption, BrandPalette::systemGreen, QFont::Bold, page);
     m_page.flash->setObjectName(QStringLiteral("ingestFlash"));
     column->addWidget(m_page.flash);
-    m_page.mismatch = new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), QString(),
-        BrandPalette::systemOrange, TextStyle::caption, false, page);
+    m_page.mismatch = new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), QString(), TextStyle::caption, BrandPalette::systemOrange, std::nullopt, page);
     m_page.mismatch->setObjectName(QStringLiteral("keyIDMismatch"));
     column->addWidget(m_page.mismatch);
-    m_page.saveError = new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), QString(),
-        BrandPalette::systemRed, TextStyle::callout, false, page);
+    m_page.saveError = new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), QString(), TextStyle::callout, BrandPalette::systemRed, std::nullopt, page);
     m_page.saveError->setObjectName(QStringLiteral("saveError"));
     column->addWidget(m_page.saveError);
     m_page.hint = new AIErrorHint({}, page);
@@ -388,8 +387,7 @@ QWidget *CredentialWizardViewWidget::fieldBlock(Field field, QWidget *parent)
             connect(inputs.keyInput, &WizardSecretField::textEdited, model, &CredentialWizardModel::setPlayJSONText);
             connect(inputs.keyInput, &WizardSecretField::fileNameCleared, model,
                 [model] { model->setPlayJSONFileName(std::nullopt); });
-            inputs.account = new SymbolLabel(QStringLiteral("checkmark.seal.fill"), QString(), BrandPalette::systemGreen,
-                TextStyle::caption, false, block);
+            inputs.account = new SymbolLabel(QStringLiteral("checkmark.seal.fill"), QString(), TextStyle::caption, BrandPalette::systemGreen, std::nullopt, block);
             inputs.account->setObjectName(QStringLiteral("serviceAccount"));
             column->addWidget(inputs.account);
         }
@@ -471,7 +469,7 @@ QWidget *CredentialWizardViewWidget::verifyPanel(QWidget *parent)
     column->setContentsMargins(10, 10, 10, 10);
     column->setSpacing(10);
     m_page.verifyMessage = new SymbolLabel(
-        QStringLiteral("info.circle"), QString(), BrandPalette::textSecondary, TextStyle::callout, false, panel);
+        QStringLiteral("info.circle"), QString(), TextStyle::callout, BrandPalette::textSecondary, std::nullopt, panel);
     m_page.verifyMessage->setObjectName(QStringLiteral("verifyMessage"));
     column->addWidget(m_page.verifyMessage);
     m_page.verifyingRow = new QWidget(panel);

@@ -23,6 +23,7 @@
 #include "app/ui/kit/SymbolIcon.h"
 #include "app/ui/settings/CredentialWizardView.h"
 #include "app/ui/settings/SettingsComponents.h"
+#include "app/ui/screenshots/MediaParts.h"
 #include "app/ui/settings/WizardParts.h"
 
 #include <QHBoxLayout>
@@ -280,8 +281,7 @@ CredentialsSettingsTabWidget::CredentialsSettingsTabWidget(CredentialsSettingsTa
         TextStyle::callout, BrandPalette::textSecondary));
     page->addWidget(syncCard);
 
-    m_deleteError = new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), QString(), BrandPalette::systemRed,
-        TextStyle::callout, false, column);
+    m_deleteError = new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), QString(), TextStyle::callout, BrandPalette::systemRed, std::nullopt, column);
     m_deleteError->setObjectName(QStringLiteral("deleteError"));
     page->addWidget(m_deleteError);
 
@@ -365,11 +365,9 @@ QWidget *CredentialsSettingsTabWidget::group(CredentialType type)
         const QString status = CredentialsSettingsTab::rowStatus(*credential);
         QWidget *statusLabel;
         if (status == QLatin1String("Incomplete"))
-            statusLabel = new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), tr("Incomplete"),
-                BrandPalette::systemOrange, TextStyle::caption, false, line);
+            statusLabel = new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), tr("Incomplete"), TextStyle::caption, BrandPalette::systemOrange, std::nullopt, line);
         else if (status == QLatin1String("Verified"))
-            statusLabel = new SymbolLabel(QStringLiteral("checkmark.seal.fill"), tr("Verified"), BrandPalette::systemGreen,
-                TextStyle::caption, false, line);
+            statusLabel = new SymbolLabel(QStringLiteral("checkmark.seal.fill"), tr("Verified"), TextStyle::caption, BrandPalette::systemGreen, std::nullopt, line);
         else
             statusLabel = KitLabels::make(tr("Ready"), TextStyle::caption, BrandPalette::textSecondary, std::nullopt, line);
         statusLabel->setObjectName(QStringLiteral("credentialStatus"));

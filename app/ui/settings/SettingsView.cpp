@@ -1,5 +1,6 @@
 #include "app/ui/settings/SettingsView.h"
 
+#include "app/ui/core/RootView.h"
 #include "app/ui/core/TelemetryScreenBinding.h"
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/BrandButton.h"
@@ -150,4 +151,9 @@ void SettingsWindowChrome::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     AppBackground::paint(painter, rect());
+}
+
+QWidget *makeSettingsWindowChrome(const RootViewScreens::Context &context, std::function<void()> onDone)
+{
+    return new SettingsWindowChrome(context.root.context(), context.profiles, std::move(onDone));
 }

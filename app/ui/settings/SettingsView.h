@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ui/core/RootViewScreens.h"
 #include "app/ui/settings/SettingsHome.h"
 
 #include <QPointer>
@@ -77,3 +78,6 @@ protected:
 private:
     SettingsView *m_view;
 };
+
+// The root view's settings sheet: the chrome over the root view's store.
+QWidget *makeSettingsWindowChrome(const RootViewScreens::Context &context, std::function<void()> onDone);

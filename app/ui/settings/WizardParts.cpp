@@ -153,43 +153,6 @@ bool WizardFieldLabel::isDone() const
     return !m_check->isHidden();
 }
 
-// --- SymbolLabel ----------------------------------------------------------------------------------
-
-SymbolLabel::SymbolLabel(
-    const QString &symbol, const QString &text, const QColor &color, TextStyle style, bool bold, QWidget *parent)
-    : QWidget(parent)
-{
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    const QFont font = TextStyles::font(style, bold ? std::optional(QFont::Bold) : std::nullopt);
-    m_icon = new SymbolIcon(symbol, color, QFontMetrics(font).height() - 2, this);
-    layout->addWidget(m_icon, 0, Qt::AlignTop);
-    m_label = KitLabels::wrapping(text, style, color, bold ? std::optional(QFont::Bold) : std::nullopt, this);
-    layout->addWidget(m_label, 1);
-}
-
-void SymbolLabel::setText(const QString &text)
-{
-    m_label->setText(text);
-}
-
-void SymbolLabel::setSymbol(const QString &symbol)
-{
-    m_icon->setName(symbol);
-}
-
-void SymbolLabel::setColor(const QColor &color)
-{
-    m_icon->setColor(color);
-    KitLabels::setColor(m_label, color);
-}
-
-QString SymbolLabel::text() const
-{
-    return m_label->text();
-}
-
 namespace WizardParts {
 
 CapsuleButton *linkPill(const QString &title, const QUrl &url, bool compact, QWidget *parent)

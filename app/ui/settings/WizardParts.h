@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ui/kit/SymbolLabel.h"
+
 #include "app/ui/kit/TextStyle.h"
 
 #include <QPushButton>
@@ -61,24 +63,6 @@ public:
 
 private:
     SymbolIcon *m_check;
-};
-
-// A symbol and a text in one colour and text style (a label with an icon).
-class SymbolLabel : public QWidget
-{
-    Q_OBJECT
-public:
-    SymbolLabel(const QString &symbol, const QString &text, const QColor &color, TextStyle style, bool bold,
-        QWidget *parent = nullptr);
-    void setText(const QString &text);
-    void setSymbol(const QString &symbol);
-    void setColor(const QColor &color);
-    QString text() const;
-    QLabel *label() const { return m_label; }
-
-private:
-    SymbolIcon *m_icon;
-    QLabel *m_label;
 };
 
 namespace WizardParts {

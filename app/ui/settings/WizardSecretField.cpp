@@ -5,6 +5,7 @@
 #include "app/ui/kit/FilePicker.h"
 #include "app/ui/kit/IconButton.h"
 #include "app/ui/kit/KitLabels.h"
+#include "app/ui/screenshots/MediaParts.h"
 #include "app/ui/settings/WizardParts.h"
 
 #include <QDragEnterEvent>
@@ -118,8 +119,7 @@ WizardSecretField::WizardSecretField(Setup setup, QWidget *parent)
     areaLayout->addLayout(buttons);
     areaLayout->setAlignment(buttons, Qt::AlignTop);
 
-    m_dropLayer = new SymbolLabel(QStringLiteral("arrow.down.doc.fill"), m_setup.dropHint, BrandPalette::brandViolet,
-        TextStyle::callout, true, m_area);
+    m_dropLayer = new SymbolLabel(QStringLiteral("arrow.down.doc.fill"), m_setup.dropHint, TextStyle::callout, BrandPalette::brandViolet, QFont::Bold, m_area);
     m_dropLayer->setObjectName(QStringLiteral("dropHint"));
     m_dropLayer->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_dropLayer->hide();
@@ -132,7 +132,7 @@ WizardSecretField::WizardSecretField(Setup setup, QWidget *parent)
         TextStyle::caption, BrandPalette::textSecondary, std::nullopt, this));
     hint->addStretch(1);
     m_fileName = new SymbolLabel(
-        QStringLiteral("checkmark.seal.fill"), QString(), BrandPalette::systemGreen, TextStyle::caption, false, this);
+        QStringLiteral("checkmark.seal.fill"), QString(), TextStyle::caption, BrandPalette::systemGreen, std::nullopt, this);
     m_fileName->setObjectName(QStringLiteral("keyFileName"));
     m_fileName->hide();
     hint->addWidget(m_fileName);

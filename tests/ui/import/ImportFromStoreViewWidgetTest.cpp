@@ -10,6 +10,7 @@
 #include "app/ui/import/ImportFromStoreViewWidget.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandInputField.h"
+#include "app/ui/kit/SheetHost.h"
 #include "app/ui/kit/WizardHeader.h"
 #include "tests/support/TempProfile.h"
 #include "tests/ui/core/WaitUntil.h"
@@ -41,7 +42,7 @@ protected:
         SecretStore::setShared(previous);
     }
 
-    ImportFromStoreViewWidget *make(bool importFails)
+    ImportFromStoreViewWidget *make(bool importFails, ImportFromStoreViewWidget::Factories factories = {})
     {
         ImportFromStoreView::Services s;
         s.restoreCredentials = [](ModelContext &) { };
@@ -64,7 +65,8 @@ protected:
         };
         ImportFromStoreView::Callbacks callbacks;
         callbacks.dismiss = [this] { ++dismissals; };
-        widget = new ImportFromStoreViewWidget(new ImportFromStoreView(*container->mainContext(), callbacks, s));
+        widget = new ImportFromStoreViewWidget(
+            new ImportFromStoreView(*container->mainContext(), callbacks, s), std::move(factories));
         widget->resize(640, 640);
         widget->show();
         return widget;
@@ -139,4 +141,39 @@ TEST_F(ImportFromStoreViewWidgetTest, DoneWithGapsShowsTheCardsAndClose)
     EXPECT_FALSE(shown("complete"));
     EXPECT_FALSE(shown("running"));
     EXPECT_EQ(dismissals, 0);
+}
+
+TEST_F(ImportFromStoreViewWidgetTest, ConnectOpensTheWizardAndSelectsTheSavedCredential)
+{
+    std::optional<CredentialType> asked;
+    std::function<void(std::shared_ptr<CredentialSet>)> complete;
+    ImportFromStoreViewWidget::Factories factories;
+    factories.credentialWizard = [&](QWidget *over, CredentialType store,
+                                     std::function<void(std::shared_ptr<CredentialSet>)> onComplete) -> QWidget * {
+        asked = store;
+        complete = std::move(onComplete);
+        auto *sheet = new QWidget();
+        SheetHost::of(over)->present(sheet, {QSize(640, 720), QSize(600, 480)});
+        return sheet;
+    };
+    make(false, factories);
+    child<QAbstractButton>("storeCard.ios")->click();
+    ASSERT_TRUE(shown("apple.connect"));
+    child<QAbstractButton>("apple.connect")->click();
+    ASSERT_EQ(asked, CredentialType::appStoreConnect);
+
+    // The wizard saves a key and closes: it is chosen.
+    auto saved = CredentialSet::make("New key", CredentialType::appStoreConnect);
+    container->mainContext()->insert(saved);
+    complete(saved);
+    SheetHost::of(widget)->dismissTop();
+    EXPECT_EQ(widget->model()->ascCredentialID(), saved->id());
+    EXPECT_EQ(widget->model()->wizardStore(), std::nullopt);
+
+    // Cancelled: the sheet goes and nothing changes.
+    widget->model()->connectStore(CredentialType::googlePlay);
+    ASSERT_EQ(asked, CredentialType::googlePlay);
+    SheetHost::of(widget)->dismissTop();
+    EXPECT_EQ(widget->model()->wizardStore(), std::nullopt);
+    EXPECT_EQ(widget->model()->playCredentialID(), std::nullopt);
 }

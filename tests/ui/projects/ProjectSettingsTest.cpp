@@ -3,6 +3,8 @@
 #include "app/model/ModelContext.h"
 #include "app/model/Project.h"
 #include "app/model/RemoteFlags.h"
+#include "app/ui/listing/LocaleSelection.h"
+#include "app/ui/projects/BoundLocalePicker.h"
 #include "app/ui/projects/CredentialPicker.h"
 #include "app/ui/projects/IconWell.h"
 #include "app/ui/projects/LanguagesEditor.h"
@@ -132,6 +134,26 @@ TEST_F(ProjectSettingsTest, LanguagesAreStoredByNameWithTheDefaultInside)
     const LocaleCode before = project->defaultLocale();
     LanguagesEditor::setSelection(*project, {});
     EXPECT_EQ(project->defaultLocale(), before);
+}
+
+TEST_F(ProjectSettingsTest, ThePickerWritesOnlyWhatItChangedAndShowsTheNewDefault)
+{
+    LanguagesEditor::setSelection(*project, {LocaleCode(QStringLiteral("en-US")), LocaleCode(QStringLiteral("fr-FR"))});
+    BoundLocalePicker::Binding binding;
+    binding.selection = [this] { return LanguagesEditor::selection(*project); };
+    binding.setSelection = [this](const QSet<LocaleCode> &set) { LanguagesEditor::setSelection(*project, set); };
+    binding.defaultLocale = [this] { return project->defaultLocale(); };
+    binding.setDefaultLocale = [this](const LocaleCode &code) { project->setDefaultLocale(code); };
+    BoundLocalePicker picker(binding);
+    // Removing the default language: the project picks another, and the picker shows it.
+    picker.selection()->setSelection({LocaleCode(QStringLiteral("fr-FR"))});
+    EXPECT_EQ(project->locales(), QList<LocaleCode> {LocaleCode(QStringLiteral("fr-FR"))});
+    EXPECT_EQ(project->defaultLocale().rawValue, QStringLiteral("fr-FR"));
+    EXPECT_EQ(picker.selection()->defaultLocale().rawValue, QStringLiteral("fr-FR"));
+    // A change made elsewhere shows after sync.
+    LanguagesEditor::setSelection(*project, {LocaleCode(QStringLiteral("fr-FR")), LocaleCode(QStringLiteral("de-DE"))});
+    picker.sync();
+    EXPECT_EQ(picker.selection()->selection().size(), 2);
 }
 
 TEST_F(ProjectSettingsTest, TheIconWellImportsReplacesAndRemoves)

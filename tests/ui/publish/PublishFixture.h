@@ -98,6 +98,9 @@ public:
     std::unique_ptr<PublishSheet> makeSheet()
     {
         auto sheet = std::make_unique<PublishSheet>(project, context(), services());
+        sheet->setDestination(PublishSheet::Destination::both);
+        sheet->setIncludeScreenshots(true);
+        sheet->setSendPromoText(false);
         sheet->setSelectedLocales({en, de});
         sheet->setSelectedPlatforms({TargetPlatform::ios, TargetPlatform::android});
         return sheet;

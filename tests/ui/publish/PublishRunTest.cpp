@@ -131,7 +131,7 @@ protected:
             if (upload.type == "appScreenshots")
                 bytes += upload.received;
         }
-        for (const auto &request : play.server().requests("POST", ".*/images/.*"))
+        for (const auto &request : play.server().requests("POST", "/upload/.*"))
             bytes += request.body.size();
         return int(bytes);
     }
@@ -193,9 +193,11 @@ TEST_F(PublishRunTest, FullPublishThenUnchangedRepublishSendsNoScreenshots)
 
     // Only what changed, nothing changed: the review shows it, and no screenshot is sent again.
     const int bytesAfterFirst = screenshotBytesSent();
+    EXPECT_EQ(play.server().requests("POST", "/upload/.*").size(), 4);
+    EXPECT_GT(bytesAfterFirst, 0);
     const auto screenshotDeletes = [this]() {
         return asc.server().requests("DELETE", "/v1/appScreenshots/.*").size()
-            + play.server().requests("DELETE", ".*/images/.*").size();
+            + play.server().requests("DELETE", ".*/listings/[^/]+/[A-Za-z]+Screenshots.*").size();
     };
     const qsizetype deletesBefore = screenshotDeletes();
     sheet->setExistingMode(PublishExporter::ExistingMode::changedOnly);
@@ -276,7 +278,7 @@ TEST_F(PublishRunTest, StoreFailureKeepsEarlierRecordsAndRetrySendsOnlyUnfinishe
     const auto recordBefore = PublishedScreens::read(projectFolder, PublishStore::play, "phoneScreenshots", en);
     ASSERT_TRUE(recordBefore);
 
-    const int playUploadsBefore = play.server().requests("POST", ".*/images/.*").size();
+    const int playUploadsBefore = play.server().requests("POST", "/upload/.*").size();
     const int ascUploadsBefore = int(asc.uploads().size());
     const std::optional<UploadRetry> retry = sheet->retryCells(first);
     ASSERT_TRUE(retry);
@@ -289,7 +291,7 @@ TEST_F(PublishRunTest, StoreFailureKeepsEarlierRecordsAndRetrySendsOnlyUnfinishe
     EXPECT_FALSE(sheet->summary()->hasProblems());
     EXPECT_EQ(sheet->summary()->ascUploaded, 2);
     EXPECT_EQ(sheet->summary()->playUploaded, 0);
-    EXPECT_EQ(play.server().requests("POST", ".*/images/.*").size(), playUploadsBefore);
+    EXPECT_EQ(play.server().requests("POST", "/upload/.*").size(), playUploadsBefore);
     EXPECT_EQ(int(asc.uploads().size()), ascUploadsBefore + 2);
     ASSERT_EQ(sheet->board()->rows().size(), 1);
     EXPECT_EQ(sheet->board()->rows().first().cells.size(), 1);
@@ -386,6 +388,52 @@ TEST_F(PublishRunTest, EveryDeviceWhoseReleaseNotesCallThrowsShowsItsFailure)
     ASSERT_TRUE(retry);
     EXPECT_EQ(retry->ids(Store::apple, Job::notes()), (QSet<QString> {"en-US", "de-DE"}));
     EXPECT_EQ(events("publish_finished").last().value("outcome"), "partial");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PublishRunTest, OnlyWhatChangedSendsTheReviewedChangesAndRecordsThem)
+{
+    auto sheet = makeSheet();
+    publish(*sheet);
+    ASSERT_TRUE(sheet->summary());
+    const int ascUploadsBefore = int(asc.uploads().size());
+    const auto playUploads = [this]() { return play.server().requests("POST", "/upload/.*").size(); };
+    const qsizetype playUploadsBefore = playUploads();
+    const auto recordBefore = PublishedScreens::read(projectFolder, PublishStore::asc, "APP_IPHONE_67", en);
+    ASSERT_TRUE(recordBefore);
+
+    // Screen 2 of en-US changes on both devices; the stores' own records settle the rest.
+    writeScreen(projectFolder + "/screenshots/source/iphone/en-US/02-screen.png", {1290, 2796}, Qt::darkRed);
+    writeScreen(projectFolder + "/screenshots/source/android-phone/en-US/02-screen.png", {1080, 2400}, Qt::darkRed);
+    sheet->setExistingMode(PublishExporter::ExistingMode::changedOnly);
+    sheet->runStoreUpload();
+    const std::shared_ptr<ScreenReview> review = waitForReview(*sheet);
+    ASSERT_TRUE(review);
+    EXPECT_EQ(review->changedCount(), 2);
+    EXPECT_EQ(review->sendCount(), 2);
+    review->answer(true);
+    waitForRun(*sheet);
+
+    ASSERT_TRUE(sheet->summary()) << sheet->hardError().value_or("").toStdString();
+    EXPECT_FALSE(sheet->summary()->hasProblems());
+    EXPECT_EQ(sheet->summary()->ascUploaded, 1);
+    EXPECT_EQ(int(asc.uploads().size()), ascUploadsBefore + 1);
+    EXPECT_EQ(sheet->summary()->playUploaded, 1);
+    EXPECT_EQ(playUploads(), playUploadsBefore + 1);
+    const auto *row = sheet->board()->row(Store::apple, Job::screenshots(TargetPlatform::ios));
+    ASSERT_TRUE(row);
+    ASSERT_EQ(row->cells.size(), 1);
+    EXPECT_EQ(row->cells[0].id, "en-US");
+    EXPECT_EQ(row->overallState(), State::done());
+    const auto recordAfter = PublishedScreens::read(projectFolder, PublishStore::asc, "APP_IPHONE_67", en);
+    ASSERT_TRUE(recordAfter);
+    ASSERT_EQ(recordAfter->shots.size(), 2);
+    EXPECT_EQ(recordAfter->shots[0], recordBefore->shots[0]);
+    EXPECT_NE(recordAfter->shots[1].remoteID, recordBefore->shots[1].remoteID);
+    EXPECT_EQ(PublishedScreens::read(projectFolder, PublishStore::asc, "APP_IPHONE_67", de)->shots.size(), 2);
 }
 
 } // namespace

@@ -3,7 +3,10 @@
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/screenshots/QuickDesignCard.h"
 #include "app/ui/screenshots/QuickDesignCardWidget.h"
+#include "app/ui/screenshots/QuickDesignHost.h"
+#include "app/ui/screenshots/ScreenshotsTab.h"
 #include "app/ui/screenshots/StagedShotViewerWidget.h"
+#include "tests/support/RunTask.h"
 #include "tests/support/TempProfile.h"
 #include "tests/ui/core/WaitUntil.h"
 #include "tests/ui/kit/KitFakes.h"
@@ -125,4 +128,30 @@ TEST_F(QuickDesignCardWidgetTest, StagedShotsOpenInTheViewerSheet)
     viewer->findChild<QAbstractButton *>("viewerDone")->click();
     EXPECT_FALSE(model->viewing());
     EXPECT_TRUE(uitest::waitUntil([&] { return host->count() == 0; }));
+}
+
+TEST_F(QuickDesignCardWidgetTest, TheTabHostsTheCard)
+{
+    ScreenshotsTab tab(project);
+    QuickDesignCard::Services services = QuickDesignCard::Services::standard();
+    services.chooseStyle = [](std::shared_ptr<Project>, QList<DeviceSlot>, LocaleCode, QList<int>, QSet<QString>, bool,
+                               QuickDesign::Progress, std::shared_ptr<CancelToken>) -> QCoro::Task<std::pair<QString, QString>> {
+        co_return std::make_pair(QStringLiteral("clean"), QStringLiteral("deep"));
+    };
+    std::unique_ptr<QuickDesignCardWidget> card(makeQuickDesignCard(tab, nullptr, services));
+    QuickDesignCard *model = card->model();
+    EXPECT_EQ(model->slots(), tab.deviceSlots());
+    EXPECT_EQ(model->maxScreens(), 10);
+
+    const QString drop = folders.path("drop");
+    writeImage(drop + "/a 01.png", {640, 1136});
+    model->importShots({drop + "/a 01.png"});
+    EXPECT_TRUE(tab.quickDesignPending());
+    const int token = tab.refreshToken();
+    testsupport::runTask(model->design());
+    EXPECT_FALSE(tab.quickDesignPending());
+    EXPECT_GT(tab.refreshToken(), token);
+    EXPECT_EQ(model->refreshToken(), tab.refreshToken());
+    EXPECT_EQ(model->firstFreeScreen(), 2);
+    EXPECT_EQ(tab.screenIndex(), 1);
 }

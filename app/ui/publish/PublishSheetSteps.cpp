@@ -1,0 +1,87 @@
+// The steps around a run: the listing-length check with its AI auto-fix, and the actions of the
+// results.
+
+#include "app/ui/publish/PublishSheet.h"
+
+#include "app/model/Project.h"
+#include "app/ui/kit/FileRevealer.h"
+#include "app/ui/publish/PublishResults.h"
+
+void PublishSheet::backToEdit()
+{
+    m_listingViolations.clear();
+    Q_EMIT changed();
+}
+
+void PublishSheet::startAutoFix()
+{
+    if (m_autoFixRunning)
+        return;
+    m_autoFixError.reset();
+    m_autoFixRunning = true;
+    Q_EMIT changed();
+    QCoro::connect(autoFixListing(m_listingViolations), this, [] {});
+}
+
+QCoro::Task<void> PublishSheet::autoFixListing(QList<ListingViolation> violations)
+{
+    if (!m_choiceServices.now)
+        setChoiceServices({});
+    QPointer self(this);
+    const std::shared_ptr<Project> project = m_project;
+    ListingAutoFix::Services services = m_choiceServices.autoFix;
+    if (!services.aiReady)
+        services.aiReady = m_choiceServices.aiReady;
+    auto task = ListingAutoFix::run(project, std::move(violations), services);
+    const std::optional<QString> note = co_await std::move(task);
+    if (!self)
+        co_return;
+    self->m_listingViolations = project->listing().violations(self->destinationFamilies(), self->m_selectedLocales);
+    self->m_autoFixError = note;
+    self->m_autoFixRunning = false;
+    Q_EMIT self->changed();
+}
+
+void PublishSheet::skipOverLimitLocales(const QSet<LocaleCode> &keeping)
+{
+    m_selectedLocales = keeping;
+    m_listingViolations.clear();
+    Q_EMIT changed();
+    runStoreUpload(std::nullopt);
+}
+
+QString PublishSheet::finishedTitle(const PublishExporter::Summary &summary) const
+{
+    return PublishResults::finishedTitle(summary, m_lastRunWasStoreUpload);
+}
+
+QString PublishSheet::finishedMessage(const PublishExporter::Summary &summary) const
+{
+    return PublishResults::finishedMessage(summary, m_lastRunWasStoreUpload);
+}
+
+void PublishSheet::retryFailed(const PublishExporter::Summary &summary)
+{
+    const QSet<LocaleCode> failed = failedExportLocales(summary);
+    m_summary.reset();
+    Q_EMIT changed();
+    if (m_lastRunWasStoreUpload) {
+        runStoreUpload(retryCells(summary));
+        return;
+    }
+    if (!m_lastParentFolder)
+        return;
+    startExport(*m_lastParentFolder, failed.isEmpty() ? std::nullopt : std::optional(failed));
+}
+
+void PublishSheet::revealFolder(const QString &folder)
+{
+    FileRevealer::reveal(folder);
+}
+
+void PublishSheet::closeAfterRun()
+{
+    m_summary.reset();
+    Q_EMIT changed();
+    Q_EMIT closeRequested();
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// The content a publish sheet starts with.
+enum class PublishStart { listing, screenshots };

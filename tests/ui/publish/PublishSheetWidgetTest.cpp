@@ -1,0 +1,67 @@
+#include "app/ui/kit/BrandButton.h"
+#include "app/ui/publish/PublishSheetWidget.h"
+#include "tests/ui/kit/KitFakes.h"
+#include "tests/ui/publish/PublishFixture.h"
+
+#include <QPushButton>
+
+using namespace publishtest;
+
+namespace {
+
+class PublishSheetWidgetTest : public PublishSheetFixture
+{ };
+
+} // namespace
+
+TEST_F(PublishSheetWidgetTest, TheStepFollowsTheStateAndInterruptionsAreShownOnce)
+{
+    kittest::RecordedAlerts alerts;
+    auto *model = makeSheet().release();
+    PublishSheet::ChoiceServices choice;
+    choice.scheduleVault = [](const std::shared_ptr<Project> &) {};
+    model->setChoiceServices(choice);
+    PublishSheetWidget widget(model);
+    EXPECT_EQ(widget.step(), QStringLiteral("choosing"));
+    auto *primary = widget.findChild<QPushButton *>(QStringLiteral("primaryAction"));
+    ASSERT_NE(primary, nullptr);
+    EXPECT_EQ(primary->text(), QStringLiteral("Publish"));
+
+    model->setListingViolations({{PlatformFamily::apple, de, Listing::Field::name, 40, 30}});
+    widget.rebuildNow();
+    EXPECT_EQ(widget.step(), QStringLiteral("listingCheck"));
+    EXPECT_EQ(widget.findChild<QPushButton *>(QStringLiteral("primaryAction")), nullptr); // no bottom bar
+    auto *skip = widget.findChild<QPushButton *>(QStringLiteral("skipLocales"));
+    ASSERT_NE(skip, nullptr);
+    EXPECT_EQ(skip->text(), QStringLiteral("Skip 1 locale and Publish (1 left)"));
+
+    model->setListingViolations({});
+    model->setInFlight(true);
+    widget.rebuildNow();
+    EXPECT_EQ(widget.step(), QStringLiteral("progress"));
+    EXPECT_NE(widget.findChild<QPushButton *>(QStringLiteral("cancelRun")), nullptr);
+    model->setInFlight(false);
+
+    PublishExporter::Summary summary;
+    summary.ascUploaded = 2;
+    model->setSummary(summary);
+    widget.rebuildNow();
+    EXPECT_EQ(widget.step(), QStringLiteral("success"));
+    summary.translationFailures.append({de, QStringLiteral("offline")});
+    model->setLastRunWasStoreUpload(true);
+    model->setSummary(summary);
+    widget.rebuildNow();
+    EXPECT_EQ(widget.step(), QStringLiteral("results"));
+    // After a store run there is no folder to open.
+    EXPECT_EQ(widget.findChild<QPushButton *>(QStringLiteral("openFolder")), nullptr);
+    EXPECT_NE(widget.findChild<QPushButton *>(QStringLiteral("retryFailed")), nullptr);
+
+    // "Publish failed" once per error; its OK clears it.
+    model->setHardError(QStringLiteral("Nothing to send"));
+    widget.rebuildNow();
+    widget.rebuildNow();
+    ASSERT_EQ(alerts.shown.size(), 1);
+    EXPECT_EQ(alerts.shown.first().alert.title, QStringLiteral("Publish failed"));
+    alerts.answer(0);
+    EXPECT_FALSE(model->hardError());
+}

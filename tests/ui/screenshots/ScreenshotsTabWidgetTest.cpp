@@ -1,0 +1,52 @@
+#include "app/model/Project.h"
+#include "app/model/ProjectScreens.h"
+#include "app/ui/screenshots/ScreenshotsTab.h"
+#include "app/ui/screenshots/ScreenshotsTabWidget.h"
+#include "tests/support/TempProfile.h"
+#include "tests/ui/kit/KitFakes.h"
+
+#include <QComboBox>
+#include <gtest/gtest.h>
+
+namespace {
+
+const LocaleCode en("en-US");
+const LocaleCode de("de-DE");
+
+class ScreenshotsTabWidgetTest : public testsupport::TempProfileTest
+{
+};
+
+TEST_F(ScreenshotsTabWidgetTest, LanguageMenuDeleteQuestionAndHostedPlaces)
+{
+    auto project = Project::make("Sample", {TargetPlatform::ios}, {de, en}, en, "");
+    ScreenshotsTab tab(project);
+    ProjectScreens::setScreenName(*project, "Hero", 2);
+    int hosted = 0;
+    ScreenshotsTabWidget::Hosted places;
+    places.quickDesignCard = [&](ScreenshotsTab &) {
+        ++hosted;
+        return new QWidget;
+    };
+    kittest::RecordedAlerts alerts;
+    ScreenshotsTabWidget widget(&tab, places);
+    EXPECT_EQ(hosted, 1);
+
+    // The menu lists the project's languages in its own order and follows the tab.
+    auto *menu = widget.findChild<QComboBox *>("language");
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->count(), 2);
+    EXPECT_TRUE(menu->itemText(0).endsWith(LocaleCode::displayName(de)));
+    EXPECT_EQ(menu->currentIndex(), 1);
+
+    // Asking to delete shows the question; "Delete" removes the screen.
+    tab.askDelete(2);
+    ASSERT_EQ(alerts.shown.size(), 1);
+    EXPECT_EQ(alerts.shown.first().alert.title, "Delete Screen 2?");
+    alerts.answer(0);
+    EXPECT_FALSE(tab.confirmingDeleteScreen());
+    EXPECT_FALSE(project->screenNames());
+    EXPECT_EQ(tab.screenCount(), 1);
+}
+
+} // namespace

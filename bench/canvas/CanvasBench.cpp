@@ -38,6 +38,7 @@ struct Fixture
 
     explicit Fixture(const QString &theme, const QString &root)
     {
+        QDir().mkpath(root + QStringLiteral("/store"));
         container = ModelContainer::open(root + QStringLiteral("/store/Bench.store"));
         container->mainContext()->setAutosaveDelay(std::nullopt);
         project = Project::make(QStringLiteral("Bench"), {TargetPlatform::ios}, {LocaleCode(QStringLiteral("en-US"))},

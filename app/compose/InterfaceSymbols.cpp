@@ -153,14 +153,6 @@ const QList<Entry> &table()
             R"(path d="M9 15l6.5-6.5M10 8.5h5.5V14" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoi)"
             R"(n="round" stroke-width="2"/></svg>)"},
         // The listing editor and the publish sheet.
-        {"arrow.triangle.branch",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M6 21V13c0-3 2-5 5-5h7M15 5l3 3)"
-            R"(-3 3M6 13c0-3-1-5-3-6" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stro)"
-            R"(ke-width="2"/></svg>)"},
-        {"link",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M10 14a4 4 0 0 0 5.7 0l3.5-3.5a)"
-            R"(4 4 0 0 0-5.7-5.7L12 6.3M14 10a4 4 0 0 0-5.7 0l-3.5 3.5a4 4 0 0 0 5.7 5.7l1.5-1.5" fill="none" strok)"
-            R"(e="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
         {"tag",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M3 12.5V4a1 1 0 0 1 1-1h8.5L21 )"
             R"(11.5 12.5 20z" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width)"
@@ -178,10 +170,6 @@ const QList<Entry> &table()
             R"(1.5-2s0-2.5 1.5-2.5H18a3 3 0 0 0 3-3C21 7 17 3 12 3z" fill="none" stroke="#000" stroke-linecap="roun)"
             R"(d" stroke-linejoin="round" stroke-width="2"/><circle cx="7.5" cy="11" r="1.4"/><circle cx="10.5" cy=)"
             R"("7" r="1.4"/><circle cx="15.5" cy="7.5" r="1.4"/></svg>)"},
-        {"app.dashed",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="3" y="3" width="18" height="18")"
-            R"( rx="5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2" st)"
-            R"(roke-dasharray="3 3"/></svg>)"},
         {"text.append",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M4 5h16M4 9.5h16M4 14h8M17 13v7)"
             R"(M13.5 16.5h7" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width=)"
@@ -199,10 +187,6 @@ const QList<Entry> &table()
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M3 7a2 2 0 0 1 2-2h4l2 2h8a2 2 )"
             R"(0 0 1 2 2v9a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2zM12 10.5v6M9 13.5h6" fill="none" stroke="#000" stroke-line)"
             R"(cap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
-        {"doc.text",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M6 2.5h8l5 5V20a1.5 1.5 0 0 1-1)"
-            R"(.5 1.5h-11A1.5 1.5 0 0 1 5 20V4A1.5 1.5 0 0 1 6.5 2.5zM14 2.5V7.5h5M8.5 12h7M8.5 16h7" fill="none" s)"
-            R"(troke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="1.8"/></svg>)"},
         {"lightbulb",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M9 18h6M10 21h4M12 3a6 6 0 0 0-)"
             R"(3.5 10.9c.6.5 1 1.2 1 2.1h5c0-.9.4-1.6 1-2.1A6 6 0 0 0 12 3z" fill="none" stroke="#000" stroke-linec)"
@@ -247,10 +231,11 @@ const QList<Entry> &table()
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><circle cx="12" cy="12" r="9.5" fill="no)"
             R"(ne" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/><path d="M7.5 12.)"
             R"(5l3 3 6-6.5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width=")"
-            R"(2"/></svg>)"},
-        {"bolt.fill",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M13.5 2 4 13.5h7L10 22l10-12h-7)"
-            R"(z"/></svg>)"},
+            R"(2"/></svg>)"},        {"hand.raised",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M8 12V5.5a1.5 1.5 0 0 1 3 0V11M)"
+            R"(11 11V4a1.5 1.5 0 0 1 3 0v7M14 11V5.5a1.5 1.5 0 0 1 3 0V14c0 4-2.5 7-6.5 7-3 0-4.5-2-6-5l-1.3-2.6a1.)"
+            R"(4 1.4 0 0 1 2.4-1.4L8 14" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" s)"
+            R"(troke-width="1.8"/></svg>)"},
         {"arrow.clockwise",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M19.5 12a7.5 7.5 0 1 1-2.2-5.3")"
             R"( fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2.2"/><path )"
@@ -268,13 +253,49 @@ const QList<Entry> &table()
             R"(" cy="12" rx="4" ry="9.5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" s)"
             R"(troke-width="1.8"/><path d="M2.5 12h19M4 7.2h16M4 16.8h16" fill="none" stroke="#000" stroke-linecap=)"
             R"("round" stroke-linejoin="round" stroke-width="1.6"/></svg>)"},
+        // The Quick Design card: its actions and the device rows.
+        {"square.and.arrow.down.on.square",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M8 8.5H6.5A2.5 2.5 0 0 0 4 11v8)"
+            R"(.5A2.5 2.5 0 0 0 6.5 22h11a2.5 2.5 0 0 0 2.5-2.5V11a2.5 2.5 0 0 0-2.5-2.5H16M12 2v13M8 11l4 4 4-4" f)"
+            R"(ill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
+        {"xmark.circle",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><circle cx="12" cy="12" r="9.5" fill="no)"
+            R"(ne" stroke="#000" stroke-width="2"/><path d="M8.5 8.5l7 7M15.5 8.5l-7 7" fill="none" stroke="#000" s)"
+            R"(troke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
+        {"plus.rectangle.on.rectangle",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M6 4.5h11.5A2.5 2.5 0 0 1 20 7v)"
+            R"(9M4 8h12a2 2 0 0 1 2 2v9.5a2 2 0 0 1-2 2H4a2 2 0 0 1-2-2V10a2 2 0 0 1 2-2zM10 11.5v6M7 14.5h6" fill=)"
+            R"("none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
+        {"arrow.counterclockwise",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M4.5 12a7.5 7.5 0 1 0 2.2-5.3L4)"
+            R"(.5 9" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/><pa)"
+            R"(th d="M4.5 4v5h5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-wi)"
+            R"(dth="2"/></svg>)"},
+        {"arrow.triangle.2.circlepath",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M4 11a8 8 0 0 1 14-4.5M20 13a8 )"
+            R"(8 0 0 1-14 4.5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-widt)"
+            R"(h="2"/><path d="M18.5 2.5v4.2h-4.2M5.5 21.5v-4.2h4.2" fill="none" stroke="#000" stroke-linecap="roun)"
+            R"(d" stroke-linejoin="round" stroke-width="2"/></svg>)"},
+        {"text.cursor",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M8 3h2.5a1.5 1.5 0 0 1 1.5 1.5V)"
+            R"(19.5A1.5 1.5 0 0 1 10.5 21H8M16 3h-2.5A1.5 1.5 0 0 0 12 4.5M16 21h-2.5a1.5 1.5 0 0 1-1.5-1.5M9.5 12h)"
+            R"(5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
+        {"arrow.uturn.backward",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M9 14.5L4 9.5l5-5M4 9.5h10a6 6 )"
+            R"(0 0 1 0 12h-3" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width)"
+            R"(="2"/></svg>)"},
+        {"questionmark.circle.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M12 1.5a10.)"
+            R"(5 10.5 0 1 0 0 21a10.5 10.5 0 1 0 0-21zM12 15.6a1.4 1.4 0 1 0 0 2.8a1.4 1.4 0 1 0 0-2.8zM8.4 9.4a3.6)"
+            R"( 3.6 0 1 1 5.3 3.2c-.7.4-.9.7-.9 1.4v.3h-1.8V14c0-1.4.6-2.1 1.6-2.7a1.8 1.8 0 1 0-2.4-1.9z"/></svg>)"},
+        {"arrow.up.left.and.arrow.down.right",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M4 10V4h6M4 4l6.5 6.5M20 14v6h-)"
+            R"(6M20 20l-6.5-6.5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-wi)"
+            R"(dth="2"/></svg>)"},
+        {"chevron.left",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M15.5 5l-7 7 7 7" fill="none" s)"
+            R"(troke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2.8"/></svg>)"},
         // Upload board and screen review.
-        {"circle",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><circle cx="12" cy="12" r="9" fill="none)"
-            R"(" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
-        {"checkmark.circle.fill",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M12 2.5a9.5)"
-            R"( 9.5 0 1 0 0 19a9.5 9.5 0 1 0 0-19zM6.4 12.4l1.6-1.6 2.6 2.6 5.5-5.5 1.6 1.6-7.1 7.1z"/></svg>)"},
         {"minus.circle",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><circle cx="12" cy="12" r="9" fill="none)"
             R"(" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/><path d="M7.5 12h9")"
@@ -293,19 +314,6 @@ const QList<Entry> &table()
             R"("17" rx="2.5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width=)"
             R"("1.8"/><path d="M7.5 3.5v17M16.5 3.5v17M3.5 8h4M3.5 12h4M3.5 16h4M16.5 8h4M16.5 12h4M16.5 16h4" fill)"
             R"(="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="1.6"/></svg>)"},
-        {"smartphone",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="6.5" y="2.5" width="11" height=)"
-            R"("19" rx="2.5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width=)"
-            R"("1.8"/><path d="M10.5 18.5h3" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="roun)"
-            R"(d" stroke-width="1.8"/></svg>)"},
-        {"text.alignleft",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M4 6h16M4 10h11M4 14h16M4 18h9")"
-            R"( fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
-        {"hand.raised",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M8 12V5.5a1.5 1.5 0 0 1 3 0V11M)"
-            R"(11 10.5V4a1.5 1.5 0 0 1 3 0v6.5M14 10.5V5.5a1.5 1.5 0 0 1 3 0V14a7 7 0 0 1-7 7h-.5a6 6 0 0 1-4.6-2.2)"
-            R"(L3.6 15.2a1.5 1.5 0 0 1 2.3-1.9L8 15.5V8a1.5 1.5 0 0 1 3 0" fill="none" stroke="#000" stroke-linecap)"
-            R"(="round" stroke-linejoin="round" stroke-width="1.6"/></svg>)"},
         {"photo.on.rectangle",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="6.5" y="6.5" width="15" height=)"
             R"("12" rx="2" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="1)"
@@ -318,10 +326,6 @@ const QList<Entry> &table()
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="4" y="4" width="16" height="16")"
             R"( rx="4.5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/)"
             R"(></svg>)"},
-        {"exclamationmark.triangle.fill",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M12 2.8c.7 )"
-            R"(0 1.3.4 1.7 1l8.1 14.3c.8 1.4-.2 3.1-1.8 3.1H4c-1.6 0-2.6-1.7-1.8-3.1L10.3 3.8c.4-.6 1-1 1.7-1zM10.9)"
-            R"( 8.5h2.2l-.3 6h-1.6zM12 16a1.3 1.3 0 1 0 0 2.6a1.3 1.3 0 1 0 0-2.6z"/></svg>)"},
         {"arrow.right",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M4 12h15M13 6l6 6-6 6" fill="no)"
             R"(ne" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2.2"/></svg>)"},
@@ -340,15 +344,80 @@ const QList<Entry> &table()
             R"("11" rx="3" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="1)"
             R"(.8"/><path d="M9 6.5l.6-3.5h4.8l.6 3.5M9 17.5l.6 3.5h4.8l.6-3.5" fill="none" stroke="#000" stroke-li)"
             R"(necap="round" stroke-linejoin="round" stroke-width="1.6"/></svg>)"},
-        {"visionpro",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M6.5 7h11a4.5 4.5 0 0 1 4.5 4.5)"
-            R"(v.5a5 5 0 0 1-5 5c-1.8 0-2.8-1.5-5-1.5S8.8 17 7 17a5 5 0 0 1-5-5v-.5A4.5 4.5 0 0 1 6.5 7z" fill="non)"
-            R"(e" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="1.8"/></svg>)"},
         {"rectangle.split.2x1",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="2.5" y="5" width="19" height="1)"
             R"(4" rx="2.5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="1)"
             R"(.8"/><path d="M12 5v14" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" str)"
             R"(oke-width="1.8"/></svg>)"},
+        // Settings and the credential wizard.
+        {"xmark.circle.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M12 1.5a10.)"
+            R"(5 10.5 0 1 1 0 21a10.5 10.5 0 1 1 0-21zM8.2 6.8L6.8 8.2 10.6 12l-3.8 3.8 1.4 1.4 3.8-3.8 3.8 3.8 1.4)"
+            R"(-1.4-3.8-3.8 3.8-3.8-1.4-1.4-3.8 3.8z"/></svg>)"},
+        {"info.circle.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M12 1.5a10.)"
+            R"(5 10.5 0 1 1 0 21a10.5 10.5 0 1 1 0-21zM10.9 10v7.5h2.2V10zM12 5.8a1.4 1.4 0 1 0 0 2.8a1.4 1.4 0 1 0)"
+            R"( 0-2.8z"/></svg>)"},
+        {"arrow.down.doc.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M6 1.5h8l6 )"
+            R"(6V20a2.5 2.5 0 0 1-2.5 2.5h-11A2.5 2.5 0 0 1 4 20V4A2.5 2.5 0 0 1 6 1.5zM11 9v6.2l-2.6-2.6-1.4 1.4 5)"
+            R"( 5 5-5-1.4-1.4-2.6 2.6V9z"/></svg>)"},
+        {"arrow.up.doc",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M6.5 2h7.5l5.5 5.5v12A2.5 2.5 0)"
+            R"( 0 1 17 22H6.5A2.5 2.5 0 0 1 4 19.5v-15A2.5 2.5 0 0 1 6.5 2z" fill="none" stroke="#000" stroke-linec)"
+            R"(ap="round" stroke-linejoin="round" stroke-width="1.9"/><path d="M11.8 18v-8M8.5 13l3.3-3.3 3.3 3.3" )"
+            R"(fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
+        {"chevron.left.forwardslash.chevron.right",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M7 6.5L1.8 12 7 17.5M17 6.5l5.2)"
+            R"( 5.5-5.2 5.5M14 4.5l-4 15" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" )"
+            R"(stroke-width="2.2"/></svg>)"},
+        {"person.crop.circle.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M12 1.5a10.)"
+            R"(5 10.5 0 1 1 0 21a10.5 10.5 0 1 1 0-21zM12 5.5a3.8 3.8 0 1 0 0 7.6a3.8 3.8 0 1 0 0-7.6zM5.4 18.3c1.5)"
+            R"( 1.9 3.9 3.2 6.6 3.2s5.1-1.3 6.6-3.2c-1.3-2-3.8-3.3-6.6-3.3s-5.3 1.3-6.6 3.3z"/></svg>)"},
+        {"icloud",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M7 19h10.5a4.5 4.5 0 0 0 .6-8.9)"
+            R"(6A6 6 0 0 0 6.6 9.2 5 5 0 0 0 7 19z" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoi)"
+            R"(n="round" stroke-width="2"/></svg>)"},
+        {"key.icloud",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M7 17h10.5a4 4 0 0 0 .5-7.96A5.)"
+            R"(5 5.5 0 0 0 7.3 8.2 4.5 4.5 0 0 0 7 17z" fill="none" stroke="#000" stroke-linecap="round" stroke-lin)"
+            R"(ejoin="round" stroke-width="1.9"/><circle cx="9.5" cy="12.5" r="1.6" fill="none" stroke="#000" strok)"
+            R"(e-linecap="round" stroke-linejoin="round" stroke-width="1.6"/><path d="M11.1 12.5h4.4M14 12.5v1.6" f)"
+            R"(ill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="1.6"/></svg>)"},
+        {"square.and.arrow.up",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M8 9.5H6.5A1.5 1.5 0 0 0 5 11v9)"
+            R"(a1.5 1.5 0 0 0 1.5 1.5h11A1.5 1.5 0 0 0 19 20v-9a1.5 1.5 0 0 0-1.5-1.5H16M12 14.5V2.5M8.3 6L12 2.3 1)"
+            R"(5.7 6" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/></)"
+            R"(svg>)"},
+        {"graduationcap.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M12 3L.8 9 12 15l9-4.8V16h2V9zM)"
+            R"(5.5 13.6v3.6c0 1.6 2.9 3.3 6.5 3.3s6.5-1.7 6.5-3.3v-3.6L12 17.1z"/></svg>)"},
+        {"hand.raised.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M8 4.2a1.5 1.5 0 0 1 3 0V11h.6V)"
+            R"(2.8a1.5 1.5 0 0 1 3 0V11h.6V4.3a1.5 1.5 0 0 1 3 0v9.6l1.1-2.2a1.6 1.6 0 0 1 2.8 1.5l-3 6.3A6.5 6.5 0)"
+            R"( 0 1 13.2 23h-1.4A6.8 6.8 0 0 1 5 16.2V7.3a1.5 1.5 0 0 1 3 0V12h.0z"/></svg>)"},
+        {"doc.text.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M6 1.5h8l6 )"
+            R"(6V20a2.5 2.5 0 0 1-2.5 2.5h-11A2.5 2.5 0 0 1 4 20V4A2.5 2.5 0 0 1 6 1.5zM8 11v1.8h8V11zM8 14.8v1.8h8)"
+            R"(v-1.8zM8 18.6v1.6h5v-1.6z"/></svg>)"},
+        {"envelope.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M2 6.2A2.2 2.2 0 0 1 4.2 4h15.6)"
+            R"(A2.2 2.2 0 0 1 22 6.2v.4l-10 6.3L2 6.6zM2 8.9l10 6.2 10-6.2v8.9a2.2 2.2 0 0 1-2.2 2.2H4.2A2.2 2.2 0 )"
+            R"(0 1 2 17.8z"/></svg>)"},
+        {"arrow.up.right",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M6 18L18 6M8.5 6H18v9.5" fill=")"
+            R"(none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2.4"/></svg>)"},
+        {"plus.circle.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M12 1.5a10.)"
+            R"(5 10.5 0 1 1 0 21a10.5 10.5 0 1 1 0-21zM10.9 6.5v4.4H6.5v2.2h4.4v4.4h2.2v-4.4h4.4v-2.2h-4.4V6.5z"/><)"
+            R"(/svg>)"},
+        {"cpu",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="5.5" y="5.5" width="13" height=)"
+            R"("13" rx="2" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2)"
+            R"("/><rect x="9.2" y="9.2" width="5.6" height="5.6" rx="1"/><path d="M9 2v3.5M15 2v3.5M9 18.5V22M15 18)"
+            R"(.5V22M2 9h3.5M2 15h3.5M18.5 9H22M18.5 15H22" fill="none" stroke="#000" stroke-linecap="round" stroke)"
+            R"(-linejoin="round" stroke-width="1.8"/></svg>)"},
     };
     return entries;
 }

@@ -1,7 +1,9 @@
 #include "app/compose/SymbolCatalog.h"
 
+#include "app/compose/EditorSymbols.h"
 #include "app/compose/InterfaceSymbols.h"
 #include "app/compose/MediaSymbols.h"
+#include "app/compose/ProjectSymbols.h"
 #include "app/compose/StackLayout.h"
 
 #include <QImage>
@@ -52,29 +54,43 @@ const Symbol symbols[] = {
 
 } // namespace
 
-QByteArray SymbolCatalog::svg(QStringView name)
+// Every table of named icons, in lookup order: the first table naming a symbol wins.
+template <typename Visit>
+static void forEachSymbol(Visit &&visit)
 {
     for (const auto &symbol : symbols)
-        if (name == QLatin1StringView(symbol.name))
-            return QByteArray(symbol.svg);
-    for (const auto &symbol : InterfaceSymbols::table())
-        if (name == QLatin1StringView(symbol.name))
-            return QByteArray(symbol.svg);
-    for (const auto &symbol : MediaSymbols::table())
-        if (name == QLatin1StringView(symbol.name))
-            return QByteArray(symbol.svg);
-    return {};
+        if (!visit(symbol.name, QByteArray(symbol.svg)))
+            return;
+    for (const auto *table : {&InterfaceSymbols::table(), &MediaSymbols::table(), &ProjectSymbols::table()})
+        for (const auto &symbol : *table)
+            if (!visit(symbol.name, QByteArray(symbol.svg)))
+                return;
+    for (const auto &symbol : EditorSymbols::table())
+        if (!visit(symbol.name, symbol.svg))
+            return;
+}
+
+QByteArray SymbolCatalog::svg(QStringView name)
+{
+    QByteArray found;
+    forEachSymbol([&](const char *symbolName, const QByteArray &svg) {
+        if (name != QLatin1StringView(symbolName))
+            return true;
+        found = svg;
+        return false;
+    });
+    return found;
 }
 
 QStringList SymbolCatalog::names()
 {
     QStringList list;
-    for (const auto &symbol : symbols)
-        list << QString::fromLatin1(symbol.name);
-    for (const auto &symbol : InterfaceSymbols::table())
-        list << QString::fromLatin1(symbol.name);
-    for (const auto &symbol : MediaSymbols::table())
-        list << QString::fromLatin1(symbol.name);
+    forEachSymbol([&](const char *symbolName, const QByteArray &) {
+        const QString name = QString::fromLatin1(symbolName);
+        if (!list.contains(name))
+            list << name;
+        return true;
+    });
     return list;
 }
 

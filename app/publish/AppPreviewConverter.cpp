@@ -64,22 +64,6 @@ struct OutputDeleter
         avformat_free_context(c);
     }
 };
-struct CodecDeleter
-{
-    void operator()(AVCodecContext *c) const { avcodec_free_context(&c); }
-};
-struct FrameDeleter
-{
-    void operator()(AVFrame *f) const { av_frame_free(&f); }
-};
-struct PacketDeleter
-{
-    void operator()(AVPacket *p) const { av_packet_free(&p); }
-};
-struct SwsDeleter
-{
-    void operator()(SwsContext *c) const { sws_freeContext(c); }
-};
 struct SwrDeleter
 {
     void operator()(SwrContext *c) const { swr_free(&c); }
@@ -90,9 +74,10 @@ struct FifoDeleter
 };
 
 using Output = std::unique_ptr<AVFormatContext, OutputDeleter>;
-using Codec = std::unique_ptr<AVCodecContext, CodecDeleter>;
-using Frame = std::unique_ptr<AVFrame, FrameDeleter>;
-using Packet = std::unique_ptr<AVPacket, PacketDeleter>;
+using VideoInput::Codec;
+using VideoInput::Frame;
+using VideoInput::Packet;
+using VideoInput::SwsDeleter;
 
 Frame newFrame()
 {

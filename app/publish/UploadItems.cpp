@@ -6,6 +6,7 @@
 #include "app/model/MediaFiles.h"
 #include "app/model/Project.h"
 #include "app/model/Release.h"
+#include "app/publish/AppPreviewCheck.h"
 #include "app/model/ScreenshotSize.h"
 #include "app/play/PlayVerifier.h"
 
@@ -128,34 +129,21 @@ QList<PlayUploader::FeatureGraphicItem> featureGraphicItems(const QString &rende
     return items;
 }
 
-std::optional<AppPreviewSpec> previewSpec(TargetPlatform platform)
+PreviewChecker appPreviewCheck()
 {
-    using Size = AppPreviewSpec::PixelSize;
-    switch (platform) {
-    case TargetPlatform::ios:
-        return AppPreviewSpec {QStringLiteral("IPHONE_67"), {Size {886, 1920}, Size {1920, 886}}, false};
-    case TargetPlatform::iphoneDuo:
-        return AppPreviewSpec {QStringLiteral("IPHONE_DUO"), {Size {886, 1920}, Size {1920, 886}}, false};
-    case TargetPlatform::ipados:
-        return AppPreviewSpec {QStringLiteral("IPAD_PRO_3GEN_129"), {Size {1200, 1600}, Size {1600, 1200}}, false};
-    case TargetPlatform::macos:
-        return AppPreviewSpec {QStringLiteral("DESKTOP"), {Size {1920, 1080}}, true};
-    case TargetPlatform::tvos:
-        return AppPreviewSpec {QStringLiteral("APPLE_TV"), {Size {1920, 1080}}, true};
-    case TargetPlatform::visionos:
-        return AppPreviewSpec {QStringLiteral("APPLE_VISION_PRO"), {Size {3840, 2160}}, true};
-    case TargetPlatform::watchos:
-    case TargetPlatform::android:
-    case TargetPlatform::androidTablet:
-    case TargetPlatform::chromeOS:
-        return std::nullopt;
-    }
-    return std::nullopt;
+    return [](QString path, AppPreviewSpec spec) -> QCoro::Task<QStringList> {
+        const VideoFacts facts = co_await AppPreviewCheck::readFacts(path);
+        QStringList messages;
+        for (const AppPreviewCheck::Problem &problem : AppPreviewCheck::problems(facts, spec))
+            messages.append(problem.message);
+        co_return messages;
+    };
 }
 
 QCoro::Task<PreviewGroups> appPreviewGroups(Choices choices, QSet<LocaleCode> locales, PreviewChecker check)
 {
     PreviewGroups result;
+    const PreviewChecker checker = check ? check : appPreviewCheck();
     QList<LocaleCode> storeLocales;
     for (const LocaleCode &locale : StoreCodes::sortedLocales(locales)) {
         if (isAppStoreLocale(locale))
@@ -164,7 +152,7 @@ QCoro::Task<PreviewGroups> appPreviewGroups(Choices choices, QSet<LocaleCode> lo
     for (TargetPlatform platform : choices.project->availablePlatforms()) {
         if (!choices.selectedPlatforms.contains(platform))
             continue;
-        const std::optional<AppPreviewSpec> spec = previewSpec(platform);
+        const std::optional<AppPreviewSpec> spec = AppPreviewSpec::spec(platform);
         if (!spec)
             continue;
         for (const LocaleCode &locale : storeLocales) {
@@ -176,7 +164,7 @@ QCoro::Task<PreviewGroups> appPreviewGroups(Choices choices, QSet<LocaleCode> lo
             for (const QString &file : files) {
                 std::optional<QString> reason;
                 try {
-                    const QStringList problems = check ? co_await check(file, *spec) : QStringList();
+                    const QStringList problems = co_await checker(file, *spec);
                     if (!problems.isEmpty())
                         reason = problems.first();
                 } catch (...) {

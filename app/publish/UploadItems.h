@@ -59,12 +59,11 @@ PlayUploader::UploadPlan playScreenshotPlan(const QString &screenshotsFolder, co
 // The first PNG or JPEG of each locale folder of "feature-graphic".
 QList<PlayUploader::FeatureGraphicItem> featureGraphicItems(const QString &renderFolder);
 
-// The preview rule of a platform; none for Apple Watch and the Google platforms.
-std::optional<AppPreviewSpec> previewSpec(TargetPlatform platform);
-
 // Checks one video against a rule: the problem messages (empty when it passes); throws when the
 // file cannot be read as a video.
 using PreviewChecker = std::function<QCoro::Task<QStringList>(QString path, AppPreviewSpec spec)>;
+// The App Store's preview rules: the video's facts read off the main thread, then its problems.
+PreviewChecker appPreviewCheck();
 
 struct SkippedPreview
 {
@@ -79,7 +78,8 @@ struct PreviewGroups
     QList<SkippedPreview> skipped;
 };
 
-// The previews of the selected Apple platforms that pass their checks, one video at a time.
+// The previews of the selected Apple platforms that pass their checks, one video at a time
+// (`check` unset: appPreviewCheck).
 QCoro::Task<PreviewGroups> appPreviewGroups(Choices choices, QSet<LocaleCode> locales, PreviewChecker check);
 
 // Stored or drawn header and search images per App Store locale, header first.

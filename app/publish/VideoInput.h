@@ -4,7 +4,9 @@
 // code under app/publish/ that already includes the FFmpeg headers.
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
 }
 
 #include <QString>
@@ -17,6 +19,26 @@ struct InputDeleter
     void operator()(AVFormatContext *c) const { avformat_close_input(&c); }
 };
 using Input = std::unique_ptr<AVFormatContext, InputDeleter>;
+
+struct CodecDeleter
+{
+    void operator()(AVCodecContext *c) const { avcodec_free_context(&c); }
+};
+struct FrameDeleter
+{
+    void operator()(AVFrame *f) const { av_frame_free(&f); }
+};
+struct PacketDeleter
+{
+    void operator()(AVPacket *p) const { av_packet_free(&p); }
+};
+struct SwsDeleter
+{
+    void operator()(SwsContext *c) const { sws_freeContext(c); }
+};
+using Codec = std::unique_ptr<AVCodecContext, CodecDeleter>;
+using Frame = std::unique_ptr<AVFrame, FrameDeleter>;
+using Packet = std::unique_ptr<AVPacket, PacketDeleter>;
 
 // Opens a movie file for reading with the demuxers limited to the QuickTime / MP4 family and the
 // protocols to plain files, so a crafted file can neither name another demuxer (playlists,

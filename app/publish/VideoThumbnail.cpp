@@ -22,28 +22,16 @@ namespace {
     throw AppPreviewCheck::ReadError(AppPreviewCheck::ReadError::Kind::unreadable, detail);
 }
 
-struct CodecDeleter
-{
-    void operator()(AVCodecContext *c) const { avcodec_free_context(&c); }
-};
-struct FrameDeleter
-{
-    void operator()(AVFrame *f) const { av_frame_free(&f); }
-};
-struct PacketDeleter
-{
-    void operator()(AVPacket *p) const { av_packet_free(&p); }
-};
-struct SwsDeleter
-{
-    void operator()(SwsContext *c) const { sws_freeContext(c); }
-};
+using VideoInput::Codec;
+using VideoInput::Frame;
+using VideoInput::Packet;
+using VideoInput::SwsDeleter;
 
 // Decodes packets of the stream until one picture comes out (or the file ends).
-std::unique_ptr<AVFrame, FrameDeleter> firstPicture(AVFormatContext *input, const AVStream *stream, AVCodecContext *decoder)
+Frame firstPicture(AVFormatContext *input, const AVStream *stream, AVCodecContext *decoder)
 {
-    std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
-    std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
+    Frame frame(av_frame_alloc());
+    Packet packet(av_packet_alloc());
     if (!frame || !packet)
         unreadable(QStringLiteral("out of memory"));
     bool ended = false;
@@ -78,11 +66,14 @@ QImage readBlocking(const QString &path, int maxSide)
     const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec)
         unreadable(QStringLiteral("no decoder"));
-    std::unique_ptr<AVCodecContext, CodecDeleter> decoder(avcodec_alloc_context3(codec));
+    Codec decoder(avcodec_alloc_context3(codec));
     if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0)
         unreadable(QStringLiteral("decoder parameters"));
     decoder->pkt_timebase = stream->time_base;
     decoder->thread_count = 1; // one still: threads only add start-up work
+    // A 200-pixel still needs no deblocking and none of the exact decoding steps.
+    decoder->skip_loop_filter = AVDISCARD_ALL;
+    decoder->flags2 |= AV_CODEC_FLAG2_FAST;
     if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
         unreadable(QStringLiteral("open decoder"));
 

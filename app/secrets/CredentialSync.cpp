@@ -215,6 +215,13 @@ void CredentialSync::writeMeta(const Meta &meta)
         qCWarning(lcCredentials) << "writing a credential record failed, status" << static_cast<int>(status);
 }
 
+void CredentialSync::deleteMeta(const QUuid &credentialID)
+{
+    const Status status = SecretStore::shared()->remove(Keychain::dataProtection, scopedMetaService(), accountOf(credentialID));
+    if (status != Status::success && status != Status::itemNotFound)
+        qCWarning(lcCredentials) << "removing a credential record failed, status" << static_cast<int>(status);
+}
+
 void CredentialSync::publishMeta(const CredentialSet &credential)
 {
     if (!isSyncEnabled() || credential.type() == CredentialType::github)

@@ -60,6 +60,9 @@ public:
     static QList<Meta> readAllMeta();
     // Replaces the record's item; failures are swallowed.
     static void writeMeta(const Meta &meta);
+    // Removes the credential's metadata item; a missing item is not an error, and a failure is
+    // only logged (the record of a deleted credential is skipped by every reader without a secret).
+    static void deleteMeta(const QUuid &credentialID);
     // Writes the credential's metadata item when sync is on; GitHub credentials never get one.
     static void publishMeta(const CredentialSet &credential);
     // Two-way reconciliation of the context with the metadata items: rows are made for records

@@ -13,6 +13,7 @@
 #include <QSet>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -457,11 +458,16 @@ KeyBundle::ApplyResult KeyBundle::apply(const Payload &payload, ProfileAccess &p
         try {
             profile.insertCredential(credential);
             ++result.credentialsAdded;
-        } catch (const std::exception &) { }
+        } catch (const std::exception &) {
+            ++result.credentialsFailed;
+        }
     }
     try {
         profile.saveCredentials();
-    } catch (const std::exception &) { }
+    } catch (const std::exception &) {
+        // Nothing inserted was stored.
+        result.credentialsFailed += std::exchange(result.credentialsAdded, 0);
+    }
 
     for (const Secret &secret : payload.secrets) {
         // What this computer has wins; a legacy copy is moved across and the bundle's bytes dropped.
@@ -470,14 +476,18 @@ KeyBundle::ApplyResult KeyBundle::apply(const Payload &payload, ProfileAccess &p
         try {
             profile.writeSecret(secret.data, secret.id);
             ++result.secretsAdded;
-        } catch (const std::exception &) { }
+        } catch (const std::exception &) {
+            ++result.secretsFailed;
+        }
     }
 
     if (payload.claudeToken && !orDefault([&] { return profile.subscriptionToken(); }, std::optional<QByteArray>())) {
         try {
             profile.setSubscriptionToken(*payload.claudeToken);
             result.tokenRestored = true;
-        } catch (const std::exception &) { }
+        } catch (const std::exception &) {
+            result.tokenFailed = true;
+        }
     }
     return result;
 }

@@ -108,6 +108,13 @@ public:
         int credentialsAdded = 0;
         int secretsAdded = 0;
         bool tokenRestored = false;
+        // What the profile refused (a failed insert or save, a keyring that refused the write):
+        // not on this computer after the apply.
+        int credentialsFailed = 0;
+        int secretsFailed = 0;
+        bool tokenFailed = false;
+
+        int failedCount() const { return credentialsFailed + secretsFailed + (tokenFailed ? 1 : 0); }
 
         friend bool operator==(const ApplyResult &, const ApplyResult &) = default;
     };
@@ -157,7 +164,8 @@ public:
     // password does not open it.
     static Payload open(QByteArrayView file, const QString &password);
 
-    // Adds what the profile lacks; never overwrites and never fails.
+    // Adds what the profile lacks; never overwrites and never throws: what could not be added is
+    // counted.
     static ApplyResult apply(const Payload &payload, ProfileAccess &profile);
 
     // 32 bytes of PBKDF2-HMAC-SHA256 over the password's UTF-8 bytes. Throws KeyError

@@ -1,170 +1,95 @@
-// The publish sheet in each of its steps: the choosing form (content, and a release's What's
-// New), the listing-length check, the progress while images are prepared and while uploading, the
-// success panel and the results with problems after a store run and after an export.
+// The publish run's screens: the upload board and the review of changed screenshots.
 
 #include "tests/gallery/Gallery.h"
 
-#include "app/core/ProfileStore.h"
-#include "app/model/ModelContainer.h"
-#include "app/model/ModelContext.h"
-#include "app/model/Project.h"
-#include "app/model/Release.h"
-#include "app/model/RemoteFlags.h"
+#include "app/publish/ScreenReview.h"
 #include "app/publish/UploadBoard.h"
-#include "app/ui/publish/PublishSheetWidget.h"
+#include "app/ui/publish/ScreenReviewView.h"
+#include "app/ui/publish/UploadBoardView.h"
+
+#include <QImage>
+#include <QPainter>
 
 namespace {
 
-const LocaleCode en(QStringLiteral("en-US"));
-const LocaleCode de(QStringLiteral("de-DE"));
-const LocaleCode fr(QStringLiteral("fr-FR"));
-const LocaleCode is(QStringLiteral("is-IS"));
-
-PublishSheet *sheetFor(gallery::Context &context, std::function<void(PublishSheet &)> arrange,
-    std::shared_ptr<Release> release = nullptr, std::optional<PublishStart> start = PublishStart::listing)
-{
-    RemoteFlags::install([](const QString &key) -> std::optional<bool> {
-        return key == QLatin1String("enable_google") ? std::optional(true) : std::nullopt;
-    });
-    // A project of its own (not in the store): the other pages keep the sample project as it is.
-    auto project = Project::make(QStringLiteral("Sample App"),
-        {TargetPlatform::ios, TargetPlatform::macos, TargetPlatform::android}, {en, de, fr, is}, en, QString());
-    project->setBundleID(QStringLiteral("com.vandrel.sample"));
-    Listing listing = project->listing();
-    listing.privacyURL = QStringLiteral("https://example.com/privacy");
-    project->setListing(listing);
-    PublishSheet::Services services;
-    const QString folder = context.scratchFolder;
-    services.projectFolder = [folder](const Project &) { return folder; };
-    auto *sheet = new PublishSheet(project, *context.profiles.container()->mainContext(), services);
-    PublishSheet::ChoiceServices choice;
-    choice.scheduleVault = [](const std::shared_ptr<Project> &) {};
-    choice.hasPublishedScreens = [](const QString &) { return false; };
-    sheet->setChoiceServices(choice);
-    sheet->setRelease(release);
-    sheet->setStartStore(PlatformFamily::apple);
-    sheet->setStartWith(start);
-    sheet->prepare();
-    arrange(*sheet);
-    return sheet;
-}
-
-QWidget *shown(PublishSheet *sheet)
-{
-    auto *widget = new PublishSheetWidget(sheet);
-    widget->rebuildNow();
-    return widget;
-}
-
 std::shared_ptr<UploadBoard> sampleBoard()
 {
-    auto board = std::make_shared<UploadBoard>();
     using Job = UploadBoard::Job;
-    board->addRow(UploadBoard::Store::apple, Job::listing(), {{QStringLiteral("en-US"), 1}, {QStringLiteral("de-DE"), 1}});
-    board->addRow(UploadBoard::Store::apple, Job::screenshots(TargetPlatform::ios),
-        {{QStringLiteral("en-US"), 5}, {QStringLiteral("de-DE"), 5}});
-    board->addRow(UploadBoard::Store::google, Job::listing(), {{QStringLiteral("en-US"), 1}});
-    board->finishRow(UploadBoard::Store::apple, Job::listing(), {});
-    board->setCellState(UploadBoard::Store::apple, Job::screenshots(TargetPlatform::ios), QStringLiteral("en-US"), std::nullopt);
+    using Store = UploadBoard::Store;
+    auto board = std::make_shared<UploadBoard>();
+    board->addRow(Store::apple, Job::listing(), {{"en-US", 1}, {"de-DE", 1}, {"fr-FR", 1}});
+    board->finishRow(Store::apple, Job::listing(), {});
+    board->addRow(Store::apple, Job::screenshots(TargetPlatform::ios), {{"en-US", 5}, {"de-DE", 5}, {"fr-FR", 5}, {"ja", 5}});
+    board->setCellState(Store::apple, Job::screenshots(TargetPlatform::ios), "en-US", std::nullopt);
+    for (int i = 0; i < 5; ++i)
+        board->setCellState(Store::apple, Job::screenshots(TargetPlatform::ios), "en-US", UploadMark::done());
+    board->setCellState(Store::apple, Job::screenshots(TargetPlatform::ios), "de-DE", UploadMark::done());
+    board->setCellState(Store::apple, Job::screenshots(TargetPlatform::ios), "de-DE", UploadMark::done());
+    board->addRow(Store::google, Job::featureGraphic(), {{"en-US", 1}, {"de-DE", 1}});
+    board->setCellState(Store::google, Job::featureGraphic(), "de-DE",
+        UploadMark::failed("The image must be 1024 × 500 pixels."));
+    board->finishRow(Store::google, Job::featureGraphic(), {});
+    board->addRow(Store::google, Job::screenshots(TargetPlatform::androidTablet), {{"en-US", 6}, {"de-DE", 6}});
     return board;
 }
 
-BREVANO_GALLERY_SCREEN(publishChoosing, {QStringLiteral("publish.choosing"), {820, 1500}, [](gallery::Context &c) {
-    return shown(sheetFor(c, [](PublishSheet &sheet) {
-        sheet.setSelectedLocales({en, de, is});
-        sheet.setIncludeScreenshots(true);
-        sheet.setDestination(PublishSheet::Destination::both);
-        sheet.destinationChanged();
-    }));
-}});
-
-BREVANO_GALLERY_SCREEN(publishDownload, {QStringLiteral("publish.choosing.download"), {820, 1100}, [](gallery::Context &c) {
-    return shown(sheetFor(c, [](PublishSheet &sheet) { sheet.selectDestination(PublishSheet::Destination::download); },
-        nullptr, PublishStart::screenshots));
-}});
-
-BREVANO_GALLERY_SCREEN(publishRelease, {QStringLiteral("publish.choosing.release"), {820, 1200}, [](gallery::Context &c) {
-    return shown(sheetFor(c, [](PublishSheet &) {}, Release::make(QStringLiteral("2.4"))));
-}});
-
-BREVANO_GALLERY_SCREEN(publishListingCheck, {QStringLiteral("publish.listingCheck"), {820, 760}, [](gallery::Context &c) {
-    return shown(sheetFor(c, [](PublishSheet &sheet) {
-        sheet.setSelectedLocales({en, de, fr});
-        sheet.setListingViolations({{PlatformFamily::apple, de, Listing::Field::name, 40, 30},
-            {PlatformFamily::google, de, Listing::Field::name, 60, 50},
-            {PlatformFamily::apple, en, Listing::Field::fullDescription, 3950, 3912}});
-        sheet.setAutoFixError(QStringLiteral("Not linked, so left for you to shorten: German (Germany) Keywords."));
-    }));
-}});
-
-BREVANO_GALLERY_SCREEN(publishPreparing, {QStringLiteral("publish.progress.preparing"), {820, 760}, [](gallery::Context &c) {
-    return shown(sheetFor(c, [](PublishSheet &sheet) {
-        sheet.setInFlight(true);
-        sheet.setLastRunWasStoreUpload(true);
-        sheet.setProgressTotal(24);
-        sheet.setProgressCompleted(9);
-        sheet.setShowLog(true);
-        sheet.setProgressLog({QStringLiteral("Rendering iPhone · de-DE · screen 4"),
-            QStringLiteral("Rendering iPhone · de-DE · screen 3"), QStringLiteral("Translating de-DE listing"),
-            QStringLiteral("store upload started — both, 2 locale(s)")});
-    }));
-}});
-
-BREVANO_GALLERY_SCREEN(publishUploading, {QStringLiteral("publish.progress.uploading"), {820, 900}, [](gallery::Context &c) {
-    return shown(sheetFor(c, [](PublishSheet &sheet) {
-        sheet.setInFlight(true);
-        sheet.setLastRunWasStoreUpload(true);
-        sheet.setBoard(sampleBoard());
-    }));
-}});
-
-BREVANO_GALLERY_SCREEN(publishSuccess, {QStringLiteral("publish.success"), {820, 760}, [](gallery::Context &c) {
-    return shown(sheetFor(c, [](PublishSheet &sheet) {
-        PublishExporter::Summary summary;
-        summary.ascUploaded = 10;
-        summary.playUploaded = 8;
-        summary.ascListingUpdated = 2;
-        summary.playListingUpdated = 2;
-        summary.ascPreviewsUploaded = 1;
-        sheet.setLastRunWasStoreUpload(true);
-        sheet.setSummary(summary);
-    }));
-}});
-
-PublishExporter::Summary problemSummary()
+QImage screenPicture(QColor colour, const QString &text)
 {
-    PublishExporter::Summary summary;
-    summary.folder = QStringLiteral("/tmp/Sample App export");
-    PublishExporter::Summary::PlatformStats ios;
-    ios.rendered = 3;
-    ios.expected = 5;
-    ios.failures = {QStringLiteral("de-DE screen 4: the headline font is missing"),
-        QStringLiteral("de-DE screen 5: the screenshot file cannot be read")};
-    ios.failedLocales = {de};
-    PublishExporter::Summary::PlatformStats android;
-    android.rendered = 5;
-    android.expected = 5;
-    summary.perPlatform = {{TargetPlatform::ios, ios}, {TargetPlatform::android, android}};
-    summary.translationFailures = {{fr, QStringLiteral("The AI couldn't finish that request.")}};
-    summary.playFailures = {{TargetPlatform::android, en, QStringLiteral("HTTP 403: The caller does not have permission")}};
-    summary.featureGraphicsCopied = 2;
-    summary.textFilesWritten = 3;
-    return summary;
+    QImage image(177, 384, QImage::Format_RGB32);
+    image.fill(colour);
+    QPainter painter(&image);
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setPixelSize(28);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(image.rect().adjusted(10, 20, -10, -200), Qt::AlignCenter | Qt::TextWordWrap, text);
+    painter.fillRect(QRect(40, 140, 97, 210), QColor(255, 255, 255, 60));
+    return image;
 }
 
-BREVANO_GALLERY_SCREEN(publishResultsStore, {QStringLiteral("publish.results.storeRun"), {820, 1200}, [](gallery::Context &c) {
-    return shown(sheetFor(c, [](PublishSheet &sheet) {
-        sheet.setLastRunWasStoreUpload(true);
-        sheet.setBoard(sampleBoard());
-        sheet.setSummary(problemSummary());
-    }));
-}});
-
-BREVANO_GALLERY_SCREEN(publishResultsExport, {QStringLiteral("publish.results.export"), {820, 1000}, [](gallery::Context &c) {
-    return shown(sheetFor(c, [](PublishSheet &sheet) {
-        sheet.setLastRunWasStoreUpload(false);
-        sheet.setSummary(problemSummary());
-    }));
-}});
+std::shared_ptr<ScreenReview> sampleReview(bool changed)
+{
+    using Screen = ScreenReview::Screen;
+    ScreenReview::Group apple;
+    apple.store = PublishStore::asc;
+    apple.platform = TargetPlatform::ios;
+    apple.locale = LocaleCode("en-US");
+    const QImage a = screenPicture(QColor(90, 60, 200), "Plan your week");
+    const QImage b = screenPicture(QColor(40, 120, 200), "Share lists");
+    const QImage bOld = screenPicture(QColor(40, 90, 150), "Share");
+    const QImage c = screenPicture(QColor(200, 80, 120), "Widgets");
+    apple.screens = {Screen {0, ScreenChange::same, false, a, a},
+        Screen {1, changed ? ScreenChange::changed : ScreenChange::same, changed, b, changed ? bOld : b},
+        Screen {2, changed ? ScreenChange::new_ : ScreenChange::same, changed, c, changed ? std::nullopt : std::optional(c)}};
+    apple.shelves = {ScreenReview::Shelf {"APP_IPHONE_67", {}, {}}};
+    for (const auto &screen : apple.screens)
+        apple.shelves[0].changes.append(screen.change);
+    ScreenReview::Group play;
+    play.store = PublishStore::play;
+    play.platform = TargetPlatform::android;
+    play.locale = LocaleCode("de-DE");
+    play.screens = {Screen {0, ScreenChange::same, false, a, a}, Screen {1, ScreenChange::same, false, b, b}};
+    QList<ScreenReview::Group> groups {apple, play};
+    if (changed) {
+        ScreenReview::Group failed = play;
+        failed.locale = LocaleCode("fr-FR");
+        failed.problem = "Google Play didn't answer in time.";
+        groups.append(failed);
+    }
+    return std::make_shared<ScreenReview>(groups);
+}
 
 } // namespace
+
+BREVANO_GALLERY_SCREEN(publishBoard, {"publish.board", {560, 720}, [](gallery::Context &) {
+    return gallery::onBackground(new UploadBoardView(sampleBoard()));
+}});
+
+BREVANO_GALLERY_SCREEN(publishReview, {"publish.review", {760, 860}, [](gallery::Context &) {
+    return gallery::onBackground(new ScreenReviewView(sampleReview(true), [] {}, [] {}), 0);
+}});
+
+BREVANO_GALLERY_SCREEN(publishReviewAllClear, {"publish.review.allClear", {760, 560}, [](gallery::Context &) {
+    return gallery::onBackground(new ScreenReviewView(sampleReview(false), [] {}, [] {}), 0);
+}});

@@ -276,6 +276,13 @@ TEST_F(PublishItemsTest, PreviewsThatFailTheirCheckAreSkippedWithTheirReason)
     EXPECT_EQ(previews.skipped[1].message, "App preview 03.m4v skipped: Too short. Fix it on the Screenshots tab.");
     EXPECT_EQ(previews.skipped[2].platform, TargetPlatform::macos);
 
+    // The App Store rules themselves: a text file is no video.
+    choices.selectedPlatforms = {TargetPlatform::macos};
+    const auto real = coretest::runTask(UploadItems::appPreviewGroups(choices, {en}, {}));
+    ASSERT_EQ(real.skipped.size(), 1);
+    EXPECT_EQ(real.skipped[0].message,
+        "App preview 01.mov skipped: It couldn't be read as a video. Fix it on the Screenshots tab.");
+
     choices.selectedPlatforms = {TargetPlatform::watchos};
     project->setPlatforms({TargetPlatform::watchos});
     const auto none = coretest::runTask(UploadItems::appPreviewGroups(choices, {en}, check));

@@ -56,9 +56,17 @@ bool makeClip(const QString &path, const Clip &clip)
         v->time_base = {1, clip.fps};
         v->framerate = {clip.fps, 1};
         v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (clip.bitRate > 0) {
+            v->bit_rate = clip.bitRate;
+            v->rc_min_rate = v->rc_max_rate = clip.bitRate;
+            v->rc_buffer_size = int(clip.bitRate);
+        }
         AVDictionary *options = nullptr;
         if (clip.h264)
             av_dict_set(&options, "preset", "ultrafast", 0);
+        // Constant bit rate with filler, so even a plain test picture reaches the rate.
+        if (clip.h264 && clip.bitRate > 0)
+            av_dict_set(&options, "x264-params", "nal-hrd=cbr:filler=1", 0);
         const int opened = avcodec_open2(v, vcodec, &options);
         av_dict_free(&options);
         if (opened < 0)

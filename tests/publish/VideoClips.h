@@ -17,6 +17,7 @@ struct Clip
     std::optional<double> soundSeconds;
     bool withVideo = true; // false: a sound track alone (needs soundSeconds)
     bool h264 = false; // H.264 (libx264) instead of MPEG-4 part 2
+    qint64 bitRate = 0; // an average video bit rate to aim at (bits per second); 0 leaves it to the encoder
     const char *container = "mp4"; // the muxer
 };
 

@@ -88,5 +88,6 @@ TEST_F(KeyBundleProfileTest, WithoutATokenStoreNoTokenIsCarriedOrRestored)
     EXPECT_TRUE(KeyBundle::gather(profile).isEmpty());
     KeyBundle::Payload payload;
     payload.claudeToken = QByteArray("token");
-    EXPECT_EQ(KeyBundle::apply(payload, profile), (KeyBundle::ApplyResult {0, 0, false}));
+    // Not restored, and said so.
+    EXPECT_EQ(KeyBundle::apply(payload, profile), (KeyBundle::ApplyResult {0, 0, false, 0, 0, true}));
 }

@@ -438,7 +438,9 @@ TEST(KeyBundle, ApplyCountsOnlyWritesThatSucceeded)
     profile.refuseWrites = true;
     profile.refuseToken = true;
     KeyBundle::Payload payload = fullPayload();
-    EXPECT_EQ(KeyBundle::apply(payload, profile), (KeyBundle::ApplyResult {2, 0, false}));
+    const KeyBundle::ApplyResult refused = KeyBundle::apply(payload, profile);
+    EXPECT_EQ(refused, (KeyBundle::ApplyResult {2, 0, false, 0, 3, true})) << "what was refused is counted";
+    EXPECT_EQ(refused.failedCount(), 4);
     EXPECT_EQ(profile.saves, 1);
 
     FakeProfile withToken;

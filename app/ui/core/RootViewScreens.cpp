@@ -1,24 +1,16 @@
 #include "app/ui/core/RootViewScreens.h"
 
-#include "app/model/LocaleCode.h"
-#include "app/model/ModelContext.h"
 #include "app/model/Project.h"
-#include "app/model/Release.h"
-#include "app/ui/core/ProjectBrowserStandIn.h"
 #include "app/ui/core/RootView.h"
 #include "app/ui/import/ImportFromStoreSheet.h"
+#include "app/ui/projects/ProjectScreens.h"
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/BrandButton.h"
-#include "app/ui/kit/BrandFieldLabel.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/KitLabels.h"
-#include "app/ui/listing/ListingTabWidget.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -32,11 +24,6 @@ QLabel *heading(const QString &text, QWidget *parent)
 QLabel *note(const QString &text, QWidget *parent)
 {
     return KitLabels::wrapping(text, TextStyle::callout, BrandPalette::textSecondary, std::nullopt, parent);
-}
-
-QLabel *fieldLabel(const QString &text, QWidget *parent)
-{
-    return new BrandFieldLabel(text, parent);
 }
 
 // The confirming button of a page is the primary one (and Return's); the others are secondary.
@@ -75,122 +62,6 @@ Page page(const QString &name, const QString &title)
     return {widget, body, footer};
 }
 
-QWidget *editorStandIn(const RootViewScreens::Context &context, std::shared_ptr<Project> project)
-{
-    Page p = page(QStringLiteral("projectEditor"), project->name());
-    // Until the editor lands, its first tab: the project's listing.
-    p.body->addWidget(new ListingTabWidget(new ListingTab(project), {}, p.widget), 1);
-    static_cast<QVBoxLayout *>(p.widget->layout())->setStretchFactor(p.body, 1);
-    QPushButton *back = button(QStringLiteral("back"), QObject::tr("Back to Projects"), p.widget);
-    p.footer->insertWidget(0, back);
-    RootView *root = &context.root;
-    QObject::connect(back, &QPushButton::clicked, root, &RootView::goBack);
-    return p.widget;
-}
-
-QWidget *settingsTabStandIn(const RootViewScreens::Context &, std::shared_ptr<Project> project, std::function<void()>)
-{
-    auto *widget = new QWidget();
-    widget->setObjectName(QStringLiteral("projectSettingsTab"));
-    auto *column = new QVBoxLayout(widget);
-    column->setContentsMargins(16, 8, 16, 8);
-    column->addWidget(fieldLabel(QObject::tr("Name"), widget));
-    auto *name = new QLineEdit(project->name(), widget);
-    name->setObjectName(QStringLiteral("projectName"));
-    column->addWidget(name);
-    column->addStretch();
-    std::weak_ptr<Project> weak = project;
-    QObject::connect(name, &QLineEdit::textEdited, widget, [weak](const QString &text) {
-        if (auto p = weak.lock(); p && !text.trimmed().isEmpty()) {
-            p->setName(text);
-            p->setUpdatedAt(QDateTime::currentDateTimeUtc());
-        }
-    });
-    return widget;
-}
-
-QWidget *wizardStandIn(const RootViewScreens::Context &context, std::function<void(std::shared_ptr<Project>)> onCreate)
-{
-    Page p = page(QStringLiteral("newProjectWizard"), QObject::tr("New Project"));
-    p.body->addWidget(fieldLabel(QObject::tr("App name"), p.widget));
-    auto *name = new QLineEdit(p.widget);
-    name->setObjectName(QStringLiteral("appName"));
-    p.body->addWidget(name);
-    QPushButton *cancel = button(QStringLiteral("cancel"), QObject::tr("Cancel"), p.widget);
-    QPushButton *create = button(QStringLiteral("create"), QObject::tr("Create"), p.widget, true);
-    create->setEnabled(false);
-    p.footer->addWidget(cancel);
-    p.footer->addWidget(create);
-    QObject::connect(name, &QLineEdit::textChanged, create,
-        [create](const QString &text) { create->setEnabled(!text.trimmed().isEmpty()); });
-    QObject::connect(cancel, &QPushButton::clicked, p.widget, context.dismiss);
-    QObject::connect(create, &QPushButton::clicked, p.widget, [name, onCreate, dismiss = context.dismiss] {
-        const LocaleCode english(QStringLiteral("en-US"));
-        onCreate(Project::make(name->text().trimmed(), {TargetPlatform::ios}, {english}, english, QString()));
-        dismiss();
-    });
-    return p.widget;
-}
-
-QCoro::Task<void> restoreSelected(QPointer<QWidget> widget, RootView *root, QList<QUuid> ids,
-    std::function<void(bool)> onFinish, QLabel *status, QPushButton *restore)
-{
-    int restored = 0;
-    for (const QUuid &id : ids) {
-        try {
-            auto restoring = ICloudVault::restore(id, root->context());
-            co_await std::move(restoring);
-            ++restored;
-        } catch (const std::exception &) {
-            // Counted below; the sheet stays open when nothing came back.
-        }
-        if (!widget)
-            co_return;
-    }
-    if (restored > 0) {
-        onFinish(true);
-        co_return;
-    }
-    status->setText(QObject::tr("Nothing could be restored. Check the vault folder and try again."));
-    restore->setEnabled(true);
-}
-
-QWidget *restoreStandIn(const RootViewScreens::Context &context, QList<ICloudVault::VaultedProject> vaulted,
-    QString cancelTitle, std::function<void(bool)> onFinish, QSet<QUuid> selection)
-{
-    Page p = page(QStringLiteral("restoreFromICloud"), QObject::tr("Restore Projects"));
-    QList<QPair<QUuid, QCheckBox *>> boxes;
-    for (const auto &backup : vaulted) {
-        auto *box = new QCheckBox(backup.name, p.widget);
-        box->setChecked(selection.contains(backup.id));
-        p.body->addWidget(box);
-        boxes.append({backup.id, box});
-    }
-    QLabel *status = note(QString(), p.widget);
-    status->setObjectName(QStringLiteral("status"));
-    p.body->addWidget(status);
-    QPushButton *cancel = button(QStringLiteral("cancel"), cancelTitle, p.widget);
-    QPushButton *restore = button(QStringLiteral("restore"), QObject::tr("Restore"), p.widget, true);
-    p.footer->addWidget(cancel);
-    p.footer->addWidget(restore);
-    QObject::connect(cancel, &QPushButton::clicked, p.widget, [onFinish] { onFinish(false); });
-    RootView *root = &context.root;
-    QWidget *widget = p.widget;
-    QObject::connect(restore, &QPushButton::clicked, widget, [=] {
-        QList<QUuid> ids;
-        for (const auto &[id, box] : boxes) {
-            if (box->isChecked())
-                ids << id;
-        }
-        if (ids.isEmpty())
-            return;
-        restore->setEnabled(false);
-        status->setText(QObject::tr("Restoring\u2026"));
-        restoreSelected(widget, root, ids, onFinish, status, restore);
-    });
-    return p.widget;
-}
-
 QWidget *settingsStandIn(const RootViewScreens::Context &, std::function<void()> onDone)
 {
     Page p = page(QStringLiteral("settingsChrome"), QObject::tr("Settings"));
@@ -205,13 +76,9 @@ QWidget *settingsStandIn(const RootViewScreens::Context &, std::function<void()>
 
 RootViewScreens RootViewScreens::standIns()
 {
-    RootViewScreens screens;
-    screens.projectBrowser = makeProjectBrowserStandIn;
-    screens.projectEditor = editorStandIn;
-    screens.projectSettings = settingsTabStandIn;
-    screens.newProjectWizard = wizardStandIn;
+    // The project screens are real; the parts of other areas they place start empty.
+    RootViewScreens screens = ProjectScreens::install({});
     screens.importFromStore = makeImportFromStoreSheet;
-    screens.restoreFromICloud = restoreStandIn;
     screens.settings = settingsStandIn;
     return screens;
 }

@@ -27,7 +27,7 @@
 
 namespace {
 
-// "Checking iCloud…": the window dimmed, a small glass card with a spinner and the line.
+// "Checking the vault folder…": the window dimmed, a small glass card with a spinner and the line.
 class CheckingOverlay : public QWidget
 {
 public:
@@ -42,7 +42,7 @@ public:
         column->setContentsMargins(16, 16, 16, 16);
         column->setSpacing(8);
         column->addWidget(new Spinner(32, card), 0, Qt::AlignHCenter);
-        column->addWidget(KitLabels::make(tr("Checking iCloud\u2026"), TextStyle::callout, BrandPalette::textSecondary),
+        column->addWidget(KitLabels::make(tr("Checking the vault folder\u2026"), TextStyle::callout, BrandPalette::textSecondary),
             0, Qt::AlignHCenter);
         outer->addWidget(card, 0, Qt::AlignCenter);
     }
@@ -275,7 +275,7 @@ void RootViewWidget::sync()
     syncSheet(Sheet::newProject, m_model->showingNewProject(), [&] {
         QWidget *w = m_screens.newProjectWizard(context(dismissWith([](RootView *r) { r->closeNewProject(); })),
             [root](std::shared_ptr<Project> p) { root->addCreatedProject(p); });
-        present(w, {QSize(640, 560), QSize(560, 420)}, [root] { root->closeNewProject(); });
+        present(w, {QSize(720, 720), QSize(600, 480)}, [root] { root->closeNewProject(); });
         return w;
     });
     syncSheet(Sheet::editProject, m_model->editingProject() != nullptr, [&] {
@@ -304,7 +304,7 @@ void RootViewWidget::sync()
             selection.insert(backup.id);
         QWidget *w = m_screens.restoreFromICloud(context(), m_model->vaultedProjects(),
             m_model->restoreCancelTitle(), [root](bool restored) { root->finishICloudRestore(restored); }, selection);
-        present(w, {QSize(640, 560), QSize(560, 420)}, [root] { root->finishICloudRestore(false); });
+        present(w, {QSize(640, 640), QSize(600, 480)}, [root] { root->finishICloudRestore(false); });
         return w;
     });
     syncSheet(Sheet::tutorial, m_model->showingTutorial(), [&] {

@@ -1,5 +1,7 @@
 #include "app/ui/core/VandrelBrevanoApp.h"
 
+#include "app/ui/listing/ListingTabWidget.h"
+
 #include "app/core/AppUpdate.h"
 #include "app/core/AppUpdater.h"
 #include "app/core/PlatformServices.h"
@@ -16,6 +18,9 @@
 #include "app/ui/core/SettingsWindow.h"
 #include "app/ui/core/SoftwareUpdateAlerts.h"
 #include "app/ui/core/TrackingPrompt.h"
+#include "app/secrets/CredentialSync.h"
+#include "app/ui/settings/SettingsView.h"
+#include "app/ui/projects/ProjectScreens.h"
 
 #include <QMessageBox>
 
@@ -34,6 +39,17 @@ void installVaultHooks(ProfileStore &profiles)
 {
     profiles.setBeforeSwitch([]() { return VaultSync::shared().flushPending(); });
     profiles.setRemoveVaultFolder([](ProfileSpace space) { return ICloudVault::removeProfile(space.id); });
+}
+
+// The screens of other areas the project screens place (editor tabs, language picker, credential
+// wizard, local-backup import, release automation); each left out shows a quiet placeholder.
+ProjectAreaParts projectAreaParts()
+{
+    ProjectAreaParts parts;
+    parts.listingTab = [](std::shared_ptr<Project> project, QWidget *) -> QWidget * {
+        return new ListingTabWidget(new ListingTab(std::move(project)));
+    };
+    return parts;
 }
 
 } // namespace
@@ -56,6 +72,8 @@ VandrelBrevanoApp::~VandrelBrevanoApp()
 void VandrelBrevanoApp::startUp()
 {
     configurePlatformServices();
+    // Credential rows ask the keyring whether their secret is there.
+    CredentialSync::installSecretLookup();
     Telemetry::start();
     configureRemoteConfig();
 }
@@ -73,7 +91,11 @@ MainWindow &VandrelBrevanoApp::mainWindow()
         if (!container)
             return placeholder(QStringLiteral("rootView"));
         auto *model = new RootView(*container->mainContext());
-        return new RootViewWidget(model, store, RootViewScreens::standIns());
+        RootViewScreens screens = ProjectScreens::install(RootViewScreens::standIns(), projectAreaParts());
+        screens.settings = [](const RootViewScreens::Context &c, std::function<void()> onDone) -> QWidget * {
+            return new SettingsWindowChrome(c.root.context(), c.profiles, std::move(onDone));
+        };
+        return new RootViewWidget(model, store, screens);
     };
     window->setProfileRoot(new ProfileRoot(profiles, rootView));
     connect(window, &MainWindow::settingsRequested, this, &VandrelBrevanoApp::showSettings);
@@ -90,8 +112,11 @@ SettingsWindow &VandrelBrevanoApp::settingsWindow()
         return *m_settingsWindow;
     ProfileStore &profiles = m_options.profiles();
     installVaultHooks(profiles);
-    auto settingsView = m_options.settingsView ? m_options.settingsView : [](ProfileStore &) {
-        return placeholder(QStringLiteral("settingsView"));
+    auto settingsView = m_options.settingsView ? m_options.settingsView : [](ProfileStore &store) -> QWidget * {
+        ModelContainer *container = store.container();
+        if (!container)
+            return placeholder(QStringLiteral("settingsView"));
+        return new SettingsView(*container->mainContext(), store);
     };
     m_settingsWindow = new SettingsWindow(new ProfileRoot(profiles, settingsView));
     return *m_settingsWindow;

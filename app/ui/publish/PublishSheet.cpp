@@ -227,6 +227,19 @@ void PublishSheet::logProgress(const QString &line)
     Q_EMIT changed();
 }
 
+std::shared_ptr<CancelToken> PublishSheet::beginRun()
+{
+    m_inFlight = true;
+    m_progressLog.clear();
+    m_progressCompleted = 0;
+    m_progressTotal = 0;
+    m_board.reset();
+    m_summary.reset();
+    m_hardError.reset();
+    m_exportTask = CancelToken::make();
+    return m_exportTask;
+}
+
 void PublishSheet::cancel()
 {
     if (m_exportTask)

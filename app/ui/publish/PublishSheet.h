@@ -63,7 +63,8 @@ struct PublishSheetServices
     bool allowLoopbackPeers = false;
     // The Google Play back-off jitter (random when unset).
     std::function<double()> jitter;
-    // Checks an app preview against its rule: problem messages; throws when it is no video.
+    // Checks an app preview against its rule: problem messages; throws when it is no video
+    // (the App Store rules of AppPreviewCheck when unset).
     UploadItems::PreviewChecker previewCheck;
 };
 
@@ -363,6 +364,8 @@ Q_SIGNALS:
     void closeRequested();
 
 private:
+    // The progress state at the start of a run or an export; returns the new task's token.
+    std::shared_ptr<CancelToken> beginRun();
     QCoro::Task<void> runExport(PublishExporter::Selection selection, QString parentFolder,
         std::optional<QString> intoFolder, std::shared_ptr<CancelToken> cancel);
     ProfileStore &profiles() const;

@@ -41,22 +41,11 @@ void PublishSheet::startExport(const QString &parentFolder, std::optional<QSet<L
         selection.locales.insert(m_project->defaultLocale());
     }
 
-    m_inFlight = true;
-    m_progressLog.clear();
-    m_progressCompleted = 0;
-    m_progressTotal = 0;
-    m_board.reset();
-    m_summary.reset();
-    m_hardError.reset();
+    auto cancel = beginRun();
     m_lastParentFolder = parentFolder;
-    auto cancel = CancelToken::make();
-    m_exportTask = cancel;
     Q_EMIT changed();
 
-    Telemetry::event(Telemetry::Event::publishStarted,
-        {{QStringLiteral("destination"), rawValue(m_destination)},
-            {QStringLiteral("platforms"), publishrun::platformList(selection.platforms)},
-            {QStringLiteral("locale_count"), int(selection.locales.size())}});
+    publishrun::started(rawValue(m_destination), selection.platforms, int(selection.locales.size()));
     publishrun::crashLog(QStringLiteral("export started — %1 locale(s), retry: %2")
                              .arg(selection.locales.size())
                              .arg(locales ? QStringLiteral("true") : QStringLiteral("false")));
@@ -104,10 +93,7 @@ QCoro::Task<void> PublishSheet::runExport(PublishExporter::Selection selection, 
             self->m_summary = std::move(summary);
             Q_EMIT self->changed();
         }
-        Telemetry::event(Telemetry::Event::publishFinished,
-            {{QStringLiteral("destination"), destination},
-                {QStringLiteral("outcome"), problems ? QStringLiteral("partial") : QStringLiteral("success")},
-                {QStringLiteral("file_count"), files}});
+        publishrun::finished(destination, problems ? QStringLiteral("partial") : QStringLiteral("success"), files);
         // Desktop haptics have one pattern; the level-change one of a partial export is the same.
         Haptics::perform();
     } catch (const Cancelled &) {
@@ -115,16 +101,14 @@ QCoro::Task<void> PublishSheet::runExport(PublishExporter::Selection selection, 
             self->m_hardError = QStringLiteral("Cancelled. No further work was done; files already written remain on disk.");
             Q_EMIT self->changed();
         }
-        Telemetry::event(Telemetry::Event::publishFinished,
-            {{QStringLiteral("destination"), destination}, {QStringLiteral("outcome"), QStringLiteral("cancelled")}});
+        publishrun::finished(destination, QStringLiteral("cancelled"));
     } catch (const std::exception &error) {
         const QString text = UserFacing::report(error, UserFacing::Activity::publishing);
         if (finish()) {
             self->m_hardError = text;
             Q_EMIT self->changed();
         }
-        Telemetry::event(Telemetry::Event::publishFinished,
-            {{QStringLiteral("destination"), destination}, {QStringLiteral("outcome"), QStringLiteral("failed")}});
+        publishrun::finished(destination, QStringLiteral("failed"));
         Telemetry::reportError(error, QStringLiteral("PublishSheet.startExport"), std::nullopt, true);
     }
     store.endBusy();

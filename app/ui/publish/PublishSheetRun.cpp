@@ -244,20 +244,10 @@ void PublishSheet::runStoreUpload(std::optional<UploadRetry> retry)
     plan.selection.existingMode = m_existingMode;
     plan.selection.neverTranslate = m_neverTranslate;
 
-    m_inFlight = true;
-    m_progressLog.clear();
-    m_progressCompleted = 0;
-    m_progressTotal = 0;
-    m_board.reset();
-    m_summary.reset();
-    m_hardError.reset();
-    m_exportTask = CancelToken::make();
+    beginRun();
     Q_EMIT changed();
 
-    Telemetry::event(Telemetry::Event::publishStarted,
-        {{QStringLiteral("destination"), rawValue(m_destination)},
-            {QStringLiteral("platforms"), publishrun::platformList(m_selectedPlatforms)},
-            {QStringLiteral("locale_count"), int(countedLocales)}});
+    publishrun::started(rawValue(m_destination), m_selectedPlatforms, int(countedLocales));
     publishrun::crashLog(
         QStringLiteral("store upload started — %1, %2 locale(s)").arg(rawValue(m_destination)).arg(countedLocales));
 

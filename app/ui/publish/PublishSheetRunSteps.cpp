@@ -15,6 +15,7 @@
 #include "app/publish/StoreCodes.h"
 #include "app/publish/UploadItems.h"
 #include "app/ui/kit/Haptics.h"
+#include "app/ui/publish/PublishRunSupport.h"
 
 #include <QDir>
 #include <QPointer>
@@ -184,8 +185,7 @@ QCoro::Task<void> PublishSheet::performStoreUpload(StoreRunPlan plan)
             if (!quiet)
                 sheet.m_hardError = QStringLiteral("Cancelled. Already-uploaded screenshots remain in the store.");
         });
-        Telemetry::event(Telemetry::Event::publishFinished,
-            {{QStringLiteral("destination"), destination}, {QStringLiteral("outcome"), QStringLiteral("cancelled")}});
+        publishrun::finished(destination, QStringLiteral("cancelled"));
     };
 
     try {
@@ -644,17 +644,13 @@ QCoro::Task<void> PublishSheet::performStoreUpload(StoreRunPlan plan)
         const bool problems = summary.hasProblems();
         const int files = summary.ascUploaded + summary.playUploaded;
         endWith([&](PublishSheet &sheet) { sheet.m_summary = summary; });
-        Telemetry::event(Telemetry::Event::publishFinished,
-            {{QStringLiteral("destination"), destination},
-                {QStringLiteral("outcome"), problems ? QStringLiteral("partial") : QStringLiteral("success")},
-                {QStringLiteral("file_count"), files}});
+        publishrun::finished(destination, problems ? QStringLiteral("partial") : QStringLiteral("success"), files);
         Haptics::perform();
     } catch (const Cancelled &) {
         cancelledEnding(declined);
     } catch (const StoreAccessGap &gap) {
         endWith([&](PublishSheet &sheet) { sheet.m_accessGap = AccessGapItem {QUuid::createUuid(), gap}; });
-        Telemetry::event(Telemetry::Event::publishFinished,
-            {{QStringLiteral("destination"), destination}, {QStringLiteral("outcome"), QStringLiteral("failed")}});
+        publishrun::finished(destination, QStringLiteral("failed"));
         Telemetry::reportError(gap, QStringLiteral("PublishSheet.runStoreUpload"), std::nullopt, true);
         Haptics::perform();
     } catch (const std::exception &error) {
@@ -669,8 +665,7 @@ QCoro::Task<void> PublishSheet::performStoreUpload(StoreRunPlan plan)
             else
                 sheet.m_hardError = text;
         });
-        Telemetry::event(Telemetry::Event::publishFinished,
-            {{QStringLiteral("destination"), destination}, {QStringLiteral("outcome"), QStringLiteral("failed")}});
+        publishrun::finished(destination, QStringLiteral("failed"));
         Telemetry::reportError(error, QStringLiteral("PublishSheet.runStoreUpload"), std::nullopt, true);
     }
     QDir(plan.folder).removeRecursively();

@@ -142,9 +142,8 @@ ScreenReviewView::ScreenReviewView(std::shared_ptr<ScreenReview> review, std::fu
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto *content = new QWidget;
-    content->setAttribute(Qt::WA_TranslucentBackground);
+    content->setAutoFillBackground(false);
     auto *contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(20, 20, 20, 20);
     contentLayout->setSpacing(16);
@@ -163,6 +162,7 @@ ScreenReviewView::ScreenReviewView(std::shared_ptr<ScreenReview> review, std::fu
     contentLayout->addLayout(m_cards);
     contentLayout->addStretch(1);
     scroll->setWidget(content);
+    content->setAutoFillBackground(false); // setWidget turns it on
     scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll, 1);
 
@@ -331,9 +331,9 @@ QWidget *ScreenReviewView::groupCard(int index)
     strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip->setWidgetResizable(true);
-    strip->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    strip->viewport()->setAutoFillBackground(false);
     auto *row = new QWidget;
-    row->setAttribute(Qt::WA_TranslucentBackground);
+    row->setAutoFillBackground(false);
     auto *rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 2, 0, 2);
     rowLayout->setSpacing(12);
@@ -393,6 +393,7 @@ QWidget *ScreenReviewView::groupCard(int index)
     }
     rowLayout->addStretch(1);
     strip->setWidget(row);
+    row->setAutoFillBackground(false); // setWidget turns it on
     strip->setMinimumHeight(row->sizeHint().height() + 4);
     layout->addWidget(strip);
     return card;

@@ -86,8 +86,9 @@ QWidget *makeChip(const UploadBoard::Cell &cell)
 {
     auto *chip = new QFrame;
     chip->setObjectName(QStringLiteral("uploadCell-") + cell.id);
-    chip->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 6px; }")
-                            .arg(chip->objectName(), BrandPalette::glassFill.name(QColor::HexArgb)));
+    chip->setProperty("uploadCell", true);
+    chip->setStyleSheet(QStringLiteral("QFrame[uploadCell=\"true\"] { background: %1; border-radius: 6px; }")
+                            .arg(BrandPalette::glassFill.name(QColor::HexArgb)));
     chip->setToolTip(cell.state.is(Kind::failed) ? cell.state.message : QString());
     auto *layout = new QHBoxLayout(chip);
     layout->setContentsMargins(6, 3, 6, 3);
@@ -257,9 +258,9 @@ void UploadBoardView::sync()
             const UploadBoard::State state = row.overallState();
             auto *card = new QFrame;
             card->setObjectName(QStringLiteral("uploadRow-") + row.id());
-            card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
-                                    .arg(card->objectName(),
-                                        BrandPalette::withOpacity(BrandPalette::glassFill, 0.6).name(QColor::HexArgb),
+            card->setProperty("uploadRow", true);
+            card->setStyleSheet(QStringLiteral("QFrame[uploadRow=\"true\"] { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                                    .arg(BrandPalette::withOpacity(BrandPalette::glassFill, 0.6).name(QColor::HexArgb),
                                         BrandPalette::glassStroke.name(QColor::HexArgb)));
             auto *cardLayout = new QVBoxLayout(card);
             cardLayout->setContentsMargins(10, 10, 10, 10);
@@ -314,4 +315,5 @@ void UploadBoardView::sync()
         }
         m_layout->addWidget(section);
     }
+    m_layout->addStretch(1);
 }

@@ -22,20 +22,6 @@
 
 namespace {
 
-QWidget *symbolWell(const QString &symbol, QWidget *parent)
-{
-    auto *well = new QWidget(parent);
-    well->setFixedSize(24, 24);
-    well->setAttribute(Qt::WA_StyledBackground);
-    well->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px;")
-                            .arg(BrandPalette::withOpacity(Qt::white, 0.08).name(QColor::HexArgb)));
-    auto *v = new QVBoxLayout(well);
-    v->setContentsMargins(0, 0, 0, 0);
-    if (!symbol.isEmpty())
-        v->addWidget(new SymbolIcon(symbol, BrandPalette::textPrimary, 14, well), 0, Qt::AlignCenter);
-    return well;
-}
-
 QList<QString> localFiles(const QList<QUrl> &urls)
 {
     QList<QString> files;
@@ -172,7 +158,7 @@ public:
         auto *header = new QHBoxLayout;
         header->setContentsMargins(12, 10, 12, 10);
         header->setSpacing(8);
-        header->addWidget(symbolWell(sfSymbol(card->slot().platform), this));
+        header->addWidget(MediaParts::symbolWell(sfSymbol(card->slot().platform), this));
         auto *names = new QVBoxLayout;
         names->setSpacing(1);
         names->addWidget(
@@ -205,23 +191,8 @@ public:
         connect(this, &DropWell::dropped, this, [this](const QList<QUrl> &urls) {
             QCoro::connect(m_card->addPreviews(localFiles(urls), false), m_card, [] {});
         });
-        connect(this, &DropWell::dropTargetedChanged, this, [this] { update(); });
         connect(card, &AppPreviewCard::changed, this, [this] { sync(); });
         sync();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        GlassPanel::paint(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12);
-        if (isDropTargeted()) {
-            painter.setRenderHint(QPainter::Antialiasing);
-            QPainterPath path;
-            path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
-            painter.setPen(QPen(BrandPalette::brandViolet, 2));
-            painter.drawPath(path);
-        }
     }
 
 private:
@@ -300,27 +271,13 @@ AppPreviewSectionWidget::AppPreviewSectionWidget(AppPreviewSection *model, QWidg
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(10);
-    auto *header = new QHBoxLayout;
-    header->setSpacing(8);
-    auto *titleLabel = new QWidget;
-    auto *t = new QHBoxLayout(titleLabel);
-    t->setContentsMargins(0, 0, 0, 0);
-    t->setSpacing(8);
-    t->addWidget(new SymbolIcon(QStringLiteral("play.rectangle.fill"), BrandPalette::brandViolet, 16, titleLabel));
-    t->addWidget(KitLabels::make(tr("App Previews"), TextStyle::headline, BrandPalette::textPrimary));
-    m_title = new FoldableTitle(titleLabel, this);
+    const MediaParts::FoldableSection section = MediaParts::foldableSection(
+        this, v, QStringLiteral("play.rectangle.fill"), tr("App Previews"), AppPreviewSection::intro());
+    m_title = section.title;
     m_title->setObjectName(QStringLiteral("previewsTitle"));
-    header->addWidget(m_title);
-    header->addStretch(1);
-    m_caption = KitLabels::make(QString(), TextStyle::caption, BrandPalette::textSecondary);
-    header->addWidget(m_caption);
-    v->addLayout(header);
-
-    m_body = new QWidget(this);
-    auto *body = new QVBoxLayout(m_body);
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(10);
-    body->addWidget(KitLabels::wrapping(AppPreviewSection::intro(), TextStyle::caption, BrandPalette::textSecondary));
+    m_caption = section.caption;
+    m_body = section.body;
+    QVBoxLayout *body = section.bodyLayout;
     m_cards = new QVBoxLayout;
     m_cards->setSpacing(10);
     body->addLayout(m_cards);
@@ -334,7 +291,7 @@ AppPreviewSectionWidget::AppPreviewSectionWidget(AppPreviewSection *model, QWidg
     auto *strip = new QHBoxLayout;
     strip->setContentsMargins(12, 10, 12, 10);
     strip->setSpacing(8);
-    auto *playWell = symbolWell(QString(), android);
+    auto *playWell = MediaParts::symbolWell(QString(), android);
     playWell->layout()->addWidget(new PlayStoreIcon(BrandPalette::textPrimary, 14, playWell));
     strip->addWidget(playWell);
     auto *names = new QVBoxLayout;
@@ -352,7 +309,6 @@ AppPreviewSectionWidget::AppPreviewSectionWidget(AppPreviewSection *model, QWidg
         a->addLayout(field);
     }
     body->addWidget(android);
-    v->addWidget(m_body);
 
     connect(m_title, &FoldableTitle::collapsedChanged, m_model, &AppPreviewSection::setCollapsed);
     connect(m_model, &AppPreviewSection::changed, this, &AppPreviewSectionWidget::sync);

@@ -137,15 +137,7 @@ public:
         auto *title = new QHBoxLayout;
         title->setContentsMargins(12, 10, 12, 10);
         title->setSpacing(8);
-        auto *well = new QWidget(this);
-        well->setFixedSize(24, 24);
-        well->setAttribute(Qt::WA_StyledBackground);
-        well->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px;")
-                                .arg(BrandPalette::withOpacity(Qt::white, 0.08).name(QColor::HexArgb)));
-        auto *w = new QVBoxLayout(well);
-        w->setContentsMargins(0, 0, 0, 0);
-        w->addWidget(new SymbolIcon(CreativeAssetCard::symbol(card->placement()), BrandPalette::textPrimary, 14, well), 0,
-            Qt::AlignCenter);
+        QWidget *well = MediaParts::symbolWell(CreativeAssetCard::symbol(card->placement()), this);
         title->addWidget(well);
         auto *names = new QVBoxLayout;
         names->setSpacing(1);
@@ -210,7 +202,6 @@ public:
             if (!urls.isEmpty())
                 QCoro::connect(m_card->importImage(urls.first().toLocalFile()), m_card, [] {});
         });
-        connect(this, &DropWell::dropTargetedChanged, this, [this] { update(); });
     }
 
     void sync()
@@ -238,20 +229,6 @@ public:
         m_error->setText(m_card->lastError().value_or(QString()));
     }
 
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        GlassPanel::paint(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12);
-        if (isDropTargeted()) {
-            painter.setRenderHint(QPainter::Antialiasing);
-            QPainterPath path;
-            path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
-            painter.setPen(QPen(BrandPalette::brandViolet, 2));
-            painter.drawPath(path);
-        }
-    }
-
 private:
     CreativeAssetCard *m_card;
     BrandSecondaryButton *m_choose;
@@ -276,27 +253,13 @@ CreativeAssetSectionWidget::CreativeAssetSectionWidget(CreativeAssetSection *mod
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(10);
-    auto *header = new QHBoxLayout;
-    header->setSpacing(8);
-    auto *titleLabel = new QWidget;
-    auto *t = new QHBoxLayout(titleLabel);
-    t->setContentsMargins(0, 0, 0, 0);
-    t->setSpacing(8);
-    t->addWidget(new SymbolIcon(QStringLiteral("rectangle.fill.on.rectangle.fill"), BrandPalette::brandViolet, 16, titleLabel));
-    t->addWidget(KitLabels::make(tr("Header and Search Results"), TextStyle::headline, BrandPalette::textPrimary));
-    m_title = new FoldableTitle(titleLabel, this);
+    const MediaParts::FoldableSection section = MediaParts::foldableSection(this, v,
+        QStringLiteral("rectangle.fill.on.rectangle.fill"), tr("Header and Search Results"), CreativeAssetSection::intro());
+    m_title = section.title;
     m_title->setObjectName(QStringLiteral("creativeTitle"));
-    header->addWidget(m_title);
-    header->addStretch(1);
-    m_caption = KitLabels::make(QString(), TextStyle::caption, BrandPalette::textSecondary);
-    header->addWidget(m_caption);
-    v->addLayout(header);
-
-    m_body = new QWidget(this);
-    auto *body = new QVBoxLayout(m_body);
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(10);
-    body->addWidget(KitLabels::wrapping(CreativeAssetSection::intro(), TextStyle::caption, BrandPalette::textSecondary));
+    m_caption = section.caption;
+    m_body = section.body;
+    QVBoxLayout *body = section.bodyLayout;
     auto *ai = new QHBoxLayout;
     ai->setSpacing(8);
     m_generate = new FillWithAIButton({}, m_body);
@@ -323,7 +286,6 @@ CreativeAssetSectionWidget::CreativeAssetSectionWidget(CreativeAssetSection *mod
         card->sync();
     }
     body->addLayout(m_cards);
-    v->addWidget(m_body);
 
     connect(m_generate, &QPushButton::clicked, m_model, &CreativeAssetSection::generate);
     connect(m_apply, &QPushButton::clicked, m_model, [this] {

@@ -1,6 +1,8 @@
 #include "app/ui/screenshots/MediaParts.h"
 
 #include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/FoldableTitle.h"
+#include "app/ui/kit/GlassPanel.h"
 #include "app/ui/kit/IconButton.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/SymbolIcon.h"
@@ -12,6 +14,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVBoxLayout>
 
 namespace MediaParts {
 
@@ -40,6 +43,47 @@ void clear(QLayout *layout)
             clear(inner);
         delete item;
     }
+}
+
+QWidget *symbolWell(const QString &symbol, QWidget *parent)
+{
+    auto *well = new QWidget(parent);
+    well->setFixedSize(24, 24);
+    well->setAttribute(Qt::WA_StyledBackground);
+    well->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px;")
+                            .arg(BrandPalette::withOpacity(Qt::white, 0.08).name(QColor::HexArgb)));
+    auto *v = new QVBoxLayout(well);
+    v->setContentsMargins(0, 0, 0, 0);
+    if (!symbol.isEmpty())
+        v->addWidget(new SymbolIcon(symbol, BrandPalette::textPrimary, 14, well), 0, Qt::AlignCenter);
+    return well;
+}
+
+FoldableSection foldableSection(
+    QWidget *owner, QVBoxLayout *outer, const QString &symbol, const QString &title, const QString &intro)
+{
+    auto *header = new QHBoxLayout;
+    header->setSpacing(8);
+    auto *label = new QWidget;
+    auto *row = new QHBoxLayout(label);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(new SymbolIcon(symbol, BrandPalette::brandViolet, 16, label));
+    row->addWidget(KitLabels::make(title, TextStyle::headline, BrandPalette::textPrimary));
+    FoldableSection section;
+    section.title = new FoldableTitle(label, owner);
+    header->addWidget(section.title);
+    header->addStretch(1);
+    section.caption = KitLabels::make(QString(), TextStyle::caption, BrandPalette::textSecondary);
+    header->addWidget(section.caption);
+    outer->addLayout(header);
+    section.body = new QWidget(owner);
+    section.bodyLayout = new QVBoxLayout(section.body);
+    section.bodyLayout->setContentsMargins(0, 0, 0, 0);
+    section.bodyLayout->setSpacing(10);
+    section.bodyLayout->addWidget(KitLabels::wrapping(intro, TextStyle::caption, BrandPalette::textSecondary));
+    outer->addWidget(section.body);
+    return section;
 }
 
 } // namespace MediaParts
@@ -134,6 +178,19 @@ DropWell::DropWell(QWidget *parent)
     : QWidget(parent)
 {
     setAcceptDrops(true);
+}
+
+void DropWell::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    GlassPanel::paint(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12);
+    if (m_targeted) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
+        painter.setPen(QPen(BrandPalette::brandViolet, 2));
+        painter.drawPath(path);
+    }
 }
 
 void DropWell::dragEnterEvent(QDragEnterEvent *event)

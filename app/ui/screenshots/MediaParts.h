@@ -12,8 +12,10 @@
 #include <QString>
 #include <QWidget>
 
+class FoldableTitle;
 class QHBoxLayout;
 class QLabel;
+class QVBoxLayout;
 class SymbolIcon;
 class IconButton;
 
@@ -26,6 +28,20 @@ QWidget *divider(QWidget *parent = nullptr);
 QWidget *spacer(int width, int height, QWidget *parent = nullptr);
 // Removes and deletes every item of a layout (rows rebuilt on a change).
 void clear(QLayout *layout);
+// A 24 × 24 rounded square holding a symbol (none: an empty well for the caller to fill).
+QWidget *symbolWell(const QString &symbol, QWidget *parent = nullptr);
+
+// A foldable section of the tab: a header row (symbol and title in a fold switch, the caption
+// on the right) added to `outer`, then the body the fold hides, holding `intro`.
+struct FoldableSection
+{
+    FoldableTitle *title;
+    QLabel *caption;
+    QWidget *body;
+    QVBoxLayout *bodyLayout;
+};
+FoldableSection foldableSection(QWidget *owner, QVBoxLayout *outer, const QString &symbol, const QString &title,
+    const QString &intro);
 
 } // namespace MediaParts
 
@@ -87,6 +103,9 @@ Q_SIGNALS:
     void dropped(const QList<QUrl> &urls);
 
 protected:
+    // Draws the card look of the media sections: a glass panel, outlined in violet while a drag
+    // hovers. Wells with a look of their own override paintEvent.
+    void paintEvent(QPaintEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;

@@ -4,10 +4,12 @@
 #include "app/core/UserDefaults.h"
 #include "app/model/Listing.h"
 #include "app/model/PublishedScreens.h"
+#include "app/model/Release.h"
 #include "app/play/PlayAddress.h"
 #include "app/publish/ScreenReview.h"
 #include "tests/support/FakeAppStoreConnect.h"
 #include "tests/support/FakeGooglePlay.h"
+#include "tests/support/PublishPeers.h"
 #include "tests/ui/publish/PublishFixture.h"
 
 #include <QDir>
@@ -15,9 +17,6 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/rsa.h>
 
 using namespace publishtest;
 using Job = UploadBoard::Job;
@@ -25,37 +24,6 @@ using Store = UploadBoard::Store;
 using State = UploadBoard::State;
 
 namespace {
-
-// An RSA key in PKCS#8 PEM for the service account, made once per program.
-const QByteArray &serviceAccountKey()
-{
-    static const QByteArray pem = [] {
-        EVP_PKEY *key = EVP_RSA_gen(2048);
-        BIO *bio = BIO_new(BIO_s_mem());
-        PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
-        char *data = nullptr;
-        const long length = BIO_get_mem_data(bio, &data);
-        QByteArray bytes(data, int(length));
-        BIO_free(bio);
-        EVP_PKEY_free(key);
-        return bytes;
-    }();
-    return pem;
-}
-
-class InstantClock : public Clock
-{
-public:
-    QDateTime now() const override { return m_now; }
-    QCoro::Task<void> sleep(std::chrono::milliseconds duration) override
-    {
-        m_now = m_now.addMSecs(duration.count());
-        co_return;
-    }
-
-private:
-    QDateTime m_now = QDateTime::currentDateTimeUtc();
-};
 
 void writeScreen(const QString &path, QSize size, QColor colour)
 {
@@ -88,7 +56,7 @@ protected:
         ascKey->setAscIssuerID(testsupport::FakeAppStoreConnect::issuerID());
         secrets.insert(ascKey->id(), asc.privateKeyPEM().toUtf8());
         const QJsonObject account {{"type", "service_account"}, {"project_id", "brevano-test"},
-            {"private_key_id", "0123456789abcdef"}, {"private_key", QString::fromLatin1(serviceAccountKey())},
+            {"private_key_id", "0123456789abcdef"}, {"private_key", QString::fromLatin1(testsupport::rsaPrivateKeyPem())},
             {"client_email", "publisher@brevano-test.iam.gserviceaccount.com"}, {"token_uri", play.tokenUrl().toString()}};
         secrets.insert(playKey->id(), QJsonDocument(account).toJson());
 
@@ -121,7 +89,7 @@ protected:
     PublishSheet::Services services()
     {
         PublishSheet::Services s = PublishSheetFixture::services();
-        s.clock = std::make_shared<InstantClock>();
+        s.clock = std::make_shared<testsupport::InstantClock>();
         s.allowLoopbackPeers = true;
         s.jitter = [] { return 0.0; };
         s.exportOptions.threads = 2;
@@ -356,12 +324,68 @@ TEST_F(PublishRunTest, NoReportedTextHoldsKeyMaterial)
         texts.append(report.what);
     EXPECT_FALSE(texts.isEmpty());
     const QString ascBody = asc.privateKeyPEM().split('\n').value(1);
-    const QString playBody = QString::fromLatin1(serviceAccountKey()).split('\n').value(1);
+    const QString playBody = QString::fromLatin1(testsupport::rsaPrivateKeyPem()).split('\n').value(1);
     for (const QString &text : texts) {
         EXPECT_FALSE(text.contains("PRIVATE KEY")) << text.toStdString();
         EXPECT_FALSE(text.contains(ascBody.left(24))) << text.toStdString();
         EXPECT_FALSE(text.contains(playBody.left(24))) << text.toStdString();
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PublishRunTest, AStoreThatBecameUnusableDuringTheRunIsAFailureNotASuccess)
+{
+    auto sheet = makeSheet();
+    sheet->setDestination(PublishSheet::Destination::appStore);
+    sheet->runStoreUpload();
+    ASSERT_TRUE(sheet->isTaskRunning());
+    secrets.remove(ascKey->id()); // the key goes while the screenshots render
+    waitForRun(*sheet);
+    ASSERT_TRUE(sheet->summary());
+    EXPECT_TRUE(sheet->summary()->hasProblems());
+    ASSERT_EQ(sheet->summary()->ascFailures.size(), 1);
+    EXPECT_TRUE(sheet->summary()->ascFailures[0].message.startsWith("App Store Connect: The linked credential is missing"));
+    EXPECT_TRUE(asc.uploads().isEmpty());
+    EXPECT_EQ(events("publish_finished").last().value("outcome"), "partial");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PublishRunTest, EveryDeviceWhoseReleaseNotesCallThrowsShowsItsFailure)
+{
+    // The store has no Mac version: the Mac call throws. The Mac is neither the first device
+    // nor has a plan of its own, and still its cells fail so that a retry sends them.
+    project->setPlatforms({TargetPlatform::ios, TargetPlatform::macos});
+    auto release = Release::make("1.1");
+    release->setWhatsNew(LocaleTexts {{en, "Fixes"}, {de, "Korrekturen"}}, PlatformFamily::apple);
+    auto sheet = makeSheet();
+    sheet->setDestination(PublishSheet::Destination::appStore);
+    sheet->setSelectedPlatforms({TargetPlatform::ios, TargetPlatform::macos});
+    sheet->setIncludeScreenshots(false);
+    sheet->setIncludeListingCopy(false);
+    sheet->setIncludeReleaseNotes(true);
+    sheet->setRelease(release);
+    sheet->setNoteDeviceChoice({AppleDevice::iphone, AppleDevice::mac});
+    publish(*sheet);
+
+    ASSERT_TRUE(sheet->summary()) << sheet->hardError().value_or("").toStdString();
+    const auto &failures = sheet->summary()->ascReleaseNotesFailures;
+    ASSERT_EQ(failures.size(), 2);
+    for (const auto &failure : failures)
+        EXPECT_TRUE(failure.message.startsWith("Mac: ")) << failure.message.toStdString();
+    const auto *row = sheet->board()->row(Store::apple, Job::notes());
+    ASSERT_TRUE(row);
+    for (const auto &cell : row->cells)
+        EXPECT_TRUE(cell.state.is(State::Kind::failed)) << cell.id.toStdString();
+    const auto retry = sheet->retryCells(*sheet->summary());
+    ASSERT_TRUE(retry);
+    EXPECT_EQ(retry->ids(Store::apple, Job::notes()), (QSet<QString> {"en-US", "de-DE"}));
+    EXPECT_EQ(events("publish_finished").last().value("outcome"), "partial");
 }
 
 } // namespace

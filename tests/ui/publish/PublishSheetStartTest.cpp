@@ -155,3 +155,73 @@ TEST_F(PublishSheetStartTest, FailedExportLocalesUniteTranslationAndRenderFailur
 }
 
 } // namespace
+
+namespace {
+
+class PublishSheetExportTest : public PublishSheetFixture
+{ };
+
+TEST_F(PublishSheetExportTest, ExportRetriesIntoTheSameFolderAndCancelsQuietly)
+{
+    Listing listing;
+    listing.name.insert(en, "Plans");
+    project->setListing(listing);
+    auto sheet = makeSheet();
+    sheet->setDestination(PublishSheet::Destination::download);
+    sheet->setIncludeScreenshots(false);
+    sheet->setIncludeListingCopy(true);
+    sheet->setNeverTranslate(true);
+    const QString parent = folders.path("exports");
+    QDir().mkpath(parent);
+    const int busyBefore = profiles->busyCount();
+
+    sheet->startExport(parent);
+    EXPECT_TRUE(sheet->inFlight());
+    waitForRun(*sheet);
+    ASSERT_TRUE(sheet->summary()) << sheet->hardError().value_or("").toStdString();
+    ASSERT_TRUE(sheet->lastExportFolder());
+    EXPECT_EQ(sheet->lastParentFolder(), parent);
+    EXPECT_FALSE(sheet->inFlight());
+    EXPECT_FALSE(sheet->lastRunWasStoreUpload());
+    EXPECT_EQ(events("publish_finished").last().value("outcome"), "success");
+    EXPECT_EQ(events("publish_finished").last().value("file_count"), 0);
+    EXPECT_TRUE(telemetry.crash->lines.contains("export started — 2 locale(s), retry: false"));
+
+    const QString first = *sheet->lastExportFolder();
+    sheet->startExport(parent, QSet<LocaleCode> {LocaleCode("fr-FR")});
+    waitForRun(*sheet);
+    ASSERT_TRUE(sheet->summary());
+    EXPECT_EQ(sheet->summary()->folder, first);
+    EXPECT_EQ(events("publish_started").last().value("locale_count"), 2);
+    EXPECT_TRUE(telemetry.crash->lines.contains("export started — 2 locale(s), retry: true"));
+
+    sheet->startExport(parent);
+    sheet->cancel();
+    waitForRun(*sheet);
+    EXPECT_EQ(sheet->hardError(), "Cancelled. No further work was done; files already written remain on disk.");
+    EXPECT_FALSE(sheet->summary());
+    EXPECT_EQ(events("publish_finished").last().value("outcome"), "cancelled");
+    EXPECT_EQ(profiles->busyCount(), busyBefore);
+    EXPECT_EQ(KeepAwake::count(), 0);
+}
+
+TEST_F(PublishSheetExportTest, AStartWithoutAWorkingFolderStopsWithItsError)
+{
+    auto services = this->services();
+    services.temporaryFolder = folders.path("occupied");
+    QFile blocker(services.temporaryFolder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder should go
+    blocker.close();
+    PublishSheet sheet(project, context(), services);
+    sheet.setSelectedLocales({en});
+    sheet.setDestination(PublishSheet::Destination::appStore);
+    sheet.setIncludeScreenshots(true);
+    sheet.runStoreUpload();
+    ASSERT_TRUE(sheet.hardError());
+    EXPECT_TRUE(sheet.hardError()->startsWith("Couldn't make a working folder"));
+    EXPECT_FALSE(sheet.inFlight());
+    EXPECT_FALSE(sheet.isTaskRunning());
+    EXPECT_TRUE(events("publish_started").isEmpty());
+}
+
+} // namespace

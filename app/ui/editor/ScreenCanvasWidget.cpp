@@ -1,0 +1,168 @@
+#include "app/ui/editor/ScreenCanvasWidget.h"
+
+#include "app/compose/ContinuousCorners.h"
+#include "app/ui/editor/ScreenPreview.h"
+#include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/IconButton.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+
+namespace {
+
+// The round full-screen button: the symbol on a dark translucent disc with a thin white ring.
+class RoundButton : public IconButton
+{
+public:
+    using IconButton::IconButton;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            const QRectF disc = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+            p.setBrush(QColor(0, 0, 0, 102));
+            p.setPen(QPen(BrandPalette::withOpacity(Qt::white, 0.25), 1));
+            p.drawEllipse(disc);
+        }
+        IconButton::paintEvent(event);
+    }
+};
+
+} // namespace
+
+ScreenCanvasWidget::ScreenCanvasWidget(ScreenPreview *model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    setObjectName(QStringLiteral("screenCanvas"));
+    setAccessibleName(QCoreApplication::translate("ScreenPreview", "Live preview"));
+    m_fullScreen = new RoundButton(QStringLiteral("arrow.up.left.and.arrow.down.right"),
+        QCoreApplication::translate("ScreenPreview", "View full screen"), 30, 13, this);
+    m_fullScreen->setObjectName(QStringLiteral("fullScreenButton"));
+    m_fullScreen->setColor(Qt::white);
+    connect(m_fullScreen, &QAbstractButton::clicked, this, [this] {
+        if (m_model)
+            m_model->setShowingLightbox(true);
+        Q_EMIT lightboxRequested();
+    });
+    connect(model, &ScreenPreview::changed, this, &ScreenCanvasWidget::sync);
+    sync();
+}
+
+QSize ScreenCanvasWidget::sizeHint() const
+{
+    const QSizeF size = m_model ? m_model->canvasSize() : QSizeF(280, 420);
+    return QSize(int(std::ceil(size.width())), int(std::ceil(size.height())));
+}
+
+void ScreenCanvasWidget::sync()
+{
+    if (!m_model)
+        return;
+    const QSize size = sizeHint();
+    if (minimumSize() != size)
+        setFixedSize(size);
+    m_fullScreen->setVisible(m_model->hasFullScreenButton());
+    m_dirty = true;
+    update();
+}
+
+void ScreenCanvasWidget::resizeEvent(QResizeEvent *)
+{
+    m_fullScreen->move(width() - m_fullScreen->width() - 8, 8);
+}
+
+QImage ScreenCanvasWidget::picture(const ComposedScreen &screen, const QSizeF &size, double devicePixelRatio)
+{
+    const QSize pixels(int(std::lround(size.width() * devicePixelRatio)),
+        int(std::lround(size.height() * devicePixelRatio)));
+    QImage image(pixels, QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    // The renderer's ground: see-through parts come out black, as in the exported file.
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    if (devicePixelRatio != 1)
+        painter.scale(devicePixelRatio, devicePixelRatio);
+    screen.paint(painter);
+    painter.end();
+    image.setDevicePixelRatio(devicePixelRatio);
+    return image;
+}
+
+QImage ScreenCanvasWidget::renderFrame()
+{
+    if (m_model) {
+        m_frame = picture(m_model->composedScreen(), m_model->canvasSize(), devicePixelRatioF());
+        m_dirty = false;
+    }
+    return m_frame;
+}
+
+void ScreenCanvasWidget::paintEvent(QPaintEvent *)
+{
+    if (!m_model)
+        return;
+    if (m_dirty || m_frame.isNull())
+        renderFrame();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(QPointF(0, 0), m_model->canvasSize());
+    const QPainterPath clip = ContinuousCorners::roundedRect(box, 12);
+    painter.save();
+    painter.setClipPath(clip);
+    painter.drawImage(box, m_frame);
+    painter.restore();
+    painter.setPen(QPen(BrandPalette::withOpacity(BrandPalette::textTertiary, 0.4), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(ContinuousCorners::roundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 12));
+}
+
+std::optional<QRectF> ScreenCanvasWidget::headlineRect() const
+{
+    if (!m_model)
+        return std::nullopt;
+    const ComposedScreen screen = m_model->composedScreen();
+    const ComposedScreen::Layout layout = screen.layout();
+    if (layout.foreground != ComposedScreen::Foreground::content || (!layout.headline && !layout.subtitle))
+        return std::nullopt;
+    return layout.headlineBlock.translated(layout.headlineOffset);
+}
+
+void ScreenCanvasWidget::mousePressEvent(QMouseEvent *event)
+{
+    m_dragging = false;
+    m_pressAt.reset();
+    if (event->button() == Qt::LeftButton) {
+        if (const auto rect = headlineRect(); rect && rect->contains(event->position()))
+            m_pressAt = event->position();
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void ScreenCanvasWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_pressAt || !m_model)
+        return;
+    const QPointF delta = event->position() - *m_pressAt;
+    if (!m_dragging && std::hypot(delta.x(), delta.y()) < dragThreshold)
+        return;
+    m_dragging = true;
+    m_model->setHeadlineDrag(QSizeF(delta.x(), delta.y()));
+}
+
+void ScreenCanvasWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_pressAt && m_dragging && m_model) {
+        const QPointF delta = event->position() - *m_pressAt;
+        m_model->commitHeadlineDrag(QSizeF(delta.x(), delta.y()));
+    }
+    m_pressAt.reset();
+    m_dragging = false;
+}

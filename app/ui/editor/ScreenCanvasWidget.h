@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/compose/ComposedScreen.h"
+
+#include <QImage>
+#include <QPointF>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+class IconButton;
+class ScreenPreview;
+
+// The live canvas: the edited screen drawn by the composition engine at the editor's canvas size
+// (the same picture the export draws, at canvas size), clipped to a rounded rectangle with a thin
+// outline. The headline can be dragged (10-point threshold, one write on release), and a round
+// button in the top trailing corner opens the full-size viewer.
+class ScreenCanvasWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ScreenCanvasWidget(ScreenPreview *model, QWidget *parent = nullptr);
+
+    // The screen drawn onto opaque black at `size` × `devicePixelRatio` pixels (lengths rounded).
+    static QImage picture(const ComposedScreen &screen, const QSizeF &size, double devicePixelRatio);
+    // Draws the current frame now (what the next paint shows) and returns it.
+    QImage renderFrame();
+    IconButton *fullScreenButton() const { return m_fullScreen; }
+    QSize sizeHint() const override;
+
+    static constexpr double dragThreshold = 10;
+
+Q_SIGNALS:
+    void lightboxRequested();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void sync();
+    std::optional<QRectF> headlineRect() const;
+
+    QPointer<ScreenPreview> m_model;
+    IconButton *m_fullScreen;
+    QImage m_frame;
+    bool m_dirty = true;
+    std::optional<QPointF> m_pressAt;
+    bool m_dragging = false;
+};

@@ -1,0 +1,254 @@
+#include "app/ui/projects/CredentialPicker.h"
+
+#include "app/model/CredentialSet.h"
+#include "app/model/ModelContext.h"
+#include "app/secrets/CredentialSync.h"
+#include "app/verify/CredentialVerification.h"
+
+#include <QLocale>
+#include <QPointer>
+#include <algorithm>
+
+namespace {
+
+QString relativeDate(const QDateTime &when)
+{
+    const qint64 days = when.toLocalTime().date().daysTo(QDate::currentDate());
+    if (days <= 0) {
+        const qint64 minutes = when.secsTo(QDateTime::currentDateTimeUtc()) / 60;
+        if (minutes < 1)
+            return QObject::tr("just now");
+        if (minutes < 60)
+            return minutes == 1 ? QObject::tr("1 minute ago") : QObject::tr("%1 minutes ago").arg(minutes);
+        const qint64 hours = minutes / 60;
+        return hours == 1 ? QObject::tr("1 hour ago") : QObject::tr("%1 hours ago").arg(hours);
+    }
+    if (days == 1)
+        return QObject::tr("yesterday");
+    if (days < 30)
+        return QObject::tr("%1 days ago").arg(days);
+    return QObject::tr("on %1").arg(QLocale().toString(when.toLocalTime().date(), QLocale::LongFormat));
+}
+
+} // namespace
+
+CredentialPicker::CredentialPicker(ModelContext &context, CredentialType type,
+    std::function<std::optional<QUuid>()> selection, std::function<void(std::optional<QUuid>)> setSelection,
+    std::function<void()> onCreateNew, Services services, QObject *parent)
+    : QObject(parent)
+    , m_context(context)
+    , m_type(type)
+    , m_selection(std::move(selection))
+    , m_setSelection(std::move(setSelection))
+    , m_onCreateNew(std::move(onCreateNew))
+    , m_services(std::move(services))
+{
+    if (!m_services.verify)
+        m_services.verify = [](std::shared_ptr<CredentialSet> credential) {
+            return CredentialVerification::verifySaved(std::move(credential), PlayContext());
+        };
+    if (!m_services.deleteSecret)
+        m_services.deleteSecret = [](const QUuid &id) { CredentialSync::deleteSecret(id); };
+    if (!m_services.deleteMeta)
+        m_services.deleteMeta = [](const QUuid &id) { CredentialSync::deleteMeta(id); };
+    if (!m_services.isComplete)
+        m_services.isComplete = [](const CredentialSet &credential) { return credential.isComplete(); };
+    auto onObject = [this](PersistentObject *object) {
+        if (object->entityKind() == EntityKind::credentialSet)
+            refresh();
+    };
+    connect(&m_context, &ModelContext::objectInserted, this, onObject);
+    connect(&m_context, &ModelContext::objectRemoved, this, onObject);
+    m_lastSelection = m_selection();
+    refresh();
+}
+
+void CredentialPicker::watch(const std::shared_ptr<CredentialSet> &credential)
+{
+    connect(credential.get(), &PersistentObject::changed, this, &CredentialPicker::refresh, Qt::UniqueConnection);
+}
+
+void CredentialPicker::refresh()
+{
+    m_all = m_context.fetch<CredentialSet>();
+    std::stable_sort(m_all.begin(), m_all.end(), [](const auto &a, const auto &b) { return a->createdAt() > b->createdAt(); });
+    m_badges.clear();
+    for (const auto &credential : std::as_const(m_all)) {
+        watch(credential);
+        if (credential->type() != m_type)
+            continue;
+        m_badges.insert(credential->id(), credential->isVerified() ? Badge::verified
+                : m_services.isComplete(*credential)               ? Badge::none
+                                                                   : Badge::incomplete);
+    }
+    const std::optional<QUuid> now = m_selection();
+    if (now != m_lastSelection) {
+        m_lastSelection = now;
+        m_status = Status::idle;
+        m_statusText.clear();
+    }
+    Q_EMIT changed();
+}
+
+QList<std::shared_ptr<CredentialSet>> CredentialPicker::filteredCredentials() const
+{
+    QList<std::shared_ptr<CredentialSet>> filtered;
+    for (const auto &credential : m_all) {
+        if (credential->type() == m_type)
+            filtered << credential;
+    }
+    return filtered;
+}
+
+std::shared_ptr<CredentialSet> CredentialPicker::selectedCredential() const
+{
+    const std::optional<QUuid> id = m_selection();
+    if (!id)
+        return nullptr;
+    for (const auto &credential : m_all) {
+        if (credential->id() == *id)
+            return credential;
+    }
+    return nullptr;
+}
+
+bool CredentialPicker::isStale() const
+{
+    return m_selection().has_value() && !selectedCredential();
+}
+
+CredentialPicker::StatusLine CredentialPicker::statusLine() const
+{
+    if (isStale())
+        return {tr("Selected credential was deleted. Pick another or create a new one."),
+            QStringLiteral("exclamationmark.triangle.fill"), Tone::red};
+    switch (m_status) {
+    case Status::verifying:
+        return {};
+    case Status::success:
+        return {m_statusText, QStringLiteral("checkmark.seal.fill"), Tone::green};
+    case Status::failure:
+        return {m_statusText, QStringLiteral("xmark.octagon.fill"), Tone::red};
+    case Status::idle:
+        break;
+    }
+    const auto selected = selectedCredential();
+    if (!selected)
+        return {};
+    if (selected->isVerified())
+        return {tr("Verified ") + relativeDate(*selected->lastVerifiedAt()), QStringLiteral("checkmark.seal.fill"),
+            Tone::green};
+    return {tr("Not yet verified \u2014 press Verify before publishing."), QStringLiteral("questionmark.circle"),
+        Tone::secondary};
+}
+
+QString CredentialPicker::verifyTitle() const
+{
+    if (m_status == Status::verifying)
+        return tr("Verifying\u2026");
+    const auto selected = selectedCredential();
+    return selected && selected->isVerified() ? tr("Re-verify") : tr("Verify");
+}
+
+void CredentialPicker::select(std::optional<QUuid> id)
+{
+    m_setSelection(std::move(id));
+    refresh();
+}
+
+void CredentialPicker::createNew()
+{
+    if (m_onCreateNew)
+        m_onCreateNew();
+}
+
+QCoro::Task<void> CredentialPicker::verify()
+{
+    std::shared_ptr<CredentialSet> credential = selectedCredential();
+    if (!credential || m_status == Status::verifying)
+        co_return;
+    QPointer<CredentialPicker> self(this);
+    const quint64 check = ++m_check;
+    const QUuid checked = credential->id();
+    m_status = Status::verifying;
+    m_statusText.clear();
+    Q_EMIT changed();
+    auto verifying = m_services.verify(credential);
+    const VerifyStatus verdict = co_await std::move(verifying);
+    if (!self)
+        co_return;
+    // A verdict for a credential that is no longer the one selected is not shown under another.
+    if (check != self->m_check || self->m_selection() != std::optional(checked) || credential->isDeleted()) {
+        if (self->m_status == Status::verifying && check == self->m_check) {
+            self->m_status = Status::idle;
+            Q_EMIT self->changed();
+        }
+        co_return;
+    }
+    if (verdict.isSuccess()) {
+        credential->setLastVerifiedAt(QDateTime::currentDateTimeUtc());
+        try {
+            self->m_context.save();
+        } catch (const std::exception &) {
+            // The verdict stands; autosave tries again with the next change.
+        }
+        self->m_status = Status::success;
+    } else {
+        self->m_status = Status::failure;
+    }
+    self->m_statusText = verdict.text();
+    self->refresh();
+    Q_EMIT self->changed();
+}
+
+void CredentialPicker::requestDelete()
+{
+    m_pendingDelete = selectedCredential();
+    Q_EMIT changed();
+}
+
+void CredentialPicker::cancelDelete()
+{
+    m_pendingDelete.reset();
+    Q_EMIT changed();
+}
+
+void CredentialPicker::confirmDelete()
+{
+    std::shared_ptr<CredentialSet> credential = std::exchange(m_pendingDelete, nullptr);
+    if (!credential) {
+        Q_EMIT changed();
+        return;
+    }
+    const QUuid id = credential->id();
+    if (m_selection() == std::optional(id))
+        m_setSelection(std::nullopt);
+    try {
+        m_services.deleteSecret(id);
+    } catch (const std::exception &) {
+        // The row goes regardless; a secret left behind is harmless without it.
+    }
+    m_services.deleteMeta(id);
+    if (!credential->isDeleted() && credential->modelContext())
+        m_context.remove(credential.get());
+    try {
+        m_context.save();
+    } catch (const std::exception &) {
+    }
+    ++m_check;
+    m_status = Status::idle;
+    m_statusText.clear();
+    m_lastSelection = m_selection();
+    refresh();
+}
+
+QString CredentialPicker::deleteTitle(const QString &name)
+{
+    return tr("Delete \"%1\"?").arg(name);
+}
+
+QString CredentialPicker::deleteMessage()
+{
+    return tr("Any project using this credential will need a replacement before it can upload to the store. The "
+              "keyring secret will also be erased.");
+}

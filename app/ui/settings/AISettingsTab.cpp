@@ -1,0 +1,329 @@
+#include "app/ui/settings/AISettingsTab.h"
+
+#include "app/ai/AIClient.h"
+#include "app/ai/AnthropicClient.h"
+#include "app/core/UserDefaults.h"
+#include "app/core/UserFacing.h"
+#include "app/secrets/KeychainStore.h"
+#include "app/ui/core/UrlOpener.h"
+#include "app/ui/kit/BrandButton.h"
+#include "app/ui/kit/BrandInputField.h"
+#include "app/ui/kit/BrandMenuField.h"
+#include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/CardHeader.h"
+#include "app/ui/kit/GlassCard.h"
+#include "app/ui/kit/KitLabels.h"
+#include "app/ui/settings/SettingsComponents.h"
+#include "app/ui/settings/WizardParts.h"
+
+#include <QActionGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QShowEvent>
+#include <QTextBoundaryFinder>
+#include <QVBoxLayout>
+
+namespace {
+
+// The first `count` user-perceived characters.
+QString firstCharacters(const QString &text, int count)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int seen = 0;
+    qsizetype end = 0;
+    while (seen < count) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0)
+            return text;
+        end = next;
+        ++seen;
+    }
+    return text.left(end);
+}
+
+} // namespace
+
+AISettingsTab::AISettingsTab(Services services, QObject *parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+{
+    if (!m_services.test) {
+        m_services.test = [](QString token, QString model) {
+            return AnthropicClient::send(QStringLiteral("Reply with exactly the two characters: OK"), std::nullopt, model,
+                16, std::nullopt, token, nullptr);
+        };
+    }
+}
+
+QStringList AISettingsTab::fixedModels()
+{
+    return {QStringLiteral("claude-haiku-4-5"), QStringLiteral("claude-sonnet-4-6"), QStringLiteral("claude-opus-4-8")};
+}
+
+QStringList AISettingsTab::modelOptions() const
+{
+    QStringList options = fixedModels();
+    const QString stored = m_modelText.trimmed();
+    if (!stored.isEmpty() && !options.contains(stored))
+        options.append(stored);
+    return options;
+}
+
+QString AISettingsTab::modelLabel(const QString &name)
+{
+    return name == AIClient::defaultAnthropicModel() ? name + QStringLiteral(" (default)") : name;
+}
+
+QString AISettingsTab::tokenPlaceholder()
+{
+    return QStringLiteral("sk-ant-oat01-\u2026 or sk-ant-api03-\u2026");
+}
+
+QUrl AISettingsTab::tokenPage()
+{
+    QUrl url = urlSetting(QStringLiteral("ai.claudeWebURL"), QStringLiteral("https://claude.ai"));
+    url.setPath(QStringLiteral("/settings/profile"));
+    return url;
+}
+
+bool AISettingsTab::canSave() const
+{
+    const QString token = trimmedToken();
+    return m_testedOK && !token.isEmpty() && token == m_lastTestedValue;
+}
+
+QString AISettingsTab::testStatus() const
+{
+    if (m_testMessage)
+        return *m_testMessage;
+    if (!trimmedToken().isEmpty())
+        return QStringLiteral("Checks this token against ") + m_modelText + QStringLiteral(" before saving.");
+    return {};
+}
+
+QString AISettingsTab::saveStatus() const
+{
+    if (m_saveMessage)
+        return *m_saveMessage;
+    return m_hasSavedToken ? tr("A token is saved. Paste a new one to replace it.") : QString();
+}
+
+void AISettingsTab::appeared()
+{
+    // The saved token stays in the keyring: the page never shows it, not even masked.
+    m_fieldValue.clear();
+    m_saveMessage.reset();
+    m_testMessage.reset();
+    m_testedOK = false;
+    m_modelText = AIClient::anthropicModel();
+    m_hasSavedToken = AIClient::claudeToken().has_value();
+    Q_EMIT changed();
+}
+
+void AISettingsTab::resetTest()
+{
+    m_testedOK = false;
+    m_testMessage.reset();
+}
+
+void AISettingsTab::setFieldValue(const QString &text)
+{
+    if (text == m_fieldValue)
+        return;
+    m_fieldValue = text;
+    resetTest();
+    Q_EMIT changed();
+}
+
+void AISettingsTab::chooseModel(const QString &name)
+{
+    AIClient::setAnthropicModel(name);
+    if (m_modelText != name) {
+        m_modelText = name;
+        resetTest();
+    }
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> AISettingsTab::testConnection()
+{
+    if (!canTest())
+        co_return;
+    m_testing = true;
+    m_testMessage.reset();
+    const QString token = trimmedToken();
+    Q_EMIT changed();
+    QPointer<AISettingsTab> self(this);
+    const QString model = AIClient::anthropicModel();
+    try {
+        auto ask = m_services.test(token, model);
+        const QString reply = co_await std::move(ask);
+        if (!self)
+            co_return;
+        m_testMessage = QStringLiteral("\u2705 Claude replied: \u201C") + firstCharacters(reply.trimmed(), 60)
+            + QStringLiteral("\u201D");
+        m_testedOK = true;
+        m_lastTestedValue = token;
+    } catch (const std::exception &error) {
+        const QString text = UserFacing::report(error, UserFacing::Activity::ai, QStringLiteral(__FILE__), __LINE__);
+        if (!self)
+            co_return;
+        m_testMessage = QStringLiteral("\u274C ") + text;
+        m_testedOK = false;
+    }
+    m_testing = false;
+    Q_EMIT changed();
+}
+
+void AISettingsTab::save()
+{
+    if (!canSave())
+        return;
+    const QString token = trimmedToken();
+    try {
+        KeychainStore::set(token.toUtf8(), KeychainStore::Account::anthropicOAuthAccessToken);
+    } catch (const std::exception &error) {
+        m_saveMessage = UserFacing::report(error, UserFacing::Activity::credentials, QStringLiteral(__FILE__), __LINE__);
+        Q_EMIT changed();
+        return;
+    }
+    const std::optional<QString> stored = AIClient::claudeToken();
+    m_saveMessage = stored == token ? tr("Saved to Keychain.")
+                                    : tr("Couldn't confirm the save. The Keychain didn't keep the value.");
+    m_hasSavedToken = stored.has_value();
+    Q_EMIT changed();
+}
+
+void AISettingsTab::remove()
+{
+    if (!canRemove())
+        return;
+    KeychainStore::remove(KeychainStore::Account::anthropicOAuthAccessToken);
+    m_fieldValue.clear();
+    m_saveMessage = tr("Removed.");
+    resetTest();
+    m_hasSavedToken = AIClient::claudeToken().has_value();
+    Q_EMIT changed();
+}
+
+// --- widget ---------------------------------------------------------------------------------------
+
+AISettingsTabWidget::AISettingsTabWidget(AISettingsTab *model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    setObjectName(QStringLiteral("aiSettings"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *page = new SettingsPage(this);
+    layout->addWidget(page);
+    auto *card = new GlassCard(16, 16, page->columnWidget());
+    page->addWidget(card);
+    page->column()->addStretch(1);
+
+    card->addWidget(new CardHeader(tr("AI"), QStringLiteral("vozirids"), false, card));
+    card->addWidget(KitLabels::wrapping(tr("Brevano writes listings, keywords, headlines and translations with Claude, "
+                                           "using your own subscription token. Nothing runs on our account, so nothing "
+                                           "is metered or capped by us."),
+        TextStyle::caption, BrandPalette::textSecondary));
+    m_modelField = new BrandMenuField(tr("Model"), card);
+    m_modelField->setObjectName(QStringLiteral("model"));
+    m_modelField->setIcon(QStringLiteral("cpu"));
+    card->addWidget(m_modelField);
+    card->addWidget(new WizardSymbolLabel(QStringLiteral("info.circle"),
+        tr("Which Claude models work is decided 100% by Anthropic and your Claude plan, not by Brevano. If a model "
+           "doesn't respond, pick another one."),
+        BrandPalette::textSecondary, TextStyle::caption, false, card));
+    m_token = new BrandInputField(AISettingsTab::tokenPlaceholder(), {true, true, true}, card);
+    m_token->setObjectName(QStringLiteral("token"));
+    m_token->lineEdit()->setAccessibleName(tr("Claude token"));
+    card->addWidget(m_token);
+    card->addWidget(KitLabels::wrapping(
+        tr("Paste either your Claude subscription token (in the Claude web app, under Settings) or an Anthropic API "
+           "key (made in Anthropic's web console). Either one works; the app sends whichever you paste the way "
+           "Anthropic expects."),
+        TextStyle::caption, BrandPalette::textSecondary));
+    auto *link = WizardParts::linkPill(tr("Get your Claude subscription token"), AISettingsTab::tokenPage(), true, card);
+    link->setObjectName(QStringLiteral("tokenLink"));
+    card->addWidget(link);
+
+    auto *testRow = new QHBoxLayout();
+    testRow->setSpacing(12);
+    m_test = new BrandButton(tr("Test connection"), BrandButtonStyle {}, card);
+    m_test->setObjectName(QStringLiteral("test"));
+    testRow->addWidget(m_test);
+    m_testStatus = KitLabels::wrapping(QString(), TextStyle::caption, BrandPalette::textSecondary, std::nullopt, card);
+    m_testStatus->setObjectName(QStringLiteral("testStatus"));
+    testRow->addWidget(m_testStatus, 1);
+    card->contentLayout()->addLayout(testRow);
+
+    auto *saveRow = new QHBoxLayout();
+    saveRow->setSpacing(12);
+    m_save = new BrandSecondaryButton(tr("Save"), false, card);
+    m_save->setObjectName(QStringLiteral("save"));
+    m_remove = new BrandSecondaryButton(tr("Remove"), false, card);
+    m_remove->setObjectName(QStringLiteral("remove"));
+    saveRow->addWidget(m_save);
+    saveRow->addWidget(m_remove);
+    m_saveStatus = KitLabels::wrapping(QString(), TextStyle::caption, BrandPalette::textSecondary, std::nullopt, card);
+    m_saveStatus->setObjectName(QStringLiteral("saveStatus"));
+    saveRow->addWidget(m_saveStatus, 1);
+    card->contentLayout()->addLayout(saveRow);
+
+    connect(m_token, &BrandInputField::textEdited, m_model, &AISettingsTab::setFieldValue);
+    connect(m_test, &QPushButton::clicked, m_model, [this] { m_model->testConnection(); });
+    connect(m_save, &QPushButton::clicked, m_model, &AISettingsTab::save);
+    connect(m_remove, &QPushButton::clicked, m_model, &AISettingsTab::remove);
+    connect(m_model, &AISettingsTab::changed, this, &AISettingsTabWidget::sync);
+    sync();
+}
+
+void AISettingsTabWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        m_model->appeared();
+}
+
+void AISettingsTabWidget::rebuildMenu()
+{
+    const QStringList options = m_model->modelOptions();
+    if (options == m_menuModels && m_menuChecked == m_model->modelText())
+        return;
+    m_menuModels = options;
+    m_menuChecked = m_model->modelText();
+    QMenu *menu = m_modelField->menu();
+    menu->clear();
+    auto *group = new QActionGroup(menu);
+    for (const QString &name : options) {
+        QAction *action = menu->addAction(AISettingsTab::modelLabel(name));
+        action->setCheckable(true);
+        action->setChecked(name == m_model->modelText());
+        group->addAction(action);
+        QPointer<AISettingsTab> model(m_model);
+        connect(action, &QAction::triggered, m_model, [model, name] {
+            if (model)
+                model->chooseModel(name);
+        });
+    }
+}
+
+void AISettingsTabWidget::sync()
+{
+    const QString modelText = m_model->modelText();
+    m_modelField->setValue(modelText.isEmpty() ? tr("Choose a model\u2026") : AISettingsTab::modelLabel(modelText),
+        modelText.isEmpty());
+    rebuildMenu();
+    m_token->setText(m_model->fieldValue());
+    m_test->setText(m_model->isTesting() ? tr("Testing\u2026") : tr("Test connection"));
+    m_test->setEnabled(m_model->canTest());
+    const QString testStatus = m_model->testStatus();
+    m_testStatus->setText(testStatus);
+    KitLabels::setColor(m_testStatus, m_model->testMessage() ? BrandPalette::textSecondary : BrandPalette::textTertiary);
+    m_save->setEnabled(m_model->canSave());
+    m_remove->setEnabled(m_model->canRemove());
+    m_saveStatus->setText(m_model->saveStatus());
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class BrandButton;
+class BrandInputField;
+class BrandMenuField;
+class BrandSecondaryButton;
+class QLabel;
+
+// The AI page: the user's Claude subscription token or Anthropic API key (tested against the
+// chosen model, then stored in the keyring, or removed) and the Claude model the writers use.
+// A stored token is never read back into the page: it only shows that one is saved, and only a
+// newly typed token is tested and saved. Main thread.
+class AISettingsTab : public QObject
+{
+    Q_OBJECT
+public:
+    struct Services
+    {
+        // One short request with the typed token (AnthropicClient::send by default).
+        std::function<QCoro::Task<QString>(QString token, QString model)> test;
+    };
+
+    explicit AISettingsTab(Services services = {}, QObject *parent = nullptr);
+
+    static QStringList fixedModels(); // haiku (the default), sonnet, opus
+    // The fixed list and a stored name it does not have.
+    QStringList modelOptions() const;
+    // "claude-haiku-4-5 (default)" for the default, else the name.
+    static QString modelLabel(const QString &name);
+    static QString tokenPlaceholder();
+    static QUrl tokenPage(); // the Claude web app's "/settings/profile" (its host is "ai.claudeWebURL")
+
+    const QString &modelText() const { return m_modelText; }
+    bool hasSavedToken() const { return m_hasSavedToken; }
+    const QString &fieldValue() const { return m_fieldValue; }
+    const std::optional<QString> &saveMessage() const { return m_saveMessage; }
+    bool isTesting() const { return m_testing; }
+    const std::optional<QString> &testMessage() const { return m_testMessage; }
+    bool testedOK() const { return m_testedOK; }
+
+    QString trimmedToken() const { return m_fieldValue.trimmed(); }
+    bool canTest() const { return !m_testing && !trimmedToken().isEmpty(); }
+    bool canSave() const;
+    bool canRemove() const { return m_hasSavedToken; }
+    // The text beside the test button: the result, or what a test would check; empty for none.
+    QString testStatus() const;
+    // The text beside Save and Remove: the last result, else that a token is saved.
+    QString saveStatus() const;
+
+    // Each time the page shows: the stored model and whether a token is saved; the field empty.
+    void appeared();
+    void setFieldValue(const QString &text);
+    void chooseModel(const QString &name);
+    QCoro::Task<void> testConnection();
+    void save();
+    void remove();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void resetTest();
+
+    Services m_services;
+    QString m_modelText;
+    bool m_hasSavedToken = false;
+    QString m_fieldValue;
+    std::optional<QString> m_saveMessage;
+    bool m_testing = false;
+    std::optional<QString> m_testMessage;
+    bool m_testedOK = false;
+    QString m_lastTestedValue;
+};
+
+class AISettingsTabWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit AISettingsTabWidget(AISettingsTab *model, QWidget *parent = nullptr);
+    AISettingsTab *model() const { return m_model; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void sync();
+    void rebuildMenu();
+
+    AISettingsTab *m_model;
+    BrandMenuField *m_modelField;
+    BrandInputField *m_token;
+    BrandButton *m_test;
+    QLabel *m_testStatus;
+    BrandSecondaryButton *m_save;
+    BrandSecondaryButton *m_remove;
+    QLabel *m_saveStatus;
+    QStringList m_menuModels;
+    QString m_menuChecked;
+};

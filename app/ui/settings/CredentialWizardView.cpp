@@ -1,0 +1,173 @@
+#include "app/ui/settings/CredentialWizardView.h"
+
+#include "app/core/UserFacing.h"
+#include "app/model/CredentialSet.h"
+#include "app/ui/core/TelemetryScreenBinding.h"
+#include "app/ui/kit/Haptics.h"
+#include "app/ui/kit/SheetHost.h"
+#include "app/ui/settings/CredentialWizardViewWidget.h"
+
+CredentialWizardView::CredentialWizardView(CredentialWizardModel *model, ModelContext &context,
+    std::shared_ptr<Project> project, QString finishLabel, OnComplete onComplete, std::function<void()> dismiss,
+    QObject *parent)
+    : QObject(parent)
+    , m_model(model)
+    , m_context(context)
+    , m_project(std::move(project))
+    , m_finishLabel(std::move(finishLabel))
+    , m_onComplete(std::move(onComplete))
+    , m_dismiss(std::move(dismiss))
+{
+    m_model->setParent(this);
+    connect(m_model, &CredentialWizardModel::changed, this, &CredentialWizardView::changed);
+}
+
+QWidget *CredentialWizardView::present(QWidget *over, ModelContext &context, Request request)
+{
+    auto holder = std::make_shared<QPointer<QWidget>>();
+    auto *model = new CredentialWizardModel(request.store, request.asksForApp, request.collectsCredential,
+        request.appName, std::move(request.services));
+    auto *view = new CredentialWizardView(model, context, std::move(request.project), request.finishLabel,
+        std::move(request.onComplete), [holder] {
+            if (*holder)
+                SheetHost::of(*holder)->dismiss(*holder);
+        });
+    auto *widget = new CredentialWizardViewWidget(view);
+    view->setParent(widget);
+    *holder = widget;
+    TelemetryScreenBinding::attach(widget, TelemetryScreen::credentialWizard);
+    SheetHost::Size size;
+    size.ideal = QSize(640, 720);
+    size.minimum = QSize(600, 480);
+    SheetHost::of(over)->present(widget, size);
+    return widget;
+}
+
+QString CredentialWizardView::displayName(CredentialType store)
+{
+    switch (store) {
+    case CredentialType::appStoreConnect:
+        return QStringLiteral("App Store Connect");
+    case CredentialType::googlePlay:
+        return QStringLiteral("Google Play Console");
+    case CredentialType::github:
+        return QStringLiteral("GitHub");
+    }
+    return {};
+}
+
+QString CredentialWizardView::headerTitle() const
+{
+    return QStringLiteral("Set up ") + displayName(m_model->store());
+}
+
+bool CredentialWizardView::primaryEnabled() const
+{
+    const auto step = m_model->currentStep();
+    return step && m_model->canAdvance(*step);
+}
+
+bool CredentialWizardView::primaryShowsProgress() const
+{
+    const auto step = m_model->currentStep();
+    return step && step->isVerifyStep && m_model->verifyStatus().kind() == VerifyStatus::Kind::verifying;
+}
+
+QString CredentialWizardView::primaryButtonTitle() const
+{
+    return m_model->isLastStep() ? m_finishLabel : QStringLiteral("Continue");
+}
+
+bool CredentialWizardView::showsClipboardOffer(const WizardStep &step)
+{
+    return !step.fields.isEmpty() && !step.isVerifyStep;
+}
+
+ErrorContext CredentialWizardView::errorContext() const
+{
+    if (m_model->store() == CredentialType::appStoreConnect) {
+        return ErrorContext(QStringLiteral("Connecting an App Store Connect API key (Issuer ID, Key ID and .p8 file) "
+                                           "in the guided credential setup wizard"),
+            QStringLiteral("App Store Connect API"), QStringLiteral("iOS app"));
+    }
+    return ErrorContext(
+        QStringLiteral("Connecting a Google Play service-account JSON key in the guided credential setup wizard"),
+        QStringLiteral("Google Play Android Developer API"), QStringLiteral("Android app"));
+}
+
+void CredentialWizardView::requestClose(DiscardAnchor anchor)
+{
+    if (m_model->hasUnsavedInput()) {
+        m_discardAnchor = anchor;
+        Q_EMIT changed();
+        return;
+    }
+    if (m_dismiss)
+        m_dismiss();
+}
+
+void CredentialWizardView::keepSettingUp()
+{
+    m_discardAnchor.reset();
+    Q_EMIT changed();
+}
+
+void CredentialWizardView::discard()
+{
+    m_discardAnchor.reset();
+    Q_EMIT changed();
+    if (m_dismiss)
+        m_dismiss();
+}
+
+void CredentialWizardView::popoverClosed(DiscardAnchor anchor)
+{
+    if (m_discardAnchor != anchor)
+        return;
+    m_discardAnchor.reset();
+    Q_EMIT changed();
+}
+
+void CredentialWizardView::goBack()
+{
+    if (showsBack())
+        m_model->setStepIndex(m_model->stepIndex() - 1);
+}
+
+void CredentialWizardView::advanceOrFinish()
+{
+    if (!primaryEnabled())
+        return;
+    if (m_model->isLastStep())
+        saveCredential();
+    else
+        m_model->setStepIndex(m_model->stepIndex() + 1);
+}
+
+void CredentialWizardView::saveCredential()
+{
+    std::shared_ptr<CredentialSet> saved;
+    try {
+        saved = m_model->save(m_context, m_project);
+    } catch (const std::exception &error) {
+        m_saveError = UserFacing::report(error, UserFacing::Activity::credentials, QStringLiteral(__FILE__), __LINE__);
+        Haptics::perform();
+        Q_EMIT changed();
+        return;
+    }
+    Haptics::perform();
+    // Copied: the callback may close the screen that owns this sheet.
+    const OnComplete onComplete = m_onComplete;
+    const std::function<void()> dismiss = m_dismiss;
+    if (onComplete)
+        onComplete(saved);
+    if (dismiss)
+        dismiss();
+}
+
+void CredentialWizardView::stepShown()
+{
+    const auto step = m_model->currentStep();
+    if (step && step->isVerifyStep && m_model->verifyStatus().kind() == VerifyStatus::Kind::unverified)
+        m_model->verify();
+}

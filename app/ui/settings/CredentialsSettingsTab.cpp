@@ -1,0 +1,452 @@
+#include "app/ui/settings/CredentialsSettingsTab.h"
+
+#include "app/core/ProfileStore.h"
+#include "app/core/RemoteConfig.h"
+#include "app/core/UserDefaults.h"
+#include "app/core/UserFacing.h"
+#include "app/model/CredentialSet.h"
+#include "app/model/ModelContext.h"
+#include "app/model/ProfileSpace.h"
+#include "app/secrets/CredentialSync.h"
+#include "app/ui/core/ProfileAvatar.h"
+#include "app/ui/kit/AlertPresenter.h"
+#include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/BrandToggleRow.h"
+#include "app/ui/kit/CardHeader.h"
+#include "app/ui/kit/GlassCard.h"
+#include "app/ui/kit/GlassPanel.h"
+#include "app/ui/kit/IconButton.h"
+#include "app/ui/kit/KitLabels.h"
+#include "app/ui/kit/SheetHost.h"
+#include "app/ui/kit/StatusPill.h"
+#include "app/ui/kit/StorePicker.h"
+#include "app/ui/kit/SymbolIcon.h"
+#include "app/ui/settings/CredentialWizardView.h"
+#include "app/ui/settings/SettingsComponents.h"
+#include "app/ui/settings/WizardParts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+CredentialsSettingsTab::CredentialsSettingsTab(
+    ModelContext &context, ProfileStore &profiles, Services services, QObject *parent)
+    : QObject(parent)
+    , m_context(context)
+    , m_profiles(profiles)
+    , m_services(std::move(services))
+    , m_syncKey(ProfileSpace::currentScopedKey(QStringLiteral("credentialSyncEnabled")))
+{
+    if (!m_services.googleEnabled)
+        m_services.googleEnabled = [] { return RemoteConfig::shared().boolValue(QStringLiteral("enable_google")); };
+    // The list follows the store: the wizard, a restore or a delete elsewhere.
+    connect(&m_context, &ModelContext::objectInserted, this, &CredentialsSettingsTab::changed);
+    connect(&m_context, &ModelContext::objectRemoved, this, &CredentialsSettingsTab::changed);
+    connect(&m_context, &ModelContext::saved, this, &CredentialsSettingsTab::changed);
+    connect(&m_profiles, &ProfileStore::profilesChanged, this, &CredentialsSettingsTab::changed);
+    connect(&m_profiles, &ProfileStore::activeIDChanged, this, &CredentialsSettingsTab::changed);
+}
+
+QList<std::shared_ptr<CredentialSet>> CredentialsSettingsTab::credentials(CredentialType type) const
+{
+    QList<std::shared_ptr<CredentialSet>> list;
+    for (const auto &credential : m_context.fetch<CredentialSet>())
+        if (credential->type() == type)
+            list.append(credential);
+    std::stable_sort(list.begin(), list.end(),
+        [](const auto &a, const auto &b) { return a->createdAt() > b->createdAt(); });
+    return list;
+}
+
+bool CredentialsSettingsTab::showsGooglePlay() const
+{
+    return m_services.googleEnabled();
+}
+
+bool CredentialsSettingsTab::showsProfileNotice() const
+{
+    return m_profiles.profiles().size() >= 2;
+}
+
+Profile CredentialsSettingsTab::activeProfile() const
+{
+    for (const Profile &profile : m_profiles.profiles())
+        if (profile.id == m_profiles.activeID())
+            return profile;
+    return Profile::personal();
+}
+
+QString CredentialsSettingsTab::profileNoticeText() const
+{
+    return tr("Saved to %1. Other profiles can't see these accounts.").arg(activeProfile().name);
+}
+
+bool CredentialsSettingsTab::credentialSyncEnabled() const
+{
+    return UserDefaults::standard().boolValue(m_syncKey).value_or(true);
+}
+
+void CredentialsSettingsTab::setCredentialSyncEnabled(bool on)
+{
+    if (on == credentialSyncEnabled())
+        return;
+    UserDefaults::standard().setValue(m_syncKey, on);
+    if (on)
+        CredentialSync::restoreMissingCredentials(m_context);
+    Q_EMIT changed();
+}
+
+void CredentialsSettingsTab::add(CredentialType type)
+{
+    m_adding = type;
+    Q_EMIT changed();
+}
+
+void CredentialsSettingsTab::wizardClosed()
+{
+    m_adding.reset();
+    Q_EMIT changed();
+}
+
+void CredentialsSettingsTab::requestDelete(std::shared_ptr<CredentialSet> credential)
+{
+    m_pendingDelete = std::move(credential);
+    Q_EMIT changed();
+}
+
+void CredentialsSettingsTab::cancelDelete()
+{
+    m_pendingDelete.reset();
+    Q_EMIT changed();
+}
+
+void CredentialsSettingsTab::confirmDelete()
+{
+    const std::shared_ptr<CredentialSet> credential = std::exchange(m_pendingDelete, nullptr);
+    m_deleteError.reset();
+    // Gone meanwhile (deleted elsewhere): nothing to do.
+    if (!credential || !m_context.find<CredentialSet>(credential->id())) {
+        Q_EMIT changed();
+        return;
+    }
+    const QUuid id = credential->id();
+    try {
+        CredentialSync::deleteSecret(id);
+    } catch (const std::exception &error) {
+        // The credential stays, so its secret is never left behind without a way to reach it.
+        m_deleteError = UserFacing::report(error, UserFacing::Activity::credentials, QStringLiteral(__FILE__), __LINE__);
+        Q_EMIT changed();
+        return;
+    }
+    CredentialSync::deleteMeta(id);
+    m_context.remove(credential.get());
+    try {
+        m_context.save();
+    } catch (const std::exception &) {
+        // Kept in memory; the next autosave tries again.
+    }
+    Q_EMIT changed();
+}
+
+QString CredentialsSettingsTab::deleteTitle() const
+{
+    return m_pendingDelete ? QStringLiteral("Delete \"%1\"?").arg(m_pendingDelete->name()) : QString();
+}
+
+QString CredentialsSettingsTab::deleteMessage()
+{
+    return tr("Any project using this credential will need a replacement before it can upload to the store. The "
+              "Keychain secret will also be erased \u2014 including its shared description, so it can't come back from "
+              "another device.");
+}
+
+void CredentialsSettingsTab::appeared()
+{
+    CredentialSync::restoreMissingCredentials(m_context);
+}
+
+QString CredentialsSettingsTab::rowStatus(const CredentialSet &credential)
+{
+    if (!credential.isComplete())
+        return QStringLiteral("Incomplete");
+    if (credential.isVerified())
+        return QStringLiteral("Verified");
+    return QStringLiteral("Ready");
+}
+
+QString CredentialsSettingsTab::storeName(CredentialType type)
+{
+    return CredentialWizardView::displayName(type);
+}
+
+QString CredentialsSettingsTab::storeSubtitle(CredentialType type)
+{
+    switch (type) {
+    case CredentialType::appStoreConnect:
+        return QStringLiteral("App Store Connect API key (.p8)");
+    case CredentialType::googlePlay:
+        return QStringLiteral("Play Store service account (.json)");
+    case CredentialType::github:
+        return QStringLiteral("Signed in account, used to build and upload releases");
+    }
+    return {};
+}
+
+// --- widget ---------------------------------------------------------------------------------------
+
+namespace {
+
+// The header of a store group: a button over the whole row that adds a credential.
+class GroupHeader : public QAbstractButton
+{
+public:
+    explicit GroupHeader(QWidget *parent)
+        : QAbstractButton(parent)
+    {
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        setBackgroundRole(QPalette::Window);
+    }
+    QSize sizeHint() const override { return layout()->sizeHint(); }
+    QSize minimumSizeHint() const override { return layout()->minimumSize(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!underMouse())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(BrandPalette::glassFill);
+        painter.drawRoundedRect(rect(), 16, 16);
+    }
+};
+
+QWidget *storeGlyph(CredentialType type)
+{
+    if (type == CredentialType::googlePlay)
+        return new PlayStoreIcon(Qt::white, 20);
+    return new SymbolIcon(type == CredentialType::appStoreConnect ? QStringLiteral("apple.logo")
+                                                                 : QStringLiteral("chevron.left.forwardslash.chevron.right"),
+        Qt::white, 22);
+}
+
+} // namespace
+
+CredentialsSettingsTabWidget::CredentialsSettingsTabWidget(CredentialsSettingsTab *model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    setObjectName(QStringLiteral("credentialsSettings"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *page = new SettingsPage(this);
+    layout->addWidget(page);
+    QWidget *column = page->columnWidget();
+
+    auto *notice = new GlassPanel(12, column);
+    notice->setObjectName(QStringLiteral("profileNotice"));
+    auto *noticeRow = new QHBoxLayout(notice);
+    noticeRow->setContentsMargins(12, 12, 12, 12);
+    noticeRow->setSpacing(8);
+    auto *avatar = new ProfileAvatar(m_model->activeProfile(), 28, notice);
+    noticeRow->addWidget(avatar);
+    QLabel *noticeText
+        = KitLabels::wrapping(m_model->profileNoticeText(), TextStyle::callout, BrandPalette::textPrimary, QFont::Medium);
+    noticeRow->addWidget(noticeText, 1);
+    m_notice = notice;
+    page->addWidget(notice);
+
+    page->addWidget(KitLabels::wrapping(
+        tr("Connect the accounts Brevano publishes with: an App Store Connect API key and a Play Store service "
+           "account. Secrets are stored encrypted in the Keychain and reused across projects."),
+        TextStyle::callout, BrandPalette::textSecondary));
+
+    auto *syncCard = new GlassCard(16, 16, column);
+    syncCard->addWidget(new CardHeader(tr("Sync across devices"), QStringLiteral("key.icloud"), false, syncCard));
+    m_syncToggle = new BrandToggleRow(tr("Keep a shareable description with each key"), QString(), syncCard);
+    m_syncToggle->setObjectName(QStringLiteral("credentialSync"));
+    syncCard->addWidget(m_syncToggle);
+    // No keychain travels between computers here: the switch keeps its meaning for the keyring
+    // items (shared descriptions on or off), and the text says what it does on this computer.
+    syncCard->addWidget(KitLabels::wrapping(
+        tr("With this on, every key is stored with a description that lets Brevano rebuild it from the keyring. "
+           "Secrets stay in this computer's keyring \u2014 there is no keychain sync between computers here, so add "
+           "your keys on each computer you use. Turning this off keeps new credentials as plain local items."),
+        TextStyle::callout, BrandPalette::textSecondary));
+    page->addWidget(syncCard);
+
+    m_deleteError = new WizardSymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), QString(), BrandPalette::systemRed,
+        TextStyle::callout, false, column);
+    m_deleteError->setObjectName(QStringLiteral("deleteError"));
+    page->addWidget(m_deleteError);
+
+    auto *groups = new QWidget(column);
+    m_groups = new QVBoxLayout(groups);
+    m_groups->setContentsMargins(0, 0, 0, 0);
+    m_groups->setSpacing(16);
+    page->addWidget(groups);
+    page->column()->addStretch(1);
+
+    connect(m_syncToggle, &BrandToggleRow::toggled, m_model, &CredentialsSettingsTab::setCredentialSyncEnabled);
+    connect(m_model, &CredentialsSettingsTab::changed, this, &CredentialsSettingsTabWidget::sync);
+    connect(m_model, &CredentialsSettingsTab::changed, avatar, [this, avatar, noticeText] {
+        avatar->setProfile(m_model->activeProfile());
+        noticeText->setText(m_model->profileNoticeText());
+    });
+    sync();
+}
+
+void CredentialsSettingsTabWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_appeared) {
+        m_appeared = true;
+        m_model->appeared();
+    }
+}
+
+QWidget *CredentialsSettingsTabWidget::group(CredentialType type)
+{
+    const auto credentials = m_model->credentials(type);
+    auto *panel = new GlassPanel(16);
+    panel->setObjectName(type == CredentialType::appStoreConnect ? QStringLiteral("ascGroup") : QStringLiteral("playGroup"));
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *header = new GroupHeader(panel);
+    header->setObjectName(QStringLiteral("addCredential"));
+    header->setToolTip(tr("Add %1 credential").arg(CredentialsSettingsTab::storeName(type)));
+    header->setAccessibleName(header->toolTip());
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(16, 16, 16, 16);
+    row->setSpacing(12);
+    row->addWidget(new SettingsIconTile(storeGlyph(type), header));
+    auto *text = new QVBoxLayout();
+    text->setSpacing(3);
+    text->addWidget(KitLabels::make(CredentialsSettingsTab::storeName(type), TextStyle::headline, BrandPalette::textPrimary));
+    text->addWidget(KitLabels::wrapping(
+        CredentialsSettingsTab::storeSubtitle(type), TextStyle::caption, BrandPalette::textSecondary));
+    row->addLayout(text, 1);
+    row->addSpacing(8);
+    if (!credentials.isEmpty()) {
+        auto *pill = new StatusPill(tr("%1 saved").arg(credentials.size()), BrandPalette::systemGreen, header);
+        pill->setObjectName(QStringLiteral("savedCount"));
+        row->addWidget(pill);
+    }
+    row->addWidget(new SymbolIcon(QStringLiteral("plus.circle.fill"), BrandPalette::brandViolet, 24, header));
+    column->addWidget(header);
+    connect(header, &QAbstractButton::clicked, this, [this, type] { m_model->add(type); });
+
+    for (const auto &credential : credentials) {
+        column->addWidget(settingsHairline(panel));
+        auto *line = new QWidget(panel);
+        line->setObjectName(QStringLiteral("credential"));
+        auto *lineRow = new QHBoxLayout(line);
+        lineRow->setContentsMargins(32, 12, 16, 12);
+        lineRow->setSpacing(12);
+        auto *tile = new QWidget(line);
+        tile->setFixedSize(30, 30);
+        tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;")
+                                .arg(BrandPalette::withOpacity(BrandPalette::brandViolet, 0.16).name(QColor::HexArgb)));
+        auto *tileLayout = new QHBoxLayout(tile);
+        tileLayout->setContentsMargins(0, 0, 0, 0);
+        tileLayout->addWidget(new SymbolIcon(QStringLiteral("key.fill"), BrandPalette::brandViolet, 13, tile), 0, Qt::AlignCenter);
+        lineRow->addWidget(tile);
+        auto *names = new QVBoxLayout();
+        names->setSpacing(2);
+        names->addWidget(
+            KitLabels::make(credential->name(), TextStyle::subheadline, BrandPalette::textPrimary, QFont::DemiBold, line));
+        const QString status = CredentialsSettingsTab::rowStatus(*credential);
+        QWidget *statusLabel;
+        if (status == QLatin1String("Incomplete"))
+            statusLabel = new WizardSymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), tr("Incomplete"),
+                BrandPalette::systemOrange, TextStyle::caption, false, line);
+        else if (status == QLatin1String("Verified"))
+            statusLabel = new WizardSymbolLabel(QStringLiteral("checkmark.seal.fill"), tr("Verified"), BrandPalette::systemGreen,
+                TextStyle::caption, false, line);
+        else
+            statusLabel = KitLabels::make(tr("Ready"), TextStyle::caption, BrandPalette::textSecondary, std::nullopt, line);
+        statusLabel->setObjectName(QStringLiteral("credentialStatus"));
+        names->addWidget(statusLabel);
+        lineRow->addLayout(names, 1);
+        auto *trash = new IconButton(QStringLiteral("trash"), tr("Delete credential"), 26, 15, line);
+        trash->setObjectName(QStringLiteral("deleteCredential"));
+        trash->setColor(BrandPalette::systemRed);
+        lineRow->addWidget(trash);
+        std::weak_ptr<CredentialSet> weak = credential;
+        connect(trash, &IconButton::clicked, this, [this, weak] {
+            if (auto strong = weak.lock())
+                m_model->requestDelete(strong);
+        });
+        column->addWidget(line);
+    }
+    return panel;
+}
+
+void CredentialsSettingsTabWidget::sync()
+{
+    m_notice->setVisible(m_model->showsProfileNotice());
+    m_syncToggle->setOn(m_model->credentialSyncEnabled());
+    static_cast<WizardSymbolLabel *>(m_deleteError)->setText(m_model->deleteError().value_or(QString()));
+    m_deleteError->setVisible(m_model->deleteError().has_value());
+
+    // The groups are rebuilt: their rows follow the store.
+    while (QLayoutItem *item = m_groups->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    m_groups->addWidget(group(CredentialType::appStoreConnect));
+    if (m_model->showsGooglePlay())
+        m_groups->addWidget(group(CredentialType::googlePlay));
+
+    if (m_model->addingCredential())
+        openWizard(*m_model->addingCredential());
+    if (m_model->pendingDelete() && !m_alertShown)
+        confirmDelete();
+}
+
+void CredentialsSettingsTabWidget::openWizard(CredentialType type)
+{
+    static const char *openProperty = "brevanoWizardOpen";
+    if (property(openProperty).toBool())
+        return;
+    setProperty(openProperty, true);
+    CredentialWizardView::Request request;
+    request.store = type;
+    request.finishLabel = tr("Save");
+    QWidget *sheet = CredentialWizardView::present(this, m_model->context(), std::move(request));
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(SheetHost::of(this), &SheetHost::dismissed, this, [this, sheet, connection](QWidget *content) {
+        if (content != sheet)
+            return;
+        disconnect(*connection);
+        setProperty(openProperty, false);
+        m_model->wizardClosed();
+    });
+}
+
+void CredentialsSettingsTabWidget::confirmDelete()
+{
+    m_alertShown = true;
+    Alert alert;
+    alert.title = m_model->deleteTitle();
+    alert.message = CredentialsSettingsTab::deleteMessage();
+    alert.buttons = {{tr("Delete"), Alert::Button::Role::destructive}, {tr("Cancel"), Alert::Button::Role::cancel}};
+    QPointer<CredentialsSettingsTabWidget> self(this);
+    AlertPresenter::present(this, alert, [self](int button) {
+        if (!self)
+            return;
+        self->m_alertShown = false;
+        if (button == 0)
+            self->m_model->confirmDelete();
+        else
+            self->m_model->cancelDelete();
+    });
+}

@@ -1,0 +1,444 @@
+#include "app/ui/settings/SettingsComponents.h"
+
+#include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/BrandToggleRow.h"
+#include "app/ui/kit/GlassPanel.h"
+#include "app/ui/kit/KitLabels.h"
+#include "app/ui/kit/SymbolIcon.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+QString SectionStatus::rowSymbol() const
+{
+    if (attention)
+        return QStringLiteral("exclamationmark.triangle.fill");
+    if (settled)
+        return QStringLiteral("checkmark.seal.fill");
+    return {};
+}
+
+QColor SectionStatus::rowColor() const
+{
+    if (attention)
+        return BrandPalette::systemOrange;
+    if (settled)
+        return BrandPalette::systemGreen;
+    return BrandPalette::textSecondary;
+}
+
+QString SectionStatus::toggleSymbol() const
+{
+    return settled ? QStringLiteral("checkmark.seal.fill") : QString();
+}
+
+QColor SectionStatus::toggleColor() const
+{
+    return settled ? BrandPalette::systemGreen : BrandPalette::textSecondary;
+}
+
+QString symbolName(RowAccessory accessory)
+{
+    switch (accessory) {
+    case RowAccessory::chevron:
+        return QStringLiteral("chevron.right");
+    case RowAccessory::external:
+        return QStringLiteral("arrow.up.right");
+    case RowAccessory::none:
+        break;
+    }
+    return {};
+}
+
+QWidget *settingsHairline(QWidget *parent)
+{
+    auto *line = new QWidget(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, BrandPalette::hairline);
+    line->setPalette(palette);
+    return line;
+}
+
+namespace {
+
+// Plain text on at most `maxLines` lines; a longer text keeps its beginning and its end.
+class MiddleElidedLabel : public QWidget
+{
+public:
+    MiddleElidedLabel(int maxLines, QWidget *parent)
+        : QWidget(parent)
+        , m_maxLines(std::max(1, maxLines))
+    {
+        setFont(TextStyles::font(TextStyle::caption));
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    void setText(const QString &text)
+    {
+        m_text = text;
+        updateGeometry();
+        update();
+    }
+    QString text() const { return m_text; }
+    void setColor(const QColor &color)
+    {
+        m_color = color;
+        update();
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const QFontMetrics metrics(font());
+        return metrics.lineSpacing() * linesFor(width);
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        return QSize(std::min(metrics.horizontalAdvance(m_text), 400), metrics.lineSpacing());
+    }
+    QSize minimumSizeHint() const override { return QSize(20, QFontMetrics(font()).lineSpacing()); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setPen(m_color);
+        painter.setFont(font());
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere, shown(width()));
+    }
+
+private:
+    int linesFor(int width) const
+    {
+        if (width <= 0 || m_text.isEmpty())
+            return 1;
+        const QFontMetrics metrics(font());
+        const QRect needed = metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWrapAnywhere, m_text);
+        return std::clamp(int(std::ceil(double(needed.height()) / metrics.lineSpacing())), 1, m_maxLines);
+    }
+    QString shown(int width) const
+    {
+        const QFontMetrics metrics(font());
+        const QRect needed = metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWrapAnywhere, m_text);
+        if (needed.height() <= metrics.lineSpacing() * m_maxLines)
+            return m_text;
+        // Room for the lines less a little for the break points, cut in the middle.
+        const int room = width * m_maxLines - metrics.averageCharWidth() * 2 * m_maxLines;
+        return metrics.elidedText(m_text, Qt::ElideMiddle, std::max(room, 10));
+    }
+
+    QString m_text;
+    QColor m_color = BrandPalette::textSecondary;
+    int m_maxLines;
+};
+
+QVBoxLayout *textColumn(QWidget *parent, const QString &title)
+{
+    auto *column = new QVBoxLayout();
+    column->setSpacing(3);
+    column->addWidget(KitLabels::make(title, TextStyle::headline, BrandPalette::textPrimary, std::nullopt, parent));
+    return column;
+}
+
+// The parts both rows share: the padded row with the icon tile, the text column with the title,
+// and the status line's glyph; each row adds its own status text.
+struct RowFrame
+{
+    QHBoxLayout *row;
+    QVBoxLayout *column;
+    QHBoxLayout *statusRow;
+    SymbolIcon *statusIcon;
+};
+
+RowFrame rowFrame(QWidget *owner, const QString &icon, const QString &title)
+{
+    RowFrame frame;
+    frame.row = new QHBoxLayout(owner);
+    frame.row->setContentsMargins(16, 16, 16, 16);
+    frame.row->setSpacing(12);
+    frame.row->addWidget(new SettingsIconTile(icon, owner), 0, Qt::AlignVCenter);
+    frame.column = textColumn(owner, title);
+    frame.statusRow = new QHBoxLayout();
+    frame.statusRow->setSpacing(4);
+    frame.statusIcon = new SymbolIcon(QString(), BrandPalette::textSecondary, 11, owner);
+    frame.statusRow->addWidget(frame.statusIcon, 0, Qt::AlignTop);
+    return frame;
+}
+
+QLabel *detailLabel(const QString &detail, QWidget *parent)
+{
+    QLabel *label = KitLabels::wrapping(detail, TextStyle::caption2, BrandPalette::textTertiary, std::nullopt, parent);
+    label->setObjectName(QStringLiteral("detail"));
+    label->setContentsMargins(0, 1, 0, 0);
+    return label;
+}
+
+} // namespace
+
+// --- icon tile --------------------------------------------------------------------------------------
+
+SettingsIconTile::SettingsIconTile(const QString &symbol, QWidget *parent)
+    : SettingsIconTile(new SymbolIcon(symbol, Qt::white, 22), parent)
+{ }
+
+SettingsIconTile::SettingsIconTile(QWidget *glyph, QWidget *parent)
+    : QWidget(parent)
+{
+    setFixedSize(44, 44);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    glyph->setParent(this);
+    layout->addWidget(glyph, 0, Qt::AlignCenter);
+}
+
+void SettingsIconTile::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QLinearGradient gradient(box.topLeft(), box.bottomRight());
+    gradient.setColorAt(0, BrandPalette::brandViolet);
+    gradient.setColorAt(1, BrandPalette::brandBlue);
+    QPainterPath shape;
+    shape.addRoundedRect(box, 12, 12);
+    painter.fillPath(shape, gradient);
+    painter.setPen(QPen(BrandPalette::withOpacity(Qt::white, 0.2), 1));
+    painter.drawPath(shape);
+}
+
+// --- SettingsRow ----------------------------------------------------------------------------------
+
+SettingsRow::SettingsRow(const QString &icon, const QString &title, std::optional<SectionStatus> status,
+    std::optional<QString> detail, RowAccessory accessory, int statusLineLimit, bool hasAction, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_hasAction(hasAction)
+{
+    setAccessibleName(title);
+    // Labels inside take their text colour from the window roles (a button role would override it).
+    setBackgroundRole(QPalette::Window);
+    setCursor(hasAction ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setFocusPolicy(hasAction ? Qt::TabFocus : Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    const RowFrame frame = rowFrame(this, icon, title);
+    QHBoxLayout *row = frame.row;
+    QVBoxLayout *column = frame.column;
+    QHBoxLayout *statusRow = frame.statusRow;
+    m_statusIcon = frame.statusIcon;
+    auto *statusText = new MiddleElidedLabel(statusLineLimit, this);
+    statusText->setObjectName(QStringLiteral("status"));
+    m_statusText = statusText;
+    statusRow->addWidget(statusText, 1);
+    m_content = new QWidget(this);
+    m_content->setLayout(statusRow);
+    m_content->setContentsMargins(0, 0, 0, 0);
+    statusRow->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_content);
+    if (detail)
+        column->addWidget(detailLabel(*detail, this));
+    row->addLayout(column, 1);
+    row->addSpacing(8);
+    const QString glyph = symbolName(accessory);
+    if (!glyph.isEmpty()) {
+        auto *mark = new SymbolIcon(glyph, BrandPalette::textTertiary, 12, this);
+        mark->setObjectName(QStringLiteral("accessory"));
+        row->addWidget(mark, 0, Qt::AlignVCenter);
+    }
+    setStatus(status);
+}
+
+void SettingsRow::setStatus(const std::optional<SectionStatus> &status)
+{
+    m_status = status;
+    m_content->setVisible(status.has_value());
+    auto *label = static_cast<MiddleElidedLabel *>(m_statusText);
+    if (!status)
+        return;
+    label->setText(status->text);
+    label->setColor(status->rowColor());
+    m_statusIcon->setName(status->rowSymbol());
+    m_statusIcon->setColor(status->rowColor());
+    m_statusIcon->setVisible(!status->rowSymbol().isEmpty());
+}
+
+QString SettingsRow::statusText() const
+{
+    return m_status ? m_status->text : QString();
+}
+
+QSize SettingsRow::sizeHint() const
+{
+    return layout()->sizeHint();
+}
+
+QSize SettingsRow::minimumSizeHint() const
+{
+    return layout()->minimumSize();
+}
+
+int SettingsRow::heightForWidth(int width) const
+{
+    return layout()->heightForWidth(width);
+}
+
+void SettingsRow::paintEvent(QPaintEvent *)
+{
+    if (!m_hovering)
+        return;
+    QPainter painter(this);
+    painter.fillRect(rect(), BrandPalette::glassFill);
+}
+
+void SettingsRow::enterEvent(QEnterEvent *event)
+{
+    QAbstractButton::enterEvent(event);
+    if (m_hasAction) {
+        m_hovering = true;
+        update();
+    }
+}
+
+void SettingsRow::leaveEvent(QEvent *event)
+{
+    QAbstractButton::leaveEvent(event);
+    if (m_hovering) {
+        m_hovering = false;
+        update();
+    }
+}
+
+bool SettingsRow::hitButton(const QPoint &pos) const
+{
+    return m_hasAction && rect().contains(pos);
+}
+
+void SettingsRow::mousePressEvent(QMouseEvent *event)
+{
+    if (!m_hasAction)
+        return event->ignore();
+    QAbstractButton::mousePressEvent(event);
+}
+
+// --- SettingsToggleRow ----------------------------------------------------------------------------
+
+SettingsToggleRow::SettingsToggleRow(
+    const QString &icon, const QString &title, SectionStatus status, std::optional<QString> detail, QWidget *parent)
+    : QWidget(parent)
+{
+    const RowFrame frame = rowFrame(this, icon, title);
+    QHBoxLayout *row = frame.row;
+    QVBoxLayout *column = frame.column;
+    QHBoxLayout *statusRow = frame.statusRow;
+    m_statusIcon = frame.statusIcon;
+    m_statusText = KitLabels::wrapping(QString(), TextStyle::caption, BrandPalette::textSecondary, std::nullopt, this);
+    m_statusText->setObjectName(QStringLiteral("status"));
+    statusRow->addWidget(m_statusText, 1);
+    column->addLayout(statusRow);
+    if (detail)
+        column->addWidget(detailLabel(*detail, this));
+    row->addLayout(column, 1);
+    row->addSpacing(8);
+    m_switch = new BrandSwitch(this);
+    m_switch->setAccessibleName(title);
+    row->addWidget(m_switch, 0, Qt::AlignVCenter);
+    connect(m_switch, &QAbstractButton::clicked, this, [this](bool on) { Q_EMIT toggled(on); });
+    setStatus(status);
+}
+
+void SettingsToggleRow::setStatus(const SectionStatus &status)
+{
+    m_statusText->setText(status.text);
+    KitLabels::setColor(m_statusText, status.toggleColor());
+    m_statusIcon->setName(status.toggleSymbol());
+    m_statusIcon->setColor(status.toggleColor());
+    m_statusIcon->setVisible(!status.toggleSymbol().isEmpty());
+}
+
+void SettingsToggleRow::setOn(bool on)
+{
+    const QSignalBlocker block(m_switch);
+    m_switch->setChecked(on);
+}
+
+bool SettingsToggleRow::isOn() const
+{
+    return m_switch->isChecked();
+}
+
+QString SettingsToggleRow::statusText() const
+{
+    return m_statusText->text();
+}
+
+// --- SettingsPage ---------------------------------------------------------------------------------
+
+SettingsPage::SettingsPage(QWidget *parent)
+    : QWidget(parent)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(m_scroll);
+
+    auto *holder = new QWidget();
+    holder->setAutoFillBackground(false);
+    auto *centre = new QHBoxLayout(holder);
+    centre->setContentsMargins(0, 0, 0, 0);
+    m_columnWidget = new QWidget(holder);
+    m_columnWidget->setObjectName(QStringLiteral("settingsColumn"));
+    m_columnWidget->setMaximumWidth(maxColumnWidth);
+    m_column = new QVBoxLayout(m_columnWidget);
+    m_column->setContentsMargins(16, 16, 16, 16);
+    m_column->setSpacing(16);
+    m_column->setAlignment(Qt::AlignTop);
+    centre->addStretch(0);
+    centre->addWidget(m_columnWidget, 1);
+    centre->addStretch(0);
+    m_scroll->setWidget(holder);
+}
+
+void SettingsPage::addWidget(QWidget *widget)
+{
+    m_column->addWidget(widget);
+}
+
+// --- SettingsGroup --------------------------------------------------------------------------------
+
+SettingsGroup::SettingsGroup(const QString &title, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    QLabel *heading = KitLabels::make(title, TextStyle::subheadline, BrandPalette::textSecondary, QFont::DemiBold, this);
+    heading->setContentsMargins(4, 0, 0, 0);
+    column->addWidget(heading);
+    auto *card = new GlassPanel(16, this);
+    m_rows = new QVBoxLayout(card);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(0);
+    column->addWidget(card);
+}
+
+void SettingsGroup::addRow(QWidget *row)
+{
+    if (m_count++ > 0)
+        m_rows->addWidget(settingsHairline(row->parentWidget()));
+    m_rows->addWidget(row);
+}
+
+void SettingsGroup::addPlain(QWidget *widget)
+{
+    m_rows->addWidget(widget);
+}

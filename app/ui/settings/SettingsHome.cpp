@@ -1,0 +1,507 @@
+#include "app/ui/settings/SettingsHome.h"
+
+#include "app/ai/AIClient.h"
+#include "app/core/AppUpdate.h"
+#include "app/core/ProfileStore.h"
+#include "app/core/RemoteConfig.h"
+#include "app/core/UserDefaults.h"
+#include "app/core/UserFacing.h"
+#include "app/model/CredentialSet.h"
+#include "app/model/ModelContext.h"
+#include "app/model/ProfileSpace.h"
+#include "app/model/Project.h"
+#include "app/secrets/KeyBundleProfile.h"
+#include "app/secrets/KeychainStore.h"
+#include "app/ui/core/ProfileSheets.h"
+#include "app/ui/core/TelemetryScreenBinding.h"
+#include "app/ui/core/TutorialView.h"
+#include "app/ui/core/TutorialViewWidget.h"
+#include "app/ui/core/UrlOpener.h"
+#include "app/ui/kit/AlertPresenter.h"
+#include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/FilePicker.h"
+#include "app/ui/kit/FolderRevealer.h"
+#include "app/ui/kit/Haptics.h"
+#include "app/ui/kit/SheetHost.h"
+#include "app/ui/settings/KeySheets.h"
+#include "app/ui/settings/LocalBackupImport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+QString rawValue(SettingsSection section)
+{
+    return section == SettingsSection::credentials ? QStringLiteral("credentials") : QStringLiteral("ai");
+}
+
+std::optional<SettingsSection> settingsSectionFromRaw(QStringView text)
+{
+    if (text == u"credentials")
+        return SettingsSection::credentials;
+    if (text == u"ai")
+        return SettingsSection::ai;
+    return std::nullopt;
+}
+
+QString settingsSectionTitle(SettingsSection section)
+{
+    return section == SettingsSection::credentials ? QStringLiteral("Store credentials") : QStringLiteral("AI");
+}
+
+SettingsHome::SettingsHome(ModelContext &context, ProfileStore &profiles, Services services, QObject *parent)
+    : QObject(parent)
+    , m_context(context)
+    , m_profiles(profiles)
+    , m_services(std::move(services))
+    , m_backupKey(ProfileSpace::currentScopedKey(QStringLiteral("iCloudBackupEnabled")))
+{
+    if (!m_services.googleEnabled)
+        m_services.googleEnabled = [] { return RemoteConfig::shared().boolValue(QStringLiteral("enable_google")); };
+    ModelContext *ctx = &m_context;
+    if (!m_services.hasKeyMaterial) {
+        m_services.hasKeyMaterial = [ctx] {
+            KeyBundleProfile profile(*ctx, KeychainStore::subscriptionTokenAccess());
+            return !KeyBundle::gather(profile).isEmpty();
+        };
+    }
+    if (!m_services.exportProjects)
+        m_services.exportProjects = [](QList<std::shared_ptr<Project>> projects, bool hasKeys, QString parent,
+                                        DataExport::ProgressCallback progress) {
+            return DataExport::exportProjects(projects, hasKeys, parent, progress);
+        };
+    if (!m_services.addKeys)
+        m_services.addKeys = [ctx](QString password, QString folder) {
+            return DataExport::addKeys(password, *ctx, folder);
+        };
+    // The statuses follow the store, the profiles and the settings as they change.
+    connect(&m_context, &ModelContext::objectInserted, this, &SettingsHome::changed);
+    connect(&m_context, &ModelContext::objectRemoved, this, &SettingsHome::changed);
+    connect(&m_context, &ModelContext::saved, this, &SettingsHome::changed);
+    connect(&m_profiles, &ProfileStore::profilesChanged, this, &SettingsHome::changed);
+    connect(&m_profiles, &ProfileStore::activeIDChanged, this, &SettingsHome::changed);
+    connect(&UserDefaults::standard(), &UserDefaults::changed, this, &SettingsHome::changed);
+}
+
+SectionStatus SettingsHome::profileStatus() const
+{
+    Profile active = Profile::personal();
+    for (const Profile &profile : m_profiles.profiles()) {
+        if (profile.id == m_profiles.activeID()) {
+            active = profile;
+            break;
+        }
+    }
+    if (m_profiles.profiles().size() < 2)
+        return {active.name};
+    return {tr("Using %1, %2 profiles").arg(active.name).arg(m_profiles.profiles().size())};
+}
+
+SectionStatus SettingsHome::credentialsStatus() const
+{
+    bool apple = false;
+    bool play = false;
+    const bool google = m_services.googleEnabled();
+    for (const auto &credential : m_context.fetch<CredentialSet>()) {
+        if (!apple && credential->type() == CredentialType::appStoreConnect && credential->isComplete())
+            apple = true;
+        else if (google && !play && credential->type() == CredentialType::googlePlay && credential->isComplete())
+            play = true;
+    }
+    if (play)
+        return {apple ? tr("App Store Connect and Play Store connected") : tr("Play Store connected"), false, true};
+    if (!apple)
+        return {tr("Not connected, needed to publish"), true, false};
+    return {tr("App Store Connect connected"), false, true};
+}
+
+SectionStatus SettingsHome::aiStatus() const
+{
+    if (!AIClient::claudeToken())
+        return {tr("Add your Claude token")};
+    return {tr("Claude token saved"), false, true};
+}
+
+SectionStatus SettingsHome::sectionStatus(SettingsSection section) const
+{
+    return section == SettingsSection::credentials ? credentialsStatus() : aiStatus();
+}
+
+bool SettingsHome::backupEnabled() const
+{
+    return UserDefaults::standard().boolValue(m_backupKey).value_or(true);
+}
+
+void SettingsHome::setBackupEnabled(bool on)
+{
+    // Only the setting: the vault sync reads it before every upload it schedules.
+    UserDefaults::standard().setValue(m_backupKey, on);
+    Q_EMIT changed();
+}
+
+SectionStatus SettingsHome::backupSwitchStatus() const
+{
+    if (backupEnabled())
+        return {tr("Projects back up to your vault folder"), false, true};
+    return {tr("Projects stay on this device")};
+}
+
+QString SettingsHome::libraryPath() const
+{
+    return QDir::toNativeSeparators(ProfileStore::libraryFolder());
+}
+
+QString SettingsHome::versionText()
+{
+    return appVersionString() + QStringLiteral(" (") + appBuildString() + QStringLiteral(")");
+}
+
+std::optional<QUrl> SettingsHome::makerPage(const QString &path)
+{
+    QUrl url = urlSetting(QStringLiteral("settings.makerWebsiteURL"), QStringLiteral("https://vandrelstudio.com"));
+    url.setPath(path);
+    if (!url.isValid() || url.host().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+std::optional<double> SettingsHome::exportFraction() const
+{
+    if (!m_exporting || !m_exportProgress)
+        return std::nullopt;
+    if (m_exportProgress->total <= 0)
+        return 0.0;
+    return double(m_exportProgress->done) / m_exportProgress->total;
+}
+
+QString SettingsHome::backupStatus() const
+{
+    if (!m_exporting)
+        return QStringLiteral("Save everything to a folder you keep");
+    if (!m_exportProgress)
+        return QStringLiteral("Starting\u2026");
+    const DataExport::Progress &progress = *m_exportProgress;
+    if (!progress.current) {
+        return progress.done < progress.total || progress.total < 1 ? QStringLiteral("Starting\u2026")
+                                                                     : QStringLiteral("Finishing\u2026");
+    }
+    return QStringLiteral("Exporting %1 of %2: %3").arg(progress.done + 1).arg(progress.total).arg(*progress.current);
+}
+
+QString SettingsHome::exportSummary(const DataExport::ExportResult &result, bool keysIncluded)
+{
+    QString text = QString::number(result.projectCount)
+        + (result.projectCount == 1 ? QStringLiteral(" project") : QStringLiteral(" projects"))
+        + QStringLiteral(" saved to \u201C") + QFileInfo(result.folder).fileName()
+        + QStringLiteral("\u201D, with screenshots, styles and copy.");
+    if (keysIncluded)
+        text += QStringLiteral(" Your store keys are in there too, locked with your password. Keep the password safe: "
+                               "without it they can't be opened.");
+    return text;
+}
+
+void SettingsHome::setDataMessage(const QString &title, const QString &text)
+{
+    m_dataMessage = DataMessage {QUuid::createUuid(), title, text};
+}
+
+void SettingsHome::dataMessageShown()
+{
+    m_dataMessage.reset();
+    Q_EMIT changed();
+}
+
+void SettingsHome::folderPicked(const QList<QUrl> &urls)
+{
+    if (urls.isEmpty() || m_exporting)
+        return;
+    m_exporting = true;
+    Q_EMIT changed();
+    runExport(urls.first().toLocalFile());
+}
+
+QCoro::Task<void> SettingsHome::runExport(QString parent)
+{
+    m_exporting = true;
+    Q_EMIT changed();
+    QPointer<SettingsHome> self(this);
+    const bool hasKeys = m_services.hasKeyMaterial();
+    std::optional<DataExport::ExportResult> result;
+    QString failure;
+    try {
+        auto work = m_services.exportProjects(m_context.fetch<Project>(), hasKeys, parent,
+            [self](const DataExport::Progress &progress) {
+                if (!self)
+                    return;
+                self->m_exportProgress = progress;
+                Q_EMIT self->changed();
+            });
+        result = co_await std::move(work);
+    } catch (const DataExport::ExportError &) {
+        failure = QStringLiteral("There are no projects to export yet.");
+    } catch (const std::exception &error) {
+        failure = UserFacing::report(error, UserFacing::Activity::saving, QStringLiteral(__FILE__), __LINE__);
+    }
+    if (!self)
+        co_return;
+    if (result) {
+        if (hasKeys) {
+            m_keyExportError.reset();
+            m_finishedExport = FinishedExport {*result, parent, false};
+        } else {
+            setDataMessage(QStringLiteral("Export finished"), exportSummary(*result, false));
+        }
+    } else {
+        setDataMessage(QStringLiteral("Export failed"), failure);
+    }
+    Haptics::perform();
+    m_exporting = false;
+    m_exportProgress.reset();
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> SettingsHome::addKeysToExport(QString password)
+{
+    if (!m_finishedExport || m_addingKeys)
+        co_return;
+    m_addingKeys = true;
+    m_keyExportError.reset();
+    Q_EMIT changed();
+    QPointer<SettingsHome> self(this);
+    const DataExport::ExportResult result = m_finishedExport->result;
+    try {
+        auto write = m_services.addKeys(password, result.folder);
+        const bool written = co_await std::move(write);
+        if (!self)
+            co_return;
+        m_addingKeys = false;
+        finishExport(exportSummary(result, written));
+    } catch (const std::exception &error) {
+        const QString text = UserFacing::report(error, UserFacing::Activity::saving, QStringLiteral(__FILE__), __LINE__);
+        if (!self)
+            co_return;
+        m_keyExportError = text;
+        m_addingKeys = false;
+    }
+    Haptics::perform();
+    Q_EMIT changed();
+}
+
+void SettingsHome::skipKeys()
+{
+    if (!m_finishedExport || m_addingKeys)
+        return;
+    finishExport(exportSummary(m_finishedExport->result, false));
+    Q_EMIT changed();
+}
+
+void SettingsHome::finishExport(const QString &message)
+{
+    m_finishedExport.reset();
+    m_keyExportError.reset();
+    setDataMessage(QStringLiteral("Export finished"), message);
+}
+
+// --- widget ---------------------------------------------------------------------------------------
+
+SettingsHomeWidget::SettingsHomeWidget(SettingsHome *model, std::function<void(SettingsSection)> onOpen, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_onOpen(std::move(onOpen))
+{
+    setObjectName(QStringLiteral("settingsHome"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *page = new SettingsPage(this);
+    layout->addWidget(page);
+    QWidget *column = page->columnWidget();
+    m_import = new LocalBackupImportModifier(this, m_model->context());
+
+    auto *setup = new SettingsGroup(tr("Setup"), column);
+    addRow(setup, QStringLiteral("profiles"),
+        new SettingsRow(QStringLiteral("person.crop.circle.fill"), tr("Profiles"), m_model->profileStatus(),
+            tr("Keep work and personal apart. Each profile has its own projects, store keys, GitHub accounts and "
+               "backups."),
+            RowAccessory::chevron, 2, true, column));
+    connect(row(QStringLiteral("profiles")), &QAbstractButton::clicked, this,
+        [this] { ProfileSheets::presentManage(window(), m_model->profiles()); });
+    for (SettingsSection section : {SettingsSection::credentials, SettingsSection::ai}) {
+        const bool credentials = section == SettingsSection::credentials;
+        SettingsRow *sectionRow = addRow(setup, rawValue(section),
+            new SettingsRow(credentials ? QStringLiteral("key.fill") : QStringLiteral("vozirids"),
+                settingsSectionTitle(section), m_model->sectionStatus(section),
+                credentials ? std::optional<QString>(tr(
+                                  "Your App Store Connect API key and Play Store service account. Brevano signs in with "
+                                  "them to upload listings and screenshots for you, and keeps them encrypted in the "
+                                  "Keychain."))
+                            : std::nullopt,
+                RowAccessory::chevron, 2, true, column));
+        connect(sectionRow, &QAbstractButton::clicked, this, [this, section] {
+            if (m_onOpen)
+                m_onOpen(section);
+        });
+    }
+    m_backup = new SettingsToggleRow(QStringLiteral("icloud"), tr("Backup"), m_model->backupSwitchStatus(),
+        tr("Keeps projects, original screenshots and every style choice in your vault folder (the \"vaultFolderPath\" "
+           "setting), so your work survives a reinstall and can follow you to another computer."),
+        column);
+    m_backup->setObjectName(QStringLiteral("backup"));
+    setup->addRow(m_backup);
+    connect(m_backup, &SettingsToggleRow::toggled, m_model, &SettingsHome::setBackupEnabled);
+    addRow(setup, QStringLiteral("localBackup"),
+        new SettingsRow(QStringLiteral("square.and.arrow.up"), tr("Local backup"), SectionStatus {m_model->backupStatus()},
+            tr("Copies everything you have right now into a folder you choose: listings, translations, screenshots "
+               "and every style. Afterwards you can add your store keys and tokens, locked with a password only you "
+               "know."),
+            RowAccessory::none, 2, true, column));
+    connect(row(QStringLiteral("localBackup")), &QAbstractButton::clicked, this, &SettingsHomeWidget::startExport);
+    addRow(setup, QStringLiteral("import"),
+        new SettingsRow(QStringLiteral("square.and.arrow.down"), tr("Import"),
+            SectionStatus {tr("Bring back projects and keys from a local backup")},
+            tr("Choose a local backup folder and everything in it is added to your library, including store keys if "
+               "you saved them. Projects you already have are left as they are."),
+            RowAccessory::none, 2, true, column));
+    connect(row(QStringLiteral("import")), &QAbstractButton::clicked, this, &SettingsHomeWidget::startImport);
+    m_progress = new QProgressBar(column);
+    m_progress->setObjectName(QStringLiteral("exportProgress"));
+    m_progress->setRange(0, 1000);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedHeight(6);
+    m_progress->setStyleSheet(QStringLiteral("QProgressBar { margin: 0 12px 8px 12px; background: %1; border: none; "
+                                             "border-radius: 3px; } QProgressBar::chunk { background: %2; border-radius: 3px; }")
+                                  .arg(BrandPalette::glassFill.name(QColor::HexArgb), BrandPalette::brandViolet.name()));
+    m_progress->hide();
+    setup->addPlain(m_progress);
+    addRow(setup, QStringLiteral("library"),
+        new SettingsRow(QStringLiteral("folder"), tr("Library"), SectionStatus {m_model->libraryPath()},
+            tr("The app's working folder, with your screenshots and rendered output. To move your work to another "
+               "device, use Local backup."),
+            RowAccessory::external, 1, true, column));
+    connect(row(QStringLiteral("library")), &QAbstractButton::clicked, this, [] {
+        QDir().mkpath(ProfileStore::libraryFolder());
+        FolderRevealer::reveal(ProfileStore::libraryFolder());
+    });
+    page->addWidget(setup);
+
+    auto *about = new SettingsGroup(tr("About"), column);
+    SettingsRow *tutorial = addRow(about, QStringLiteral("tutorial"),
+        new SettingsRow(QStringLiteral("graduationcap.fill"), tr("Tutorial"), SectionStatus {tr("How Brevano works")},
+            std::nullopt, RowAccessory::chevron, 2, true, column));
+    connect(tutorial, &QAbstractButton::clicked, this, [this] {
+        auto holder = std::make_shared<QPointer<QWidget>>();
+        auto *model = new TutorialView([holder] {
+            if (*holder)
+                SheetHost::of(*holder)->dismiss(*holder);
+        });
+        auto *sheet = new TutorialViewWidget(model);
+        model->setParent(sheet);
+        *holder = sheet;
+        TelemetryScreenBinding::attach(sheet, TelemetryScreen::tutorial);
+        SheetHost::of(this)->present(sheet, {QSize(620, 560), QSize(600, 480)});
+    });
+    auto linkRow = [&](const QString &name, const QString &icon, const QString &title, std::optional<SectionStatus> status,
+                       std::optional<QUrl> url) {
+        if (!url)
+            return;
+        SettingsRow *link
+            = addRow(about, name, new SettingsRow(icon, title, status, std::nullopt, RowAccessory::external, 2, true, column));
+        const QUrl address = *url;
+        connect(link, &QAbstractButton::clicked, this, [address] { UrlOpener::open(address); });
+    };
+    linkRow(QStringLiteral("rate"), QStringLiteral("star.fill"), tr("Rate Brevano"),
+        SectionStatus {tr("Leave a review on the App Store")}, appStoreReviewURL());
+    linkRow(QStringLiteral("privacy"), QStringLiteral("hand.raised.fill"), tr("Privacy Policy"), std::nullopt,
+        SettingsHome::makerPage(QStringLiteral("/privacy")));
+    linkRow(QStringLiteral("terms"), QStringLiteral("doc.text.fill"), tr("Terms & Conditions"), std::nullopt,
+        SettingsHome::makerPage(QStringLiteral("/terms")));
+    linkRow(QStringLiteral("contact"), QStringLiteral("envelope.fill"), tr("Contact us"),
+        SectionStatus {tr("Questions, feedback or a problem")}, SettingsHome::makerPage(QStringLiteral("/contact")));
+    addRow(about, QStringLiteral("version"),
+        new SettingsRow(QStringLiteral("info.circle.fill"), tr("Version"), SectionStatus {SettingsHome::versionText()},
+            std::nullopt, RowAccessory::none, 2, false, column));
+    page->addWidget(about);
+    page->column()->addStretch(1);
+
+    connect(m_model, &SettingsHome::changed, this, &SettingsHomeWidget::sync);
+    sync();
+}
+
+SettingsRow *SettingsHomeWidget::addRow(SettingsGroup *group, const QString &name, SettingsRow *row)
+{
+    row->setObjectName(name);
+    group->addRow(row);
+    return row;
+}
+
+SettingsRow *SettingsHomeWidget::row(const QString &name) const
+{
+    return findChild<SettingsRow *>(name);
+}
+
+void SettingsHomeWidget::startExport()
+{
+    if (!m_model->canStartExport())
+        return;
+    FilePicker::Request request;
+    request.mode = FilePicker::Mode::folders;
+    request.title = tr("Choose a folder for the backup");
+    QPointer<SettingsHome> model(m_model);
+    FilePicker::pick(window(), request, [model](const QList<QUrl> &urls) {
+        if (model)
+            model->folderPicked(urls);
+    });
+}
+
+void SettingsHomeWidget::startImport()
+{
+    if (m_model->canImport())
+        m_import->start();
+}
+
+void SettingsHomeWidget::sync()
+{
+    row(QStringLiteral("profiles"))->setStatus(m_model->profileStatus());
+    row(QStringLiteral("credentials"))->setStatus(m_model->credentialsStatus());
+    row(QStringLiteral("ai"))->setStatus(m_model->aiStatus());
+    row(QStringLiteral("localBackup"))->setStatus(SectionStatus {m_model->backupStatus()});
+    row(QStringLiteral("library"))->setStatus(SectionStatus {m_model->libraryPath()});
+    m_backup->setOn(m_model->backupEnabled());
+    m_backup->setStatus(m_model->backupSwitchStatus());
+    const auto fraction = m_model->exportFraction();
+    m_progress->setVisible(fraction.has_value());
+    m_progress->setValue(int(fraction.value_or(0) * 1000));
+
+    // The keys sheet stands while an export waits for its keys step.
+    if (m_model->finishedExport() && !m_keysSheet) {
+        QPointer<SettingsHome> model(m_model);
+        auto *sheet = new AddKeysSheet(
+            [model](const QString &password) {
+                if (model)
+                    model->addKeysToExport(password);
+            },
+            [model] {
+                if (model)
+                    model->skipKeys();
+            });
+        m_keysSheet = sheet;
+        SheetHost::of(this)->present(sheet, {QSize(460, 0), QSize(460, 0)});
+    }
+    if (m_keysSheet) {
+        m_keysSheet->setError(m_model->keyExportError());
+        m_keysSheet->setWorking(m_model->isAddingKeys());
+        if (!m_model->finishedExport()) {
+            QWidget *sheet = m_keysSheet;
+            m_keysSheet = nullptr;
+            SheetHost::of(this)->dismiss(sheet);
+        }
+    }
+
+    if (const auto &message = m_model->dataMessage()) {
+        QPointer<SettingsHome> model(m_model);
+        m_alert.show(this, message->id, message->title, message->text, [model, id = message->id] {
+            if (model && model->dataMessage() && model->dataMessage()->id == id)
+                model->dataMessageShown();
+        });
+    }
+}

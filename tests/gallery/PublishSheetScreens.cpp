@@ -1,0 +1,170 @@
+// The publish sheet in each of its steps: the choosing form (content, and a release's What's
+// New), the listing-length check, the progress while images are prepared and while uploading, the
+// success panel and the results with problems after a store run and after an export.
+
+#include "tests/gallery/Gallery.h"
+
+#include "app/core/ProfileStore.h"
+#include "app/model/ModelContainer.h"
+#include "app/model/ModelContext.h"
+#include "app/model/Project.h"
+#include "app/model/Release.h"
+#include "app/model/RemoteFlags.h"
+#include "app/publish/UploadBoard.h"
+#include "app/ui/publish/PublishSheetWidget.h"
+
+namespace {
+
+const LocaleCode en(QStringLiteral("en-US"));
+const LocaleCode de(QStringLiteral("de-DE"));
+const LocaleCode fr(QStringLiteral("fr-FR"));
+const LocaleCode is(QStringLiteral("is-IS"));
+
+PublishSheet *sheetFor(gallery::Context &context, std::function<void(PublishSheet &)> arrange,
+    std::shared_ptr<Release> release = nullptr, std::optional<PublishStart> start = PublishStart::listing)
+{
+    RemoteFlags::install([](const QString &key) -> std::optional<bool> {
+        return key == QLatin1String("enable_google") ? std::optional(true) : std::nullopt;
+    });
+    // A project of its own (not in the store): the other pages keep the sample project as it is.
+    auto project = Project::make(QStringLiteral("Sample App"),
+        {TargetPlatform::ios, TargetPlatform::macos, TargetPlatform::android}, {en, de, fr, is}, en, QString());
+    project->setBundleID(QStringLiteral("com.vandrel.sample"));
+    Listing listing = project->listing();
+    listing.privacyURL = QStringLiteral("https://example.com/privacy");
+    project->setListing(listing);
+    PublishSheet::Services services;
+    const QString folder = context.scratchFolder;
+    services.projectFolder = [folder](const Project &) { return folder; };
+    auto *sheet = new PublishSheet(project, *context.profiles.container()->mainContext(), services);
+    PublishSheet::ChoiceServices choice;
+    choice.scheduleVault = [](const std::shared_ptr<Project> &) {};
+    choice.hasPublishedScreens = [](const QString &) { return false; };
+    sheet->setChoiceServices(choice);
+    sheet->setRelease(release);
+    sheet->setStartStore(PlatformFamily::apple);
+    sheet->setStartWith(start);
+    sheet->prepare();
+    arrange(*sheet);
+    return sheet;
+}
+
+QWidget *shown(PublishSheet *sheet)
+{
+    auto *widget = new PublishSheetWidget(sheet);
+    widget->rebuildNow();
+    return widget;
+}
+
+std::shared_ptr<UploadBoard> sampleBoard()
+{
+    auto board = std::make_shared<UploadBoard>();
+    using Job = UploadBoard::Job;
+    board->addRow(UploadBoard::Store::apple, Job::listing(), {{QStringLiteral("en-US"), 1}, {QStringLiteral("de-DE"), 1}});
+    board->addRow(UploadBoard::Store::apple, Job::screenshots(TargetPlatform::ios),
+        {{QStringLiteral("en-US"), 5}, {QStringLiteral("de-DE"), 5}});
+    board->addRow(UploadBoard::Store::google, Job::listing(), {{QStringLiteral("en-US"), 1}});
+    board->finishRow(UploadBoard::Store::apple, Job::listing(), {});
+    board->setCellState(UploadBoard::Store::apple, Job::screenshots(TargetPlatform::ios), QStringLiteral("en-US"), std::nullopt);
+    return board;
+}
+
+BREVANO_GALLERY_SCREEN(publishChoosing, {QStringLiteral("publish.choosing"), {820, 1500}, [](gallery::Context &c) {
+    return shown(sheetFor(c, [](PublishSheet &sheet) {
+        sheet.setSelectedLocales({en, de, is});
+        sheet.setIncludeScreenshots(true);
+        sheet.setDestination(PublishSheet::Destination::both);
+        sheet.destinationChanged();
+    }));
+}});
+
+BREVANO_GALLERY_SCREEN(publishDownload, {QStringLiteral("publish.choosing.download"), {820, 1100}, [](gallery::Context &c) {
+    return shown(sheetFor(c, [](PublishSheet &sheet) { sheet.selectDestination(PublishSheet::Destination::download); },
+        nullptr, PublishStart::screenshots));
+}});
+
+BREVANO_GALLERY_SCREEN(publishRelease, {QStringLiteral("publish.choosing.release"), {820, 1200}, [](gallery::Context &c) {
+    return shown(sheetFor(c, [](PublishSheet &) {}, Release::make(QStringLiteral("2.4"))));
+}});
+
+BREVANO_GALLERY_SCREEN(publishListingCheck, {QStringLiteral("publish.listingCheck"), {820, 760}, [](gallery::Context &c) {
+    return shown(sheetFor(c, [](PublishSheet &sheet) {
+        sheet.setSelectedLocales({en, de, fr});
+        sheet.setListingViolations({{PlatformFamily::apple, de, Listing::Field::name, 40, 30},
+            {PlatformFamily::google, de, Listing::Field::name, 60, 50},
+            {PlatformFamily::apple, en, Listing::Field::fullDescription, 3950, 3912}});
+        sheet.setAutoFixError(QStringLiteral("Not linked, so left for you to shorten: German (Germany) Keywords."));
+    }));
+}});
+
+BREVANO_GALLERY_SCREEN(publishPreparing, {QStringLiteral("publish.progress.preparing"), {820, 760}, [](gallery::Context &c) {
+    return shown(sheetFor(c, [](PublishSheet &sheet) {
+        sheet.setInFlight(true);
+        sheet.setLastRunWasStoreUpload(true);
+        sheet.setProgressTotal(24);
+        sheet.setProgressCompleted(9);
+        sheet.setShowLog(true);
+        sheet.setProgressLog({QStringLiteral("Rendering iPhone · de-DE · screen 4"),
+            QStringLiteral("Rendering iPhone · de-DE · screen 3"), QStringLiteral("Translating de-DE listing"),
+            QStringLiteral("store upload started — both, 2 locale(s)")});
+    }));
+}});
+
+BREVANO_GALLERY_SCREEN(publishUploading, {QStringLiteral("publish.progress.uploading"), {820, 900}, [](gallery::Context &c) {
+    return shown(sheetFor(c, [](PublishSheet &sheet) {
+        sheet.setInFlight(true);
+        sheet.setLastRunWasStoreUpload(true);
+        sheet.setBoard(sampleBoard());
+    }));
+}});
+
+BREVANO_GALLERY_SCREEN(publishSuccess, {QStringLiteral("publish.success"), {820, 760}, [](gallery::Context &c) {
+    return shown(sheetFor(c, [](PublishSheet &sheet) {
+        PublishExporter::Summary summary;
+        summary.ascUploaded = 10;
+        summary.playUploaded = 8;
+        summary.ascListingUpdated = 2;
+        summary.playListingUpdated = 2;
+        summary.ascPreviewsUploaded = 1;
+        sheet.setLastRunWasStoreUpload(true);
+        sheet.setSummary(summary);
+    }));
+}});
+
+PublishExporter::Summary problemSummary()
+{
+    PublishExporter::Summary summary;
+    summary.folder = QStringLiteral("/tmp/Sample App export");
+    PublishExporter::Summary::PlatformStats ios;
+    ios.rendered = 3;
+    ios.expected = 5;
+    ios.failures = {QStringLiteral("de-DE screen 4: the headline font is missing"),
+        QStringLiteral("de-DE screen 5: the screenshot file cannot be read")};
+    ios.failedLocales = {de};
+    PublishExporter::Summary::PlatformStats android;
+    android.rendered = 5;
+    android.expected = 5;
+    summary.perPlatform = {{TargetPlatform::ios, ios}, {TargetPlatform::android, android}};
+    summary.translationFailures = {{fr, QStringLiteral("The AI couldn't finish that request.")}};
+    summary.playFailures = {{TargetPlatform::android, en, QStringLiteral("HTTP 403: The caller does not have permission")}};
+    summary.featureGraphicsCopied = 2;
+    summary.textFilesWritten = 3;
+    return summary;
+}
+
+BREVANO_GALLERY_SCREEN(publishResultsStore, {QStringLiteral("publish.results.storeRun"), {820, 1200}, [](gallery::Context &c) {
+    return shown(sheetFor(c, [](PublishSheet &sheet) {
+        sheet.setLastRunWasStoreUpload(true);
+        sheet.setBoard(sampleBoard());
+        sheet.setSummary(problemSummary());
+    }));
+}});
+
+BREVANO_GALLERY_SCREEN(publishResultsExport, {QStringLiteral("publish.results.export"), {820, 1000}, [](gallery::Context &c) {
+    return shown(sheetFor(c, [](PublishSheet &sheet) {
+        sheet.setLastRunWasStoreUpload(false);
+        sheet.setSummary(problemSummary());
+    }));
+}});
+
+} // namespace

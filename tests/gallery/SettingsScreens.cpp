@@ -1,0 +1,151 @@
+// The settings area's pages of the gallery: the credential wizard on an instruction, the IDs, a
+// key and the verify step; the settings home, both section pages and both key sheets.
+
+#include "tests/gallery/Gallery.h"
+
+#include "app/core/InMemorySecretStore.h"
+#include "app/core/ProfileStore.h"
+#include "app/model/CredentialSet.h"
+#include "app/model/ModelContainer.h"
+#include "app/model/ModelContext.h"
+#include "app/secrets/CredentialSync.h"
+#include "app/ui/kit/KitLabels.h"
+#include "app/ui/kit/BrandPalette.h"
+#include "app/ui/settings/AISettingsTab.h"
+#include "app/ui/settings/CredentialWizardViewWidget.h"
+#include "app/ui/settings/CredentialsSettingsTab.h"
+#include "app/ui/settings/KeySheets.h"
+#include "app/ui/settings/SettingsView.h"
+
+#include <QCoroTask>
+
+namespace {
+
+const QSize sheet {640, 720};
+
+ModelContext &contextOf(gallery::Context &c)
+{
+    return *c.profiles.container()->mainContext();
+}
+
+const QString samplePem = QStringLiteral("-----BEGIN PRIVATE KEY-----\nMIGTAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBHkwdwIBAQQg"
+                                         "Zt0Qb3Ww9x2J\nq1hWn4yA5mE6KqVv8c2mL0pQeN7rTqKgCgYIKoZIzj0DAQehRANCAAQ\n"
+                                         "-----END PRIVATE KEY-----");
+
+// A wizard at `step` for `store`, with `fill` run on its model.
+QWidget *wizard(gallery::Context &c, CredentialType store, int step, std::function<void(CredentialWizardModel &)> fill,
+    VerifyStatus answer = VerifyStatus::verified(QStringLiteral("Verified \u2014 access to 3 app(s) (incl. Sample App).")))
+{
+    CredentialWizardModel::Services services;
+    services.verify = [answer](CredentialType, QString, QString, QByteArray) -> QCoro::Task<VerifyStatus> {
+        co_return answer;
+    };
+    auto *model = new CredentialWizardModel(store, false, true, QStringLiteral("Sample App"), services);
+    if (fill)
+        fill(*model);
+    model->setStepIndex(step);
+    auto *view = new CredentialWizardView(model, contextOf(c), c.project, QStringLiteral("Save"), {}, [] { });
+    auto *widget = new CredentialWizardViewWidget(view);
+    view->setParent(widget);
+    return widget;
+}
+
+void appleKey(CredentialWizardModel &m)
+{
+    m.setKeyID(QStringLiteral("W3QH7KZ2RM"));
+    m.setIssuerID(QStringLiteral("5b2e9f40-7c1a-4d38-9e6b-2a0f4c8d1e73"));
+    m.setP8Text(samplePem);
+    m.setP8FileName(QStringLiteral("AuthKey_W3QH7KZ2RM.p8"));
+}
+
+void savedCredentials(gallery::Context &c)
+{
+    // The gallery has no system keyring: the credentials' secrets live in memory.
+    static const bool keyring = [] {
+        SecretStore::setShared(std::make_shared<InMemorySecretStore>());
+        CredentialSync::installSecretLookup();
+        return true;
+    }();
+    (void)keyring;
+    ModelContext &context = contextOf(c);
+    if (!context.fetch<CredentialSet>().isEmpty())
+        return;
+    auto apple = CredentialSet::make(QStringLiteral("Apple: Sample App"), CredentialType::appStoreConnect);
+    apple->setAscKeyID(QStringLiteral("W3QH7KZ2RM"));
+    apple->setAscIssuerID(QStringLiteral("5b2e9f40-7c1a-4d38-9e6b-2a0f4c8d1e73"));
+    apple->setLastVerifiedAt(QDateTime::currentDateTimeUtc());
+    context.insert(apple);
+    CredentialSync::writeSecret(samplePem.toUtf8(), apple->id());
+    auto play = CredentialSet::make(QStringLiteral("Google Play"), CredentialType::googlePlay);
+    context.insert(play);
+    context.save();
+}
+
+SettingsServices services()
+{
+    SettingsServices s;
+    s.googleEnabled = [] { return true; };
+    return s;
+}
+
+} // namespace
+
+BREVANO_GALLERY_SCREEN(settingsWizardInstruction, {QStringLiteral("settings.wizard.instruction"), sheet,
+    [](gallery::Context &c) { return wizard(c, CredentialType::appStoreConnect, 1, {}); }});
+BREVANO_GALLERY_SCREEN(settingsWizardIDs, {QStringLiteral("settings.wizard.ids"), sheet, [](gallery::Context &c) {
+    return wizard(c, CredentialType::appStoreConnect, 2, [](CredentialWizardModel &m) {
+        m.setKeyID(QStringLiteral("W3QH7KZ2RM"));
+        m.ingest(QStringLiteral("5b2e9f40-7c1a-4d38-9e6b-2a0f4c8d1e73"));
+    });
+}});
+BREVANO_GALLERY_SCREEN(settingsWizardKey, {QStringLiteral("settings.wizard.key"), sheet, [](gallery::Context &c) {
+    return wizard(c, CredentialType::appStoreConnect, 3, [](CredentialWizardModel &m) {
+        appleKey(m);
+        m.setKeyID(QStringLiteral("K8DW2NTA"));
+    });
+}});
+BREVANO_GALLERY_SCREEN(settingsWizardVerify, {QStringLiteral("settings.wizard.verify"), sheet, [](gallery::Context &c) {
+    return wizard(c, CredentialType::appStoreConnect, 4, appleKey);
+}});
+BREVANO_GALLERY_SCREEN(settingsWizardVerifyFailed, {QStringLiteral("settings.wizard.verify.failed"), sheet,
+    [](gallery::Context &c) {
+        return wizard(c, CredentialType::appStoreConnect, 4, appleKey,
+            VerifyStatus::failed(QStringLiteral("Apple didn't accept this key. Check the Key ID and Issuer ID.")));
+    }});
+BREVANO_GALLERY_SCREEN(settingsWizardPlayJSON, {QStringLiteral("settings.wizard.play.json"), sheet,
+    [](gallery::Context &c) {
+        return wizard(c, CredentialType::googlePlay, 4, [](CredentialWizardModel &m) {
+            m.setPlayJSONText(QStringLiteral(R"({"type":"service_account","client_email":"publisher@sample.iam.gserviceaccount.com","private_key":"..."})"));
+            m.setPlayJSONFileName(QStringLiteral("sample-1234.json"));
+        });
+    }});
+BREVANO_GALLERY_SCREEN(settingsWizardDiscard, {QStringLiteral("settings.wizard.discard"), sheet,
+    [](gallery::Context &c) { return wizard(c, CredentialType::googlePlay, 1, {}); },
+    [](QWidget *shown) {
+        static_cast<CredentialWizardViewWidget *>(shown)->view()->requestClose(CredentialWizardView::DiscardAnchor::cancel);
+    }});
+
+BREVANO_GALLERY_SCREEN(settingsHome, {QStringLiteral("settings.home"), {860, 900}, [](gallery::Context &c) -> QWidget * {
+    savedCredentials(c);
+    return new SettingsView(contextOf(c), c.profiles, services());
+}});
+BREVANO_GALLERY_SCREEN(settingsChrome, {QStringLiteral("settings.chrome"), {860, 720}, [](gallery::Context &c) -> QWidget * {
+    return new SettingsWindowChrome(contextOf(c), c.profiles, [] { }, services());
+}});
+BREVANO_GALLERY_SCREEN(settingsCredentials, {QStringLiteral("settings.credentials"), {760, 720},
+    [](gallery::Context &c) -> QWidget * {
+        savedCredentials(c);
+        return new SettingsSectionSheet(SettingsSection::credentials, contextOf(c), c.profiles, services(), [] { });
+    }});
+BREVANO_GALLERY_SCREEN(settingsAI, {QStringLiteral("settings.ai"), {760, 720}, [](gallery::Context &c) -> QWidget * {
+    return new SettingsSectionSheet(SettingsSection::ai, contextOf(c), c.profiles, services(), [] { });
+}});
+BREVANO_GALLERY_SCREEN(settingsAddKeys, {QStringLiteral("settings.addKeys"), {520, 340}, [](gallery::Context &) {
+    auto *sheet = new AddKeysSheet([](const QString &) { }, [] { });
+    return gallery::onBackground(sheet);
+}});
+BREVANO_GALLERY_SCREEN(settingsKeyPassword, {QStringLiteral("settings.keyPassword"), {520, 300}, [](gallery::Context &) {
+    auto *sheet = new KeyPasswordSheet([](const QString &) { }, [] { });
+    sheet->setError(QStringLiteral("That password doesn't open this file."));
+    return gallery::onBackground(sheet);
+}});

@@ -1,0 +1,167 @@
+// The live canvas against the exporter's render, the lightbox's pages and the editor's widgets.
+
+#include "app/compose/ProjectSlot.h"
+#include "app/compose/ScreenshotRenderer.h"
+#include "app/design/MarketingScreen.h"
+#include "app/model/ProjectScreens.h"
+#include "app/ui/editor/EditorImages.h"
+#include "app/ui/editor/ScreenCanvasWidget.h"
+#include "app/ui/editor/ScreenPreviewWidget.h"
+#include "app/ui/editor/ScreenshotLightbox.h"
+#include "app/ui/kit/ColorWell.h"
+#include "app/ui/kit/IconButton.h"
+#include "app/ui/kit/PassthroughSlider.h"
+#include "tests/ui/editor/EditorTestSupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+
+using namespace editortest;
+
+namespace {
+
+class EditorCanvasTest : public EditorTest
+{
+protected:
+    // The exporter's picture of the same screen at the canvas size.
+    QImage exported(TargetPlatform platform, int screen, const QSizeF &size)
+    {
+        ScreenshotRenderer::Slot slot = ProjectSlot::make(
+            *project, folder(), platform, slotOf(platform).orientation, screen, english());
+        slot.poster = MarketingScreen::painter();
+        ComposedScreen composed = ScreenshotRenderer::composedScreen(slot);
+        composed.canvasSize = size;
+        return QImage::fromData(ScreenshotRenderer::render(composed, size)).convertToFormat(QImage::Format_RGB32);
+    }
+};
+
+} // namespace
+
+TEST_F(EditorCanvasTest, TheCanvasIsTheExportedPictureAtCanvasSize)
+{
+    const DeviceSlot phone = slotOf(TargetPlatform::ios);
+    addScreenshot(phone, 1);
+    addScreenshot(phone, 2);
+    ProjectScreens::setHeadline(*project, folder(), QStringLiteral("Split every bill"), 1, english());
+    ProjectScreens::setSubtitle(*project, folder(), QStringLiteral("in seconds"), 1, english());
+    ScreenPreview &e = open(1);
+    e.editStyle([](TemplateOverrides &s) {
+        s.frameTilt3DRaw = 12;
+        s.frameReflectionRaw = 0.3;
+        s.vignetteRaw = 0.3;
+        s.headlineOffsetXRaw = 0.05;
+        s.backgroundPrimaryHex = QStringLiteral("#224466");
+    });
+    const struct
+    {
+        const char *name;
+        int screen;
+        std::function<void()> arrange;
+    } rows[] = {
+        {"regular screen with effects", 1, [] {}},
+        {"marketing poster in a frame", 2, [&] { e.setScreenKind(true); }},
+        {"marketing poster, no frame", 2, [&] { e.editStyle([](TemplateOverrides &s) { s.frameStyleRaw = DeviceFrameStyle::hidden; }); }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        goTo(row.screen);
+        row.arrange();
+        const QSizeF size = e.canvasSize();
+        const QImage canvas = ScreenCanvasWidget::picture(e.composedScreen(true), size, 1).convertToFormat(QImage::Format_RGB32);
+        const QImage render = exported(TargetPlatform::ios, row.screen, size);
+        ASSERT_EQ(canvas.size(), render.size());
+        int differing = 0;
+        for (int y = 0; y < canvas.height(); ++y)
+            for (int x = 0; x < canvas.width(); ++x)
+                differing += canvas.pixel(x, y) != render.pixel(x, y) ? 1 : 0;
+        EXPECT_EQ(differing, 0) << "pixels of the canvas that differ from the exported picture";
+
+    }
+}
+
+TEST_F(EditorCanvasTest, TheLightboxPagesThroughTheScreensThatHaveScreenshots)
+{
+    const DeviceSlot phone = slotOf(TargetPlatform::ios);
+    addScreenshot(phone, 1, QStringLiteral("1.png"));
+    addScreenshot(phone, 2, QStringLiteral("2.png"));
+    addScreenshot(phone, 3, QStringLiteral("3.jpg"));
+    addScreenshot(phone, 0, QStringLiteral("cover.png"));
+    int closed = 0;
+    auto *model = new ScreenshotLightbox(project, phone, english(), 2, [&] { ++closed; });
+    ScreenshotLightboxWidget widget(model);
+    EXPECT_EQ(model->screens(), (QList<int> {1, 2, 3}));
+    EXPECT_EQ(model->index(), 1);
+    EXPECT_EQ(model->counterText(), QStringLiteral("2 / 3"));
+    model->next();
+    EXPECT_FALSE(model->canGoForward());
+    model->next();
+    EXPECT_EQ(model->index(), 2);
+    model->previous();
+    model->previous();
+    EXPECT_FALSE(model->canGoBack());
+
+    // Portrait in a wide sheet: 82 % of the height; landscape in a tall one: 92 % of the width.
+    EXPECT_NEAR(model->pageCanvasSize(QSizeF(1000, 500)).height(), 410, 1e-9);
+    ScreenshotLightbox wide(project, slotOf(TargetPlatform::macos), english(), 1, {});
+    EXPECT_NEAR(wide.pageCanvasSize(QSizeF(500, 1000)).width(), 460, 1e-9);
+    EXPECT_EQ(wide.pageCanvasSize(QSizeF(10, 10)).width(), 50);
+
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &escape);
+    EXPECT_EQ(closed, 1);
+
+    ScreenshotLightbox empty(project, slotOf(TargetPlatform::ipados), english(), 4, {});
+    EXPECT_TRUE(empty.screens().isEmpty());
+    EXPECT_FALSE(empty.currentScreen().has_value());
+}
+
+TEST_F(EditorCanvasTest, TheWidgetWritesThroughTheModelAndShowsWhatIsStored)
+{
+    addScreenshot(slotOf(TargetPlatform::ios), 1);
+    ScreenPreview::Inputs inputs;
+    inputs.locale = english();
+    inputs.screenIndex = 1;
+    inputs.slots = {slotOf(TargetPlatform::ios)};
+    inputs.screenCount = 1;
+    auto *widget = ScreenPreviewWidget::make(project, &context(), inputs, services);
+    std::unique_ptr<ScreenPreviewWidget> owner(widget);
+    widget->resize(1100, 900);
+    ScreenPreview &e = *widget->model();
+    e.toggleSection(ScreenPreview::PanelSection::headline);
+
+    // One device: no picker; one screen: no move buttons.
+    EXPECT_FALSE(widget->findChild<QComboBox *>(QStringLiteral("devicePicker"))->isVisibleTo(widget));
+    EXPECT_FALSE(widget->findChild<QWidget *>(QStringLiteral("moveLeftButton"))->isVisibleTo(widget));
+
+    // A colour well goes through the colour panel seam; "Reset" shows only while the field is set.
+    ColorPanel::Handler previous = ColorPanel::setHandler(
+        [](QWidget *, const QColor &, const QString &, ColorPanel::Picked picked) { picked(QColor(255, 0, 0, 128)); });
+    auto *well = widget->findChild<ColorWell *>(QStringLiteral("headlineColor"));
+    ASSERT_NE(well, nullptr);
+    auto *reset = widget->findChild<QWidget *>(QStringLiteral("headlineColorReset"));
+    EXPECT_FALSE(reset->isVisibleTo(widget));
+    well->choose();
+    EXPECT_EQ(e.currentStyle().headlineColorHex, QStringLiteral("#FF0000")) << "opacity is dropped";
+    EXPECT_TRUE(reset->isVisibleTo(widget));
+    ColorPanel::setHandler(std::move(previous));
+
+    // A slider shows a clamped value without writing it back; a drag is one undo step.
+    e.editStyle([](TemplateOverrides &s) { s.frameThicknessRaw = 3; });
+    auto *thickness = widget->findChild<PassthroughSlider *>(QStringLiteral("frameThickness"));
+    ASSERT_NE(thickness, nullptr);
+    EXPECT_EQ(e.currentStyle().frameThicknessRaw, 3);
+    const int steps = undoCount();
+    Q_EMIT thickness->sliderPressed();
+    Q_EMIT thickness->valueEdited(0.5);
+    Q_EMIT thickness->valueEdited(0.75);
+    Q_EMIT thickness->sliderReleased();
+    EXPECT_EQ(e.currentStyle().frameThicknessRaw, 0.75);
+    EXPECT_EQ(undoCount(), steps + 1);
+    e.undo();
+    EXPECT_EQ(e.currentStyle().frameThicknessRaw, 3);
+
+    // The canvas is the editor's canvas size.
+    EXPECT_EQ(widget->canvas()->sizeHint(), QSize(194, 420));
+    EXPECT_TRUE(widget->canvas()->fullScreenButton()->isVisibleTo(widget->canvas()));
+}

@@ -1,0 +1,243 @@
+#include "app/model/CredentialSet.h"
+#include "app/model/ModelContainer.h"
+#include "app/model/ModelContext.h"
+#include "app/model/Project.h"
+#include "app/model/ReleaseTarget.h"
+#include "app/secrets/ICloudVault.h"
+#include "app/ui/projects/AutomationTab.h"
+#include "app/ui/projects/RestoreFromICloudView.h"
+#include "tests/support/ManualClock.h"
+#include "tests/support/RunTask.h"
+#include "tests/support/TempProfile.h"
+#include "tests/ui/core/WaitUntil.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+using ICloudVault::VaultedProject;
+
+namespace {
+
+VaultedProject backup(const QString &name, qint64 screenshots = 0, QList<TargetPlatform> platforms = {})
+{
+    VaultedProject project;
+    project.id = QUuid::createUuid();
+    project.name = name;
+    project.screenshotCount = screenshots;
+    project.platforms = std::move(platforms);
+    return project;
+}
+
+struct RestoreFixture
+{
+    QList<VaultedProject> vaulted;
+    QSet<QUuid> failing;
+    QList<QUuid> restored;
+    QStringList progress;
+    QList<bool> finished;
+    int dismissed = 0;
+    int holds = 0;
+    int releases = 0;
+    int haptics = 0;
+    std::shared_ptr<testsupport::ManualClock> clock = std::make_shared<testsupport::ManualClock>();
+    std::unique_ptr<RestoreFromICloudView> view;
+
+    void make(const QString &cancelTitle = QStringLiteral("Cancel"))
+    {
+        QSet<QUuid> all;
+        for (const auto &b : vaulted)
+            all.insert(b.id);
+        RestoreFromICloudView::Services services;
+        services.restore = [this](QUuid id) -> QCoro::Task<void> {
+            if (failing.contains(id))
+                throw ICloudVault::VaultError(ICloudVault::VaultError::Kind::downloadTimeout);
+            restored << id;
+            co_return;
+        };
+        services.haptic = [this] { ++haptics; };
+        services.clock = clock;
+        services.beginKeepAwake = [this](const QString &) { ++holds; };
+        services.endKeepAwake = [this] { ++releases; };
+        view = std::make_unique<RestoreFromICloudView>(
+            vaulted, cancelTitle, [this](bool r) { finished << r; }, [this] { ++dismissed; }, all, nullptr, services);
+        QObject::connect(view.get(), &RestoreFromICloudView::changed, [this] {
+            if (view && view->phase() == RestoreFromICloudView::Phase::restoring
+                && (progress.isEmpty() || progress.last() != view->progress()))
+                progress << view->progress();
+        });
+    }
+};
+
+} // namespace
+
+TEST(RestoreFromVault, TextsCountProjectsScreenshotsAndPlatforms)
+{
+    RestoreFixture f;
+    f.make();
+    EXPECT_TRUE(f.view->headerLine().startsWith(QStringLiteral("We found 0 projects ")));
+    EXPECT_FALSE(f.view->canRestore());
+    EXPECT_EQ(f.view->restoreTitle(), QStringLiteral("Restore Selected (0)"));
+    RestoreFixture one;
+    one.vaulted = {backup(QStringLiteral("A"))};
+    one.make();
+    EXPECT_TRUE(one.view->headerLine().startsWith(QStringLiteral("We found 1 project ")));
+    EXPECT_EQ(RestoreFromICloudView::screenshotsLabel(1), QStringLiteral("1 screenshot"));
+    EXPECT_EQ(RestoreFromICloudView::screenshotsLabel(0), QStringLiteral("0 screenshots"));
+    EXPECT_EQ(RestoreFromICloudView::platformsLabel({TargetPlatform::ios, TargetPlatform::android}),
+        QStringLiteral("iPhone, Android"));
+    EXPECT_EQ(RestoreFromICloudView::platformsLabel({}), QString());
+    one.view->toggleSelection(one.vaulted.first().id);
+    EXPECT_FALSE(one.view->canRestore());
+    one.view->toggleSelection(one.vaulted.first().id);
+    EXPECT_EQ(one.view->restoreTitle(), QStringLiteral("Restore Selected (1)"));
+    one.view->close();
+    EXPECT_EQ(one.finished, QList<bool> {false});
+    EXPECT_EQ(one.dismissed, 1);
+}
+
+TEST(RestoreFromVault, EverythingBackClosesASecondLater)
+{
+    RestoreFixture f;
+    f.vaulted = {backup(QStringLiteral("A")), backup(QStringLiteral("B")), backup(QStringLiteral("C"))};
+    f.make();
+    auto run = f.view->startRestore();
+    ASSERT_TRUE(uitest::waitUntil([&] { return f.view->phase() == RestoreFromICloudView::Phase::done; }));
+    EXPECT_EQ(f.restored, (QList<QUuid> {f.vaulted[0].id, f.vaulted[1].id, f.vaulted[2].id})) << "in list order";
+    EXPECT_EQ(f.progress, (QStringList {QStringLiteral("Restoring 1 of 3\u2026"), QStringLiteral("Restoring 2 of 3\u2026"),
+                              QStringLiteral("Restoring 3 of 3\u2026")}));
+    EXPECT_EQ(f.view->doneMessage(), QStringLiteral("Restore complete."));
+    EXPECT_TRUE(f.finished.isEmpty()) << "waits a second first";
+    f.clock->advance(std::chrono::seconds(1));
+    testsupport::runTask(std::move(run));
+    EXPECT_EQ(f.finished, QList<bool> {true});
+    EXPECT_EQ(f.dismissed, 1);
+    EXPECT_EQ(f.holds, 1);
+    EXPECT_EQ(f.releases, 1);
+    EXPECT_EQ(f.haptics, 1);
+}
+
+TEST(RestoreFromVault, SomeFailedNamesThemAndWaitsForTheUser)
+{
+    RestoreFixture f;
+    f.vaulted = {backup(QStringLiteral("A")), backup(QStringLiteral("B")), backup(QStringLiteral("C"))};
+    f.failing = {f.vaulted[1].id};
+    f.make();
+    testsupport::runTask(f.view->startRestore());
+    EXPECT_EQ(f.view->phase(), RestoreFromICloudView::Phase::done);
+    EXPECT_TRUE(f.view->waitsForClose());
+    EXPECT_EQ(f.view->failedNames(), QStringList {QStringLiteral("B")});
+    EXPECT_TRUE(f.view->doneMessage().contains(QStringLiteral("B"))) << f.view->doneMessage().toStdString();
+    EXPECT_TRUE(f.finished.isEmpty());
+    EXPECT_EQ(f.releases, 1);
+    f.view->finish();
+    EXPECT_EQ(f.finished, QList<bool> {true});
+    f.view->finish();
+    EXPECT_EQ(f.finished.size(), 1) << "reported once";
+}
+
+TEST(RestoreFromVault, NothingBackShowsTheLastFailureAndGoesBackWithTheTicks)
+{
+    RestoreFixture f;
+    f.vaulted = {backup(QStringLiteral("A")), backup(QStringLiteral("B"))};
+    f.failing = {f.vaulted[0].id, f.vaulted[1].id};
+    f.make();
+    f.view->toggleSelection(f.vaulted[0].id);
+    f.view->toggleSelection(f.vaulted[0].id);
+    testsupport::runTask(f.view->startRestore());
+    EXPECT_EQ(f.view->phase(), RestoreFromICloudView::Phase::failed);
+    EXPECT_EQ(f.view->errorMessage(),
+        std::optional(QStringLiteral("Timed out downloading data from iCloud. Check your connection and try again.")));
+    EXPECT_EQ(f.holds, 1);
+    EXPECT_EQ(f.releases, 1);
+    f.view->goBack();
+    EXPECT_EQ(f.view->phase(), RestoreFromICloudView::Phase::choosing);
+    EXPECT_EQ(f.view->selected().size(), 2);
+    f.view->close();
+    EXPECT_EQ(f.finished, QList<bool> {false});
+}
+
+namespace {
+
+class AutomationTabTest : public testsupport::TempProfileTest
+{
+protected:
+    std::unique_ptr<ModelContainer> container;
+    std::shared_ptr<Project> project;
+    QList<QUuid> secretsDeleted;
+    std::unique_ptr<AutomationTab> tab;
+
+    void SetUp() override
+    {
+        container = ModelContainer::open(folders.path(QStringLiteral("store/Test.store")));
+        project = Project::make(QStringLiteral("Alpha"), {TargetPlatform::ios}, {LocaleCode(QStringLiteral("en-US"))},
+            LocaleCode(QStringLiteral("en-US")), QString());
+        context().insert(project);
+        AutomationTab::Services services;
+        services.deleteSecret = [this](const QUuid &id) { secretsDeleted << id; };
+        tab = std::make_unique<AutomationTab>(context(), project, services);
+    }
+
+    ModelContext &context() { return *container->mainContext(); }
+
+    std::shared_ptr<ReleaseTarget> target(const QString &name, std::optional<QUuid> projectID, bool configured,
+        std::optional<QString> trigger = std::nullopt, std::optional<QString> submission = std::nullopt)
+    {
+        ReleaseTarget::Setup setup;
+        setup.displayName = name;
+        setup.projectID = projectID;
+        setup.defaultBranch = QStringLiteral("main");
+        auto made = ReleaseTarget::make(setup);
+        if (configured)
+            made->setLastSetupAt(QDateTime::currentDateTimeUtc());
+        made->setReleaseTriggerRaw(trigger);
+        made->setReleaseSubmissionRaw(submission);
+        context().insert(made);
+        return made;
+    }
+};
+
+} // namespace
+
+TEST_F(AutomationTabTest, OnlyThisProjectsTargetsWithTheirCommands)
+{
+    EXPECT_EQ(tab->addTitle(), QStringLiteral("Set up automation"));
+    EXPECT_EQ(tab->accountsTitle(), QStringLiteral("Connect GitHub"));
+    EXPECT_TRUE(tab->pitch().startsWith(QStringLiteral("Connect Alpha's GitHub repo once")));
+    target(QStringLiteral("Elsewhere"), QUuid::createUuid(), true, QStringLiteral("tag"));
+    target(QStringLiteral("Nobody's"), std::nullopt, true, QStringLiteral("tag"));
+    EXPECT_TRUE(tab->projectTargets().isEmpty());
+
+    auto ios = target(QStringLiteral("iOS"), project->id(), true, QStringLiteral("mainPush"), QStringLiteral("testFlight"));
+    auto android = target(QStringLiteral("Android"), project->id(), true, QStringLiteral("tag"));
+    auto odd = target(QStringLiteral("Odd"), project->id(), true, QStringLiteral("nightly"));
+    auto fresh = target(QStringLiteral("Fresh"), project->id(), false);
+    EXPECT_EQ(tab->projectTargets().size(), 4);
+    EXPECT_EQ(tab->configuredTargets().size(), 3);
+    EXPECT_EQ(tab->addTitle(), QStringLiteral("Add automation"));
+    EXPECT_EQ(AutomationTab::summaryLine(*ios), std::optional(QStringLiteral("iOS \u00b7 Push to main \u00b7 TestFlight")));
+    EXPECT_EQ(AutomationTab::command(*ios), std::optional(QStringLiteral("git push origin main")));
+    EXPECT_EQ(AutomationTab::summaryLine(*android), std::optional(QStringLiteral("Android \u00b7 Push a tag")));
+    EXPECT_EQ(AutomationTab::command(*android), std::optional(QStringLiteral("git tag v1.0.0 && git push origin v1.0.0")));
+    EXPECT_FALSE(AutomationTab::summaryLine(*odd));
+
+    context().insert(CredentialSet::make(QStringLiteral("octocat"), CredentialType::github));
+    EXPECT_EQ(tab->accountsTitle(), QStringLiteral("GitHub accounts"));
+    project->setName(QStringLiteral("Beta"));
+    EXPECT_TRUE(tab->completeLine().startsWith(QStringLiteral("Beta ships itself")));
+}
+
+TEST_F(AutomationTabTest, DeletingATargetAsksFirstAndErasesItsSecret)
+{
+    auto only = target(QStringLiteral("Android"), project->id(), false);
+    tab->requestDelete(only);
+    EXPECT_TRUE(AutomationTab::deleteMessage().contains(QStringLiteral("keystore")));
+    tab->cancelDelete();
+    EXPECT_FALSE(only->isDeleted());
+    EXPECT_TRUE(secretsDeleted.isEmpty());
+    tab->requestDelete(only);
+    tab->confirmDelete();
+    EXPECT_TRUE(only->isDeleted());
+    EXPECT_EQ(secretsDeleted, QList<QUuid> {only->id()});
+    EXPECT_TRUE(tab->projectTargets().isEmpty());
+    EXPECT_EQ(tab->addTitle(), QStringLiteral("Set up automation"));
+}

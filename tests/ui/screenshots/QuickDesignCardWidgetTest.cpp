@@ -1,0 +1,128 @@
+#include "app/core/ProfileStore.h"
+#include "app/model/Project.h"
+#include "app/ui/kit/SheetHost.h"
+#include "app/ui/screenshots/QuickDesignCard.h"
+#include "app/ui/screenshots/QuickDesignCardWidget.h"
+#include "app/ui/screenshots/StagedShotViewerWidget.h"
+#include "tests/support/TempProfile.h"
+#include "tests/ui/core/WaitUntil.h"
+#include "tests/ui/kit/KitFakes.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+const LocaleCode en("en-US");
+
+void writeImage(const QString &path, QSize size)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(200, 80, 40));
+    ASSERT_TRUE(image.save(path, "PNG"));
+}
+
+class QuickDesignCardWidgetTest : public testsupport::TempProfileTest
+{
+protected:
+    void SetUp() override
+    {
+        project = Project::make("Pocket Focus", {TargetPlatform::ios}, {en}, en, "");
+        window.resize(1000, 900);
+        new QVBoxLayout(&window);
+    }
+    QuickDesignCardWidget *show(QuickDesignCard::Inputs in)
+    {
+        auto *widget = new QuickDesignCardWidget(new QuickDesignCard(project, nullptr, std::move(in)));
+        window.layout()->addWidget(widget);
+        window.show();
+        return widget;
+    }
+    template <typename T = QWidget> T *child(QWidget *in, const QString &name)
+    {
+        return in->findChild<T *>(name);
+    }
+
+    std::shared_ptr<Project> project;
+    QWidget window;
+};
+
+} // namespace
+
+TEST_F(QuickDesignCardWidgetTest, ShowsTheSectionsOfEachMode)
+{
+    auto in = QuickDesignCard::Inputs::forProject(*project, en);
+    in.slots = {DeviceSlot::make(TargetPlatform::ios, Orientation::portrait)};
+    int starts = 0;
+    in.onStartOver = [&] { ++starts; };
+    QuickDesignCardWidget *card = show(in);
+    QuickDesignCard *model = card->model();
+    EXPECT_TRUE(child(card, "dropZone")->isVisible());
+    EXPECT_FALSE(child(card, "restyle")->isVisible());
+    EXPECT_FALSE(child(card, "startOver")->isVisible());
+    EXPECT_FALSE(child(card, "designButton")->isEnabled());
+    EXPECT_FALSE(child(card, "justAdd")->isVisible());
+
+    // A placed screen: the designed card with its strip and restyle controls.
+    writeImage(ProfileStore::projectFolder(*project) + "/screenshots/source/iphone/en-US/01-screen.png", {645, 1398});
+    model->setFirstFreeScreen(2);
+    EXPECT_FALSE(child(card, "dropZone")->isVisible());
+    EXPECT_TRUE(child(card, "restyle")->isVisible());
+    EXPECT_TRUE(child(card, "startOver")->isVisible());
+    EXPECT_TRUE(child(card, "screenTile1"));
+    EXPECT_EQ(child(card, "screenTile1")->toolTip(), "Edit screen 1");
+    EXPECT_FALSE(child(card, "applyButton")->isEnabled());
+    model->setRefineText("warmer");
+    EXPECT_TRUE(child(card, "applyButton")->isEnabled());
+
+    // Erase everything asks first.
+    kittest::RecordedAlerts alerts;
+    model->askToStartOver();
+    ASSERT_EQ(alerts.shown.size(), 1);
+    EXPECT_EQ(alerts.shown[0].alert.title, "Erase every screen and start over?");
+    alerts.answer(0);
+    EXPECT_EQ(starts, 1);
+    EXPECT_FALSE(model->confirmingStartOver());
+
+    // Folded: the summary only.
+    model->setCollapsed(true);
+    EXPECT_TRUE(child(card, "summary")->isVisible());
+    EXPECT_EQ(child<QLabel>(card, "summary")->text(), "1 screen designed for iPhone.");
+    EXPECT_FALSE(child(card, "screensStrip")->isVisible());
+    model->setCollapsed(false);
+}
+
+TEST_F(QuickDesignCardWidgetTest, StagedShotsOpenInTheViewerSheet)
+{
+    auto in = QuickDesignCard::Inputs::forProject(*project, en);
+    in.slots = {DeviceSlot::make(TargetPlatform::ios, Orientation::portrait)};
+    QuickDesignCardWidget *card = show(in);
+    QuickDesignCard *model = card->model();
+    const QString drop = folders.path("drop");
+    writeImage(drop + "/a 01.png", {640, 1136});
+    writeImage(drop + "/a 02.png", {640, 1136});
+    model->importShots({drop + "/a 01.png", drop + "/a 02.png"});
+    ASSERT_TRUE(child(card, "stagedGrid")->isVisible());
+    EXPECT_TRUE(child(card, "cell-ios-1"));
+    EXPECT_TRUE(child(card, "cell-ios-3")); // the empty column to drop onto
+    EXPECT_TRUE(child(card, "justAdd")->isVisible());
+
+    model->viewFullSize(model->staged()[1]);
+    SheetHost *host = SheetHost::of(card);
+    ASSERT_EQ(host->count(), 1);
+    auto *viewer = qobject_cast<StagedShotViewerWidget *>(host->topSheet());
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->findChild<QLabel *>("viewerTitle")->text(), "iPhone · Screen 2");
+    EXPECT_EQ(viewer->findChild<QLabel *>("viewerCounter")->text(), "2 / 2");
+    QTest::keyClick(viewer, Qt::Key_Left);
+    EXPECT_EQ(viewer->findChild<QLabel *>("viewerCounter")->text(), "1 / 2");
+    viewer->findChild<QAbstractButton *>("viewerDone")->click();
+    EXPECT_FALSE(model->viewing());
+    EXPECT_TRUE(uitest::waitUntil([&] { return host->count() == 0; }));
+}

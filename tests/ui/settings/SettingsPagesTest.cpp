@@ -1,0 +1,349 @@
+#include "app/ai/AIClient.h"
+#include "app/ai/AnthropicClient.h"
+#include "app/core/ProfileStore.h"
+#include "app/core/UserDefaults.h"
+#include "app/model/CredentialSet.h"
+#include "app/model/LocaleCode.h"
+#include "app/model/Project.h"
+#include "app/secrets/KeychainStore.h"
+#include "app/ui/kit/BrandPalette.h"
+#include "app/ui/settings/AISettingsTab.h"
+#include "app/ui/settings/CredentialsSettingsTab.h"
+#include "app/ui/settings/KeySheets.h"
+#include "app/ui/settings/SettingsHome.h"
+#include "tests/support/RunTask.h"
+#include "tests/ui/settings/SettingsTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QCoroSignal>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using testsupport::runTask;
+
+namespace {
+
+class SettingsPagesTest : public testsupport::TempProfileTest
+{
+protected:
+    void SetUp() override
+    {
+        previous = SecretStore::shared();
+        SecretStore::setShared(secrets);
+        CredentialSync::installSecretLookup();
+        store = std::make_unique<ProfileStore>(secrets, UserDefaults::standard());
+    }
+    void TearDown() override
+    {
+        store.reset();
+        SecretStore::setShared(previous);
+        ProfileSpace::setCurrent(ProfileSpace());
+    }
+    ModelContext &context() { return *store->container()->mainContext(); }
+
+    std::shared_ptr<CredentialSet> credential(CredentialType type, const QString &name, bool withSecret,
+        QDateTime created = QDateTime::currentDateTimeUtc())
+    {
+        auto set = CredentialSet::make(name, type, created);
+        if (type == CredentialType::appStoreConnect) {
+            set->setAscKeyID(QStringLiteral("W3QH7KZ2RM"));
+            set->setAscIssuerID(QStringLiteral("5b2e9f40-7c1a-4d38-9e6b-2a0f4c8d1e73"));
+        }
+        context().insert(set);
+        context().save();
+        if (withSecret)
+            CredentialSync::writeSecret("secret", set->id());
+        return set;
+    }
+
+    std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
+    std::shared_ptr<SecretStore> previous;
+    std::unique_ptr<ProfileStore> store;
+    bool google = true;
+};
+
+} // namespace
+
+TEST(SettingsComponents, StatusGlyphsAndColours)
+{
+    const SectionStatus both {QStringLiteral("x"), true, true};
+    EXPECT_EQ(both.rowSymbol(), "exclamationmark.triangle.fill");
+    EXPECT_EQ(both.rowColor(), BrandPalette::systemOrange);
+    const SectionStatus neither {QStringLiteral("x")};
+    EXPECT_TRUE(neither.rowSymbol().isEmpty());
+    EXPECT_EQ(neither.rowColor(), BrandPalette::textSecondary);
+    const SectionStatus attention {QStringLiteral("x"), true, false};
+    EXPECT_TRUE(attention.toggleSymbol().isEmpty()) << "the switch row ignores attention";
+    EXPECT_EQ(attention.toggleColor(), BrandPalette::textSecondary);
+    EXPECT_EQ(symbolName(RowAccessory::none), QString());
+}
+
+TEST_F(SettingsPagesTest, HomeStatusesFollowProfilesCredentialsAndSettings)
+{
+    SettingsHome::Services services;
+    services.googleEnabled = [this] { return google; };
+    SettingsHome home(context(), *store, services);
+    EXPECT_EQ(home.profileStatus().text, "Personal");
+    store->createProfile(QStringLiteral("Work"), std::nullopt);
+    store->createProfile(QStringLiteral("Side"), std::nullopt);
+    EXPECT_EQ(home.profileStatus().text, "Using Personal, 3 profiles");
+
+    EXPECT_EQ(home.credentialsStatus(), (SectionStatus {"Not connected, needed to publish", true, false}));
+    credential(CredentialType::appStoreConnect, QStringLiteral("No secret"), false);
+    EXPECT_TRUE(home.credentialsStatus().attention) << "an incomplete key does not count";
+    credential(CredentialType::appStoreConnect, QStringLiteral("Apple"), true);
+    EXPECT_EQ(home.credentialsStatus(), (SectionStatus {"App Store Connect connected", false, true}));
+    credential(CredentialType::googlePlay, QStringLiteral("Play"), true);
+    EXPECT_EQ(home.credentialsStatus().text, "App Store Connect and Play Store connected");
+    google = false;
+    EXPECT_EQ(home.credentialsStatus().text, "App Store Connect connected");
+
+    EXPECT_EQ(home.aiStatus(), (SectionStatus {"Add your Claude token"}));
+    KeychainStore::set("sk-ant-oat01-x", KeychainStore::Account::anthropicOAuthAccessToken);
+    EXPECT_EQ(home.aiStatus(), (SectionStatus {"Claude token saved", false, true}));
+
+    EXPECT_TRUE(home.backupEnabled());
+    home.setBackupEnabled(false);
+    EXPECT_EQ(home.backupSwitchStatus().text, "Projects stay on this device");
+    EXPECT_EQ(UserDefaults::standard().boolValue(QStringLiteral("iCloudBackupEnabled")), false);
+    const QUuid other = QUuid::createUuid();
+    ProfileSpace::setCurrent(ProfileSpace(other));
+    SettingsHome elsewhere(context(), *store, services);
+    EXPECT_TRUE(elsewhere.backupEnabled()) << "each profile has its own switch";
+    EXPECT_EQ(elsewhere.backupKey(),
+        QStringLiteral("iCloudBackupEnabled.profile.") + other.toString(QUuid::WithoutBraces).toLower());
+}
+
+TEST_F(SettingsPagesTest, ExportStatusAndSummaryTexts)
+{
+    using Progress = DataExport::Progress;
+    EXPECT_EQ(SettingsHome::exportSummary({QStringLiteral("/x/Brevano Export 1"), 1}, false),
+        "1 project saved to \u201CBrevano Export 1\u201D, with screenshots, styles and copy.");
+    EXPECT_TRUE(SettingsHome::exportSummary({QStringLiteral("/x/E"), 0}, true)
+                    .startsWith("0 projects saved to \u201CE\u201D, with screenshots, styles and copy. Your store keys"));
+
+    // The row status during an export, through a held export.
+    SettingsHome::Services services;
+    services.hasKeyMaterial = [] { return false; };
+    DataExport::ProgressCallback report;
+    std::function<void()> finish;
+    services.exportProjects = [&](QList<std::shared_ptr<Project>>, bool, QString,
+                                  DataExport::ProgressCallback progress) -> QCoro::Task<DataExport::ExportResult> {
+        report = progress;
+        auto *timer = new QTimer();
+        timer->setSingleShot(true);
+        finish = [timer] { timer->start(0); };
+        co_await qCoro(timer, &QTimer::timeout);
+        timer->deleteLater();
+        co_return DataExport::ExportResult {QStringLiteral("/tmp/E"), 5};
+    };
+    SettingsHome home(context(), *store, services);
+    EXPECT_EQ(home.backupStatus(), "Save everything to a folder you keep");
+    auto run = home.runExport(QStringLiteral("/tmp"));
+    EXPECT_FALSE(home.canImport());
+    EXPECT_EQ(home.backupStatus(), "Starting\u2026");
+    report(Progress {2, 5, QStringLiteral("Alpha")});
+    EXPECT_EQ(home.backupStatus(), "Exporting 3 of 5: Alpha");
+    EXPECT_DOUBLE_EQ(*home.exportFraction(), 0.4);
+    report(Progress {5, 5, std::nullopt});
+    EXPECT_EQ(home.backupStatus(), "Finishing\u2026");
+    report(Progress {0, 0, std::nullopt});
+    EXPECT_EQ(home.backupStatus(), "Starting\u2026");
+    EXPECT_DOUBLE_EQ(*home.exportFraction(), 0.0);
+    finish();
+    runTask(std::move(run));
+    EXPECT_TRUE(home.canImport());
+    ASSERT_TRUE(home.dataMessage());
+    EXPECT_EQ(home.dataMessage()->title, "Export finished");
+    EXPECT_FALSE(home.finishedExport()) << "no keys, no keys sheet";
+}
+
+TEST_F(SettingsPagesTest, ExportWritesTheFolderAndOffersTheKeys)
+{
+    QTemporaryDir parent;
+    SettingsHome home(context(), *store);
+    runTask(home.runExport(parent.path()));
+    ASSERT_TRUE(home.dataMessage());
+    EXPECT_EQ(home.dataMessage()->title, "Export failed");
+    EXPECT_EQ(home.dataMessage()->text, "There are no projects to export yet.");
+
+    auto project = Project::make(QStringLiteral("Notes"), {}, {}, LocaleCode(QStringLiteral("en-US")), QString());
+    context().insert(project);
+    context().save();
+    runTask(home.runExport(parent.path()));
+    ASSERT_TRUE(home.dataMessage());
+    const QUuid first = home.dataMessage()->id;
+    EXPECT_TRUE(home.dataMessage()->text.startsWith("1 project saved to \u201CBrevano Export "));
+
+    credential(CredentialType::appStoreConnect, QStringLiteral("Apple"), true);
+    runTask(home.runExport(parent.path()));
+    ASSERT_TRUE(home.finishedExport());
+    const QString folder = home.finishedExport()->result.folder;
+    runTask(home.addKeysToExport(QStringLiteral("correct horse")));
+    EXPECT_FALSE(home.finishedExport());
+    ASSERT_TRUE(home.dataMessage());
+    EXPECT_NE(home.dataMessage()->id, first);
+    EXPECT_TRUE(home.dataMessage()->text.endsWith("without it they can't be opened."));
+    EXPECT_TRUE(QFile::exists(QDir(folder).filePath(QStringLiteral("credentials.encrypted.json"))));
+
+    runTask(home.runExport(parent.path()));
+    ASSERT_TRUE(home.finishedExport());
+    home.skipKeys();
+    EXPECT_FALSE(home.finishedExport());
+    EXPECT_TRUE(home.dataMessage()->text.endsWith("with screenshots, styles and copy."));
+}
+
+TEST_F(SettingsPagesTest, CredentialsPageListsDeletesAndKeepsWhatItCannotErase)
+{
+    CredentialsSettingsTab::Services services;
+    services.googleEnabled = [this] { return google; };
+    CredentialsSettingsTab page(context(), *store, services);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    auto older = credential(CredentialType::appStoreConnect, QStringLiteral("Older"), true, now.addSecs(-60));
+    auto newer = credential(CredentialType::appStoreConnect, QStringLiteral("Newer"), false, now);
+    auto play = credential(CredentialType::googlePlay, QStringLiteral("Play"), true);
+    const auto apple = page.credentials(CredentialType::appStoreConnect);
+    ASSERT_EQ(apple.size(), 2);
+    EXPECT_EQ(apple[0]->name(), "Newer");
+    EXPECT_EQ(CredentialsSettingsTab::rowStatus(*newer), "Incomplete");
+    EXPECT_EQ(CredentialsSettingsTab::rowStatus(*older), "Ready");
+    older->setLastVerifiedAt(now);
+    EXPECT_EQ(CredentialsSettingsTab::rowStatus(*older), "Verified");
+    EXPECT_TRUE(page.showsGooglePlay());
+    google = false;
+    EXPECT_FALSE(page.showsGooglePlay());
+    EXPECT_FALSE(page.showsProfileNotice());
+
+    page.requestDelete(older);
+    EXPECT_EQ(page.deleteTitle(), "Delete \"Older\"?");
+    secrets->setFailure(InMemorySecretStore::Operation::remove, SecretStore::Status::failed);
+    page.confirmDelete();
+    EXPECT_TRUE(page.deleteError()) << "the failure is shown";
+    EXPECT_TRUE(context().find<CredentialSet>(older->id())) << "and the credential kept";
+
+    secrets->setFailure(InMemorySecretStore::Operation::remove, SecretStore::Status::success);
+    page.requestDelete(older);
+    page.confirmDelete();
+    EXPECT_FALSE(page.deleteError());
+    EXPECT_FALSE(context().find<CredentialSet>(older->id()));
+    EXPECT_FALSE(CredentialSync::loadSecret(older->id()));
+    EXPECT_FALSE(page.pendingDelete());
+
+    // A credential gone meanwhile: only the pending state clears.
+    page.requestDelete(older);
+    page.confirmDelete();
+    EXPECT_FALSE(page.pendingDelete());
+    EXPECT_EQ(context().fetch<CredentialSet>().size(), 2);
+}
+
+TEST_F(SettingsPagesTest, SyncSwitchRestoresAndPublishes)
+{
+    CredentialsSettingsTab page(context(), *store);
+    page.setCredentialSyncEnabled(false);
+    auto local = credential(CredentialType::appStoreConnect, QStringLiteral("Local"), true);
+    EXPECT_TRUE(CredentialSync::readAllMeta().isEmpty());
+    // A description from elsewhere, with its secret.
+    CredentialSync::Meta remote = CredentialSync::Meta::from(*CredentialSet::make(QStringLiteral("Remote"),
+        CredentialType::googlePlay));
+    CredentialSync::writeMeta(remote);
+    CredentialSync::writeSecret("json", remote.id);
+
+    page.setCredentialSyncEnabled(true);
+    EXPECT_TRUE(context().find<CredentialSet>(remote.id)) << "picked up";
+    EXPECT_EQ(CredentialSync::readAllMeta().size(), 2) << "and the local one shared";
+    EXPECT_TRUE(UserDefaults::standard().boolValue(QStringLiteral("credentialSyncEnabled")).value());
+}
+
+TEST_F(SettingsPagesTest, AIPageNeverShowsTheSavedTokenAndSavesOnlyATestedOne)
+{
+    KeychainStore::set("sk-ant-oat01-saved", KeychainStore::Account::anthropicOAuthAccessToken);
+    QStringList tested;
+    QString reply = QStringLiteral(" OK \n");
+    bool fail = false;
+    AISettingsTab::Services services;
+    services.test = [&](QString token, QString model) -> QCoro::Task<QString> {
+        tested << token + u'|' + model;
+        if (fail)
+            throw AnthropicClient::APIError::http(401, QStringLiteral("no"));
+        co_return reply;
+    };
+    AISettingsTab page(services);
+    page.appeared();
+    EXPECT_TRUE(page.fieldValue().isEmpty()) << "the saved token stays in the keyring";
+    EXPECT_TRUE(page.hasSavedToken());
+    EXPECT_TRUE(page.canRemove());
+    EXPECT_FALSE(page.canSave());
+    EXPECT_EQ(page.modelText(), "claude-haiku-4-5");
+    EXPECT_EQ(AISettingsTab::modelLabel(page.modelText()), "claude-haiku-4-5 (default)");
+
+    page.setFieldValue(QStringLiteral("  \n"));
+    EXPECT_FALSE(page.canTest());
+    EXPECT_TRUE(page.testStatus().isEmpty());
+    page.setFieldValue(QStringLiteral("  sk-ant-api03-new\n"));
+    EXPECT_EQ(page.testStatus(), "Checks this token against claude-haiku-4-5 before saving.");
+    runTask(page.testConnection());
+    EXPECT_EQ(tested, QStringList({"sk-ant-api03-new|claude-haiku-4-5"}));
+    EXPECT_EQ(page.testMessage(), QStringLiteral("\u2705 Claude replied: \u201COK\u201D"));
+    EXPECT_TRUE(page.canSave());
+    page.chooseModel(QStringLiteral("claude-sonnet-4-6"));
+    EXPECT_FALSE(page.canSave()) << "another model needs another test";
+    EXPECT_FALSE(page.testMessage());
+    EXPECT_EQ(AIClient::anthropicModel(), "claude-sonnet-4-6");
+    runTask(page.testConnection());
+    page.save();
+    EXPECT_EQ(page.saveMessage(), "Saved to Keychain.");
+    EXPECT_EQ(AIClient::claudeToken(), "sk-ant-api03-new") << "saved trimmed";
+    EXPECT_EQ(page.fieldValue(), "  sk-ant-api03-new\n") << "the field keeps what was typed";
+
+    reply = QString(70, u'x');
+    page.setFieldValue(QStringLiteral("sk-ant-api03-long"));
+    runTask(page.testConnection());
+    EXPECT_EQ(page.testMessage(), QStringLiteral("\u2705 Claude replied: \u201C") + QString(60, u'x') + u'\u201D');
+    fail = true;
+    page.setFieldValue(QStringLiteral("sk-ant-api03-bad"));
+    runTask(page.testConnection());
+    EXPECT_TRUE(page.testMessage()->startsWith(QStringLiteral("\u274C ")));
+    EXPECT_FALSE(page.canSave());
+
+    page.remove();
+    EXPECT_EQ(page.saveMessage(), "Removed.");
+    EXPECT_TRUE(page.fieldValue().isEmpty());
+    EXPECT_FALSE(page.hasSavedToken());
+    EXPECT_FALSE(AIClient::claudeToken());
+
+    UserDefaults::standard().setValue(AIClient::anthropicModelKey(), QStringLiteral("claude-custom"));
+    page.appeared();
+    EXPECT_EQ(page.modelOptions().last(), "claude-custom");
+    EXPECT_EQ(page.modelOptions().size(), 4);
+}
+
+TEST(AddKeysSheet, PasswordRules)
+{
+    struct Row
+    {
+        const char *name;
+        QString password;
+        QString confirmation;
+        bool canAdd;
+        bool mismatch;
+    };
+    const QString emoji8 = QString::fromUtf8("\xF0\x9F\x94\x91\xF0\x9F\x94\x91\xF0\x9F\x94\x91\xF0\x9F\x94\x91"
+                                             "\xF0\x9F\x94\x91\xF0\x9F\x94\x91\xF0\x9F\x94\x91\xF0\x9F\x94\x91");
+    const QList<Row> rows {
+        {"seven characters", "abcdefg", "abcdefg", false, false},
+        {"eight characters", "abcdefgh", "abcdefgh", true, false},
+        {"eight emoji", emoji8, emoji8, true, false},
+        {"eight accented letters, composed and decomposed", QStringLiteral("\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"),
+            QStringLiteral("e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301"), true, false},
+        {"empty confirmation", "abcdefgh", "", false, false},
+        {"different confirmation", "abc", "abd", false, true},
+        {"trailing blank", "abcdefgh", "abcdefgh ", false, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(AddKeysSheet::canAdd(row.password, row.confirmation, false), row.canAdd);
+        EXPECT_EQ(AddKeysSheet::showsMismatch(row.password, row.confirmation), row.mismatch);
+    }
+    EXPECT_FALSE(AddKeysSheet::canAdd("abcdefgh", "abcdefgh", true)) << "not while working";
+}

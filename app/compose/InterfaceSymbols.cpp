@@ -171,6 +171,7 @@ const QList<Entry> &table()
         {"text.alignleft",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M4 6h16M4 10h11M4 14h16M4 18h9")"
             R"( fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
+        // The listing editor and the publish sheet.
         {"tag",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M3 12.5V4a1 1 0 0 1 1-1h8.5L21 )"
             R"(11.5 12.5 20z" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width)"
@@ -188,10 +189,6 @@ const QList<Entry> &table()
             R"(1.5-2s0-2.5 1.5-2.5H18a3 3 0 0 0 3-3C21 7 17 3 12 3z" fill="none" stroke="#000" stroke-linecap="roun)"
             R"(d" stroke-linejoin="round" stroke-width="2"/><circle cx="7.5" cy="11" r="1.4"/><circle cx="10.5" cy=)"
             R"("7" r="1.4"/><circle cx="15.5" cy="7.5" r="1.4"/></svg>)"},
-        {"app.dashed",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="3" y="3" width="18" height="18")"
-            R"( rx="5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2" st)"
-            R"(roke-dasharray="3 3"/></svg>)"},
         {"text.append",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M4 5h16M4 9.5h16M4 14h8M17 13v7)"
             R"(M13.5 16.5h7" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width=)"
@@ -209,10 +206,6 @@ const QList<Entry> &table()
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M3 7a2 2 0 0 1 2-2h4l2 2h8a2 2 )"
             R"(0 0 1 2 2v9a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2zM12 10.5v6M9 13.5h6" fill="none" stroke="#000" stroke-line)"
             R"(cap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
-        {"doc.text",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M6 2.5h8l5 5V20a1.5 1.5 0 0 1-1)"
-            R"(.5 1.5h-11A1.5 1.5 0 0 1 5 20V4A1.5 1.5 0 0 1 6.5 2.5zM14 2.5V7.5h5M8.5 12h7M8.5 16h7" fill="none" s)"
-            R"(troke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="1.8"/></svg>)"},
         {"lightbulb",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M9 18h6M10 21h4M12 3a6 6 0 0 0-)"
             R"(3.5 10.9c.6.5 1 1.2 1 2.1h5c0-.9.4-1.6 1-2.1A6 6 0 0 0 12 3z" fill="none" stroke="#000" stroke-linec)"
@@ -257,10 +250,11 @@ const QList<Entry> &table()
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><circle cx="12" cy="12" r="9.5" fill="no)"
             R"(ne" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/><path d="M7.5 12.)"
             R"(5l3 3 6-6.5" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width=")"
-            R"(2"/></svg>)"},
-        {"bolt.fill",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M13.5 2 4 13.5h7L10 22l10-12h-7)"
-            R"(z"/></svg>)"},
+            R"(2"/></svg>)"},        {"hand.raised",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M8 12V5.5a1.5 1.5 0 0 1 3 0V11M)"
+            R"(11 11V4a1.5 1.5 0 0 1 3 0v7M14 11V5.5a1.5 1.5 0 0 1 3 0V14c0 4-2.5 7-6.5 7-3 0-4.5-2-6-5l-1.3-2.6a1.)"
+            R"(4 1.4 0 0 1 2.4-1.4L8 14" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" s)"
+            R"(troke-width="1.8"/></svg>)"},
         {"arrow.clockwise",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M19.5 12a7.5 7.5 0 1 1-2.2-5.3")"
             R"( fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2.2"/><path )"

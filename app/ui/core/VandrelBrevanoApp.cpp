@@ -1,5 +1,7 @@
 #include "app/ui/core/VandrelBrevanoApp.h"
 
+#include "app/ui/listing/ListingTabWidget.h"
+
 #include "app/core/AppUpdate.h"
 #include "app/core/AppUpdater.h"
 #include "app/core/PlatformServices.h"
@@ -51,6 +53,9 @@ ProjectAreaParts projectAreaParts()
         auto *widget = new ScreenshotsTabWidget(model);
         model->setParent(widget);
         return widget;
+    };
+    parts.listingTab = [](std::shared_ptr<Project> project, QWidget *) -> QWidget * {
+        return new ListingTabWidget(new ListingTab(std::move(project)));
     };
     return parts;
 }

@@ -4,7 +4,7 @@
 #include "app/ui/publish/PublishSheet.h"
 
 #include "app/model/Project.h"
-#include "app/ui/kit/FileRevealer.h"
+#include "app/ui/kit/FileReveal.h"
 #include "app/ui/publish/PublishResults.h"
 
 void PublishSheet::backToEdit()
@@ -76,7 +76,7 @@ void PublishSheet::retryFailed(const PublishExporter::Summary &summary)
 
 void PublishSheet::revealFolder(const QString &folder)
 {
-    FileRevealer::reveal(folder);
+    FileReveal::reveal(folder);
 }
 
 void PublishSheet::closeAfterRun()

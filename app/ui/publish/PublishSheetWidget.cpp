@@ -27,6 +27,7 @@
 #include "app/ui/publish/PublishResults.h"
 #include "app/ui/publish/ScreenReviewView.h"
 #include "app/ui/publish/UploadBoardView.h"
+#include "app/ui/settings/CredentialWizardView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -419,15 +420,6 @@ void PublishSheetWidget::openWizard(CredentialType store)
 {
     PublishSheet *model = m_model;
     QPointer guard(model);
-    if (!m_options.credentialWizard) {
-        // Without the wizard the user reads what the store is missing.
-        model->setWizardStore(std::nullopt);
-        model->refreshCredentialStatuses();
-        const QString name
-            = store == CredentialType::googlePlay ? QStringLiteral("Google Play: ") : QStringLiteral("App Store Connect: ");
-        model->setHardError(name + model->credentialStatus(store).text + QStringLiteral("."));
-        return;
-    }
     m_shownWizard = store;
     const bool asksForApp = model->isAppIdentifierMissing(store);
     bool collects = false;
@@ -435,13 +427,32 @@ void PublishSheetWidget::openWizard(CredentialType store)
         collects = std::holds_alternative<PublishSheet::CredentialLookupFailure>(model->ascCredentials());
     else if (store == CredentialType::googlePlay)
         collects = std::holds_alternative<PublishSheet::CredentialLookupFailure>(model->playCredentials());
-    m_options.credentialWizard(this, store, model->project(), asksForApp, collects, [this, guard] {
+    const auto closed = [this, guard] {
         m_shownWizard.reset();
         if (!guard)
             return;
         guard->setWizardStore(std::nullopt);
         guard->refreshCredentialStatuses();
-    });
+    };
+    if (m_options.credentialWizard) {
+        m_options.credentialWizard(this, store, model->project(), asksForApp, collects, closed);
+        return;
+    }
+    CredentialWizardView::Request request;
+    request.store = store;
+    request.project = model->project();
+    request.asksForApp = asksForApp;
+    request.collectsCredential = collects;
+    request.appName = model->project()->name();
+    request.finishLabel = QStringLiteral("Save & return to Publish");
+    request.onComplete = [](std::shared_ptr<CredentialSet>) {};
+    QWidget *sheet = CredentialWizardView::present(this, model->modelContext(), std::move(request));
+    // Saved or cancelled, the sheet closes: the sheet goes back to its choice either way.
+    QPointer<QWidget> shown(sheet);
+    connect(SheetHost::of(this), &SheetHost::dismissed, this, [shown, closed](QWidget *content) {
+        if (content == shown.data() || !shown)
+            closed();
+    }, Qt::SingleShotConnection);
 }
 
 // ---- The choosing form.

@@ -10,8 +10,8 @@
 class QScrollArea;
 class QVBoxLayout;
 
-// Opens the credential wizard of a store over the sheet for the project. Empty until the wizard
-// is there; the sheet then says what the store is missing instead.
+// Opens the credential wizard of a store over the sheet for the project (the settings area's
+// wizard when empty); `onClose` runs when it closed, saved or not.
 using CredentialWizardOpener = std::function<void(QWidget *over, CredentialType store, std::shared_ptr<Project> project,
     bool asksForApp, bool collectsCredential, std::function<void()> onClose)>;
 

@@ -12,6 +12,20 @@ namespace {
 class PublishSheetWidgetTest : public PublishSheetFixture
 { };
 
+void rebuild(PublishSheetWidget &widget)
+{
+    widget.rebuildNow();
+}
+
+// A button of the shown content (the replaced content is hidden until it is deleted).
+QPushButton *shownButton(const PublishSheetWidget &widget, const QString &name)
+{
+    for (QPushButton *button : widget.findChildren<QPushButton *>(name))
+        if (button->isVisibleTo(&widget))
+            return button;
+    return nullptr;
+}
+
 } // namespace
 
 TEST_F(PublishSheetWidgetTest, TheStepFollowsTheStateAndInterruptionsAreShownOnce)
@@ -23,43 +37,43 @@ TEST_F(PublishSheetWidgetTest, TheStepFollowsTheStateAndInterruptionsAreShownOnc
     model->setChoiceServices(choice);
     PublishSheetWidget widget(model);
     EXPECT_EQ(widget.step(), QStringLiteral("choosing"));
-    auto *primary = widget.findChild<QPushButton *>(QStringLiteral("primaryAction"));
+    auto *primary = shownButton(widget, QStringLiteral("primaryAction"));
     ASSERT_NE(primary, nullptr);
     EXPECT_EQ(primary->text(), QStringLiteral("Publish"));
 
     model->setListingViolations({{PlatformFamily::apple, de, Listing::Field::name, 40, 30}});
-    widget.rebuildNow();
+    rebuild(widget);
     EXPECT_EQ(widget.step(), QStringLiteral("listingCheck"));
-    EXPECT_EQ(widget.findChild<QPushButton *>(QStringLiteral("primaryAction")), nullptr); // no bottom bar
-    auto *skip = widget.findChild<QPushButton *>(QStringLiteral("skipLocales"));
+    EXPECT_EQ(shownButton(widget, QStringLiteral("primaryAction")), nullptr); // no bottom bar
+    auto *skip = shownButton(widget, QStringLiteral("skipLocales"));
     ASSERT_NE(skip, nullptr);
     EXPECT_EQ(skip->text(), QStringLiteral("Skip 1 locale and Publish (1 left)"));
 
     model->setListingViolations({});
     model->setInFlight(true);
-    widget.rebuildNow();
+    rebuild(widget);
     EXPECT_EQ(widget.step(), QStringLiteral("progress"));
-    EXPECT_NE(widget.findChild<QPushButton *>(QStringLiteral("cancelRun")), nullptr);
+    EXPECT_NE(shownButton(widget, QStringLiteral("cancelRun")), nullptr);
     model->setInFlight(false);
 
     PublishExporter::Summary summary;
     summary.ascUploaded = 2;
     model->setSummary(summary);
-    widget.rebuildNow();
+    rebuild(widget);
     EXPECT_EQ(widget.step(), QStringLiteral("success"));
     summary.translationFailures.append({de, QStringLiteral("offline")});
     model->setLastRunWasStoreUpload(true);
     model->setSummary(summary);
-    widget.rebuildNow();
+    rebuild(widget);
     EXPECT_EQ(widget.step(), QStringLiteral("results"));
     // After a store run there is no folder to open.
-    EXPECT_EQ(widget.findChild<QPushButton *>(QStringLiteral("openFolder")), nullptr);
-    EXPECT_NE(widget.findChild<QPushButton *>(QStringLiteral("retryFailed")), nullptr);
+    EXPECT_EQ(shownButton(widget, QStringLiteral("openFolder")), nullptr);
+    EXPECT_NE(shownButton(widget, QStringLiteral("retryFailed")), nullptr);
 
     // "Publish failed" once per error; its OK clears it.
     model->setHardError(QStringLiteral("Nothing to send"));
-    widget.rebuildNow();
-    widget.rebuildNow();
+    rebuild(widget);
+    rebuild(widget);
     ASSERT_EQ(alerts.shown.size(), 1);
     EXPECT_EQ(alerts.shown.first().alert.title, QStringLiteral("Publish failed"));
     alerts.answer(0);

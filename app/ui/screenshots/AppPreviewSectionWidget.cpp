@@ -56,7 +56,7 @@ public:
         m_facts = KitLabels::make(QString(), TextStyle::caption2, BrandPalette::textSecondary);
         m_facts->setObjectName(QStringLiteral("facts"));
         texts->addWidget(m_facts);
-        m_ready = new SymbolLabel(QStringLiteral("checkmark.seal.fill"), tr("Ready for the App Store"), TextStyle::caption,
+        m_ready = new MediaSymbolLabel(QStringLiteral("checkmark.seal.fill"), tr("Ready for the App Store"), TextStyle::caption,
             BrandPalette::systemGreen);
         m_ready->setObjectName(QStringLiteral("ready"));
         texts->addWidget(m_ready);
@@ -135,7 +135,7 @@ private:
     AppPreviewRow *m_row;
     QLabel *m_thumb;
     QLabel *m_facts;
-    SymbolLabel *m_ready;
+    MediaSymbolLabel *m_ready;
     QVBoxLayout *m_problems;
     QLabel *m_error;
     BrandSecondaryButton *m_convert;
@@ -246,7 +246,7 @@ private:
             auto *e = new QVBoxLayout(entry);
             e->setContentsMargins(0, 0, 0, 0);
             e->setSpacing(2);
-            e->addWidget(new SymbolLabel(QStringLiteral("xmark.octagon.fill"), tr("%1 wasn't added").arg(refusal.name),
+            e->addWidget(new MediaSymbolLabel(QStringLiteral("xmark.octagon.fill"), tr("%1 wasn't added").arg(refusal.name),
                 TextStyle::caption, BrandPalette::systemRed, QFont::Bold));
             for (const QString &reason : refusal.reasons)
                 e->addWidget(KitLabels::wrapping(reason, TextStyle::caption, BrandPalette::textSecondary));

@@ -171,11 +171,11 @@ public:
         m_line->setObjectName(QStringLiteral("line"));
         lineColumn->addWidget(m_line);
         body->addWidget(m_lineBox);
-        m_inherited = new SymbolLabel(
+        m_inherited = new MediaSymbolLabel(
             QStringLiteral("arrow.turn.down.right"), QString(), TextStyle::caption, BrandPalette::textSecondary);
         m_inherited->setObjectName(QStringLiteral("inheritedNote"));
         body->addWidget(m_inherited);
-        m_crop = new SymbolLabel(QStringLiteral("crop"), QString(), TextStyle::caption, BrandPalette::textSecondary);
+        m_crop = new MediaSymbolLabel(QStringLiteral("crop"), QString(), TextStyle::caption, BrandPalette::textSecondary);
         m_crop->setObjectName(QStringLiteral("cropNote"));
         body->addWidget(m_crop);
         m_both = new PlainTextButton(tr("Use this image for both header and search results"), TextStyle::caption,
@@ -183,7 +183,7 @@ public:
         m_both->setObjectName(QStringLiteral("useForBoth"));
         m_both->setSymbol(QStringLiteral("square.on.square"));
         body->addWidget(m_both, 0, Qt::AlignLeft);
-        m_error = new SymbolLabel(
+        m_error = new MediaSymbolLabel(
             QStringLiteral("exclamationmark.triangle.fill"), QString(), TextStyle::caption, BrandPalette::systemOrange);
         m_error->setObjectName(QStringLiteral("cardError"));
         body->addWidget(m_error);
@@ -236,10 +236,10 @@ private:
     CreativePreview *m_preview;
     QWidget *m_lineBox;
     BrandInputField *m_line;
-    SymbolLabel *m_inherited;
-    SymbolLabel *m_crop;
+    MediaSymbolLabel *m_inherited;
+    MediaSymbolLabel *m_crop;
     PlainTextButton *m_both;
-    SymbolLabel *m_error;
+    MediaSymbolLabel *m_error;
     ImageImporter *m_importer;
 };
 
@@ -273,7 +273,7 @@ CreativeAssetSectionWidget::CreativeAssetSectionWidget(CreativeAssetSection *mod
     ai->addWidget(m_applyCaption, 1);
     ai->addStretch(0);
     body->addLayout(ai);
-    m_error = new SymbolLabel(
+    m_error = new MediaSymbolLabel(
         QStringLiteral("exclamationmark.triangle.fill"), QString(), TextStyle::caption, BrandPalette::systemOrange);
     m_error->setObjectName(QStringLiteral("makeError"));
     body->addWidget(m_error);

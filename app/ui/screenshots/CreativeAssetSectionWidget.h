@@ -9,7 +9,7 @@ class FillWithAIButton;
 class FoldableTitle;
 class QBoxLayout;
 class QLabel;
-class SymbolLabel;
+class MediaSymbolLabel;
 
 // The header and search images section on screen: title with the fold switch, intro, the AI
 // buttons with their questions, and the two cards side by side (stacked when narrow).
@@ -32,7 +32,7 @@ private:
     FillWithAIButton *m_generate;
     BrandSecondaryButton *m_apply;
     QLabel *m_applyCaption;
-    SymbolLabel *m_error;
+    MediaSymbolLabel *m_error;
     QBoxLayout *m_cards;
     bool m_askingReplace = false;
     bool m_askingApply = false;

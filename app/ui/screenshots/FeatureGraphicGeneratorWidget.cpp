@@ -212,7 +212,7 @@ FeatureGraphicGeneratorWidget::FeatureGraphicGeneratorWidget(FeatureGraphicGener
     rows->addWidget(labeledRow(m_sizeLabel, m_size, content));
     column->addLayout(rows);
 
-    m_error = new SymbolLabel(
+    m_error = new MediaSymbolLabel(
         QStringLiteral("exclamationmark.triangle.fill"), QString(), TextStyle::callout, BrandPalette::systemRed);
     m_error->setObjectName(QStringLiteral("error"));
     column->addWidget(m_error);
@@ -220,7 +220,7 @@ FeatureGraphicGeneratorWidget::FeatureGraphicGeneratorWidget(FeatureGraphicGener
     m_hint->setContext(ErrorContext {
         QStringLiteral("Generating a 1024×500 Play Store feature graphic from the app icon in Brevano"), {}, {}, {}});
     column->addWidget(new AIErrorHintWidget(m_hint, content));
-    m_noIcon = new SymbolLabel(
+    m_noIcon = new MediaSymbolLabel(
         QStringLiteral("info.circle"), FeatureGraphicGenerator::noIconHint(), TextStyle::caption, BrandPalette::textSecondary);
     m_noIcon->setObjectName(QStringLiteral("noIcon"));
     column->addWidget(m_noIcon);

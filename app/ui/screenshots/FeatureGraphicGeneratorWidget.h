@@ -8,7 +8,7 @@ class FeatureGraphicGenerator;
 class QComboBox;
 class QLabel;
 class QSlider;
-class SymbolLabel;
+class MediaSymbolLabel;
 
 // The feature graphic sheet: live preview, background and logo controls, and "Generate & Save".
 // `done` asks the host to close the sheet (after a save, Cancel, Escape or the close button).
@@ -38,8 +38,8 @@ private:
     QComboBox *m_direction;
     QLabel *m_sizeLabel;
     QSlider *m_size;
-    SymbolLabel *m_error;
+    MediaSymbolLabel *m_error;
     AIErrorHint *m_hint;
-    SymbolLabel *m_noIcon;
+    MediaSymbolLabel *m_noIcon;
     BrandButton *m_save;
 };

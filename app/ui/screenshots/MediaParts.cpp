@@ -88,7 +88,7 @@ FoldableSection foldableSection(
 
 } // namespace MediaParts
 
-SymbolLabel::SymbolLabel(const QString &symbol, const QString &text, TextStyle style, const QColor &color,
+MediaSymbolLabel::MediaSymbolLabel(const QString &symbol, const QString &text, TextStyle style, const QColor &color,
     std::optional<QFont::Weight> weight, QWidget *parent)
     : QWidget(parent)
 {
@@ -102,23 +102,23 @@ SymbolLabel::SymbolLabel(const QString &symbol, const QString &text, TextStyle s
     row->addWidget(m_label, 1);
 }
 
-void SymbolLabel::setText(const QString &text)
+void MediaSymbolLabel::setText(const QString &text)
 {
     if (m_label->text() != text)
         m_label->setText(text);
 }
 
-QString SymbolLabel::text() const
+QString MediaSymbolLabel::text() const
 {
     return m_label->text();
 }
 
-void SymbolLabel::setSymbol(const QString &symbol)
+void MediaSymbolLabel::setSymbol(const QString &symbol)
 {
     m_icon->setName(symbol);
 }
 
-void SymbolLabel::setColor(const QColor &color)
+void MediaSymbolLabel::setColor(const QColor &color)
 {
     m_icon->setColor(color);
     KitLabels::setColor(m_label, color);

@@ -46,11 +46,11 @@ FoldableSection foldableSection(QWidget *owner, QVBoxLayout *outer, const QStrin
 } // namespace MediaParts
 
 // A symbol and a plain text beside it (the text wraps); the label of a notice or an error line.
-class SymbolLabel : public QWidget
+class MediaSymbolLabel : public QWidget
 {
     Q_OBJECT
 public:
-    SymbolLabel(const QString &symbol, const QString &text, TextStyle style, const QColor &color,
+    MediaSymbolLabel(const QString &symbol, const QString &text, TextStyle style, const QColor &color,
         std::optional<QFont::Weight> weight = std::nullopt, QWidget *parent = nullptr);
 
     void setText(const QString &text);

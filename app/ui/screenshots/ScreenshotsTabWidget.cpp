@@ -100,7 +100,7 @@ public:
         sizeRow->setSpacing(6);
         sizeRow->addWidget(KitLabels::make(m_row.requiredSizeText(), TextStyle::caption, BrandPalette::textSecondary));
         sizeRow->addWidget(KitLabels::make(QStringLiteral("\u00B7"), TextStyle::caption, BrandPalette::textSecondary));
-        sizeRow->addWidget(new SymbolLabel(m_row.orientationSymbol(), m_row.orientationText(), TextStyle::caption,
+        sizeRow->addWidget(new MediaSymbolLabel(m_row.orientationSymbol(), m_row.orientationText(), TextStyle::caption,
             BrandPalette::textSecondary));
         sizeRow->addStretch(1);
         texts->addLayout(sizeRow);
@@ -450,7 +450,7 @@ ScreenshotsTabWidget::ScreenshotsTabWidget(ScreenshotsTab *model, Hosted hosted,
     languageRow->addWidget(m_language);
     column->addLayout(languageRow);
 
-    m_lockNotice = new SymbolLabel(QStringLiteral("lock.fill"),
+    m_lockNotice = new MediaSymbolLabel(QStringLiteral("lock.fill"),
         tr("Finish Quick Design first: add the screenshots above, or clear them. The editor below unlocks right after."),
         TextStyle::caption, BrandPalette::textSecondary);
     m_lockNotice->setObjectName(QStringLiteral("quickDesignLock"));
@@ -501,7 +501,7 @@ ScreenshotsTabWidget::ScreenshotsTabWidget(ScreenshotsTab *model, Hosted hosted,
     body->setSpacing(16);
     if (QWidget *editor = hostedOrNothing(m_hosted.screenEditor, *model))
         body->addWidget(editor);
-    m_playNotice = new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), QString(), TextStyle::caption,
+    m_playNotice = new MediaSymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), QString(), TextStyle::caption,
         BrandPalette::systemOrange);
     m_playNotice->setObjectName(QStringLiteral("playLimit"));
     m_playNotice->setContentsMargins(8, 8, 8, 8);
@@ -526,7 +526,7 @@ ScreenshotsTabWidget::ScreenshotsTabWidget(ScreenshotsTab *model, Hosted hosted,
     m_picturesCount->setObjectName(QStringLiteral("picturesCount"));
     cardHeader->addWidget(m_picturesCount);
     cardColumn->addLayout(cardHeader);
-    cardColumn->addWidget(new SymbolLabel(QStringLiteral("wand.and.stars"),
+    cardColumn->addWidget(new MediaSymbolLabel(QStringLiteral("wand.and.stars"),
         tr("Add the largest size for each device. The stores make the smaller sizes for you."), TextStyle::caption,
         BrandPalette::textSecondary));
     m_rows = new QVBoxLayout;
@@ -546,7 +546,7 @@ ScreenshotsTabWidget::ScreenshotsTabWidget(ScreenshotsTab *model, Hosted hosted,
     noticeHeader->addWidget(m_marketingTitle);
     noticeHeader->addStretch(1);
     notice->addLayout(noticeHeader);
-    auto *marketingText = new SymbolLabel(QStringLiteral("megaphone.fill"),
+    auto *marketingText = new MediaSymbolLabel(QStringLiteral("megaphone.fill"),
         tr("This is a marketing screen, so there's nothing to upload. It's drawn from the words and colours above."),
         TextStyle::caption, BrandPalette::textSecondary);
     marketingText->setObjectName(QStringLiteral("marketingText"));
@@ -562,7 +562,7 @@ ScreenshotsTabWidget::ScreenshotsTabWidget(ScreenshotsTab *model, Hosted hosted,
     block->addWidget(new AppPreviewSectionWidget(m_previews, playField, this));
     block->addWidget(new CreativeAssetSectionWidget(m_creative, this));
 
-    m_error = new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), QString(), TextStyle::callout,
+    m_error = new MediaSymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), QString(), TextStyle::callout,
         BrandPalette::systemRed);
     m_error->setObjectName(QStringLiteral("lastError"));
     column->addWidget(m_error);

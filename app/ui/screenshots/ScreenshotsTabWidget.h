@@ -15,7 +15,7 @@ class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
 class ScreenshotsTab;
-class SymbolLabel;
+class MediaSymbolLabel;
 
 // The Screenshots tab on screen. The Quick Design card, the screen editor, the publish bar and
 // the Play video field belong to other areas: the tab takes a factory for each and leaves its
@@ -54,7 +54,7 @@ private:
     AppPreviewSection *m_previews;
     CreativeAssetSection *m_creative;
     QComboBox *m_language;
-    SymbolLabel *m_lockNotice;
+    MediaSymbolLabel *m_lockNotice;
     QWidget *m_editorBlock;
     QGraphicsOpacityEffect *m_dim;
     FoldableTitle *m_screensTitle;
@@ -62,14 +62,14 @@ private:
     QWidget *m_chipStrip;
     QHBoxLayout *m_chips;
     QWidget *m_screensBody;
-    SymbolLabel *m_playNotice;
+    MediaSymbolLabel *m_playNotice;
     QWidget *m_picturesCard;
     QLabel *m_picturesTitle;
     QLabel *m_picturesCount;
     QVBoxLayout *m_rows;
     QWidget *m_marketingNotice;
     QLabel *m_marketingTitle;
-    SymbolLabel *m_error;
+    MediaSymbolLabel *m_error;
     AIErrorHint *m_hint;
     QStringList m_builtChips;
     QStringList m_builtRows;

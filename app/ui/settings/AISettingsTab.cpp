@@ -234,7 +234,7 @@ AISettingsTabWidget::AISettingsTabWidget(AISettingsTab *model, QWidget *parent)
     m_modelField->setObjectName(QStringLiteral("model"));
     m_modelField->setIcon(QStringLiteral("cpu"));
     card->addWidget(m_modelField);
-    card->addWidget(new WizardSymbolLabel(QStringLiteral("info.circle"),
+    card->addWidget(new SymbolLabel(QStringLiteral("info.circle"),
         tr("Which Claude models work is decided 100% by Anthropic and your Claude plan, not by Brevano. If a model "
            "doesn't respond, pick another one."), TextStyle::caption, BrandPalette::textSecondary, std::nullopt, card));
     m_token = new BrandInputField(AISettingsTab::tokenPlaceholder(), {true, true, true}, card);

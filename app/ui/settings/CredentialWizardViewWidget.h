@@ -15,7 +15,7 @@ class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 class Spinner;
-class WizardSymbolLabel;
+class SymbolLabel;
 class WizardFieldLabel;
 class WizardHeader;
 class WizardSecretField;
@@ -51,7 +51,7 @@ private:
         WizardFieldLabel *label = nullptr;
         BrandInputField *input = nullptr;
         WizardSecretField *keyInput = nullptr;
-        WizardSymbolLabel *account = nullptr;
+        SymbolLabel *account = nullptr;
     };
     struct Page
     {
@@ -59,13 +59,13 @@ private:
         int stepIndex = -1;
         QList<FieldInputs> fields;
         QWidget *verifyPanel = nullptr;
-        WizardSymbolLabel *verifyMessage = nullptr;
+        SymbolLabel *verifyMessage = nullptr;
         QWidget *verifyingRow = nullptr;
         QLabel *verifyingText = nullptr;
         QPushButton *tryAgain = nullptr;
-        WizardSymbolLabel *flash = nullptr;
-        WizardSymbolLabel *mismatch = nullptr;
-        WizardSymbolLabel *saveError = nullptr;
+        SymbolLabel *flash = nullptr;
+        SymbolLabel *mismatch = nullptr;
+        SymbolLabel *saveError = nullptr;
         AIErrorHint *hint = nullptr;
     };
 

@@ -9,7 +9,7 @@
 class IconButton;
 class QLabel;
 class QPlainTextEdit;
-class WizardSymbolLabel;
+class SymbolLabel;
 
 // The input for multi-line key material (a .p8 private key, a service-account JSON key): an
 // editor the user types or pastes into, a paste button, a file button, and the whole editor as a
@@ -71,6 +71,6 @@ private:
     QWidget *m_dropLayer;
     IconButton *m_paste;
     IconButton *m_load;
-    WizardSymbolLabel *m_fileName;
+    SymbolLabel *m_fileName;
     bool m_dropTargeted = false;
 };

@@ -20,6 +20,11 @@
 #include "app/ui/core/TrackingPrompt.h"
 #include "app/secrets/CredentialSync.h"
 #include "app/ui/settings/SettingsView.h"
+#include "app/ui/settings/CredentialWizardView.h"
+#include "app/ui/settings/LocalBackupImport.h"
+#include "app/ui/screenshots/QuickDesignHost.h"
+#include "app/ui/screenshots/QuickDesignCardWidget.h"
+#include "app/ui/editor/ScreenPreviewWidget.h"
 #include "app/ui/projects/ProjectScreens.h"
 #include "app/ui/screenshots/ScreenshotsTab.h"
 #include "app/ui/screenshots/ScreenshotsTabWidget.h"
@@ -45,17 +50,35 @@ void installVaultHooks(ProfileStore &profiles)
 
 // The screens of other areas the project screens place (editor tabs, language picker, credential
 // wizard, local-backup import, release automation); each left out shows a quiet placeholder.
-ProjectAreaParts projectAreaParts()
+ProjectAreaParts projectAreaParts(ModelContext *context)
 {
     ProjectAreaParts parts;
-    parts.screenshotsTab = [](std::shared_ptr<Project> project, QWidget *) -> QWidget * {
+    parts.listingTab = [](std::shared_ptr<Project> project, QWidget *) -> QWidget * {
+        return new ListingTabWidget(new ListingTab(std::move(project)));
+    };
+    parts.screenshotsTab = [context](std::shared_ptr<Project> project, QWidget *) -> QWidget * {
         auto *model = new ScreenshotsTab(std::move(project));
-        auto *widget = new ScreenshotsTabWidget(model);
+        ScreenshotsTabWidget::Hosted hosted;
+        hosted.quickDesignCard = [context](ScreenshotsTab &tab) { return makeQuickDesignCard(tab, context); };
+        hosted.screenEditor = [](ScreenshotsTab &tab) { return ScreenPreviewWidget::forTab(tab); };
+        auto *widget = new ScreenshotsTabWidget(model, std::move(hosted));
         model->setParent(widget);
         return widget;
     };
-    parts.listingTab = [](std::shared_ptr<Project> project, QWidget *) -> QWidget * {
-        return new ListingTabWidget(new ListingTab(std::move(project)));
+    parts.credentialWizard = [context](CredentialType store, std::shared_ptr<Project> project,
+                                 std::function<void()> close) -> QWidget * {
+        CredentialWizardView::Request request;
+        request.store = store;
+        request.project = std::move(project);
+        request.onComplete = [close](std::shared_ptr<CredentialSet>) { close(); };
+        return CredentialWizardView::make(*context, std::move(request), close);
+    };
+    parts.importLocalBackup = [context](QWidget *window) {
+        // One import per window: it keeps its overlay and password sheet over that window.
+        auto *modifier = window->findChild<LocalBackupImportModifier *>(QString(), Qt::FindDirectChildrenOnly);
+        if (!modifier)
+            modifier = new LocalBackupImportModifier(window, *context);
+        modifier->start();
     };
     return parts;
 }
@@ -99,7 +122,7 @@ MainWindow &VandrelBrevanoApp::mainWindow()
         if (!container)
             return placeholder(QStringLiteral("rootView"));
         auto *model = new RootView(*container->mainContext());
-        return new RootViewWidget(model, store, ProjectScreens::install(RootViewScreens::standIns(), projectAreaParts()));
+        return new RootViewWidget(model, store, ProjectScreens::install(RootViewScreens::standIns(), projectAreaParts(container->mainContext())));
     };
     window->setProfileRoot(new ProfileRoot(profiles, rootView));
     connect(window, &MainWindow::settingsRequested, this, &VandrelBrevanoApp::showSettings);

@@ -22,20 +22,26 @@ CredentialWizardView::CredentialWizardView(CredentialWizardModel *model, ModelCo
     connect(m_model, &CredentialWizardModel::changed, this, &CredentialWizardView::changed);
 }
 
-QWidget *CredentialWizardView::present(QWidget *over, ModelContext &context, Request request)
+QWidget *CredentialWizardView::make(ModelContext &context, Request request, std::function<void()> dismiss)
 {
-    auto holder = std::make_shared<QPointer<QWidget>>();
     auto *model = new CredentialWizardModel(request.store, request.asksForApp, request.collectsCredential,
         request.appName, std::move(request.services));
     auto *view = new CredentialWizardView(model, context, std::move(request.project), request.finishLabel,
-        std::move(request.onComplete), [holder] {
-            if (*holder)
-                SheetHost::of(*holder)->dismiss(*holder);
-        });
+        std::move(request.onComplete), std::move(dismiss));
     auto *widget = new CredentialWizardViewWidget(view);
     view->setParent(widget);
-    *holder = widget;
     TelemetryScreenBinding::attach(widget, TelemetryScreen::credentialWizard);
+    return widget;
+}
+
+QWidget *CredentialWizardView::present(QWidget *over, ModelContext &context, Request request)
+{
+    auto holder = std::make_shared<QPointer<QWidget>>();
+    QWidget *widget = make(context, std::move(request), [holder] {
+        if (*holder)
+            SheetHost::of(*holder)->dismiss(*holder);
+    });
+    *holder = widget;
     SheetHost::Size size;
     size.ideal = QSize(640, 720);
     size.minimum = QSize(600, 480);

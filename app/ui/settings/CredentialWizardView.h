@@ -52,6 +52,9 @@ public:
     // Shows the wizard as a sheet over `over`'s window (600 × 480 at least, 640 × 720 ideally) on
     // the given context (the active profile's). Returns the sheet's widget.
     static QWidget *present(QWidget *over, ModelContext &context, Request request);
+    // The wizard's sheet widget alone, for a host that presents it itself; `dismiss` is called
+    // when the wizard closes (saved or not).
+    static QWidget *make(ModelContext &context, Request request, std::function<void()> dismiss);
 
     // Takes `model` as its child. `dismiss` closes the sheet.
     CredentialWizardView(CredentialWizardModel *model, ModelContext &context, std::shared_ptr<Project> project,

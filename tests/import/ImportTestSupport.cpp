@@ -43,7 +43,10 @@ QByteArray jpegBytes(int width, int height)
 }
 
 ImportTest::ImportTest()
+    : m_oldTemp(qgetenv("TMPDIR"))
 {
+    QDir().mkpath(folders.root() + "/tmp");
+    qputenv("TMPDIR", (folders.root() + "/tmp").toLocal8Bit());
     UserDefaults &defaults = UserDefaults::standard();
     defaults.setValue(ASCAPI::baseURLKey(), asc.baseUrl().toString());
     defaults.setValue(PlayAddress::publisherBaseKey(), play.baseUrl().toString());
@@ -52,6 +55,14 @@ ImportTest::ImportTest()
     defaults.setValue(AppUpdate::lookupUrlKey(), media.baseUrl().toString() + QStringLiteral("/lookup"));
     // No lookup result unless a test gives one.
     media.on("GET", "/lookup", FakeResponse::json(200, R"({"resultCount":0,"results":[]})"));
+}
+
+ImportTest::~ImportTest()
+{
+    if (m_oldTemp.isEmpty())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", m_oldTemp);
 }
 
 ASCUploader::Credentials ImportTest::ascCredentials() const

@@ -28,6 +28,7 @@ class ImportTest : public testsupport::TempProfileTest
 {
 protected:
     ImportTest();
+    ~ImportTest() override;
 
     ASCUploader::Credentials ascCredentials() const;
     QByteArray serviceAccount() const;
@@ -60,6 +61,10 @@ protected:
     std::shared_ptr<CancelToken> cancel = CancelToken::make();
     QStringList lines;
     std::function<void(const QString &)> onLine;
+
+private:
+    // The downloads' temporary folder is the test's own (tests run in parallel).
+    QByteArray m_oldTemp;
 };
 
 } // namespace importtest

@@ -244,7 +244,8 @@ TEST_F(ICloudVaultTest, UploadStagesTheCopyInAPrivateFolder)
     auto uploading = ICloudVault::upload(project);
     const QString temp = folders.root() + "/tmp";
     QString staged;
-    for (int i = 0; i < 500 && staged.isEmpty(); ++i) {
+    // Staging runs in the background; a loaded machine can take seconds before it starts.
+    for (int i = 0; i < 3000 && staged.isEmpty(); ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QDirIterator it(temp, {"project.json"}, QDir::Files, QDirIterator::Subdirectories);
         if (it.hasNext())

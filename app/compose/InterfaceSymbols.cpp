@@ -6,6 +6,14 @@ namespace InterfaceSymbols {
 const QList<Entry> &table()
 {
     static const QList<Entry> entries {
+        {"visionpro",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M3 10c0-2.2 2-3.5 9-3.5s9 1.3 9)"
+            R"( 3.5v2.5c0 2.5-2 4-4.5 4-2 0-3-2-4.5-2s-2.5 2-4.5 2C5 16.5 3 15 3 12.5z" fill="none" stroke="#000" s)"
+            R"(troke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
+        {"xmark.octagon.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M8 2h8l6 6v)"
+            R"(8l-6 6H8l-6-6V8zM8.5 7.1 7.1 8.5l3.5 3.5-3.5 3.5 1.4 1.4 3.5-3.5 3.5 3.5 1.4-1.4-3.5-3.5 3.5-3.5-1.4)"
+            R"(-1.4-3.5 3.5z"/></svg>)"},
         {"checkmark",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M4 12.5l5 5L20 6.5" fill="none")"
             R"( stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2.6"/></svg>)"},

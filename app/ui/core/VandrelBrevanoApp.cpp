@@ -25,6 +25,7 @@
 #include "app/ui/screenshots/QuickDesignHost.h"
 #include "app/ui/screenshots/QuickDesignCardWidget.h"
 #include "app/ui/editor/ScreenPreviewWidget.h"
+#include "app/ui/publish/PublishFooter.h"
 #include "app/ui/projects/ProjectScreens.h"
 #include "app/ui/screenshots/ScreenshotsTab.h"
 #include "app/ui/screenshots/ScreenshotsTabWidget.h"
@@ -61,6 +62,9 @@ ProjectAreaParts projectAreaParts(ModelContext *context)
         ScreenshotsTabWidget::Hosted hosted;
         hosted.quickDesignCard = [context](ScreenshotsTab &tab) { return makeQuickDesignCard(tab, context); };
         hosted.screenEditor = [](ScreenshotsTab &tab) { return ScreenPreviewWidget::forTab(tab); };
+        hosted.publishFooter = [](ScreenshotsTab &tab) -> QWidget * {
+            return new PublishFooter({tab.project(), nullptr, {}, std::nullopt, PublishStart::screenshots});
+        };
         auto *widget = new ScreenshotsTabWidget(model, std::move(hosted));
         model->setParent(widget);
         return widget;

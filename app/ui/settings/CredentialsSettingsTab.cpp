@@ -264,7 +264,7 @@ CredentialsSettingsTabWidget::CredentialsSettingsTabWidget(CredentialsSettingsTa
 
     page->addWidget(KitLabels::wrapping(
         tr("Connect the accounts Brevano publishes with: an App Store Connect API key and a Play Store service "
-           "account. Secrets are stored encrypted in the Keychain and reused across projects."),
+           "account. Secrets are stored encrypted in the system keyring and reused across projects."),
         TextStyle::callout, BrandPalette::textSecondary));
 
     auto *syncCard = new GlassCard(16, 16, column);

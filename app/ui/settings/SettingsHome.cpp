@@ -334,7 +334,7 @@ SettingsHomeWidget::SettingsHomeWidget(SettingsHome *model, std::function<void(S
                 credentials ? std::optional<QString>(tr(
                                   "Your App Store Connect API key and Play Store service account. Brevano signs in with "
                                   "them to upload listings and screenshots for you, and keeps them encrypted in the "
-                                  "Keychain."))
+                                  "system keyring."))
                             : std::nullopt,
                 RowAccessory::chevron, 2, true, column));
         connect(sectionRow, &QAbstractButton::clicked, this, [this, section] {

@@ -159,10 +159,11 @@ private:
     QString newID(const QString &type);
     QString insert(Resource resource);
 
-    FakeServer m_server;
     QString m_privatePem;
     QByteArray m_publicPem;
     std::unique_ptr<Impl> d;
+    // Last, so it stops answering before the keys and records its handler reads are gone.
+    FakeServer m_server;
 };
 
 } // namespace testsupport

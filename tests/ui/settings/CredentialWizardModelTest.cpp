@@ -1,3 +1,4 @@
+#include "tests/support/Gate.h"
 #include "app/model/CredentialSet.h"
 #include "app/model/LocaleCode.h"
 #include "app/model/Project.h"
@@ -49,11 +50,9 @@ protected:
             -> QCoro::Task<VerifyStatus> {
             verifyCalls.append({keyID, issuerID, QString::fromUtf8(secret)});
             if (holdVerification) {
-                auto *timer = new QTimer();
-                timer->setSingleShot(true);
-                release = [timer] { timer->start(0); };
-                co_await qCoro(timer, &QTimer::timeout);
-                timer->deleteLater();
+                auto gate = std::make_shared<testsupport::Gate>();
+                release = [gate] { gate->open(); };
+                co_await gate->wait();
             }
             co_return answer;
         };

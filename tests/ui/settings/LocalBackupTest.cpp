@@ -1,3 +1,4 @@
+#include "tests/support/Gate.h"
 #include "app/core/ProfileStore.h"
 #include "app/core/UserDefaults.h"
 #include "app/model/CredentialSet.h"
@@ -173,11 +174,9 @@ TEST_F(LocalBackupTest, ThePasswordSheetIgnoresASecondReturnAndEscapeSkips)
     std::function<void()> release;
     services.openKeys = [&](QByteArray file, QString password) -> QCoro::Task<KeyBundle::Payload> {
         ++opens;
-        auto *timer = new QTimer();
-        timer->setSingleShot(true);
-        release = [timer] { timer->start(0); };
-        co_await qCoro(timer, &QTimer::timeout);
-        timer->deleteLater();
+        auto gate = std::make_shared<testsupport::Gate>();
+        release = [gate] { gate->open(); };
+        co_await gate->wait();
         co_return KeyBundle::open(file, password);
     };
     kittest::RecordedAlerts alerts;

@@ -1,3 +1,4 @@
+#include "tests/support/Gate.h"
 #include "app/ai/AIClient.h"
 #include "app/ai/AnthropicClient.h"
 #include "app/core/ProfileStore.h"
@@ -131,11 +132,9 @@ TEST_F(SettingsPagesTest, ExportStatusAndSummaryTexts)
     services.exportProjects = [&](QList<std::shared_ptr<Project>>, bool, QString,
                                   DataExport::ProgressCallback progress) -> QCoro::Task<DataExport::ExportResult> {
         report = progress;
-        auto *timer = new QTimer();
-        timer->setSingleShot(true);
-        finish = [timer] { timer->start(0); };
-        co_await qCoro(timer, &QTimer::timeout);
-        timer->deleteLater();
+        auto gate = std::make_shared<testsupport::Gate>();
+        finish = [gate] { gate->open(); };
+        co_await gate->wait();
         co_return DataExport::ExportResult {QStringLiteral("/tmp/E"), 5};
     };
     SettingsHome home(context(), *store, services);

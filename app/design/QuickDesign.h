@@ -96,7 +96,7 @@ struct Restyle
     QuickStyle::Spec spec;
     bool usable = false; // at least one key of the reply was understood
 };
-// Applies the reply's keys to `current` (pure). `palettes` are those of the spec's colour.
+// Applies the reply's keys to `current` (pure). `palettes` are those of the style's colour.
 Restyle applyReply(const QJsonObject &reply, const TemplateOverrides &current, const QuickStyle::Spec &spec,
     const QList<QuickStyle::Palette> &palettes);
 

@@ -12,7 +12,7 @@
 #include "app/secrets/VaultSync.h"
 #include "app/ui/core/AppUpdateGate.h"
 #include "app/ui/core/AppUpdateGateWidget.h"
-#include "app/ui/core/ProfileSheets.h"
+#include "app/ui/profiles/ProfileSheets.h"
 #include "app/ui/core/RootView.h"
 #include "app/ui/core/RootViewWidget.h"
 #include "app/ui/core/TutorialView.h"

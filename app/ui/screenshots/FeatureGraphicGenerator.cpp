@@ -9,7 +9,7 @@
 #include "app/publish/ImageFiles.h"
 #include "app/publish/PlayIconStore.h"
 #include "app/publish/ProjectMediaError.h"
-#include "app/ui/listing/LanguageNames.h"
+#include "app/model/LanguageNames.h"
 
 #include <QCoreApplication>
 #include <QDir>

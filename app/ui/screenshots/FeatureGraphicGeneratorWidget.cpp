@@ -9,7 +9,7 @@
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/SymbolIcon.h"
 #include "app/ui/screenshots/FeatureGraphicGenerator.h"
-#include "app/ui/screenshots/MediaParts.h"
+#include "app/ui/kit/MediaParts.h"
 
 #include <QColorDialog>
 #include <QComboBox>

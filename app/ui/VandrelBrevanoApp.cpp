@@ -1,4 +1,4 @@
-#include "app/ui/core/VandrelBrevanoApp.h"
+#include "app/ui/VandrelBrevanoApp.h"
 
 #include "app/ui/listing/ListingTabWidget.h"
 

@@ -1,6 +1,7 @@
 # Fails when a source of one screen area includes a screen area that is not below it.
 # Run by brevano_screen_area() before the area compiles:
 #   cmake -DAREA=<dir> -DALLOWED=<dir,dir,...> -DROOT=<source root> -DSTAMP=<file> -P CheckScreenFloors.cmake
+cmake_minimum_required(VERSION 3.25)
 string(REPLACE "," ";" _allowed "${ALLOWED}")
 file(GLOB_RECURSE _sources "${ROOT}/app/ui/${AREA}/*.cpp" "${ROOT}/app/ui/${AREA}/*.h")
 set(_faults "")

@@ -72,7 +72,7 @@ RootViewWidget::RootViewWidget(RootView *model, ProfileStore &profiles, RootView
     : QWidget(parent)
     , m_model(model)
     , m_profiles(profiles)
-    , m_screens(screens.completed())
+    , m_screens(std::move(screens))
 {
     setObjectName(QStringLiteral("rootView"));
     m_model->setParent(this);

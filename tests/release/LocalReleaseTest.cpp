@@ -75,7 +75,7 @@ TEST(LocalReleaseMainRoad, CommitsWithoutBuildOutputOrKeysPushesAndTags)
     fixture.write(QStringLiteral("AuthKey_ABC.p8"), "-----BEGIN PRIVATE KEY-----");
     fixture.write(QStringLiteral(".env"), "TOKEN=1");
     fixture.write(QStringLiteral("play.json"), "{\"type\": \"service_account\", \"private_key\": \"x\"}");
-    fixture.write(QStringLiteral("Caf\xc3\xa9.txt"), "accent");
+    fixture.write(QStringLiteral("Caf\u00e9.txt"), "accent");
 
     const Outcome outcome = releaseOf(planFor(fixture));
     EXPECT_EQ(outcome.tags, (QMap<ReleasePlatform, QString>{{ReleasePlatform::ios, QStringLiteral("v1.0.0")}}));
@@ -93,10 +93,10 @@ TEST(LocalReleaseMainRoad, CommitsWithoutBuildOutputOrKeysPushesAndTags)
     EXPECT_EQ(bareRef(fixture, QStringLiteral("refs/heads/main")), head);
     EXPECT_EQ(bareRef(fixture, QStringLiteral("refs/tags/v1.0.0^{commit}")), head);
     EXPECT_EQ(fixture.git({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%s")}), u"Release 1.0.0");
-    const QString committed = fixture.git({QStringLiteral("ls-tree"), QStringLiteral("-r"), QStringLiteral("--name-only"), QStringLiteral("HEAD")});
+    const QString committed = fixture.git({QStringLiteral("-c"), QStringLiteral("core.quotePath=false"), QStringLiteral("ls-tree"), QStringLiteral("-r"), QStringLiteral("--name-only"), QStringLiteral("HEAD")});
     EXPECT_TRUE(committed.contains(workflowPath));
     EXPECT_TRUE(committed.contains(QStringLiteral("Sources/App.swift")));
-    EXPECT_TRUE(committed.contains(QStringLiteral("Caf")));
+    EXPECT_TRUE(committed.contains(QStringLiteral("Caf\u00e9.txt"))) << committed.toStdString();
     for (const char *leftOut : {"app-release.aab", "AuthKey_ABC.p8", ".env", "play.json"})
         EXPECT_FALSE(committed.contains(QString::fromUtf8(leftOut))) << leftOut;
     // Left out of the commit, still in the folder.

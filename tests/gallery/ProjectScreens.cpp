@@ -89,7 +89,10 @@ QList<std::shared_ptr<Project>> sampleProjects(gallery::Context &c)
 QWidget *browser(gallery::Context &c, QList<std::shared_ptr<Project>> projects)
 {
     auto *model = new ProjectBrowserView([projects] { return projects; }, RootViewScreens::BrowserCallbacks {});
-    return new ProjectBrowserViewWidget(model, c.profiles, {}, nullptr);
+    // As the program hosts it: the local-backup import is there (its sheet is the settings area's).
+    ProjectAreaParts parts;
+    parts.importLocalBackup = [](QWidget *) {};
+    return new ProjectBrowserViewWidget(model, c.profiles, std::move(parts), nullptr);
 }
 
 QWidget *wizardAt(int steps, std::function<void(NewProjectWizard &)> fill = {})

@@ -7,6 +7,7 @@
 #include "app/ui/kit/ConfettiLayer.h"
 #include "app/ui/kit/GlassPanel.h"
 #include "app/ui/kit/IconButton.h"
+#include "app/ui/kit/FoldableTitle.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/kit/Spinner.h"
@@ -31,7 +32,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -255,22 +255,15 @@ void CredentialWizardViewWidget::buildPage()
         group->setTint(BrandPalette::withOpacity(BrandPalette::brandViolet, 0.08), std::nullopt);
         auto *inner = new QVBoxLayout(group);
         inner->setContentsMargins(12, 12, 12, 12);
-        auto *toggle = new QToolButton(group);
-        toggle->setText(step->disclosure->title);
-        toggle->setCheckable(true);
-        toggle->setArrowType(Qt::RightArrow);
-        toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        toggle->setFont(TextStyles::font(TextStyle::callout, QFont::Bold));
-        toggle->setAutoRaise(true);
+        auto *toggle = new FoldableTitle(
+            KitLabels::make(step->disclosure->title, TextStyle::callout, BrandPalette::textPrimary, QFont::Bold), group);
+        toggle->setCollapsed(true);
         QLabel *text = KitLabels::wrapping(step->disclosure->text, TextStyle::callout, BrandPalette::textSecondary);
         text->setContentsMargins(0, 6, 0, 0);
         text->hide();
         inner->addWidget(toggle);
         inner->addWidget(text);
-        connect(toggle, &QToolButton::toggled, text, [toggle, text](bool open) {
-            toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-            text->setVisible(open);
-        });
+        connect(toggle, &FoldableTitle::collapsedChanged, text, [text](bool collapsed) { text->setVisible(!collapsed); });
         column->addWidget(group);
     }
     if (!step->fields.isEmpty()) {
@@ -413,15 +406,11 @@ QWidget *CredentialWizardViewWidget::teamBlock(QWidget *parent)
     auto *inner = new QVBoxLayout(group);
     inner->setContentsMargins(12, 12, 12, 12);
     inner->setSpacing(10);
-    auto *toggle = new QToolButton(group);
+    auto *toggle = new FoldableTitle(KitLabels::make(tr("Team ID (optional). Click if you're in more than one Apple team"),
+                                         TextStyle::callout, BrandPalette::textPrimary, QFont::Bold),
+        group);
     toggle->setObjectName(QStringLiteral("teamToggle"));
-    toggle->setText(tr("Team ID (optional). Tap if you're in more than one Apple team"));
-    toggle->setCheckable(true);
-    toggle->setArrowType(Qt::RightArrow);
-    toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    toggle->setFont(TextStyles::font(TextStyle::callout, QFont::Bold));
-    toggle->setAutoRaise(true);
-    toggle->setStyleSheet(QStringLiteral("QToolButton { color: white; border: none; }"));
+    toggle->setCollapsed(true);
     inner->addWidget(toggle);
 
     auto *details = new QWidget(group);
@@ -452,10 +441,7 @@ QWidget *CredentialWizardViewWidget::teamBlock(QWidget *parent)
         TextStyle::caption, BrandPalette::textSecondary, std::nullopt, details));
     details->hide();
     inner->addWidget(details);
-    connect(toggle, &QToolButton::toggled, details, [toggle, details](bool open) {
-        toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-        details->setVisible(open);
-    });
+    connect(toggle, &FoldableTitle::collapsedChanged, details, [details](bool collapsed) { details->setVisible(!collapsed); });
     connect(inputs.input, &BrandInputField::textEdited, model, &CredentialWizardModel::setTeamName);
     m_page.fields.append(inputs);
     return group;

@@ -51,15 +51,9 @@ QWidget *familyHeader(const QString &label, const QString &icon)
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(2, 8, 2, 4);
     h->setSpacing(6);
-    if (!icon.isEmpty()) {
+    // A family without a symbol shows its name alone.
+    if (!icon.isEmpty())
         h->addWidget(new SymbolIcon(icon, BrandPalette::textSecondary, 12, row));
-    } else {
-        auto *square = new QWidget(row);
-        square->setFixedSize(12, 12);
-        square->setStyleSheet(
-            QStringLiteral("background: %1; border-radius: 2px;").arg(BrandPalette::textSecondary.name(QColor::HexArgb)));
-        h->addWidget(square);
-    }
     h->addWidget(KitLabels::make(label, TextStyle::caption, BrandPalette::textSecondary, QFont::Bold, row));
     h->addStretch(1);
     return row;

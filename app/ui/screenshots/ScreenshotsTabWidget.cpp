@@ -11,6 +11,7 @@
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/FileImporters.h"
 #include "app/ui/kit/FileReveal.h"
+#include "app/ui/kit/EdgeFade.h"
 #include "app/ui/kit/FoldableTitle.h"
 #include "app/ui/kit/GlassPanel.h"
 #include "app/ui/kit/IconButton.h"
@@ -487,6 +488,7 @@ ScreenshotsTabWidget::ScreenshotsTabWidget(ScreenshotsTab *model, Hosted hosted,
     m_chips->setContentsMargins(0, 2, 0, 2);
     m_chips->setSpacing(8);
     chipScroll->setWidget(chipHolder);
+    EdgeFade::attach(chipScroll);
     block->addWidget(chipScroll);
 
     m_screensBody = new QWidget(this);

@@ -15,6 +15,7 @@
 #include <QSlider>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <algorithm>
 
 namespace {
 
@@ -41,8 +42,8 @@ QRect scrollBarPart(const QStyleOptionSlider &bar, QStyle::SubControl part, int 
         handle = int(qint64(length) * bar.pageStep / (range + bar.pageStep));
         handle = std::clamp(handle, std::min(minimumHandle, length), length);
     }
-    const int start
-        = QStyle::sliderPositionFromValue(bar.minimum, bar.maximum, bar.sliderPosition, length - handle, bar.upsideDown);
+    const int start = QStyle::sliderPositionFromValue(
+        bar.minimum, bar.maximum, bar.sliderPosition, length - handle, bar.upsideDown);
     auto span = [&](int from, int size) {
         return horizontal ? QRect(area.x() + from, area.y(), size, area.height())
                           : QRect(area.x(), area.y() + from, area.width(), size);
@@ -242,7 +243,8 @@ QRect BrandStyle::subControlRect(
     return QProxyStyle::subControlRect(control, option, subControl, widget);
 }
 
-QSize BrandStyle::sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size, const QWidget *widget) const
+QSize BrandStyle::sizeFromContents(
+    ContentsType type, const QStyleOption *option, const QSize &size, const QWidget *widget) const
 {
     switch (type) {
     case CT_ComboBox:
@@ -259,7 +261,8 @@ QSize BrandStyle::sizeFromContents(ContentsType type, const QStyleOption *option
     }
 }
 
-void BrandStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const
+void BrandStyle::drawPrimitive(
+    PrimitiveElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const
 {
     switch (element) {
     case PE_IndicatorCheckBox:
@@ -286,7 +289,8 @@ void BrandStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *opt
     }
 }
 
-void BrandStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const
+void BrandStyle::drawControl(
+    ControlElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const
 {
     if (element == CE_MenuItem) {
         const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
@@ -359,8 +363,8 @@ void BrandStyle::drawComplexControl(
         painter->setPen(QPen(BrandPalette::withOpacity(BrandPalette::brandViolet, 0.3), 0.5));
         painter->setBrush(Qt::NoBrush);
         painter->drawEllipse(badge.adjusted(0.25, 0.25, -0.25, -0.25));
-        SymbolCatalog::paint(*painter, u"chevron.up.chevron.down", badge.adjusted(6.5, 5.5, -6.5, -5.5),
-            BrandPalette::brandViolet);
+        SymbolCatalog::paint(
+            *painter, u"chevron.up.chevron.down", badge.adjusted(6.5, 5.5, -6.5, -5.5), BrandPalette::brandViolet);
         painter->restore();
         return;
     }

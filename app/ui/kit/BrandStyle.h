@@ -16,10 +16,11 @@ public:
 
     // The brand slider: a 4-pixel track filled in violet up to the knob, optional tick marks below
     // it, a white knob. `ticks` of 0 or 1 draws none.
-    static void paintSlider(QPainter &painter, const QRectF &groove, const QRectF &handle, int ticks, bool enabled,
-        bool focused);
+    static void paintSlider(
+        QPainter &painter, const QRectF &groove, const QRectF &handle, int ticks, bool enabled, bool focused);
 
-    int pixelMetric(PixelMetric metric, const QStyleOption *option = nullptr, const QWidget *widget = nullptr) const override;
+    int pixelMetric(
+        PixelMetric metric, const QStyleOption *option = nullptr, const QWidget *widget = nullptr) const override;
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl subControl,
         const QWidget *widget = nullptr) const override;
     QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,

@@ -6,6 +6,7 @@
 #include <QLinearGradient>
 #include <QPointer>
 #include <QScrollBar>
+#include <algorithm>
 
 namespace EdgeFade {
 

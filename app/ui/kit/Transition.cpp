@@ -3,6 +3,7 @@
 #include "app/ui/kit/AnimationPolicy.h"
 
 #include <QVariantAnimation>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 

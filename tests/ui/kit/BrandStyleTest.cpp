@@ -1,7 +1,8 @@
+#include "app/ui/kit/BrandStyle.h"
+
 #include "app/compose/FontCatalog.h"
 #include "app/ui/kit/AnimationPolicy.h"
 #include "app/ui/kit/BrandPalette.h"
-#include "app/ui/kit/BrandStyle.h"
 #include "app/ui/kit/LineLimitedLabel.h"
 #include "app/ui/kit/StorePicker.h"
 #include "app/ui/kit/TextStyle.h"
@@ -18,7 +19,9 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QVariantAnimation>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -174,8 +177,8 @@ TEST(Transition, EndsAtOnceWhenAnimationsAreOffAndReplacesARunningOne)
     QObject owner;
     double last = -1;
     int finished = 0;
-    EXPECT_EQ(Transition::run(&owner, "move", 0, 10, 200, Transition::easeOut(), [&](double v) { last = v; },
-                  [&] { ++finished; }),
+    EXPECT_EQ(Transition::run(
+                  &owner, "move", 0, 10, 200, Transition::easeOut(), [&](double v) { last = v; }, [&] { ++finished; }),
         nullptr);
     EXPECT_EQ(last, 10);
     EXPECT_EQ(finished, 1);
@@ -243,7 +246,8 @@ TEST(LineLimitedLabel, KeepsLineBreaksAndCutsAfterTheLastLine)
         QStringList lines;
     };
     const Row rows[] = {
-        {"three lines", QStringLiteral("10 screenshots uploaded\n8 screenshots uploaded to Play Store\n4 listings updated"),
+        {"three lines",
+            QStringLiteral("10 screenshots uploaded\n8 screenshots uploaded to Play Store\n4 listings updated"),
             {QStringLiteral("10 screenshots uploaded"), QStringLiteral("8 screenshots uploaded to Play Store"),
                 QStringLiteral("4 listings updated")}},
         {"five lines become four", QStringLiteral("a\nb\nc\nd\ne"),

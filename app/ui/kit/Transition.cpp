@@ -2,7 +2,10 @@
 
 #include "app/ui/kit/AnimationPolicy.h"
 
+#include <QGraphicsOpacityEffect>
+#include <QPointer>
 #include <QVariantAnimation>
+#include <QWidget>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -122,6 +125,33 @@ QVariantAnimation *spring(QObject *owner, const char *key, double response, doub
             step(progress >= 1 ? 1.0 : springAt(progress * seconds, response, damping));
     };
     return run(owner, key, 0, 1, milliseconds, QEasingCurve::Linear, onSpring, std::move(finished));
+}
+
+void fadeIn(QObject *owner, const char *key, const QList<QWidget *> &parts, double response, double damping)
+{
+    QList<QPointer<QGraphicsOpacityEffect>> effects;
+    for (QWidget *part : parts) {
+        auto *effect = qobject_cast<QGraphicsOpacityEffect *>(part->graphicsEffect());
+        if (!effect) {
+            effect = new QGraphicsOpacityEffect(part);
+            part->setGraphicsEffect(effect);
+        }
+        effect->setOpacity(0);
+        effect->setEnabled(true);
+        effects << effect;
+    }
+    spring(
+        owner, key, response, damping,
+        [effects](double progress) {
+            for (const auto &effect : effects)
+                if (effect)
+                    effect->setOpacity(std::clamp(progress, 0.0, 1.0));
+        },
+        [effects] {
+            for (const auto &effect : effects)
+                if (effect)
+                    effect->setEnabled(false);
+        });
 }
 
 bool isRunning(const QObject *owner, const char *key)

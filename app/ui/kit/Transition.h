@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QEasingCurve>
+#include <QList>
 #include <QObject>
 #include <functional>
 
 class QVariantAnimation;
+class QWidget;
 
 // The kit's one way to animate a change: a value runs from one number to another over Qt's
 // animation classes, and a step function applies it. When `AnimationPolicy` says no (tests, the
@@ -33,6 +35,10 @@ QVariantAnimation *run(QObject *owner, const char *key, double from, double to, 
 // The same with a spring: `step` gets the spring's value (above 1 while it overshoots).
 QVariantAnimation *spring(QObject *owner, const char *key, double response, double damping,
     std::function<void(double)> step, std::function<void()> finished = {});
+
+// Fades `parts` in from nothing on a spring (the way a replaced page or step appears); their
+// opacity effects are switched off again once it has settled.
+void fadeIn(QObject *owner, const char *key, const QList<QWidget *> &parts, double response, double damping);
 
 // Whether an animation under `key` is running on `owner`.
 bool isRunning(const QObject *owner, const char *key);

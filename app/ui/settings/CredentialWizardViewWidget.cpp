@@ -9,6 +9,7 @@
 #include "app/ui/kit/IconButton.h"
 #include "app/ui/kit/FoldableTitle.h"
 #include "app/ui/kit/KitLabels.h"
+#include "app/ui/kit/Transition.h"
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/kit/Spinner.h"
 #include "app/ui/kit/StorePicker.h"
@@ -528,8 +529,13 @@ void CredentialWizardViewWidget::sync()
 {
     CredentialWizardModel *model = m_view->model();
     const auto step = model->currentStep();
-    if (m_page.stepIndex != model->stepIndex() || (!m_page.widget && step))
+    if (m_page.stepIndex != model->stepIndex() || (!m_page.widget && step)) {
+        const bool stepChanged = m_page.widget && m_page.stepIndex != model->stepIndex();
         buildPage();
+        // A new step comes in on the step spring.
+        if (stepChanged && m_page.widget)
+            Transition::fadeIn(this, "step", {m_page.widget}, 0.5, 0.85);
+    }
 
     m_header->setStep(model->stepIndex() + 1, int(model->steps().size()), step ? step->title : QString());
     m_back->setVisible(m_view->showsBack());

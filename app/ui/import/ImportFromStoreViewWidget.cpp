@@ -1,7 +1,7 @@
 #include "app/ui/import/ImportFromStoreViewWidget.h"
 
 #include "app/model/CredentialSet.h"
-#include "app/ui/core/TelemetryScreenBinding.h"
+#include "app/ui/kit/TelemetryScreenBinding.h"
 #include "app/ui/import/ImportFromStoreView.h"
 #include "app/ui/settings/CredentialWizardView.h"
 #include "app/ui/kit/AlertPresenter.h"

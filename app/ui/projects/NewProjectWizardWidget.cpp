@@ -1,7 +1,7 @@
 #include "app/ui/projects/NewProjectWizardWidget.h"
 
 #include "app/core/TelemetryScreen.h"
-#include "app/ui/core/TelemetryScreenBinding.h"
+#include "app/ui/kit/TelemetryScreenBinding.h"
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandPalette.h"

@@ -10,7 +10,7 @@
 #include "app/ui/kit/SegmentedPicker.h"
 #include "app/ui/kit/SymbolIcon.h"
 #include "app/ui/screenshots/FeatureGraphicGenerator.h"
-#include "app/ui/screenshots/MediaParts.h"
+#include "app/ui/kit/MediaParts.h"
 
 #include <QColorDialog>
 #include <QComboBox>

@@ -23,7 +23,7 @@
 #include "app/ui/screenshots/CreativeAssetSection.h"
 #include "app/ui/screenshots/CreativeAssetSectionWidget.h"
 #include "app/ui/screenshots/DeviceScreenRow.h"
-#include "app/ui/screenshots/MediaParts.h"
+#include "app/ui/kit/MediaParts.h"
 #include "app/ui/screenshots/ScreenshotsTab.h"
 
 #include <QComboBox>

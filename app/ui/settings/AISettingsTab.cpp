@@ -5,7 +5,7 @@
 #include "app/core/UserDefaults.h"
 #include "app/core/UserFacing.h"
 #include "app/secrets/KeychainStore.h"
-#include "app/ui/core/UrlOpener.h"
+#include "app/ui/kit/UrlOpener.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandInputField.h"
 #include "app/ui/kit/BrandMenuField.h"

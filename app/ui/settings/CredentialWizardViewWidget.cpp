@@ -18,7 +18,7 @@
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/settings/SettingsComponents.h"
 #include "app/ui/settings/WizardClipboardChip.h"
-#include "app/ui/screenshots/MediaParts.h"
+#include "app/ui/kit/MediaParts.h"
 #include "app/ui/settings/WizardParts.h"
 #include "app/ui/settings/WizardSecretField.h"
 

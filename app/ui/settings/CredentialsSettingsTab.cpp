@@ -8,7 +8,7 @@
 #include "app/model/ModelContext.h"
 #include "app/model/ProfileSpace.h"
 #include "app/secrets/CredentialSync.h"
-#include "app/ui/core/ProfileAvatar.h"
+#include "app/ui/profiles/ProfileAvatar.h"
 #include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/BrandToggleRow.h"

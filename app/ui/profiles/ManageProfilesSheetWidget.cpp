@@ -1,8 +1,8 @@
-#include "app/ui/core/ManageProfilesSheetWidget.h"
+#include "app/ui/profiles/ManageProfilesSheetWidget.h"
 
-#include "app/ui/core/ManageProfilesSheet.h"
-#include "app/ui/core/ProfileAvatar.h"
-#include "app/ui/core/ProfileSheetChrome.h"
+#include "app/ui/profiles/ManageProfilesSheet.h"
+#include "app/ui/profiles/ProfileAvatar.h"
+#include "app/ui/profiles/ProfileSheetChrome.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/GlassPanel.h"

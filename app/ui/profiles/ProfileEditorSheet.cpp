@@ -1,9 +1,9 @@
-#include "app/ui/core/ProfileEditorSheet.h"
+#include "app/ui/profiles/ProfileEditorSheet.h"
 
 #include "app/core/Background.h"
 #include "app/core/ProfileStore.h"
 #include "app/core/UserFacing.h"
-#include "app/ui/core/ProfileSwitcher.h"
+#include "app/ui/profiles/ProfileSwitcher.h"
 
 #include <QCoreApplication>
 #include <QPointer>

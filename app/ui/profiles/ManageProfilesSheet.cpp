@@ -1,4 +1,4 @@
-#include "app/ui/core/ManageProfilesSheet.h"
+#include "app/ui/profiles/ManageProfilesSheet.h"
 
 #include "app/core/ProfileStore.h"
 #include "app/core/UserFacing.h"

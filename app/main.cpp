@@ -1,7 +1,7 @@
 #include "app/core/AppUpdate.h"
 #include "app/core/ProfileStore.h"
 #include "app/ui/kit/BrandPalette.h"
-#include "app/ui/core/VandrelBrevanoApp.h"
+#include "app/ui/VandrelBrevanoApp.h"
 
 #include <QApplication>
 #include <QMessageBox>

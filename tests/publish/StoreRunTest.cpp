@@ -191,8 +191,11 @@ TEST_F(StoreRunTest, ItAsksTheReviewAndADeclineEndsQuietlyWithNothingSent)
     });
     testsupport::runTask(run.run());
 
-    ASSERT_EQ(reports.reviews.size(), 1);
+    // Asked, then withdrawn once answered.
+    ASSERT_EQ(reports.reviews.size(), 2);
+    ASSERT_TRUE(reports.reviews.first());
     EXPECT_GT(reports.reviews.first()->changedCount(), 0);
+    EXPECT_FALSE(reports.reviews.last());
     EXPECT_TRUE(reports.log.contains(QStringLiteral("Comparing with the stores…")));
     ASSERT_EQ(reports.endings.size(), 1);
     EXPECT_EQ(reports.endings.first().kind, Kind::declined);

@@ -1,7 +1,7 @@
 #include "app/ui/git/GitHubBusyNotice.h"
 
 #include "app/github/GitHubAppConfig.h"
-#include "app/ui/core/UrlOpener.h"
+#include "app/ui/kit/UrlOpener.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/SymbolIcon.h"

@@ -8,7 +8,7 @@
 #include "app/model/CredentialSet.h"
 #include "app/model/ModelContext.h"
 #include "app/secrets/CredentialSync.h"
-#include "app/ui/core/UrlOpener.h"
+#include "app/ui/kit/UrlOpener.h"
 #include "app/ui/kit/Clipboard.h"
 
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
 #include "app/ui/git/GitHubConnectSheetWidget.h"
 
 #include "app/core/TelemetryScreen.h"
-#include "app/ui/core/TelemetryScreenBinding.h"
-#include "app/ui/core/UrlOpener.h"
+#include "app/ui/kit/TelemetryScreenBinding.h"
+#include "app/ui/kit/UrlOpener.h"
 #include "app/ui/git/GitHubConnectSheet.h"
 #include "app/ui/git/GitWidgets.h"
 #include "app/ui/kit/AIErrorHint.h"

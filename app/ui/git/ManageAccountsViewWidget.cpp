@@ -2,7 +2,7 @@
 
 #include "app/core/TelemetryScreen.h"
 #include "app/model/CredentialSet.h"
-#include "app/ui/core/TelemetryScreenBinding.h"
+#include "app/ui/kit/TelemetryScreenBinding.h"
 #include "app/ui/git/GitWidgets.h"
 #include "app/ui/git/ManageAccountsView.h"
 #include "app/ui/kit/AlertPresenter.h"

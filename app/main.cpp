@@ -1,6 +1,4 @@
-#include "app/core/AppUpdate.h"
 #include "app/core/ProfileStore.h"
-#include "app/ui/kit/BrandPalette.h"
 #include "app/ui/VandrelBrevanoApp.h"
 
 #include <QApplication>
@@ -47,11 +45,7 @@ void quitOnTerminationSignals(QApplication &app)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Brevano"));
-    QApplication::setOrganizationName(QStringLiteral("Vandrel Studio"));
-    QApplication::setOrganizationDomain(QStringLiteral("vandrelstudio.com"));
-    QApplication::setApplicationVersion(appVersionString());
-    BrandPalette::apply(app);
+    VandrelBrevanoApp::prepare(app);
     quitOnTerminationSignals(app);
 
     VandrelBrevanoApp brevano;

@@ -156,7 +156,9 @@ QCoro::Task<Exchange> exchange(const HttpRequest &request, const std::shared_ptr
     if (!reply->isFinished())
         co_await qCoro(reply, &QNetworkReply::finished);
     timer.stop();
-    if (!cancelled && !timedOut && !tooLarge) {
+    // A reply that failed before it opened (refused, offline) has nothing to read; reading it
+    // only prints a warning.
+    if (!cancelled && !timedOut && !tooLarge && reply->isOpen()) {
         body += reply->readAll();
         tooLarge = request.maxResponseBytes && body.size() > *request.maxResponseBytes;
     }

@@ -1,5 +1,6 @@
 #include "app/publish/PublishExporter.h"
 
+#include "app/ai/Characters.h"
 #include "app/compose/ProjectSlot.h"
 #include "app/compose/ScreenshotRenderer.h"
 #include "app/core/Background.h"
@@ -191,7 +192,7 @@ QString headlinePart(const Project &project, int screen, const LocaleCode &local
     const QString headline = ProjectScreens::headline(project, screen, locale);
     if (headline.isEmpty())
         return QStringLiteral("(no headline)");
-    return QStringLiteral("‘") + headline.left(40) + QStringLiteral("’");
+    return QStringLiteral("‘") + Characters::prefix(headline, 40) + QStringLiteral("’");
 }
 
 QString timestamp()
@@ -579,7 +580,8 @@ QString folderSafeName(const QString &name)
         else
             out += u'-';
     }
-    return out.left(40);
+    // Forty characters, so an emoji or an accented letter is never split.
+    return Characters::prefix(out, 40);
 }
 
 int copyFolder(const QString &source, const QString &destination)

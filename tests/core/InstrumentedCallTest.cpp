@@ -163,12 +163,19 @@ TEST(InstrumentedCall, TransportFailuresAreNetworkErrors)
     probe.close();
     QUrl refused(QStringLiteral("http://127.0.0.1/x"));
     refused.setPort(closedPort);
+    QStringList lines;
+    capturedLines = &lines;
+    previousHandler = qInstallMessageHandler(captureMessage);
     try {
         run(HttpRequest(refused));
         FAIL() << "expected a refused connection";
     } catch (const NetworkError &error) {
         EXPECT_EQ(error.kind(), NetworkError::Kind::offline);
     }
+    qInstallMessageHandler(previousHandler);
+    capturedLines = nullptr;
+    // A reply that never opened is not read: Qt would warn that the device is not open.
+    EXPECT_FALSE(lines.join(u'\n').contains(QStringLiteral("device not open"))) << lines.join(u'\n').toStdString();
 
     FakeServer server;
     server.on("GET", "/drop", FakeResponse::dropped());

@@ -283,6 +283,11 @@ TEST(PublishExporterNamesTest, FolderSafeNames)
 {
     EXPECT_EQ(folderSafeName("Café Déjà-vu!"), "Café-Déjà-vu-");
     EXPECT_EQ(folderSafeName(QString(60, QChar('a'))).size(), 40);
+    // Forty characters: a letter beyond the basic plane or with its accent is kept whole at the cut.
+    EXPECT_EQ(folderSafeName(QString(39, QChar('a')) + QStringLiteral("\U0001D49Cbc")),
+        QString(39, QChar('a')) + QStringLiteral("\U0001D49C"));
+    EXPECT_EQ(folderSafeName(QString(39, QChar('a')) + QStringLiteral("e\u0301z")),
+        QString(39, QChar('a')) + QStringLiteral("e\u0301"));
     EXPECT_EQ(folderSafeName("a/b_c"), "a-b_c");
     EXPECT_EQ(existingModeFromRaw(u"changedOnly"), ExistingMode::changedOnly);
     EXPECT_FALSE(existingModeFromRaw(u"Replace"));

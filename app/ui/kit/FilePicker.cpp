@@ -3,7 +3,11 @@
 #include "app/ui/kit/Seam.h"
 
 #include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
+
+#include <algorithm>
 
 namespace {
 
@@ -39,7 +43,7 @@ private:
 
 void showPanel(QWidget *parent, const FilePicker::Request &request, FilePicker::Picked picked)
 {
-    auto *dialog = new FilesAndFoldersDialog(parent, request.title, request.directory);
+    auto *dialog = new FilesAndFoldersDialog(parent, request.title, FilePicker::startFolder(request));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     switch (request.mode) {
@@ -71,6 +75,26 @@ void showPanel(QWidget *parent, const FilePicker::Request &request, FilePicker::
 } // namespace
 
 namespace FilePicker {
+
+QString startFolder(const Request &request)
+{
+    if (!request.directory.isEmpty())
+        return request.directory;
+    // Never the program's working folder: pictures are looked for among the user's pictures,
+    // everything else from the home folder.
+    const bool pictures = request.mode != Mode::folders
+        && std::any_of(request.nameFilters.begin(), request.nameFilters.end(), [](const QString &filter) {
+               return filter.contains(QLatin1String("*.png"), Qt::CaseInsensitive)
+                   || filter.contains(QLatin1String("*.jp"), Qt::CaseInsensitive)
+                   || filter.contains(QLatin1String("*.heic"), Qt::CaseInsensitive);
+           });
+    if (pictures) {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            return folder;
+    }
+    return QDir::homePath();
+}
 
 void pick(QWidget *parent, const Request &request, Picked picked)
 {

@@ -21,13 +21,16 @@ struct Request
     // Name filters in the panel's form ("Images (*.png *.jpg)"); empty offers every file.
     QStringList nameFilters;
     QString title;
-    QString directory;
+    QString directory; // where the panel opens; see startFolder when empty
 };
 
 using Picked = std::function<void(const QList<QUrl> &urls)>;
 using Handler = std::function<void(QWidget *parent, const Request &request, Picked picked)>;
 
 void pick(QWidget *parent, const Request &request, Picked picked);
+// The folder the panel opens in: the request's own, else the user's pictures folder for image
+// files (when there is one), else the home folder.
+QString startFolder(const Request &request);
 // Replaces the panel and returns the previous handler; an empty handler restores the panel.
 Handler setHandler(Handler handler);
 

@@ -143,9 +143,10 @@ void PublishSheet::runStoreUpload(std::optional<UploadRetry> retry)
 
     const auto stopAtCredentials = [this](const CredentialLookupFailure &failure, CredentialType store,
                                        const QString &prefix) {
-        if (failure.kind() == Kind::fetchFailed)
-            m_hardError = prefix + failure.description();
-        else
+        if (failure.kind() == Kind::fetchFailed) {
+            // Through the one place that turns failures into shown text (log, diagnostics, telemetry).
+            m_hardError = prefix + UserFacing::report(BrevanoError(failure.description()), UserFacing::Activity::credentials);
+        } else
             m_wizardStore = store;
         Q_EMIT changed();
     };

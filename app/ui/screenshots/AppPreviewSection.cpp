@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QUuid>
 #include <cmath>
 
@@ -280,6 +281,11 @@ QCoro::Task<void> AppPreviewCard::addPreviews(QList<QString> sources, bool fromP
     self->bump();
 }
 
+void AppPreviewCard::keepRefused(QList<Refusal> refused)
+{
+    m_refused = std::move(refused);
+}
+
 void AppPreviewCard::rowChanged()
 {
     bump();
@@ -360,10 +366,18 @@ void AppPreviewSection::rebuildCards()
 {
     // A card whose import still runs keeps going on its own and is deleted once the section's
     // children go; QPointer guards in the import stop it from touching a deleted card.
-    for (AppPreviewCard *card : std::as_const(m_cards))
+    // A device's refused files stay listed across a change of language or devices: only its
+    // next import clears them.
+    QHash<QString, QList<AppPreviewCard::Refusal>> refused;
+    for (AppPreviewCard *card : std::as_const(m_cards)) {
+        refused.insert(card->slot().id(), card->refused());
         card->deleteLater();
+    }
     m_cards.clear();
-    for (const auto &[slot, spec] : specs())
-        m_cards.append(new AppPreviewCard(slot, spec, m_project, m_locale, this));
+    for (const auto &[slot, spec] : specs()) {
+        auto *card = new AppPreviewCard(slot, spec, m_project, m_locale, this);
+        card->keepRefused(refused.value(slot.id()));
+        m_cards.append(card);
+    }
     Q_EMIT cardsChanged();
 }

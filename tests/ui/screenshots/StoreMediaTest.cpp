@@ -142,6 +142,24 @@ TEST_F(StoreMediaTest, AFailedCopyIntoTheProjectIsShownAsARefusal)
     EXPECT_TRUE(card->files().isEmpty());
 }
 
+TEST_F(StoreMediaTest, RefusalsStayUntilTheNextImportAcrossLanguageChanges)
+{
+    AppPreviewSection section(project, en, DeviceSlot::slots(*project));
+    coretest::runTask(section.cards().first()->addPreviews({clip("short.mp4", 2)}, false));
+    ASSERT_EQ(section.cards().first()->refused().size(), 1);
+
+    // Another language, then back: the cards are made again, the refusal is still listed.
+    section.setInputs(de, DeviceSlot::slots(*project));
+    ASSERT_EQ(section.cards().size(), 1);
+    EXPECT_EQ(section.cards().first()->refused().size(), 1);
+    section.setInputs(en, DeviceSlot::slots(*project));
+    ASSERT_EQ(section.cards().first()->refused().size(), 1);
+    EXPECT_EQ(section.cards().first()->refused().first().name, "short.mp4");
+
+    coretest::runTask(section.cards().first()->addPreviews({clip("good.mp4", 15.5)}, false));
+    EXPECT_TRUE(section.cards().first()->refused().isEmpty());
+}
+
 TEST_F(StoreMediaTest, CreativeCardFitsImportsAndCopiesAUniversalImage)
 {
     CreativeAssetSection section(project, en, DeviceSlot::slots(*project));

@@ -1,0 +1,198 @@
+#include "app/ui/VandrelBrevanoApp.h"
+
+#include "app/ui/listing/ListingTabWidget.h"
+
+#include "app/core/AppUpdate.h"
+#include "app/core/AppUpdater.h"
+#include "app/core/PlatformServices.h"
+#include "app/core/ProfileStore.h"
+#include "app/core/RemoteConfig.h"
+#include "app/core/Telemetry.h"
+#include "app/core/TrackingAuthorization.h"
+#include "app/secrets/ICloudVault.h"
+#include "app/secrets/VaultSync.h"
+#include "app/model/ModelContainer.h"
+#include "app/ui/core/MainWindow.h"
+#include "app/ui/core/RootView.h"
+#include "app/ui/core/RootViewWidget.h"
+#include "app/ui/core/SettingsWindow.h"
+#include "app/ui/core/SoftwareUpdateAlerts.h"
+#include "app/ui/core/TrackingPrompt.h"
+#include "app/secrets/CredentialSync.h"
+#include "app/ui/settings/SettingsView.h"
+#include "app/ui/settings/CredentialWizardView.h"
+#include "app/ui/settings/LocalBackupImport.h"
+#include "app/ui/screenshots/QuickDesignHost.h"
+#include "app/ui/screenshots/QuickDesignCardWidget.h"
+#include "app/ui/editor/ScreenPreviewWidget.h"
+#include "app/ui/publish/PublishFooter.h"
+#include "app/ui/AppScreens.h"
+#include "app/ui/git/GitScreens.h"
+#include "app/ui/targets/TargetScreens.h"
+#include "app/ui/screenshots/ScreenshotsTab.h"
+#include "app/ui/screenshots/ScreenshotsTabWidget.h"
+
+#include <QMessageBox>
+
+namespace {
+
+QWidget *placeholder(const QString &name)
+{
+    auto *widget = new QWidget();
+    widget->setObjectName(name);
+    return widget;
+}
+
+// Waiting vault uploads go out before a profile switch (they belong to the old profile's vault
+// folder), and a deleted profile's vault folder goes with it. Installing again only replaces.
+void installVaultHooks(ProfileStore &profiles)
+{
+    profiles.setBeforeSwitch([]() { return VaultSync::shared().flushPending(); });
+    profiles.setRemoveVaultFolder([](ProfileSpace space) { return ICloudVault::removeProfile(space.id); });
+}
+
+// The screens of other areas the project screens place (editor tabs, language picker, credential
+// wizard, local-backup import, release automation); each left out shows a quiet placeholder.
+ProjectAreaParts projectAreaParts(ModelContext *context)
+{
+    ProjectAreaParts parts;
+    parts.listingTab = [](std::shared_ptr<Project> project, QWidget *) -> QWidget * {
+        return new ListingTabWidget(new ListingTab(std::move(project)));
+    };
+    parts.screenshotsTab = [context](std::shared_ptr<Project> project, QWidget *) -> QWidget * {
+        auto *model = new ScreenshotsTab(std::move(project));
+        ScreenshotsTabWidget::Hosted hosted;
+        hosted.quickDesignCard = [context](ScreenshotsTab &tab) { return makeQuickDesignCard(tab, context); };
+        hosted.screenEditor = [](ScreenshotsTab &tab) { return ScreenPreviewWidget::forTab(tab); };
+        hosted.publishFooter = [](ScreenshotsTab &tab) -> QWidget * {
+            return new PublishFooter({tab.project(), nullptr, {}, std::nullopt, PublishStart::screenshots});
+        };
+        auto *widget = new ScreenshotsTabWidget(model, std::move(hosted));
+        model->setParent(widget);
+        return widget;
+    };
+    parts.credentialWizard = [context](CredentialType store, std::shared_ptr<Project> project,
+                                 std::function<void()> close) -> QWidget * {
+        CredentialWizardView::Request request;
+        request.store = store;
+        request.project = std::move(project);
+        request.onComplete = [close](std::shared_ptr<CredentialSet>) { close(); };
+        return CredentialWizardView::make(*context, std::move(request), close);
+    };
+    parts.addReleaseTarget = [context](std::shared_ptr<Project> project, std::function<void()> close) -> QWidget * {
+        return TargetScreens::addReleaseTarget(*context, std::move(project), std::move(close));
+    };
+    parts.manageAccounts = [context](std::function<void()>) -> QWidget * { return GitScreens::manageAccounts(*context); };
+    parts.importLocalBackup = [context](QWidget *window) {
+        // One import per window: it keeps its overlay and password sheet over that window.
+        auto *modifier = window->findChild<LocalBackupImportModifier *>(QString(), Qt::FindDirectChildrenOnly);
+        if (!modifier)
+            modifier = new LocalBackupImportModifier(window, *context);
+        modifier->start();
+    };
+    return parts;
+}
+
+} // namespace
+
+VandrelBrevanoApp::VandrelBrevanoApp(Options options, QObject *parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+{
+    if (!m_options.profiles)
+        m_options.profiles = []() -> ProfileStore & { return ProfileStore::shared(); };
+    startUp();
+}
+
+VandrelBrevanoApp::~VandrelBrevanoApp()
+{
+    delete m_settingsWindow;
+    delete m_mainWindow;
+}
+
+void VandrelBrevanoApp::startUp()
+{
+    configurePlatformServices();
+    // Credential rows ask the keyring whether their secret is there.
+    CredentialSync::installSecretLookup();
+    Telemetry::start();
+    configureRemoteConfig();
+}
+
+MainWindow &VandrelBrevanoApp::mainWindow()
+{
+    if (m_mainWindow)
+        return *m_mainWindow;
+    ProfileStore &profiles = m_options.profiles();
+    installVaultHooks(profiles);
+    auto *window = new MainWindow();
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    auto rootView = m_options.rootView ? m_options.rootView : [](ProfileStore &store) -> QWidget * {
+        ModelContainer *container = store.container();
+        if (!container)
+            return placeholder(QStringLiteral("rootView"));
+        auto *model = new RootView(*container->mainContext());
+        return new RootViewWidget(model, store, appScreens(projectAreaParts(container->mainContext())));
+    };
+    window->setProfileRoot(new ProfileRoot(profiles, rootView));
+    connect(window, &MainWindow::settingsRequested, this, &VandrelBrevanoApp::showSettings);
+    connect(window, &MainWindow::aboutRequested, this, &VandrelBrevanoApp::showAbout);
+    connect(window, &MainWindow::firstShown, this, &VandrelBrevanoApp::onMainWindowFirstShown);
+    m_updateAlerts = new SoftwareUpdateAlerts(AppUpdater::shared().controller(), window);
+    m_mainWindow = window;
+    return *window;
+}
+
+SettingsWindow &VandrelBrevanoApp::settingsWindow()
+{
+    if (m_settingsWindow)
+        return *m_settingsWindow;
+    ProfileStore &profiles = m_options.profiles();
+    installVaultHooks(profiles);
+    auto settingsView = m_options.settingsView ? m_options.settingsView : [](ProfileStore &store) -> QWidget * {
+        ModelContainer *container = store.container();
+        if (!container)
+            return placeholder(QStringLiteral("settingsView"));
+        return new SettingsView(*container->mainContext(), store);
+    };
+    m_settingsWindow = new SettingsWindow(new ProfileRoot(profiles, settingsView));
+    return *m_settingsWindow;
+}
+
+void VandrelBrevanoApp::showMainWindow()
+{
+    MainWindow &window = mainWindow();
+    window.show();
+    window.raise();
+}
+
+void VandrelBrevanoApp::showSettings()
+{
+    SettingsWindow &window = settingsWindow();
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+void VandrelBrevanoApp::onMainWindowFirstShown()
+{
+    // The update gate starts the check (once per process) when it is first shown.
+    QPointer<MainWindow> window = m_mainWindow;
+    Telemetry::backends().tracking->setPrompter([window]() -> QCoro::Task<bool> {
+        if (!window)
+            co_return false;
+        co_return co_await askTrackingPermission(window);
+    });
+    Telemetry::requestTrackingAuthorization();
+}
+
+void VandrelBrevanoApp::showAbout()
+{
+    auto *box = new QMessageBox(m_mainWindow);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(tr("About Brevano"));
+    box->setText(tr("Brevano %1 (%2)").arg(appVersionString(), appBuildString()));
+    box->setInformativeText(tr("Store listings, screenshots and releases for your apps."));
+    box->addButton(QMessageBox::Ok);
+    box->open();
+}

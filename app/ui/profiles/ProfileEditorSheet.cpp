@@ -1,0 +1,164 @@
+#include "app/ui/profiles/ProfileEditorSheet.h"
+
+#include "app/core/Background.h"
+#include "app/core/ProfileStore.h"
+#include "app/core/UserFacing.h"
+#include "app/ui/profiles/ProfileSwitcher.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+ProfileEditorSheet::ProfileEditorSheet(
+    ProfileStore &store, std::optional<Profile> profile, std::function<void()> onClose, QObject *parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_profile(std::move(profile))
+    , m_onClose(std::move(onClose))
+{
+    if (m_profile) {
+        m_name = m_profile->name;
+        m_imageData = m_profile->imageData;
+    }
+}
+
+Profile ProfileEditorSheet::previewProfile() const
+{
+    const QString name = trimmedName().isEmpty() ? QStringLiteral("?") : trimmedName();
+    if (m_profile)
+        return Profile {m_profile->id, name, m_imageData, m_profile->createdAt};
+    return Profile {m_previewID, name, m_imageData, m_previewCreatedAt};
+}
+
+QString ProfileEditorSheet::title() const
+{
+    return isNew() ? tr("New Profile") : tr("Edit Profile");
+}
+
+QString ProfileEditorSheet::confirmTitle() const
+{
+    return isNew() ? tr("Create") : tr("Save");
+}
+
+QString ProfileEditorSheet::pictureButtonTitle() const
+{
+    return m_imageData ? tr("Change Picture\u2026") : tr("Choose Picture\u2026");
+}
+
+QString ProfileEditorSheet::pictureErrorText()
+{
+    return tr("That file couldn't be read as a picture. Try a PNG, JPEG or HEIC.");
+}
+
+QString ProfileEditorSheet::namePlaceholder()
+{
+    return tr("For example Personal, or the company name");
+}
+
+QString ProfileEditorSheet::newProfileNote()
+{
+    return tr("A profile is a separate workspace with its own projects, store keys, GitHub accounts, signing "
+              "certificate and vault backup. Nothing is shared between profiles, so work and personal accounts "
+              "never mix.");
+}
+
+void ProfileEditorSheet::setName(const QString &name)
+{
+    if (name == m_name)
+        return;
+    m_name = name;
+    Q_EMIT changed();
+}
+
+void ProfileEditorSheet::removePicture()
+{
+    m_imageData.reset();
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> ProfileEditorSheet::usePickedPicture(QStringList paths)
+{
+    if (paths.isEmpty())
+        co_return;
+    // Decoding a large photo takes a moment: off the main thread.
+    const QString path = paths.first();
+    QPointer<ProfileEditorSheet> self(this);
+    auto reading = runInBackground([path]() { return ProfileStore::pictureData(path); });
+    std::optional<QByteArray> data = co_await std::move(reading);
+    if (!self)
+        co_return;
+    if (data) {
+        m_imageData = std::move(data);
+        m_imageError = false;
+    } else {
+        m_imageError = true;
+    }
+    Q_EMIT changed();
+}
+
+void ProfileEditorSheet::cancel()
+{
+    if (m_onClose)
+        m_onClose();
+}
+
+void ProfileEditorSheet::submit()
+{
+    if (canSave())
+        save();
+}
+
+QCoro::Task<void> ProfileEditorSheet::save()
+{
+    const QString name = trimmedName();
+    if (name.isEmpty() || m_saving)
+        co_return;
+    m_saveError.reset();
+
+    if (m_profile) {
+        try {
+            m_store.updateProfile(m_profile->id, name, m_imageData);
+        } catch (const std::exception &error) {
+            m_saveError = UserFacing::report(error, UserFacing::Activity::saving);
+            Q_EMIT changed();
+            co_return;
+        }
+        if (m_onClose)
+            m_onClose();
+        co_return;
+    }
+
+    QUuid id;
+    try {
+        if (m_created) {
+            id = *m_created;
+            m_store.updateProfile(id, name, m_imageData);
+        } else {
+            id = m_store.createProfile(name, m_imageData).id;
+            m_created = id;
+        }
+    } catch (const std::exception &error) {
+        m_saveError = UserFacing::report(error, UserFacing::Activity::saving);
+        Q_EMIT changed();
+        co_return;
+    }
+
+    // The switch comes before closing, so a failed one can still be shown here. A successful one
+    // rebuilds the window (this sheet with it); a refused one (a run is busy) keeps the new
+    // profile inactive and closes the sheet.
+    m_saving = true;
+    Q_EMIT changed();
+    QPointer<ProfileEditorSheet> self(this);
+    auto switching = ProfileSwitcher::switchReporting(m_store, id);
+    const std::optional<QString> failure = co_await std::move(switching);
+    if (!self)
+        co_return;
+    m_saving = false;
+    if (failure) {
+        m_saveError = failure;
+        Q_EMIT changed();
+        co_return;
+    }
+    Q_EMIT changed();
+    if (m_onClose)
+        m_onClose();
+}

@@ -1,0 +1,101 @@
+#include "app/ui/profiles/ProfileSwitcher.h"
+
+#include "app/core/ProfileStore.h"
+#include "app/core/UserFacing.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+ProfileSwitcher::ProfileSwitcher(
+    ProfileStore &store, std::function<void()> onNewProfile, std::function<void()> onManageProfiles, QObject *parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_onNewProfile(std::move(onNewProfile))
+    , m_onManageProfiles(std::move(onManageProfiles))
+{
+    connect(&store, &ProfileStore::profilesChanged, this, &ProfileSwitcher::changed);
+    connect(&store, &ProfileStore::activeIDChanged, this, &ProfileSwitcher::changed);
+    connect(&store, &ProfileStore::busyCountChanged, this, &ProfileSwitcher::changed);
+}
+
+Profile ProfileSwitcher::activeProfile() const
+{
+    for (const Profile &profile : m_store.profiles()) {
+        if (profile.id == m_store.activeID())
+            return profile;
+    }
+    return Profile::personal();
+}
+
+const QList<Profile> &ProfileSwitcher::profiles() const
+{
+    return m_store.profiles();
+}
+
+bool ProfileSwitcher::isActive(const Profile &profile) const
+{
+    return profile.id == m_store.activeID();
+}
+
+bool ProfileSwitcher::isEnabled() const
+{
+    return m_store.busyCount() == 0;
+}
+
+QString ProfileSwitcher::tooltip() const
+{
+    return isEnabled() ? tr("Switch profile. Each profile keeps its own projects, keys and backups.")
+                       : tr("Profiles can be switched once the current publish or release finishes.");
+}
+
+QString ProfileSwitcher::accessibleName() const
+{
+    return tr("Profile: ") + activeProfile().name;
+}
+
+QCoro::Task<std::optional<QString>> ProfileSwitcher::switchReporting(ProfileStore &store, QUuid id)
+{
+    std::optional<QString> failure;
+    try {
+        auto switching = store.switchTo(id);
+        co_await std::move(switching);
+    } catch (const std::exception &error) {
+        failure = UserFacing::report(error, UserFacing::Activity::saving);
+    }
+    co_return failure;
+}
+
+QCoro::Task<void> ProfileSwitcher::choose(QUuid id)
+{
+    QPointer<ProfileSwitcher> self(this);
+    auto switching = switchReporting(m_store, id);
+    const std::optional<QString> failure = co_await std::move(switching);
+    // A successful switch rebuilds the window, this switcher with it.
+    if (!self || !failure)
+        co_return;
+    m_switchError = failure;
+    Q_EMIT changed();
+}
+
+void ProfileSwitcher::newProfile()
+{
+    if (m_onNewProfile)
+        m_onNewProfile();
+}
+
+void ProfileSwitcher::manageProfiles()
+{
+    if (m_onManageProfiles)
+        m_onManageProfiles();
+}
+
+void ProfileSwitcher::refresh()
+{
+    m_store.refresh();
+}
+
+void ProfileSwitcher::clearSwitchError()
+{
+    m_switchError.reset();
+    Q_EMIT changed();
+}

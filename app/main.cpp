@@ -1,4 +1,5 @@
 #include "app/core/ProfileStore.h"
+#include "app/release/LocalGit.h"
 #include "app/ui/VandrelBrevanoApp.h"
 
 #include <QApplication>
@@ -47,6 +48,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     VandrelBrevanoApp::prepare(app);
     quitOnTerminationSignals(app);
+    LocalGit::installAsGitHubLogin();
 
     VandrelBrevanoApp brevano;
     try {

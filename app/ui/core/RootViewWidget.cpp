@@ -212,7 +212,7 @@ void RootViewWidget::syncAlert(Message which, const std::optional<QString> &text
     m_alerts.insert(which, *text);
     const QString title = which == Message::backupFailed ? tr("Backup failed")
         : which == Message::backupSaved                  ? tr("Backup saved")
-        : which == Message::restoreFailed                ? tr("Can't restore from iCloud")
+        : which == Message::restoreFailed                ? tr("Can't restore from the vault")
                                                        : tr("Changes not saved");
     QPointer<RootViewWidget> self(this);
     // "OK" and any other way of closing clear the text.

@@ -570,7 +570,7 @@ void ImportFromStoreViewWidget::syncDialogs()
     if (m_model->vaultMatch() && !m_showingRestoreDialog) {
         m_showingRestoreDialog = true;
         Alert alert;
-        alert.title = tr("You have a styled backup of this app in iCloud");
+        alert.title = tr("You have a styled backup of this app in your vault folder");
         alert.message = m_model->restoreDialogMessage();
         alert.buttons = {{m_model->restoreActionTitle(), Alert::Button::Role::primary},
             {tr("Download fresh from the store"), Alert::Button::Role::normal},

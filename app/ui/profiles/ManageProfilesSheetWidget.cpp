@@ -129,7 +129,11 @@ void ManageProfilesSheetWidget::rebuildRows()
         h->addWidget(edit);
         IconButton *remove = nullptr;
         if (ManageProfilesSheet::isMain(profile)) {
-            h->addSpacing(28);
+            // A stand-in as wide as the delete button, so every row's edit button lines up (a
+            // spacer would not get the layout's spacing before it).
+            auto *slot = new QWidget(row);
+            slot->setFixedSize(28, 28);
+            h->addWidget(slot);
         } else {
             remove = new IconButton(QStringLiteral("trash"), tr("Delete profile"), 28, 16, row);
             remove->setColor(BrandPalette::systemRed);

@@ -57,7 +57,7 @@ QString ProfileEditorSheet::namePlaceholder()
 QString ProfileEditorSheet::newProfileNote()
 {
     return tr("A profile is a separate workspace with its own projects, store keys, GitHub accounts, signing "
-              "certificate and iCloud backup. Nothing is shared between profiles, so work and personal accounts "
+              "certificate and vault backup. Nothing is shared between profiles, so work and personal accounts "
               "never mix.");
 }
 

@@ -46,8 +46,8 @@ QString PublishSheet::CredentialLookupFailure::description() const
         return QStringLiteral("The linked App Store Connect credential is missing its Issuer ID. Edit it in Project "
                               "settings → Credentials.");
     case Kind::missingSecret:
-        return QStringLiteral("The linked credential is missing its secret in the Keychain. This can happen after "
-                              "restoring to a new Mac or if the Keychain item was deleted. Open Project settings → "
+        return QStringLiteral("The linked credential is missing its secret in the system keyring. This can happen after "
+                              "restoring to a new computer or if the keyring item was deleted. Open Project settings → "
                               "Credentials and re-upload the .p8 / service-account JSON.");
     case Kind::malformedSecret:
         return QStringLiteral(
@@ -177,6 +177,22 @@ QList<AppleDevice> PublishSheet::appleDevicesToPublish() const
             kept.append(device);
     }
     return kept;
+}
+
+PublishSheet::Step PublishSheet::step() const
+{
+    if (m_summary)
+        return m_summary->hasProblems() ? Step::results : Step::success;
+    if (!m_listingViolations.isEmpty())
+        return Step::listingCheck;
+    if (m_inFlight)
+        return m_review ? Step::review : Step::progress;
+    return Step::choosing;
+}
+
+bool PublishSheet::showsBottomBar() const
+{
+    return !m_summary && m_listingViolations.isEmpty() && !m_review;
 }
 
 UploadItems::Choices PublishSheet::itemChoices() const

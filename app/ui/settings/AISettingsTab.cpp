@@ -192,8 +192,8 @@ void AISettingsTab::save()
         return;
     }
     const std::optional<QString> stored = AIClient::claudeToken();
-    m_saveMessage = stored == token ? tr("Saved to Keychain.")
-                                    : tr("Couldn't confirm the save. The Keychain didn't keep the value.");
+    m_saveMessage = stored == token ? tr("Saved to the system keyring.")
+                                    : tr("Couldn't confirm the save. The system keyring didn't keep the value.");
     m_hasSavedToken = stored.has_value();
     Q_EMIT changed();
 }

@@ -348,8 +348,8 @@ SettingsHomeWidget::SettingsHomeWidget(SettingsHome *model, std::function<void(S
         });
     }
     m_backup = new SettingsToggleRow(QStringLiteral("icloud"), tr("Backup"), m_model->backupSwitchStatus(),
-        tr("Keeps projects, original screenshots and every style choice in your vault folder (the \"vaultFolderPath\" "
-           "setting), so your work survives a reinstall and can follow you to another computer."),
+        tr("Keeps projects, original screenshots and every style choice in your vault folder, so your work survives "
+           "a reinstall and can follow you to another computer."),
         column);
     m_backup->setObjectName(QStringLiteral("backup"));
     setup->addRow(m_backup);

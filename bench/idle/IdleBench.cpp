@@ -69,7 +69,12 @@ QWidget *visibleNamed(const QString &name)
 bool click(const QString &name)
 {
     for (int tries = 0; tries < 100; ++tries) {
-        if (auto *button = qobject_cast<QAbstractButton *>(visibleNamed(name))) {
+        QWidget *named = visibleNamed(name);
+        // A named control may wrap its button (the publish button does).
+        auto *button = qobject_cast<QAbstractButton *>(named);
+        if (!button && named)
+            button = named->findChild<QAbstractButton *>();
+        if (button) {
             button->click();
             runEvents(300);
             return true;

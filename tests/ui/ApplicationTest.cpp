@@ -254,7 +254,11 @@ protected:
     // Opens the publish sheet from the Screenshots tab's footer and picks a destination.
     QWidget *openPublishSheet(const QString &destination)
     {
-        click(QStringLiteral("publishButton"));
+        // The publish button is a control that wraps its push button.
+        QWidget *publish = waitFor(QStringLiteral("publishButton"));
+        if (!publish || !publish->findChild<QAbstractButton *>())
+            return nullptr;
+        publish->findChild<QAbstractButton *>()->click();
         QWidget *sheet = waitFor(QStringLiteral("publishSheet"));
         if (!sheet)
             return nullptr;

@@ -36,6 +36,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <map>
 #include <mutex>
 
@@ -126,6 +129,18 @@ qint64 renderBytes(const ScreenshotRenderer::Slot &slot)
 }
 
 constexpr qint64 defaultMemoryBudget = qint64(160) << 20;
+
+// Large blocks (decoded screenshots, encoder output) go back to the system when freed. The C
+// library otherwise raises its threshold to the largest block freed so far and keeps such blocks
+// in the arena of the thread that freed them: eight render threads then hold several times what
+// one needs. Canvases, the largest blocks, are reused by the renderer and need no fresh pages.
+void returnLargeBlocks()
+{
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 4 << 20); });
+#endif
+}
 
 // Work queued ahead of the progress points; a cancelled run drops what has not started.
 struct RenderQueue
@@ -304,6 +319,7 @@ QCoro::Task<> deviceLoop(RunState &run, int threads, qint64 memoryBudget)
 {
     std::vector<DeviceStep> steps = deviceSteps(run);
     QThreadPool &pool = renderPool(threads);
+    returnLargeBlocks();
     auto queue = std::make_shared<RenderQueue>(memoryBudget > 0 ? memoryBudget : defaultMemoryBudget);
     // Renders run ahead of the progress points by a bounded window.
     const size_t window = size_t(std::max(2, 2 * threads));

@@ -13,6 +13,7 @@
 #include "app/publish/ImageFiles.h"
 #include "app/publish/ScreenshotImport.h"
 #include "app/ui/kit/Haptics.h"
+#include "app/ui/kit/WorkButton.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,6 +2,7 @@
 
 #include "app/ai/AIWriting.h"
 #include "app/compose/ScreenshotRenderer.h"
+#include "app/core/BoundedFile.h"
 #include "app/core/PrivateFolder.h"
 #include "app/design/CreativeAssetStore.h"
 #include "app/model/MediaFiles.h"
@@ -26,7 +27,10 @@ namespace {
 
 QImage loadImage(const QString &path)
 {
-    QImageReader reader(path);
+    const auto file = BoundedFile::tryOpen(path, BoundedFile::maxPictureBytes);
+    if (!file)
+        return {};
+    QImageReader reader(file.get());
     reader.setAutoTransform(false);
     return reader.read();
 }

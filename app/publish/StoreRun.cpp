@@ -165,7 +165,7 @@ QCoro::Task<void> StoreRun::perform(QPointer<StoreRun> self, Plan plan, Services
     const std::optional<QString> bundleID = project->bundleID();
     const std::optional<QString> packageName = project->packageName();
     const QList<TargetPlatform> projectPlatforms = project->platforms();
-    const LocaleCode defaultLocale = defaultLocale;
+    const LocaleCode defaultLocale = project->defaultLocale();
     const UploadItems::Choices &choices = plan.choices;
     const std::shared_ptr<Release> &release = choices.release;
     const QSet<LocaleCode> &selected = choices.selectedLocales;

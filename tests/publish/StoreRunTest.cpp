@@ -1,22 +1,17 @@
 // The store run on its own, without a screen: the real exporter on a tiny project, the real store
 // clients against the loopback App Store Connect and Google Play fakes.
-#include "app/appstore/ASCAPI.h"
-#include "app/core/UserDefaults.h"
 #include "app/model/Listing.h"
 #include "app/model/Project.h"
-#include "app/play/PlayAddress.h"
 #include "app/publish/ScreenReview.h"
 #include "app/publish/StoreRun.h"
 #include "tests/support/FakeAppStoreConnect.h"
 #include "tests/support/FakeGooglePlay.h"
+#include "tests/support/PublishFakes.h"
 #include "tests/support/PublishPeers.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/TempProfile.h"
 
 #include <QDir>
-#include <QImage>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QMetaObject>
 #include <gtest/gtest.h>
 
@@ -30,16 +25,7 @@ namespace {
 const LocaleCode en(QStringLiteral("en-US"));
 const LocaleCode de(QStringLiteral("de-DE"));
 
-void writeScreen(const QString &path, QSize size, QColor colour)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    for (int y = 0; y < size.height(); y += 53)
-        for (int x = 0; x < size.width(); ++x)
-            image.setPixelColor(x, y, Qt::white);
-    ASSERT_TRUE(image.save(path, "PNG"));
-}
+using testsupport::writeStripedScreen;
 
 // Everything a run told, in the order it told it.
 struct Reports
@@ -77,27 +63,11 @@ protected:
 
     void SetUp() override
     {
-        UserDefaults &defaults = UserDefaults::standard();
-        defaults.setValue(ASCAPI::baseURLKey(), asc.baseUrl().toString());
-        defaults.setValue(PlayAddress::publisherBaseKey(), play.baseUrl().toString());
-        defaults.setValue(PlayAddress::reportingBaseKey(), play.baseUrl().toString());
-        defaults.setValue(PlayAddress::tokenEndpointKey(), play.tokenUrl().toString());
-
+        testsupport::pointStoresAt(asc, play);
         ascKey = ASCUploader::Credentials {testsupport::FakeAppStoreConnect::keyID(),
             testsupport::FakeAppStoreConnect::issuerID(), asc.privateKeyPEM()};
-        const QJsonObject account {{"type", "service_account"}, {"project_id", "brevano-test"},
-            {"private_key_id", "0123456789abcdef"}, {"private_key", QString::fromLatin1(testsupport::rsaPrivateKeyPem())},
-            {"client_email", "publisher@brevano-test.iam.gserviceaccount.com"}, {"token_uri", play.tokenUrl().toString()}};
-        playKey = PlayUploader::Credentials {QJsonDocument(account).toJson()};
-
-        const QString app = asc.addApp("com.example.plans");
-        const QString version = asc.addVersion(app, "IOS", "PREPARE_FOR_SUBMISSION");
-        const QString info = asc.addAppInfo(app, "PREPARE_FOR_SUBMISSION");
-        for (const char *code : {"en-US", "de-DE"}) {
-            asc.addVersionLocalization(version, code);
-            asc.addAppInfoLocalization(info, code);
-        }
-        play.addApp("com.example.plans");
+        playKey = PlayUploader::Credentials {testsupport::serviceAccountJson(play)};
+        testsupport::addAppToStores(asc, play, "com.example.plans", {"en-US", "de-DE"});
 
         project = Project::make(QStringLiteral("Plans"), {TargetPlatform::ios, TargetPlatform::android}, {en, de}, en,
             QString());
@@ -113,9 +83,9 @@ protected:
         for (const LocaleCode &locale : {en, de}) {
             for (int screen = 1; screen <= 2; ++screen) {
                 const QString name = QString("/%1-screen.png").arg(screen, 2, 10, QChar('0'));
-                writeScreen(projectFolder + "/screenshots/source/iphone/" + locale.rawValue + name, {1290, 2796},
+                writeStripedScreen(projectFolder + "/screenshots/source/iphone/" + locale.rawValue + name, {1290, 2796},
                     QColor(40 * screen, locale == en ? 90 : 150, 160));
-                writeScreen(projectFolder + "/screenshots/source/android-phone/" + locale.rawValue + name,
+                writeStripedScreen(projectFolder + "/screenshots/source/android-phone/" + locale.rawValue + name,
                     {1080, 2400}, QColor(locale == en ? 30 : 200, 60 * screen, 90));
             }
         }
@@ -221,8 +191,11 @@ TEST_F(StoreRunTest, ItAsksTheReviewAndADeclineEndsQuietlyWithNothingSent)
     });
     testsupport::runTask(run.run());
 
-    ASSERT_EQ(reports.reviews.size(), 1);
+    // Asked, then withdrawn once answered.
+    ASSERT_EQ(reports.reviews.size(), 2);
+    ASSERT_TRUE(reports.reviews.first());
     EXPECT_GT(reports.reviews.first()->changedCount(), 0);
+    EXPECT_FALSE(reports.reviews.last());
     EXPECT_TRUE(reports.log.contains(QStringLiteral("Comparing with the stores…")));
     ASSERT_EQ(reports.endings.size(), 1);
     EXPECT_EQ(reports.endings.first().kind, Kind::declined);

@@ -1,5 +1,6 @@
 #include "app/core/AppUpdate.h"
 #include "app/core/ProfileStore.h"
+#include "app/release/LocalGit.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/VandrelBrevanoApp.h"
 
@@ -53,6 +54,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(appVersionString());
     BrandPalette::apply(app);
     quitOnTerminationSignals(app);
+    LocalGit::installAsGitHubLogin();
 
     VandrelBrevanoApp brevano;
     try {

@@ -1,0 +1,274 @@
+// The code-folder checks before a release, the build-output rule, and the GitHub remotes of a folder.
+#include "app/release/LocalRelease.h"
+
+#include "app/core/CancelToken.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace LocalRelease {
+
+namespace {
+
+constexpr qint64 largestCommittedFile = 52'428'800; // 50 MiB
+
+// The top folder as a comparable path: links followed, dots removed.
+QString resolved(const QString &path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return QDir::cleanPath(canonical.isEmpty() ? QFileInfo(path).absoluteFilePath() : canonical);
+}
+
+QStringList lines(const QString &output)
+{
+    return output.split(u'\n', Qt::SkipEmptyParts);
+}
+
+// One entry of `status --porcelain -z`: the status letters and the path in the work tree.
+struct StatusEntry {
+    QString code;
+    QString path;
+};
+
+QList<StatusEntry> statusEntries(const QString &output)
+{
+    QList<StatusEntry> entries;
+    const QStringList fields = output.split(QChar(u'\0'), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const QString &field = fields[i];
+        if (field.size() < 4 || field[2] != u' ')
+            continue;
+        const QString code = field.left(2);
+        entries.append({code, field.mid(3)});
+        // A rename or copy names its source in the next field; the new path is what changes.
+        if (code.contains(u'R') || code.contains(u'C'))
+            ++i;
+    }
+    return entries;
+}
+
+} // namespace
+
+bool isBuildOutput(const QString &path, const QString &folder)
+{
+    const QString lower = path.toLower();
+    const QStringList parts = lower.split(u'/', Qt::SkipEmptyParts);
+    const QString last = parts.isEmpty() ? QString() : parts.back();
+    const qsizetype dot = last.lastIndexOf(u'.');
+    const QString extension = dot >= 0 ? last.mid(dot + 1) : QString();
+    static const QSet<QString> extensions{QStringLiteral("aab"), QStringLiteral("apk"), QStringLiteral("ipa"),
+        QStringLiteral("xcarchive"), QStringLiteral("dsym"), QStringLiteral("hprof")};
+    if (dot >= 0 && extensions.contains(extension))
+        return true;
+    if (last == u"mapping.txt" || last == u"output-metadata.json")
+        return true;
+    static const QSet<QString> folders{QStringLiteral("build"), QStringLiteral("deriveddata"), QStringLiteral(".gradle"), QStringLiteral("xcuserdata")};
+    for (const QString &part : parts) {
+        if (folders.contains(part))
+            return true;
+    }
+    const QFileInfo info(QDir(folder).filePath(path));
+    return info.exists() && info.isFile() && info.size() > largestCommittedFile;
+}
+
+bool isKeyFile(const QString &path, const QString &folder)
+{
+    const QString name = path.section(u'/', -1).toLower();
+    static const QStringList keyExtensions{QStringLiteral(".p8"), QStringLiteral(".p12"), QStringLiteral(".pfx"), QStringLiteral(".jks"),
+        QStringLiteral(".keystore"), QStringLiteral(".mobileprovision")};
+    for (const QString &extension : keyExtensions) {
+        if (name.endsWith(extension))
+            return true;
+    }
+    if (name == u".env" || name.startsWith(u".env."))
+        return true;
+    if (name.endsWith(u".json")) {
+        // A Google service account's key file.
+        QFile file(QDir(folder).filePath(path));
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray head = file.read(256 * 1024);
+            if (head.contains("\"private_key\"") && head.contains("service_account"))
+                return true;
+        }
+    }
+    return false;
+}
+
+QCoro::Task<Snapshot> snapshot(QString folder, QString repoFullName)
+{
+    if (!LocalGit::gitExecutable())
+        throw Problem(QStringLiteral("Git isn't installed on this Mac"),
+            QStringLiteral("Releasing from your code folder uses git. Install git with your system's package manager, then press Release again."));
+    const LocalGit git(folder);
+    const auto attempt = [&git](QStringList arguments) -> QCoro::Task<std::optional<QString>> {
+        try {
+            const LocalGit::Result result = co_await git.attempt(std::move(arguments));
+            if (result.status != 0)
+                co_return std::nullopt;
+            co_return result.output;
+        } catch (const LocalGit::Missing &) {
+        } catch (const LocalGit::LaunchFailed &) {
+        } catch (const LocalGit::TimedOut &) {
+        }
+        co_return std::nullopt;
+    };
+
+    const std::optional<QString> top = co_await attempt({QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")});
+    if (!top || top->isEmpty())
+        throw Problem(QStringLiteral("This folder isn't a git repository"),
+            QStringLiteral("Choose the folder you commit from in GitHub Desktop or Xcode, the one that holds the .git folder."), Problem::Fix::chooseFolder);
+    const QString topFolder = resolved(*top);
+    if (topFolder != resolved(folder)) {
+        const QString name = QFileInfo(topFolder).fileName();
+        throw Problem(QStringLiteral("Choose the top folder of the repository"),
+            QStringLiteral("This is a folder inside ") + name + QStringLiteral(". Choose ") + name
+                + QStringLiteral(" itself, so the whole repository can be committed."),
+            Problem::Fix::chooseFolder);
+    }
+
+    const QString listing = (co_await attempt({QStringLiteral("remote"), QStringLiteral("-v")})).value_or(QString());
+    const std::optional<QString> remote = matchingRemote(listing, repoFullName);
+    if (!remote) {
+        const QStringList listed = lines(listing);
+        const std::optional<QString> url = listed.isEmpty() ? std::nullopt : secondField(listed.front());
+        throw Problem(QStringLiteral("This folder belongs to a different repository"),
+            url ? otherRepositoryDetail(*url, repoFullName)
+                : QStringLiteral("It has no GitHub remote, but this app releases from ") + repoFullName
+                    + QStringLiteral(". Choose the folder for ") + repoFullName + QStringLiteral("."),
+            Problem::Fix::chooseFolder);
+    }
+
+    const std::optional<QString> branch = co_await attempt({QStringLiteral("symbolic-ref"), QStringLiteral("--short"), QStringLiteral("-q"), QStringLiteral("HEAD")});
+    if (!branch || branch->isEmpty())
+        throw Problem(QStringLiteral("No branch is checked out"),
+            QStringLiteral("The folder is on a single commit rather than a branch. Switch to your branch in GitHub Desktop or Xcode, then press Release again."));
+
+    const std::optional<QString> gitFolder = co_await attempt({QStringLiteral("rev-parse"), QStringLiteral("--absolute-git-dir")});
+    const QDir gitDir(gitFolder && !gitFolder->isEmpty() ? *gitFolder : QDir(folder).filePath(QStringLiteral(".git")));
+    for (const char *name : {"MERGE_HEAD", "rebase-merge", "rebase-apply", "CHERRY_PICK_HEAD", "REVERT_HEAD"}) {
+        if (QFileInfo::exists(gitDir.filePath(QString::fromLatin1(name))))
+            throw Problem(QStringLiteral("A merge or rebase is still open"),
+                QStringLiteral("Finish or cancel it in GitHub Desktop or Xcode first. Releasing now would commit it half done."));
+    }
+
+    const std::optional<QString> conflicts = co_await attempt({QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("--diff-filter=U")});
+    if (conflicts && !conflicts->isEmpty())
+        throw Problem(QStringLiteral("Some files still have conflicts"),
+            QStringLiteral("Resolve them first: ") + lines(*conflicts).mid(0, 5).join(QStringLiteral(", ")));
+
+    Snapshot result;
+    result.branch = *branch;
+    result.remote = *remote;
+
+    // The NUL-separated form: paths come unquoted, and a rename names the new path alone.
+    std::optional<QString> status;
+    try {
+        const LocalGit::Result raw = co_await git.attemptUntrimmed(
+            {QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-z"), QStringLiteral("--untracked-files=all")});
+        if (raw.status == 0)
+            status = raw.output;
+    } catch (const LocalGit::Missing &) {
+    } catch (const LocalGit::LaunchFailed &) {
+    } catch (const LocalGit::TimedOut &) {
+    }
+    for (const StatusEntry &entry : statusEntries(status.value_or(QString()))) {
+        const bool untrackedKey = entry.code == u"??" && isKeyFile(entry.path, folder);
+        if (untrackedKey || isBuildOutput(entry.path, folder))
+            result.skipped << entry.path;
+        else
+            result.changes << entry.path;
+    }
+
+    result.tags = lines((co_await attempt({QStringLiteral("tag"), QStringLiteral("--sort=-creatordate")})).value_or(QString()));
+
+    QString main = (co_await attempt({QStringLiteral("symbolic-ref"), QStringLiteral("--short"),
+                        QStringLiteral("refs/remotes/") + *remote + QStringLiteral("/HEAD")}))
+                       .value_or(QString());
+    main.remove(*remote + u'/');
+    if (main.isEmpty()) {
+        for (const QString &name : {QStringLiteral("main"), QStringLiteral("master")}) {
+            // Starting git failing here is the caller's to hear about.
+            const LocalGit::Result remoteRef = co_await git.attempt(
+                {QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"), QStringLiteral("refs/remotes/") + *remote + u'/' + name});
+            const LocalGit::Result localRef = co_await git.attempt(
+                {QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"), QStringLiteral("refs/heads/") + name});
+            if (remoteRef.status == 0 || localRef.status == 0) {
+                main = name;
+                break;
+            }
+        }
+        if (main.isEmpty())
+            main = *branch;
+    }
+    result.mainBranch = main;
+    result.tagWorkflows = tagWorkflowNames(folder);
+    co_return result;
+}
+
+} // namespace LocalRelease
+
+QCoro::Task<std::optional<QString>> LocalGit::gitHubRepository(QString folder)
+{
+    const LocalGit git(std::move(folder));
+    Result result;
+    try {
+        result = co_await git.attempt({QStringLiteral("remote"), QStringLiteral("-v")});
+    } catch (const std::exception &) {
+        co_return std::nullopt;
+    }
+    if (result.status != 0)
+        co_return std::nullopt;
+    QStringList origin;
+    QStringList others;
+    for (const QString &line : result.output.split(u'\n', Qt::SkipEmptyParts))
+        (line.startsWith(u"origin") ? origin : others) << line;
+    for (const QString &line : origin + others) {
+        const QStringList words = LocalRelease::splitOnBlanks(line);
+        if (words.size() < 2)
+            continue;
+        if (const auto named = LocalRelease::parseGitHubRemote(words[1]))
+            co_return named->owner + u'/' + named->name;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<LocalGit::FolderState> LocalGit::folderRepository(QString folder)
+{
+    const LocalGit git(folder);
+    try {
+        const Result top = co_await git.attempt({QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")});
+        if (top.status != 0)
+            co_return FolderState{FolderState::Kind::notRepository, {}};
+    } catch (const std::exception &) {
+        co_return FolderState{FolderState::Kind::notRepository, {}};
+    }
+    if (const std::optional<QString> name = co_await gitHubRepository(folder))
+        co_return FolderState{FolderState::Kind::gitHub, *name};
+    Result listing;
+    try {
+        listing = co_await git.attempt({QStringLiteral("remote"), QStringLiteral("-v")});
+    } catch (const std::exception &) {
+        co_return FolderState{FolderState::Kind::noRemote, {}};
+    }
+    if (listing.status != 0)
+        co_return FolderState{FolderState::Kind::noRemote, {}};
+    const QStringList listed = listing.output.split(u'\n', Qt::SkipEmptyParts);
+    const std::optional<QString> url = listed.isEmpty() ? std::nullopt : LocalRelease::secondField(listed.front());
+    if (!url)
+        co_return FolderState{FolderState::Kind::noRemote, {}};
+    co_return FolderState{FolderState::Kind::otherRemote, withoutUserInfo(*url)};
+}
+
+QCoro::Task<void> LocalGit::addGitHubRemote(QString folder, QString repoFullName)
+{
+    const LocalGit git(std::move(folder));
+    co_await git.run({QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("origin"), LocalRelease::gitHubHTTPSAddress(repoFullName)});
+}
+
+QCoro::Task<void> LocalGit::remoteBranches(QString folder, QString repoFullName, std::optional<QString> token)
+{
+    const LocalGit git(std::move(folder), std::move(token));
+    co_await LocalRelease::remoteGit(git,
+        {QStringLiteral("ls-remote"), QStringLiteral("--heads"), LocalRelease::gitHubHTTPSAddress(repoFullName)}, QStringLiteral("main"));
+}

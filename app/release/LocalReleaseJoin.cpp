@@ -1,0 +1,230 @@
+// The commit identity, conflicts in the release's own files, and the joins with GitHub's branches.
+#include "app/release/LocalRelease.h"
+
+#include "app/core/CancelToken.h"
+#include "app/github/GitHubAppConfig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace LocalRelease {
+
+namespace {
+
+// Clean-up commands run to their end even when the release was cancelled.
+LocalGit uncancellable(const LocalGit &git)
+{
+    LocalGit copy = git;
+    copy.cancel = nullptr;
+    copy.outputLine = nullptr;
+    return copy;
+}
+
+QStringList plus(QStringList first, const QStringList &second)
+{
+    first += second;
+    return first;
+}
+
+} // namespace
+
+// Defined here, used by the release too.
+void writeReleaseFile(const QString &folder, const QString &path, const QString &contents);
+std::optional<QString> readReleaseFile(const QString &folder, const QString &path);
+
+std::optional<QString> readReleaseFile(const QString &folder, const QString &path)
+{
+    QFile file(QDir(folder).filePath(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(file.readAll());
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+void writeReleaseFile(const QString &folder, const QString &path, const QString &contents)
+{
+    // The release's files are ours, but a path must still stay inside the folder.
+    const QString cleaned = QDir::cleanPath(path);
+    if (cleaned.isEmpty() || QDir::isAbsolutePath(cleaned) || cleaned == u".." || cleaned.startsWith(u"../"))
+        throw BrevanoError(QStringLiteral("The release file %1 lies outside the code folder.").arg(path));
+    const QString target = QDir(folder).filePath(cleaned);
+    if (!QDir().mkpath(QFileInfo(target).path()))
+        throw BrevanoError(QStringLiteral("Couldn't create the folder for %1 in the code folder.").arg(cleaned));
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly))
+        throw BrevanoError(QStringLiteral("Couldn't write %1 in the code folder.").arg(cleaned), file.errorString());
+    file.write(contents.toUtf8());
+    if (!file.commit())
+        throw BrevanoError(QStringLiteral("Couldn't write %1 in the code folder.").arg(cleaned), file.errorString());
+}
+
+QCoro::Task<std::optional<QString>> storedGitHubLogin(const LocalGit &git)
+{
+    LocalGit::Result result;
+    try {
+        result = co_await git.attempt({QStringLiteral("credential"), QStringLiteral("fill")},
+            QStringLiteral("protocol=https\nhost=%1\n\n").arg(GitHubAppConfig::webBase().host()));
+    } catch (const Cancelled &) {
+        throw;
+    } catch (const std::exception &) {
+        co_return std::nullopt;
+    }
+    if (result.status != 0)
+        co_return std::nullopt;
+    // Only the user name is kept; the password in the same answer is dropped here.
+    for (const QString &line : result.output.split(u'\n', Qt::SkipEmptyParts)) {
+        if (!line.startsWith(u"username="))
+            continue;
+        const QString login = line.mid(9);
+        static const QSet<QString> tokenNames{QStringLiteral("x-access-token"), QStringLiteral("oauth2"),
+            QStringLiteral("personal access token"), QStringLiteral("token")};
+        if (login.isEmpty() || login.contains(u' ') || tokenNames.contains(login.toLower()))
+            co_return std::nullopt;
+        co_return login;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<QStringList> commitIdentity(const LocalGit &git, std::optional<Identity> fallback)
+{
+    const auto configured = [&git](QString key) -> QCoro::Task<QString> {
+        try {
+            const LocalGit::Result result = co_await git.attempt({QStringLiteral("config"), key});
+            co_return result.status == 0 ? result.output : QString();
+        } catch (const Cancelled &) {
+            throw;
+        } catch (const std::exception &) {
+            co_return QString();
+        }
+    };
+    const QString email = co_await configured(QStringLiteral("user.email"));
+    const QString name = co_await configured(QStringLiteral("user.name"));
+    if (!email.isEmpty() && !name.isEmpty())
+        co_return QStringList();
+    if (!fallback) {
+        const std::optional<QString> login = co_await storedGitHubLogin(git);
+        if (!login)
+            co_return QStringList();
+        fallback = Identity{*login, *login + u'@' + GitHubAppConfig::noReplyDomain()};
+    }
+    QStringList options;
+    if (name.isEmpty())
+        options << QStringLiteral("-c") << QStringLiteral("user.name=") + fallback->name;
+    if (email.isEmpty())
+        options << QStringLiteral("-c") << QStringLiteral("user.email=") + fallback->email;
+    co_return options;
+}
+
+QCoro::Task<bool> settleOwnConflicts(const LocalGit &git, QStringList identity, QList<ReleaseFile> files, QString folder)
+{
+    QStringList conflicted;
+    try {
+        const LocalGit::Result result = co_await git.attempt({QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("--diff-filter=U")});
+        if (result.status == 0)
+            conflicted = result.output.split(u'\n', Qt::SkipEmptyParts);
+    } catch (const Cancelled &) {
+        throw;
+    } catch (const std::exception &) {
+    }
+    QHash<QString, QString> contents;
+    for (const ReleaseFile &file : std::as_const(files)) {
+        if (!contents.contains(file.path))
+            contents.insert(file.path, file.contents);
+    }
+    if (conflicted.isEmpty() || contents.isEmpty())
+        co_return false;
+    for (const QString &path : std::as_const(conflicted)) {
+        if (!contents.contains(path))
+            co_return false;
+    }
+    for (const QString &path : std::as_const(conflicted)) {
+        writeReleaseFile(folder, path, contents.value(path));
+        co_await git.run({QStringLiteral("add"), QStringLiteral("--"), path});
+    }
+    const LocalGit::Result commit = co_await git.attempt(plus(identity, {QStringLiteral("commit"), QStringLiteral("--no-edit")}));
+    co_return commit.status == 0;
+}
+
+QCoro::Task<void> joinRemoteBranch(const LocalGit &git, QStringList identity, QString branch, QString ref, QList<ReleaseFile> files)
+{
+    const LocalGit::Result exists = co_await git.attempt({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"), ref});
+    if (exists.status != 0)
+        co_return;
+    const LocalGit::Result contained = co_await git.attempt({QStringLiteral("merge-base"), QStringLiteral("--is-ancestor"), ref, QStringLiteral("HEAD")});
+    if (contained.status == 0)
+        co_return;
+    const LocalGit::Result merge = co_await git.attempt(plus(identity, {QStringLiteral("merge"), QStringLiteral("--no-edit"), ref}));
+    if (merge.status == 0)
+        co_return;
+    if (co_await settleOwnConflicts(git, identity, files, git.folder))
+        co_return;
+    try {
+        co_await uncancellable(git).attempt({QStringLiteral("merge"), QStringLiteral("--abort")});
+    } catch (const std::exception &) {
+    }
+    throw Problem(branch + QStringLiteral(" on GitHub has changes this Mac doesn't"),
+        QStringLiteral("They touch the same lines as yours. Pull ") + branch
+            + QStringLiteral(" in GitHub Desktop or Xcode, settle the conflicts, then press Release again."),
+        Problem::Fix::none, merge.output);
+}
+
+QCoro::Task<void> joinMainBranch(const LocalGit &git, QStringList identity, QString branch, QString main, QString ref,
+    bool keepMine, Progress progress)
+{
+    const LocalGit::Result exists = co_await git.attempt({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"), ref});
+    if (exists.status != 0)
+        co_return;
+    const LocalGit::Result contained = co_await git.attempt({QStringLiteral("merge-base"), QStringLiteral("--is-ancestor"), ref, QStringLiteral("HEAD")});
+    if (contained.status == 0)
+        co_return;
+    const QString mainTree = co_await git.run({QStringLiteral("rev-parse"), ref + QStringLiteral("^{tree}")});
+    const QString ownTrees = co_await git.run({QStringLiteral("log"), QStringLiteral("--format=%T"), QStringLiteral("HEAD"), u'^' + ref});
+    if (ownTrees.split(u'\n', Qt::SkipEmptyParts).contains(mainTree)) {
+        if (progress)
+            progress(main + QStringLiteral(" already has your earlier work, joining them"));
+        co_await runGit(git, plus(identity, {QStringLiteral("merge"), QStringLiteral("-s"), QStringLiteral("ours"), QStringLiteral("--no-edit"), ref}));
+        co_return;
+    }
+    if (!keepMine)
+        co_return;
+    if (progress)
+        progress(QStringLiteral("Bringing ") + main + QStringLiteral(" into ") + branch + QStringLiteral(", keeping your version where both changed"));
+    const LocalGit::Result merge = co_await git.attempt(
+        plus(identity, {QStringLiteral("merge"), QStringLiteral("--no-edit"), QStringLiteral("-X"), QStringLiteral("ours"), ref}));
+    if (merge.status == 0)
+        co_return;
+    QStringList conflicted;
+    try {
+        const LocalGit::Result result = co_await git.attempt({QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("--diff-filter=U")});
+        if (result.status == 0)
+            conflicted = result.output.split(u'\n', Qt::SkipEmptyParts);
+    } catch (const Cancelled &) {
+        throw;
+    } catch (const std::exception &) {
+    }
+    for (const QString &path : std::as_const(conflicted)) {
+        const LocalGit::Result ours = co_await git.attempt({QStringLiteral("checkout"), QStringLiteral("--ours"), QStringLiteral("--"), path});
+        if (ours.status == 0)
+            co_await runGit(git, {QStringLiteral("add"), QStringLiteral("--"), path});
+        else
+            co_await runGit(git, {QStringLiteral("rm"), QStringLiteral("-q"), QStringLiteral("--"), path});
+    }
+    const LocalGit::Result commit = co_await git.attempt(plus(identity, {QStringLiteral("commit"), QStringLiteral("--no-edit")}));
+    if (commit.status == 0)
+        co_return;
+    try {
+        co_await uncancellable(git).attempt({QStringLiteral("merge"), QStringLiteral("--abort")});
+    } catch (const std::exception &) {
+    }
+    throw Problem(main + QStringLiteral(" couldn't be joined into ") + branch,
+        QStringLiteral("Git stopped while keeping your version: ") + lastCharacters(commit.output, 300) + QStringLiteral(" Nothing has been sent yet."),
+        Problem::Fix::none, commit.output);
+}
+
+} // namespace LocalRelease

@@ -1,0 +1,236 @@
+// GitHub remote URLs, the git steps that talk to GitHub and the problems their failures become.
+#include "app/release/LocalRelease.h"
+
+#include "app/github/GitHubAppConfig.h"
+
+#include <QRegularExpression>
+#include <QTextBoundaryFinder>
+
+namespace LocalRelease {
+
+namespace {
+
+QString webHost()
+{
+    return GitHubAppConfig::webBase().host().toLower();
+}
+
+} // namespace
+
+QString lastCharacters(const QString &text, int count)
+{
+    if (count <= 0)
+        return {};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.toEnd();
+    int seen = 0;
+    qsizetype position = text.size();
+    while (seen < count) {
+        const qsizetype previous = finder.toPreviousBoundary();
+        if (previous < 0)
+            return text;
+        position = previous;
+        ++seen;
+    }
+    return text.mid(position);
+}
+
+QStringList fileNames(const QStringList &paths)
+{
+    QStringList names;
+    for (const QString &path : paths) {
+        const qsizetype slash = path.lastIndexOf(u'/');
+        names << (slash >= 0 ? path.mid(slash + 1) : path);
+    }
+    return names;
+}
+
+QStringList splitOnBlanks(const QString &text, int maxSplits, bool dropEmpty)
+{
+    QStringList pieces;
+    QString current;
+    int splits = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if ((c == u' ' || c == u'\t') && (maxSplits < 0 || splits < maxSplits)) {
+            if (!(dropEmpty && current.isEmpty())) {
+                pieces << current;
+                ++splits;
+            }
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    if (!(dropEmpty && current.isEmpty()))
+        pieces << current;
+    return pieces;
+}
+
+std::optional<QString> secondField(const QString &line)
+{
+    const QStringList words = splitOnBlanks(line);
+    if (words.size() < 2)
+        return std::nullopt;
+    return words[1];
+}
+
+QString otherRepositoryDetail(const QString &remoteURL, const QString &repoFullName)
+{
+    return QStringLiteral("It pushes to ") + LocalGit::withoutUserInfo(remoteURL) + QStringLiteral(", but this app releases from ")
+        + repoFullName + QStringLiteral(". Choose the folder for ") + repoFullName + QStringLiteral(".");
+}
+
+QString gitHubHTTPSAddress(const QString &repoFullName)
+{
+    return GitHubAppConfig::webBase().toString() + repoFullName + QStringLiteral(".git");
+}
+
+std::optional<RepositoryName> parseGitHubRemote(const QString &url)
+{
+    const QString host = webHost();
+    QString text = url.trimmed();
+    const QString atHost = u'@' + host + u'/';
+    const qsizetype at = text.indexOf(atHost);
+    if (at >= 0 && text.startsWith(u"https://"))
+        text = QStringLiteral("https://") + host + u'/' + text.mid(at + atHost.size());
+    const QString lower = text.toLower();
+    const QString beginnings[] = {
+        QStringLiteral("https://") + host + u'/',
+        QStringLiteral("http://") + host + u'/',
+        QStringLiteral("ssh://git@") + host + u'/',
+        QStringLiteral("git@") + host + u':',
+        QStringLiteral("git://") + host + u'/',
+    };
+    for (const QString &beginning : beginnings) {
+        if (!lower.startsWith(beginning))
+            continue;
+        QString rest = text.mid(beginning.size());
+        if (rest.endsWith(u'/'))
+            rest.chop(1);
+        if (rest.endsWith(u".git"))
+            rest.chop(4);
+        const QStringList pieces = rest.split(u'/', Qt::SkipEmptyParts);
+        if (pieces.size() != 2)
+            return std::nullopt;
+        return RepositoryName{pieces[0], pieces[1]};
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> matchingRemote(const QString &remoteListing, const QString &repoFullName)
+{
+    const QStringList lines = remoteListing.split(u'\n', Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        const QStringList words = splitOnBlanks(line);
+        if (words.size() < 2)
+            continue;
+        const std::optional<RepositoryName> named = parseGitHubRemote(words[1]);
+        if (named && QString::compare(named->owner + u'/' + named->name, repoFullName, Qt::CaseInsensitive) == 0)
+            return words[0];
+    }
+    return std::nullopt;
+}
+
+Problem remoteProblem(const QStringList &arguments, const QString &output, const QString &branch)
+{
+    const QString text = output.toLower();
+    const auto has = [&text](const char *word) { return text.contains(QLatin1String(word)); };
+    if (has("gh006") || has("protected branch"))
+        return Problem(branch + QStringLiteral(" is protected on GitHub"),
+            QStringLiteral("GitHub only accepts changes to ") + branch
+                + QStringLiteral(" through a pull request. Allow direct pushes in the repository's branch rules, or merge on GitHub and release from there."),
+            Problem::Fix::none, output);
+    if (has("workflow") && (has("scope") || has("refusing to allow")))
+        return Problem(QStringLiteral("Your GitHub sign in can't change workflows"),
+            QStringLiteral("The release commit includes the release workflow, and this GitHub connection isn't allowed to change workflow files. "
+                           "Disconnect GitHub in Settings and connect again, allowing workflow access."),
+            Problem::Fix::none, output);
+    if (has("non-fast-forward") || has("fetch first") || has("rejected"))
+        return Problem(QStringLiteral("GitHub moved on while releasing"),
+            QStringLiteral("Someone pushed to ") + branch + QStringLiteral(" a moment ago. Press Release again to include their changes."),
+            Problem::Fix::none, output);
+    if (has("could not resolve host") || (has("unable to access") && has("resolve")))
+        return Problem(QStringLiteral("GitHub can't be reached"), QStringLiteral("Check the internet connection and press Release again."),
+            Problem::Fix::none, output);
+    if (has("could not read username") || has("terminal prompts disabled"))
+        return Problem(QStringLiteral("This Mac has no GitHub login for git"),
+            QStringLiteral("Git on this Mac has never been given a GitHub login, so it can't push. Connect GitHub once and the app pushes with that."),
+            Problem::Fix::connectGitHub, output);
+    if (has("authentication failed") || has("403") || has("permission to"))
+        return Problem(QStringLiteral("GitHub refused the push"),
+            QStringLiteral("The connected GitHub account can't push to this repository. Connect an account with write access in Settings."),
+            Problem::Fix::none, output);
+    return Problem(QStringLiteral("Git couldn't reach GitHub"),
+        QStringLiteral("git ") + arguments.value(0) + QStringLiteral(" stopped: ") + lastCharacters(output, 400), Problem::Fix::none, output);
+}
+
+QCoro::Task<QString> remoteGit(const LocalGit &git, QStringList arguments, QString branch)
+{
+    const LocalGit::Result result = co_await git.attempt(arguments);
+    if (result.status != 0)
+        throw remoteProblem(arguments, result.output, branch);
+    co_return result.output;
+}
+
+QCoro::Task<QString> runGit(const LocalGit &git, QStringList arguments)
+{
+    const LocalGit::Result result = co_await git.attempt(arguments);
+    if (result.status != 0)
+        throw Problem(QStringLiteral("Git couldn't finish the release"),
+            QStringLiteral("git ") + arguments.value(0) + QStringLiteral(" stopped: ") + lastCharacters(result.output, 400),
+            Problem::Fix::none, result.output);
+    co_return result.output;
+}
+
+QHash<QString, QString> parseRemoteTags(const QString &lsRemoteOutput)
+{
+    QHash<QString, QString> tags;
+    const QStringList lines = lsRemoteOutput.split(u'\n', Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        const QStringList pieces = line.split(u'\t', Qt::SkipEmptyParts);
+        if (pieces.size() != 2)
+            continue;
+        QString name = pieces[1].mid(10);
+        if (name.endsWith(u"^{}")) {
+            name.chop(3);
+            tags.insert(name, pieces[0]);
+        } else if (!tags.contains(name)) {
+            tags.insert(name, pieces[0]);
+        }
+    }
+    return tags;
+}
+
+QCoro::Task<QHash<QString, QString>> remoteTags(const LocalGit &git, QString remoteURL, QString branch)
+{
+    const QString output = co_await remoteGit(git, {QStringLiteral("ls-remote"), QStringLiteral("--tags"), remoteURL}, branch);
+    co_return parseRemoteTags(output);
+}
+
+std::optional<Problem> unsafeVersion(const QString &version)
+{
+    const QString trimmed = version.trimmed();
+    bool bad = trimmed.isEmpty() || trimmed.startsWith(u'-');
+    for (const QChar c : trimmed) {
+        if (c == u'"' || c == u'\'' || c == u'\\' || c == u'$' || c == u';' || c == u'`' || c.isSpace() || c.category() == QChar::Other_Control)
+            bad = true;
+    }
+    if (!bad)
+        return std::nullopt;
+    return Problem(QStringLiteral("This version can't be released"),
+        QStringLiteral("The version \u201c") + trimmed
+            + QStringLiteral("\u201d holds characters that tags and project files can't take: quotes, backslashes, $, ;, blanks or a leading dash. "
+                             "Use digits and dots, like 1.4.0."));
+}
+
+std::optional<Problem> unsafeBuild(const QString &build)
+{
+    static const QRegularExpression digitsAndDots(QStringLiteral("^[0-9]+(\\.[0-9]+)*$"));
+    if (digitsAndDots.match(build.trimmed()).hasMatch())
+        return std::nullopt;
+    return Problem(QStringLiteral("This build number can't be released"),
+        QStringLiteral("The build number \u201c") + build.trimmed() + QStringLiteral("\u201d must be digits and dots, like 42 or 1.0.3."));
+}
+
+} // namespace LocalRelease

@@ -1,0 +1,340 @@
+// The release from a code folder: check, commit, join, push, tag; from the merge on, a failure
+// puts the folder back on its branch before the error reaches the caller.
+#include "app/release/LocalRelease.h"
+
+#include "app/core/CancelToken.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <exception>
+
+namespace LocalRelease {
+
+void writeReleaseFile(const QString &folder, const QString &path, const QString &contents);
+std::optional<QString> readReleaseFile(const QString &folder, const QString &path);
+
+namespace {
+
+QStringList plus(QStringList first, const QStringList &second)
+{
+    first += second;
+    return first;
+}
+
+QStringList nulSeparated(const QString &output)
+{
+    return output.split(QChar(u'\0'), Qt::SkipEmptyParts);
+}
+
+// Runs a command whose failure the release tolerates; only a cancel gets through.
+QCoro::Task<std::optional<LocalGit::Result>> tolerated(const LocalGit &git, QStringList arguments)
+{
+    try {
+        co_return co_await git.attempt(std::move(arguments));
+    } catch (const Cancelled &) {
+        throw;
+    } catch (const std::exception &) {
+        co_return std::nullopt;
+    }
+}
+
+// A command whose result is ignored: git's own refusal is not an error here.
+QCoro::Task<void> ignoring(const LocalGit &git, QStringList arguments)
+{
+    try {
+        co_await git.run(std::move(arguments));
+    } catch (const LocalGit::Failure &) {
+    }
+}
+
+QString leftOutLine(const QStringList &paths, const QString &kind)
+{
+    return QStringLiteral("Leaving out %1 %2: %3").arg(paths.size()).arg(kind, fileNames(paths.mid(0, 3)).join(QStringLiteral(", ")));
+}
+
+} // namespace
+
+QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress, Progress gitOutput)
+{
+    const auto say = [&progress](const QString &line) {
+        if (progress)
+            progress(line);
+    };
+    // Versions and builds become tags, Gradle strings and project settings: refuse what would
+    // break them before anything is written.
+    for (const PlatformVersion &entry : std::as_const(plan.versions)) {
+        if (std::optional<Problem> problem = unsafeVersion(entry.version))
+            throw *problem;
+    }
+    for (auto it = plan.builds.cbegin(); it != plan.builds.cend(); ++it) {
+        if (it.value().trimmed().isEmpty())
+            continue;
+        if (std::optional<Problem> problem = unsafeBuild(it.value()))
+            throw *problem;
+    }
+
+    const Snapshot folder = co_await snapshot(plan.folder, plan.repoFullName);
+    LocalGit git(plan.folder, plan.token);
+    git.cancel = plan.cancel;
+    LocalGit talking = git; // the fetch and the pushes show git's own lines
+    talking.outputLine = gitOutput;
+    LocalGit restore = git; // putting the folder back runs even after a cancel
+    restore.cancel = nullptr;
+
+    const QString remoteURL = plan.pushURL.value_or(gitHubHTTPSAddress(plan.repoFullName));
+    const QString &main = plan.mainBranch;
+    const QString &branch = folder.branch;
+    const QString &remote = folder.remote;
+    const QString remoteMain = remote + u'/' + main;
+
+    const QStringList identity = co_await commitIdentity(git, plan.identity);
+
+    say(QStringLiteral("Fetching from GitHub"));
+    co_await remoteGit(talking,
+        {QStringLiteral("fetch"), QStringLiteral("--no-tags"), remoteURL, QStringLiteral("+refs/heads/*:refs/remotes/") + remote + QStringLiteral("/*")},
+        main);
+
+    // Known tags: the folder's newest first, then GitHub's others.
+    QStringList known;
+    if (const auto local = co_await tolerated(git, {QStringLiteral("tag"), QStringLiteral("--sort=-creatordate")}); local && local->status == 0)
+        known = local->output.split(u'\n', Qt::SkipEmptyParts);
+    const QHash<QString, QString> gitHubTags = co_await remoteTags(talking, remoteURL, main);
+    QStringList onlyOnGitHub;
+    for (auto it = gitHubTags.cbegin(); it != gitHubTags.cend(); ++it) {
+        if (!known.contains(it.key()))
+            onlyOnGitHub << it.key();
+    }
+    std::sort(onlyOnGitHub.begin(), onlyOnGitHub.end(), std::greater<>());
+    known += onlyOnGitHub;
+
+    QMap<ReleasePlatform, QString> tags;
+    for (const PlatformVersion &entry : std::as_const(plan.versions)) {
+        if (plan.tagPatterns.isEmpty()) {
+            tags.insert(entry.platform, tagLikeExisting(entry.version, entry.platform, known));
+        } else {
+            const std::optional<QString> build = plan.builds.contains(entry.platform) ? std::optional(plan.builds.value(entry.platform)) : std::nullopt;
+            tags.insert(entry.platform, releaseTag(entry.version, build, entry.platform, plan.tagPatterns, known));
+        }
+    }
+    QStringList tagList = tags.values();
+    std::sort(tagList.begin(), tagList.end());
+    tagList.erase(std::unique(tagList.begin(), tagList.end()), tagList.end());
+
+    for (const QString &tag : std::as_const(tagList)) {
+        const LocalGit::Result check = co_await git.attempt({QStringLiteral("check-ref-format"), QStringLiteral("refs/tags/") + tag});
+        if (check.status != 0)
+            throw Problem(tag + QStringLiteral(" can't be a tag name"),
+                QStringLiteral("Git doesn't accept it as a tag name. Change the version on this release and press Release again. Nothing was committed or pushed."));
+    }
+
+    // Already released? Tags the user chose to release again are exempt.
+    QMap<QString, QString> existing;
+    for (const QString &tag : std::as_const(tagList)) {
+        if (plan.retagging.contains(tag))
+            continue;
+        const auto local = co_await tolerated(git,
+            {QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"), QStringLiteral("refs/tags/") + tag + QStringLiteral("^{commit}")});
+        if (local && local->status == 0)
+            existing.insert(tag, local->output);
+        else if (gitHubTags.contains(tag))
+            existing.insert(tag, gitHubTags.value(tag));
+    }
+    if (!existing.isEmpty()) {
+        bool filesInPlace = true;
+        for (const ReleaseFile &file : std::as_const(plan.files)) {
+            if (readReleaseFile(plan.folder, file.path) != file.contents)
+                filesInPlace = false;
+        }
+        std::optional<QString> remoteMainCommit;
+        if (const auto resolvedMain = co_await tolerated(git, {QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"), remoteMain});
+            resolvedMain && resolvedMain->status == 0)
+            remoteMainCommit = resolvedMain->output;
+        const LocalGit::Result onGitHub = co_await git.attempt({QStringLiteral("merge-base"), QStringLiteral("--is-ancestor"), QStringLiteral("HEAD"), remoteMain});
+        bool startedAgain = folder.changes.isEmpty() && filesInPlace && onGitHub.status == 0 && remoteMainCommit;
+        for (auto it = existing.cbegin(); startedAgain && it != existing.cend(); ++it) {
+            if (it.value() != *remoteMainCommit)
+                startedAgain = false;
+        }
+        if (!startedAgain)
+            throw Problem(existing.firstKey() + QStringLiteral(" has already been released"),
+                QStringLiteral("That tag is on an earlier commit. Change the version on this release and press Release again. Nothing was committed or pushed."));
+    }
+
+    for (const ReleaseFile &file : std::as_const(plan.files)) {
+        if (readReleaseFile(plan.folder, file.path) == file.contents)
+            continue;
+        writeReleaseFile(plan.folder, file.path, file.contents);
+    }
+
+    // Stage everything, then take build output and new key files back out of the commit.
+    co_await runGit(git, {QStringLiteral("add"), QStringLiteral("-A")});
+    QStringList staged;
+    if (const auto listed = co_await tolerated(git, {QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only"), QStringLiteral("-z")});
+        listed && listed->status == 0)
+        staged = nulSeparated(listed->output);
+    QStringList added;
+    if (const auto listed = co_await tolerated(git,
+            {QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only"), QStringLiteral("-z"), QStringLiteral("--diff-filter=A")});
+        listed && listed->status == 0)
+        added = nulSeparated(listed->output);
+    QStringList buildFiles;
+    QStringList keyFiles;
+    for (const QString &path : std::as_const(staged)) {
+        if (isBuildOutput(path, plan.folder))
+            buildFiles << path;
+        else if (added.contains(path) && isKeyFile(path, plan.folder))
+            keyFiles << path;
+    }
+    const QStringList leftOut = buildFiles + keyFiles;
+    if (!leftOut.isEmpty()) {
+        const LocalGit::Result hasHead = co_await git.attempt({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"), QStringLiteral("HEAD")});
+        if (hasHead.status == 0)
+            co_await runGit(git, plus({QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("HEAD"), QStringLiteral("--")}, leftOut));
+        else
+            co_await runGit(git, plus({QStringLiteral("rm"), QStringLiteral("-q"), QStringLiteral("--cached"), QStringLiteral("--")}, leftOut));
+        if (!buildFiles.isEmpty())
+            say(leftOutLine(buildFiles, QStringLiteral("build files")));
+        if (!keyFiles.isEmpty())
+            say(leftOutLine(keyFiles, QStringLiteral("key files")));
+    }
+
+    const LocalGit::Result nothingStaged = co_await git.attempt({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--quiet")});
+    if (nothingStaged.status != 0) {
+        say(QStringLiteral("Committing your changes on ") + branch);
+        const LocalGit::Result commit = co_await git.attempt(plus(identity, {QStringLiteral("commit"), QStringLiteral("-m"), commitMessage(plan.versions)}));
+        if (commit.status != 0) {
+            const QString lower = commit.output.toLower();
+            if (lower.contains(u"tell me who you are") || lower.contains(u"author identity unknown"))
+                throw Problem(QStringLiteral("Git doesn't know who is committing"),
+                    QStringLiteral("Give this repository a name and email once: in GitHub Desktop open Repository, then Repository Settings, then Git Config, "
+                                   "and choose the option for this repository. Then press Release again."),
+                    Problem::Fix::none, commit.output);
+            throw Problem(QStringLiteral("The commit didn't go through"),
+                QStringLiteral("Git stopped before committing, usually because a commit hook in this repository failed. What it said: ")
+                    + lastCharacters(commit.output, 400),
+                Problem::Fix::none, commit.output);
+        }
+    }
+
+    co_await joinRemoteBranch(git, identity, branch, remote + u'/' + branch, plan.files);
+
+    // From here on: join GitHub's main branch, merge, push, tag.
+    const bool onMain = branch == main;
+    bool switched = false;
+    std::optional<QString> before;
+
+    // Puts the folder back on the work branch, and the main branch where it was when its new
+    // commits never reached GitHub. The work branch is checked out first and the main branch is
+    // then moved by reference alone, so changes the release left out of its commit survive.
+    const auto undo = [&]() -> QCoro::Task<void> {
+        const LocalGit &quiet = restore;
+        bool moveMainBack = false;
+        if (before) {
+            try {
+                co_await quiet.attempt({QStringLiteral("merge"), QStringLiteral("--abort")});
+            } catch (const LocalGit::Missing &) {
+            } catch (const LocalGit::LaunchFailed &) {
+            }
+            const LocalGit::Result reached = co_await quiet.attempt({QStringLiteral("merge-base"), QStringLiteral("--is-ancestor"), QStringLiteral("HEAD"), remoteMain});
+            moveMainBack = reached.status != 0;
+        }
+        const LocalGit::Result back = co_await quiet.attempt({QStringLiteral("checkout"), branch});
+        if (moveMainBack) {
+            if (back.status == 0)
+                co_await ignoring(quiet, {QStringLiteral("update-ref"), QStringLiteral("refs/heads/") + main, *before});
+            else
+                co_await ignoring(quiet, {QStringLiteral("reset"), QStringLiteral("--keep"), *before});
+        }
+    };
+
+    std::exception_ptr failure;
+    if (!onMain) {
+        co_await joinMainBranch(git, identity, branch, main, remoteMain, plan.preferMine, progress);
+        say(QStringLiteral("Merging ") + branch + QStringLiteral(" into ") + main);
+        const LocalGit::Result localMain = co_await git.attempt(
+            {QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"), QStringLiteral("refs/heads/") + main});
+        if (localMain.status == 0)
+            co_await runGit(git, {QStringLiteral("checkout"), main});
+        else
+            co_await runGit(git, {QStringLiteral("checkout"), QStringLiteral("-b"), main, remoteMain});
+        try {
+            before = co_await git.run({QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            co_await undo();
+            std::rethrow_exception(failure);
+        }
+        try {
+            co_await joinRemoteBranch(git, identity, main, remoteMain, plan.files);
+            const LocalGit::Result merge = co_await git.attempt(plus(identity, {QStringLiteral("merge"), QStringLiteral("--no-edit"), branch}));
+            if (merge.status != 0 && !co_await settleOwnConflicts(git, identity, plan.files, plan.folder)) {
+                QStringList names;
+                try {
+                    names = fileNames(
+                        (co_await restore.run({QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("--diff-filter=U")})).split(u'\n', Qt::SkipEmptyParts));
+                } catch (const LocalGit::Failure &) {
+                }
+                co_await ignoring(restore, {QStringLiteral("merge"), QStringLiteral("--abort")});
+                throw Problem(main + QStringLiteral(" and ") + branch + QStringLiteral(" both changed the same lines"),
+                    QString::number(names.size()) + QStringLiteral(" files were changed in both places, like ") + names.mid(0, 3).join(QStringLiteral(", "))
+                        + QStringLiteral(". Use my version keeps what's on this Mac where the two differ, adds everything else that's new on ") + main
+                        + QStringLiteral(", and releases. Nothing has been sent yet."),
+                    Problem::Fix::keepMine, merge.output);
+            }
+            say(QStringLiteral("Pushing ") + branch);
+            co_await remoteGit(talking,
+                {QStringLiteral("push"), remoteURL, QStringLiteral("refs/heads/") + branch + QStringLiteral(":refs/heads/") + branch}, branch);
+            co_await ignoring(restore, {QStringLiteral("update-ref"), QStringLiteral("refs/remotes/") + remote + u'/' + branch, QStringLiteral("refs/heads/") + branch});
+            switched = true;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            co_await undo();
+            std::rethrow_exception(failure);
+        }
+    }
+
+    try {
+        say(QStringLiteral("Pushing ") + main);
+        co_await remoteGit(talking, {QStringLiteral("push"), remoteURL, QStringLiteral("refs/heads/") + main + QStringLiteral(":refs/heads/") + main}, main);
+        co_await ignoring(restore, {QStringLiteral("update-ref"), QStringLiteral("refs/remotes/") + remoteMain, QStringLiteral("refs/heads/") + main});
+        const QString head = co_await git.run({QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
+        for (const QString &tag : std::as_const(tagList)) {
+            if (existing.contains(tag)) {
+                if (existing.value(tag) != head)
+                    throw Problem(tag + QStringLiteral(" has already been released"),
+                        QStringLiteral("That tag is on an earlier commit. Change the version on this release and press Release again."));
+            } else {
+                say(QStringLiteral("Tagging ") + tag);
+                if (plan.retagging.contains(tag))
+                    co_await ignoring(git, {QStringLiteral("tag"), QStringLiteral("-d"), tag});
+                co_await runGit(git, plus(identity, {QStringLiteral("tag"), QStringLiteral("-a"), tag, QStringLiteral("-m"), QStringLiteral("Release ") + tag}));
+            }
+            bool push = !gitHubTags.contains(tag);
+            if (plan.retagging.contains(tag) && gitHubTags.contains(tag)) {
+                co_await remoteGit(talking, {QStringLiteral("push"), remoteURL, QStringLiteral(":refs/tags/") + tag}, main);
+                push = true;
+            }
+            if (push) {
+                say(QStringLiteral("Pushing ") + tag);
+                co_await remoteGit(talking, {QStringLiteral("push"), remoteURL, QStringLiteral("refs/tags/") + tag + QStringLiteral(":refs/tags/") + tag}, main);
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (switched)
+            co_await undo();
+        std::rethrow_exception(failure);
+    }
+    if (switched)
+        co_await ignoring(restore, {QStringLiteral("checkout"), branch});
+    co_return tags;
+}
+
+} // namespace LocalRelease

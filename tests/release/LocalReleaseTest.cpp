@@ -1,0 +1,341 @@
+#include "app/release/LocalRelease.h"
+#include "tests/release/GitFixture.h"
+#include "tests/support/RunTask.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace LocalRelease;
+using releasetest::GitFixture;
+using testsupport::errorOf;
+using testsupport::runTask;
+
+namespace {
+
+const QString workflowPath = QStringLiteral(".github/workflows/release-ios.yml");
+
+Plan planFor(const GitFixture &fixture, const QString &version = QStringLiteral("1.0.0"))
+{
+    Plan plan;
+    plan.folder = fixture.work();
+    plan.repoFullName = fixture.repoFullName();
+    plan.mainBranch = QStringLiteral("main");
+    plan.versions = {{ReleasePlatform::ios, version}};
+    plan.files = {{workflowPath, QStringLiteral("name: Release iOS\non:\n  push:\n    tags: ['v*']\n")}};
+    return plan;
+}
+
+struct Outcome {
+    QMap<ReleasePlatform, QString> tags;
+    QStringList progress;
+};
+
+Outcome releaseOf(const Plan &plan)
+{
+    Outcome outcome;
+    outcome.tags = runTask(release(plan, [&outcome](const QString &line) { outcome.progress << line; }));
+    return outcome;
+}
+
+Problem problemOf(const Plan &plan, QStringList *progress = nullptr)
+{
+    QStringList lines;
+    Problem problem = errorOf<Problem>(release(plan, [&lines](const QString &line) { lines << line; }));
+    if (progress)
+        *progress = lines;
+    return problem;
+}
+
+QString bareRef(const GitFixture &fixture, const QString &ref)
+{
+    return fixture.git({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"), ref}, fixture.bare(), true);
+}
+
+// A pre-receive hook that refuses pushes to one ref with the text git shows.
+void refuseRef(const GitFixture &fixture, const QString &ref, const QString &message)
+{
+    const QString hook = QDir(fixture.bare()).filePath(QStringLiteral("hooks/pre-receive"));
+    QFile file(hook);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QStringLiteral("#!/bin/sh\nwhile read old new ref; do\n  if [ \"$ref\" = \"%1\" ]; then echo '%2' >&2; exit 1; fi\ndone\nexit 0\n")
+                   .arg(ref, message)
+                   .toUtf8());
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+} // namespace
+
+TEST(LocalReleaseMainRoad, CommitsWithoutBuildOutputOrKeysPushesAndTags)
+{
+    GitFixture fixture;
+    fixture.write(QStringLiteral("Sources/App.swift"), "print(1)\n");
+    fixture.write(QStringLiteral("app/build/outputs/app-release.aab"), "binary");
+    fixture.write(QStringLiteral("AuthKey_ABC.p8"), "-----BEGIN PRIVATE KEY-----");
+    fixture.write(QStringLiteral(".env"), "TOKEN=1");
+    fixture.write(QStringLiteral("play.json"), "{\"type\": \"service_account\", \"private_key\": \"x\"}");
+    fixture.write(QStringLiteral("Caf\u00e9.txt"), "accent");
+
+    const Outcome outcome = releaseOf(planFor(fixture));
+    EXPECT_EQ(outcome.tags, (QMap<ReleasePlatform, QString>{{ReleasePlatform::ios, QStringLiteral("v1.0.0")}}));
+    EXPECT_EQ(outcome.progress, (QStringList{
+        QStringLiteral("Fetching from GitHub"),
+        QStringLiteral("Leaving out 1 build files: app-release.aab"),
+        QStringLiteral("Leaving out 3 key files: .env, AuthKey_ABC.p8, play.json"),
+        QStringLiteral("Committing your changes on main"),
+        QStringLiteral("Pushing main"),
+        QStringLiteral("Tagging v1.0.0"),
+        QStringLiteral("Pushing v1.0.0"),
+    }));
+
+    const QString head = fixture.head();
+    EXPECT_EQ(bareRef(fixture, QStringLiteral("refs/heads/main")), head);
+    EXPECT_EQ(bareRef(fixture, QStringLiteral("refs/tags/v1.0.0^{commit}")), head);
+    EXPECT_EQ(fixture.git({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%s")}), u"Release 1.0.0");
+    const QString committed = fixture.git({QStringLiteral("-c"), QStringLiteral("core.quotePath=false"), QStringLiteral("ls-tree"), QStringLiteral("-r"), QStringLiteral("--name-only"), QStringLiteral("HEAD")});
+    EXPECT_TRUE(committed.contains(workflowPath));
+    EXPECT_TRUE(committed.contains(QStringLiteral("Sources/App.swift")));
+    EXPECT_TRUE(committed.contains(QStringLiteral("Caf\u00e9.txt"))) << committed.toStdString();
+    for (const char *leftOut : {"app-release.aab", "AuthKey_ABC.p8", ".env", "play.json"})
+        EXPECT_FALSE(committed.contains(QString::fromUtf8(leftOut))) << leftOut;
+    // Left out of the commit, still in the folder.
+    EXPECT_EQ(fixture.read(QStringLiteral("AuthKey_ABC.p8")), "-----BEGIN PRIVATE KEY-----");
+    EXPECT_EQ(fixture.git({QStringLiteral("symbolic-ref"), QStringLiteral("--short"), QStringLiteral("HEAD")}), u"main");
+
+    // Started again with nothing new: the tag is on GitHub's main commit, so it goes through quietly.
+    const Outcome again = releaseOf(planFor(fixture));
+    EXPECT_EQ(again.progress, (QStringList{QStringLiteral("Fetching from GitHub"), QStringLiteral("Leaving out 1 build files: app-release.aab"),
+                                  QStringLiteral("Leaving out 3 key files: .env, AuthKey_ABC.p8, play.json"), QStringLiteral("Pushing main")}));
+    EXPECT_EQ(fixture.head(), head);
+}
+
+TEST(LocalReleaseMainRoad, AReleasedVersionIsRefusedBeforeAnythingIsCommitted)
+{
+    GitFixture fixture;
+    releaseOf(planFor(fixture));
+    fixture.write(QStringLiteral("more.txt"), "more");
+    const QString head = fixture.head();
+
+    const Problem problem = problemOf(planFor(fixture));
+    EXPECT_EQ(problem.title, u"v1.0.0 has already been released");
+    EXPECT_EQ(problem.detail, u"That tag is on an earlier commit. Change the version on this release and press Release again. Nothing was committed or pushed.");
+    EXPECT_EQ(fixture.head(), head);
+    EXPECT_EQ(fixture.git({QStringLiteral("status"), QStringLiteral("--porcelain")}), u"?? more.txt");
+
+    // Only on GitHub (the fetch takes no tags) counts the same.
+    fixture.git({QStringLiteral("tag"), QStringLiteral("-d"), QStringLiteral("v1.0.0")});
+    EXPECT_EQ(problemOf(planFor(fixture)).title, u"v1.0.0 has already been released");
+
+    // Released again on purpose: the tag moves to the new commit, here and on GitHub.
+    Plan again = planFor(fixture);
+    again.retagging = {QStringLiteral("v1.0.0")};
+    const Outcome outcome = releaseOf(again);
+    EXPECT_TRUE(outcome.progress.contains(QStringLiteral("Tagging v1.0.0")));
+    EXPECT_EQ(bareRef(fixture, QStringLiteral("refs/tags/v1.0.0^{commit}")), fixture.head());
+    EXPECT_NE(fixture.head(), head);
+}
+
+TEST(LocalReleaseMainRoad, UnsafeVersionsAndTagNamesStopTheReleaseBeforeItWrites)
+{
+    GitFixture fixture;
+    const QString head = fixture.head();
+    for (const char *version : {"1.0\"; rm -rf", "-1", "1..0"}) {
+        SCOPED_TRACE(version);
+        const Problem problem = problemOf(planFor(fixture, QString::fromUtf8(version)));
+        EXPECT_EQ(problem.fix, Problem::Fix::none);
+        EXPECT_FALSE(QFile::exists(QDir(fixture.work()).filePath(workflowPath)));
+    }
+    Plan badBuild = planFor(fixture);
+    badBuild.builds = {{ReleasePlatform::ios, QStringLiteral("7$(x)")}};
+    EXPECT_EQ(problemOf(badBuild).title, u"This build number can't be released");
+    EXPECT_EQ(fixture.head(), head);
+}
+
+TEST(LocalReleaseMainRoad, IdentityAndHookFailuresOfTheCommit)
+{
+    GitFixture fixture;
+    fixture.git({QStringLiteral("config"), QStringLiteral("--unset"), QStringLiteral("user.name")});
+    fixture.git({QStringLiteral("config"), QStringLiteral("--unset"), QStringLiteral("user.email")});
+    fixture.write(QStringLiteral("a.txt"), "a");
+    // No identity anywhere: git itself refuses.
+    fixture.git({QStringLiteral("config"), QStringLiteral("--global"), QStringLiteral("user.useConfigOnly"), QStringLiteral("true")});
+    EXPECT_EQ(problemOf(planFor(fixture)).title, u"Git doesn't know who is committing");
+
+    // The plan's identity fills the gap without touching the repository's configuration.
+    Plan withIdentity = planFor(fixture);
+    withIdentity.identity = Identity{QStringLiteral("Rel Ease"), QStringLiteral("rel@example.com")};
+    releaseOf(withIdentity);
+    EXPECT_EQ(fixture.git({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%an <%ae>")}), u"Rel Ease <rel@example.com>");
+    EXPECT_NE(fixture.gitStatus({QStringLiteral("config"), QStringLiteral("user.name")}), 0);
+
+    const QString hook = QDir(fixture.work()).filePath(QStringLiteral(".git/hooks/pre-commit"));
+    QFile file(hook);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("#!/bin/sh\nprintf '%1' >&2\nexit 1\n").arg(QString(1000, u'h')).toUtf8());
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    fixture.write(QStringLiteral("b.txt"), "b");
+    Plan hookedPlan = planFor(fixture, QStringLiteral("1.0.1"));
+    hookedPlan.identity = withIdentity.identity;
+    const Problem hooked = problemOf(hookedPlan);
+    EXPECT_EQ(hooked.title, u"The commit didn't go through");
+    EXPECT_TRUE(hooked.detail.endsWith(QString(400, u'h')));
+    EXPECT_FALSE(hooked.detail.endsWith(QString(401, u'h')));
+    EXPECT_EQ(hooked.output->count(u'h'), 1000);
+}
+
+TEST(LocalReleaseMergeRoad, AWorkBranchIsMergedIntoMainPushedAndCheckedOutAgain)
+{
+    GitFixture fixture;
+    fixture.git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("feature")});
+    // No local main branch: it is made from GitHub's.
+    fixture.git({QStringLiteral("branch"), QStringLiteral("-D"), QStringLiteral("main")});
+    fixture.write(QStringLiteral("feature.txt"), "new");
+    // Someone else moved GitHub's main on meanwhile, in another file.
+    const QString other = fixture.otherClone();
+    fixture.write(QStringLiteral("other.txt"), "theirs", other);
+    fixture.commitAll(QStringLiteral("Theirs"), other);
+    fixture.git({QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("origin"), QStringLiteral("main")}, other);
+
+    Plan plan = planFor(fixture);
+    plan.versions = {{ReleasePlatform::ios, QStringLiteral("2.0")}, {ReleasePlatform::android, QStringLiteral("2.0")}};
+    const Outcome outcome = releaseOf(plan);
+    EXPECT_EQ(outcome.tags.value(ReleasePlatform::android), u"v2.0");
+    EXPECT_EQ(outcome.tags.value(ReleasePlatform::ios), u"v2.0");
+    EXPECT_EQ(outcome.progress, (QStringList{
+        QStringLiteral("Fetching from GitHub"),
+        QStringLiteral("Committing your changes on feature"),
+        QStringLiteral("Merging feature into main"),
+        QStringLiteral("Pushing feature"),
+        QStringLiteral("Pushing main"),
+        QStringLiteral("Tagging v2.0"),
+        QStringLiteral("Pushing v2.0"),
+    }));
+    EXPECT_EQ(fixture.git({QStringLiteral("symbolic-ref"), QStringLiteral("--short"), QStringLiteral("HEAD")}), u"feature");
+    const QString main = bareRef(fixture, QStringLiteral("refs/heads/main"));
+    EXPECT_EQ(main, fixture.head(QStringLiteral("main")));
+    EXPECT_EQ(bareRef(fixture, QStringLiteral("refs/tags/v2.0^{commit}")), main);
+    EXPECT_EQ(bareRef(fixture, QStringLiteral("refs/heads/feature")), fixture.head(QStringLiteral("feature")));
+    const QString files = fixture.git({QStringLiteral("ls-tree"), QStringLiteral("-r"), QStringLiteral("--name-only"), main}, fixture.bare());
+    EXPECT_TRUE(files.contains(QStringLiteral("feature.txt")));
+    EXPECT_TRUE(files.contains(QStringLiteral("other.txt")));
+}
+
+TEST(LocalReleaseMergeRoad, AConflictInTheUsersFilesEndsWithKeepMineAndNothingSent)
+{
+    GitFixture fixture;
+    fixture.git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("feature")});
+    fixture.write(QStringLiteral("README.md"), "mine\n");
+    const QString other = fixture.otherClone();
+    fixture.write(QStringLiteral("README.md"), "theirs\n", other);
+    fixture.commitAll(QStringLiteral("Theirs"), other);
+    fixture.git({QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("origin"), QStringLiteral("main")}, other);
+    const QString mainBefore = fixture.head(QStringLiteral("main"));
+    const QString gitHubMain = bareRef(fixture, QStringLiteral("refs/heads/main"));
+
+    const Problem problem = problemOf(planFor(fixture));
+    EXPECT_EQ(problem.title, u"main and feature both changed the same lines");
+    EXPECT_EQ(problem.detail, u"1 files were changed in both places, like README.md. Use my version keeps what's on this Mac where the two differ, "
+                              u"adds everything else that's new on main, and releases. Nothing has been sent yet.");
+    EXPECT_EQ(problem.fix, Problem::Fix::keepMine);
+    EXPECT_TRUE(problem.output->contains(QStringLiteral("CONFLICT")));
+    EXPECT_EQ(fixture.git({QStringLiteral("symbolic-ref"), QStringLiteral("--short"), QStringLiteral("HEAD")}), u"feature");
+    EXPECT_EQ(bareRef(fixture, QStringLiteral("refs/heads/main")), gitHubMain);
+    EXPECT_TRUE(bareRef(fixture, QStringLiteral("refs/heads/feature")).isEmpty());
+    // The local main only caught up with GitHub's: it stays there.
+    EXPECT_EQ(fixture.head(QStringLiteral("main")), gitHubMain);
+    EXPECT_NE(mainBefore, gitHubMain);
+    EXPECT_FALSE(QFile::exists(QDir(fixture.work()).filePath(QStringLiteral(".git/MERGE_HEAD"))));
+
+    Plan mine = planFor(fixture);
+    mine.preferMine = true;
+    QStringList lines;
+    const auto tags = runTask(release(mine, [&lines](const QString &line) { lines << line; }));
+    EXPECT_EQ(tags.value(ReleasePlatform::ios), u"v1.0.0");
+    EXPECT_TRUE(lines.contains(QStringLiteral("Bringing main into feature, keeping your version where both changed")));
+    EXPECT_EQ(fixture.git({QStringLiteral("show"), QStringLiteral("main:README.md")}, fixture.bare()), u"mine");
+}
+
+TEST(LocalReleaseMergeRoad, ConflictsOnlyInTheReleasesOwnFilesSettleThemselves)
+{
+    GitFixture fixture;
+    fixture.git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("feature")});
+    fixture.write(workflowPath, "mine\n");
+    fixture.commitAll(QStringLiteral("Mine"));
+    const QString other = fixture.otherClone();
+    fixture.write(workflowPath, "theirs\n", other);
+    fixture.commitAll(QStringLiteral("Theirs"), other);
+    fixture.git({QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("origin"), QStringLiteral("main")}, other);
+
+    const Plan plan = planFor(fixture);
+    releaseOf(plan);
+    EXPECT_EQ(fixture.git({QStringLiteral("show"), QStringLiteral("main:") + workflowPath}, fixture.bare()) + u'\n', plan.files.front().contents.trimmed() + u'\n');
+}
+
+TEST(LocalReleaseMergeRoad, RefusedPushesPutTheFolderBack)
+{
+    struct Row {
+        const char *name;
+        QString refused;
+        QString message;
+        QString title;
+        bool workBranchOnGitHub;
+    };
+    const Row rows[] = {
+        {"work branch protected", QStringLiteral("refs/heads/feature"), QStringLiteral("GH006: Protected branch update failed for refs/heads/feature."),
+            QStringLiteral("feature is protected on GitHub"), false},
+        {"main needs workflow scope", QStringLiteral("refs/heads/main"),
+            QStringLiteral("refusing to allow an OAuth App to create or update workflow without workflow scope"),
+            QStringLiteral("Your GitHub sign in can't change workflows"), true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        GitFixture fixture;
+        // A tracked build file with a change the release leaves out of its commit.
+        fixture.write(QStringLiteral("build/generated.txt"), "tracked\n");
+        fixture.git({QStringLiteral("add"), QStringLiteral("-f"), QStringLiteral("build/generated.txt")});
+        fixture.commitAll(QStringLiteral("Generated"));
+        fixture.git({QStringLiteral("push"), QStringLiteral("-q"), fixture.httpsAddress(), QStringLiteral("main:main")});
+        fixture.git({QStringLiteral("fetch"), QStringLiteral("-q"), fixture.httpsAddress(), QStringLiteral("+refs/heads/*:refs/remotes/origin/*")});
+        fixture.git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("feature")});
+        fixture.write(QStringLiteral("feature.txt"), "new");
+        fixture.write(QStringLiteral("build/generated.txt"), "changed here, not released\n");
+        const QString mainBefore = fixture.head(QStringLiteral("main"));
+        refuseRef(fixture, row.refused, row.message);
+
+        const Problem problem = problemOf(planFor(fixture));
+        EXPECT_EQ(problem.title, row.title);
+        EXPECT_EQ(fixture.git({QStringLiteral("symbolic-ref"), QStringLiteral("--short"), QStringLiteral("HEAD")}), u"feature");
+        EXPECT_EQ(fixture.head(QStringLiteral("main")), mainBefore);
+        EXPECT_EQ(bareRef(fixture, QStringLiteral("refs/heads/main")), mainBefore);
+        EXPECT_EQ(!bareRef(fixture, QStringLiteral("refs/heads/feature")).isEmpty(), row.workBranchOnGitHub);
+        EXPECT_EQ(fixture.read(QStringLiteral("build/generated.txt")), "changed here, not released\n");
+        EXPECT_TRUE(bareRef(fixture, QStringLiteral("refs/tags/v1.0.0")).isEmpty());
+    }
+}
+
+TEST(LocalReleaseMergeRoad, ATagOnAnotherCommitFailsAfterTheCodeWentUp)
+{
+    GitFixture fixture;
+    fixture.git({QStringLiteral("tag"), QStringLiteral("v1.0.0")});
+    fixture.git({QStringLiteral("push"), QStringLiteral("-q"), fixture.httpsAddress(), QStringLiteral("v1.0.0")});
+    fixture.git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--allow-empty"), QStringLiteral("-m"), QStringLiteral("Later")});
+    fixture.git({QStringLiteral("push"), QStringLiteral("-q"), fixture.httpsAddress(), QStringLiteral("main:main")});
+    // Everything is on GitHub but the tag names an older commit.
+    EXPECT_EQ(problemOf(planFor(fixture)).title, u"v1.0.0 has already been released");
+}
+
+TEST(LocalReleaseMainRoad, AnUnreachableGitHubEndsTheReleaseBeforeAnythingIsWritten)
+{
+    GitFixture fixture;
+    fixture.write(QStringLiteral("a.txt"), "a");
+    const QString head = fixture.head();
+    Plan plan = planFor(fixture);
+    plan.pushURL = QStringLiteral("https://127.0.0.1:9/owner/repo.git"); // a loopback port nobody answers
+    const Problem problem = problemOf(plan);
+    EXPECT_EQ(problem.title, u"Git couldn't reach GitHub");
+    EXPECT_TRUE(problem.detail.startsWith(u"git fetch stopped: "));
+    EXPECT_EQ(fixture.head(), head);
+    EXPECT_FALSE(QFile::exists(QDir(fixture.work()).filePath(workflowPath)));
+}

@@ -1,0 +1,214 @@
+#include "app/release/LocalRelease.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace LocalRelease;
+
+namespace {
+QString lines(std::initializer_list<const char *> parts)
+{
+    QStringList all;
+    for (const char *part : parts)
+        all << QString::fromUtf8(part);
+    return all.join(u'\n');
+}
+} // namespace
+
+TEST(ReleaseTags, WhichWorkflowsAPushedTagStarts)
+{
+    struct Row {
+        const char *name;
+        QString text;
+        bool starts;
+    };
+    const Row rows[] = {
+        {"on push", lines({"on: push"}), true},
+        {"on list", lines({"on: [pull_request, push]"}), true},
+        {"pull request only", lines({"on: pull_request"}), false},
+        {"dash push", lines({"on:", "  - push"}), true},
+        {"tags beside branches", lines({"on:", "  push:", "    branches:", "      - main", "    tags:", "      - 'v*'", "jobs:"}), true},
+        {"branches only", lines({"on:", "  push:", "    branches: [main]", "jobs:", "  build:"}), false},
+        {"paths only", lines({"on:", "  push:", "    paths:", "      - src/**", "jobs:"}), true},
+        {"push last line", lines({"on:", "  push:"}), true},
+        {"inline tags", lines({"on:", "  push: { tags: [ 'v*' ] }"}), true},
+        {"inline branches then sibling", lines({"on:", "  push: { branches: [ main ] }", "  pull_request:"}), true},
+        {"inline branches then deeper branches", lines({"on:", "  push: { branches: [ main ] }", "    branches: [main]", "jobs:"}), false},
+        {"commented", lines({"# on: push", "on: pull_request"}), false},
+        {"quoted on", lines({"\"on\": push"}), true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(runsOnTagPush(row.text), row.starts);
+    }
+}
+
+TEST(ReleaseTags, PatternsOfAWorkflow)
+{
+    EXPECT_EQ(tagPatterns(lines({"    tags: [ \"v*\", 'ios-*' ]"})), (QStringList{QStringLiteral("v*"), QStringLiteral("ios-*")}));
+    EXPECT_EQ(tagPatterns(lines({"    tags: v*"})), QStringList{QStringLiteral("v*")});
+    EXPECT_EQ(tagPatterns(lines({"    tags:", "    - 'v*'", "      - \"release-*\"", "    branches:", "      - main"})),
+        (QStringList{QStringLiteral("v*"), QStringLiteral("release-*")}));
+}
+
+TEST(ReleaseTags, WorkflowFilesOfAFolder)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral(".github/workflows"));
+    const auto write = [&dir](const char *name, const char *text) {
+        QFile file(dir.filePath(QStringLiteral(".github/workflows/") + QString::fromUtf8(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    write("b.yaml", "on:\n  push:\n    tags: [ 'b*' ]\n");
+    write("a.yml", "on: push\n");
+    write("Deploy.YML", "on: push\n");
+    write("release-ios.yml", "on: push\n");
+    write("ci.yml", "on: pull_request\n");
+    write("bad.yml", "on: push\n\xff\xfe");
+    EXPECT_EQ(tagWorkflowNames(dir.path()), (QStringList{QStringLiteral("a.yml"), QStringLiteral("b.yaml")}));
+    EXPECT_EQ(tagWorkflows(dir.path()).back().patterns, QStringList{QStringLiteral("b*")});
+    QTemporaryDir empty;
+    EXPECT_TRUE(tagWorkflowNames(empty.path()).isEmpty());
+}
+
+TEST(ReleaseTags, PrefixesAndNextTags)
+{
+    const QStringList both{QStringLiteral("ios-v*"), QStringLiteral("android-v*")};
+    EXPECT_EQ(tagPrefix(ReleasePlatform::ios, both), QStringLiteral("ios-v"));
+    EXPECT_EQ(tagPrefix(ReleasePlatform::android, both), QStringLiteral("android-v"));
+    EXPECT_EQ(tagPrefix(ReleasePlatform::ios, {QStringLiteral("android-v*")}), std::nullopt);
+    EXPECT_EQ(tagPrefix(ReleasePlatform::ios, {QStringLiteral("*")}), QStringLiteral("v"));
+
+    struct Row {
+        const char *name;
+        QString version;
+        std::optional<QString> build;
+        QStringList patterns;
+        QStringList existing;
+        QString tag;
+    };
+    const QStringList v{QStringLiteral("v*")};
+    const QStringList builds{QStringLiteral("v2.0.0-build7"), QStringLiteral("v1.9.0-build12")};
+    const Row rows[] = {
+        {"next build after the highest", QStringLiteral("2.1.0"), std::nullopt, v, builds, QStringLiteral("v2.1.0-build13")},
+        {"given build", QStringLiteral("2.1.0"), QStringLiteral("40"), v, builds, QStringLiteral("v2.1.0-build40")},
+        {"unreadable build", QStringLiteral("2.1.0"), QStringLiteral("forty"), v, builds, QStringLiteral("v2.1.0-build13")},
+        {"signed build", QStringLiteral("2.1.0"), QStringLiteral("+41"), v, builds, QStringLiteral("v2.1.0-build41")},
+        {"first tag has no build", QStringLiteral("2.1.0"), std::nullopt, v, {QStringLiteral("v2.0.0"), QStringLiteral("v1.0.0-build3")}, QStringLiteral("v2.1.0")},
+        {"no tag with the prefix", QStringLiteral("2.1.0"), QStringLiteral("5"), v, {QStringLiteral("x1.0")}, QStringLiteral("v2.1.0")},
+        {"trimmed", QStringLiteral(" 2.1.0 "), std::nullopt, v, {}, QStringLiteral("v2.1.0")},
+        {"no pattern: like existing", QStringLiteral("1.3.0"), std::nullopt, {}, {QStringLiteral("android-1.2.0"), QStringLiteral("ios-1.1.0")}, QStringLiteral("ios-1.3.0")},
+        {"only the other platform", QStringLiteral("1.3.0"), std::nullopt, {}, {QStringLiteral("android-1.2.0")}, QStringLiteral("v1.3.0")},
+        {"bare versions", QStringLiteral("1.3.0"), std::nullopt, {}, {QStringLiteral("1.2.0")}, QStringLiteral("1.3.0")},
+        {"pattern for android only", QStringLiteral("1.3.0"), std::nullopt, {QStringLiteral("android-v*")}, {QStringLiteral("ios-1.1.0")}, QStringLiteral("ios-1.3.0")},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(releaseTag(row.version, row.build, ReleasePlatform::ios, row.patterns, row.existing), row.tag);
+    }
+    EXPECT_EQ(buildSuffix(QStringLiteral("v1_BUILD-12")), (BuildSuffix{QStringLiteral("_BUILD-"), 12}));
+    EXPECT_EQ(buildSuffix(QStringLiteral("v1-build99999999999999999999")), std::nullopt);
+}
+
+TEST(ReleaseTags, CommitMessages)
+{
+    EXPECT_EQ(commitMessage({{ReleasePlatform::ios, QStringLiteral("1.2.0")}, {ReleasePlatform::android, QStringLiteral("1.2.0")}}), u"Release 1.2.0");
+    EXPECT_EQ(commitMessage({{ReleasePlatform::ios, QStringLiteral("1.2.0")}, {ReleasePlatform::android, QStringLiteral("1.3.0")}}),
+        u"Release iOS 1.2.0, Android 1.3.0");
+    EXPECT_EQ(commitMessage({}), u"Release ");
+}
+
+TEST(ReleaseTags, VersionsThatWouldBreakTagsOrProjectFilesAreRefused)
+{
+    for (const char *good : {"1.4.0", "2", "1.0-beta.2", "2024.05"})
+        EXPECT_FALSE(unsafeVersion(QString::fromUtf8(good))) << good;
+    for (const char *bad : {"1.0\"", "1'0", "1\\0", "$(rm)", "1;2", "1 0", "-1.0", "\x01" "1"})
+        EXPECT_TRUE(unsafeVersion(QString::fromUtf8(bad))) << bad;
+    EXPECT_FALSE(unsafeBuild(QStringLiteral("42")));
+    EXPECT_FALSE(unsafeBuild(QStringLiteral("1.0.3")));
+    for (const char *bad : {"4a", "-1", "1..2", "", "1;", "1 2"})
+        EXPECT_TRUE(unsafeBuild(QString::fromUtf8(bad))) << bad;
+}
+
+TEST(ReleaseRemotes, ReadingGitHubRemoteURLs)
+{
+    struct Row {
+        const char *url;
+        std::optional<RepositoryName> name;
+    };
+    const Row rows[] = {
+        {"git@github.com:Owner/Repo.git", RepositoryName{QStringLiteral("Owner"), QStringLiteral("Repo")}},
+        {"HTTPS://GITHUB.COM/Owner/Repo", RepositoryName{QStringLiteral("Owner"), QStringLiteral("Repo")}},
+        {"https://github.com/owner/repo.git/", RepositoryName{QStringLiteral("owner"), QStringLiteral("repo")}},
+        {"https://github.com/owner/repo.GIT", RepositoryName{QStringLiteral("owner"), QStringLiteral("repo.GIT")}},
+        {"https://github.com/owner", std::nullopt},
+        {"https://github.com/owner/repo/tree/main", std::nullopt},
+        {"https://me:tok@github.com/owner/repo.git", RepositoryName{QStringLiteral("owner"), QStringLiteral("repo")}},
+        {"http://me@github.com/owner/repo.git", std::nullopt},
+        {"ssh://git@github.com:22/owner/repo.git", std::nullopt},
+        {"ssh://git@github.com/owner/repo.git", RepositoryName{QStringLiteral("owner"), QStringLiteral("repo")}},
+        {"git://github.com/owner/repo", RepositoryName{QStringLiteral("owner"), QStringLiteral("repo")}},
+        {"https://gitlab.com/owner/repo.git", std::nullopt},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(parseGitHubRemote(QString::fromUtf8(row.url)), row.name) << row.url;
+
+    const QString listing = QStringLiteral("upstream\thttps://gitlab.com/o/r.git (fetch)\nupstream\thttps://gitlab.com/o/r.git (push)\n"
+                                           "mine\tgit@github.com:Owner/Repo.git (fetch)\nmine\tgit@github.com:Owner/Repo.git (push)");
+    EXPECT_EQ(matchingRemote(listing, QStringLiteral("owner/repo")), QStringLiteral("mine"));
+    EXPECT_EQ(matchingRemote(listing, QStringLiteral("owner/other")), std::nullopt);
+    EXPECT_EQ(secondField(QStringLiteral("origin\t  url (fetch)")), QStringLiteral("url"));
+    EXPECT_EQ(secondField(QStringLiteral("origin")), std::nullopt);
+    EXPECT_EQ(splitOnBlanks(QStringLiteral("a  b\tc"), -1, false), (QStringList{QStringLiteral("a"), QString(), QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(splitOnBlanks(QStringLiteral("a b c"), 1), (QStringList{QStringLiteral("a"), QStringLiteral("b c")}));
+    EXPECT_EQ(otherRepositoryDetail(QStringLiteral("https://u:secret@gitlab.com/o/r.git"), QStringLiteral("me/app")),
+        u"It pushes to https://gitlab.com/o/r.git, but this app releases from me/app. Choose the folder for me/app.");
+}
+
+TEST(ReleaseRemotes, FailedGitHubCommandsBecomeProblemsUsersCanActOn)
+{
+    const QString thousand = QString(600, u'a') + QString(400, u'z');
+    struct Row {
+        const char *name;
+        QString output;
+        QString title;
+        Problem::Fix fix;
+    };
+    const Row rows[] = {
+        {"protected", QStringLiteral("remote: error: GH006: Protected branch update failed\n ! [remote rejected] main -> main"),
+            QStringLiteral("main is protected on GitHub"), Problem::Fix::none},
+        {"workflow scope", QStringLiteral("! [remote rejected] main (refusing to allow an OAuth App to create or update workflow `.github/workflows/a.yml` without `workflow` scope)"),
+            QStringLiteral("Your GitHub sign in can't change workflows"), Problem::Fix::none},
+        {"moved on", QStringLiteral("! [rejected] main -> main (fetch first)"), QStringLiteral("GitHub moved on while releasing"), Problem::Fix::none},
+        {"no host", QStringLiteral("fatal: unable to access 'https://github.com/o/r.git/': Could not resolve host: github.com"),
+            QStringLiteral("GitHub can't be reached"), Problem::Fix::none},
+        {"no login", QStringLiteral("fatal: could not read Username for 'https://github.com': terminal prompts disabled"),
+            QStringLiteral("This Mac has no GitHub login for git"), Problem::Fix::connectGitHub},
+        {"forbidden", QStringLiteral("fatal: unable to access 'https://github.com/o/r.git/': The requested URL returned error: 403"),
+            QStringLiteral("GitHub refused the push"), Problem::Fix::none},
+        {"unknown", thousand, QStringLiteral("Git couldn't reach GitHub"), Problem::Fix::none},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const Problem problem = remoteProblem({QStringLiteral("push"), QStringLiteral("url")}, row.output, QStringLiteral("main"));
+        EXPECT_EQ(problem.title, row.title);
+        EXPECT_EQ(problem.fix, row.fix);
+        EXPECT_EQ(problem.output, row.output);
+    }
+    const Problem unknown = remoteProblem({QStringLiteral("push")}, thousand, QStringLiteral("main"));
+    EXPECT_EQ(unknown.detail, QStringLiteral("git push stopped: ") + QString(400, u'z'));
+    EXPECT_EQ(remoteProblem({}, QString(), QStringLiteral("main")).detail, u"git  stopped: ");
+    EXPECT_EQ(lastCharacters(QStringLiteral("ab\u0065\u0301"), 1), QStringLiteral("\u0065\u0301"));
+}
+
+TEST(ReleaseRemotes, GitHubTagsNameTheTaggedCommit)
+{
+    const QString annotatedFirst = QStringLiteral("A\trefs/tags/v1\nB\trefs/tags/v1^{}\nC\trefs/tags/light\nbroken line");
+    const QString peeledFirst = QStringLiteral("B\trefs/tags/v1^{}\nA\trefs/tags/v1");
+    EXPECT_EQ(parseRemoteTags(annotatedFirst), (QHash<QString, QString>{{QStringLiteral("v1"), QStringLiteral("B")}, {QStringLiteral("light"), QStringLiteral("C")}}));
+    EXPECT_EQ(parseRemoteTags(peeledFirst).value(QStringLiteral("v1")), u"B");
+    EXPECT_TRUE(parseRemoteTags(QString()).isEmpty());
+}

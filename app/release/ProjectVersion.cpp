@@ -1,5 +1,6 @@
 // Finding the app's project file in a code folder and writing the release's version into it.
 #include "app/release/ProjectVersion.h"
+#include "app/release/ReleaseText.h"
 
 #include "app/core/BrevanoError.h"
 #include "app/release/LocalRelease.h"
@@ -28,17 +29,6 @@ QRegularExpression icu(const QString &pattern)
     return QRegularExpression(pattern, QRegularExpression::UseUnicodePropertiesOption);
 }
 
-std::optional<QString> readUtf8(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(file.readAll());
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
 
 struct Found {
     QStringList xcodeProjects;
@@ -78,12 +68,12 @@ void walk(const QString &dir, int level, bool android, Found &found)
         }
         if (android) {
             if (entry.name == u"build.gradle.kts" || entry.name == u"build.gradle") {
-                const std::optional<QString> text = readUtf8(path);
+                const std::optional<QString> text = ReleaseText::readUtf8File(path);
                 if (text && text->contains(QStringLiteral("applicationId")))
                     found.gradleFiles << path;
             }
         } else if (entry.name == u"project.yml" || entry.name == u"project.yaml") {
-            const std::optional<QString> text = readUtf8(path);
+            const std::optional<QString> text = ReleaseText::readUtf8File(path);
             if (text && text->contains(QStringLiteral("targets:")))
                 found.xcodeGenSpecs << path;
         }
@@ -111,14 +101,14 @@ std::optional<QString> findProjectFile(const QString &folder, bool android, cons
         return found.gradleFiles.isEmpty() ? std::nullopt : std::optional(found.gradleFiles.front());
     if (bundleID && !bundleID->isEmpty()) {
         for (const QString &spec : std::as_const(found.xcodeGenSpecs)) {
-            if (readUtf8(spec).value_or(QString()).contains(*bundleID))
+            if (ReleaseText::readUtf8File(spec).value_or(QString()).contains(*bundleID))
                 return spec;
         }
         if (!found.xcodeGenSpecs.isEmpty())
             return found.xcodeGenSpecs.front();
         const QString setting = QStringLiteral("PRODUCT_BUNDLE_IDENTIFIER = ") + *bundleID + u';';
         for (const QString &project : std::as_const(found.xcodeProjects)) {
-            if (readUtf8(project).value_or(QString()).contains(setting))
+            if (ReleaseText::readUtf8File(project).value_or(QString()).contains(setting))
                 return project;
         }
         return found.xcodeProjects.isEmpty() ? std::nullopt : std::optional(found.xcodeProjects.front());
@@ -262,7 +252,7 @@ std::optional<QString> writeProjectVersion(const QString &folder, bool android, 
     const std::optional<QString> file = findProjectFile(folder, android, bundleID);
     if (!file)
         return std::nullopt;
-    const std::optional<QString> text = readUtf8(*file);
+    const std::optional<QString> text = ReleaseText::readUtf8File(*file);
     if (!text)
         return std::nullopt;
     QString changed;

@@ -1,5 +1,6 @@
 // Reading where a build goes from the upload actions and options the build files use.
 #include "app/release/ReleaseDestination.h"
+#include "app/release/ReleaseText.h"
 
 #include "app/release/TextReplace.h"
 
@@ -18,22 +19,7 @@ QString tr(const char *text)
     return QCoreApplication::translate("ReleaseDestination", text);
 }
 
-QString platformWord(ReleasePlatform platform)
-{
-    return platform == ReleasePlatform::android ? QStringLiteral("android") : QStringLiteral("ios");
-}
 
-std::optional<QString> readUtf8(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(file.readAll());
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
 
 int percent(double share)
 {
@@ -61,7 +47,7 @@ QString ReleaseDestination::withoutComments(const QString &text)
 
 std::optional<QString> ReleaseDestination::workflowLane(const QString &text, ReleasePlatform platform)
 {
-    const QRegularExpression pattern(QStringLiteral("fastlane\\s+(?:") + platformWord(platform) + QStringLiteral("\\s+)?([a-z_][a-z0-9_]*)"),
+    const QRegularExpression pattern(QStringLiteral("fastlane\\s+(?:") + ReleaseText::platformWord(platform) + QStringLiteral("\\s+)?([a-z_][a-z0-9_]*)"),
         QRegularExpression::UseUnicodePropertiesOption);
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch())
@@ -72,7 +58,7 @@ std::optional<QString> ReleaseDestination::workflowLane(const QString &text, Rel
 std::optional<QString> ReleaseDestination::laneBody(const QString &lane, ReleasePlatform platform, const QString &fastfile)
 {
     QString text = fastfile;
-    const QString platformLine = QStringLiteral("platform :") + platformWord(platform) + QStringLiteral(" do");
+    const QString platformLine = QStringLiteral("platform :") + ReleaseText::platformWord(platform) + QStringLiteral(" do");
     const qsizetype platformAt = text.indexOf(platformLine);
     if (platformAt >= 0)
         text = text.mid(platformAt + platformLine.size());
@@ -191,12 +177,12 @@ ReleaseDestination ReleaseDestination::play(const QString &text, const QString &
 ReleaseDestination ReleaseDestination::read(const QString &workflowFile, const QString &folder, ReleasePlatform platform)
 {
     const QDir root(folder);
-    const std::optional<QString> workflow = readUtf8(root.filePath(QStringLiteral(".github/workflows/") + workflowFile));
+    const std::optional<QString> workflow = ReleaseText::readUtf8File(root.filePath(QStringLiteral(".github/workflows/") + workflowFile));
     if (!workflow)
         return unclear(workflowFile);
     QString text = withoutComments(*workflow);
     if (const std::optional<QString> lane = workflowLane(text, platform)) {
-        if (const std::optional<QString> fastfile = readUtf8(root.filePath(QStringLiteral("fastlane/Fastfile")))) {
+        if (const std::optional<QString> fastfile = ReleaseText::readUtf8File(root.filePath(QStringLiteral("fastlane/Fastfile")))) {
             if (const std::optional<QString> body = laneBody(*lane, platform, withoutComments(*fastfile)))
                 text += u'\n' + *body;
         }

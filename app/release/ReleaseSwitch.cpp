@@ -1,6 +1,7 @@
 // The release switch: the Ruby block at the top of the Fastfile, the rewritten release lane, and
 // the release-choice file the block reads.
 #include "app/release/ReleaseSwitch.h"
+#include "app/release/ReleaseText.h"
 
 #include "app/core/BrevanoError.h"
 #include "app/release/ReleaseDestination.h"
@@ -24,17 +25,6 @@ QString tr(const char *text)
     return QCoreApplication::translate("ReleaseSwitch", text);
 }
 
-std::optional<QString> readUtf8(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(file.readAll());
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
 
 QRegularExpression icu(const QString &pattern)
 {
@@ -390,7 +380,7 @@ end
 std::optional<Lane> readLane(const QString &workflow, const QString &folder, bool android)
 {
     const QDir root(folder);
-    const std::optional<QString> workflowText = readUtf8(root.filePath(QStringLiteral(".github/workflows/") + workflow));
+    const std::optional<QString> workflowText = ReleaseText::readUtf8File(root.filePath(QStringLiteral(".github/workflows/") + workflow));
     if (!workflowText)
         return std::nullopt;
     const ReleasePlatform platform = android ? ReleasePlatform::android : ReleasePlatform::ios;
@@ -399,7 +389,7 @@ std::optional<Lane> readLane(const QString &workflow, const QString &folder, boo
         return std::nullopt;
     Lane result;
     result.fastfile = root.filePath(QStringLiteral("fastlane/Fastfile"));
-    const std::optional<QString> text = readUtf8(result.fastfile);
+    const std::optional<QString> text = ReleaseText::readUtf8File(result.fastfile);
     if (!text)
         return std::nullopt;
     result.text = *text;

@@ -1,3 +1,4 @@
+#include "app/core/CancelToken.h"
 #include "app/release/LocalRelease.h"
 #include "tests/release/GitFixture.h"
 #include "tests/support/RunTask.h"
@@ -338,4 +339,31 @@ TEST(LocalReleaseMainRoad, AnUnreachableGitHubEndsTheReleaseBeforeAnythingIsWrit
     EXPECT_TRUE(problem.detail.startsWith(u"git fetch stopped: "));
     EXPECT_EQ(fixture.head(), head);
     EXPECT_FALSE(QFile::exists(QDir(fixture.work()).filePath(workflowPath)));
+}
+
+TEST(LocalReleaseMergeRoad, ACancelledReleasePutsTheFolderBack)
+{
+    GitFixture fixture;
+    fixture.git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("feature")});
+    fixture.write(QStringLiteral("feature.txt"), "new");
+    const QString mainBefore = fixture.head(QStringLiteral("main"));
+    Plan plan = planFor(fixture);
+    plan.cancel = CancelToken::make();
+    // The token and an explicit bare push address: the pushes still reach the bare repository.
+    plan.token = QStringLiteral("ghp_token");
+    plan.pushURL = fixture.bare();
+    auto cancel = plan.cancel;
+    const auto stopOnPush = [cancel](const QString &line) {
+        if (line == u"Pushing feature")
+            cancel->cancel();
+    };
+    errorOf<Cancelled>(release(plan, stopOnPush));
+    EXPECT_EQ(fixture.git({QStringLiteral("symbolic-ref"), QStringLiteral("--short"), QStringLiteral("HEAD")}), u"feature");
+    EXPECT_EQ(fixture.head(QStringLiteral("main")), mainBefore);
+    EXPECT_TRUE(bareRef(fixture, QStringLiteral("refs/heads/feature")).isEmpty());
+
+    plan.cancel = nullptr;
+    const Outcome outcome = releaseOf(plan);
+    EXPECT_EQ(outcome.tags.value(ReleasePlatform::ios), u"v1.0.0");
+    EXPECT_EQ(bareRef(fixture, QStringLiteral("refs/heads/main")), fixture.head(QStringLiteral("main")));
 }

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "app/model/ReleasePlatform.h"
+
+#include <QString>
+
+#include <optional>
+
+// Small text helpers the code-folder readers share.
+namespace ReleaseText {
+
+// The file as UTF-8 text; nothing when it cannot be read or is not valid UTF-8.
+std::optional<QString> readUtf8File(const QString &path);
+// "ios" or "android", as tags, workflows and Fastfiles name the platform.
+QString platformWord(ReleasePlatform platform);
+
+} // namespace ReleaseText

@@ -2,7 +2,7 @@
 #include "app/core/ProfileStore.h"
 #include "app/release/LocalGit.h"
 #include "app/ui/kit/BrandPalette.h"
-#include "app/ui/core/VandrelBrevanoApp.h"
+#include "app/ui/VandrelBrevanoApp.h"
 
 #include <QApplication>
 #include <QMessageBox>

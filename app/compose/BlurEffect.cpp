@@ -128,7 +128,16 @@ void BlurEffect::paintShadow(QPainter &painter, const QRectF &deviceBounds, cons
         q.setTransform(painter.deviceTransform(), true);
         paint(q);
     }
-    QImage alpha = layer.convertToFormat(QImage::Format_Alpha8);
+    // The coverage, taken on this thread (Qt's conversion hands large images to its pool).
+    QImage alpha(lw, lh, QImage::Format_Alpha8);
+    if (alpha.isNull())
+        return;
+    for (int y = 0; y < lh; ++y) {
+        const auto *in = reinterpret_cast<const QRgb *>(layer.constScanLine(y));
+        uchar *out = alpha.scanLine(y);
+        for (int x = 0; x < lw; ++x)
+            out[x] = uchar(qAlpha(in[x]));
+    }
     layer = QImage();
     blurAlpha(alpha, sigma / k);
 

@@ -5,6 +5,7 @@
 #include "app/compose/PerspectiveTilt.h"
 #include "app/compose/PlainPoster.h"
 #include "app/compose/Reflection.h"
+#include "app/compose/ScaledImages.h"
 #include "app/compose/StackLayout.h"
 #include "app/model/Color.h"
 #include "app/model/PathSafety.h"
@@ -290,6 +291,24 @@ ComposedScreen::Layout ComposedScreen::layout() const
     return l;
 }
 
+bool ComposedScreen::backgroundIsOpaque() const
+{
+    const TemplateOverrides s = style();
+    const QColor primary = hexOr(s.backgroundPrimaryHex, defaultBackground());
+    switch (s.backgroundMode()) {
+    case BackgroundMode::solid:
+        return primary.alpha() == 255;
+    case BackgroundMode::gradient:
+        // Without a second colour the gradient fades the first one out.
+        return primary.alpha() == 255 && s.backgroundSecondaryHex
+            && hexOr(s.backgroundSecondaryHex, primary).alpha() == 255;
+    case BackgroundMode::image:
+        break;
+    }
+    // An image may have see-through parts or not load; its edges are filtered.
+    return false;
+}
+
 void ComposedScreen::paintBackground(QPainter &painter, const QRectF &rect) const
 {
     const TemplateOverrides s = style();
@@ -349,9 +368,8 @@ void ComposedScreen::paintBackground(QPainter &painter, const QRectF &rect) cons
     QImage source = *image;
     const double scaleToDevice = baseScale(painter);
     if (cover.width() * scaleToDevice * 2 < source.width())
-        source = source.scaled(
-            QSize(int(std::ceil(cover.width() * scaleToDevice)), int(std::ceil(cover.height() * scaleToDevice))),
-            Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        source = ScaledImages::smooth(source,
+            QSize(int(std::ceil(cover.width() * scaleToDevice)), int(std::ceil(cover.height() * scaleToDevice))));
     painter.drawImage(cover, source);
     painter.restore();
 }
@@ -369,6 +387,58 @@ void ComposedScreen::paintPosterScreen(QPainter &painter, const QSizeF &size) co
 
 void ComposedScreen::paint(QPainter &painter) const
 {
+    paintSteps(painter, true, true);
+}
+
+void ComposedScreen::paintUnderDevice(QPainter &painter) const
+{
+    paintSteps(painter, true, false);
+}
+
+void ComposedScreen::paintOverUnderDevice(QPainter &painter) const
+{
+    paintSteps(painter, false, true);
+}
+
+ComposedScreen::UnderDeviceKey ComposedScreen::underDeviceKey() const
+{
+    UnderDeviceKey key;
+    key.style = style();
+    // What only the device and the vignette are drawn from.
+    key.style.frameGlowRaw.reset();
+    key.style.frameGlowColorHex.reset();
+    key.style.frameDepthRaw.reset();
+    key.style.frameRotationRaw.reset();
+    key.style.frameTilt3DRaw.reset();
+    key.style.frameTilt3DXRaw.reset();
+    key.style.frameReflectionRaw.reset();
+    key.style.frameBrightnessRaw.reset();
+    key.style.frameSaturationRaw.reset();
+    key.style.vignetteRaw.reset();
+    key.style.deviceZoomRaw.reset();
+    key.platform = platform;
+    key.orientation = orientation;
+    key.canvasSize = canvasSize;
+    key.background = preloadedBackground ? preloadedBackground->cacheKey() : 0;
+    key.projectFolder = projectFolder;
+    key.locale = locale;
+    const Layout l = layout();
+    key.foreground = l.foreground;
+    key.headlineUnder = l.foreground == Foreground::content && !l.headlineOverDevice;
+    if (key.headlineUnder) {
+        key.headline = l.headline;
+        key.subtitle = l.subtitle;
+        key.headlineBlock = l.headlineBlock;
+        key.headlineOffset = l.headlineOffset;
+        key.headlineHeight = l.headlineHeight;
+        key.subtitleHeight = l.subtitleHeight;
+        key.textGap = l.textGap;
+    }
+    return key;
+}
+
+void ComposedScreen::paintSteps(QPainter &painter, bool under, bool over) const
+{
     const double W = canvasSize.width(), H = canvasSize.height();
     if (!(W > 0) || !(H > 0))
         return;
@@ -379,13 +449,16 @@ void ComposedScreen::paint(QPainter &painter) const
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setClipRect(canvas, Qt::IntersectClip);
 
-    paintBackground(painter, canvas);
+    if (under)
+        paintBackground(painter, canvas);
 
     const Layout l = layout();
     switch (l.foreground) {
     case Foreground::none:
         break;
     case Foreground::poster: {
+        if (!over)
+            break;
         const PosterInput input = posterInput(canvasSize);
         painter.save();
         if (poster)
@@ -396,7 +469,8 @@ void ComposedScreen::paint(QPainter &painter) const
         break;
     }
     case Foreground::framedPoster:
-        posterDevice().paintInBox(painter, l.posterFrame);
+        if (over)
+            posterDevice().paintInBox(painter, l.posterFrame);
         break;
     case Foreground::content: {
         const TemplateOverrides st = style();
@@ -454,17 +528,21 @@ void ComposedScreen::paint(QPainter &painter) const
             painter.restore();
         };
         if (l.headlineOverDevice) {
-            paintDevice();
-            paintHeadline();
+            if (over) {
+                paintDevice();
+                paintHeadline();
+            }
         } else {
-            paintHeadline();
-            paintDevice();
+            if (under)
+                paintHeadline();
+            if (over)
+                paintDevice();
         }
         break;
     }
     }
 
-    if (const auto v = vignette()) {
+    if (const auto v = over ? vignette() : std::nullopt) {
         QRadialGradient gradient(canvas.center(), v->outerRadius);
         const QColor clear(0, 0, 0, 0);
         gradient.setColorAt(0, clear);

@@ -154,7 +154,37 @@ struct ComposedScreen
 
     // Draws the screen into (0, 0, canvasSize) of the painter, cut at the canvas edge.
     void paint(QPainter &painter) const;
+    // paint() in two steps, for a canvas that keeps the first between frames: what lies under
+    // the device and none of its effects change (the background, and the headline when the
+    // device is drawn over it), then the rest over it. Together they draw paint()'s pixels.
+    void paintUnderDevice(QPainter &painter) const;
+    void paintOverUnderDevice(QPainter &painter) const;
+    // What paintUnderDevice() draws from: equal keys draw equal pixels at one size and ratio.
+    struct UnderDeviceKey
+    {
+        TemplateOverrides style; // without the device's effects
+        TargetPlatform platform = TargetPlatform::ios;
+        Orientation orientation = Orientation::portrait;
+        QSizeF canvasSize;
+        qint64 background = 0; // the background image's cache key
+        QString projectFolder;
+        LocaleCode locale;
+        Foreground foreground = Foreground::none;
+        bool headlineUnder = false;
+        std::optional<HeadlineText> headline;
+        std::optional<HeadlineText> subtitle;
+        QRectF headlineBlock;
+        QPointF headlineOffset;
+        double headlineHeight = 0;
+        double subtitleHeight = 0;
+        double textGap = 0;
+        friend bool operator==(const UnderDeviceKey &, const UnderDeviceKey &) = default;
+    };
+    UnderDeviceKey underDeviceKey() const;
 
+    // Whether the background alone paints every pixel of the canvas opaque (an opaque solid
+    // colour or gradient), so whatever was under it cannot show.
+    bool backgroundIsOpaque() const;
     // The background alone (solid, gradient or image) over `rect`.
     void paintBackground(QPainter &painter, const QRectF &rect) const;
     // The poster over its screen colour, for a device's screen of `size`.
@@ -162,4 +192,7 @@ struct ComposedScreen
 
     // The default background colour, a dark slate.
     static QColor defaultBackground();
+
+private:
+    void paintSteps(QPainter &painter, bool under, bool over) const;
 };

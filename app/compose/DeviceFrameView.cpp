@@ -6,6 +6,7 @@
 #include "app/compose/ImageAdjustments.h"
 #include "app/compose/ImageCache.h"
 #include "app/compose/OffscreenLayer.h"
+#include "app/compose/ScaledImages.h"
 #include "app/compose/SeeThroughScreen.h"
 #include "app/compose/StackLayout.h"
 #include "app/compose/SymbolCatalog.h"
@@ -391,7 +392,7 @@ void DeviceFrameView::paintCover(QPainter &painter, const QImage &image, const Q
         const double scale = localScale(painter, cover);
         const QSize target(int(std::ceil(cover.width() * scale)), int(std::ceil(cover.height() * scale)));
         if (target.width() > 0 && target.height() > 0 && target.width() * 2 < image.width())
-            source = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            source = ScaledImages::smooth(image, target);
     }
     painter.save();
     painter.setClipPath(clip, Qt::IntersectClip);

@@ -166,6 +166,20 @@ QString FontCatalog::family(QStringView requested)
     return entry.fallback;
 }
 
+QString FontCatalog::emojiFamily()
+{
+    static const QString emoji = QStringLiteral("Noto Color Emoji");
+    return isInstalled(emoji) ? emoji : QString();
+}
+
+QStringList FontCatalog::screenFamilies(QStringView requested)
+{
+    QStringList families {family(requested)};
+    if (const QString emoji = emojiFamily(); !emoji.isEmpty())
+        families << emoji;
+    return families;
+}
+
 QStringList FontCatalog::scriptFallbacks(QStringView requested, QStringView locale)
 {
     const Kind kind = entryFor(requested).kind;

@@ -54,6 +54,14 @@ public:
     // The device text is measured on: 72 dots per inch, so a point is a pixel.
     static const QPaintDevice *referenceDevice();
 
+    // The colour emoji face (fonts-noto-color-emoji) that draws flags and pictographs in the
+    // screens' text; empty when it is not installed.
+    static QString emojiFamily();
+
+    // The families the screens' text asks for: `requested` substituted, then the emoji face, so
+    // a flag is drawn from colour glyphs and not from whatever face the system picks first.
+    static QStringList screenFamilies(QStringView requested);
+
     // Whether a family is installed (checked once per family and remembered).
     static bool isInstalled(const QString &family);
 };

@@ -38,6 +38,8 @@ struct HeadlineText
     // The language the text is in: picks the forms of Han characters (Japanese, Korean, Chinese).
     LocaleCode locale;
 
+    friend bool operator==(const HeadlineText &, const HeadlineText &) = default;
+
     // The headline and subtitle views for `text` in `locale` on a canvas of size scale `scale`;
     // nothing for an empty text (a text of spaces is shown).
     static std::optional<HeadlineText> headline(

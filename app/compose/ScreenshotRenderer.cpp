@@ -1,5 +1,6 @@
 #include "app/compose/ScreenshotRenderer.h"
 
+#include "app/compose/ScaledImages.h"
 #include "app/compose/SourceImage.h"
 #include "app/core/PngEncoding.h"
 #include "app/model/PathSafety.h"
@@ -11,6 +12,9 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -18,6 +22,65 @@ namespace {
 std::atomic<bool> warmingClaimed {false};
 std::atomic<bool> warmed {false};
 std::atomic<int> renders {0};
+
+// Canvas memory handed from one render to the next, on whatever thread: a fresh 20 MB canvas per
+// render costs thousands of page faults and a first touch of every page. Blocks go back after the
+// PNG is made; the pool keeps at most `keptBytes` of them, so idle memory stays bounded.
+class CanvasPool
+{
+public:
+    struct Block
+    {
+        std::unique_ptr<uchar[]> data;
+        size_t size = 0;
+    };
+
+    static CanvasPool &shared()
+    {
+        static CanvasPool pool;
+        return pool;
+    }
+
+    // The smallest kept block that holds `bytes`, else a new one (uninitialised).
+    Block take(size_t bytes)
+    {
+        {
+            std::lock_guard guard(m_lock);
+            auto best = m_free.end();
+            for (auto it = m_free.begin(); it != m_free.end(); ++it)
+                if (it->size >= bytes && (best == m_free.end() || it->size < best->size))
+                    best = it;
+            if (best != m_free.end()) {
+                Block block = std::move(*best);
+                m_free.erase(best);
+                m_kept -= block.size;
+                return block;
+            }
+        }
+        return Block {std::unique_ptr<uchar[]>(new uchar[bytes]), bytes};
+    }
+
+    void give(Block block)
+    {
+        if (!block.data || block.size > keptBytes)
+            return;
+        std::lock_guard guard(m_lock);
+        m_kept += block.size;
+        m_free.push_back(std::move(block));
+        // The oldest go first.
+        while (m_kept > keptBytes) {
+            m_kept -= m_free.front().size;
+            m_free.erase(m_free.begin());
+        }
+    }
+
+    static constexpr size_t keptBytes = size_t(96) << 20;
+
+private:
+    std::mutex m_lock;
+    std::vector<Block> m_free;
+    size_t m_kept = 0;
+};
 
 std::optional<QImage> loadImage(const QString &path)
 {
@@ -108,24 +171,45 @@ QByteArray ScreenshotRenderer::render(const ComposedScreen &screen, const QSizeF
 {
     renders.fetch_add(1);
     const QSize pixels(int(std::lround(size.width())), int(std::lround(size.height())));
+    // An opaque background over a whole-pixel canvas covers every pixel by itself.
+    const bool covered = screen.backgroundIsOpaque() && QSizeF(pixels) == size;
+    return paintPng(pixels, covered, [&](QPainter &painter) { screen.paint(painter); });
+}
+
+QByteArray ScreenshotRenderer::paintPng(QSize pixels, bool covered, const std::function<void(QPainter &)> &paint)
+{
     if (pixels.width() <= 0 || pixels.height() <= 0)
         throw RenderError(RenderError::Kind::renderFailed, QStringLiteral("empty canvas"));
-    QImage image(pixels, QImage::Format_RGB32);
-    if (image.isNull())
+    const size_t bytes = size_t(pixels.width()) * size_t(pixels.height()) * 4;
+    CanvasPool::Block block;
+    try {
+        block = CanvasPool::shared().take(bytes);
+    } catch (const std::bad_alloc &) {
         throw RenderError(RenderError::Kind::renderFailed,
             QStringLiteral("no memory for %1 x %2").arg(pixels.width()).arg(pixels.height()));
-    // Opaque black under everything: see-through parts come out black, and the file has no alpha.
-    image.fill(Qt::black);
-    {
-        QPainter painter(&image);
-        if (!painter.isActive())
-            throw RenderError(RenderError::Kind::renderFailed, QStringLiteral("painter not active"));
-        screen.paint(painter);
     }
-    auto bytes = pngData(image, true);
-    if (!bytes || bytes->isEmpty())
+    std::optional<QByteArray> png;
+    {
+        // The block holds an earlier picture; it is covered completely before it is encoded.
+        QImage image(block.data.get(), pixels.width(), pixels.height(), qsizetype(pixels.width()) * 4,
+            QImage::Format_RGB32);
+        // Opaque black under everything: see-through parts come out black, and the file has no alpha.
+        if (!covered)
+            image.fill(Qt::black);
+        {
+            QPainter painter(&image);
+            if (!painter.isActive())
+                throw RenderError(RenderError::Kind::renderFailed, QStringLiteral("painter not active"));
+            paint(painter);
+        }
+        ScaledImages::forgetOnThisThread();
+        // The canvas memory becomes the encoder's work area: no second buffer of its size.
+        png = pngDataReusing(image);
+    }
+    CanvasPool::shared().give(std::move(block));
+    if (!png || png->isEmpty())
         throw RenderError(RenderError::Kind::encodeFailed);
-    return *std::move(bytes);
+    return *std::move(png);
 }
 
 ComposedScreen ScreenshotRenderer::composedScreen(const Slot &slot)

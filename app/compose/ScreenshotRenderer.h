@@ -7,11 +7,15 @@
 #include "app/model/TargetPlatform.h"
 #include "app/model/TemplateOverrides.h"
 
+class QPainter;
+
 #include <QByteArray>
 #include <QDir>
+#include <QSize>
 #include <QSizeF>
 #include <QString>
 #include <QUuid>
+#include <functional>
 #include <optional>
 
 // Turns one screen of a project (a platform, a screen number, a locale) into the PNG the stores
@@ -74,6 +78,11 @@ public:
 
     // Draws `screen` at `size` onto opaque black and encodes it as PNG without alpha.
     static QByteArray render(const ComposedScreen &screen, const QSizeF &size);
+    // Draws `paint` into an opaque canvas of `pixels` and encodes it as PNG without alpha; with
+    // `covered` false it goes onto black, with true the painting itself must cover every pixel
+    // opaquely. Canvas memory is handed from one call to the next, on any thread, so a call
+    // finds its pages ready. Throws RenderError.
+    static QByteArray paintPng(QSize pixels, bool covered, const std::function<void(QPainter &)> &paint);
 
     // Renders a slot and replaces `destination` only once the new bytes are complete; on any
     // failure the old file stays. Throws RenderError or WriteError. Creates no folders.

@@ -9,7 +9,12 @@
 #include <libdeflate.h>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -37,109 +42,162 @@ void appendChunk(QByteArray &out, const char (&type)[5], const char *data, qsize
     appendUint32(out, crc);
 }
 
-// Paeth on raw bytes: every input is known before filtering, so the loop has no carried
-// dependency and the compiler can vectorise it.
-inline uchar paeth(int a, int b, int c)
+// The compressor's tables are large; each thread keeps its own instead of allocating them
+// for every file.
+libdeflate_compressor *threadCompressor()
+{
+    thread_local std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
+        libdeflate_alloc_compressor(compressionLevel));
+    return compressor.get();
+}
+
+inline int paeth(int a, int b, int c)
 {
     const int pa = std::abs(b - c);
     const int pb = std::abs(a - c);
     const int pc = std::abs(a + b - 2 * c);
-    return uchar(pa <= pb && pa <= pc ? a : (pb <= pc ? b : c));
+    return pa <= pb && pa <= pc ? a : (pb <= pc ? b : c);
 }
 
-void paethRow(uchar *out, const uchar *row, const uchar *prior, qsizetype length, int bpp)
+// One pixel's four channels Paeth-filtered, in the pixel's own byte order. Every channel is
+// filtered on its own, so doing it on whole pixels gives the bytes a filter over the file's
+// R G B (A) bytes gives.
+inline quint32 paethPixel(quint32 x, quint32 a, quint32 b, quint32 c)
 {
-    for (qsizetype i = 0; i < bpp && i < length; ++i)
-        out[i] = uchar(row[i] - paeth(0, prior[i], 0));
-    for (qsizetype i = bpp; i < length; ++i)
-        out[i] = uchar(row[i] - paeth(row[i - bpp], prior[i], prior[i - bpp]));
+    quint32 out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int predicted = paeth(int((a >> shift) & 0xff), int((b >> shift) & 0xff), int((c >> shift) & 0xff));
+        out |= quint32(uchar(int((x >> shift) & 0xff) - predicted)) << shift;
+    }
+    return out;
 }
 
-// One scan line of a 32-bit image as R G B (A) bytes.
-void unpackRow(uchar *out, const QRgb *pixels, int width, bool alpha)
+// A filtered pixel (0xAARRGGBB) as the file's bytes: R G B, and A when kept.
+inline void storePixel(uchar *out, quint32 p, bool alpha)
 {
-    if (alpha) {
-        for (int x = 0; x < width; ++x) {
-            const QRgb p = pixels[x];
-            out[0] = uchar(qRed(p));
-            out[1] = uchar(qGreen(p));
-            out[2] = uchar(qBlue(p));
-            out[3] = uchar(qAlpha(p));
-            out += 4;
-        }
-        return;
+    out[0] = uchar(p >> 16);
+    out[1] = uchar(p >> 8);
+    out[2] = uchar(p);
+    if (alpha)
+        out[3] = uchar(p >> 24);
+}
+
+// One scan line of a 32-bit image Paeth-filtered into R G B (A) bytes at `out`; `prior` is the
+// line above, or null for the first line. `out` must not overlap either line.
+void filterRow(uchar *out, const QRgb *row, const QRgb *prior, int width, bool alpha)
+{
+    const int bpp = alpha ? 4 : 3;
+    int x = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time in 16-bit lanes. Each pixel is written as four bytes, the next
+    // pixel's write covering the spare one, so the loop stops while a pixel is left for the tail.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i redBlue = _mm_set1_epi32(0x00ff00ff), greenAlpha = _mm_set1_epi32(int(0xff00ff00));
+    auto predict = [&](__m128i a, __m128i b, __m128i c) {
+        const __m128i bc = _mm_sub_epi16(b, c), ac = _mm_sub_epi16(a, c), sum = _mm_add_epi16(bc, ac);
+        const __m128i pa = _mm_max_epi16(bc, _mm_sub_epi16(zero, bc));
+        const __m128i pb = _mm_max_epi16(ac, _mm_sub_epi16(zero, ac));
+        const __m128i pc = _mm_max_epi16(sum, _mm_sub_epi16(zero, sum));
+        const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+        const __m128i useC = _mm_cmpgt_epi16(pb, pc);
+        const __m128i bOrC = _mm_or_si128(_mm_and_si128(useC, c), _mm_andnot_si128(useC, b));
+        return _mm_or_si128(_mm_and_si128(notA, bOrC), _mm_andnot_si128(notA, a));
+    };
+    __m128i previous = zero, previousAbove = zero; // the four pixels before, on this line and above
+    for (; x + 4 < width; x += 4) {
+        const __m128i current = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + x));
+        const __m128i above = prior ? _mm_loadu_si128(reinterpret_cast<const __m128i *>(prior + x)) : zero;
+        const __m128i left = _mm_or_si128(_mm_slli_si128(current, 4), _mm_srli_si128(previous, 12));
+        const __m128i aboveLeft = _mm_or_si128(_mm_slli_si128(above, 4), _mm_srli_si128(previousAbove, 12));
+        const __m128i low = predict(_mm_unpacklo_epi8(left, zero), _mm_unpacklo_epi8(above, zero),
+            _mm_unpacklo_epi8(aboveLeft, zero));
+        const __m128i high = predict(_mm_unpackhi_epi8(left, zero), _mm_unpackhi_epi8(above, zero),
+            _mm_unpackhi_epi8(aboveLeft, zero));
+        const __m128i filtered = _mm_sub_epi8(current, _mm_packus_epi16(low, high));
+        // B G R A in memory to R G B A: swap the red and blue bytes of each pixel.
+        const __m128i rb = _mm_and_si128(filtered, redBlue);
+        const __m128i swapped = _mm_or_si128(_mm_and_si128(filtered, greenAlpha),
+            _mm_or_si128(_mm_srli_epi32(rb, 16), _mm_slli_epi32(rb, 16)));
+        alignas(16) quint32 pixels[4];
+        _mm_store_si128(reinterpret_cast<__m128i *>(pixels), swapped);
+        for (int i = 0; i < 4; ++i)
+            std::memcpy(out + (x + i) * bpp, &pixels[i], 4);
+        previous = current;
+        previousAbove = above;
     }
-    for (int x = 0; x < width; ++x) {
-        const QRgb p = pixels[x];
-        out[0] = uchar(qRed(p));
-        out[1] = uchar(qGreen(p));
-        out[2] = uchar(qBlue(p));
-        out += 3;
+#endif
+    for (; x < width; ++x) {
+        const quint32 a = x > 0 ? row[x - 1] : 0;
+        const quint32 b = prior ? prior[x] : 0;
+        const quint32 c = x > 0 && prior ? prior[x - 1] : 0;
+        storePixel(out + qsizetype(x) * bpp, paethPixel(row[x], a, b, c), alpha);
     }
+}
+
+QByteArray pngHeader(const QImage &image, bool alpha)
+{
+    QByteArray png;
+    png.append("\x89PNG\r\n\x1a\n", 8);
+    QByteArray header;
+    appendUint32(header, quint32(image.width()));
+    appendUint32(header, quint32(image.height()));
+    header.append(char(8)); // bits per channel
+    header.append(char(alpha ? 6 : 2)); // RGBA or RGB
+    header.append(3, char(0)); // deflate, adaptive filtering, no interlace
+    appendChunk(png, "IHDR", header.constData(), header.size());
+    const char renderingIntent = 0; // perceptual
+    appendChunk(png, "sRGB", &renderingIntent, 1);
+    if (image.dotsPerMeterX() > 0 && image.dotsPerMeterY() > 0) {
+        QByteArray density;
+        appendUint32(density, quint32(image.dotsPerMeterX()));
+        appendUint32(density, quint32(image.dotsPerMeterY()));
+        density.append(char(1)); // per metre
+        appendChunk(png, "pHYs", density.constData(), density.size());
+    }
+    return png;
+}
+
+// The file around `raw` (filtered scan lines): one IDAT chunk, compressed straight into the
+// file; only the pages the compressed bytes need are touched, however large the bound.
+std::optional<QByteArray> finish(QByteArray png, const uchar *raw, size_t rawSize)
+{
+    libdeflate_compressor *compressor = threadCompressor();
+    if (!compressor)
+        return std::nullopt;
+    const qsizetype idatStart = png.size();
+    const size_t bound = libdeflate_zlib_compress_bound(compressor, rawSize);
+    if (bound > size_t(std::numeric_limits<qint32>::max()) - size_t(idatStart) - 64)
+        return std::nullopt;
+    png.resize(idatStart + 8 + qsizetype(bound));
+    char *idat = png.data() + idatStart;
+    const size_t compressedSize = libdeflate_zlib_compress(compressor, raw, rawSize, idat + 8, bound);
+    if (compressedSize == 0)
+        return std::nullopt;
+    qToBigEndian(quint32(compressedSize), idat);
+    std::memcpy(idat + 4, "IDAT", 4);
+    png.resize(idatStart + 8 + qsizetype(compressedSize));
+    appendUint32(png, libdeflate_crc32(0, png.constData() + idatStart + 4, compressedSize + 4));
+    appendChunk(png, "IEND", nullptr, 0);
+    png.squeeze();
+    return png;
 }
 
 // `image` is Format_RGB32 (opaque) or Format_ARGB32 (straight alpha), in sRGB.
 std::optional<QByteArray> encode(const QImage &image, bool alpha)
 {
     const int width = image.width(), height = image.height();
-    const int bpp = alpha ? 4 : 3;
-    const qsizetype rowBytes = qsizetype(width) * bpp;
+    const qsizetype rowBytes = qsizetype(width) * (alpha ? 4 : 3);
     const size_t rawSize = size_t(rowBytes + 1) * size_t(height);
-    std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
-        libdeflate_alloc_compressor(compressionLevel));
-    if (!compressor)
-        return std::nullopt;
     try {
         // Filled row by row before it is read: left uninitialised, so no page is touched twice.
         std::unique_ptr<uchar[]> raw(new uchar[rawSize]);
-        std::vector<uchar> current(static_cast<size_t>(rowBytes)), prior(static_cast<size_t>(rowBytes), 0);
         for (int y = 0; y < height; ++y) {
             uchar *out = raw.get() + qsizetype(y) * (rowBytes + 1);
-            unpackRow(current.data(), reinterpret_cast<const QRgb *>(image.constScanLine(y)), width, alpha);
             out[0] = 4; // Paeth
-            paethRow(out + 1, current.data(), prior.data(), rowBytes, bpp);
-            current.swap(prior);
+            filterRow(out + 1, reinterpret_cast<const QRgb *>(image.constScanLine(y)),
+                y > 0 ? reinterpret_cast<const QRgb *>(image.constScanLine(y - 1)) : nullptr, width, alpha);
         }
-
-        QByteArray png;
-        png.append("\x89PNG\r\n\x1a\n", 8);
-        QByteArray header;
-        appendUint32(header, quint32(width));
-        appendUint32(header, quint32(height));
-        header.append(char(8)); // bits per channel
-        header.append(char(alpha ? 6 : 2)); // RGBA or RGB
-        header.append(3, char(0)); // deflate, adaptive filtering, no interlace
-        appendChunk(png, "IHDR", header.constData(), header.size());
-        const char renderingIntent = 0; // perceptual
-        appendChunk(png, "sRGB", &renderingIntent, 1);
-        if (image.dotsPerMeterX() > 0 && image.dotsPerMeterY() > 0) {
-            QByteArray density;
-            appendUint32(density, quint32(image.dotsPerMeterX()));
-            appendUint32(density, quint32(image.dotsPerMeterY()));
-            density.append(char(1)); // per metre
-            appendChunk(png, "pHYs", density.constData(), density.size());
-        }
-
-        // One IDAT chunk, compressed in place: only the pages the compressed bytes need are
-        // touched, however large the bound.
-        const qsizetype idatStart = png.size();
-        const size_t bound = libdeflate_zlib_compress_bound(compressor.get(), rawSize);
-        if (bound > size_t(std::numeric_limits<qint32>::max()) - size_t(idatStart) - 64)
-            return std::nullopt;
-        png.resize(idatStart + 8 + qsizetype(bound));
-        char *idat = png.data() + idatStart;
-        const size_t compressedSize
-            = libdeflate_zlib_compress(compressor.get(), raw.get(), rawSize, idat + 8, bound);
-        if (compressedSize == 0)
-            return std::nullopt;
-        raw.reset();
-        qToBigEndian(quint32(compressedSize), idat);
-        std::memcpy(idat + 4, "IDAT", 4);
-        png.resize(idatStart + 8 + qsizetype(compressedSize));
-        appendUint32(png, libdeflate_crc32(0, png.constData() + idatStart + 4, compressedSize + 4));
-        appendChunk(png, "IEND", nullptr, 0);
-        png.squeeze();
-        return png;
+        return finish(pngHeader(image, alpha), raw.get(), rawSize);
     } catch (const std::bad_alloc &) {
         return std::nullopt;
     }
@@ -152,6 +210,36 @@ bool isSRgb(const QImage &image)
 }
 
 } // namespace
+
+std::optional<QByteArray> pngDataReusing(QImage &image)
+{
+    const int width = image.width(), height = image.height();
+    if (image.isNull() || image.format() != QImage::Format_RGB32 || !isSRgb(image)
+        || image.bytesPerLine() != qsizetype(width) * 4)
+        return pngData(image, true);
+    const qsizetype rowBytes = qsizetype(width) * 3;
+    const size_t rawSize = size_t(rowBytes + 1) * size_t(height);
+    try {
+        const QByteArray png = pngHeader(image, false);
+        uchar *base = image.bits();
+        // Filtered line y (3w + 1 bytes) ends at or before where line y + 1 (4w bytes) starts,
+        // so the lines below are still intact when they are read; line y and the one above are
+        // copied out first, as the filtered bytes cover them.
+        thread_local std::vector<QRgb> current, prior;
+        current.resize(size_t(width));
+        prior.resize(size_t(width));
+        for (int y = 0; y < height; ++y) {
+            std::memcpy(current.data(), base + qsizetype(y) * width * 4, size_t(width) * 4);
+            uchar *out = base + qsizetype(y) * (rowBytes + 1);
+            out[0] = 4; // Paeth
+            filterRow(out + 1, current.data(), y > 0 ? prior.data() : nullptr, width, false);
+            current.swap(prior);
+        }
+        return finish(png, base, rawSize);
+    } catch (const std::bad_alloc &) {
+        return std::nullopt;
+    }
+}
 
 std::optional<QImage> flattenedImage(const QImage &image)
 {

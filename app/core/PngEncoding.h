@@ -13,5 +13,9 @@
 // so the file has no alpha channel (the stores refuse screenshots with transparency); without it
 // the file has an alpha channel. None for a null image or when memory runs out.
 std::optional<QByteArray> pngData(const QImage &image, bool flatten);
+// The file pngData(image, true) gives, built inside the image's own memory instead of a second
+// buffer of its size (for an opaque sRGB Format_RGB32 image; others are encoded as pngData
+// does). The image's pixels are garbage afterwards; its memory can be drawn into again.
+std::optional<QByteArray> pngDataReusing(QImage &image);
 // The image drawn over opaque black in an sRGB bitmap without alpha; none for a null image.
 std::optional<QImage> flattenedImage(const QImage &image);

@@ -68,7 +68,7 @@ QString UserFacing::fallbackMessage(Activity activity)
     case Activity::saving:
         return QStringLiteral("Your changes couldn't be saved. Please try again.");
     case Activity::iCloud:
-        return QStringLiteral("iCloud isn't available right now. Please try again later.");
+        return QStringLiteral("The vault folder isn't available right now. Please try again later.");
     case Activity::microphone:
         return QStringLiteral("The microphone couldn't be started. Please try again.");
     case Activity::credentials:

@@ -6,12 +6,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTimeZone>
 #include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -50,6 +52,70 @@ std::optional<qint64> parseInteger(const QJsonValue &json)
         return std::nullopt;
     return static_cast<qint64>(number);
 }
+
+// What mark() has already dropped from a project's file since this process last saved or read
+// entries there. An editor marks on every slider step; a repeat needs neither a read nor a write.
+class ClearedMarks
+{
+public:
+    struct Mark
+    {
+        std::optional<TargetPlatform> platform;
+        std::optional<LocaleCode> locale;
+
+        // Whether every entry this mark drops was dropped by `other` too.
+        bool coveredBy(const Mark &other) const
+        {
+            return (!other.platform || other.platform == platform) && (!other.locale || other.locale == locale);
+        }
+        bool matches(const QString &key) const
+        {
+            const QStringList parts = key.split(QLatin1Char('|'), Qt::SkipEmptyParts);
+            return parts.size() == 3 && (!platform || parts.at(1) == rawValue(*platform))
+                && (!locale || parts.at(2) == locale->rawValue);
+        }
+    };
+
+    static ClearedMarks &shared()
+    {
+        static ClearedMarks marks;
+        return marks;
+    }
+
+    bool covers(const QString &folder, const Mark &mark)
+    {
+        std::lock_guard guard(m_lock);
+        for (const Mark &done : m_done.value(key(folder)))
+            if (mark.coveredBy(done))
+                return true;
+        return false;
+    }
+    void add(const QString &folder, const Mark &mark)
+    {
+        std::lock_guard guard(m_lock);
+        m_done[key(folder)].append(mark);
+    }
+    // Entries were written or found: marks that would drop any of them no longer hold.
+    void seen(const QString &folder, const PublishManifest &manifest)
+    {
+        std::lock_guard guard(m_lock);
+        auto it = m_done.find(key(folder));
+        if (it == m_done.end())
+            return;
+        it->removeIf([&](const Mark &done) {
+            for (auto entry = manifest.entries.cbegin(); entry != manifest.entries.cend(); ++entry)
+                if (done.matches(entry.key()))
+                    return true;
+            return false;
+        });
+    }
+
+private:
+    static QString key(const QString &folder) { return QDir::cleanPath(QDir(folder).absolutePath()); }
+
+    std::mutex m_lock;
+    QHash<QString, QList<Mark>> m_done;
+};
 
 } // namespace
 
@@ -115,7 +181,9 @@ PublishManifest PublishManifest::load(const QString &projectFolder)
     QFile file(QDir(projectFolder).filePath(fileName()));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return decodePublishManifest(file.readAll()).value_or(PublishManifest {});
+    PublishManifest manifest = decodePublishManifest(file.readAll()).value_or(PublishManifest {});
+    ClearedMarks::shared().seen(projectFolder, manifest);
+    return manifest;
 }
 
 void PublishManifest::save(const PublishManifest &manifest, const QString &projectFolder)
@@ -129,11 +197,15 @@ void PublishManifest::save(const PublishManifest &manifest, const QString &proje
     file.write(encodePublishManifest(manifest));
     if (!file.commit())
         throw MediaFileError(QStringLiteral("Couldn't write %1: %2").arg(path, file.errorString()));
+    ClearedMarks::shared().seen(projectFolder, manifest);
 }
 
 qint64 PublishManifest::mark(
     const QString &projectFolder, std::optional<TargetPlatform> platform, std::optional<LocaleCode> locale)
 {
+    const ClearedMarks::Mark mark {platform, locale};
+    if (ClearedMarks::shared().covers(projectFolder, mark))
+        return 0;
     PublishManifest manifest = load(projectFolder);
     const qint64 removed = manifest.removeEntries(platform, std::move(locale));
     if (removed > 0) {
@@ -141,8 +213,10 @@ qint64 PublishManifest::mark(
             save(manifest, projectFolder);
         } catch (const MediaFileError &) {
             // Advisory record: the devices simply keep showing as sent until the next save.
+            return removed;
         }
     }
+    ClearedMarks::shared().add(projectFolder, mark);
     return removed;
 }
 

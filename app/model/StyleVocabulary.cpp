@@ -101,3 +101,18 @@ HeadlineTypeface font(HeadlineFont font, double pointSize, int weight, bool ital
     typeface.italic = italic;
     return typeface;
 }
+
+QString gradientDirectionLabel(GradientDirection direction)
+{
+    switch (direction) {
+    case GradientDirection::topLeadingToBottomTrailing:
+        return QStringLiteral("\u2198 Diagonal");
+    case GradientDirection::topToBottom:
+        return QStringLiteral("\u2193 Vertical");
+    case GradientDirection::leadingToTrailing:
+        return QStringLiteral("\u2192 Horizontal");
+    case GradientDirection::bottomLeadingToTopTrailing:
+        return QStringLiteral("\u2197 Diagonal up");
+    }
+    return {};
+}

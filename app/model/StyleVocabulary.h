@@ -92,6 +92,9 @@ inline size_t qHash(BackgroundMode value, size_t seed = 0) noexcept
 }
 
 QString rawValue(GradientDirection value);
+// The picker row of a gradient direction: "↘ Diagonal", "↓ Vertical", "→ Horizontal",
+// "↗ Diagonal up" (shown as written, not translated).
+QString gradientDirectionLabel(GradientDirection direction);
 template <> std::optional<GradientDirection> fromRaw<GradientDirection>(QStringView text);
 template <> const QList<GradientDirection> &allCases<GradientDirection>();
 QJsonValue toJson(GradientDirection value);

@@ -180,9 +180,9 @@ QString containerIdentifier()
 VaultError::VaultError(Kind kind)
     : BrevanoError(kind == Kind::unavailable
             ? QCoreApplication::translate("ICloudVault",
-                "iCloud isn't available. Sign in to iCloud and turn on iCloud Drive in Settings, then try again.")
+                "The vault folder isn't available. Check that it exists and can be written, then try again.")
             : QCoreApplication::translate(
-                "ICloudVault", "Timed out downloading data from iCloud. Check your connection and try again."),
+                "ICloudVault", "Timed out reading the vault folder. Check that it can be reached and try again."),
         kind == Kind::unavailable ? QStringLiteral("vault unavailable") : QStringLiteral("vault download timeout"))
     , m_kind(kind)
 { }

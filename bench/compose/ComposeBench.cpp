@@ -1,7 +1,9 @@
 // Full screenshot render plus PNG encode per platform size, for the default look and the heaviest
-// theme preset; the same render encoded with Qt's PNG writer instead of ours; the PNG encode of the
-// same picture alone with either encoder (the floors), with the file sizes; and every preset once,
-// with the process's peak resident memory. Run by hand: build/bench/compose/bench_compose
+// theme preset, each step beside the encoder alone on the same picture (the floor, interleaved,
+// thread CPU time) with the ratio and the page faults per render; the same render encoded with
+// Qt's PNG writer instead of ours; the PNG encode of the same picture alone with either encoder,
+// with the file sizes; and every preset once, with the process's peak resident memory.
+// Run by hand on one core: taskset -c 3 build/bench/compose/bench_compose
 #include "app/compose/ComposedScreen.h"
 #include "app/compose/ScreenTheme.h"
 #include "app/compose/ScreenshotRenderer.h"
@@ -14,6 +16,7 @@
 #include <QPainter>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <ctime>
 
 namespace {
 
@@ -85,17 +88,50 @@ double peakRssMiB()
     return double(usage.ru_maxrss) / 1024.0;
 }
 
+double threadCpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+long minorFaults()
+{
+    rusage usage {};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
 void renderAndEncode(benchmark::State &state, const Size &size, const QString &theme)
 {
     const ComposedScreen screen = screenFor(size, theme);
+    // The floor: the project's encoder alone on the very picture the render makes.
+    const QImage picture = QImage::fromData(ScreenshotRenderer::render(screen, screen.canvasSize), "PNG")
+                               .convertToFormat(QImage::Format_RGB32);
     qint64 bytes = 0;
+    double renderMs = 0, encodeMs = 0;
+    long faults = 0;
     for (auto _ : state) {
+        const long faultsBefore = minorFaults();
+        const double start = threadCpuMs();
         const QByteArray png = ScreenshotRenderer::render(screen, screen.canvasSize);
+        renderMs += threadCpuMs() - start;
+        faults += minorFaults() - faultsBefore;
         bytes = png.size();
         benchmark::DoNotOptimize(png);
+        state.PauseTiming();
+        const double encodeStart = threadCpuMs();
+        benchmark::DoNotOptimize(pngData(picture, true));
+        encodeMs += threadCpuMs() - encodeStart;
+        state.ResumeTiming();
     }
+    const double n = double(std::max<int64_t>(1, state.iterations()));
     state.counters["file_KiB"] = double(bytes) / 1024.0;
     state.counters["peakRSS_MiB"] = peakRssMiB();
+    state.counters["render_cpu_ms"] = renderMs / n;
+    state.counters["encoder_cpu_ms"] = encodeMs / n;
+    state.counters["x_encoder"] = encodeMs > 0 ? renderMs / encodeMs : 0;
+    state.counters["faults"] = double(faults) / n;
 }
 
 QByteArray qtWriterPng(const QImage &image)

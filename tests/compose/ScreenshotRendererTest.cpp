@@ -1,10 +1,13 @@
 #include "app/compose/ScreenshotRenderer.h"
 
+#include "app/compose/ScreenTheme.h"
+#include "app/core/PngEncoding.h"
 #include "tests/compose/TestImages.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -229,4 +232,53 @@ TEST(ScreenshotRenderer, ImagesHandedToTheComposition)
     project.slot.defaultLocale = LocaleCode(QStringLiteral("../x"));
     project.slot.storedStyle.isMarketingRaw = false;
     EXPECT_THROW(ScreenshotRenderer::composedScreen(project.slot), ScreenshotRenderer::RenderError);
+}
+
+// Canvases are handed from one render to the next and an opaque background is not painted over
+// black first: whatever an earlier render left must never show. Each look is rendered after a
+// different one at the same size, and against the plain way: a fresh black canvas, the screen
+// drawn on it, the PNG encoded.
+TEST(ScreenshotRenderer, ReusedCanvasesGiveThePlainRendersBytes)
+{
+    QImage shot(120, 260, QImage::Format_RGB32);
+    shot.fill(QColor(230, 235, 250));
+    QList<TemplateOverrides> looks {TemplateOverrides {}};
+    TemplateOverrides solid;
+    solid.backgroundModeRaw = BackgroundMode::solid;
+    solid.backgroundPrimaryHex = QStringLiteral("#3A6EA5");
+    TemplateOverrides translucent = solid;
+    translucent.backgroundPrimaryHex = QStringLiteral("#3A6EA580");
+    TemplateOverrides twoColours;
+    twoColours.backgroundModeRaw = BackgroundMode::gradient;
+    twoColours.backgroundPrimaryHex = QStringLiteral("#FF8800");
+    twoColours.backgroundSecondaryHex = QStringLiteral("#220044");
+    looks << solid << translucent << twoColours;
+    for (const ScreenTheme &theme : ScreenTheme::all())
+        looks << theme.overrides;
+
+    const QSizeF size(150, 320);
+    for (qsizetype i = 0; i < looks.size(); ++i) {
+        ComposedScreen screen;
+        screen.canvasSize = size;
+        screen.preloadedScreenshot = shot;
+        screen.preloadedOnly = true;
+        screen.headline = QStringLiteral("Plan your week");
+        screen.storedStyle = looks[i];
+        SCOPED_TRACE(testing::Message() << "look " << i);
+
+        QImage plain(size.toSize(), QImage::Format_RGB32);
+        plain.fill(Qt::black);
+        {
+            QPainter painter(&plain);
+            screen.paint(painter);
+        }
+        const auto expected = pngData(plain, true);
+        ASSERT_TRUE(expected);
+
+        ComposedScreen before = screen;
+        before.storedStyle = looks[(i + 1) % looks.size()];
+        before.headline = QStringLiteral("Something else entirely");
+        ScreenshotRenderer::render(before, size);
+        EXPECT_EQ(ScreenshotRenderer::render(screen, size), *expected);
+    }
 }

@@ -89,7 +89,7 @@ TEST(UserFacing, MessagesFollowTheRulesInOrder)
             QStringLiteral("The operation couldn't be completed. Please try again.")},
         {"own text with a hex number",
             [] { return UserFacing::message(SaveError(QStringLiteral("Failed at 0xDEADBEEF")), Activity::iCloud); },
-            QStringLiteral("iCloud isn't available right now. Please try again later.")},
+            QStringLiteral("The vault folder isn't available right now. Please try again later.")},
         {"own text naming an error type",
             [] {
                 return UserFacing::message(

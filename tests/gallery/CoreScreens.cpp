@@ -12,7 +12,8 @@
 #include "app/secrets/VaultSync.h"
 #include "app/ui/core/AppUpdateGate.h"
 #include "app/ui/core/AppUpdateGateWidget.h"
-#include "app/ui/core/ProfileSheets.h"
+#include "app/ui/profiles/ProfileSheets.h"
+#include "app/ui/AppScreens.h"
 #include "app/ui/core/RootView.h"
 #include "app/ui/core/RootViewWidget.h"
 #include "app/ui/core/TutorialView.h"
@@ -75,7 +76,7 @@ void firstRunDone(bool done)
 RootViewWidget *rootView(gallery::Context &c, bool holdCheck = false)
 {
     auto *model = new RootView(*c.profiles.container()->mainContext(), services(c, holdCheck));
-    auto *widget = new RootViewWidget(model, c.profiles, RootViewScreens::standIns());
+    auto *widget = new RootViewWidget(model, c.profiles, appScreens());
     return widget;
 }
 

@@ -1,5 +1,6 @@
-// The screen gallery program: `brevano_gallery <output folder> [name filter]` writes one PNG per
-// registered screen and state. It fails when a screen cannot be built or grabbed.
+// The screen gallery program: `brevano_gallery <output folder> [name filter] [WIDTHxHEIGHT]` writes
+// one PNG per registered screen and state, at each screen's own size or at the size given (to see
+// how a screen holds up in a small window). It fails when a screen cannot be built or grabbed.
 
 #include "tests/gallery/Gallery.h"
 
@@ -76,7 +77,7 @@ int main(int argc, char **argv)
 
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() < 2) {
-        std::fprintf(stderr, "usage: brevano_gallery <output folder> [name filter]\n");
+        std::fprintf(stderr, "usage: brevano_gallery <output folder> [name filter] [WIDTHxHEIGHT]\n");
         return 2;
     }
     const QDir output(arguments.at(1));
@@ -85,6 +86,15 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString filter = arguments.size() > 2 ? arguments.at(2) : QString();
+    QSize forcedSize;
+    if (arguments.size() > 3) {
+        const QStringList sides = arguments.at(3).split(u'x');
+        forcedSize = sides.size() == 2 ? QSize(sides.at(0).toInt(), sides.at(1).toInt()) : QSize();
+        if (forcedSize.isEmpty()) {
+            std::fprintf(stderr, "size must be WIDTHxHEIGHT, such as 1000x650\n");
+            return 2;
+        }
+    }
 
     ProfileStore profiles(std::make_shared<InMemorySecretStore>(), UserDefaults::standard());
     auto project = Project::make(QStringLiteral("Sample App"), {TargetPlatform::ios, TargetPlatform::android},
@@ -110,7 +120,7 @@ int main(int argc, char **argv)
             ++failures;
             continue;
         }
-        widget->resize(screen.size);
+        widget->resize(forcedSize.isEmpty() ? screen.size : forcedSize);
         widget->show();
         gallery::settle(30);
         if (screen.afterShow) {

@@ -25,11 +25,16 @@
 #include "app/ui/kit/FillWithAIButton.h"
 #include "app/ui/kit/GlassIconButton.h"
 #include "app/ui/kit/PassthroughSlider.h"
+#include "app/ui/kit/SegmentedPicker.h"
 #include "app/ui/kit/StorePicker.h"
 #include "app/ui/kit/SuccessCelebration.h"
 #include "app/ui/kit/WorkButton.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCoroTask>
+#include <QRadioButton>
+#include <QSlider>
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -199,6 +204,45 @@ QWidget *sampler()
 
 BREVANO_GALLERY_SCREEN(kitSampler, {QStringLiteral("kit.sampler"), {1400, 1000}, [](gallery::Context &) {
     return gallery::onBackground(sampler());
+}});
+
+// The stock controls screens use as they are, in the kit's style: every state side by side.
+BREVANO_GALLERY_SCREEN(kitControls, {QStringLiteral("kit.controls"), {900, 620}, [](gallery::Context &) {
+    auto *card = new GlassCard;
+    card->addWidget(new CardHeader(QStringLiteral("Stock controls"), QStringLiteral("checkmark")));
+    auto *checked = new QCheckBox(QStringLiteral("Screenshots"));
+    checked->setChecked(true);
+    auto *mixed = new QCheckBox(QStringLiteral("Some languages"));
+    mixed->setTristate(true);
+    mixed->setCheckState(Qt::PartiallyChecked);
+    auto *off = new QCheckBox(QStringLiteral("App previews \U0001F1E9\U0001F1EA"));
+    auto *disabled = new QCheckBox(QStringLiteral("Disabled"));
+    disabled->setEnabled(false);
+    card->addWidget(row({checked, mixed, off, disabled}));
+    auto *replace = new QRadioButton(QStringLiteral("Replace"));
+    replace->setChecked(true);
+    card->addWidget(row({replace, new QRadioButton(QStringLiteral("Only what changed"))}));
+    auto *device = new QComboBox;
+    for (const char *name : {"iPhone 6.9\"", "iPad 13\"", "Android phone"})
+        device->addItem(QString::fromUtf8(name));
+    auto *language = new QComboBox;
+    language->addItem(QStringLiteral("\U0001F1FA\U0001F1F8 English (U.S.)"));
+    auto *off2 = new QComboBox;
+    off2->addItem(QStringLiteral("Unavailable"));
+    off2->setEnabled(false);
+    card->addWidget(row({device, language, off2}));
+    auto *segments = new SegmentedPicker({QStringLiteral("Solid"), QStringLiteral("Gradient")});
+    segments->setSelected(1);
+    segments->setMaximumWidth(240);
+    auto *slider = new QSlider(Qt::Horizontal);
+    slider->setRange(0, 100);
+    slider->setValue(60);
+    slider->setMinimumWidth(240);
+    card->addWidget(row({segments, slider}));
+    auto *editor = new QPlainTextEdit(QStringLiteral("A multi-line editor in the kit's typeface.\n").repeated(12));
+    editor->setFixedHeight(120);
+    card->addWidget(editor);
+    return gallery::onBackground(card);
 }});
 
 BREVANO_GALLERY_SCREEN(kitAlert, {QStringLiteral("kit.alert"), {900, 600}, [](gallery::Context &) {

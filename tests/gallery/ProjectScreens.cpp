@@ -14,6 +14,8 @@
 #include "app/publish/ScreenshotImport.h"
 #include "app/ui/core/RootViewScreens.h"
 #include "app/ui/kit/AppBackground.h"
+#include "app/ui/listing/ListingTab.h"
+#include "app/ui/listing/ListingTabWidget.h"
 #include "app/ui/projects/AutomationTab.h"
 #include "app/ui/projects/AutomationTabWidget.h"
 #include "app/ui/projects/NewProjectWizard.h"
@@ -89,7 +91,10 @@ QList<std::shared_ptr<Project>> sampleProjects(gallery::Context &c)
 QWidget *browser(gallery::Context &c, QList<std::shared_ptr<Project>> projects)
 {
     auto *model = new ProjectBrowserView([projects] { return projects; }, RootViewScreens::BrowserCallbacks {});
-    return new ProjectBrowserViewWidget(model, c.profiles, {}, nullptr);
+    // As the program hosts it: the local-backup import is there (its sheet is the settings area's).
+    ProjectAreaParts parts;
+    parts.importLocalBackup = [](QWidget *) {};
+    return new ProjectBrowserViewWidget(model, c.profiles, std::move(parts), nullptr);
 }
 
 QWidget *wizardAt(int steps, std::function<void(NewProjectWizard &)> fill = {})
@@ -250,7 +255,12 @@ BREVANO_GALLERY_SCREEN(projectsSettings, {QStringLiteral("projects.settings"), {
     RemoteFlags::install({});
 }});
 BREVANO_GALLERY_SCREEN(projectsEditor, {QStringLiteral("projects.editor"), window, [](gallery::Context &c) {
-    return new ProjectEditorViewWidget(new ProjectEditorView(c.project), {}, {}, nullptr);
+    // The editor opens on its Listing tab, hosted as the program hosts it.
+    ProjectAreaParts parts;
+    parts.listingTab = [](std::shared_ptr<Project> project, QWidget *) -> QWidget * {
+        return new ListingTabWidget(new ListingTab(std::move(project)));
+    };
+    return new ProjectEditorViewWidget(new ProjectEditorView(c.project), std::move(parts), {}, nullptr);
 }});
 BREVANO_GALLERY_SCREEN(projectsRestoreChoosing, {QStringLiteral("projects.restore.choosing"), {640, 640},
     [](gallery::Context &) { return restore({}, false); }});

@@ -18,6 +18,11 @@
 #include "app/ui/screenshots/FeatureGraphicGeneratorWidget.h"
 #include "app/ui/screenshots/ScreenshotsTab.h"
 #include "app/ui/screenshots/ScreenshotsTabWidget.h"
+#include "app/model/ModelContainer.h"
+#include "app/ui/editor/ScreenPreviewWidget.h"
+#include "app/ui/publish/PublishFooter.h"
+#include "app/ui/screenshots/QuickDesignCardWidget.h"
+#include "app/ui/screenshots/QuickDesignHost.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -78,13 +83,24 @@ std::shared_ptr<Project> sampleProject()
     return project;
 }
 
-QWidget *tab(gallery::Context &, std::function<void(ScreenshotsTab &)> prepare = {})
+QWidget *tab(gallery::Context &c, std::function<void(ScreenshotsTab &)> prepare = {}, bool hostedAsInTheProgram = false)
 {
     auto project = sampleProject();
     auto *model = new ScreenshotsTab(project);
     if (prepare)
         prepare(*model);
-    auto *widget = new ScreenshotsTabWidget(model);
+    ScreenshotsTabWidget::Hosted hosted;
+    if (hostedAsInTheProgram) {
+        // The places the program fills from the other areas: the Quick Design card, the screen
+        // editor and the publish bar.
+        ModelContext *context = c.profiles.container()->mainContext();
+        hosted.quickDesignCard = [context](ScreenshotsTab &t) { return makeQuickDesignCard(t, context); };
+        hosted.screenEditor = [](ScreenshotsTab &t) { return ScreenPreviewWidget::forTab(t); };
+        hosted.publishFooter = [](ScreenshotsTab &t) -> QWidget * {
+            return new PublishFooter({t.project(), nullptr, {}, std::nullopt, PublishStart::screenshots});
+        };
+    }
+    auto *widget = new ScreenshotsTabWidget(model, std::move(hosted));
     model->setParent(widget);
     // Keeps the project alive with the window.
     QObject::connect(widget, &QObject::destroyed, [project] {});
@@ -104,6 +120,8 @@ QWidget *picker(gallery::Context &)
 } // namespace
 
 BREVANO_GALLERY_SCREEN(screenshotsTab, {QStringLiteral("screenshots.tab"), {1200, 2300}, [](gallery::Context &c) { return tab(c); }});
+BREVANO_GALLERY_SCREEN(screenshotsTabHosted, {QStringLiteral("screenshots.tab.hosted"), {1280, 3000},
+                                                 [](gallery::Context &c) { return tab(c, {}, true); }});
 BREVANO_GALLERY_SCREEN(screenshotsTabScreen2,
     {QStringLiteral("screenshots.tab.wrongShape"), {1200, 1100},
         [](gallery::Context &c) { return tab(c, [](ScreenshotsTab &t) { t.selectScreen(2); }); }});

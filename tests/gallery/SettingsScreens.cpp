@@ -3,6 +3,7 @@
 
 #include "tests/gallery/Gallery.h"
 
+#include "app/ui/kit/Clipboard.h"
 #include "app/core/InMemorySecretStore.h"
 #include "app/core/ProfileStore.h"
 #include "app/model/CredentialSet.h"
@@ -98,6 +99,14 @@ BREVANO_GALLERY_SCREEN(settingsWizardIDs, {QStringLiteral("settings.wizard.ids")
         m.ingest(QStringLiteral("5b2e9f40-7c1a-4d38-9e6b-2a0f4c8d1e73"));
     });
 }});
+BREVANO_GALLERY_SCREEN(settingsWizardClipboardOffer, {QStringLiteral("settings.wizard.ids.clipboardOffer"), sheet,
+    [](gallery::Context &c) {
+        // A Key ID on the clipboard: the step offers to paste it.
+        Clipboard::setHandler({[] { return std::optional<QString>(QStringLiteral("W3QH7KZ2RM")); }, [](const QString &) {}});
+        QWidget *shown = wizard(c, CredentialType::appStoreConnect, 2, {});
+        QObject::connect(shown, &QObject::destroyed, [] { Clipboard::setHandler({}); });
+        return shown;
+    }});
 BREVANO_GALLERY_SCREEN(settingsWizardKey, {QStringLiteral("settings.wizard.key"), sheet, [](gallery::Context &c) {
     return wizard(c, CredentialType::appStoreConnect, 3, [](CredentialWizardModel &m) {
         appleKey(m);

@@ -206,6 +206,34 @@ TEST(PublishManifest, MarkingWritesOnlyWhenSomethingWasDropped)
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList {"publish-manifest.json"});
 }
 
+// An editor marks on every slider step: once a mark has dropped what it drops, repeating it (or a
+// narrower one) touches no file until entries are saved or read back.
+TEST(PublishManifest, RepeatedMarksNeedNoFile)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("project");
+    const QString file = QDir(folder).filePath("publish-manifest.json");
+    PublishManifest::save(manifestWith({"asc|ios|en-US", "asc|ios|de-DE", "play|android|en-US"}), folder);
+    EXPECT_EQ(PublishManifest::mark(folder, TargetPlatform::ios, std::nullopt), 2);
+
+    // Written behind the process's back: the repeats do not look.
+    const QByteArray outside = encodePublishManifest(manifestWith({"asc|ios|en-US", "play|android|en-US"}));
+    writeFile(file, outside);
+    EXPECT_EQ(PublishManifest::mark(folder, TargetPlatform::ios, std::nullopt), 0);
+    EXPECT_EQ(PublishManifest::mark(folder, TargetPlatform::ios, LocaleCode("en-US")), 0);
+    EXPECT_EQ(readFile(file), outside);
+    // Another platform is another mark.
+    EXPECT_EQ(PublishManifest::mark(folder, TargetPlatform::android, std::nullopt), 1);
+
+    // Entries read back or saved count again.
+    writeFile(file, outside);
+    EXPECT_EQ(PublishManifest::load(folder).entries.size(), 2);
+    EXPECT_EQ(PublishManifest::mark(folder, TargetPlatform::ios, LocaleCode("en-US")), 1);
+    PublishManifest::save(manifestWith({"asc|ios|de-DE"}), folder);
+    EXPECT_EQ(PublishManifest::mark(folder, TargetPlatform::ios, std::nullopt), 1);
+    EXPECT_TRUE(PublishManifest::load(folder).entries.isEmpty());
+}
+
 TEST(PublishManifest, SaveFailsWhenTheFolderCannotBeMade)
 {
     QTemporaryDir dir;

@@ -147,9 +147,9 @@ TEST_F(ICloudVaultTest, WithoutAFolderEveryOperationButTheLookupsIsUnavailable)
     }
 
     EXPECT_EQ(VaultError(VaultError::Kind::unavailable).userMessage(),
-        "iCloud isn't available. Sign in to iCloud and turn on iCloud Drive in Settings, then try again.");
+        "The vault folder isn't available. Check that it exists and can be written, then try again.");
     EXPECT_EQ(VaultError(VaultError::Kind::downloadTimeout).userMessage(),
-        "Timed out downloading data from iCloud. Check your connection and try again.");
+        "Timed out reading the vault folder. Check that it can be reached and try again.");
 
     // The first answer holds for the process, even once a folder is chosen.
     useVaultFolder();

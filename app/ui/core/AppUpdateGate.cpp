@@ -1,7 +1,7 @@
 #include "app/ui/core/AppUpdateGate.h"
 
 #include "app/core/AppUpdate.h"
-#include "app/ui/core/UrlOpener.h"
+#include "app/ui/kit/UrlOpener.h"
 
 #include <QCoreApplication>
 

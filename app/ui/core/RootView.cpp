@@ -498,7 +498,7 @@ QCoro::Task<void> RootView::checkICloudBackups()
     if (!self)
         co_return;
     if (!enabled) {
-        error = tr("iCloud Backup is turned off. Turn it on in Settings to back up your projects and restore them "
+        error = tr("Vault Backup is turned off. Turn it on in Settings to back up your projects and restore them "
                    "here.");
     } else if (!available) {
         error = ICloudVault::VaultError(ICloudVault::VaultError::Kind::unavailable).userMessage();
@@ -520,9 +520,9 @@ void RootView::finishICloudCheck(
         }
         if (offered.isEmpty()) {
             error = vaulted->isEmpty()
-                ? tr("No iCloud backup found. Projects back up to iCloud automatically once you've created one on a "
-                     "device signed into this Apple ID.")
-                : tr("Every project in your iCloud backup is already on this device.");
+                ? tr("No vault backup found. Projects back up to the vault folder automatically once you've created one on "
+                     "a computer that uses this vault folder.")
+                : tr("Every project in your vault backup is already on this device.");
         }
     }
     if (error) {

@@ -16,8 +16,8 @@ class Release;
 class RootView;
 
 // The screens the root view hosts, one factory each, with exactly the callbacks those screens
-// take. The screens' own areas put their real screens here; until then each factory makes a
-// plain stand-in that reaches its callbacks with the fewest controls.
+// take. The composition root fills every factory with its area's screen (`appScreens()`), so the
+// root view includes none of the areas it hosts.
 struct RootViewScreens
 {
     // What every hosted screen may use: the root view (its project list and `changed`), the
@@ -60,9 +60,4 @@ struct RootViewScreens
         restoreFromICloud;
     // The settings content of the settings sheet ("Settings" header, settings, "Done").
     std::function<QWidget *(const Context &, std::function<void()> onDone)> settings;
-
-    // Every factory set to its stand-in.
-    static RootViewScreens standIns();
-    // Fills the empty factories with stand-ins.
-    RootViewScreens completed() const;
 };

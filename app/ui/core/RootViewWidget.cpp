@@ -3,7 +3,7 @@
 #include "app/core/TelemetryScreen.h"
 #include "app/model/Project.h"
 #include "app/ui/core/RootView.h"
-#include "app/ui/core/TelemetryScreenBinding.h"
+#include "app/ui/kit/TelemetryScreenBinding.h"
 #include "app/ui/core/TutorialView.h"
 #include "app/ui/core/TutorialViewWidget.h"
 #include "app/ui/kit/AlertPresenter.h"
@@ -72,7 +72,7 @@ RootViewWidget::RootViewWidget(RootView *model, ProfileStore &profiles, RootView
     : QWidget(parent)
     , m_model(model)
     , m_profiles(profiles)
-    , m_screens(screens.completed())
+    , m_screens(std::move(screens))
 {
     setObjectName(QStringLiteral("rootView"));
     m_model->setParent(this);
@@ -212,7 +212,7 @@ void RootViewWidget::syncAlert(Message which, const std::optional<QString> &text
     m_alerts.insert(which, *text);
     const QString title = which == Message::backupFailed ? tr("Backup failed")
         : which == Message::backupSaved                  ? tr("Backup saved")
-        : which == Message::restoreFailed                ? tr("Can't restore from iCloud")
+        : which == Message::restoreFailed                ? tr("Can't restore from the vault")
                                                        : tr("Changes not saved");
     QPointer<RootViewWidget> self(this);
     // "OK" and any other way of closing clear the text.

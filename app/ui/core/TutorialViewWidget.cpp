@@ -6,8 +6,10 @@
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/KitLabels.h"
+#include "app/ui/kit/Transition.h"
 
 #include <QHBoxLayout>
+#include <algorithm>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -189,4 +191,12 @@ void TutorialViewWidget::sync()
     m_skip->setVisible(m_model->canSkip());
     m_back->setVisible(m_model->canGoBack());
     m_next->setText(m_model->nextTitle());
+    if (m_shownIndex >= 0 && m_shownIndex != m_model->index())
+        fadeInPage();
+    m_shownIndex = m_model->index();
+}
+
+void TutorialViewWidget::fadeInPage()
+{
+    Transition::fadeIn(this, "page", {m_symbol, m_title, m_body}, 0.28, 0.85);
 }

@@ -24,6 +24,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void fadeInPage();
     void sync();
 
     TutorialView *m_model;
@@ -31,6 +32,7 @@ private:
     SymbolTile *m_symbol;
     QLabel *m_title;
     QLabel *m_body;
+    int m_shownIndex = -1;
     PageDots *m_dots;
     QPushButton *m_back;
     QPushButton *m_next;

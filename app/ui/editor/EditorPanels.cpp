@@ -1,7 +1,6 @@
 // The inspector's panels: headline, frame, effects and background of a regular screen, and the
 // marketing panel (templates, AI design, the nine groups).
 
-#include "app/ui/screenshots/FeatureGraphicGenerator.h"
 #include "app/model/Color.h"
 #include "app/model/LocaleCode.h"
 #include "app/model/Project.h"

@@ -59,69 +59,6 @@ QString FieldLabel::label() const
     return m_label->text();
 }
 
-// MARK: SegmentedPicker
-
-SegmentedPicker::SegmentedPicker(const QStringList &labels, QWidget *parent)
-    : QWidget(parent)
-    , m_group(new QButtonGroup(this))
-{
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    m_group->setExclusive(true);
-    for (int i = 0; i < labels.size(); ++i) {
-        const bool symbol = labels[i].startsWith(QLatin1String("symbol:"));
-        auto *button = new QPushButton(symbol ? QString() : labels[i], this);
-        if (symbol) {
-            auto *icon = new SymbolIcon(labels[i].mid(7), Qt::white, 14, button);
-            auto *inner = new QHBoxLayout(button);
-            inner->setContentsMargins(0, 0, 0, 0);
-            inner->addWidget(icon, 0, Qt::AlignCenter);
-            button->setAccessibleName(labels[i].mid(7));
-        } else {
-            button->setAccessibleName(labels[i]);
-        }
-        button->setCheckable(true);
-        button->setMinimumHeight(26);
-        TextStyles::apply(button, TextStyle::footnote);
-        const QString left = i == 0 ? QStringLiteral("8px") : QStringLiteral("0px");
-        const QString right = i == labels.size() - 1 ? QStringLiteral("8px") : QStringLiteral("0px");
-        button->setStyleSheet(QStringLiteral("QPushButton { background: rgba(255,255,255,0.07); color: white;"
-                                             " border: 1px solid rgba(255,255,255,0.12); padding: 3px 8px;"
-                                             " border-top-left-radius: %1; border-bottom-left-radius: %1;"
-                                             " border-top-right-radius: %2; border-bottom-right-radius: %2; }"
-                                             " QPushButton:checked { background: #8B5CF6; }")
-                                  .arg(left, right));
-        m_group->addButton(button, i);
-        row->addWidget(button, 1);
-    }
-    connect(m_group, &QButtonGroup::idClicked, this, &SegmentedPicker::chosen);
-}
-
-void SegmentedPicker::setSelected(int index)
-{
-    const QSignalBlocker block(m_group);
-    if (index < 0) {
-        m_group->setExclusive(false);
-        for (QAbstractButton *b : m_group->buttons())
-            b->setChecked(false);
-        m_group->setExclusive(true);
-        return;
-    }
-    if (QAbstractButton *b = m_group->button(index))
-        b->setChecked(true);
-}
-
-int SegmentedPicker::selected() const
-{
-    return m_group->checkedId();
-}
-
-QAbstractButton *SegmentedPicker::segment(int index) const
-{
-    return m_group->button(index);
-}
-
 // MARK: InspectorRows
 
 InspectorRows::InspectorRows(

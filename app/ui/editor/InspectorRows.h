@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/model/TemplateOverrides.h"
+#include "app/ui/kit/SegmentedPicker.h"
 #include "app/ui/kit/TextStyle.h"
 
 #include <QColor>
@@ -30,25 +31,6 @@ public:
 
 private:
     QLabel *m_label;
-};
-
-// A row of mutually exclusive segments (text or symbol); `chosen` reports the user's pick.
-class SegmentedPicker : public QWidget
-{
-    Q_OBJECT
-public:
-    // Labels starting with "symbol:" show that symbol instead of a text.
-    explicit SegmentedPicker(const QStringList &labels, QWidget *parent = nullptr);
-    // -1 selects no segment. Emits nothing.
-    void setSelected(int index);
-    int selected() const;
-    QAbstractButton *segment(int index) const;
-
-Q_SIGNALS:
-    void chosen(int index);
-
-private:
-    QButtonGroup *m_group;
 };
 
 // Builds the rows of an inspector panel over the editor model: every control reads its value

@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString checkingVault = QStringLiteral("Checking iCloud for a styled backup…");
+const QString checkingVault = QStringLiteral("Checking the vault folder for a styled backup…");
 const QString startingImport = QStringLiteral("Starting import…");
 const QString warningPrefix = QStringLiteral("\u26A0\uFE0F ");
 const QString failurePrefix = QStringLiteral("\u274C ");
@@ -242,7 +242,7 @@ QString ImportFromStoreView::restoreDialogMessage() const
 
 QString ImportFromStoreView::restoreActionTitle() const
 {
-    return m_vaultMatch ? u"Restore \u201C"_qs + m_vaultMatch->name + u"\u201D from iCloud"_qs : QString();
+    return m_vaultMatch ? u"Restore \u201C"_qs + m_vaultMatch->name + u"\u201D from the vault"_qs : QString();
 }
 
 std::optional<QByteArray> ImportFromStoreView::secretFor(const QUuid &id) const
@@ -272,7 +272,7 @@ StoreImporter::Input ImportFromStoreView::buildInput() const
         const auto pem = secret ? decodedUtf8(*secret) : std::nullopt;
         if (!pem || pem->isEmpty())
             throw SetupError(u"Couldn\u2019t read the .p8 key for \u201C"_qs + set->name()
-                + u"\u201D from the Keychain. Open it in Settings \u2192 Credentials and re-upload the .p8 file, then "
+                + u"\u201D from the system keyring. Open it in Settings \u2192 Credentials and re-upload the .p8 file, then "
                   u"try again."_qs);
         const QString bundle = trimSpaces(m_bundleID);
         if (bundle.isEmpty())
@@ -290,7 +290,7 @@ StoreImporter::Input ImportFromStoreView::buildInput() const
         const auto secret = secretFor(set->id());
         if (!secret || secret->isEmpty())
             throw SetupError(u"Couldn\u2019t read the service-account JSON for \u201C"_qs + set->name()
-                + u"\u201D from the Keychain. Open it in Settings \u2192 Credentials and re-upload the JSON, then try "
+                + u"\u201D from the system keyring. Open it in Settings \u2192 Credentials and re-upload the JSON, then try "
                   u"again."_qs);
         const QString package = trimSpaces(m_packageName);
         if (package.isEmpty())
@@ -812,7 +812,7 @@ void ImportFromStoreView::startRestore(ICloudVault::VaultedProject vaulted)
 {
     m_pendingInput.reset();
     m_phase = Phase::running;
-    m_progressLog = {u"Restoring \u201C"_qs + vaulted.name + u"\u201D from iCloud…"_qs};
+    m_progressLog = {u"Restoring \u201C"_qs + vaulted.name + u"\u201D from the vault…"_qs};
     m_errorMessage.reset();
     m_accessGaps.clear();
     Q_EMIT changed();
@@ -821,7 +821,7 @@ void ImportFromStoreView::startRestore(ICloudVault::VaultedProject vaulted)
 
 QCoro::Task<void> ImportFromStoreView::restoreTask(ICloudVault::VaultedProject vaulted, std::shared_ptr<CancelToken> token)
 {
-    beginKeepAwakeActivity(QStringLiteral("Restoring a project from iCloud"));
+    beginKeepAwakeActivity(QStringLiteral("Restoring a project from the vault"));
     QPointer self(this);
     const auto restore = m_services.restore;
     std::shared_ptr<Project> project;

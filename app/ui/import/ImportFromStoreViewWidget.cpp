@@ -1,7 +1,7 @@
 #include "app/ui/import/ImportFromStoreViewWidget.h"
 
 #include "app/model/CredentialSet.h"
-#include "app/ui/core/TelemetryScreenBinding.h"
+#include "app/ui/kit/TelemetryScreenBinding.h"
 #include "app/ui/import/ImportFromStoreView.h"
 #include "app/ui/settings/CredentialWizardView.h"
 #include "app/ui/kit/AlertPresenter.h"
@@ -570,7 +570,7 @@ void ImportFromStoreViewWidget::syncDialogs()
     if (m_model->vaultMatch() && !m_showingRestoreDialog) {
         m_showingRestoreDialog = true;
         Alert alert;
-        alert.title = tr("You have a styled backup of this app in iCloud");
+        alert.title = tr("You have a styled backup of this app in your vault folder");
         alert.message = m_model->restoreDialogMessage();
         alert.buttons = {{m_model->restoreActionTitle(), Alert::Button::Role::primary},
             {tr("Download fresh from the store"), Alert::Button::Role::normal},

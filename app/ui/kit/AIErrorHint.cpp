@@ -3,7 +3,7 @@
 #include "app/ai/OnDeviceModel.h"
 #include "app/compose/ContinuousCorners.h"
 #include "app/core/UserFacing.h"
-#include "app/ui/core/UrlOpener.h"
+#include "app/ui/kit/UrlOpener.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/KitLabels.h"

@@ -1,8 +1,10 @@
 #include "app/ui/kit/BrandPalette.h"
 
+#include "app/ui/kit/BrandStyle.h"
+#include "app/ui/kit/TextStyle.h"
+
 #include <QApplication>
 #include <QPalette>
-#include <QStyleFactory>
 
 namespace BrandPalette {
 
@@ -47,9 +49,12 @@ QColor withOpacity(QColor color, double opacity)
 
 void apply(QApplication &app)
 {
-    // Fusion draws the palette faithfully on every desktop, so the dark scheme looks the same.
-    if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        app.setStyle(fusion);
+    // The kit's style (over Fusion, which draws the palette faithfully on every desktop), so the
+    // dark scheme and the stock controls look the same everywhere.
+    app.setStyle(new BrandStyle);
+    // One typeface for every widget, also those that never name a text style (editors, menus,
+    // painted initials).
+    QApplication::setFont(TextStyles::font(TextStyle::body));
     QPalette palette;
     const QColor window = brandNight;
     const QColor base(0x1C, 0x1A, 0x26);

@@ -36,7 +36,8 @@ inline const QColor systemGreen {0x34, 0xC7, 0x59};
 inline const QColor systemOrange {0xFF, 0x95, 0x00};
 inline const QColor systemRed {0xFF, 0x3B, 0x30};
 
-// Fusion style with the dark palette and the violet accent, for the whole application.
+// The kit's style, the dark palette with the violet accent and the kit's typeface, for the whole
+// application.
 void apply(QApplication &app);
 
 } // namespace BrandPalette

@@ -2,6 +2,7 @@
 
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/SymbolIcon.h"
+#include "app/ui/kit/Transition.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,6 +28,11 @@ FoldableTitle::FoldableTitle(QWidget *label, QWidget *parent)
     connect(this, &QAbstractButton::clicked, this, [this] {
         m_collapsed = !m_collapsed;
         sync();
+        // The chevron turns while the screen shows or hides the section.
+        const double from = m_collapsed ? 0 : -90;
+        const double to = m_collapsed ? -90 : 0;
+        Transition::run(this, "turn", from, to, 200, Transition::easeInOut(),
+            [chevron = m_chevron](double degrees) { chevron->setRotation(degrees); });
         Q_EMIT collapsedChanged(m_collapsed);
     });
     sync();
@@ -42,7 +48,8 @@ void FoldableTitle::setCollapsed(bool collapsed)
 
 void FoldableTitle::sync()
 {
-    m_chevron->setRotation(m_collapsed ? -90 : 0);
+    if (!Transition::isRunning(this, "turn"))
+        m_chevron->setRotation(m_collapsed ? -90 : 0);
     const QString hint = m_collapsed ? tr("Show") : tr("Hide");
     setToolTip(hint);
     setAccessibleDescription(hint);

@@ -40,25 +40,42 @@ QStringList LineLimitedLabel::linesFor(int width) const
     QStringList lines;
     if (m_text.isEmpty() || width <= 0)
         return lines;
-    QTextLayout layout(m_text, font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
+    // A line break in the text starts a new line; each paragraph wraps on its own.
+    const QStringList paragraphs = m_text.split(u'\n');
+    for (qsizetype index = 0; index < paragraphs.size(); ++index) {
+        const QString &paragraph = paragraphs.at(index);
+        // The last line allowed takes the rest of the text, cut at its end.
+        auto restFrom = [&](int start) {
+            const QString rest = (QStringList {paragraph.mid(start)} + paragraphs.mid(index + 1)).join(u' ');
+            return fontMetrics().elidedText(rest.simplified(), Qt::ElideRight, width);
+        };
         if (lines.size() == m_maxLines - 1) {
-            // The last line allowed takes the rest of the text, cut at its end.
-            const QString rest = m_text.mid(line.textStart()).simplified();
-            lines << fontMetrics().elidedText(rest, Qt::ElideRight, width);
-            break;
+            lines << restFrom(0);
+            return lines;
         }
-        lines << m_text.mid(line.textStart(), line.textLength()).trimmed();
+        if (paragraph.trimmed().isEmpty()) {
+            lines << QString();
+            continue;
+        }
+        QTextLayout layout(paragraph, font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (;;) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(width);
+            if (lines.size() == m_maxLines - 1) {
+                lines << restFrom(line.textStart());
+                layout.endLayout();
+                return lines;
+            }
+            lines << paragraph.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
     }
-    layout.endLayout();
     return lines;
 }
 
@@ -73,7 +90,10 @@ int LineLimitedLabel::heightForWidth(int width) const
 QSize LineLimitedLabel::sizeHint() const
 {
     const QMargins margins = contentsMargins();
-    const int width = std::min(fontMetrics().horizontalAdvance(m_text) + 1, 400) + margins.left() + margins.right();
+    int widest = 0;
+    for (const QString &paragraph : m_text.split(u'\n'))
+        widest = std::max(widest, fontMetrics().horizontalAdvance(paragraph) + 1);
+    const int width = std::min(widest, 400) + margins.left() + margins.right();
     return {width, heightForWidth(width)};
 }
 

@@ -1,6 +1,6 @@
 #include "app/ui/kit/PassthroughSlider.h"
 
-#include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/BrandStyle.h"
 
 #include <QPainter>
 #include <QStyleOptionSlider>
@@ -91,33 +91,7 @@ void PassthroughSlider::paintEvent(QPaintEvent *)
     QStyleOptionSlider option;
     initStyleOption(&option);
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
     const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
-    const double left = groove.left() + handle.width() / 2.0;
-    const double right = groove.right() - handle.width() / 2.0;
-    const double y = handle.center().y();
-    const QRectF track(left, y - 2, right - left, 4);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(BrandPalette::withOpacity(Qt::white, 0.16));
-    painter.drawRoundedRect(track, 2, 2);
-    painter.setBrush(isEnabled() ? BrandPalette::brandViolet : BrandPalette::textTertiary);
-    painter.drawRoundedRect(QRectF(left, y - 2, handle.center().x() - left, 4), 2, 2);
-    if (m_ticks > 1) {
-        painter.setBrush(BrandPalette::textTertiary);
-        const int drawn = std::min(m_ticks, 101);
-        for (int i = 0; i < drawn; ++i) {
-            const double x = left + (right - left) * i / (drawn - 1);
-            painter.drawRect(QRectF(x - 0.5, y + 7, 1, 4));
-        }
-    }
-    painter.setBrush(Qt::white);
-    painter.setPen(QPen(BrandPalette::withOpacity(Qt::black, 0.2), 0.5));
-    const double knob = 16;
-    painter.drawEllipse(QRectF(handle.center().x() - knob / 2, y - knob / 2, knob, knob));
-    if (hasFocus()) {
-        painter.setPen(QPen(BrandPalette::withOpacity(BrandPalette::brandViolet, 0.8), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(QRectF(handle.center().x() - knob / 2 - 2, y - knob / 2 - 2, knob + 4, knob + 4));
-    }
+    BrandStyle::paintSlider(painter, groove, handle, m_ticks, isEnabled(), hasFocus());
 }

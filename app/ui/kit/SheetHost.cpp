@@ -3,9 +3,11 @@
 #include "app/compose/ContinuousCorners.h"
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/Transition.h"
 
 #include <QApplication>
 #include <algorithm>
+#include <cmath>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -14,7 +16,10 @@
 namespace {
 
 const char *escapeProperty = "brevanoSheetEscape";
+const char *riseProperty = "brevanoSheetRise";
 constexpr double sheetRadius = 16;
+// A presented sheet rises this far into its place.
+constexpr int riseDistance = 36;
 
 using EscapeHandler = std::function<void()>;
 
@@ -129,6 +134,10 @@ void SheetHost::present(QWidget *content, const Size &size)
     relayout();
     frame->show();
     frame->raise();
+    Transition::run(frame, "present", 1, 0, 280, Transition::easeOut(), [this, frame](double rise) {
+        frame->setProperty(riseProperty, rise);
+        relayout();
+    });
     // Focus the first control that takes it; else the frame, so keys reach the sheet.
     focusInto(content, frame);
     update();
@@ -202,7 +211,9 @@ void SheetHost::relayout()
         const int natural = layer.content->hasHeightForWidth() ? layer.content->heightForWidth(width)
                                                                : layer.content->sizeHint().height();
         const QSize fitted = fittedSize(layer.size, size(), natural);
-        layer.frame->setGeometry(QRect(QPoint((this->width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted));
+        const int rise = int(std::lround(layer.frame->property(riseProperty).toDouble() * riseDistance));
+        layer.frame->setGeometry(
+            QRect(QPoint((this->width() - fitted.width()) / 2, (height() - fitted.height()) / 2 + rise), fitted));
     }
 }
 

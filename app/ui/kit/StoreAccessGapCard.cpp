@@ -1,7 +1,7 @@
 #include "app/ui/kit/StoreAccessGapCard.h"
 
 #include "app/compose/ContinuousCorners.h"
-#include "app/ui/core/UrlOpener.h"
+#include "app/ui/kit/UrlOpener.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/KitButton.h"
 #include "app/ui/kit/KitLabels.h"

@@ -5,6 +5,7 @@
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/GlassPanel.h"
 #include "app/ui/kit/TextStyle.h"
+#include "app/ui/kit/Transition.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -80,12 +81,8 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        // The violet highlight is the picker's, so it can move from one segment to the other.
         const QPainterPath capsule = ContinuousCorners::capsule(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-        if (isChecked()) {
-            painter.fillPath(capsule, BrandPalette::withOpacity(BrandPalette::brandViolet, 0.28));
-            painter.setPen(QPen(BrandPalette::withOpacity(BrandPalette::brandViolet, 0.55), 1));
-            painter.drawPath(capsule);
-        }
         if (hasFocus()) {
             painter.setPen(QPen(BrandPalette::withOpacity(Qt::white, 0.5), 1));
             painter.drawPath(capsule);
@@ -123,6 +120,14 @@ StorePicker::StorePicker(PlatformFamily selection, QWidget *parent)
         connect(segment, &QAbstractButton::clicked, this, [this, segment] {
             const PlatformFamily chosen = static_cast<StoreSegment *>(segment)->family;
             const bool changed = chosen != m_selection;
+            if (changed) {
+                m_highlightFrom = highlightRect();
+                m_highlightProgress = 0;
+                Transition::run(this, "highlight", 0, 1, 180, Transition::easeOut(), [this](double progress) {
+                    m_highlightProgress = progress;
+                    update();
+                });
+            }
             m_selection = chosen;
             sync();
             if (changed)
@@ -158,4 +163,19 @@ void StorePicker::paintEvent(QPaintEvent *)
     painter.fillPath(capsule, GlassPanel::materialFill());
     painter.setPen(QPen(BrandPalette::glassStroke, 1));
     painter.drawPath(capsule);
+    const QPainterPath highlight = ContinuousCorners::capsule(highlightRect().adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.fillPath(highlight, BrandPalette::withOpacity(BrandPalette::brandViolet, 0.28));
+    painter.setPen(QPen(BrandPalette::withOpacity(BrandPalette::brandViolet, 0.55), 1));
+    painter.drawPath(highlight);
+}
+
+QRectF StorePicker::highlightRect() const
+{
+    const QRectF target = segment(m_selection)->geometry();
+    if (m_highlightProgress >= 1 || m_highlightFrom.isEmpty())
+        return target;
+    const double t = m_highlightProgress;
+    auto mix = [t](double a, double b) { return a + (b - a) * t; };
+    return QRectF(QPointF(mix(m_highlightFrom.left(), target.left()), mix(m_highlightFrom.top(), target.top())),
+        QPointF(mix(m_highlightFrom.right(), target.right()), mix(m_highlightFrom.bottom(), target.bottom())));
 }

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QPainterPath>
+#include <QRectF>
 #include <QWidget>
 
 // The Play Store glyph: a filled play triangle in the largest square that fits, inset by 16 %
@@ -50,8 +51,12 @@ protected:
 
 private:
     void sync();
+    // Where the violet highlight is drawn: on the selected segment, or on its way there.
+    QRectF highlightRect() const;
 
     PlatformFamily m_selection;
     QAbstractButton *m_apple;
     QAbstractButton *m_google;
+    QRectF m_highlightFrom;
+    double m_highlightProgress = 1;
 };

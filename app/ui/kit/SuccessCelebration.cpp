@@ -70,7 +70,8 @@ protected:
         const QRectF card = QRectF(rect()).adjusted(room, room, -room, -room);
         const QPainterPath shape = ContinuousCorners::roundedRect(card, 16);
         m_shadow.paint(painter, shape, QColor(0, 0, 0, 64), 30);
-        painter.fillPath(shape, QColor(0x24, 0x20, 0x36, 240));
+        // Opaque, so no confetti shows through the card.
+        painter.fillPath(shape, QColor(0x24, 0x20, 0x36));
         painter.setPen(QPen(BrandPalette::glassStroke, 1));
         painter.drawPath(ContinuousCorners::roundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 16));
     }

@@ -33,7 +33,8 @@ const Spec &spec(TextStyle style)
 QFont font(TextStyle style, std::optional<QFont::Weight> weight, bool monospaced)
 {
     const Spec &entry = spec(style);
-    QFont result(FontCatalog::family(monospaced ? u"Menlo" : u"system"));
+    QFont result;
+    result.setFamilies(FontCatalog::screenFamilies(monospaced ? u"Menlo" : u"system"));
     result.setPixelSize(entry.pixelSize);
     result.setWeight(weight.value_or(entry.weight));
     if (monospaced)

@@ -7,8 +7,8 @@
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/SymbolIcon.h"
 #include "app/ui/listing/AddLocaleSheet.h"
-#include "app/ui/listing/LanguageNames.h"
-#include "app/ui/screenshots/MediaParts.h"
+#include "app/model/LanguageNames.h"
+#include "app/ui/kit/MediaParts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -11,7 +11,7 @@
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/SymbolIcon.h"
 #include "app/ui/listing/ListingCardParts.h"
-#include "app/ui/listing/LocalizedFieldRow.h"
+#include "app/ui/parts/LocalizedFieldRow.h"
 #include "app/ui/listing/PictureWell.h"
 
 #include <QHBoxLayout>

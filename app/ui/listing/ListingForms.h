@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/ui/listing/FeatureGraphicCard.h"
-#include "app/ui/listing/LocalizedFieldRow.h"
+#include "app/ui/parts/LocalizedFieldRow.h"
 
 #include <QWidget>
 #include <functional>

@@ -4,7 +4,7 @@
 #include "app/core/CancelToken.h"
 #include "app/core/UserFacing.h"
 #include "app/model/Project.h"
-#include "app/ui/listing/LocalizedFieldRow.h"
+#include "app/ui/parts/LocalizedFieldRow.h"
 
 #include <QLocale>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "app/ui/listing/LocalePickerView.h"
 
-#include "app/ui/listing/LanguageNames.h"
+#include "app/model/LanguageNames.h"
 #include "app/ui/listing/LocaleSelection.h"
 
 #include <QCoreApplication>

@@ -8,9 +8,9 @@
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/listing/AddLocaleSheet.h"
 #include "app/ui/listing/AddLocaleSheetWidget.h"
-#include "app/ui/listing/LanguageNames.h"
+#include "app/model/LanguageNames.h"
 #include "app/ui/listing/LocalePickerView.h"
-#include "app/ui/screenshots/MediaParts.h"
+#include "app/ui/kit/MediaParts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "app/ui/listing/PlayVideoField.h"
 
 #include "app/play/PlayVerifier.h"
-#include "app/ui/core/UrlOpener.h"
+#include "app/ui/kit/UrlOpener.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandInputField.h"
 #include "app/ui/kit/BrandPalette.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ui/listing/LocalizedFieldRow.h"
+#include "app/ui/parts/LocalizedFieldRow.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "app/ui/projects/NewProjectWizardWidget.h"
 
 #include "app/core/TelemetryScreen.h"
-#include "app/ui/core/TelemetryScreenBinding.h"
+#include "app/ui/kit/TelemetryScreenBinding.h"
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandPalette.h"
@@ -173,7 +173,12 @@ QWidget *NewProjectWizardWidget::basicsPage()
 QWidget *NewProjectWizardWidget::platformsPage()
 {
     m_platforms = new PlatformPicker([this](TargetPlatform platform) { m_model->togglePlatform(platform); });
-    auto *page = scrolled(m_platforms, 16);
+    // The same centred column as the other steps, so the content does not jump between them.
+    auto *content = new QWidget();
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->addWidget(m_platforms);
+    auto *page = scrolled(centred(content, 560 + 40), 0);
     page->setObjectName(QStringLiteral("page.platforms"));
     return page;
 }
@@ -193,8 +198,14 @@ QWidget *NewProjectWizardWidget::localesPage()
             model->setDefaultLocale(code);
     };
     m_locales = new BoundLocalePicker(binding);
-    m_locales->setObjectName(QStringLiteral("page.locales"));
-    return m_locales;
+    // Fills the page's height in the same centred column as the other steps.
+    auto *content = new QWidget();
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->addWidget(m_locales);
+    QWidget *page = centred(content, 560 + 40);
+    page->setObjectName(QStringLiteral("page.locales"));
+    return page;
 }
 
 QWidget *NewProjectWizardWidget::identifiersPage()

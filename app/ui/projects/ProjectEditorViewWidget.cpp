@@ -2,7 +2,7 @@
 
 #include "app/compose/SymbolCatalog.h"
 #include "app/model/Project.h"
-#include "app/ui/core/TelemetryScreenBinding.h"
+#include "app/ui/kit/TelemetryScreenBinding.h"
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/BrandEmptyState.h"
 #include "app/ui/kit/BrandPalette.h"

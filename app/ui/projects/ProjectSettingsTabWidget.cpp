@@ -77,7 +77,7 @@ ProjectSettingsTabWidget::ProjectSettingsTabWidget(
     m_name->setObjectName(QStringLiteral("projectName"));
     m_name->setAccessibleName(tr("Project Name"));
     nameColumn->addWidget(KitLabels::wrapping(
-        tr("Tap the tile to set an app icon. This is where every project detail is edited."), TextStyle::caption,
+        tr("Click the tile to set an app icon. This is where every project detail is edited."), TextStyle::caption,
         BrandPalette::textSecondary));
     projectRow->addLayout(nameColumn, 1);
     projectColumn->addLayout(projectRow);

@@ -2,7 +2,7 @@
 
 #include "app/ai/ErrorContext.h"
 #include "app/core/TelemetryScreen.h"
-#include "app/ui/core/TelemetryScreenBinding.h"
+#include "app/ui/kit/TelemetryScreenBinding.h"
 #include "app/ui/kit/AIErrorHint.h"
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/BrandButton.h"

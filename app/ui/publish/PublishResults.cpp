@@ -222,9 +222,8 @@ FailureSummaryView::FailureSummaryView(
     titles->setSpacing(2);
     titles->addWidget(KitLabels::make(QStringLiteral("Export finished with issues"), TextStyle::title3,
         BrandPalette::textPrimary, QFont::Bold, page));
-    // A store run's working folder is gone by now: no word of an export folder then.
-    if (!storeRun)
-        titles->addWidget(caption(QStringLiteral("Files that succeeded are in your export folder; below is what didn't."), page));
+    // The header reads the same after a store run as after an export.
+    titles->addWidget(caption(QStringLiteral("Files that succeeded are in your export folder; below is what didn't."), page));
     header->addLayout(titles, 1);
     column->addLayout(header);
 

@@ -45,8 +45,8 @@ QString PublishSheet::CredentialLookupFailure::description() const
         return QStringLiteral("The linked App Store Connect credential is missing its Issuer ID. Edit it in Project "
                               "settings → Credentials.");
     case Kind::missingSecret:
-        return QStringLiteral("The linked credential is missing its secret in the Keychain. This can happen after "
-                              "restoring to a new Mac or if the Keychain item was deleted. Open Project settings → "
+        return QStringLiteral("The linked credential is missing its secret in the system keyring. This can happen after "
+                              "restoring to a new computer or if the keyring item was deleted. Open Project settings → "
                               "Credentials and re-upload the .p8 / service-account JSON.");
     case Kind::malformedSecret:
         return QStringLiteral(

@@ -6,7 +6,7 @@
 #include "app/model/Release.h"
 #include "app/model/RemoteFlags.h"
 #include "app/publish/ScreenReview.h"
-#include "app/ui/core/TelemetryScreenBinding.h"
+#include "app/ui/kit/TelemetryScreenBinding.h"
 #include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/BrandButton.h"
@@ -15,14 +15,16 @@
 #include "app/ui/kit/FillWithAIButton.h"
 #include "app/ui/kit/GlassPanel.h"
 #include "app/ui/kit/Haptics.h"
+#include "app/ui/kit/FoldableTitle.h"
 #include "app/ui/kit/KitLabels.h"
+#include "app/ui/kit/PlainTextButton.h"
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/kit/Spinner.h"
 #include "app/ui/kit/StoreAccessGapCard.h"
 #include "app/ui/kit/StorePicker.h"
 #include "app/ui/kit/SuccessCelebration.h"
 #include "app/ui/kit/SymbolIcon.h"
-#include "app/ui/listing/LocalizedFieldRow.h"
+#include "app/ui/parts/LocalizedFieldRow.h"
 #include "app/ui/publish/PublishFooter.h"
 #include "app/ui/publish/PublishResults.h"
 #include "app/ui/publish/ScreenReviewView.h"
@@ -38,7 +40,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
-#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -734,14 +735,10 @@ QWidget *PublishSheetWidget::devices()
     header->addWidget(heading(QStringLiteral("Devices"), box));
     header->addStretch(1);
     const QList<TargetPlatform> offered = m->destinationPlatforms();
-    auto *all = new QToolButton(box);
-    all->setText(QStringLiteral("All"));
-    all->setAutoRaise(true);
-    connect(all, &QToolButton::clicked, box, [m, offered] { m->setSelectedPlatforms(QSet<TargetPlatform>(offered.begin(), offered.end())); });
-    auto *none = new QToolButton(box);
-    none->setText(QStringLiteral("None"));
-    none->setAutoRaise(true);
-    connect(none, &QToolButton::clicked, box, [m] { m->setSelectedPlatforms({}); });
+    auto *all = new PlainTextButton(QStringLiteral("All"), TextStyle::caption, BrandPalette::brandViolet, QFont::DemiBold, box);
+    connect(all, &QAbstractButton::clicked, box, [m, offered] { m->setSelectedPlatforms(QSet<TargetPlatform>(offered.begin(), offered.end())); });
+    auto *none = new PlainTextButton(QStringLiteral("None"), TextStyle::caption, BrandPalette::brandViolet, QFont::DemiBold, box);
+    connect(none, &QAbstractButton::clicked, box, [m] { m->setSelectedPlatforms({}); });
     header->addWidget(all);
     header->addWidget(none);
     column->addLayout(header);
@@ -783,15 +780,11 @@ QWidget *PublishSheetWidget::locales()
     header->addWidget(heading(QStringLiteral("Locales"), box));
     header->addStretch(1);
     const QList<LocaleCode> projectLocales = m->project()->locales();
-    auto *all = new QToolButton(box);
-    all->setText(QStringLiteral("All"));
-    all->setAutoRaise(true);
-    connect(all, &QToolButton::clicked, box,
+    auto *all = new PlainTextButton(QStringLiteral("All"), TextStyle::caption, BrandPalette::brandViolet, QFont::DemiBold, box);
+    connect(all, &QAbstractButton::clicked, box,
         [m, projectLocales] { m->setSelectedLocales(QSet<LocaleCode>(projectLocales.begin(), projectLocales.end())); });
-    auto *defaultOnly = new QToolButton(box);
-    defaultOnly->setText(QStringLiteral("Default only"));
-    defaultOnly->setAutoRaise(true);
-    connect(defaultOnly, &QToolButton::clicked, box, [m] { m->setSelectedLocales({m->project()->defaultLocale()}); });
+    auto *defaultOnly = new PlainTextButton(QStringLiteral("Default only"), TextStyle::caption, BrandPalette::brandViolet, QFont::DemiBold, box);
+    connect(defaultOnly, &QAbstractButton::clicked, box, [m] { m->setSelectedLocales({m->project()->defaultLocale()}); });
     header->addWidget(all);
     header->addWidget(defaultOnly);
     column->addLayout(header);
@@ -858,17 +851,14 @@ QWidget *PublishSheetWidget::locales()
     static_cast<QVBoxLayout *>(hint->layout())->addLayout(hintRow);
     column->addWidget(hint);
     const int unmarked = m->unmarkedCount();
-    auto *mark = new QToolButton(box);
+    auto *mark = new PlainTextButton(unmarked > 0 ? QStringLiteral("✓ Mark selected as already uploaded (%1)").arg(unmarked)
+                                                  : QStringLiteral("Nothing to mark — pick devices and locales"),
+        TextStyle::caption, BrandPalette::brandViolet, std::nullopt, box);
     mark->setObjectName(QStringLiteral("markUploaded"));
-    mark->setAutoRaise(true);
-    mark->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    mark->setFont(TextStyles::font(TextStyle::caption));
-    mark->setText(unmarked > 0 ? QStringLiteral("✓ Mark selected as already uploaded (%1)").arg(unmarked)
-                               : QStringLiteral("Nothing to mark — pick devices and locales"));
     mark->setEnabled(unmarked > 0);
     mark->setToolTip(QStringLiteral("Records the chosen (device × locale) combos as already pushed without uploading. Use "
                                     "to backfill state for screenshots you published before this manifest existed."));
-    connect(mark, &QToolButton::clicked, box, [m] { m->markSelectedAsUploaded(); });
+    connect(mark, &QAbstractButton::clicked, box, [m] { m->markSelectedAsUploaded(); });
     column->addSpacing(4);
     auto *markRow = new QHBoxLayout;
     markRow->addWidget(mark);
@@ -1079,19 +1069,14 @@ QWidget *PublishSheetWidget::progressView()
     }
     column->addLayout(phase);
     // The log, under a "Details" disclosure.
-    auto *details = new QToolButton(page);
+    auto *details = new FoldableTitle(
+        KitLabels::make(QStringLiteral("Details"), TextStyle::caption, BrandPalette::textSecondary, QFont::DemiBold), page);
     details->setObjectName(QStringLiteral("details"));
-    details->setText(QStringLiteral("Details"));
-    details->setCheckable(true);
-    details->setChecked(m->showLog());
-    details->setAutoRaise(true);
-    details->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    details->setArrowType(m->showLog() ? Qt::DownArrow : Qt::RightArrow);
-    details->setFont(TextStyles::font(TextStyle::caption, QFont::DemiBold));
+    details->setCollapsed(!m->showLog());
     QPointer guard(m);
-    connect(details, &QToolButton::toggled, page, [guard](bool open) {
+    connect(details, &FoldableTitle::collapsedChanged, page, [guard](bool collapsed) {
         if (guard)
-            guard->setShowLog(open);
+            guard->setShowLog(!collapsed);
     });
     column->addWidget(details, 0, Qt::AlignLeft);
     if (m->showLog()) {

@@ -13,7 +13,7 @@
 #include "app/publish/ScreenshotImport.h"
 #include "app/publish/VideoThumbnail.h"
 #include "app/secrets/VaultSync.h"
-#include "app/ui/listing/LanguageNames.h"
+#include "app/model/LanguageNames.h"
 
 #include <QCoreApplication>
 #include <QDir>

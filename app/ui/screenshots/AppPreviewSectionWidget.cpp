@@ -11,7 +11,7 @@
 #include "app/ui/kit/StorePicker.h"
 #include "app/ui/kit/SymbolIcon.h"
 #include "app/ui/screenshots/AppPreviewSection.h"
-#include "app/ui/screenshots/MediaParts.h"
+#include "app/ui/kit/MediaParts.h"
 
 #include <QCoroTask>
 #include <QHBoxLayout>

@@ -12,7 +12,7 @@
 #include "app/publish/ImageFiles.h"
 #include "app/secrets/VaultSync.h"
 #include "app/ui/kit/Haptics.h"
-#include "app/ui/listing/LanguageNames.h"
+#include "app/model/LanguageNames.h"
 #include "app/ui/screenshots/AppPreviewSection.h"
 
 #include <QCoreApplication>

@@ -17,7 +17,7 @@
 #include "app/ui/kit/PlainTextButton.h"
 #include "app/ui/kit/SymbolIcon.h"
 #include "app/ui/screenshots/CreativeAssetSection.h"
-#include "app/ui/screenshots/MediaParts.h"
+#include "app/ui/kit/MediaParts.h"
 
 #include <QBoxLayout>
 #include <QCoroTask>

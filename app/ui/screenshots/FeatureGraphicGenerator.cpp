@@ -9,7 +9,7 @@
 #include "app/publish/ImageFiles.h"
 #include "app/publish/PlayIconStore.h"
 #include "app/publish/ProjectMediaError.h"
-#include "app/ui/listing/LanguageNames.h"
+#include "app/model/LanguageNames.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -38,21 +38,6 @@ std::pair<QPointF, QPointF> gradientPoints(GradientDirection direction)
 }
 
 } // namespace
-
-QString gradientDirectionLabel(GradientDirection direction)
-{
-    switch (direction) {
-    case GradientDirection::topLeadingToBottomTrailing:
-        return QStringLiteral("\u2198 Diagonal");
-    case GradientDirection::topToBottom:
-        return QStringLiteral("\u2193 Vertical");
-    case GradientDirection::leadingToTrailing:
-        return QStringLiteral("\u2192 Horizontal");
-    case GradientDirection::bottomLeadingToTopTrailing:
-        return QStringLiteral("\u2197 Diagonal up");
-    }
-    return {};
-}
 
 FeatureGraphicGenerator::FeatureGraphicGenerator(
     std::shared_ptr<Project> project, LocaleCode locale, std::function<void()> onGenerated, QObject *parent)

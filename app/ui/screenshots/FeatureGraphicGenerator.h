@@ -14,10 +14,6 @@
 class Project;
 class QPainter;
 
-// The picker row of a gradient direction: "↘ Diagonal", "↓ Vertical", "→ Horizontal",
-// "↗ Diagonal up" (shown as written, not translated).
-QString gradientDirectionLabel(GradientDirection direction);
-
 // The Google Play feature graphic of one language: the app icon (or the app's name) centred on a
 // solid colour or a two-colour gradient, 1024 × 500, saved as the language's "feature.png".
 class FeatureGraphicGenerator : public QObject

@@ -7,9 +7,10 @@
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/IconButton.h"
 #include "app/ui/kit/KitLabels.h"
+#include "app/ui/kit/SegmentedPicker.h"
 #include "app/ui/kit/SymbolIcon.h"
 #include "app/ui/screenshots/FeatureGraphicGenerator.h"
-#include "app/ui/screenshots/MediaParts.h"
+#include "app/ui/kit/MediaParts.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -180,12 +181,12 @@ FeatureGraphicGeneratorWidget::FeatureGraphicGeneratorWidget(FeatureGraphicGener
 
     auto *rows = new QVBoxLayout;
     rows->setSpacing(14);
-    m_mode = new QComboBox(content);
+    // Solid or gradient: a segmented picker without a visible label.
+    m_mode = new SegmentedPicker({tr("Solid"), tr("Gradient")}, content);
     m_mode->setObjectName(QStringLiteral("mode"));
+    m_mode->setAccessibleName(tr("Mode"));
     m_mode->setMaximumWidth(240);
-    m_mode->addItem(tr("Solid"), int(BackgroundMode::solid));
-    m_mode->addItem(tr("Gradient"), int(BackgroundMode::gradient));
-    rows->addWidget(labeledRow(rowLabel(tr("Mode")), m_mode, content));
+    rows->addWidget(m_mode, 0, Qt::AlignLeft);
     m_colorLabel = rowLabel(QString());
     m_primary = new ColorWell([this] { return m_model->look().primary; }, [this](QColor c) { m_model->setPrimary(c); }, content);
     m_primary->setObjectName(QStringLiteral("primaryColor"));
@@ -251,8 +252,8 @@ FeatureGraphicGeneratorWidget::FeatureGraphicGeneratorWidget(FeatureGraphicGener
         if (m_model->generateAndSave())
             Q_EMIT done();
     });
-    connect(m_mode, &QComboBox::activated, this,
-        [this](int index) { m_model->setMode(BackgroundMode(m_mode->itemData(index).toInt())); });
+    connect(m_mode, &SegmentedPicker::chosen, this,
+        [this](int index) { m_model->setMode(index == 1 ? BackgroundMode::gradient : BackgroundMode::solid); });
     connect(m_direction, &QComboBox::activated, this,
         [this](int index) { m_model->setDirection(GradientDirection(m_direction->itemData(index).toInt())); });
     connect(m_size, &QSlider::valueChanged, this, [this](int value) { m_model->setLogoScale(value / 100.0); });
@@ -273,7 +274,7 @@ void FeatureGraphicGeneratorWidget::sync()
         const QSignalBlocker blockMode(m_mode);
         const QSignalBlocker blockDirection(m_direction);
         const QSignalBlocker blockSize(m_size);
-        m_mode->setCurrentIndex(m_mode->findData(int(look.mode == BackgroundMode::image ? BackgroundMode::solid : look.mode)));
+        m_mode->setSelected(look.mode == BackgroundMode::gradient ? 1 : 0);
         m_direction->setCurrentIndex(m_direction->findData(int(look.direction)));
         m_size->setValue(int(std::lround(look.logoScale * 100)));
     }

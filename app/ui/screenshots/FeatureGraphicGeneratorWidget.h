@@ -6,6 +6,7 @@ class AIErrorHint;
 class BrandButton;
 class FeatureGraphicGenerator;
 class QComboBox;
+class SegmentedPicker;
 class QLabel;
 class QSlider;
 class SymbolLabel;
@@ -29,7 +30,7 @@ private:
 
     FeatureGraphicGenerator *m_model;
     QWidget *m_preview;
-    QComboBox *m_mode;
+    SegmentedPicker *m_mode;
     QLabel *m_colorLabel;
     QWidget *m_primary;
     QWidget *m_endRow;

@@ -9,7 +9,7 @@
 #include "app/model/PublishManifest.h"
 #include "app/model/RemoteFlags.h"
 #include "app/secrets/VaultSync.h"
-#include "app/ui/listing/LanguageNames.h"
+#include "app/model/LanguageNames.h"
 
 #include <QCoreApplication>
 

@@ -11,6 +11,7 @@
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/FileImporters.h"
 #include "app/ui/kit/FileReveal.h"
+#include "app/ui/kit/EdgeFade.h"
 #include "app/ui/kit/FoldableTitle.h"
 #include "app/ui/kit/GlassPanel.h"
 #include "app/ui/kit/IconButton.h"
@@ -22,7 +23,7 @@
 #include "app/ui/screenshots/CreativeAssetSection.h"
 #include "app/ui/screenshots/CreativeAssetSectionWidget.h"
 #include "app/ui/screenshots/DeviceScreenRow.h"
-#include "app/ui/screenshots/MediaParts.h"
+#include "app/ui/kit/MediaParts.h"
 #include "app/ui/screenshots/ScreenshotsTab.h"
 
 #include <QComboBox>
@@ -51,15 +52,9 @@ QWidget *familyHeader(const QString &label, const QString &icon)
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(2, 8, 2, 4);
     h->setSpacing(6);
-    if (!icon.isEmpty()) {
+    // A family without a symbol shows its name alone.
+    if (!icon.isEmpty())
         h->addWidget(new SymbolIcon(icon, BrandPalette::textSecondary, 12, row));
-    } else {
-        auto *square = new QWidget(row);
-        square->setFixedSize(12, 12);
-        square->setStyleSheet(
-            QStringLiteral("background: %1; border-radius: 2px;").arg(BrandPalette::textSecondary.name(QColor::HexArgb)));
-        h->addWidget(square);
-    }
     h->addWidget(KitLabels::make(label, TextStyle::caption, BrandPalette::textSecondary, QFont::Bold, row));
     h->addStretch(1);
     return row;
@@ -493,6 +488,7 @@ ScreenshotsTabWidget::ScreenshotsTabWidget(ScreenshotsTab *model, Hosted hosted,
     m_chips->setContentsMargins(0, 2, 0, 2);
     m_chips->setSpacing(8);
     chipScroll->setWidget(chipHolder);
+    EdgeFade::attach(chipScroll);
     block->addWidget(chipScroll);
 
     m_screensBody = new QWidget(this);

@@ -5,7 +5,7 @@
 #include "app/core/UserDefaults.h"
 #include "app/core/UserFacing.h"
 #include "app/secrets/KeychainStore.h"
-#include "app/ui/core/UrlOpener.h"
+#include "app/ui/kit/UrlOpener.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandInputField.h"
 #include "app/ui/kit/BrandMenuField.h"
@@ -192,8 +192,8 @@ void AISettingsTab::save()
         return;
     }
     const std::optional<QString> stored = AIClient::claudeToken();
-    m_saveMessage = stored == token ? tr("Saved to Keychain.")
-                                    : tr("Couldn't confirm the save. The Keychain didn't keep the value.");
+    m_saveMessage = stored == token ? tr("Saved to the system keyring.")
+                                    : tr("Couldn't confirm the save. The system keyring didn't keep the value.");
     m_hasSavedToken = stored.has_value();
     Q_EMIT changed();
 }

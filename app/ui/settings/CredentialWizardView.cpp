@@ -2,7 +2,7 @@
 
 #include "app/core/UserFacing.h"
 #include "app/model/CredentialSet.h"
-#include "app/ui/core/TelemetryScreenBinding.h"
+#include "app/ui/kit/TelemetryScreenBinding.h"
 #include "app/ui/kit/Haptics.h"
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/settings/CredentialWizardViewWidget.h"

@@ -7,7 +7,9 @@
 #include "app/ui/kit/ConfettiLayer.h"
 #include "app/ui/kit/GlassPanel.h"
 #include "app/ui/kit/IconButton.h"
+#include "app/ui/kit/FoldableTitle.h"
 #include "app/ui/kit/KitLabels.h"
+#include "app/ui/kit/Transition.h"
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/kit/Spinner.h"
 #include "app/ui/kit/StorePicker.h"
@@ -16,7 +18,7 @@
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/settings/SettingsComponents.h"
 #include "app/ui/settings/WizardClipboardChip.h"
-#include "app/ui/screenshots/MediaParts.h"
+#include "app/ui/kit/MediaParts.h"
 #include "app/ui/settings/WizardParts.h"
 #include "app/ui/settings/WizardSecretField.h"
 
@@ -31,7 +33,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -255,22 +256,15 @@ void CredentialWizardViewWidget::buildPage()
         group->setTint(BrandPalette::withOpacity(BrandPalette::brandViolet, 0.08), std::nullopt);
         auto *inner = new QVBoxLayout(group);
         inner->setContentsMargins(12, 12, 12, 12);
-        auto *toggle = new QToolButton(group);
-        toggle->setText(step->disclosure->title);
-        toggle->setCheckable(true);
-        toggle->setArrowType(Qt::RightArrow);
-        toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        toggle->setFont(TextStyles::font(TextStyle::callout, QFont::Bold));
-        toggle->setAutoRaise(true);
+        auto *toggle = new FoldableTitle(
+            KitLabels::make(step->disclosure->title, TextStyle::callout, BrandPalette::textPrimary, QFont::Bold), group);
+        toggle->setCollapsed(true);
         QLabel *text = KitLabels::wrapping(step->disclosure->text, TextStyle::callout, BrandPalette::textSecondary);
         text->setContentsMargins(0, 6, 0, 0);
         text->hide();
         inner->addWidget(toggle);
         inner->addWidget(text);
-        connect(toggle, &QToolButton::toggled, text, [toggle, text](bool open) {
-            toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-            text->setVisible(open);
-        });
+        connect(toggle, &FoldableTitle::collapsedChanged, text, [text](bool collapsed) { text->setVisible(!collapsed); });
         column->addWidget(group);
     }
     if (!step->fields.isEmpty()) {
@@ -413,15 +407,11 @@ QWidget *CredentialWizardViewWidget::teamBlock(QWidget *parent)
     auto *inner = new QVBoxLayout(group);
     inner->setContentsMargins(12, 12, 12, 12);
     inner->setSpacing(10);
-    auto *toggle = new QToolButton(group);
+    auto *toggle = new FoldableTitle(KitLabels::make(tr("Team ID (optional). Click if you're in more than one Apple team"),
+                                         TextStyle::callout, BrandPalette::textPrimary, QFont::Bold),
+        group);
     toggle->setObjectName(QStringLiteral("teamToggle"));
-    toggle->setText(tr("Team ID (optional). Tap if you're in more than one Apple team"));
-    toggle->setCheckable(true);
-    toggle->setArrowType(Qt::RightArrow);
-    toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    toggle->setFont(TextStyles::font(TextStyle::callout, QFont::Bold));
-    toggle->setAutoRaise(true);
-    toggle->setStyleSheet(QStringLiteral("QToolButton { color: white; border: none; }"));
+    toggle->setCollapsed(true);
     inner->addWidget(toggle);
 
     auto *details = new QWidget(group);
@@ -452,10 +442,7 @@ QWidget *CredentialWizardViewWidget::teamBlock(QWidget *parent)
         TextStyle::caption, BrandPalette::textSecondary, std::nullopt, details));
     details->hide();
     inner->addWidget(details);
-    connect(toggle, &QToolButton::toggled, details, [toggle, details](bool open) {
-        toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-        details->setVisible(open);
-    });
+    connect(toggle, &FoldableTitle::collapsedChanged, details, [details](bool collapsed) { details->setVisible(!collapsed); });
     connect(inputs.input, &BrandInputField::textEdited, model, &CredentialWizardModel::setTeamName);
     m_page.fields.append(inputs);
     return group;
@@ -542,8 +529,13 @@ void CredentialWizardViewWidget::sync()
 {
     CredentialWizardModel *model = m_view->model();
     const auto step = model->currentStep();
-    if (m_page.stepIndex != model->stepIndex() || (!m_page.widget && step))
+    if (m_page.stepIndex != model->stepIndex() || (!m_page.widget && step)) {
+        const bool stepChanged = m_page.widget && m_page.stepIndex != model->stepIndex();
         buildPage();
+        // A new step comes in on the step spring.
+        if (stepChanged && m_page.widget)
+            Transition::fadeIn(this, "step", {m_page.widget}, 0.5, 0.85);
+    }
 
     m_header->setStep(model->stepIndex() + 1, int(model->steps().size()), step ? step->title : QString());
     m_back->setVisible(m_view->showsBack());

@@ -8,7 +8,7 @@
 #include "app/model/ModelContext.h"
 #include "app/model/ProfileSpace.h"
 #include "app/secrets/CredentialSync.h"
-#include "app/ui/core/ProfileAvatar.h"
+#include "app/ui/profiles/ProfileAvatar.h"
 #include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/BrandToggleRow.h"
@@ -160,8 +160,8 @@ QString CredentialsSettingsTab::deleteTitle() const
 QString CredentialsSettingsTab::deleteMessage()
 {
     return tr("Any project using this credential will need a replacement before it can upload to the store. The "
-              "Keychain secret will also be erased \u2014 including its shared description, so it can't come back from "
-              "another device.");
+              "secret in the system keyring will also be erased \u2014 including its shared description, so Brevano can't "
+              "rebuild it.");
 }
 
 void CredentialsSettingsTab::appeared()
@@ -268,7 +268,7 @@ CredentialsSettingsTabWidget::CredentialsSettingsTabWidget(CredentialsSettingsTa
         TextStyle::callout, BrandPalette::textSecondary));
 
     auto *syncCard = new GlassCard(16, 16, column);
-    syncCard->addWidget(new CardHeader(tr("Sync across devices"), QStringLiteral("key.icloud"), false, syncCard));
+    syncCard->addWidget(new CardHeader(tr("Key descriptions"), QStringLiteral("key"), false, syncCard));
     m_syncToggle = new BrandToggleRow(tr("Keep a shareable description with each key"), QString(), syncCard);
     m_syncToggle->setObjectName(QStringLiteral("credentialSync"));
     syncCard->addWidget(m_syncToggle);

@@ -12,11 +12,11 @@
 #include "app/model/Project.h"
 #include "app/secrets/KeyBundleProfile.h"
 #include "app/secrets/KeychainStore.h"
-#include "app/ui/core/ProfileSheets.h"
-#include "app/ui/core/TelemetryScreenBinding.h"
+#include "app/ui/profiles/ProfileSheets.h"
+#include "app/ui/kit/TelemetryScreenBinding.h"
 #include "app/ui/core/TutorialView.h"
 #include "app/ui/core/TutorialViewWidget.h"
-#include "app/ui/core/UrlOpener.h"
+#include "app/ui/kit/UrlOpener.h"
 #include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/FilePicker.h"
@@ -343,8 +343,8 @@ SettingsHomeWidget::SettingsHomeWidget(SettingsHome *model, std::function<void(S
         });
     }
     m_backup = new SettingsToggleRow(QStringLiteral("icloud"), tr("Backup"), m_model->backupSwitchStatus(),
-        tr("Keeps projects, original screenshots and every style choice in your vault folder (the \"vaultFolderPath\" "
-           "setting), so your work survives a reinstall and can follow you to another computer."),
+        tr("Keeps projects, original screenshots and every style choice in your vault folder, so your work survives "
+           "a reinstall and can follow you to another computer."),
         column);
     m_backup->setObjectName(QStringLiteral("backup"));
     setup->addRow(m_backup);

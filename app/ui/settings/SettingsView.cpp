@@ -1,7 +1,7 @@
 #include "app/ui/settings/SettingsView.h"
 
 #include "app/ui/core/RootView.h"
-#include "app/ui/core/TelemetryScreenBinding.h"
+#include "app/ui/kit/TelemetryScreenBinding.h"
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandPalette.h"

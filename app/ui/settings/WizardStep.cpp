@@ -152,7 +152,7 @@ QList<WizardStep> WizardStep::appStoreConnectSteps(bool asksForApp, bool collect
             std::nullopt, {Field::p8}),
         step(QStringLiteral("wizard-asc-verify"), QStringLiteral("Verify & save"),
             {QStringLiteral("We sign a real request and check Apple accepts your key."),
-                QStringLiteral("On success it's saved to your Keychain and linked, ready to publish.")},
+                QStringLiteral("On success it's saved to the system keyring and linked, ready to publish.")},
             std::nullopt, std::nullopt, {Field::credentialName}, true),
     };
     return build(std::move(identity), std::move(keys), asksForApp, collectsCredential);
@@ -217,7 +217,7 @@ QList<WizardStep> WizardStep::googlePlaySteps(bool asksForApp, bool collectsCred
             Link {QStringLiteral("Open Play Console"), WizardLinks::playConsole()}, {}),
         step(QStringLiteral("wizard-play-verify"), QStringLiteral("Verify & save"),
             {QStringLiteral("We request a real access token from Google to check the service account works."),
-                QStringLiteral("On success it's saved to your Keychain and linked, ready to publish.")},
+                QStringLiteral("On success it's saved to the system keyring and linked, ready to publish.")},
             std::nullopt, std::nullopt, {Field::credentialName}, true),
     };
     return build(std::move(identity), std::move(keys), asksForApp, collectsCredential);

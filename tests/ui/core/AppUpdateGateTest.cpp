@@ -1,7 +1,7 @@
 #include "app/core/AppUpdate.h"
 #include "app/core/UserDefaults.h"
 #include "app/ui/core/AppUpdateGate.h"
-#include "app/ui/core/UrlOpener.h"
+#include "app/ui/kit/UrlOpener.h"
 #include "tests/support/FakeServer.h"
 #include "tests/core/RunTask.h"
 #include "tests/support/TempProfile.h"

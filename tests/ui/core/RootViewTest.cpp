@@ -405,20 +405,20 @@ TEST_F(RootViewTest, TheManualCheckTable)
     };
     const QList<Row> rows {
         {"backup off", [](RootViewTest &t) { t.setBackupEnabled(false); },
-            "iCloud Backup is turned off. Turn it on in Settings to back up your projects and restore them here.", {}},
+            "Vault Backup is turned off. Turn it on in Settings to back up your projects and restore them here.", {}},
         {"no container", [](RootViewTest &t) { t.fake.available = false; },
-            "iCloud isn't available. Sign in to iCloud and turn on iCloud Drive in Settings, then try again.", {}},
+            "The vault folder isn't available. Check that it exists and can be written, then try again.", {}},
         {"listing fails", [](RootViewTest &t) { t.fake.listing.reset(); },
-            "Timed out downloading data from iCloud. Check your connection and try again.", {}},
+            "Timed out reading the vault folder. Check that it can be reached and try again.", {}},
         {"empty vault", [](RootViewTest &t) { t.fake.listing = QList<VaultedProject> {}; },
-            "No iCloud backup found. Projects back up to iCloud automatically once you've created one on a device "
-            "signed into this Apple ID.",
+            "No vault backup found. Projects back up to the vault folder automatically once you've created one on a "
+            "computer that uses this vault folder.",
             {}},
         {"all here",
             [local](RootViewTest &t) {
                 t.fake.listing = QList<VaultedProject> {vaulted(local, QStringLiteral("Local"))};
             },
-            "Every project in your iCloud backup is already on this device.", {}},
+            "Every project in your vault backup is already on this device.", {}},
         {"one of two missing",
             [local, third](RootViewTest &t) {
                 t.fake.listing = QList<VaultedProject> {

@@ -5,6 +5,7 @@
 #include "app/model/ModelContainer.h"
 #include "app/model/ModelContext.h"
 #include "app/model/Project.h"
+#include "app/ui/AppScreens.h"
 #include "app/ui/core/RootView.h"
 #include "app/ui/core/RootViewWidget.h"
 #include "app/ui/kit/Haptics.h"
@@ -34,7 +35,7 @@ protected:
         services.refreshContainer = []() -> QCoro::Task<bool> { co_return false; };
         services.restoreCredentials = [](ModelContext &) { };
         auto *model = new RootView(*store.container()->mainContext(), services);
-        widget = new RootViewWidget(model, store, RootViewScreens::standIns(), &window);
+        widget = new RootViewWidget(model, store, appScreens(), &window);
         widget->resize(window.size());
     }
 

@@ -242,14 +242,14 @@ TEST_F(ImportFromStoreViewTest, Validation)
             u"App Store Connect credential \u201CApple Key\u201D is missing its Key ID. Edit it in Settings \u2192 "
             u"Credentials."_qs},
         {"no .p8", [&] { CredentialSync::deleteSecret(apple->id()); },
-            u"Couldn\u2019t read the .p8 key for \u201CApple Key\u201D from the Keychain. Open it in Settings \u2192 "
+            u"Couldn\u2019t read the .p8 key for \u201CApple Key\u201D from the system keyring. Open it in Settings \u2192 "
             u"Credentials and re-upload the .p8 file, then try again."_qs},
         {"no bundle ID", [&] { v.setBundleID(" \t"); },
             u"Enter the app\u2019s Bundle Identifier to import from App Store Connect."_qs},
         {"a line break counts", [&] { v.setBundleID("\n"); }, {}},
         {"Play package spaces", [&] { v.setPackageName("  "); }, "Choose the app to import from the Play Store."},
         {"no Play JSON", [&] { CredentialSync::deleteSecret(play->id()); },
-            u"Couldn\u2019t read the service-account JSON for \u201CPlay Account\u201D from the Keychain. Open it in "
+            u"Couldn\u2019t read the service-account JSON for \u201CPlay Account\u201D from the system keyring. Open it in "
             u"Settings \u2192 Credentials and re-upload the JSON, then try again."_qs},
         {"neither store", [&] {
              v.setAscCredentialID(std::nullopt);
@@ -395,13 +395,13 @@ TEST_F(ImportFromStoreViewTest, AVaultedBackupOffersTheRestore)
     ASSERT_TRUE(settled([&] { return v.appleAppsState().kind == Kind::loaded; }));
     const int listRequests = asc.apiRequestCount();
     v.submitImport();
-    EXPECT_EQ(v.progressLog(), QStringList {"Checking iCloud for a styled backup…"});
+    EXPECT_EQ(v.progressLog(), QStringList {"Checking the vault folder for a styled backup…"});
     ASSERT_TRUE(settled([&] { return v.vaultMatch().has_value(); }));
     EXPECT_EQ(v.phase(), Phase::running);
     EXPECT_EQ(v.restoreDialogMessage(),
         u"\u201CStyled\u201D was backed up with 0 screenshots and all of its framing and styles. Restoring keeps that "
         u"work; downloading from the store brings only the plain store listing."_qs);
-    EXPECT_EQ(v.restoreActionTitle(), u"Restore \u201CStyled\u201D from iCloud"_qs);
+    EXPECT_EQ(v.restoreActionTitle(), u"Restore \u201CStyled\u201D from the vault"_qs);
 
     // Dismissed without a choice: back to the form, nothing sent.
     v.restoreDialogClosed();
@@ -423,7 +423,7 @@ TEST_F(ImportFromStoreViewTest, AVaultedBackupOffersTheRestore)
     ASSERT_TRUE(settled([&] { return v.vaultMatch().has_value(); }));
     v.chooseRestore();
     v.restoreDialogClosed();
-    EXPECT_EQ(v.progressLog().first(), u"Restoring \u201CStyled\u201D from iCloud…"_qs);
+    EXPECT_EQ(v.progressLog().first(), u"Restoring \u201CStyled\u201D from the vault…"_qs);
     ASSERT_TRUE(settled([&] { return v.phase() != Phase::running; }));
     EXPECT_EQ(v.phase(), Phase::done);
     EXPECT_EQ(v.progressLog().last(), "Restored screenshots, framing, and styles.");

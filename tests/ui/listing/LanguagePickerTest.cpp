@@ -1,5 +1,5 @@
 #include "app/ui/listing/AddLocaleSheet.h"
-#include "app/ui/listing/LanguageNames.h"
+#include "app/model/LanguageNames.h"
 #include "app/ui/listing/LocalePickerView.h"
 #include "app/ui/listing/LocaleSelection.h"
 

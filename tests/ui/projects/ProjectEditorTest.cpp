@@ -3,7 +3,7 @@
 #include "app/ui/projects/ProjectBrowserView.h"
 #include "app/ui/projects/ProjectEditorView.h"
 #include "app/ui/projects/ProjectEditorViewWidget.h"
-#include "app/ui/core/TelemetryScreenBinding.h"
+#include "app/ui/kit/TelemetryScreenBinding.h"
 
 #include <QAbstractButton>
 #include <QLabel>

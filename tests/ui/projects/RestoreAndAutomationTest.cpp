@@ -146,7 +146,7 @@ TEST(RestoreFromVault, NothingBackShowsTheLastFailureAndGoesBackWithTheTicks)
     testsupport::runTask(f.view->startRestore());
     EXPECT_EQ(f.view->phase(), RestoreFromICloudView::Phase::failed);
     EXPECT_EQ(f.view->errorMessage(),
-        std::optional(QStringLiteral("Timed out downloading data from iCloud. Check your connection and try again.")));
+        std::optional(QStringLiteral("Timed out reading the vault folder. Check that it can be reached and try again.")));
     EXPECT_EQ(f.holds, 1);
     EXPECT_EQ(f.releases, 1);
     f.view->goBack();

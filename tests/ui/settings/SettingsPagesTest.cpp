@@ -291,7 +291,7 @@ TEST_F(SettingsPagesTest, AIPageNeverShowsTheSavedTokenAndSavesOnlyATestedOne)
     EXPECT_EQ(AIClient::anthropicModel(), "claude-sonnet-4-6");
     runTask(page.testConnection());
     page.save();
-    EXPECT_EQ(page.saveMessage(), "Saved to Keychain.");
+    EXPECT_EQ(page.saveMessage(), "Saved to the system keyring.");
     EXPECT_EQ(AIClient::claudeToken(), "sk-ant-api03-new") << "saved trimmed";
     EXPECT_EQ(page.fieldValue(), "  sk-ant-api03-new\n") << "the field keeps what was typed";
 

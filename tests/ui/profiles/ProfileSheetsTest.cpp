@@ -2,9 +2,9 @@
 #include "app/core/ProfileStore.h"
 #include "app/core/UserDefaults.h"
 #include "app/model/ProfileSpace.h"
-#include "app/ui/core/ManageProfilesSheet.h"
-#include "app/ui/core/ProfileEditorSheet.h"
-#include "app/ui/core/ProfileSwitcher.h"
+#include "app/ui/profiles/ManageProfilesSheet.h"
+#include "app/ui/profiles/ProfileEditorSheet.h"
+#include "app/ui/profiles/ProfileSwitcher.h"
 #include "tests/core/RunTask.h"
 #include "tests/support/TempProfile.h"
 

@@ -1,8 +1,8 @@
-#include "app/ui/core/ManageProfilesSheetWidget.h"
+#include "app/ui/profiles/ManageProfilesSheetWidget.h"
 
-#include "app/ui/core/ManageProfilesSheet.h"
-#include "app/ui/core/ProfileAvatar.h"
-#include "app/ui/core/ProfileSheetChrome.h"
+#include "app/ui/profiles/ManageProfilesSheet.h"
+#include "app/ui/profiles/ProfileAvatar.h"
+#include "app/ui/profiles/ProfileSheetChrome.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/GlassPanel.h"
@@ -129,7 +129,11 @@ void ManageProfilesSheetWidget::rebuildRows()
         h->addWidget(edit);
         IconButton *remove = nullptr;
         if (ManageProfilesSheet::isMain(profile)) {
-            h->addSpacing(28);
+            // A stand-in as wide as the delete button, so every row's edit button lines up (a
+            // spacer would not get the layout's spacing before it).
+            auto *slot = new QWidget(row);
+            slot->setFixedSize(28, 28);
+            h->addWidget(slot);
         } else {
             remove = new IconButton(QStringLiteral("trash"), tr("Delete profile"), 28, 16, row);
             remove->setColor(BrandPalette::systemRed);

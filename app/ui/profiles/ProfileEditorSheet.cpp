@@ -1,9 +1,9 @@
-#include "app/ui/core/ProfileEditorSheet.h"
+#include "app/ui/profiles/ProfileEditorSheet.h"
 
 #include "app/core/Background.h"
 #include "app/core/ProfileStore.h"
 #include "app/core/UserFacing.h"
-#include "app/ui/core/ProfileSwitcher.h"
+#include "app/ui/profiles/ProfileSwitcher.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -57,7 +57,7 @@ QString ProfileEditorSheet::namePlaceholder()
 QString ProfileEditorSheet::newProfileNote()
 {
     return tr("A profile is a separate workspace with its own projects, store keys, GitHub accounts, signing "
-              "certificate and iCloud backup. Nothing is shared between profiles, so work and personal accounts "
+              "certificate and vault backup. Nothing is shared between profiles, so work and personal accounts "
               "never mix.");
 }
 

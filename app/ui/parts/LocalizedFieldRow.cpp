@@ -1,4 +1,4 @@
-#include "app/ui/listing/LocalizedFieldRow.h"
+#include "app/ui/parts/LocalizedFieldRow.h"
 
 #include "app/ui/kit/BrandInputField.h"
 #include "app/ui/kit/BrandPalette.h"
@@ -6,7 +6,7 @@
 #include "app/ui/kit/GlassEditor.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/SymbolIcon.h"
-#include "app/ui/listing/LinkChip.h"
+#include "app/ui/kit/LinkChip.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "app/ui/core/VandrelBrevanoApp.h"
+#include "app/ui/VandrelBrevanoApp.h"
 
 #include "app/ui/listing/ListingTabWidget.h"
 
@@ -26,7 +26,7 @@
 #include "app/ui/screenshots/QuickDesignCardWidget.h"
 #include "app/ui/editor/ScreenPreviewWidget.h"
 #include "app/ui/publish/PublishFooter.h"
-#include "app/ui/projects/ProjectScreens.h"
+#include "app/ui/AppScreens.h"
 #include "app/ui/screenshots/ScreenshotsTab.h"
 #include "app/ui/screenshots/ScreenshotsTabWidget.h"
 
@@ -126,7 +126,7 @@ MainWindow &VandrelBrevanoApp::mainWindow()
         if (!container)
             return placeholder(QStringLiteral("rootView"));
         auto *model = new RootView(*container->mainContext());
-        return new RootViewWidget(model, store, ProjectScreens::install(RootViewScreens::standIns(), projectAreaParts(container->mainContext())));
+        return new RootViewWidget(model, store, appScreens(projectAreaParts(container->mainContext())));
     };
     window->setProfileRoot(new ProfileRoot(profiles, rootView));
     connect(window, &MainWindow::settingsRequested, this, &VandrelBrevanoApp::showSettings);

@@ -1,4 +1,4 @@
-#include "app/ui/listing/LanguageNames.h"
+#include "app/model/LanguageNames.h"
 
 #include <QCollator>
 #include <algorithm>

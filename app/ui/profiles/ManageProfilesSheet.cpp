@@ -1,4 +1,4 @@
-#include "app/ui/core/ManageProfilesSheet.h"
+#include "app/ui/profiles/ManageProfilesSheet.h"
 
 #include "app/core/ProfileStore.h"
 #include "app/core/UserFacing.h"
@@ -63,13 +63,11 @@ QString ManageProfilesSheet::deleteTitle() const
 QString ManageProfilesSheet::deleteMessage() const
 {
     const QString erases = tr("Erases this profile's projects, screenshots, store keys, GitHub accounts, signing "
-                              "certificate and iCloud backups. Its keys and backups are removed from your other "
-                              "devices too. This can't be undone.");
+                              "certificate and vault backups. This can't be undone.");
     if (m_pendingDelete && isActive(*m_pendingDelete)) {
         return tr("You're using this profile, so you'll be switched to ") + mainProfileName()
             + tr(" first. Then it erases this profile's projects, screenshots, store keys, GitHub accounts, signing "
-                 "certificate and iCloud backups. Its keys and backups are removed from your other devices too. This "
-                 "can't be undone.");
+                 "certificate and vault backups. This can't be undone.");
     }
     return erases;
 }
@@ -82,7 +80,7 @@ QString ManageProfilesSheet::mainProfileNote() const
 QString ManageProfilesSheet::intro()
 {
     return tr("Each profile is its own workspace: projects, store keys, GitHub accounts, signing certificate, Claude "
-              "sign in and iCloud backup are kept apart, on this device and in iCloud.");
+              "sign in and vault backup are kept apart, on this computer and in the vault folder.");
 }
 
 void ManageProfilesSheet::close()

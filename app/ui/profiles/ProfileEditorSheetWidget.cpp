@@ -1,8 +1,8 @@
-#include "app/ui/core/ProfileEditorSheetWidget.h"
+#include "app/ui/profiles/ProfileEditorSheetWidget.h"
 
-#include "app/ui/core/ProfileAvatar.h"
-#include "app/ui/core/ProfileEditorSheet.h"
-#include "app/ui/core/ProfileSheetChrome.h"
+#include "app/ui/profiles/ProfileAvatar.h"
+#include "app/ui/profiles/ProfileEditorSheet.h"
+#include "app/ui/profiles/ProfileSheetChrome.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandFieldLabel.h"
 #include "app/ui/kit/BrandInputField.h"

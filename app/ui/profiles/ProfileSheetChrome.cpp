@@ -1,4 +1,4 @@
-#include "app/ui/core/ProfileSheetChrome.h"
+#include "app/ui/profiles/ProfileSheetChrome.h"
 
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/BrandPalette.h"

@@ -1,5 +1,5 @@
 #include "app/ui/listing/ListingURLs.h"
-#include "app/ui/listing/LocalizedFieldRow.h"
+#include "app/ui/parts/LocalizedFieldRow.h"
 #include "app/ui/listing/PlayVideoField.h"
 
 #include <gtest/gtest.h>

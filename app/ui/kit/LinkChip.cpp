@@ -1,4 +1,4 @@
-#include "app/ui/listing/LinkChip.h"
+#include "app/ui/kit/LinkChip.h"
 
 #include "app/compose/ContinuousCorners.h"
 #include "app/compose/SymbolCatalog.h"

@@ -1,4 +1,4 @@
-#include "app/ui/screenshots/MediaParts.h"
+#include "app/ui/kit/MediaParts.h"
 
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/FoldableTitle.h"

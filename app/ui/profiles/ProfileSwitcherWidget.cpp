@@ -1,9 +1,9 @@
-#include "app/ui/core/ProfileSwitcherWidget.h"
+#include "app/ui/profiles/ProfileSwitcherWidget.h"
 
 #include "app/compose/SymbolCatalog.h"
 #include "app/ui/kit/BrandPalette.h"
-#include "app/ui/core/ProfileAvatar.h"
-#include "app/ui/core/ProfileSwitcher.h"
+#include "app/ui/profiles/ProfileAvatar.h"
+#include "app/ui/profiles/ProfileSwitcher.h"
 
 #include <QGuiApplication>
 #include <QMenu>

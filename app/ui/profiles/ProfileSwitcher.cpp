@@ -1,4 +1,4 @@
-#include "app/ui/core/ProfileSwitcher.h"
+#include "app/ui/profiles/ProfileSwitcher.h"
 
 #include "app/core/ProfileStore.h"
 #include "app/core/UserFacing.h"

@@ -1,4 +1,4 @@
-#include "app/ui/core/TelemetryScreenBinding.h"
+#include "app/ui/kit/TelemetryScreenBinding.h"
 
 #include "app/core/TelemetryScreenTracker.h"
 

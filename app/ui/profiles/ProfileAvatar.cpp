@@ -1,4 +1,4 @@
-#include "app/ui/core/ProfileAvatar.h"
+#include "app/ui/profiles/ProfileAvatar.h"
 
 #include "app/ui/kit/BrandPalette.h"
 

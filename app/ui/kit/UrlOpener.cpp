@@ -1,4 +1,4 @@
-#include "app/ui/core/UrlOpener.h"
+#include "app/ui/kit/UrlOpener.h"
 
 #include <QDesktopServices>
 

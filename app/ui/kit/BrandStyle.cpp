@@ -1,0 +1,385 @@
+#include "app/ui/kit/BrandStyle.h"
+
+#include "app/compose/SymbolCatalog.h"
+#include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/LiquidSurface.h"
+
+#include <QAbstractScrollArea>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QStyleFactory>
+#include <QStyleOption>
+#include <algorithm>
+
+namespace {
+
+constexpr int scrollBarExtent = 10;
+constexpr int indicatorSide = 18;
+constexpr int comboRadius = 10;
+constexpr int comboBadge = 22;
+const QColor menuPanel(0x1F, 0x1B, 0x2E);
+
+QStyle *fusion()
+{
+    return QStyleFactory::create(QStringLiteral("Fusion"));
+}
+
+// Scroll bars are a track the handle slides in, with no arrow buttons at the ends.
+QRect scrollBarPart(const QStyleOptionSlider &bar, QStyle::SubControl part, int minimumHandle)
+{
+    const QRect area = bar.rect;
+    const bool horizontal = bar.orientation == Qt::Horizontal;
+    const int length = horizontal ? area.width() : area.height();
+    const qint64 range = qint64(bar.maximum) - bar.minimum;
+    int handle = length;
+    if (range > 0) {
+        handle = int(qint64(length) * bar.pageStep / (range + bar.pageStep));
+        handle = std::clamp(handle, std::min(minimumHandle, length), length);
+    }
+    const int start = QStyle::sliderPositionFromValue(
+        bar.minimum, bar.maximum, bar.sliderPosition, length - handle, bar.upsideDown);
+    auto span = [&](int from, int size) {
+        return horizontal ? QRect(area.x() + from, area.y(), size, area.height())
+                          : QRect(area.x(), area.y() + from, area.width(), size);
+    };
+    switch (part) {
+    case QStyle::SC_ScrollBarSlider:
+        return span(start, handle);
+    case QStyle::SC_ScrollBarSubPage:
+        return span(0, start);
+    case QStyle::SC_ScrollBarAddPage:
+        return span(start + handle, length - start - handle);
+    case QStyle::SC_ScrollBarGroove:
+        return area;
+    default:
+        return {};
+    }
+}
+
+void paintScrollBar(const QStyleOptionSlider &bar, QPainter &painter)
+{
+    const QRect handle = scrollBarPart(bar, QStyle::SC_ScrollBarSlider, 0);
+    if (bar.maximum <= bar.minimum || handle.isEmpty())
+        return;
+    const bool over = (bar.state & QStyle::State_MouseOver) && (bar.activeSubControls & QStyle::SC_ScrollBarSlider);
+    const bool pressed = (bar.state & QStyle::State_Sunken) && (bar.activeSubControls & QStyle::SC_ScrollBarSlider);
+    const double thickness = (bar.state & QStyle::State_MouseOver) ? 7 : 5;
+    QRectF capsule(handle);
+    if (bar.orientation == Qt::Horizontal)
+        capsule = QRectF(capsule.left() + 2, capsule.center().y() - thickness / 2, capsule.width() - 4, thickness);
+    else
+        capsule = QRectF(capsule.center().x() - thickness / 2, capsule.top() + 2, thickness, capsule.height() - 4);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(BrandPalette::withOpacity(Qt::white, pressed ? 0.5 : over ? 0.38 : 0.24));
+    painter.drawRoundedRect(capsule, thickness / 2, thickness / 2);
+    painter.restore();
+}
+
+void paintCheckIndicator(const QStyleOption &option, QPainter &painter, bool round)
+{
+    const bool on = option.state & QStyle::State_On;
+    const bool mixed = option.state & QStyle::State_NoChange;
+    const bool enabled = option.state & QStyle::State_Enabled;
+    const bool over = enabled && (option.state & QStyle::State_MouseOver);
+    const bool pressed = enabled && (option.state & QStyle::State_Sunken);
+    const double side = std::min(option.rect.width(), option.rect.height()) - 2;
+    const QRectF box(option.rect.x() + (option.rect.width() - side) / 2.0,
+        option.rect.y() + (option.rect.height() - side) / 2.0, side, side);
+    const double radius = round ? side / 2 : 4.5;
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!enabled)
+        painter.setOpacity(0.4);
+    if (on || mixed) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(pressed ? BrandPalette::brandViolet.darker(120) : BrandPalette::brandViolet);
+        painter.drawRoundedRect(box, radius, radius);
+        if (round && on) {
+            painter.setBrush(Qt::white);
+            const double dot = side * 0.4;
+            painter.drawEllipse(QRectF(box.center().x() - dot / 2, box.center().y() - dot / 2, dot, dot));
+        } else {
+            QPen mark(Qt::white, std::max(1.6, side * 0.12), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            painter.setPen(mark);
+            painter.setBrush(Qt::NoBrush);
+            if (mixed && !on) {
+                painter.drawLine(QPointF(box.left() + side * 0.28, box.center().y()),
+                    QPointF(box.right() - side * 0.28, box.center().y()));
+            } else {
+                QPainterPath check;
+                check.moveTo(box.left() + side * 0.26, box.top() + side * 0.52);
+                check.lineTo(box.left() + side * 0.43, box.top() + side * 0.69);
+                check.lineTo(box.left() + side * 0.75, box.top() + side * 0.33);
+                painter.drawPath(check);
+            }
+        }
+    } else {
+        // Unchecked stays plainly visible on the dark panels: a light outline over a faint fill.
+        painter.setBrush(BrandPalette::withOpacity(Qt::white, pressed ? 0.16 : over ? 0.1 : 0.06));
+        painter.setPen(QPen(BrandPalette::withOpacity(Qt::white, over ? 0.62 : 0.45), 1.5));
+        painter.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), radius - 0.75, radius - 0.75);
+    }
+    if ((option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_KeyboardFocusChange)) {
+        painter.setOpacity(1);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(BrandPalette::withOpacity(BrandPalette::brandViolet, 0.8), 1.5));
+        const QRectF ring = box.adjusted(-2.5, -2.5, 2.5, 2.5);
+        painter.drawRoundedRect(ring, radius + 2.5, radius + 2.5);
+    }
+    painter.restore();
+}
+
+void paintMenuCheck(const QStyleOption &option, QPainter &painter)
+{
+    // Menus mark only the chosen item, as a violet check without a box.
+    if (!(option.state & QStyle::State_On))
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double side = std::min(option.rect.width(), option.rect.height());
+    const QRectF box(option.rect.center().x() - side / 2 + 0.5, option.rect.center().y() - side / 2 + 0.5, side, side);
+    SymbolCatalog::paint(painter, u"checkmark", box.adjusted(side * 0.15, side * 0.15, -side * 0.15, -side * 0.15),
+        (option.state & QStyle::State_Selected) ? Qt::white : BrandPalette::brandViolet);
+    painter.restore();
+}
+
+} // namespace
+
+BrandStyle::BrandStyle()
+    : QProxyStyle(fusion())
+{
+    setObjectName(QStringLiteral("brand"));
+}
+
+void BrandStyle::paintSlider(
+    QPainter &painter, const QRectF &groove, const QRectF &handle, int ticks, bool enabled, bool focused)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double left = groove.left() + handle.width() / 2.0;
+    const double right = groove.right() - handle.width() / 2.0;
+    const double y = handle.center().y();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(BrandPalette::withOpacity(Qt::white, 0.16));
+    painter.drawRoundedRect(QRectF(left, y - 2, right - left, 4), 2, 2);
+    painter.setBrush(enabled ? BrandPalette::brandViolet : BrandPalette::textTertiary);
+    painter.drawRoundedRect(QRectF(left, y - 2, std::max(0.0, handle.center().x() - left), 4), 2, 2);
+    if (ticks > 1) {
+        painter.setBrush(BrandPalette::textTertiary);
+        // More than a hundred ticks no longer read as ticks.
+        const int drawn = std::min(ticks, 101);
+        for (int i = 0; i < drawn; ++i) {
+            const double x = left + (right - left) * i / (drawn - 1);
+            painter.drawRect(QRectF(x - 0.5, y + 7, 1, 4));
+        }
+    }
+    painter.setBrush(enabled ? QColor(Qt::white) : BrandPalette::withOpacity(Qt::white, 0.55));
+    painter.setPen(QPen(BrandPalette::withOpacity(Qt::black, 0.2), 0.5));
+    const double knob = 16;
+    painter.drawEllipse(QRectF(handle.center().x() - knob / 2, y - knob / 2, knob, knob));
+    if (focused) {
+        painter.setPen(QPen(BrandPalette::withOpacity(BrandPalette::brandViolet, 0.8), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QRectF(handle.center().x() - knob / 2 - 2, y - knob / 2 - 2, knob + 4, knob + 4));
+    }
+    painter.restore();
+}
+
+int BrandStyle::pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const
+{
+    switch (metric) {
+    case PM_ScrollBarExtent:
+        return scrollBarExtent;
+    case PM_ScrollBarSliderMin:
+        return 28;
+    case PM_IndicatorWidth:
+    case PM_IndicatorHeight:
+    case PM_ExclusiveIndicatorWidth:
+    case PM_ExclusiveIndicatorHeight:
+        return indicatorSide;
+    case PM_CheckBoxLabelSpacing:
+    case PM_RadioButtonLabelSpacing:
+        return 8;
+    case PM_MenuHMargin:
+    case PM_MenuVMargin:
+        return 4;
+    case PM_MenuPanelWidth:
+        return 1;
+    default:
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+}
+
+QRect BrandStyle::subControlRect(
+    ComplexControl control, const QStyleOptionComplex *option, SubControl subControl, const QWidget *widget) const
+{
+    if (control == CC_ScrollBar) {
+        if (const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(option))
+            return scrollBarPart(*bar, subControl, proxy()->pixelMetric(PM_ScrollBarSliderMin, option, widget));
+    }
+    if (control == CC_ComboBox) {
+        const QRect area = option->rect;
+        switch (subControl) {
+        case SC_ComboBoxArrow:
+            return QRect(area.right() - 8 - comboBadge, area.center().y() - comboBadge / 2 + 1, comboBadge, comboBadge);
+        case SC_ComboBoxEditField:
+            return area.adjusted(12, 3, -(8 + comboBadge + 6), -3);
+        case SC_ComboBoxFrame:
+        case SC_ComboBoxListBoxPopup:
+            return area;
+        default:
+            break;
+        }
+    }
+    return QProxyStyle::subControlRect(control, option, subControl, widget);
+}
+
+QSize BrandStyle::sizeFromContents(
+    ContentsType type, const QStyleOption *option, const QSize &size, const QWidget *widget) const
+{
+    switch (type) {
+    case CT_ComboBox:
+        return {size.width() + 12 + 6 + comboBadge + 8, std::max(size.height() + 12, 34)};
+    case CT_MenuItem: {
+        QSize item = QProxyStyle::sizeFromContents(type, option, size, widget);
+        const auto *menuItem = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
+        if (menuItem && menuItem->menuItemType != QStyleOptionMenuItem::Separator)
+            item.setHeight(std::max(item.height(), 28));
+        return item;
+    }
+    default:
+        return QProxyStyle::sizeFromContents(type, option, size, widget);
+    }
+}
+
+void BrandStyle::drawPrimitive(
+    PrimitiveElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const
+{
+    switch (element) {
+    case PE_IndicatorCheckBox:
+    case PE_IndicatorItemViewItemCheck:
+        if (qobject_cast<const QMenu *>(widget))
+            return paintMenuCheck(*option, *painter);
+        return paintCheckIndicator(*option, *painter, false);
+    case PE_IndicatorRadioButton:
+        return paintCheckIndicator(*option, *painter, true);
+    case PE_PanelMenu:
+    case PE_FrameMenu:
+        painter->save();
+        if (element == PE_PanelMenu)
+            painter->fillRect(option->rect, menuPanel);
+        painter->setPen(QPen(BrandPalette::withOpacity(Qt::white, 0.14), 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5));
+        painter->restore();
+        return;
+    case PE_PanelScrollAreaCorner:
+        return;
+    default:
+        return QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+}
+
+void BrandStyle::drawControl(
+    ControlElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const
+{
+    if (element == CE_MenuItem) {
+        const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
+        if (item && item->menuItemType == QStyleOptionMenuItem::Separator) {
+            painter->fillRect(QRect(item->rect.left() + 8, item->rect.center().y(), item->rect.width() - 16, 1),
+                BrandPalette::withOpacity(Qt::white, 0.12));
+            return;
+        }
+        if (item && (item->state & State_Selected) && (item->state & State_Enabled)) {
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(BrandPalette::withOpacity(BrandPalette::brandViolet, 0.55));
+            painter->drawRoundedRect(QRectF(item->rect).adjusted(2, 1, -2, -1), 6, 6);
+            painter->restore();
+            // Fusion draws the rest (text, shortcut, arrow) in the same white either way.
+            QStyleOptionMenuItem plain(*item);
+            plain.state &= ~State_Selected;
+            plain.palette.setColor(QPalette::ButtonText, BrandPalette::textPrimary);
+            QProxyStyle::drawControl(element, &plain, painter, widget);
+            return;
+        }
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+}
+
+void BrandStyle::drawComplexControl(
+    ComplexControl control, const QStyleOptionComplex *option, QPainter *painter, const QWidget *widget) const
+{
+    switch (control) {
+    case CC_ScrollBar:
+        if (const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(option))
+            return paintScrollBar(*bar, *painter);
+        break;
+    case CC_Slider:
+        if (const auto *slider = qstyleoption_cast<const QStyleOptionSlider *>(option)) {
+            const QRect groove = proxy()->subControlRect(CC_Slider, option, SC_SliderGroove, widget);
+            const QRect handle = proxy()->subControlRect(CC_Slider, option, SC_SliderHandle, widget);
+            int ticks = 0;
+            if (slider->tickPosition != QSlider::NoTicks) {
+                const int interval = slider->tickInterval > 0 ? slider->tickInterval : slider->pageStep;
+                if (interval > 0)
+                    ticks = int((qint64(slider->maximum) - slider->minimum) / interval) + 1;
+            }
+            if (slider->orientation == Qt::Horizontal) {
+                paintSlider(*painter, groove, handle, ticks, slider->state & State_Enabled,
+                    (slider->state & State_HasFocus) && (slider->state & State_KeyboardFocusChange));
+                return;
+            }
+        }
+        break;
+    case CC_ComboBox: {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const bool enabled = option->state & State_Enabled;
+        if (!enabled)
+            painter->setOpacity(0.5);
+        else if (option->state & State_Sunken)
+            painter->setOpacity(0.85);
+        LiquidSurface::paint(*painter, option->rect, comboRadius);
+        if (option->state & State_HasFocus) {
+            painter->setPen(QPen(BrandPalette::withOpacity(BrandPalette::brandViolet, 0.7), 1));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5), comboRadius, comboRadius);
+        }
+        const QRectF badge = proxy()->subControlRect(CC_ComboBox, option, SC_ComboBoxArrow, widget);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(BrandPalette::withOpacity(BrandPalette::brandViolet, 0.16));
+        painter->drawEllipse(badge);
+        painter->setPen(QPen(BrandPalette::withOpacity(BrandPalette::brandViolet, 0.3), 0.5));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawEllipse(badge.adjusted(0.25, 0.25, -0.25, -0.25));
+        SymbolCatalog::paint(
+            *painter, u"chevron.up.chevron.down", badge.adjusted(6.5, 5.5, -6.5, -5.5), BrandPalette::brandViolet);
+        painter->restore();
+        return;
+    }
+    default:
+        break;
+    }
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+}
+
+void BrandStyle::polish(QWidget *widget)
+{
+    QProxyStyle::polish(widget);
+    if (qobject_cast<QCheckBox *>(widget) || qobject_cast<QRadioButton *>(widget) || qobject_cast<QComboBox *>(widget)
+        || qobject_cast<QScrollBar *>(widget) || qobject_cast<QSlider *>(widget))
+        widget->setAttribute(Qt::WA_Hover);
+    if (qobject_cast<QComboBox *>(widget))
+        widget->setCursor(Qt::PointingHandCursor);
+}

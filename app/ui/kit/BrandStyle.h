@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QProxyStyle>
+
+// The kit's look for the stock controls screens use as they are: menus and the lists of combo
+// boxes on the dark panel with a violet highlight, combo boxes on the lavender field surface with
+// the chevron badge, check boxes and radio buttons whose unchecked state shows a light outline,
+// thin scroll bars without arrow buttons, and the brand slider. Built over Fusion, which draws
+// everything else from the brand palette. Installed once for the whole application, so no screen
+// dresses a stock control by hand.
+class BrandStyle : public QProxyStyle
+{
+    Q_OBJECT
+public:
+    BrandStyle();
+
+    // The brand slider: a 4-pixel track filled in violet up to the knob, optional tick marks below
+    // it, a white knob. `ticks` of 0 or 1 draws none.
+    static void paintSlider(
+        QPainter &painter, const QRectF &groove, const QRectF &handle, int ticks, bool enabled, bool focused);
+
+    int pixelMetric(
+        PixelMetric metric, const QStyleOption *option = nullptr, const QWidget *widget = nullptr) const override;
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl subControl,
+        const QWidget *widget = nullptr) const override;
+    QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
+        const QWidget *widget = nullptr) const override;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+        const QWidget *widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+        const QWidget *widget = nullptr) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+        const QWidget *widget = nullptr) const override;
+    void polish(QWidget *widget) override;
+    using QProxyStyle::polish;
+};

@@ -1,0 +1,163 @@
+#include "app/ui/kit/Transition.h"
+
+#include "app/ui/kit/AnimationPolicy.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QPointer>
+#include <QVariantAnimation>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace Transition {
+
+namespace {
+
+QString animationName(const char *key)
+{
+    return QStringLiteral("transition:") + QLatin1String(key);
+}
+
+QVariantAnimation *find(const QObject *owner, const char *key)
+{
+    return owner ? owner->findChild<QVariantAnimation *>(animationName(key), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+QEasingCurve bezier(double x1, double y1, double x2, double y2)
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(x1, y1), QPointF(x2, y2), QPointF(1, 1));
+    return curve;
+}
+
+void stop(QObject *owner, const char *key)
+{
+    if (QVariantAnimation *running = find(owner, key)) {
+        running->setObjectName({});
+        running->stop();
+        running->deleteLater();
+    }
+}
+
+} // namespace
+
+QEasingCurve easeOut()
+{
+    return bezier(0, 0, 0.58, 1);
+}
+
+QEasingCurve easeIn()
+{
+    return bezier(0.42, 0, 1, 1);
+}
+
+QEasingCurve easeInOut()
+{
+    return bezier(0.42, 0, 0.58, 1);
+}
+
+double springAt(double seconds, double response, double damping)
+{
+    if (seconds <= 0)
+        return 0;
+    if (response <= 0)
+        return 1;
+    const double omega = 2 * std::numbers::pi / response;
+    const double decay = damping * omega;
+    if (damping >= 1)
+        return 1 - std::exp(-omega * seconds) * (1 + omega * seconds);
+    const double omegaD = omega * std::sqrt(1 - damping * damping);
+    return 1 - std::exp(-decay * seconds) * (std::cos(omegaD * seconds) + decay / omegaD * std::sin(omegaD * seconds));
+}
+
+int springMilliseconds(double response, double damping)
+{
+    if (response <= 0)
+        return 0;
+    const double omega = 2 * std::numbers::pi / response;
+    const double decay = std::min(1.0, std::max(damping, 0.05)) * omega;
+    // The envelope e^(-decay t) falls below a thousandth after ln(1000) / decay seconds.
+    return int(std::ceil(std::log(1000.0) / decay * 1000));
+}
+
+QVariantAnimation *run(QObject *owner, const char *key, double from, double to, int milliseconds,
+    const QEasingCurve &curve, std::function<void(double)> step, std::function<void()> finished)
+{
+    stop(owner, key);
+    if (!owner || milliseconds <= 0 || !AnimationPolicy::enabled()) {
+        if (step)
+            step(to);
+        if (finished)
+            finished();
+        return nullptr;
+    }
+    auto *animation = new QVariantAnimation(owner);
+    animation->setObjectName(animationName(key));
+    animation->setStartValue(from);
+    animation->setEndValue(to);
+    animation->setDuration(milliseconds);
+    animation->setEasingCurve(curve);
+    QObject::connect(animation, &QVariantAnimation::valueChanged, owner, [step](const QVariant &value) {
+        if (step)
+            step(value.toDouble());
+    });
+    QObject::connect(animation, &QVariantAnimation::finished, owner, [animation, step, to, finished] {
+        // The last frame may land short of the end; the end state is exact.
+        if (step)
+            step(to);
+        animation->setObjectName({});
+        animation->deleteLater();
+        if (finished)
+            finished();
+    });
+    animation->start();
+    return animation;
+}
+
+QVariantAnimation *spring(QObject *owner, const char *key, double response, double damping,
+    std::function<void(double)> step, std::function<void()> finished)
+{
+    const int milliseconds = springMilliseconds(response, damping);
+    const double seconds = milliseconds / 1000.0;
+    auto onSpring = [step, seconds, response, damping](double progress) {
+        if (step)
+            step(progress >= 1 ? 1.0 : springAt(progress * seconds, response, damping));
+    };
+    return run(owner, key, 0, 1, milliseconds, QEasingCurve::Linear, onSpring, std::move(finished));
+}
+
+void fadeIn(QObject *owner, const char *key, const QList<QWidget *> &parts, double response, double damping)
+{
+    QList<QPointer<QGraphicsOpacityEffect>> effects;
+    for (QWidget *part : parts) {
+        auto *effect = qobject_cast<QGraphicsOpacityEffect *>(part->graphicsEffect());
+        if (!effect) {
+            effect = new QGraphicsOpacityEffect(part);
+            part->setGraphicsEffect(effect);
+        }
+        effect->setOpacity(0);
+        effect->setEnabled(true);
+        effects << effect;
+    }
+    spring(
+        owner, key, response, damping,
+        [effects](double progress) {
+            for (const auto &effect : effects)
+                if (effect)
+                    effect->setOpacity(std::clamp(progress, 0.0, 1.0));
+        },
+        [effects] {
+            for (const auto &effect : effects)
+                if (effect)
+                    effect->setEnabled(false);
+        });
+}
+
+bool isRunning(const QObject *owner, const char *key)
+{
+    const QVariantAnimation *animation = find(owner, key);
+    return animation && animation->state() == QAbstractAnimation::Running;
+}
+
+} // namespace Transition

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QEasingCurve>
+#include <QList>
+#include <QObject>
+#include <functional>
+
+class QVariantAnimation;
+class QWidget;
+
+// The kit's one way to animate a change: a value runs from one number to another over Qt's
+// animation classes, and a step function applies it. When `AnimationPolicy` says no (tests, the
+// gallery, the desktop's animation switch) the last step runs at once, so pictures and tests see
+// the end state without waiting.
+namespace Transition {
+
+// The curves the screens name; durations are in milliseconds.
+QEasingCurve easeOut();
+QEasingCurve easeIn();
+QEasingCurve easeInOut();
+
+// A spring of `response` seconds (the period of the undamped swing) and `damping` fraction (1 is
+// critical; less overshoots), starting from rest at 0 towards 1: its value `seconds` in.
+double springAt(double seconds, double response, double damping);
+// How long the spring takes to settle within a thousandth of its target.
+int springMilliseconds(double response, double damping);
+
+// Runs `step` from `from` to `to` along `curve` over `milliseconds`, then `finished`. The
+// animation belongs to `owner` under `key`: starting another one under the same key stops the
+// first, so a second change starts from wherever the first had got to. Returns the animation, or
+// nullptr when it ran to its end at once.
+QVariantAnimation *run(QObject *owner, const char *key, double from, double to, int milliseconds,
+    const QEasingCurve &curve, std::function<void(double)> step, std::function<void()> finished = {});
+
+// The same with a spring: `step` gets the spring's value (above 1 while it overshoots).
+QVariantAnimation *spring(QObject *owner, const char *key, double response, double damping,
+    std::function<void(double)> step, std::function<void()> finished = {});
+
+// Fades `parts` in from nothing on a spring (the way a replaced page or step appears); their
+// opacity effects are switched off again once it has settled.
+void fadeIn(QObject *owner, const char *key, const QList<QWidget *> &parts, double response, double damping);
+
+// Whether an animation under `key` is running on `owner`.
+bool isRunning(const QObject *owner, const char *key);
+
+} // namespace Transition

@@ -1,0 +1,27 @@
+# Fails when a source of one screen area includes a screen area that is not below it.
+# Run by brevano_screen_area() before the area compiles:
+#   cmake -DAREA=<dir> -DALLOWED=<dir,dir,...> -DROOT=<source root> -DSTAMP=<file> -P CheckScreenFloors.cmake
+cmake_minimum_required(VERSION 3.25)
+string(REPLACE "," ";" _allowed "${ALLOWED}")
+file(GLOB_RECURSE _sources "${ROOT}/app/ui/${AREA}/*.cpp" "${ROOT}/app/ui/${AREA}/*.h")
+set(_faults "")
+foreach(_source IN LISTS _sources)
+  file(STRINGS "${_source}" _includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"app/ui/")
+  foreach(_line IN LISTS _includes)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"(app/ui/[^\"]*)\".*$" "\\1" _path "${_line}")
+    # app/ui/<area>/<file>: the area; app/ui/<file>: the composition root, above every area.
+    if(_path MATCHES "^app/ui/([^/]+)/")
+      set(_target "${CMAKE_MATCH_1}")
+    else()
+      set(_target "")
+    endif()
+    if(NOT _target OR NOT _target IN_LIST _allowed)
+      file(RELATIVE_PATH _rel "${ROOT}" "${_source}")
+      string(APPEND _faults "\n  ${_rel}: ${_path}")
+    endif()
+  endforeach()
+endforeach()
+if(_faults)
+  message(FATAL_ERROR "app/ui/${AREA} may include only the screen areas below it (${ALLOWED}):${_faults}")
+endif()
+file(WRITE "${STAMP}" "${ALLOWED}\n")

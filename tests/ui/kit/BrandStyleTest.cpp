@@ -1,0 +1,263 @@
+#include "app/ui/kit/BrandStyle.h"
+
+#include "app/compose/FontCatalog.h"
+#include "app/ui/kit/AnimationPolicy.h"
+#include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/LineLimitedLabel.h"
+#include "app/ui/kit/StorePicker.h"
+#include "app/ui/kit/TextStyle.h"
+#include "app/ui/kit/Transition.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStyleFactory>
+#include <QStyleOption>
+#include <QVariantAnimation>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// Pixels whose channels differ clearly: colour, not grey anti-aliasing or a white box outline.
+int colouredPixels(const QImage &image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() > 128 && c.hsvSaturation() > 100 && c.value() > 60)
+                ++count;
+        }
+    return count;
+}
+
+// Pixels clearly lighter than the dark panel the controls stand on.
+int lightPixels(const QImage &image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).lightness() > 70)
+                ++count;
+    return count;
+}
+
+QImage grabOnDark(QWidget &widget)
+{
+    widget.ensurePolished();
+    widget.resize(widget.sizeHint());
+    QImage image(widget.size(), QImage::Format_ARGB32);
+    image.fill(BrandPalette::brandNight);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+struct AnimationsOn
+{
+    AnimationsOn() { AnimationPolicy::setOverride(true); }
+    ~AnimationsOn() { AnimationPolicy::setOverride(std::nullopt); }
+};
+
+} // namespace
+
+TEST(ScreenText, FlagsDrawInColourFromTheEmojiFace)
+{
+    ASSERT_FALSE(FontCatalog::emojiFamily().isEmpty()) << "fonts-noto-color-emoji is not installed";
+    EXPECT_EQ(FontCatalog::screenFamilies(u"system").value(1), FontCatalog::emojiFamily());
+
+    QImage image(120, 60, QImage::Format_ARGB32_Premultiplied);
+    struct Row
+    {
+        const char *name;
+        QString text;
+        int minimum;
+    };
+    const Row rows[] = {
+        {"a flag", QStringLiteral("\U0001F1E9\U0001F1EA"), 40},
+        {"a flag after text", QStringLiteral("de \U0001F1EF\U0001F1F5"), 20},
+        {"a failure mark", QStringLiteral("\u274C"), 20},
+        {"plain text", QStringLiteral("Deutsch"), -1},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        painter.setFont(TextStyles::font(TextStyle::title));
+        painter.setPen(Qt::white);
+        painter.drawText(image.rect(), Qt::AlignCenter, row.text);
+        painter.end();
+        if (row.minimum < 0)
+            EXPECT_EQ(colouredPixels(image), 0);
+        else
+            EXPECT_GT(colouredPixels(image), row.minimum);
+    }
+}
+
+TEST(BrandStyle, UncheckedBoxesShowAndScrollBarsHaveNoArrows)
+{
+    BrandStyle style;
+    struct Row
+    {
+        const char *name;
+        std::function<QAbstractButton *()> make;
+    };
+    const Row rows[] = {
+        {"check box", [] { return new QCheckBox; }},
+        {"radio button", [] { return new QRadioButton; }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<QAbstractButton> button(row.make());
+        button->setStyle(&style);
+        const int unchecked = lightPixels(grabOnDark(*button));
+        EXPECT_GT(unchecked, 20); // the outline shows on the dark panel
+        button->setChecked(true);
+        const QImage checked = grabOnDark(*button);
+        EXPECT_GT(colouredPixels(checked), 60); // filled violet
+    }
+
+    QScrollBar bar(Qt::Vertical);
+    bar.setStyle(&style);
+    bar.setRange(0, 900);
+    bar.setPageStep(100);
+    bar.resize(10, 400);
+    QStyleOptionSlider option;
+    option.initFrom(&bar);
+    option.orientation = Qt::Vertical;
+    option.minimum = 0;
+    option.maximum = 900;
+    option.pageStep = 100;
+    option.sliderPosition = 900;
+    option.rect = QRect(0, 0, 10, 400);
+    EXPECT_EQ(style.pixelMetric(QStyle::PM_ScrollBarExtent), 10);
+    EXPECT_TRUE(style.subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine).isEmpty());
+    EXPECT_TRUE(style.subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSubLine).isEmpty());
+    const QRect handle = style.subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider);
+    EXPECT_EQ(handle.height(), 40); // a tenth of the track for a tenth of the content
+    EXPECT_EQ(handle.bottom(), 399); // at the end of the track, with no arrow after it
+    EXPECT_EQ(style.hitTestComplexControl(QStyle::CC_ScrollBar, &option, QPoint(5, 5)), QStyle::SC_ScrollBarSubPage);
+}
+
+TEST(BrandStyle, ComboBoxesAndMenusTakeTheKitTypefaceAndLook)
+{
+    const QFont before = QApplication::font();
+    const QPalette palette = QApplication::palette();
+    const QString styleName = QApplication::style()->name();
+    BrandPalette::apply(*qApp);
+
+    QPlainTextEdit editor;
+    QMenu menu;
+    QComboBox combo;
+    for (QWidget *widget : std::initializer_list<QWidget *> {&editor, &menu, &combo}) {
+        SCOPED_TRACE(widget->metaObject()->className());
+        EXPECT_EQ(widget->font().family(), FontCatalog::family(u"system"));
+    }
+    EXPECT_EQ(QApplication::style()->objectName(), QStringLiteral("brand"));
+
+    combo.addItem(QStringLiteral("iPhone 6.9\""));
+    combo.resize(combo.sizeHint());
+    EXPECT_GE(combo.height(), 34);
+    const QImage picture = grabOnDark(combo);
+    EXPECT_GT(colouredPixels(picture), 20); // the violet chevron badge
+
+    QApplication::setStyle(QStyleFactory::create(styleName));
+    QApplication::setPalette(palette);
+    QApplication::setFont(before);
+}
+
+TEST(Transition, EndsAtOnceWhenAnimationsAreOffAndReplacesARunningOne)
+{
+    QObject owner;
+    double last = -1;
+    int finished = 0;
+    EXPECT_EQ(Transition::run(
+                  &owner, "move", 0, 10, 200, Transition::easeOut(), [&](double v) { last = v; }, [&] { ++finished; }),
+        nullptr);
+    EXPECT_EQ(last, 10);
+    EXPECT_EQ(finished, 1);
+
+    AnimationsOn on;
+    QVariantAnimation *first
+        = Transition::run(&owner, "move", 0, 10, 200, Transition::easeOut(), [&](double v) { last = v; });
+    ASSERT_NE(first, nullptr);
+    first->setCurrentTime(100);
+    EXPECT_GT(last, 5); // ease-out: more than half-way at half the time
+    EXPECT_LT(last, 10);
+    EXPECT_TRUE(Transition::isRunning(&owner, "move"));
+    QVariantAnimation *second
+        = Transition::run(&owner, "move", last, 0, 200, Transition::easeOut(), [&](double v) { last = v; });
+    EXPECT_EQ(first->state(), QAbstractAnimation::Stopped);
+    second->setCurrentTime(200);
+    EXPECT_EQ(last, 0);
+    EXPECT_FALSE(Transition::isRunning(&owner, "move"));
+}
+
+TEST(Transition, SpringOvershootsWhenUnderDampedAndSettles)
+{
+    struct Row
+    {
+        const char *name;
+        double response, damping;
+        bool overshoots;
+    };
+    const Row rows[] = {
+        {"seal", 0.5, 0.55, true},
+        {"pages", 0.28, 0.85, true},
+        {"critical", 0.5, 1.0, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Transition::springAt(0, row.response, row.damping), 0);
+        const double end = Transition::springMilliseconds(row.response, row.damping) / 1000.0;
+        double peak = 0;
+        for (double t = 0; t < end; t += 0.005)
+            peak = std::max(peak, Transition::springAt(t, row.response, row.damping));
+        EXPECT_EQ(peak > 1.0001, row.overshoots);
+        EXPECT_NEAR(Transition::springAt(end, row.response, row.damping), 1.0, 2e-3);
+    }
+}
+
+TEST(StorePicker, TheHighlightMovesToTheChosenStore)
+{
+    AnimationsOn on;
+    StorePicker picker;
+    picker.show();
+    picker.segment(PlatformFamily::google)->click();
+    auto *move = picker.findChild<QVariantAnimation *>();
+    ASSERT_NE(move, nullptr);
+    move->setCurrentTime(180);
+    EXPECT_EQ(picker.selection(), PlatformFamily::google);
+    EXPECT_FALSE(Transition::isRunning(&picker, "highlight"));
+}
+
+TEST(LineLimitedLabel, KeepsLineBreaksAndCutsAfterTheLastLine)
+{
+    struct Row
+    {
+        const char *name;
+        QString text;
+        QStringList lines;
+    };
+    const Row rows[] = {
+        {"three lines",
+            QStringLiteral("10 screenshots uploaded\n8 screenshots uploaded to Play Store\n4 listings updated"),
+            {QStringLiteral("10 screenshots uploaded"), QStringLiteral("8 screenshots uploaded to Play Store"),
+                QStringLiteral("4 listings updated")}},
+        {"five lines become four", QStringLiteral("a\nb\nc\nd\ne"),
+            {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d e")}},
+        {"blank line kept", QStringLiteral("a\n\nb"), {QStringLiteral("a"), QString(), QStringLiteral("b")}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        LineLimitedLabel label(row.text, 4);
+        EXPECT_EQ(label.linesFor(600), row.lines);
+        EXPECT_EQ(label.heightForWidth(600), int(row.lines.size()) * label.fontMetrics().lineSpacing());
+    }
+}

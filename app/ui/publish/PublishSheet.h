@@ -257,6 +257,9 @@ public:
     std::optional<UploadRetry> retryCells(const PublishExporter::Summary &summary) const;
     // The finished (or running) run; tests await it.
     QCoro::Task<void> performStoreUpload(StoreRunPlan plan);
+    // The release build after a store run (`includeReleaseBuild`): the project's set-up targets
+    // released through GitHub Actions; the counts and failures go into the summary.
+    QCoro::Task<void> performReleaseBuild(PublishExporter::Summary *summary);
 
     // The export to a folder (PublishSheetExport.cpp).
     void startExport(const QString &parentFolder, std::optional<QSet<LocaleCode>> locales = std::nullopt);

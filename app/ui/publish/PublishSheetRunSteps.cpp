@@ -640,6 +640,12 @@ QCoro::Task<void> PublishSheet::performStoreUpload(StoreRunPlan plan)
             StoreCodes::recordPublishedScreens(projectFolder, result.outcomes, PublishStore::asc, appleChanges);
         }
 
+        if (self->includeReleaseBuild()) {
+            auto release = self->performReleaseBuild(&summary);
+            co_await std::move(release);
+            ensureSheet(self);
+        }
+
         // Finish.
         const bool problems = summary.hasProblems();
         const int files = summary.ascUploaded + summary.playUploaded;

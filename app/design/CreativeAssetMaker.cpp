@@ -1,6 +1,7 @@
 #include "app/design/CreativeAssetMaker.h"
 
 #include "app/ai/AIWriting.h"
+#include "app/core/BoundedFile.h"
 #include "app/core/PngEncoding.h"
 #include "app/core/PrivateFolder.h"
 #include "app/design/CreativeAssetStore.h"
@@ -26,7 +27,10 @@ namespace {
 
 QImage loadImage(const QString &path)
 {
-    QImageReader reader(path);
+    const auto file = BoundedFile::tryOpen(path, BoundedFile::maxPictureBytes);
+    if (!file)
+        return {};
+    QImageReader reader(file.get());
     reader.setAutoTransform(false);
     return reader.read();
 }

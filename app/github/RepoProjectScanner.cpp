@@ -70,12 +70,30 @@ QString lastPathComponent(const QString &path)
     return pieces.isEmpty() ? path : pieces.last();
 }
 
-QString gradlePath(const QString &folder)
+QString gradlePath(const QString &folder, const QString &gradleRoot)
 {
-    const QStringList pieces = folder.split(u'/', Qt::SkipEmptyParts);
+    QString relative = folder;
+    if (!gradleRoot.isEmpty())
+        relative = folder == gradleRoot ? QString() : folder.mid(gradleRoot.size() + 1);
+    // Gradle names a project by its folder below the build's root; the root project has no prefix.
+    const QStringList pieces = relative.split(u'/', Qt::SkipEmptyParts);
     if (pieces.isEmpty())
-        return QStringLiteral(":app");
+        return QString();
     return u':' + pieces.join(u':');
+}
+
+QString gradleRootOf(const QString &folder, const QSet<QString> &settingsFolders)
+{
+    // The nearest folder at or above the module that holds a settings file is the build it belongs to.
+    QString candidate = folder;
+    while (true) {
+        if (settingsFolders.contains(candidate))
+            return candidate;
+        if (candidate.isEmpty())
+            return QString();
+        const qsizetype slash = candidate.lastIndexOf(u'/');
+        candidate = slash < 0 ? QString() : candidate.left(slash);
+    }
 }
 
 QList<SubProject> appleProjects(const QList<GitTreeEntry> &entries)
@@ -110,6 +128,12 @@ QList<SubProject> appleProjects(const QList<GitTreeEntry> &entries)
 
 QCoro::Task<QList<SubProject>> androidProjects(QString token, GitHubRepo repo, QList<GitTreeEntry> entries)
 {
+    QSet<QString> settingsFolders;
+    for (const GitTreeEntry &entry : entries) {
+        const QString file = lastPathComponent(entry.path);
+        if (entry.type == u"blob" && (file == u"settings.gradle" || file == u"settings.gradle.kts"))
+            settingsFolders.insert(folderOf(entry.path));
+    }
     QList<SubProject> found;
     for (const GitTreeEntry &entry : entries) {
         if (entry.type != u"blob" || !(entry.path.endsWith(u"build.gradle") || entry.path.endsWith(u"build.gradle.kts")))
@@ -123,7 +147,7 @@ QCoro::Task<QList<SubProject>> androidProjects(QString token, GitHubRepo repo, Q
         project.platform = ReleasePlatform::android;
         project.subPath = folder;
         project.displayName = folder.isEmpty() ? repo.name : lastPathComponent(folder);
-        project.moduleGradlePath = gradlePath(folder);
+        project.moduleGradlePath = gradlePath(folder, gradleRootOf(folder, settingsFolders));
         found.append(project);
     }
     sortBySubPath(found);

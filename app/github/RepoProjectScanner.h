@@ -6,6 +6,7 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -48,7 +49,12 @@ QCoro::Task<std::optional<QString>> firstCapture(QString token, GitHubRepo repo,
 
 QString joinPath(const QString &folder, const QString &fileName);
 QString lastPathComponent(const QString &path);
-QString gradlePath(const QString &folder);
+// The Gradle project path of the module in `folder`, relative to the build whose settings file
+// lies in `gradleRoot` (both relative to the repository): "android/app" under "android" is
+// ":app"; the build's root project itself has the empty path.
+QString gradlePath(const QString &folder, const QString &gradleRoot = QString());
+// The nearest of `settingsFolders` at or above `folder`; the repository root when none is.
+QString gradleRootOf(const QString &folder, const QSet<QString> &settingsFolders);
 
 } // namespace RepoProjectScanner
 

@@ -3,6 +3,7 @@
 
 #include "app/core/CancelToken.h"
 #include "app/github/GitHubAppConfig.h"
+#include "app/release/ReleaseText.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,20 @@ LocalGit uncancellable(const LocalGit &git)
     return copy;
 }
 
+// The paths a stopped merge left in conflict; none when git cannot say.
+QCoro::Task<QStringList> conflictedPaths(const LocalGit &git)
+{
+    try {
+        const LocalGit::Result result = co_await git.attempt({QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("--diff-filter=U")});
+        if (result.status == 0)
+            co_return result.output.split(u'\n', Qt::SkipEmptyParts);
+    } catch (const Cancelled &) {
+        throw;
+    } catch (const std::exception &) {
+    }
+    co_return QStringList();
+}
+
 QStringList plus(QStringList first, const QStringList &second)
 {
     first += second;
@@ -37,14 +52,7 @@ std::optional<QString> readReleaseFile(const QString &folder, const QString &pat
 
 std::optional<QString> readReleaseFile(const QString &folder, const QString &path)
 {
-    QFile file(QDir(folder).filePath(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(file.readAll());
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
+    return ReleaseText::readUtf8File(QDir(folder).filePath(path));
 }
 
 void writeReleaseFile(const QString &folder, const QString &path, const QString &contents)
@@ -123,15 +131,7 @@ QCoro::Task<QStringList> commitIdentity(const LocalGit &git, std::optional<Ident
 
 QCoro::Task<bool> settleOwnConflicts(const LocalGit &git, QStringList identity, QList<ReleaseFile> files, QString folder)
 {
-    QStringList conflicted;
-    try {
-        const LocalGit::Result result = co_await git.attempt({QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("--diff-filter=U")});
-        if (result.status == 0)
-            conflicted = result.output.split(u'\n', Qt::SkipEmptyParts);
-    } catch (const Cancelled &) {
-        throw;
-    } catch (const std::exception &) {
-    }
+    const QStringList conflicted = co_await conflictedPaths(git);
     QHash<QString, QString> contents;
     for (const ReleaseFile &file : std::as_const(files)) {
         if (!contents.contains(file.path))
@@ -199,15 +199,7 @@ QCoro::Task<void> joinMainBranch(const LocalGit &git, QStringList identity, QStr
         plus(identity, {QStringLiteral("merge"), QStringLiteral("--no-edit"), QStringLiteral("-X"), QStringLiteral("ours"), ref}));
     if (merge.status == 0)
         co_return;
-    QStringList conflicted;
-    try {
-        const LocalGit::Result result = co_await git.attempt({QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("--diff-filter=U")});
-        if (result.status == 0)
-            conflicted = result.output.split(u'\n', Qt::SkipEmptyParts);
-    } catch (const Cancelled &) {
-        throw;
-    } catch (const std::exception &) {
-    }
+    const QStringList conflicted = co_await conflictedPaths(git);
     for (const QString &path : std::as_const(conflicted)) {
         const LocalGit::Result ours = co_await git.attempt({QStringLiteral("checkout"), QStringLiteral("--ours"), QStringLiteral("--"), path});
         if (ours.status == 0)

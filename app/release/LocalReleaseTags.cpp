@@ -1,5 +1,6 @@
 // Release tags, the workflows a pushed tag starts, and the commit message: text work only.
 #include "app/release/LocalRelease.h"
+#include "app/release/ReleaseText.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,27 +40,12 @@ QString withoutQuotes(QString text)
     return text;
 }
 
-QString platformWord(ReleasePlatform platform)
-{
-    return platform == ReleasePlatform::android ? QStringLiteral("android") : QStringLiteral("ios");
-}
 
 QString otherPlatformWord(ReleasePlatform platform)
 {
     return platform == ReleasePlatform::android ? QStringLiteral("ios") : QStringLiteral("android");
 }
 
-std::optional<QString> readUtf8(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(file.readAll());
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
 
 std::optional<qint64> decimal(const QString &text)
 {
@@ -187,7 +173,7 @@ QList<TagWorkflow> tagWorkflows(const QString &folder)
             continue;
         if (ownWorkflowFiles().contains(name))
             continue;
-        const std::optional<QString> text = readUtf8(workflows.filePath(name));
+        const std::optional<QString> text = ReleaseText::readUtf8File(workflows.filePath(name));
         if (!text || !runsOnTagPush(*text))
             continue;
         result.append(TagWorkflow{name, tagPatterns(*text)});
@@ -205,7 +191,7 @@ QStringList tagWorkflowNames(const QString &folder)
 
 std::optional<QString> tagPrefix(ReleasePlatform platform, const QStringList &patterns)
 {
-    const QString word = platformWord(platform);
+    const QString word = ReleaseText::platformWord(platform);
     const QString other = otherPlatformWord(platform);
     std::optional<QString> picked;
     for (const QString &pattern : patterns) {
@@ -266,7 +252,7 @@ QString tagLikeExisting(const QString &version, ReleasePlatform platform, const 
             continue;
         candidates << before;
     }
-    const QString word = platformWord(platform);
+    const QString word = ReleaseText::platformWord(platform);
     const QString other = otherPlatformWord(platform);
     for (const QString &candidate : std::as_const(candidates)) {
         if (candidate.toLower().contains(word))

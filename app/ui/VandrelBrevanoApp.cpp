@@ -27,6 +27,8 @@
 #include "app/ui/editor/ScreenPreviewWidget.h"
 #include "app/ui/publish/PublishFooter.h"
 #include "app/ui/AppScreens.h"
+#include "app/ui/git/GitScreens.h"
+#include "app/ui/targets/TargetScreens.h"
 #include "app/ui/screenshots/ScreenshotsTab.h"
 #include "app/ui/screenshots/ScreenshotsTabWidget.h"
 
@@ -77,6 +79,10 @@ ProjectAreaParts projectAreaParts(ModelContext *context)
         request.onComplete = [close](std::shared_ptr<CredentialSet>) { close(); };
         return CredentialWizardView::make(*context, std::move(request), close);
     };
+    parts.addReleaseTarget = [context](std::shared_ptr<Project> project, std::function<void()> close) -> QWidget * {
+        return TargetScreens::addReleaseTarget(*context, std::move(project), std::move(close));
+    };
+    parts.manageAccounts = [context](std::function<void()>) -> QWidget * { return GitScreens::manageAccounts(*context); };
     parts.importLocalBackup = [context](QWidget *window) {
         // One import per window: it keeps its overlay and password sheet over that window.
         auto *modifier = window->findChild<LocalBackupImportModifier *>(QString(), Qt::FindDirectChildrenOnly);

@@ -1,7 +1,8 @@
 // One effects-slider step end to end in the screen editor: the style written through the editor
 // model (one undoable project change), the change signal reaching the canvas, and the canvas
-// drawn again at 420 points high for a device pixel ratio of 2; for the default look and the
-// heaviest theme preset. Beside it, the exporter's drawing of the same screen at store size (no
+// widget drawing its frame again (what its paint does next) at 420 points high for a device
+// pixel ratio of 2; for the default look and the heaviest theme preset. Judge it on one core:
+// taskset -c 3 build/bench/canvas/bench_canvas Beside it, the exporter's drawing of the same screen at store size (no
 // PNG encoding), so the ratio of a canvas frame to an export render can be read off.
 
 #include "app/compose/ProjectSlot.h"
@@ -94,11 +95,17 @@ void canvasStep(benchmark::State &state, const QString &theme)
     for (auto _ : state) {
         glow = glow >= 0.9 ? 0.2 : glow + 0.05;
         f.editor->editStyle([&](TemplateOverrides &s) { s.frameGlowRaw = glow; });
-        // What the canvas's paint does after the change: the screen drawn at the window's ratio.
-        const QImage frame = ScreenCanvasWidget::picture(f.editor->composedScreen(), f.editor->canvasSize(), 2.0);
+        // What the canvas's paint does after the change: the frame drawn at the window's ratio.
+        const QImage frame = f.canvas->renderFrame();
         benchmark::DoNotOptimize(frame.constBits());
     }
+    // The figure means nothing unless the kept layers give the picture drawn afresh.
+    const QImage fresh = ScreenCanvasWidget::picture(f.editor->composedScreen(), f.editor->canvasSize(),
+        f.canvas->devicePixelRatioF());
+    if (f.canvas->renderFrame() != fresh)
+        state.SkipWithError("the canvas frame differs from the screen drawn afresh");
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["ratio"] = f.canvas->devicePixelRatioF();
 }
 
 void exportDraw(benchmark::State &state, const QString &theme)
@@ -124,6 +131,8 @@ int main(int argc, char **argv)
 {
     root();
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The canvas draws at its window's ratio: a high-density display.
+    qputenv("QT_SCALE_FACTOR", "2");
     QApplication app(argc, argv);
     for (const QString &theme : {QStringLiteral("default"), QString::fromLatin1(heaviest)}) {
         benchmark::RegisterBenchmark(("CanvasSliderStep/" + theme.toStdString()).c_str(),

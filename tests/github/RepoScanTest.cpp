@@ -93,8 +93,12 @@ TEST(RepoProjectScanner, AppleProjectsFromPathsAlone)
     EXPECT_EQ(RepoProjectScanner::joinPath("a/b", "f"), "a/b/f");
     EXPECT_EQ(RepoProjectScanner::lastPathComponent("//"), "//");
     EXPECT_EQ(RepoProjectScanner::lastPathComponent("a/b/"), "b");
-    EXPECT_EQ(RepoProjectScanner::gradlePath(""), ":app");
+    EXPECT_EQ(RepoProjectScanner::gradlePath(""), "");
     EXPECT_EQ(RepoProjectScanner::gradlePath("android/app"), ":android:app");
+    EXPECT_EQ(RepoProjectScanner::gradlePath("android/app", "android"), ":app");
+    EXPECT_EQ(RepoProjectScanner::gradlePath("android", "android"), "");
+    EXPECT_EQ(RepoProjectScanner::gradleRootOf("android/app", {"", "android"}), "android");
+    EXPECT_EQ(RepoProjectScanner::gradleRootOf("androidx/app", {"android"}), "");
 }
 
 TEST_F(RepoScanTest, AndroidModulesAreThoseNamingAnApplicationId)
@@ -114,7 +118,8 @@ TEST_F(RepoScanTest, AndroidModulesAreThoseNamingAnApplicationId)
     const auto result = runTask(RepoProjectScanner::scan(token(), repo, ReleasePlatform::android));
     EXPECT_TRUE(result.truncated);
     ASSERT_EQ(result.subProjects.size(), 3);
-    EXPECT_EQ(result.subProjects[0], (SubProject {ReleasePlatform::android, "", "app", std::nullopt, QString(":app")}));
+    // The settings file at the root makes the root module Gradle's root project.
+    EXPECT_EQ(result.subProjects[0], (SubProject {ReleasePlatform::android, "", "app", std::nullopt, QString()}));
     EXPECT_EQ(result.subProjects[1].moduleGradlePath, ":android:app");
     EXPECT_EQ(result.subProjects[1].displayName, "app");
     EXPECT_EQ(result.subProjects[2].subPath, "comment");
@@ -123,6 +128,41 @@ TEST_F(RepoScanTest, AndroidModulesAreThoseNamingAnApplicationId)
     EXPECT_EQ(runTask(RepoProjectScanner::identifier(token(), repo, result.subProjects[0])), "com.root");
     EXPECT_EQ(runTask(RepoProjectScanner::identifier(token(), repo, result.subProjects[1])), "com.example.app");
     EXPECT_EQ(runTask(RepoProjectScanner::identifier(token(), repo, result.subProjects[2])), std::nullopt);
+}
+
+TEST_F(RepoScanTest, ModulePathsCountFromTheBuildThatHoldsThem)
+{
+    struct Row
+    {
+        const char *name;
+        QStringList paths;
+        QString moduleFolder;
+        QString expected;
+    };
+    for (const Row &row : {
+             Row {"build in a subfolder", {"android/settings.gradle", "android/app/build.gradle"}, "android/app", ":app"},
+             Row {"module is the build", {"settings.gradle.kts", "build.gradle.kts"}, "", ""},
+             Row {"root build, nested module", {"settings.gradle", "apps/phone/build.gradle"}, "apps/phone", ":apps:phone"},
+             Row {"no settings file", {"mobile/build.gradle"}, "mobile", ":mobile"},
+         }) {
+        SCOPED_TRACE(row.name);
+        testsupport::FakeGitHub fresh;
+        fresh.install();
+        fresh.addRepo("octo", "app");
+        QJsonArray tree;
+        for (const QString &path : row.paths) {
+            tree.append(QJsonObject {{"path", path}, {"type", "blob"}});
+            if (path.contains("build.gradle"))
+                fresh.setFile("octo", "app", path, "android { defaultConfig { applicationId 'com.x' } }");
+            else
+                fresh.setFile("octo", "app", path, "include ':app'");
+        }
+        fresh.setTree("octo", "app", "main", tree);
+        const auto result = runTask(RepoProjectScanner::scan(token(), repo, ReleasePlatform::android));
+        ASSERT_EQ(result.subProjects.size(), 1);
+        EXPECT_EQ(result.subProjects[0].subPath, row.moduleFolder);
+        EXPECT_EQ(result.subProjects[0].moduleGradlePath, row.expected);
+    }
 }
 
 TEST_F(RepoScanTest, AppleIdentifierAndLocalPackages)

@@ -1,3 +1,4 @@
+#include "app/core/CancelToken.h"
 #include "app/release/LocalRelease.h"
 #include "tests/release/GitFixture.h"
 #include "tests/support/RunTask.h"
@@ -75,7 +76,7 @@ TEST(LocalReleaseMainRoad, CommitsWithoutBuildOutputOrKeysPushesAndTags)
     fixture.write(QStringLiteral("AuthKey_ABC.p8"), "-----BEGIN PRIVATE KEY-----");
     fixture.write(QStringLiteral(".env"), "TOKEN=1");
     fixture.write(QStringLiteral("play.json"), "{\"type\": \"service_account\", \"private_key\": \"x\"}");
-    fixture.write(QStringLiteral("Caf\xc3\xa9.txt"), "accent");
+    fixture.write(QStringLiteral("Caf\u00e9.txt"), "accent");
 
     const Outcome outcome = releaseOf(planFor(fixture));
     EXPECT_EQ(outcome.tags, (QMap<ReleasePlatform, QString>{{ReleasePlatform::ios, QStringLiteral("v1.0.0")}}));
@@ -93,10 +94,10 @@ TEST(LocalReleaseMainRoad, CommitsWithoutBuildOutputOrKeysPushesAndTags)
     EXPECT_EQ(bareRef(fixture, QStringLiteral("refs/heads/main")), head);
     EXPECT_EQ(bareRef(fixture, QStringLiteral("refs/tags/v1.0.0^{commit}")), head);
     EXPECT_EQ(fixture.git({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%s")}), u"Release 1.0.0");
-    const QString committed = fixture.git({QStringLiteral("ls-tree"), QStringLiteral("-r"), QStringLiteral("--name-only"), QStringLiteral("HEAD")});
+    const QString committed = fixture.git({QStringLiteral("-c"), QStringLiteral("core.quotePath=false"), QStringLiteral("ls-tree"), QStringLiteral("-r"), QStringLiteral("--name-only"), QStringLiteral("HEAD")});
     EXPECT_TRUE(committed.contains(workflowPath));
     EXPECT_TRUE(committed.contains(QStringLiteral("Sources/App.swift")));
-    EXPECT_TRUE(committed.contains(QStringLiteral("Caf")));
+    EXPECT_TRUE(committed.contains(QStringLiteral("Caf\u00e9.txt"))) << committed.toStdString();
     for (const char *leftOut : {"app-release.aab", "AuthKey_ABC.p8", ".env", "play.json"})
         EXPECT_FALSE(committed.contains(QString::fromUtf8(leftOut))) << leftOut;
     // Left out of the commit, still in the folder.
@@ -338,4 +339,31 @@ TEST(LocalReleaseMainRoad, AnUnreachableGitHubEndsTheReleaseBeforeAnythingIsWrit
     EXPECT_TRUE(problem.detail.startsWith(u"git fetch stopped: "));
     EXPECT_EQ(fixture.head(), head);
     EXPECT_FALSE(QFile::exists(QDir(fixture.work()).filePath(workflowPath)));
+}
+
+TEST(LocalReleaseMergeRoad, ACancelledReleasePutsTheFolderBack)
+{
+    GitFixture fixture;
+    fixture.git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("feature")});
+    fixture.write(QStringLiteral("feature.txt"), "new");
+    const QString mainBefore = fixture.head(QStringLiteral("main"));
+    Plan plan = planFor(fixture);
+    plan.cancel = CancelToken::make();
+    // The token and an explicit bare push address: the pushes still reach the bare repository.
+    plan.token = QStringLiteral("ghp_token");
+    plan.pushURL = fixture.bare();
+    auto cancel = plan.cancel;
+    const auto stopOnPush = [cancel](const QString &line) {
+        if (line == u"Pushing feature")
+            cancel->cancel();
+    };
+    errorOf<Cancelled>(release(plan, stopOnPush));
+    EXPECT_EQ(fixture.git({QStringLiteral("symbolic-ref"), QStringLiteral("--short"), QStringLiteral("HEAD")}), u"feature");
+    EXPECT_EQ(fixture.head(QStringLiteral("main")), mainBefore);
+    EXPECT_TRUE(bareRef(fixture, QStringLiteral("refs/heads/feature")).isEmpty());
+
+    plan.cancel = nullptr;
+    const Outcome outcome = releaseOf(plan);
+    EXPECT_EQ(outcome.tags.value(ReleasePlatform::ios), u"v1.0.0");
+    EXPECT_EQ(bareRef(fixture, QStringLiteral("refs/heads/main")), fixture.head(QStringLiteral("main")));
 }

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -72,8 +73,13 @@ void ScreenCanvasWidget::sync()
     if (minimumSize() != size)
         setFixedSize(size);
     m_fullScreen->setVisible(m_model->hasFullScreenButton());
-    m_dirty = true;
-    update();
+    if (m_frameKey != frameKey())
+        update();
+}
+
+ScreenCanvasWidget::FrameKey ScreenCanvasWidget::frameKey() const
+{
+    return {m_model->revision(), m_model->headlineDrag(), m_model->canvasSize(), devicePixelRatioF()};
 }
 
 void ScreenCanvasWidget::resizeEvent(QResizeEvent *)
@@ -101,10 +107,40 @@ QImage ScreenCanvasWidget::picture(const ComposedScreen &screen, const QSizeF &s
 
 QImage ScreenCanvasWidget::renderFrame()
 {
-    if (m_model) {
-        m_frame = picture(m_model->composedScreen(), m_model->canvasSize(), devicePixelRatioF());
-        m_dirty = false;
+    if (!m_model)
+        return m_frame;
+    m_frameKey = frameKey();
+    const ComposedScreen screen = m_model->composedScreen();
+    const QSizeF size = m_model->canvasSize();
+    const double ratio = devicePixelRatioF();
+    const QSize pixels(int(std::lround(size.width() * ratio)), int(std::lround(size.height() * ratio)));
+    auto underKey = std::make_pair(screen.underDeviceKey(), ratio);
+    if (m_under.size() != pixels || m_underKey != underKey) {
+        // As picture() draws it, stopping where the device starts.
+        m_under = QImage(pixels, QImage::Format_RGB32);
+        if (m_under.isNull())
+            return m_frame = QImage();
+        m_under.fill(Qt::black);
+        QPainter painter(&m_under);
+        if (ratio != 1)
+            painter.scale(ratio, ratio);
+        screen.paintUnderDevice(painter);
+        m_underKey = std::move(underKey);
     }
+    // The last frame's memory is used again when nobody else holds it.
+    if (m_frame.size() != pixels || m_frame.format() != QImage::Format_RGB32)
+        m_frame = QImage(pixels, QImage::Format_RGB32);
+    if (m_frame.isNull())
+        return m_frame;
+    m_frame.setDevicePixelRatio(1);
+    std::memcpy(m_frame.bits(), m_under.constBits(), size_t(m_under.sizeInBytes()));
+    {
+        QPainter painter(&m_frame);
+        if (ratio != 1)
+            painter.scale(ratio, ratio);
+        screen.paintOverUnderDevice(painter);
+    }
+    m_frame.setDevicePixelRatio(ratio);
     return m_frame;
 }
 
@@ -112,7 +148,7 @@ void ScreenCanvasWidget::paintEvent(QPaintEvent *)
 {
     if (!m_model)
         return;
-    if (m_dirty || m_frame.isNull())
+    if (m_frame.isNull() || m_frameKey != frameKey())
         renderFrame();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

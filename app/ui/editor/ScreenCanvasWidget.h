@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <optional>
+#include <utility>
 
 class IconButton;
 class ScreenPreview;
@@ -47,8 +48,24 @@ private:
 
     QPointer<ScreenPreview> m_model;
     IconButton *m_fullScreen;
+    // What the frame was drawn from: it is drawn again only when one of these moves, not on
+    // every change of the editor (a button label, an open section).
+    struct FrameKey
+    {
+        quint64 revision = 0;
+        QSizeF headlineDrag;
+        QSizeF size;
+        double devicePixelRatio = 0;
+        friend bool operator==(const FrameKey &, const FrameKey &) = default;
+    };
+    FrameKey frameKey() const;
+
     QImage m_frame;
-    bool m_dirty = true;
+    std::optional<FrameKey> m_frameKey;
+    // The background (and a headline the device covers) at the frame's pixels, kept while a
+    // slider changes only the device: each frame starts as a copy of it.
+    QImage m_under;
+    std::optional<std::pair<ComposedScreen::UnderDeviceKey, double>> m_underKey;
     std::optional<QPointF> m_pressAt;
     bool m_dragging = false;
 };

@@ -13,6 +13,7 @@
 #include "app/model/Project.h"
 #include "app/model/ProjectScreens.h"
 #include "app/ui/editor/EditorImages.h"
+#include "app/ui/kit/WorkButton.h"
 
 #include <QCoreApplication>
 #include <QDir>

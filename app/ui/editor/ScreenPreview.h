@@ -7,7 +7,7 @@
 #include "app/model/MarketingField.h"
 #include "app/model/TemplateOverrides.h"
 #include "app/ui/editor/EditorServices.h"
-#include "app/ui/kit/WorkButton.h"
+#include "app/ui/kit/WorkPhase.h"
 
 #include <QCoroTask>
 #include <QImage>

@@ -17,6 +17,7 @@
 #include "app/model/Project.h"
 #include "app/model/ProjectScreens.h"
 #include "app/ui/kit/Haptics.h"
+#include "app/ui/kit/WorkButton.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -59,6 +59,10 @@ void showPanel(QWidget *parent, const FilePicker::Request &request, FilePicker::
     }
     if (!request.nameFilters.isEmpty())
         dialog->setNameFilters(request.nameFilters);
+    if (!request.acceptLabel.isEmpty())
+        dialog->setLabelText(QFileDialog::Accept, request.acceptLabel);
+    if (!request.canCreateFolders)
+        dialog->setOption(QFileDialog::ReadOnly);
     QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, picked = std::move(picked)] {
         QList<QUrl> urls;
         for (const QString &path : dialog->chosen())

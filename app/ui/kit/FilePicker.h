@@ -22,6 +22,9 @@ struct Request
     QStringList nameFilters;
     QString title;
     QString directory;
+    // The confirm button's text; empty keeps the panel's own.
+    QString acceptLabel;
+    bool canCreateFolders = true;
 };
 
 using Picked = std::function<void(const QList<QUrl> &urls)>;

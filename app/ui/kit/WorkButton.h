@@ -1,15 +1,13 @@
 #pragma once
 
 #include "app/ui/kit/BrandButton.h"
+#include "app/ui/kit/WorkPhase.h"
 
 #include <QCoroTask>
 #include <functional>
 #include <memory>
 
 class Clock;
-
-// The three phases of a button whose action takes a while.
-enum class WorkPhase { idle, working, done };
 
 // Where a run reads and writes its phase (a screen model's field, or a WorkButton's own).
 struct WorkPhaseBinding

@@ -4,6 +4,7 @@
 #include "app/model/ModelContext.h"
 #include "app/model/Project.h"
 #include "app/model/ReleaseTarget.h"
+#include "app/secrets/AndroidKeystoreRecord.h"
 #include "app/secrets/CredentialSync.h"
 
 #include <algorithm>
@@ -16,6 +17,8 @@ AutomationTab::AutomationTab(ModelContext &context, std::shared_ptr<Project> pro
 {
     if (!m_services.deleteSecret)
         m_services.deleteSecret = [](const QUuid &id) { CredentialSync::deleteSecret(id); };
+    if (!m_services.hasKeystore)
+        m_services.hasKeystore = [](const QUuid &id) { return ReleaseKeystore::load(id).has_value(); };
     auto relevant = [this](PersistentObject *object) {
         if (object->entityKind() == EntityKind::releaseTarget || object->entityKind() == EntityKind::credentialSet) {
             connect(object, &PersistentObject::changed, this, &AutomationTab::changed, Qt::UniqueConnection);
@@ -125,14 +128,21 @@ void AutomationTab::cancelDelete()
     Q_EMIT changed();
 }
 
-void AutomationTab::confirmDelete()
+bool AutomationTab::pendingHasKeystore() const
+{
+    return m_pendingDelete && m_services.hasKeystore(m_pendingDelete->id());
+}
+
+void AutomationTab::confirmDelete(bool eraseKeystore)
 {
     std::shared_ptr<ReleaseTarget> target = std::exchange(m_pendingDelete, nullptr);
     if (target && !target->isDeleted()) {
-        try {
-            m_services.deleteSecret(target->id());
-        } catch (const std::exception &) {
-            // The target goes regardless; nothing on GitHub is touched.
+        if (eraseKeystore) {
+            try {
+                m_services.deleteSecret(target->id());
+            } catch (const std::exception &) {
+                // The target goes regardless; nothing on GitHub is touched.
+            }
         }
         m_context.remove(target.get());
         try {
@@ -148,9 +158,11 @@ QString AutomationTab::deleteTitle(const QString &name)
     return tr("Delete \"%1\"?").arg(name);
 }
 
-QString AutomationTab::deleteMessage()
+QString AutomationTab::deleteMessage(bool hasKeystore)
 {
-    return tr("This removes the deployment from Brevano and erases the signing secret kept for it on this computer, "
-              "including an Android upload keystore. Without that keystore, Google Play refuses updates signed with "
-              "a new key, and it can't be brought back. Nothing on GitHub changes.");
+    if (!hasKeystore)
+        return tr("This removes the deployment from Brevano. Nothing on GitHub changes.");
+    return tr("This removes the deployment from Brevano. Its Android upload keystore stays in the keyring unless you "
+              "erase it too: it may be the only copy of your Play upload key, and without it Google Play refuses "
+              "updates signed with a new key. It can't be brought back. Nothing on GitHub changes.");
 }

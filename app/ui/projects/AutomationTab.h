@@ -13,8 +13,9 @@ class ReleaseTarget;
 
 // A project's overview of release automation: what automating does (while the project has no
 // release targets), the targets that finished their setup with the command that starts a release
-// from each, and every target of the project as a card. Deleting a target erases the secret kept
-// under its id (an Android target's upload keystore), so it is confirmed first. Main thread.
+// from each, and every target of the project as a card. Deleting a target is confirmed first; the
+// Android upload keystore kept under its id can be the only copy of the Play upload key, so it
+// stays unless the user asks to erase it too. Main thread.
 class AutomationTab : public QObject
 {
     Q_OBJECT
@@ -22,6 +23,7 @@ public:
     struct Services
     {
         std::function<void(const QUuid &)> deleteSecret; // failures ignored
+        std::function<bool(const QUuid &)> hasKeystore; // ReleaseKeystore::load
     };
 
     AutomationTab(ModelContext &context, std::shared_ptr<Project> project, Services services = {},
@@ -43,9 +45,12 @@ public:
     const std::shared_ptr<ReleaseTarget> &pendingDelete() const { return m_pendingDelete; }
     void requestDelete(const std::shared_ptr<ReleaseTarget> &target);
     void cancelDelete();
-    void confirmDelete();
+    // Whether the pending target has an upload keystore that deleting could lose.
+    bool pendingHasKeystore() const;
+    // Removes the target; its keystore record goes too only with `eraseKeystore`.
+    void confirmDelete(bool eraseKeystore = false);
     static QString deleteTitle(const QString &name);
-    static QString deleteMessage();
+    static QString deleteMessage(bool hasKeystore);
 
 Q_SIGNALS:
     void changed();

@@ -223,16 +223,23 @@ void AutomationTabWidget::syncAlert()
     if (!pending || m_alertShown)
         return;
     m_alertShown = true;
-    ProjectWidgets::confirm(this, AutomationTab::deleteTitle(pending->displayName()), AutomationTab::deleteMessage(),
-        tr("Delete"),
-        [this] {
-            m_alertShown = false;
-            m_model->confirmDelete();
-        },
-        [this] {
-            m_alertShown = false;
-            m_model->cancelDelete();
-        });
+    const bool keystore = m_model->pendingHasKeystore();
+    Alert alert;
+    alert.title = AutomationTab::deleteTitle(pending->displayName());
+    alert.message = AutomationTab::deleteMessage(keystore);
+    alert.buttons = {{tr("Cancel"), Alert::Button::Role::cancel}, {tr("Delete"), Alert::Button::Role::normal}};
+    if (keystore)
+        alert.buttons.append({tr("Delete and Erase Keystore"), Alert::Button::Role::destructive});
+    QPointer<AutomationTabWidget> self(this);
+    AlertPresenter::present(this, alert, [self](int button) {
+        if (!self)
+            return;
+        self->m_alertShown = false;
+        if (button == 0)
+            self->m_model->cancelDelete();
+        else
+            self->m_model->confirmDelete(button == 2);
+    });
 }
 
 void AutomationTabWidget::paintEvent(QPaintEvent *)

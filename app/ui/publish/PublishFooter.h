@@ -24,8 +24,8 @@ struct PublishRequest
     std::optional<PublishStart> startWith;
 };
 
-// Presents the publish sheet for a request over a window. The application installs the real
-// one; tests put a recorder in place. Main thread.
+// Presents the publish sheet for a request over a window; tests put a recorder in its place
+// through the seam. Main thread.
 namespace PublishSheetOpener {
 using Handler = std::function<void(QWidget *over, const PublishRequest &request)>;
 void open(QWidget *over, const PublishRequest &request);

@@ -179,6 +179,22 @@ QList<AppleDevice> PublishSheet::appleDevicesToPublish() const
     return kept;
 }
 
+PublishSheet::Step PublishSheet::step() const
+{
+    if (m_summary)
+        return m_summary->hasProblems() ? Step::results : Step::success;
+    if (!m_listingViolations.isEmpty())
+        return Step::listingCheck;
+    if (m_inFlight)
+        return m_review ? Step::review : Step::progress;
+    return Step::choosing;
+}
+
+bool PublishSheet::showsBottomBar() const
+{
+    return !m_summary && m_listingViolations.isEmpty() && !m_review;
+}
+
 UploadItems::Choices PublishSheet::itemChoices() const
 {
     UploadItems::Choices choices;

@@ -11,6 +11,7 @@
 #include "app/model/TargetPlatform.h"
 #include "app/play/PlayUploadError.h"
 #include "app/publish/PublishExporter.h"
+#include "app/publish/StoreRun.h"
 #include "app/publish/UploadBoard.h"
 #include "app/publish/UploadItems.h"
 #include "app/publish/UploadRetry.h"
@@ -29,6 +30,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -68,21 +70,40 @@ struct PublishSheetServices
     UploadItems::PreviewChecker previewCheck;
 };
 
+namespace publishsheet {
+// Whether two values of a piece of sheet state can be compared (std::optional's comparison does
+// not say so for a type without one).
+template <typename T> struct Comparable : std::bool_constant<std::equality_comparable<T>>
+{ };
+template <typename T> struct Comparable<std::optional<T>> : Comparable<T>
+{ };
+template <typename T> bool same(const T &held, const T &value)
+{
+    if constexpr (Comparable<T>::value)
+        return held == value;
+    else
+        return false;
+}
+} // namespace publishsheet
+
 // The model of the publish sheet: what the user chose (destination, locales, devices, content,
 // what to do with what the stores hold), the progress of the run or export going on, and what it
-// left behind (board, screen review, summary, errors). The store run and the export to a folder
-// are members of it and live in files of their own (PublishSheetRun.cpp, PublishSheetExport.cpp).
+// left behind (board, screen review, summary, errors). The store run is a StoreRun with a plan
+// fixed when it starts (PublishSheetRun.cpp); the export to a folder is PublishSheetExport.cpp.
 // Main thread only; one run or export at a time.
 class PublishSheet : public QObject
 {
     Q_OBJECT
 
-// One piece of view state: a getter, a setter that announces the change, and the member.
+// One piece of view state: a getter, a setter that announces a change (a value that compares
+// equal to the one held is no change), and the member.
 #define BREVANO_SHEET_STATE(Type, name, setter, ...)                                                                   \
 public:                                                                                                                \
     const Type &name() const { return m_##name; }                                                                     \
     void setter(Type value)                                                                                            \
     {                                                                                                                  \
+        if (publishsheet::same(m_##name, value))                                                                       \
+            return;                                                                                                    \
         m_##name = std::move(value);                                                                                   \
         Q_EMIT changed();                                                                                              \
     }                                                                                                                  \
@@ -121,29 +142,6 @@ public:
     };
 
     template <typename T> using Lookup = std::variant<T, CredentialLookupFailure>;
-
-    // What one store run does, fixed at its start.
-    struct StoreRunPlan
-    {
-        QString folder; // the run's temporary working folder
-        bool renderFirst = false;
-        PublishExporter::Selection selection;
-        bool toAppStore = false;
-        bool toPlay = false;
-        bool anyScreenshots = false;
-        bool appStoreScreenshots = false;
-        std::optional<UploadRetry> retry;
-        bool playScreenshots = false;
-        bool appStoreListing = false;
-        bool appStoreNotes = false;
-        bool appStoreCreatives = false;
-        bool appStorePreviews = false;
-        bool playFeatureGraphic = false;
-        bool playIcon = false;
-        bool playListing = false;
-        bool playNotes = false;
-        bool appStorePrivacy = false;
-    };
 
     using Services = PublishSheetServices;
 
@@ -217,6 +215,14 @@ public:
 #undef BREVANO_SHEET_STATE
 
 public:
+    // The page the sheet shows: the choosing form until a run starts, its progress (with the
+    // screen review while that waits for an answer), the listing check when a store rejected
+    // lengths, and what the run left (a success, or results with what failed).
+    enum class Step { choosing, listingCheck, review, progress, success, results };
+    Step step() const;
+    // The bottom bar (cancel, the primary action) shows under the choosing form and the progress.
+    bool showsBottomBar() const;
+
     // Derived values.
     bool isAppIdentifierMissing(CredentialType store) const;
     bool uploadsToAppStore() const;
@@ -234,12 +240,7 @@ public:
     std::optional<QList<ListingViolation>> tooLongViolations(const QString &errorText) const;
     // Writes manifest entries for the sent groups that did not fail, into the sheet and the
     // project folder (a save error is ignored).
-    struct SentGroup
-    {
-        TargetPlatform platform = TargetPlatform::ios;
-        LocaleCode locale;
-        qint64 count = 0;
-    };
+    using SentGroup = StoreRun::SentGroup;
     void recordUploads(PublishStore store, const QList<SentGroup> &groups,
         const QList<QPair<TargetPlatform, LocaleCode>> &failed);
 
@@ -255,10 +256,12 @@ public:
     Lookup<std::shared_ptr<CredentialSet>> credentialRow(const QUuid &id);
     void applyProgress(const PublishExporter::Progress &progress);
     std::optional<UploadRetry> retryCells(const PublishExporter::Summary &summary) const;
-    // The finished (or running) run; tests await it.
-    QCoro::Task<void> performStoreUpload(StoreRunPlan plan);
-    // The release build after a store run (`includeReleaseBuild`): the project's set-up targets
-    // released through GitHub Actions; the counts and failures go into the summary.
+    // Runs the plan with the sheet's services, showing what the run reports.
+    QCoro::Task<void> performStoreUpload(StoreRun::Plan plan);
+    // The sheet's state after a store run's ending.
+    void endStoreRun(const StoreRun::Ending &ending);
+    // The release build after a finished store run (`includeReleaseBuild`): the project's set-up
+    // targets released through GitHub Actions; the counts and failures go into the summary.
     QCoro::Task<void> performReleaseBuild(PublishExporter::Summary *summary);
 
     // The export to a folder (PublishSheetExport.cpp).

@@ -9,7 +9,7 @@
 #include "app/core/UserFacing.h"
 #include "app/model/Project.h"
 #include "app/ui/kit/Haptics.h"
-#include "app/ui/publish/PublishRunSupport.h"
+#include "app/publish/PublishRunSupport.h"
 
 #include <QPointer>
 

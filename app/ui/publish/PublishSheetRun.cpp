@@ -1,5 +1,5 @@
-// The store run: its start, the credential lookups and the run body that sends a project to the
-// App Store and Google Play.
+// The store run as the sheet starts and shows it: the plan taken from the choices, the credential
+// lookups, and the sheet's state from what the run reports.
 
 #include "app/ui/publish/PublishSheet.h"
 
@@ -13,7 +13,8 @@
 #include "app/model/Project.h"
 #include "app/model/RemoteFlags.h"
 #include "app/secrets/CredentialSync.h"
-#include "app/ui/publish/PublishRunSupport.h"
+#include "app/ui/kit/Haptics.h"
+#include "app/publish/PublishRunSupport.h"
 
 #include <QDir>
 #include <QPointer>
@@ -177,7 +178,7 @@ void PublishSheet::runStoreUpload(std::optional<UploadRetry> retry)
     const auto listedKind = [&retry](Store store, Job::Kind kind) { return !retry || retry->hasRowOfKind(store, kind); };
     const bool google = RemoteFlags::enableGoogle() && m_project->hasGooglePlatforms();
     const bool hasRelease = m_release != nullptr;
-    StoreRunPlan plan;
+    StoreRun::Plan plan;
     plan.toAppStore = toAppStore;
     plan.toPlay = toPlay;
     plan.retry = retry;
@@ -244,14 +245,20 @@ void PublishSheet::runStoreUpload(std::optional<UploadRetry> retry)
     plan.selection.existingMode = m_existingMode;
     plan.selection.neverTranslate = m_neverTranslate;
 
-    beginRun();
+    plan.destination = rawValue(m_destination);
+    plan.projectFolder = projectFolder();
+    plan.choices = itemChoices();
+    plan.existingMode = m_existingMode;
+    plan.appleDevices = appleDevicesToPublish();
+    plan.createReleaseForNotes = m_createReleaseForNotes;
+    plan.cancel = beginRun();
     Q_EMIT changed();
 
     publishrun::started(rawValue(m_destination), m_selectedPlatforms, int(countedLocales));
     publishrun::crashLog(
         QStringLiteral("store upload started — %1, %2 locale(s)").arg(rawValue(m_destination)).arg(countedLocales));
 
-    launch([](QPointer<PublishSheet> self, StoreRunPlan plan) -> QCoro::Task<void> {
+    launch([](QPointer<PublishSheet> self, StoreRun::Plan plan) -> QCoro::Task<void> {
         beginKeepAwakeActivity(QStringLiteral("Uploading to the stores"));
         if (self)
             co_await self->performStoreUpload(std::move(plan));
@@ -259,3 +266,81 @@ void PublishSheet::runStoreUpload(std::optional<UploadRetry> retry)
     }(QPointer(this), std::move(plan)));
 }
 
+QCoro::Task<void> PublishSheet::performStoreUpload(StoreRun::Plan plan)
+{
+    ProfileStore &profileStore = profiles();
+    profileStore.beginBusy();
+    StoreRun::Services services;
+    services.exportOptions = m_services.exportOptions;
+    services.clock = m_services.clock;
+    services.allowLoopbackPeers = m_services.allowLoopbackPeers;
+    services.jitter = m_services.jitter;
+    services.previewCheck = m_services.previewCheck;
+    // The run is the sheet's child: it asks only while the sheet is there.
+    services.appStoreCredentials = [this]() -> StoreRun::Lookup<ASCUploader::Credentials> {
+        auto lookup = ascCredentials();
+        if (const auto *failure = std::get_if<CredentialLookupFailure>(&lookup))
+            return failure->description();
+        return std::get<ASCUploader::Credentials>(std::move(lookup));
+    };
+    services.playCredentials = [this]() -> StoreRun::Lookup<PlayUploader::Credentials> {
+        auto lookup = playCredentials();
+        if (const auto *failure = std::get_if<CredentialLookupFailure>(&lookup))
+            return failure->description();
+        return std::get<PlayUploader::Credentials>(std::move(lookup));
+    };
+    QPointer<StoreRun> run = new StoreRun(std::move(plan), std::move(services), this);
+    connect(run, &StoreRun::logged, this, &PublishSheet::logProgress);
+    connect(run, &StoreRun::exportProgress, this, &PublishSheet::applyProgress);
+    connect(run, &StoreRun::boardReady, this, &PublishSheet::setBoard);
+    connect(run, &StoreRun::reviewAsked, this, &PublishSheet::setReview);
+    connect(run, &StoreRun::uploadsSent, this, &PublishSheet::recordUploads);
+    connect(run, &StoreRun::ended, this, &PublishSheet::endStoreRun);
+    QPointer self(this);
+    // The sheet may be gone when the run ends (it takes the run with it): only locals from here.
+    co_await run->run();
+    if (run)
+        run->deleteLater();
+    // A finished run goes on with the release build when the sheet asks for one.
+    if (self && self->m_includeReleaseBuild && self->m_summary) {
+        PublishExporter::Summary summary = *self->m_summary;
+        auto release = self->performReleaseBuild(&summary);
+        co_await std::move(release);
+        if (self) {
+            self->m_summary = summary;
+            Q_EMIT self->changed();
+        }
+    }
+    profileStore.endBusy();
+}
+
+void PublishSheet::endStoreRun(const StoreRun::Ending &ending)
+{
+    using Kind = StoreRun::Ending::Kind;
+    m_review.reset();
+    m_inFlight = false;
+    m_exportTask.reset();
+    switch (ending.kind) {
+    case Kind::finished:
+        m_summary = ending.summary;
+        break;
+    case Kind::cancelled:
+        m_hardError = QStringLiteral("Cancelled. Already-uploaded screenshots remain in the store.");
+        break;
+    case Kind::declined:
+        break;
+    case Kind::accessGap:
+        if (ending.gap)
+            m_accessGap = AccessGapItem {QUuid::createUuid(), *ending.gap};
+        break;
+    case Kind::failed:
+        if (!ending.violations.isEmpty())
+            m_listingViolations = ending.violations;
+        else
+            m_hardError = ending.message;
+        break;
+    }
+    Q_EMIT changed();
+    if (ending.kind == Kind::finished || ending.kind == Kind::accessGap)
+        Haptics::perform();
+}

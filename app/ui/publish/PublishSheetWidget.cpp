@@ -290,19 +290,24 @@ void PublishSheetWidget::rebuildNow()
         m_bar = nullptr;
     }
     PublishSheet *model = m_model;
+    using Step = PublishSheet::Step;
+    const Step current = model->step();
     QString step;
     QWidget *content = nullptr;
     QPointer guard(model);
-    const auto &summary = model->summary();
-    if (summary && !summary->hasProblems()) {
+    switch (current) {
+    case Step::success: {
         step = QStringLiteral("success");
-        content = new SuccessCelebration(model->finishedTitle(*summary), model->finishedMessage(*summary), [guard] {
+        const PublishExporter::Summary &summary = *model->summary();
+        content = new SuccessCelebration(model->finishedTitle(summary), model->finishedMessage(summary), [guard] {
             if (guard)
                 guard->closeAfterRun();
         });
-    } else if (summary) {
+        break;
+    }
+    case Step::results: {
         step = QStringLiteral("results");
-        const PublishExporter::Summary shown = *summary;
+        const PublishExporter::Summary shown = *model->summary();
         QWidget *board = model->board() ? new UploadBoardView(model->board()) : nullptr;
         content = new FailureSummaryView(shown, model->lastRunWasStoreUpload(), board,
             {[guard, shown] {
@@ -317,19 +322,26 @@ void PublishSheetWidget::rebuildNow()
                     if (guard)
                         guard->closeAfterRun();
                 }});
-    } else if (!model->listingViolations().isEmpty()) {
+        break;
+    }
+    case Step::listingCheck:
         step = QStringLiteral("listingCheck");
         content = listingCheck();
-    } else if (model->inFlight() && model->review()) {
+        break;
+    case Step::review: {
         step = QStringLiteral("review");
         const std::shared_ptr<ScreenReview> review = model->review();
         content = new ScreenReviewView(review, [review] { review->answer(true); }, [review] { review->answer(false); });
-    } else if (model->inFlight()) {
+        break;
+    }
+    case Step::progress:
         step = QStringLiteral("progress");
         content = progressView();
-    } else {
+        break;
+    case Step::choosing:
         step = QStringLiteral("choosing");
         content = choosingForm();
+        break;
     }
     const bool restoreScroll = step == m_step;
     m_step = step;
@@ -339,7 +351,7 @@ void PublishSheetWidget::rebuildNow()
     if (restoreScroll)
         if (auto *scroll = qobject_cast<QScrollArea *>(content))
             QTimer::singleShot(0, scroll, [scroll, value = m_scroll] { scroll->verticalScrollBar()->setValue(value); });
-    if (!summary && model->listingViolations().isEmpty() && !model->review()) {
+    if (model->showsBottomBar()) {
         m_bar = bottomBar();
         m_body->addWidget(m_bar);
     }

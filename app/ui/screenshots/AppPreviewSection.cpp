@@ -10,6 +10,7 @@
 #include "app/model/Project.h"
 #include "app/model/RemoteFlags.h"
 #include "app/publish/AppPreviewConverter.h"
+#include "app/publish/AtomicFile.h"
 #include "app/publish/ScreenshotImport.h"
 #include "app/publish/VideoThumbnail.h"
 #include "app/secrets/VaultSync.h"
@@ -221,7 +222,15 @@ QCoro::Task<void> AppPreviewCard::addPreviews(QList<QString> sources, bool fromP
                                   : QString();
         bool copied = false;
         if (!copy.isEmpty())
-            copied = co_await runInBackground([source, copy] { return QFile::copy(source, copy); });
+            copied = co_await runInBackground([source, copy] {
+                // A named pipe or a device is refused here rather than blocking the copy.
+                try {
+                    AtomicFile::copy(source, copy);
+                    return true;
+                } catch (const std::exception &) {
+                    return false;
+                }
+            });
         if (!copied) {
             refused.append({name, {tr("The file couldn't be read.")}});
             continue;

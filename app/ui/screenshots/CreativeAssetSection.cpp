@@ -13,6 +13,7 @@
 #include "app/secrets/VaultSync.h"
 #include "app/ui/kit/Haptics.h"
 #include "app/model/LanguageNames.h"
+#include "app/ui/kit/WorkButton.h"
 #include "app/ui/screenshots/AppPreviewSection.h"
 
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 #include "app/model/CreativePlacement.h"
 #include "app/model/DeviceSlot.h"
 #include "app/model/LocaleCode.h"
-#include "app/ui/kit/WorkButton.h"
+#include "app/ui/kit/WorkPhase.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -16,6 +16,7 @@
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/PlainTextButton.h"
 #include "app/ui/kit/SymbolIcon.h"
+#include "app/ui/kit/WorkButton.h"
 #include "app/ui/screenshots/CreativeAssetSection.h"
 #include "app/ui/kit/MediaParts.h"
 

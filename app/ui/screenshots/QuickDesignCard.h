@@ -3,7 +3,7 @@
 #include "app/design/QuickDesign.h"
 #include "app/model/DeviceSlot.h"
 #include "app/model/LocaleCode.h"
-#include "app/ui/kit/WorkButton.h"
+#include "app/ui/kit/WorkPhase.h"
 #include "app/ui/screenshots/StagedShotViewer.h"
 
 #include <QCoroTask>

@@ -19,6 +19,7 @@
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/kit/Spinner.h"
 #include "app/ui/kit/SymbolIcon.h"
+#include "app/ui/kit/WorkButton.h"
 #include "app/ui/screenshots/QuickDesignCard.h"
 #include "app/ui/screenshots/StagedShotViewerWidget.h"
 

@@ -80,6 +80,42 @@ TEST_F(EditorCanvasTest, TheCanvasIsTheExportedPictureAtCanvasSize)
     }
 }
 
+// The canvas keeps the background (and a headline under the device) between frames and draws
+// only the rest again: after every kind of edit its frame is the whole screen drawn afresh.
+TEST_F(EditorCanvasTest, KeptLayersGiveTheFreshPicture)
+{
+    const DeviceSlot phone = slotOf(TargetPlatform::ios);
+    addScreenshot(phone, 1);
+    ProjectScreens::setHeadline(*project, folder(), QStringLiteral("Split every bill"), 1, english());
+    ScreenPreview &e = open(1);
+    e.composedScreen(true); // the screenshot decoded now
+    ScreenCanvasWidget canvas(&e);
+    const struct
+    {
+        const char *name;
+        std::function<void()> edit;
+    } steps[] = {
+        {"first frame", [] {}},
+        {"glow", [&] { e.editStyle([](TemplateOverrides &s) { s.frameGlowRaw = 0.6; }); }},
+        {"glow again", [&] { e.editStyle([](TemplateOverrides &s) { s.frameGlowRaw = 0.65; }); }},
+        {"depth and tilt", [&] { e.editStyle([](TemplateOverrides &s) { s.frameDepthRaw = 0.4; s.frameTilt3DRaw = -15; }); }},
+        {"headline text", [&] { ProjectScreens::setHeadline(*project, folder(), QStringLiteral("Split it"), 1, english()); }},
+        {"background colour", [&] { e.editStyle([](TemplateOverrides &s) { s.backgroundPrimaryHex = QStringLiteral("#884422"); }); }},
+        {"headline dragged", [&] { e.setHeadlineDrag(QSizeF(12, 30)); }},
+        {"headline over the device", [&] { e.editStyle([](TemplateOverrides &s) { s.headlinePositionRaw = HeadlinePosition::bottom; }); }},
+        {"vignette", [&] { e.editStyle([](TemplateOverrides &s) { s.vignetteRaw = 0.4; }); }},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.edit();
+        const QImage frame = canvas.renderFrame().convertToFormat(QImage::Format_RGB32);
+        const QImage fresh = ScreenCanvasWidget::picture(e.composedScreen(), e.canvasSize(), canvas.devicePixelRatioF())
+                                 .convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(frame.size(), fresh.size());
+        EXPECT_TRUE(frame == fresh) << "the kept layers show through differently";
+    }
+}
+
 TEST_F(EditorCanvasTest, TheLightboxPagesThroughTheScreensThatHaveScreenshots)
 {
     const DeviceSlot phone = slotOf(TargetPlatform::ios);

@@ -164,6 +164,7 @@ protected:
     std::unique_ptr<ModelContainer> container;
     std::shared_ptr<Project> project;
     QList<QUuid> secretsDeleted;
+    QSet<QUuid> withKeystore;
     std::unique_ptr<AutomationTab> tab;
 
     void SetUp() override
@@ -174,6 +175,7 @@ protected:
         context().insert(project);
         AutomationTab::Services services;
         services.deleteSecret = [this](const QUuid &id) { secretsDeleted << id; };
+        services.hasKeystore = [this](const QUuid &id) { return withKeystore.contains(id); };
         tab = std::make_unique<AutomationTab>(context(), project, services);
     }
 
@@ -226,16 +228,29 @@ TEST_F(AutomationTabTest, OnlyThisProjectsTargetsWithTheirCommands)
     EXPECT_TRUE(tab->completeLine().startsWith(QStringLiteral("Beta ships itself")));
 }
 
+TEST_F(AutomationTabTest, DeletingATargetKeepsItsKeystoreUnlessAsked)
+{
+    auto kept = target(QStringLiteral("Android"), project->id(), false);
+    withKeystore.insert(kept->id());
+    tab->requestDelete(kept);
+    tab->confirmDelete();
+    EXPECT_TRUE(kept->isDeleted());
+    EXPECT_TRUE(secretsDeleted.isEmpty());
+}
+
 TEST_F(AutomationTabTest, DeletingATargetAsksFirstAndErasesItsSecret)
 {
     auto only = target(QStringLiteral("Android"), project->id(), false);
+    withKeystore.insert(only->id());
     tab->requestDelete(only);
-    EXPECT_TRUE(AutomationTab::deleteMessage().contains(QStringLiteral("keystore")));
+    EXPECT_TRUE(tab->pendingHasKeystore());
+    EXPECT_TRUE(AutomationTab::deleteMessage(true).contains(QStringLiteral("only copy of your Play upload key")));
+    EXPECT_FALSE(AutomationTab::deleteMessage(false).contains(QStringLiteral("keystore")));
     tab->cancelDelete();
     EXPECT_FALSE(only->isDeleted());
     EXPECT_TRUE(secretsDeleted.isEmpty());
     tab->requestDelete(only);
-    tab->confirmDelete();
+    tab->confirmDelete(true);
     EXPECT_TRUE(only->isDeleted());
     EXPECT_EQ(secretsDeleted, QList<QUuid> {only->id()});
     EXPECT_TRUE(tab->projectTargets().isEmpty());

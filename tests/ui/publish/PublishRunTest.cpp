@@ -9,6 +9,7 @@
 #include "app/publish/ScreenReview.h"
 #include "tests/support/FakeAppStoreConnect.h"
 #include "tests/support/FakeGooglePlay.h"
+#include "tests/support/PublishFakes.h"
 #include "tests/support/PublishPeers.h"
 #include "tests/ui/publish/PublishFixture.h"
 
@@ -25,16 +26,7 @@ using State = UploadBoard::State;
 
 namespace {
 
-void writeScreen(const QString &path, QSize size, QColor colour)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    for (int y = 0; y < size.height(); y += 53)
-        for (int x = 0; x < size.width(); ++x)
-            image.setPixelColor(x, y, Qt::white);
-    ASSERT_TRUE(image.save(path, "PNG"));
-}
+using testsupport::writeStripedScreen;
 
 class PublishRunTest : public PublishSheetFixture
 {
@@ -46,28 +38,14 @@ protected:
     void SetUp() override
     {
         PublishSheetFixture::SetUp();
-        UserDefaults &defaults = UserDefaults::standard();
-        defaults.setValue(ASCAPI::baseURLKey(), asc.baseUrl().toString());
-        defaults.setValue(PlayAddress::publisherBaseKey(), play.baseUrl().toString());
-        defaults.setValue(PlayAddress::reportingBaseKey(), play.baseUrl().toString());
-        defaults.setValue(PlayAddress::tokenEndpointKey(), play.tokenUrl().toString());
+        testsupport::pointStoresAt(asc, play);
 
         ascKey->setAscKeyID(testsupport::FakeAppStoreConnect::keyID());
         ascKey->setAscIssuerID(testsupport::FakeAppStoreConnect::issuerID());
         secrets.insert(ascKey->id(), asc.privateKeyPEM().toUtf8());
-        const QJsonObject account {{"type", "service_account"}, {"project_id", "brevano-test"},
-            {"private_key_id", "0123456789abcdef"}, {"private_key", QString::fromLatin1(testsupport::rsaPrivateKeyPem())},
-            {"client_email", "publisher@brevano-test.iam.gserviceaccount.com"}, {"token_uri", play.tokenUrl().toString()}};
-        secrets.insert(playKey->id(), QJsonDocument(account).toJson());
+        secrets.insert(playKey->id(), testsupport::serviceAccountJson(play));
 
-        ascApp = asc.addApp("com.example.plans");
-        const QString version = asc.addVersion(ascApp, "IOS", "PREPARE_FOR_SUBMISSION");
-        const QString info = asc.addAppInfo(ascApp, "PREPARE_FOR_SUBMISSION");
-        for (const char *code : {"en-US", "de-DE"}) {
-            asc.addVersionLocalization(version, code);
-            asc.addAppInfoLocalization(info, code);
-        }
-        play.addApp("com.example.plans");
+        ascApp = testsupport::addAppToStores(asc, play, "com.example.plans", {"en-US", "de-DE"});
 
         Listing listing;
         listing.name.insert(en, "Plans");
@@ -78,9 +56,9 @@ protected:
         for (const LocaleCode &locale : {en, de}) {
             for (int screen = 1; screen <= 2; ++screen) {
                 const QString name = QString("/%1-screen.png").arg(screen, 2, 10, QChar('0'));
-                writeScreen(projectFolder + "/screenshots/source/iphone/" + locale.rawValue + name, {1290, 2796},
+                writeStripedScreen(projectFolder + "/screenshots/source/iphone/" + locale.rawValue + name, {1290, 2796},
                     QColor(40 * screen, locale == en ? 90 : 150, 160));
-                writeScreen(projectFolder + "/screenshots/source/android-phone/" + locale.rawValue + name,
+                writeStripedScreen(projectFolder + "/screenshots/source/android-phone/" + locale.rawValue + name,
                     {1080, 2400}, QColor(locale == en ? 30 : 200, 60 * screen, 90));
             }
         }
@@ -406,8 +384,8 @@ TEST_F(PublishRunTest, OnlyWhatChangedSendsTheReviewedChangesAndRecordsThem)
     ASSERT_TRUE(recordBefore);
 
     // Screen 2 of en-US changes on both devices; the stores' own records settle the rest.
-    writeScreen(projectFolder + "/screenshots/source/iphone/en-US/02-screen.png", {1290, 2796}, Qt::darkRed);
-    writeScreen(projectFolder + "/screenshots/source/android-phone/en-US/02-screen.png", {1080, 2400}, Qt::darkRed);
+    writeStripedScreen(projectFolder + "/screenshots/source/iphone/en-US/02-screen.png", {1290, 2796}, Qt::darkRed);
+    writeStripedScreen(projectFolder + "/screenshots/source/android-phone/en-US/02-screen.png", {1080, 2400}, Qt::darkRed);
     sheet->setExistingMode(PublishExporter::ExistingMode::changedOnly);
     sheet->runStoreUpload();
     const std::shared_ptr<ScreenReview> review = waitForReview(*sheet);

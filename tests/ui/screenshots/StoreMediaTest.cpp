@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -98,6 +99,17 @@ TEST_F(StoreMediaTest, PreviewImportRefusesWhatConversionCannotMend)
     ASSERT_EQ(card->files().size(), 1);
     EXPECT_TRUE(card->files().first().endsWith("/01-preview.mp4"));
     EXPECT_EQ(card->countText(), "1 of 3");
+
+    // A named pipe would block a plain copy for ever: it is refused as unreadable.
+    const QString pipe = folders.path("in/pipe.mov");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    coretest::runTask(card->addPreviews({pipe}, false));
+    EXPECT_FALSE(card->importing());
+    refused = card->refused();
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_EQ(refused[0].name, "pipe.mov");
+    EXPECT_EQ(refused[0].reasons, QStringList {"The file couldn't be read."});
+    EXPECT_EQ(card->files().size(), 1);
 
     // Only the room left is taken; a new import clears the old refusals. A readable file of
     // another container would be stored but never listed: it is refused instead.

@@ -1,24 +1,21 @@
-// The body of a store run: render, compare and review, items and board, the store steps in
-// their fixed order with their records, and the one ending every run takes.
+// A store run: render, compare and review, items and board, the store steps in their fixed order
+// with their records, and the one ending every run takes.
 
-#include "app/ui/publish/PublishSheet.h"
+#include "app/publish/StoreRun.h"
 
-#include "app/core/ProfileStore.h"
+#include "app/core/BrevanoError.h"
 #include "app/core/Telemetry.h"
 #include "app/core/UserFacing.h"
 #include "app/model/Project.h"
 #include "app/model/PublishedScreens.h"
 #include "app/model/Release.h"
-#include "app/play/PlayUploader.h"
+#include "app/publish/LengthRejection.h"
 #include "app/publish/PlayIconStore.h"
+#include "app/publish/PublishRunSupport.h"
 #include "app/publish/ScreenReview.h"
 #include "app/publish/StoreCodes.h"
-#include "app/publish/UploadItems.h"
-#include "app/ui/kit/Haptics.h"
-#include "app/ui/publish/PublishRunSupport.h"
 
 #include <QDir>
-#include <QPointer>
 
 using Job = UploadBoard::Job;
 using Store = UploadBoard::Store;
@@ -47,23 +44,23 @@ ExistingContentMode sendMode(PublishExporter::ExistingMode mode)
 }
 
 // One progress report of a store step: its line at the front of the log and its cell's change.
-QCoro::Task<void> applyReport(QPointer<PublishSheet> sheet, std::shared_ptr<UploadBoard> board, QString line,
+QCoro::Task<void> applyReport(QPointer<StoreRun> run, std::shared_ptr<UploadBoard> board, QString line,
     Store store, Job job, QString id, std::optional<UploadMark> mark)
 {
-    if (sheet && !line.isEmpty())
-        sheet->logProgress(line);
+    if (run && !line.isEmpty())
+        Q_EMIT run->logged(line);
     board->setCellState(store, job, id, mark);
     co_return;
 }
 
 ASCUploader::ProgressHandler appleHandler(
-    QPointer<PublishSheet> sheet, std::shared_ptr<UploadBoard> board, QString prefix, std::optional<Job> job)
+    QPointer<StoreRun> run, std::shared_ptr<UploadBoard> board, QString prefix, std::optional<Job> job)
 {
-    return [sheet, board, prefix, job](ASCUploader::Progress report) {
+    return [run, board, prefix, job](ASCUploader::Progress report) {
         const Job row = job ? *job
             : prefix == QStringLiteral("🎬 ")   ? Job::previews(report.platform)
                                                 : Job::screenshots(report.platform);
-        return applyReport(sheet, board, prefix + report.message, Store::apple, row, report.locale.rawValue, report.mark);
+        return applyReport(run, board, prefix + report.message, Store::apple, row, report.locale.rawValue, report.mark);
     };
 }
 
@@ -124,6 +121,8 @@ template <typename Failure> QList<QPair<TargetPlatform, LocaleCode>> failedPairs
     return pairs;
 }
 
+using SentGroup = StoreRun::SentGroup;
+
 void removeRecord(const QString &projectFolder, PublishStore store, const QString &slot, const LocaleCode &locale)
 {
     if (const auto folder = PublishedScreens::slotFolder(projectFolder, store, slot, locale))
@@ -137,25 +136,41 @@ QString errorDescription(const std::exception &error)
     return QString::fromUtf8(error.what());
 }
 
-// The sheet went away while the run waited: the run ends as cancelled.
-void ensureSheet(const QPointer<PublishSheet> &sheet)
+// The run went away while it waited: it ends as cancelled.
+void ensureAlive(const QPointer<StoreRun> &run)
 {
-    if (!sheet)
+    if (!run)
         throw Cancelled();
 }
 
 } // namespace
 
-QCoro::Task<void> PublishSheet::performStoreUpload(StoreRunPlan plan)
+StoreRun::StoreRun(Plan plan, Services services, QObject *parent)
+    : QObject(parent)
+    , m_plan(std::move(plan))
+    , m_services(std::move(services))
+{ }
+
+QCoro::Task<void> StoreRun::run()
 {
-    QPointer self(this);
-    ProfileStore &profileStore = profiles();
-    profileStore.beginBusy();
-    const QString destination = rawValue(m_destination);
-    const std::shared_ptr<Project> project = m_project;
-    const QString projectFolder = this->projectFolder();
-    const Services services = m_services;
-    const std::shared_ptr<CancelToken> cancel = m_exportTask ? m_exportTask : CancelToken::make();
+    return perform(QPointer(this), m_plan, m_services);
+}
+
+QCoro::Task<void> StoreRun::perform(QPointer<StoreRun> self, Plan plan, Services services)
+{
+    // What the steps read of the project, as it is now: the plan holds from here to the end.
+    const QString destination = plan.destination;
+    const std::shared_ptr<Project> project = plan.choices.project;
+    const QString projectFolder = plan.projectFolder;
+    const std::optional<QString> bundleID = project->bundleID();
+    const std::optional<QString> packageName = project->packageName();
+    const QList<TargetPlatform> projectPlatforms = project->platforms();
+    const LocaleCode defaultLocale = project->defaultLocale();
+    const UploadItems::Choices &choices = plan.choices;
+    const std::shared_ptr<Release> &release = choices.release;
+    const QSet<LocaleCode> &selected = choices.selectedLocales;
+    const PublishExporter::ExistingMode existingMode = plan.existingMode;
+    const std::shared_ptr<CancelToken> cancel = plan.cancel ? plan.cancel : CancelToken::make();
     const ASCUploader::StepContext ascContext {cancel, services.clock ? services.clock : Clock::system()};
     PlayContext playContext;
     playContext.clock = ascContext.clock;
@@ -169,22 +184,16 @@ QCoro::Task<void> PublishSheet::performStoreUpload(StoreRunPlan plan)
     std::shared_ptr<UploadBoard> board;
     bool declined = false;
 
-    const auto endWith = [&](auto writeState) {
-        if (self) {
-            self->m_review.reset();
-            self->m_inFlight = false;
-            self->m_exportTask.reset();
-            writeState(*self);
-            Q_EMIT self->changed();
-        }
+    const auto endWith = [&](Ending ending) {
+        if (self)
+            Q_EMIT self->ended(ending);
     };
     const auto cancelledEnding = [&](bool quiet) {
-        endWith([&](PublishSheet &sheet) {
-            if (board)
-                board->abort(QStringLiteral("Cancelled"));
-            if (!quiet)
-                sheet.m_hardError = QStringLiteral("Cancelled. Already-uploaded screenshots remain in the store.");
-        });
+        if (board)
+            board->abort(QStringLiteral("Cancelled"));
+        Ending ending;
+        ending.kind = quiet ? Ending::Kind::declined : Ending::Kind::cancelled;
+        endWith(std::move(ending));
         publishrun::finished(destination, QStringLiteral("cancelled"));
     };
 
@@ -198,10 +207,10 @@ QCoro::Task<void> PublishSheet::performStoreUpload(StoreRunPlan plan)
             summary = co_await PublishExporter::exportProject(*project, plan.selection, plan.folder, std::nullopt,
                 [self](const PublishExporter::Progress &report) {
                     if (self)
-                        self->applyProgress(report);
+                        Q_EMIT self->exportProgress(report);
                 },
                 std::move(options));
-            ensureSheet(self);
+            ensureAlive(self);
         }
 
         // The run's context: credentials, identifiers and platforms of each store.
@@ -209,27 +218,25 @@ QCoro::Task<void> PublishSheet::performStoreUpload(StoreRunPlan plan)
         std::optional<ASCUploader::Credentials> ascCredentials;
         std::optional<QString> ascLookupFailure;
         if (plan.toAppStore) {
-            auto lookup = self->ascCredentials();
+            auto lookup = services.appStoreCredentials();
             if (auto *found = std::get_if<ASCUploader::Credentials>(&lookup))
                 ascCredentials = *found;
             else
-                ascLookupFailure = std::get<CredentialLookupFailure>(lookup).description();
+                ascLookupFailure = std::get<QString>(lookup);
         }
-        const std::optional<QString> bundleID = project->bundleID();
         std::optional<PlayUploader::Credentials> playCredentials;
         std::optional<QString> playLookupFailure;
         if (plan.toPlay) {
-            auto lookup = self->playCredentials();
+            auto lookup = services.playCredentials();
             if (auto *found = std::get_if<PlayUploader::Credentials>(&lookup))
                 playCredentials = *found;
             else
-                playLookupFailure = std::get<CredentialLookupFailure>(lookup).description();
+                playLookupFailure = std::get<QString>(lookup);
         }
-        const std::optional<QString> packageName = project->packageName();
         QList<TargetPlatform> applePlatforms;
         QList<TargetPlatform> googlePlatforms;
-        for (TargetPlatform platform : project->platforms()) {
-            if (!self->selectedPlatforms().contains(platform))
+        for (TargetPlatform platform : projectPlatforms) {
+            if (!choices.selectedPlatforms.contains(platform))
                 continue;
             (family(platform) == PlatformFamily::apple ? applePlatforms : googlePlatforms).append(platform);
         }
@@ -243,12 +250,12 @@ QCoro::Task<void> PublishSheet::performStoreUpload(StoreRunPlan plan)
         const bool playWork
             = plan.playScreenshots || plan.playListing || plan.playNotes || plan.playFeatureGraphic || plan.playIcon;
         if (plan.toAppStore && !appStoreUsable && appStoreWork) {
-            summary.ascFailures.append({applePlatforms.value(0, TargetPlatform::ios), project->defaultLocale(),
+            summary.ascFailures.append({applePlatforms.value(0, TargetPlatform::ios), defaultLocale,
                 QStringLiteral("App Store Connect: ")
                     + ascLookupFailure.value_or(QStringLiteral("The project has no bundle ID."))});
         }
         if (plan.toPlay && !playUsable && playWork) {
-            summary.playFailures.append({googlePlatforms.value(0, TargetPlatform::android), project->defaultLocale(),
+            summary.playFailures.append({googlePlatforms.value(0, TargetPlatform::android), defaultLocale,
                 QStringLiteral("Google Play: ")
                     + playLookupFailure.value_or(QStringLiteral("The project has no package name."))});
         }
@@ -257,8 +264,8 @@ QCoro::Task<void> PublishSheet::performStoreUpload(StoreRunPlan plan)
         bool reviewed = false;
         QList<ScreenChangeGroup> appleChanges;
         QList<ScreenChangeGroup> playChanges;
-        if (self->existingMode() == PublishExporter::ExistingMode::changedOnly && plan.anyScreenshots) {
-            self->logProgress(QStringLiteral("Comparing with the stores…"));
+        if (existingMode == PublishExporter::ExistingMode::changedOnly && plan.anyScreenshots) {
+            Q_EMIT self->logged(QStringLiteral("Comparing with the stores…"));
             QList<ScreenReview::Request> requests;
             if (appStoreUsable && plan.appStoreScreenshots) {
                 QList<StoreCodes::RenderedGroup> groups = StoreCodes::retryFiltered(
@@ -266,7 +273,7 @@ QCoro::Task<void> PublishSheet::performStoreUpload(StoreRunPlan plan)
                     [](const StoreCodes::RenderedGroup &g) { return Job::screenshots(g.platform); });
                 const QHash<StoreSlot, LiveSet> live = co_await ASCUploader::liveScreenshots(
                     *ascCredentials, *bundleID, StoreCodes::platformLocalePairs(groups), ascContext);
-                ensureSheet(self);
+                ensureAlive(self);
                 requests.append(StoreCodes::appStoreReviewRequests(groups, live));
             }
             if (playUsable && plan.playScreenshots) {
@@ -278,7 +285,7 @@ QCoro::Task<void> PublishSheet::performStoreUpload(StoreRunPlan plan)
                     pairs.append(PlayUploader::LiveRequest {group.platform, group.locale});
                 const QHash<StoreSlot, LiveSet> live
                     = co_await PlayUploader::liveScreenshots(*playCredentials, *packageName, pairs, playContext);
-                ensureSheet(self);
+                ensureAlive(self);
                 for (const auto &group : groups)
                     requests.append(StoreCodes::playReviewRequest(group, live));
             }
@@ -286,11 +293,11 @@ QCoro::Task<void> PublishSheet::performStoreUpload(StoreRunPlan plan)
             options.allowLoopbackHttp = services.allowLoopbackPeers;
             options.cancel = cancel;
             const std::shared_ptr<ScreenReview> review = co_await ScreenReview::load(projectFolder, requests, options);
-            ensureSheet(self);
-            self->setReview(review);
+            ensureAlive(self);
+            Q_EMIT self->reviewAsked(review);
             const bool send = co_await review->decide(cancel);
-            ensureSheet(self);
-            self->setReview(nullptr);
+            ensureAlive(self);
+            Q_EMIT self->reviewAsked(nullptr);
             if (!send) {
                 declined = true;
                 throw Cancelled();
@@ -301,14 +308,11 @@ QCoro::Task<void> PublishSheet::performStoreUpload(StoreRunPlan plan)
         }
 
         // The item lists, built in their fixed order.
-        const UploadItems::Choices choices = self->itemChoices();
-        const std::shared_ptr<Release> release = self->release();
-        const QSet<LocaleCode> selected = self->selectedLocales();
         const auto rowLocales = [&](Store store, const Job &job) {
             return StoreCodes::rowLocales(retry, store, job, selected);
         };
         const QSet<LocaleCode> listingLocales = rowLocales(Store::apple, Job::listing());
-        const QList<AppleDevice> listingDevices = self->appleDevicesToPublish();
+        const QList<AppleDevice> &listingDevices = plan.appleDevices;
         std::optional<QList<ASCUploader::ListingItem>> listingItems;
         if (appStoreUsable && plan.appStoreListing && !listingDevices.isEmpty())
             listingItems = UploadItems::appStoreListingItems(choices, listingLocales, AppleDevice::iphone);
@@ -329,7 +333,7 @@ QCoro::Task<void> PublishSheet::performStoreUpload(StoreRunPlan plan)
                 = retry ? StoreCodes::kindLocales(*retry, Job::Kind::previews) : selected;
             UploadItems::PreviewGroups previews
                 = co_await UploadItems::appPreviewGroups(choices, locales, services.previewCheck);
-            ensureSheet(self);
+            ensureAlive(self);
             const auto previewJob = [](const auto &item) { return Job::previews(item.platform); };
             previewGroups = StoreCodes::retryFiltered(previews.groups, retry, Store::apple, previewJob);
             previewProblems = StoreCodes::retryFiltered(previews.skipped, retry, Store::apple, previewJob);
@@ -356,7 +360,7 @@ QCoro::Task<void> PublishSheet::performStoreUpload(StoreRunPlan plan)
             }
             if (plan.playIcon) {
                 if (const auto icon = PlayIconStore::iconURL(projectFolder))
-                    playPlan.icon = PlayUploader::FeatureGraphicItem {project->defaultLocale(), QUrl::fromLocalFile(*icon)};
+                    playPlan.icon = PlayUploader::FeatureGraphicItem {defaultLocale, QUrl::fromLocalFile(*icon)};
             }
             if (plan.playListing)
                 playPlan.listings = UploadItems::playListingItems(choices, rowLocales(Store::google, Job::listing()));
@@ -435,7 +439,7 @@ QCoro::Task<void> PublishSheet::performStoreUpload(StoreRunPlan plan)
                 UploadMark::failed(problem.message));
             summary.ascFailures.append({problem.platform, problem.locale, problem.message});
         }
-        self->setBoard(board);
+        Q_EMIT self->boardReady(board);
         QList<Job> playJobs {Job::listing(), Job::featureGraphic(), Job::icon()};
         for (TargetPlatform platform : googlePlatforms)
             playJobs.append(Job::screenshots(platform));
@@ -447,17 +451,17 @@ QCoro::Task<void> PublishSheet::performStoreUpload(StoreRunPlan plan)
 
         // App Store listing localisations.
         if (listingItems && !listingItems->isEmpty() && ascReady) {
-            const QList<AppleDevice> devices = self->appleDevicesToPublish();
+            const QList<AppleDevice> &devices = plan.appleDevices;
             QHash<QString, QList<ASCUploader::ListingItem>> deviceCopies;
             for (AppleDevice device : devices) {
                 if (UploadItems::hasDeviceCopy(choices, device))
                     deviceCopies.insert(StoreCodes::appStorePlatformCode(device),
-                        UploadItems::appStoreListingItems(self->itemChoices(), listingLocales, device));
+                        UploadItems::appStoreListingItems(choices, listingLocales, device));
             }
             const ASCUploader::CopyResult result = co_await ASCUploader::uploadListing(*ascCredentials, *bundleID,
                 ASCUploader::ListingPlan {*listingItems}, StoreCodes::appStorePlatformCodes(devices), deviceCopies,
                 appleProgress(QString(), Job::listing()), ascContext);
-            ensureSheet(self);
+            ensureAlive(self);
             board->finishRow(Store::apple, Job::listing(), localePairs(result.failures));
             summary.ascListingUpdated = result.updated;
             summary.ascListingFailures = summaryLocaleFailures(result.failures);
@@ -467,7 +471,7 @@ QCoro::Task<void> PublishSheet::performStoreUpload(StoreRunPlan plan)
         if (!privacyItems.isEmpty() && ascReady) {
             const ASCUploader::CopyResult result = co_await ASCUploader::sendPrivacyPolicy(
                 *ascCredentials, *bundleID, privacyItems, appleProgress(QString(), Job::privacy()), ascContext);
-            ensureSheet(self);
+            ensureAlive(self);
             board->finishRow(Store::apple, Job::privacy(), localePairs(result.failures));
             summary.ascPrivacyUpdated = result.updated;
             summary.ascListingFailures.append(summaryLocaleFailures(result.failures));
@@ -480,13 +484,13 @@ QCoro::Task<void> PublishSheet::performStoreUpload(StoreRunPlan plan)
                 try {
                     const ASCUploader::CopyResult result = co_await ASCUploader::uploadReleaseNotes(*ascCredentials,
                         *bundleID, entry.items, entry.code, appleProgress(QString(), Job::notes()), ascContext);
-                    ensureSheet(self);
+                    ensureAlive(self);
                     summary.releaseNotesUpdated += result.updated;
                     noteFailures.append(result.failures);
                 } catch (const Cancelled &) {
                     throw;
                 } catch (const std::exception &error) {
-                    ensureSheet(self);
+                    ensureAlive(self);
                     // Every device whose call failed shows its failure, so a retry sends it again.
                     const QString message
                         = title(entry.device) + QStringLiteral(": ") + UserFacing::report(error, UserFacing::Activity::publishing);
@@ -500,15 +504,15 @@ QCoro::Task<void> PublishSheet::performStoreUpload(StoreRunPlan plan)
 
         // Google Play release notes on the production track.
         if (!playNoteItems.isEmpty() && playUsable) {
-            QPointer<PublishSheet> sheet = self;
+            QPointer<StoreRun> run = self;
             const std::shared_ptr<UploadBoard> notesBoard = board;
             const PlayUploader::ReleaseNotesOutcome result = co_await PlayUploader::uploadReleaseNotes(*playCredentials,
-                *packageName, QStringLiteral("production"), playNoteItems, self->createReleaseForNotes(),
-                [sheet, notesBoard](const LocaleCode &locale, const QString &message) {
-                    return applyReport(sheet, notesBoard, message, Store::google, Job::notes(), locale.rawValue, std::nullopt);
+                *packageName, QStringLiteral("production"), playNoteItems, plan.createReleaseForNotes,
+                [run, notesBoard](const LocaleCode &locale, const QString &message) {
+                    return applyReport(run, notesBoard, message, Store::google, Job::notes(), locale.rawValue, std::nullopt);
                 },
                 playContext);
-            ensureSheet(self);
+            ensureAlive(self);
             if (result.trackError)
                 board->failRow(Store::google, {Job::notes()}, *result.trackError);
             else
@@ -525,26 +529,26 @@ QCoro::Task<void> PublishSheet::performStoreUpload(StoreRunPlan plan)
                 const ASCUploader::CreativeResult result = co_await ASCUploader::uploadCreativeAssets(
                     *ascCredentials, *bundleID, creativeItems, appleProgress(QStringLiteral("🖼️ "), Job::creatives()),
                     ascContext);
-                ensureSheet(self);
+                ensureAlive(self);
                 board->finishRow(Store::apple, Job::creatives(), localePairs(result.failures));
                 summary.ascCreativesPlaced = result.placedCount;
                 summary.ascFailures.append(summaryFailures(result.failures));
             } catch (const Cancelled &) {
                 throw;
             } catch (const std::exception &error) {
-                ensureSheet(self);
+                ensureAlive(self);
                 const QString message = UserFacing::report(error, UserFacing::Activity::publishing);
                 board->failRow(Store::apple, {Job::creatives()}, message);
-                summary.ascFailures.append({TargetPlatform::ios, project->defaultLocale(), message});
+                summary.ascFailures.append({TargetPlatform::ios, defaultLocale, message});
             }
         }
 
         // App Store app previews.
         if (!previewGroups.isEmpty() && ascReady) {
             const ASCUploader::PreviewResult result = co_await ASCUploader::uploadPreviews(*ascCredentials, *bundleID,
-                previewGroups, sendMode(self->existingMode()), appleProgress(QStringLiteral("🎬 "), std::nullopt),
+                previewGroups, sendMode(existingMode), appleProgress(QStringLiteral("🎬 "), std::nullopt),
                 ascContext);
-            ensureSheet(self);
+            ensureAlive(self);
             QList<ASCUploader::GroupFailure> failures = result.failures;
             for (const auto &problem : previewProblems)
                 failures.append({problem.platform, problem.locale, problem.message});
@@ -556,14 +560,14 @@ QCoro::Task<void> PublishSheet::performStoreUpload(StoreRunPlan plan)
 
         // Google Play: listing, feature graphics, icon and screenshots in one edit.
         if (playPlanNeeded && playCredentials && packageName) {
-            QPointer<PublishSheet> sheet = self;
+            QPointer<StoreRun> run = self;
             const std::shared_ptr<UploadBoard> playBoard = board;
             PlayUploader::Result result;
             try {
                 result = co_await PlayUploader::upload(*playCredentials, *packageName, playPlan,
-                    sendMode(self->existingMode()),
-                    [sheet, playBoard](const PlayUploader::Progress &report) {
-                        return applyReport(sheet, playBoard, QStringLiteral("🤖 ") + report.message, Store::google,
+                    sendMode(existingMode),
+                    [run, playBoard](const PlayUploader::Progress &report) {
+                        return applyReport(run, playBoard, QStringLiteral("🤖 ") + report.message, Store::google,
                             playJob(report), report.locale.rawValue, report.mark);
                     },
                     playContext);
@@ -574,7 +578,7 @@ QCoro::Task<void> PublishSheet::performStoreUpload(StoreRunPlan plan)
                     board->failRow(Store::google, playJobs, UserFacing::report(error, UserFacing::Activity::publishing));
                 throw;
             }
-            ensureSheet(self);
+            ensureAlive(self);
             for (const Job &job : playJobs)
                 board->finishRow(Store::google, job, {});
             summary.playUploaded = int(result.uploadedCount);
@@ -589,11 +593,11 @@ QCoro::Task<void> PublishSheet::performStoreUpload(StoreRunPlan plan)
                     sent.append({group.platform, group.locale, qint64(group.screenshots.size())});
                 for (const auto &group : playChanges)
                     sent.append({group.platform, group.locale, qint64(group.files.size())});
-                self->recordUploads(PublishStore::play, sent, failedPairs(result.failures));
+                Q_EMIT self->uploadsSent(PublishStore::play, sent, failedPairs(result.failures));
                 QList<ScreenChangeGroup> groups = playChanges;
                 groups.append(StoreCodes::unreviewedChangeGroups(StoreCodes::allPlayImageSlots(playPlan.items)));
                 StoreCodes::recordPublishedScreens(projectFolder, result.outcomes, PublishStore::play, groups);
-                if (self->existingMode() == PublishExporter::ExistingMode::append) {
+                if (existingMode == PublishExporter::ExistingMode::append) {
                     for (const auto &group : playPlan.items) {
                         for (const QString &slot : StoreCodes::playSlots(group.platform))
                             removeRecord(projectFolder, PublishStore::play, slot, group.locale);
@@ -611,17 +615,17 @@ QCoro::Task<void> PublishSheet::performStoreUpload(StoreRunPlan plan)
         };
         if (screenshotGroups && !screenshotGroups->isEmpty() && ascReady) {
             const ASCUploader::ScreenshotResult result = co_await ASCUploader::uploadScreenshots(*ascCredentials,
-                *bundleID, *screenshotGroups, contentMode(self->existingMode()),
+                *bundleID, *screenshotGroups, contentMode(existingMode),
                 appleProgress(QStringLiteral("🍎 "), std::nullopt), ascContext);
-            ensureSheet(self);
+            ensureAlive(self);
             afterScreenshots(result);
             QList<SentGroup> sent;
             for (const auto &group : *screenshotGroups)
                 sent.append({group.platform, group.locale, qint64(group.screenshots.size())});
-            self->recordUploads(PublishStore::asc, sent, failedPairs(result.failures));
+            Q_EMIT self->uploadsSent(PublishStore::asc, sent, failedPairs(result.failures));
             StoreCodes::recordPublishedScreens(projectFolder, result.outcomes, PublishStore::asc,
                 StoreCodes::unreviewedChangeGroups(StoreCodes::appStoreSlots(*screenshotGroups)));
-            if (self->existingMode() == PublishExporter::ExistingMode::append) {
+            if (existingMode == PublishExporter::ExistingMode::append) {
                 for (const auto &group : *screenshotGroups) {
                     if (const auto slot = StoreCodes::appStoreSlot(group.platform))
                         removeRecord(projectFolder, PublishStore::asc, *slot, group.locale);
@@ -631,49 +635,45 @@ QCoro::Task<void> PublishSheet::performStoreUpload(StoreRunPlan plan)
         if (!appleChanges.isEmpty() && ascReady) {
             const ASCUploader::ScreenshotResult result = co_await ASCUploader::applyScreenshotChanges(*ascCredentials,
                 *bundleID, appleChanges, appleProgress(QStringLiteral("🍎 "), std::nullopt), ascContext);
-            ensureSheet(self);
+            ensureAlive(self);
             afterScreenshots(result);
             QList<SentGroup> sent;
             for (const auto &group : appleChanges)
                 sent.append({group.platform, group.locale, qint64(group.files.size())});
-            self->recordUploads(PublishStore::asc, sent, failedPairs(result.failures));
+            Q_EMIT self->uploadsSent(PublishStore::asc, sent, failedPairs(result.failures));
             StoreCodes::recordPublishedScreens(projectFolder, result.outcomes, PublishStore::asc, appleChanges);
-        }
-
-        if (self->includeReleaseBuild()) {
-            auto release = self->performReleaseBuild(&summary);
-            co_await std::move(release);
-            ensureSheet(self);
         }
 
         // Finish.
         const bool problems = summary.hasProblems();
         const int files = summary.ascUploaded + summary.playUploaded;
-        endWith([&](PublishSheet &sheet) { sheet.m_summary = summary; });
+        Ending ending;
+        ending.summary = summary;
+        endWith(std::move(ending));
         publishrun::finished(destination, problems ? QStringLiteral("partial") : QStringLiteral("success"), files);
-        Haptics::perform();
     } catch (const Cancelled &) {
         cancelledEnding(declined);
     } catch (const StoreAccessGap &gap) {
-        endWith([&](PublishSheet &sheet) { sheet.m_accessGap = AccessGapItem {QUuid::createUuid(), gap}; });
+        Ending ending;
+        ending.kind = Ending::Kind::accessGap;
+        ending.gap = gap;
+        endWith(std::move(ending));
         publishrun::finished(destination, QStringLiteral("failed"));
         Telemetry::reportError(gap, QStringLiteral("PublishSheet.runStoreUpload"), std::nullopt, true);
-        Haptics::perform();
     } catch (const std::exception &error) {
         // A store's length rejection opens the over-limit panel instead of a bare error.
-        const auto violations = self ? self->tooLongViolations(errorDescription(error)) : std::nullopt;
-        const QString text = violations && !violations->isEmpty()
-            ? QString()
-            : UserFacing::report(error, UserFacing::Activity::publishing);
-        endWith([&](PublishSheet &sheet) {
-            if (violations && !violations->isEmpty())
-                sheet.m_listingViolations = *violations;
-            else
-                sheet.m_hardError = text;
-        });
+        Ending ending;
+        ending.kind = Ending::Kind::failed;
+        if (self) {
+            if (auto violations = LengthRejection::tooLongViolations(
+                    errorDescription(error), project->listing(), project->locales()))
+                ending.violations = std::move(*violations);
+        }
+        if (ending.violations.isEmpty())
+            ending.message = UserFacing::report(error, UserFacing::Activity::publishing);
+        endWith(std::move(ending));
         publishrun::finished(destination, QStringLiteral("failed"));
         Telemetry::reportError(error, QStringLiteral("PublishSheet.runStoreUpload"), std::nullopt, true);
     }
     QDir(plan.folder).removeRecursively();
-    profileStore.endBusy();
 }

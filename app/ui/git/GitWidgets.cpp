@@ -1,0 +1,102 @@
+#include "app/ui/git/GitWidgets.h"
+
+#include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/IconButton.h"
+#include "app/ui/kit/KitLabels.h"
+#include "app/ui/kit/SymbolIcon.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace GitWidgets {
+
+QWidget *hairline(QWidget *parent)
+{
+    auto *line = new QWidget(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, BrandPalette::hairline);
+    line->setPalette(palette);
+    return line;
+}
+
+QScrollArea *scrollArea(QWidget *content, QWidget *parent)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    // setWidget turns the content's own fill on; the background behind shows through.
+    content->setAutoFillBackground(false);
+    return scroll;
+}
+
+QWidget *centred(QWidget *content, int maxWidth)
+{
+    content->setMaximumWidth(maxWidth);
+    auto *holder = new QWidget();
+    auto *row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch();
+    row->addWidget(content, 100);
+    row->addStretch();
+    return holder;
+}
+
+QWidget *segments(const QString &name, const QStringList &labels, QButtonGroup **group, std::function<void(int)> chosen,
+    QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    row->setObjectName(name);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *buttons = new QButtonGroup(row);
+    buttons->setExclusive(true);
+    for (int i = 0; i < labels.size(); ++i) {
+        auto *button = new QPushButton(labels[i], row);
+        button->setCheckable(true);
+        button->setAccessibleName(labels[i]);
+        buttons->addButton(button, i);
+        layout->addWidget(button, 1);
+    }
+    QObject::connect(buttons, &QButtonGroup::idClicked, row, [chosen](int id) { chosen(id); });
+    if (group)
+        *group = buttons;
+    return row;
+}
+
+QWidget *sheetHeader(const QString &title, const QString &subtitle, const QString &icon, std::function<void()> close,
+    QWidget *parent)
+{
+    auto *header = new QWidget(parent);
+    header->setObjectName(QStringLiteral("sheetHeader"));
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(16, 16, 16, 16);
+    row->setSpacing(8);
+    if (!icon.isEmpty())
+        row->addWidget(new SymbolIcon(icon, BrandPalette::brandViolet, 26, header), 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    QLabel *titleLabel = KitLabels::make(title, TextStyle::title2, BrandPalette::textPrimary, QFont::Bold, header);
+    titleLabel->setObjectName(QStringLiteral("sheetTitle"));
+    texts->addWidget(titleLabel);
+    if (!subtitle.isEmpty())
+        texts->addWidget(KitLabels::wrapping(subtitle, TextStyle::caption, BrandPalette::textSecondary, std::nullopt, header));
+    row->addLayout(texts, 1);
+    auto *closeButton = new IconButton(QStringLiteral("xmark.circle.fill"), QObject::tr("Close"), 28, 20, header);
+    closeButton->setObjectName(QStringLiteral("close"));
+    closeButton->setColor(BrandPalette::textSecondary);
+    QObject::connect(closeButton, &IconButton::clicked, header, [close] { close(); });
+    row->addWidget(closeButton, 0, Qt::AlignTop);
+    return header;
+}
+
+} // namespace GitWidgets

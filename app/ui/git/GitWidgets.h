@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QAbstractButton;
+class QButtonGroup;
+class QScrollArea;
+#include <QStringList>
+class QWidget;
+
+// Small building blocks the GitHub and release-target screens share.
+namespace GitWidgets {
+
+// A 1-point hairline rule.
+QWidget *hairline(QWidget *parent = nullptr);
+// `content` in a transparent vertical scroll area.
+QScrollArea *scrollArea(QWidget *content, QWidget *parent = nullptr);
+// `content` at most `maxWidth` wide, centred in whatever width it gets.
+QWidget *centred(QWidget *content, int maxWidth);
+// A row of mutually exclusive segments; `chosen` hears the user's pick by index.
+QWidget *segments(const QString &name, const QStringList &labels, QButtonGroup **group, std::function<void(int)> chosen,
+    QWidget *parent = nullptr);
+// A sheet header: an icon tile, the title over an optional subtitle, and a close button.
+QWidget *sheetHeader(const QString &title, const QString &subtitle, const QString &icon, std::function<void()> close,
+    QWidget *parent = nullptr);
+
+} // namespace GitWidgets

@@ -1,0 +1,136 @@
+#include "app/ui/git/ManageAccountsView.h"
+
+#include "app/core/UserFacing.h"
+#include "app/model/CredentialSet.h"
+#include "app/model/ModelContext.h"
+#include "app/model/ReleaseTarget.h"
+#include "app/secrets/CredentialSync.h"
+
+#include <algorithm>
+
+ManageAccountsView::ManageAccountsView(ModelContext &context, Services services, QObject *parent)
+    : QObject(parent)
+    , m_context(context)
+    , m_services(std::move(services))
+{
+    if (!m_services.deleteSecret)
+        m_services.deleteSecret = [](const QUuid &id) { CredentialSync::deleteSecret(id); };
+    // Both lists follow the store: accounts saved elsewhere and targets changed anywhere show at once.
+    connect(&m_context, &ModelContext::objectInserted, this, [this](PersistentObject *object) {
+        watch(object);
+        Q_EMIT changed();
+    });
+    connect(&m_context, &ModelContext::objectRemoved, this, [this](PersistentObject *) { Q_EMIT changed(); });
+    for (const auto &credential : m_context.fetch<CredentialSet>())
+        watch(credential.get());
+    for (const auto &target : m_context.fetch<ReleaseTarget>())
+        watch(target.get());
+}
+
+void ManageAccountsView::watch(PersistentObject *object)
+{
+    if (object->entityKind() == EntityKind::credentialSet || object->entityKind() == EntityKind::releaseTarget)
+        connect(object, &PersistentObject::changed, this, &ManageAccountsView::changed, Qt::UniqueConnection);
+}
+
+QList<std::shared_ptr<CredentialSet>> ManageAccountsView::githubAccounts() const
+{
+    QList<std::shared_ptr<CredentialSet>> accounts;
+    for (const auto &credential : m_context.fetch<CredentialSet>())
+        if (credential->type() == CredentialType::github)
+            accounts << credential;
+    std::stable_sort(accounts.begin(), accounts.end(),
+        [](const auto &a, const auto &b) { return a->createdAt() > b->createdAt(); });
+    return accounts;
+}
+
+int ManageAccountsView::targetCount(const CredentialSet &account) const
+{
+    const auto targets = m_context.fetch<ReleaseTarget>();
+    return int(std::count_if(targets.begin(), targets.end(),
+        [&](const auto &target) { return target->githubAccountID() == account.id(); }));
+}
+
+QString ManageAccountsView::title(const CredentialSet &account)
+{
+    if (account.githubLogin())
+        return QStringLiteral("@") + *account.githubLogin();
+    return account.name();
+}
+
+QString ManageAccountsView::targetsLine(const CredentialSet &account) const
+{
+    const int count = targetCount(account);
+    if (count == 0)
+        return tr("No targets");
+    return count == 1 ? tr("%1 target").arg(count) : tr("%1 targets").arg(count);
+}
+
+void ManageAccountsView::requestDisconnect(const std::shared_ptr<CredentialSet> &account)
+{
+    m_pending = account;
+    Q_EMIT changed();
+}
+
+void ManageAccountsView::cancelDisconnect()
+{
+    m_pending.reset();
+    Q_EMIT changed();
+}
+
+QString ManageAccountsView::disconnectTitle() const
+{
+    const QString label = m_pending && m_pending->githubLogin() ? QStringLiteral("@") + *m_pending->githubLogin()
+                                                                : tr("account");
+    return tr("Disconnect %1?").arg(label);
+}
+
+QString ManageAccountsView::disconnectMessage(const CredentialSet *account) const
+{
+    const QString erased = tr("The Keychain token is erased and the account is removed.");
+    const int count = account ? targetCount(*account) : 0;
+    if (count == 0)
+        return erased;
+    return (count == 1 ? tr("%1 release target use this account and will stop running until reassigned. ").arg(count)
+                       : tr("%1 release targets use this account and will stop running until reassigned. ").arg(count))
+        + erased;
+}
+
+void ManageAccountsView::disconnect()
+{
+    std::shared_ptr<CredentialSet> account = std::exchange(m_pending, nullptr);
+    if (!account || account->isDeleted()) {
+        Q_EMIT changed();
+        return;
+    }
+    try {
+        m_services.deleteSecret(account->id());
+    } catch (const std::exception &error) {
+        // The alert promised the token is erased: an account whose token could not go stays,
+        // so the user can try again rather than leave a token nobody sees.
+        m_failure = UserFacing::report(error, UserFacing::Activity::credentials);
+        Q_EMIT changed();
+        return;
+    }
+    m_context.remove(account.get());
+    try {
+        m_context.save();
+    } catch (const std::exception &) {
+        // The removal stays in the context and goes out with the next save.
+    }
+    Q_EMIT changed();
+}
+
+void ManageAccountsView::dismissFailure()
+{
+    m_failure.reset();
+    Q_EMIT changed();
+}
+
+void ManageAccountsView::setShowingConnect(bool showing)
+{
+    if (showing == m_showingConnect)
+        return;
+    m_showingConnect = showing;
+    Q_EMIT changed();
+}

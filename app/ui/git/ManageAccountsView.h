@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CredentialSet;
+class ModelContext;
+class PersistentObject;
+
+// The profile's GitHub accounts, newest first, each with the number of release targets (of any
+// project) that use it; disconnecting asks first, erases the token and removes the account.
+// Targets that used it keep its id and stop running until reassigned. Main thread.
+class ManageAccountsView : public QObject
+{
+    Q_OBJECT
+public:
+    struct Services
+    {
+        std::function<void(const QUuid &)> deleteSecret; // CredentialSync::deleteSecret
+    };
+
+    explicit ManageAccountsView(ModelContext &context, Services services = {}, QObject *parent = nullptr);
+
+    QList<std::shared_ptr<CredentialSet>> githubAccounts() const;
+    int targetCount(const CredentialSet &account) const;
+    // "@login", else the account's name.
+    static QString title(const CredentialSet &account);
+    // "No targets", "1 target", "3 targets".
+    QString targetsLine(const CredentialSet &account) const;
+
+    const std::shared_ptr<CredentialSet> &pendingDisconnect() const { return m_pending; }
+    void requestDisconnect(const std::shared_ptr<CredentialSet> &account);
+    void cancelDisconnect();
+    // Erases the token and removes the account. When the keyring refuses, the account stays
+    // (its token would outlive it otherwise) and `failure()` says why.
+    void disconnect();
+    QString disconnectTitle() const;
+    QString disconnectMessage(const CredentialSet *account) const;
+    const std::optional<QString> &failure() const { return m_failure; }
+    void dismissFailure();
+
+    bool showingConnect() const { return m_showingConnect; }
+    void setShowingConnect(bool showing);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void watch(PersistentObject *object);
+
+    ModelContext &m_context;
+    Services m_services;
+    std::shared_ptr<CredentialSet> m_pending;
+    std::optional<QString> m_failure;
+    bool m_showingConnect = false;
+};

@@ -1,0 +1,150 @@
+// A snapshot of a folder with 20,000 changed files, against `git status --porcelain
+// --untracked-files=all` alone on the same tree (goal: within 1.5×); the project-file search on
+// 100,000 files with node_modules and Pods, against a plain QDirIterator walk (goal: no slower).
+#include "app/release/LocalRelease.h"
+#include "app/release/ProjectVersion.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QCoroTask>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void touch(const QString &path, const QByteArray &contents = "x\n")
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(contents);
+}
+
+void git(const QString &folder, const QStringList &arguments)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(QStringLiteral("git"), arguments);
+    process.waitForFinished(-1);
+}
+
+// One commit, then 20,000 files: half of them changed tracked files, half new ones.
+const QTemporaryDir &changedRepository()
+{
+    static QTemporaryDir dir;
+    static const bool made = [] {
+        const QString root = dir.path();
+        git(root, {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
+        git(root, {QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("origin"), QStringLiteral("git@github.com:owner/repo.git")});
+        for (int i = 0; i < 10'000; ++i) {
+            const QString folder = QStringLiteral("%1/Sources/Part%2").arg(root).arg(i / 100);
+            QDir().mkpath(folder);
+            touch(QStringLiteral("%1/File%2.swift").arg(folder).arg(i));
+        }
+        git(root, {QStringLiteral("add"), QStringLiteral("-A")});
+        git(root, {QStringLiteral("-c"), QStringLiteral("user.name=b"), QStringLiteral("-c"), QStringLiteral("user.email=b@b"), QStringLiteral("commit"),
+            QStringLiteral("-qm"), QStringLiteral("base")});
+        for (int i = 0; i < 10'000; ++i) {
+            touch(QStringLiteral("%1/Sources/Part%2/File%3.swift").arg(root).arg(i / 100).arg(i), "changed\n");
+            const QString folder = QStringLiteral("%1/New/Part%2").arg(root).arg(i / 100);
+            QDir().mkpath(folder);
+            touch(QStringLiteral("%1/Added%2.swift").arg(folder).arg(i));
+        }
+        return true;
+    }();
+    (void)made;
+    return dir;
+}
+
+void BM_Snapshot(benchmark::State &state)
+{
+    const QString root = changedRepository().path();
+    for (auto _ : state) {
+        const LocalRelease::Snapshot snap = QCoro::waitFor(LocalRelease::snapshot(root, QStringLiteral("owner/repo")));
+        benchmark::DoNotOptimize(snap.changes.size());
+        if (snap.changes.size() != 20'000)
+            state.SkipWithError("unexpected number of changes");
+    }
+}
+BENCHMARK(BM_Snapshot)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_StatusAlone(benchmark::State &state)
+{
+    const QString root = changedRepository().path();
+    for (auto _ : state) {
+        QProcess process;
+        process.setWorkingDirectory(root);
+        process.start(QStringLiteral("git"), {QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("--untracked-files=all")});
+        process.waitForFinished(-1);
+        benchmark::DoNotOptimize(process.readAll().size());
+    }
+}
+BENCHMARK(BM_StatusAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 100,000 files: an app with its project, and dependency folders that dwarf it.
+const QTemporaryDir &largeFolder()
+{
+    static QTemporaryDir dir;
+    static const bool made = [] {
+        const QString root = dir.path();
+        int written = 0;
+        const auto fill = [&written](const QString &base, int count) {
+            for (int i = 0; i < count; ++i) {
+                const QString folder = QStringLiteral("%1/pkg%2/lib").arg(base).arg(i / 50);
+                if (i % 50 == 0)
+                    QDir().mkpath(folder);
+                touch(QStringLiteral("%1/f%2.js").arg(folder).arg(i));
+                ++written;
+            }
+        };
+        fill(root + QStringLiteral("/node_modules"), 60'000);
+        fill(root + QStringLiteral("/ios/Pods"), 30'000);
+        fill(root + QStringLiteral("/ios/App/Sources"), 9'999);
+        QDir().mkpath(root + QStringLiteral("/ios/App.xcodeproj"));
+        touch(root + QStringLiteral("/ios/App.xcodeproj/project.pbxproj"));
+        return written;
+    }();
+    (void)made;
+    return dir;
+}
+
+void BM_FindProjectFile(benchmark::State &state)
+{
+    const QString root = largeFolder().path();
+    for (auto _ : state) {
+        const std::optional<QString> found = ProjectVersion::findProjectFile(root, false);
+        if (!found)
+            state.SkipWithError("no project found");
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_FindProjectFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PlainWalk(benchmark::State &state)
+{
+    const QString root = largeFolder().path();
+    for (auto _ : state) {
+        qsizetype files = 0;
+        QDirIterator it(root, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            ++files;
+        }
+        benchmark::DoNotOptimize(files);
+    }
+}
+BENCHMARK(BM_PlainWalk)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,214 @@
+// The GitHub and release-target screens of the gallery: the connect sheet in each state, the
+// accounts list, the Git pane's set-up sheet and busy notice, and the "New Release Target" form.
+// They run against a loopback GitHub and a store of their own, so the sample profile is untouched.
+
+#include "tests/gallery/Gallery.h"
+
+#include "app/core/SecretStore.h"
+#include "app/model/CredentialSet.h"
+#include "app/model/ModelContainer.h"
+#include "app/model/ModelContext.h"
+#include "app/model/Project.h"
+#include "app/model/ReleaseTarget.h"
+#include "app/secrets/CredentialSync.h"
+#include "app/ui/git/GitHubBusyNotice.h"
+#include "app/ui/git/GitHubConnectSheet.h"
+#include "app/ui/git/GitHubConnectSheetWidget.h"
+#include "app/ui/git/GitPane.h"
+#include "app/ui/git/GitPaneWidget.h"
+#include "app/ui/git/ManageAccountsView.h"
+#include "app/ui/git/ManageAccountsViewWidget.h"
+#include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/KitLabels.h"
+#include "app/ui/targets/AddReleaseTargetView.h"
+#include "app/ui/targets/AddReleaseTargetViewWidget.h"
+#include "tests/support/FakeGitHub.h"
+#include "tests/support/ManualClock.h"
+#include "tests/support/RunTask.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <list>
+
+namespace {
+
+const QSize sheetSize {620, 700};
+
+// One loopback GitHub and one scratch store for every screen of this file.
+struct World
+{
+    testsupport::FakeGitHub github;
+    QTemporaryDir folder;
+    std::unique_ptr<ModelContainer> container;
+    std::shared_ptr<testsupport::ManualClock> clock = std::make_shared<testsupport::ManualClock>();
+
+    World()
+    {
+        github.install();
+        github.setUser(QStringLiteral("octocat"), 583231, 3, 3);
+        github.addRepo(QStringLiteral("octocat"), QStringLiteral("sample-app"));
+        github.addRepo(QStringLiteral("octocat"), QStringLiteral("website"));
+        github.setTree(QStringLiteral("octocat"), QStringLiteral("sample-app"), QStringLiteral("main"),
+            QJsonArray {QJsonObject {{"path", "ios/SampleApp.xcodeproj"}, {"type", "tree"}},
+                QJsonObject {{"path", "watch/SampleWatch.xcodeproj"}, {"type", "tree"}}});
+        github.setDeviceCodeAnswer(200,
+            QJsonObject {{"device_code", "dev"}, {"user_code", "WDJB-MJHT"},
+                {"verification_uri", github.baseUrl().toString() + "/login/device"}});
+        github.queueTokenAnswer(QJsonObject {{"error", "authorization_pending"}});
+        container = ModelContainer::open(folder.filePath(QStringLiteral("Gallery.store")));
+    }
+
+    ModelContext &context() { return *container->mainContext(); }
+
+    // Fresh accounts and targets for each screen.
+    void reset()
+    {
+        for (const auto &c : context().fetch<CredentialSet>())
+            if (!c->isDeleted())
+                context().remove(c.get());
+        for (const auto &t : context().fetch<ReleaseTarget>())
+            if (!t->isDeleted())
+                context().remove(t.get());
+    }
+
+    std::shared_ptr<CredentialSet> account(const QString &name, std::optional<QString> login, bool verified, int minutesAgo)
+    {
+        auto made = CredentialSet::make(name, CredentialType::github, QDateTime::currentDateTimeUtc().addSecs(-60 * minutesAgo));
+        made->setGithubLogin(login);
+        made->setGithubAuthModeRaw(QStringLiteral("pat"));
+        if (verified)
+            made->setLastVerifiedAt(QDateTime::currentDateTimeUtc());
+        context().insert(made);
+        CredentialSync::writeSecret(testsupport::FakeGitHub::token().toUtf8(), made->id());
+        return made;
+    }
+};
+
+World &world()
+{
+    // Never destroyed: its server and store outlive every screen and the application object.
+    static World *instance = new World();
+    return *instance;
+}
+
+GitHubConnectSheetWidget *connectSheet(bool configured, const std::function<void(GitHubConnectSheet &)> &drive)
+{
+    World &w = world();
+    w.reset();
+    GitHubConnectSheet::Services services;
+    services.clientID = [configured] { return configured ? QStringLiteral("Iv1.gallery") : QString(); };
+    services.clock = w.clock;
+    services.copyText = [](const QString &) {};
+    services.openURL = [](const QUrl &) { return true; };
+    auto *model = new GitHubConnectSheet(w.context(), {}, [] {}, services);
+    if (drive)
+        drive(*model);
+    return new GitHubConnectSheetWidget(model);
+}
+
+void screen(const char *name, QSize size, std::function<QWidget *()> build)
+{
+    gallery::add({QString::fromLatin1(name), size, [build](gallery::Context &) { return build(); }});
+}
+
+[[maybe_unused]] const bool registered = [] {
+    screen("git.connect.token", sheetSize, [] { return connectSheet(false, {}); });
+    screen("git.connect.tokenVerified", sheetSize, [] {
+        return connectSheet(false, [](GitHubConnectSheet &s) {
+            s.setPatText(testsupport::FakeGitHub::token());
+            testsupport::runTask(s.verifyToken());
+        });
+    });
+    screen("git.connect.tokenFailed", sheetSize, [] {
+        return connectSheet(false, [](GitHubConnectSheet &s) {
+            s.setPatText(QStringLiteral("ghp_not_a_real_token"));
+            testsupport::runTask(s.verifyToken());
+        });
+    });
+    screen("git.connect.signIn", sheetSize, [] { return connectSheet(true, {}); });
+    screen("git.connect.code", sheetSize, [] {
+        return connectSheet(true, [](GitHubConnectSheet &s) { testsupport::runTask(s.startDeviceFlow()); });
+    });
+
+    screen("git.accounts.empty", {760, 420}, [] {
+        world().reset();
+        return new ManageAccountsViewWidget(new ManageAccountsView(world().context()), {});
+    });
+    screen("git.accounts.list", {760, 520}, [] {
+        World &w = world();
+        w.reset();
+        auto work = w.account(QStringLiteral("Work"), QStringLiteral("octocat"), true, 1);
+        w.account(QStringLiteral("Side projects"), std::nullopt, false, 5);
+        ReleaseTarget::Setup setup;
+        setup.displayName = QStringLiteral("Sample App iOS");
+        setup.githubAccountID = work->id();
+        w.context().insert(ReleaseTarget::make(setup));
+        return new ManageAccountsViewWidget(new ManageAccountsView(w.context()), {});
+    });
+
+    auto pane = [](bool withAccount) {
+        World &w = world();
+        w.reset();
+        if (withAccount)
+            w.account(QStringLiteral("Work"), QStringLiteral("octocat"), true, 1);
+        auto project = Project::make(QStringLiteral("Sample App"), {TargetPlatform::ios},
+            {LocaleCode(QStringLiteral("en-US"))}, LocaleCode(QStringLiteral("en-US")), {});
+        GitPane::Services services;
+        services.hasComputerLogin = []() -> QCoro::Task<bool> { co_return false; };
+        auto *model = new GitPane(w.context(), project, nullptr, GitPane::SetupRequest {QUuid::createUuid(), ReleasePlatform::ios},
+            services);
+        GitPaneWidget::Hosted hosted;
+        hosted.localReleaseSection = [](GitPane::LocalReleaseArgs) {
+            return KitLabels::make(QStringLiteral("Local release section"), TextStyle::headline, BrandPalette::textSecondary);
+        };
+        hosted.gitSetupCard = [](GitPane::SetupCardArgs args) {
+            return KitLabels::wrapping(QStringLiteral("Repository setup card for %1 account(s)").arg(args.accounts.size()),
+                TextStyle::headline, BrandPalette::textSecondary);
+        };
+        return gallery::onBackground(new GitPaneWidget(model, hosted));
+    };
+    screen("git.pane.connectCard", {900, 800}, [pane] { return pane(false); });
+    screen("git.pane.setupCard", {900, 800}, [pane] { return pane(true); });
+    screen("git.busyNotice", {560, 260}, [] {
+        auto *holder = new QWidget();
+        auto *column = new QVBoxLayout(holder);
+        column->addWidget(new GitHubBusyNotice(GitHubStatus::Notice {QStringLiteral("Disruption with GitHub Actions"),
+            QStringLiteral("We are investigating delays in starting Actions jobs.")}));
+        column->addWidget(new GitHubBusyNotice(GitHubStatus::Notice {QStringLiteral("Degraded performance"), std::nullopt}));
+        column->addStretch();
+        return gallery::onBackground(holder);
+    });
+
+    auto form = [](bool withAccount, bool pickRepo) {
+        World &w = world();
+        w.reset();
+        if (withAccount)
+            w.account(QStringLiteral("Work"), QStringLiteral("octocat"), true, 1);
+        AddReleaseTargetView::Services services;
+        services.selectedAccountKey = [] { return QStringLiteral("gallery.github.selectedAccountID"); };
+        auto *model = new AddReleaseTargetView(w.context(), nullptr, {}, services);
+        model->appear();
+        QElapsedTimer timer;
+        timer.start();
+        while (!model->isIdle() && timer.elapsed() < 5000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (pickRepo && !model->repos().isEmpty()) {
+            for (const GitHubRepo &repo : model->repos())
+                if (repo.name == QStringLiteral("sample-app"))
+                    model->setSelectedRepo(repo);
+            while (!model->isIdle() && timer.elapsed() < 10000)
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return new AddReleaseTargetViewWidget(model, {});
+    };
+    screen("targets.add.noAccount", {720, 560}, [form] { return form(false, false); });
+    screen("targets.add.repository", {720, 900}, [form] { return form(true, true); });
+    return true;
+}();
+
+} // namespace

@@ -1,0 +1,104 @@
+#include "tests/ui/git/GitTestSupport.h"
+
+#include "app/core/SecretStore.h"
+#include "app/ui/git/ManageAccountsView.h"
+
+using gittest::GitScreenTest;
+
+namespace {
+
+class ManageAccountsTest : public GitScreenTest
+{
+protected:
+    void make() { view = std::make_unique<ManageAccountsView>(context()); }
+    std::unique_ptr<ManageAccountsView> view;
+};
+
+} // namespace
+
+TEST_F(ManageAccountsTest, ListsGitHubAccountsNewestFirstWithTheirTargets)
+{
+    auto store = CredentialSet::make(QStringLiteral("ASC"), CredentialType::appStoreConnect);
+    context().insert(store);
+    make();
+    int changes = 0;
+    QObject::connect(view.get(), &ManageAccountsView::changed, [&] { ++changes; });
+    EXPECT_TRUE(view->githubAccounts().isEmpty());
+
+    auto older = account(QStringLiteral("Work GitHub"), std::nullopt, 10);
+    auto newer = account(QStringLiteral("@octocat"), QStringLiteral("octocat"));
+    EXPECT_GT(changes, 0);
+    ASSERT_EQ(view->githubAccounts(), (QList {newer, older}));
+    target(QStringLiteral("iOS"), newer->id(), QUuid::createUuid());
+    target(QStringLiteral("Other project"), newer->id(), QUuid::createUuid());
+    target(QStringLiteral("Android"), older->id());
+
+    struct Row
+    {
+        const char *name;
+        std::shared_ptr<CredentialSet> account;
+        QString title;
+        QString line;
+        QString alertTitle;
+        QString message;
+    };
+    const QString erased = QStringLiteral("The Keychain token is erased and the account is removed.");
+    auto lonely = account(QStringLiteral("Spare"), QStringLiteral("spare"), 20);
+    for (const Row &row : {
+             Row {"two targets", newer, "@octocat", "2 targets", "Disconnect @octocat?",
+                 "2 release targets use this account and will stop running until reassigned. " + erased},
+             Row {"no login", older, "Work GitHub", "1 target", "Disconnect account?",
+                 "1 release target use this account and will stop running until reassigned. " + erased},
+             Row {"unused", lonely, "@spare", "No targets", "Disconnect @spare?", erased},
+         }) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(ManageAccountsView::title(*row.account), row.title);
+        EXPECT_EQ(view->targetsLine(*row.account), row.line);
+        view->requestDisconnect(row.account);
+        EXPECT_EQ(view->disconnectTitle(), row.alertTitle);
+        EXPECT_EQ(view->disconnectMessage(row.account.get()), row.message);
+        view->cancelDisconnect();
+        EXPECT_FALSE(view->pendingDisconnect());
+    }
+    EXPECT_EQ(view->disconnectMessage(nullptr), erased);
+}
+
+TEST_F(ManageAccountsTest, DisconnectErasesTheTokenAndKeepsTheTargetsLink)
+{
+    auto gone = account(QStringLiteral("Work"), QStringLiteral("work"));
+    auto kept = account(QStringLiteral("Home"), QStringLiteral("home"));
+    CredentialSync::writeSecret("ghp_work", gone->id());
+    CredentialSync::writeSecret("ghp_home", kept->id());
+    auto used = target(QStringLiteral("iOS"), gone->id());
+    context().save();
+    make();
+    view->requestDisconnect(gone);
+    view->disconnect();
+    EXPECT_FALSE(view->pendingDisconnect());
+    EXPECT_EQ(view->githubAccounts(), QList {kept});
+    EXPECT_FALSE(secretOf(gone->id()));
+    EXPECT_EQ(secretOf(kept->id()), std::optional(QByteArray("ghp_home")));
+    EXPECT_EQ(used->githubAccountID(), gone->id());
+    EXPECT_FALSE(context().hasChanges());
+}
+
+TEST_F(ManageAccountsTest, AKeyringThatRefusesKeepsTheAccountAndSaysSo)
+{
+    auto work = account(QStringLiteral("Work"), QStringLiteral("work"));
+    CredentialSync::writeSecret("ghp_work", work->id());
+    make();
+    secrets->setFailure(InMemorySecretStore::Operation::remove, SecretStore::Status::unavailable);
+    view->requestDisconnect(work);
+    view->disconnect();
+    EXPECT_EQ(view->githubAccounts(), QList {work});
+    EXPECT_FALSE(work->isDeleted());
+    ASSERT_TRUE(view->failure());
+    EXPECT_FALSE(view->failure()->isEmpty());
+    view->dismissFailure();
+    EXPECT_FALSE(view->failure());
+
+    secrets->setFailure(InMemorySecretStore::Operation::remove, SecretStore::Status::success);
+    view->requestDisconnect(work);
+    view->disconnect();
+    EXPECT_TRUE(view->githubAccounts().isEmpty());
+}

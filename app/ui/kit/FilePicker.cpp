@@ -12,6 +12,7 @@
 namespace {
 
 using PickerSeam = Seam<FilePicker::Handler>;
+using SaveSeam = Seam<FilePicker::SaveHandler>;
 
 // The desktop's panels choose files or folders, never both; this panel also accepts the
 // folders selected when Open is pressed (a double click still opens a folder).
@@ -76,6 +77,23 @@ void showPanel(QWidget *parent, const FilePicker::Request &request, FilePicker::
     dialog->open();
 }
 
+void showSavePanel(QWidget *parent, const FilePicker::SaveRequest &request, FilePicker::Chosen chosen)
+{
+    // Never the program's working folder: without a folder of its own the panel starts at home.
+    const QString folder = request.directory.isEmpty() ? QDir::homePath() : request.directory;
+    const QString start = folder + u'/' + request.fileName;
+    auto *dialog = new QFileDialog(parent, request.title, start);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, chosen = std::move(chosen)] {
+        const QStringList files = dialog->selectedFiles();
+        if (!files.isEmpty() && chosen)
+            chosen(files.first());
+    });
+    dialog->open();
+}
+
 } // namespace
 
 namespace FilePicker {
@@ -99,6 +117,19 @@ QString startFolder(const Request &request)
     }
     return QDir::homePath();
 }
+
+void chooseSaveLocation(QWidget *parent, const SaveRequest &request, Chosen chosen)
+{
+    if (SaveSeam::current())
+        return SaveSeam::current()(parent, request, std::move(chosen));
+    showSavePanel(parent, request, std::move(chosen));
+}
+
+SaveHandler setSaveHandler(SaveHandler replacement)
+{
+    return SaveSeam::replace(std::move(replacement));
+}
+
 
 void pick(QWidget *parent, const Request &request, Picked picked)
 {

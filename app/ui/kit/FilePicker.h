@@ -37,4 +37,20 @@ QString startFolder(const Request &request);
 // Replaces the panel and returns the previous handler; an empty handler restores the panel.
 Handler setHandler(Handler handler);
 
+// A save panel: where to write a new file. The chosen path arrives through the callback; a
+// cancel never calls it.
+struct SaveRequest
+{
+    QString title;
+    // The file name the panel suggests.
+    QString fileName;
+    QString directory;
+};
+using Chosen = std::function<void(const QString &path)>;
+using SaveHandler = std::function<void(QWidget *parent, const SaveRequest &request, Chosen chosen)>;
+
+void chooseSaveLocation(QWidget *parent, const SaveRequest &request, Chosen chosen);
+// Replaces the save panel and returns the previous handler; an empty handler restores it.
+SaveHandler setSaveHandler(SaveHandler handler);
+
 } // namespace FilePicker

@@ -1,7 +1,5 @@
-#include "app/core/AppUpdate.h"
 #include "app/core/ProfileStore.h"
 #include "app/release/LocalGit.h"
-#include "app/ui/kit/BrandPalette.h"
 #include "app/ui/VandrelBrevanoApp.h"
 
 #include <QApplication>
@@ -48,11 +46,7 @@ void quitOnTerminationSignals(QApplication &app)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Brevano"));
-    QApplication::setOrganizationName(QStringLiteral("Vandrel Studio"));
-    QApplication::setOrganizationDomain(QStringLiteral("vandrelstudio.com"));
-    QApplication::setApplicationVersion(appVersionString());
-    BrandPalette::apply(app);
+    VandrelBrevanoApp::prepare(app);
     quitOnTerminationSignals(app);
     LocalGit::installAsGitHubLogin();
 

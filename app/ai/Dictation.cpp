@@ -337,6 +337,14 @@ void DictationSession::tearDown()
     m_tearingDown = false;
 }
 
+void DictationSession::stopQuietly()
+{
+    if (m_phase == Phase::idle)
+        return;
+    tearDown();
+    setPhase(Phase::idle);
+}
+
 void DictationSession::stop()
 {
     if (m_phase == Phase::idle)

@@ -143,6 +143,9 @@ public:
     void stop();
     // Ends everything that runs, without changing the phase or the message and without feedback.
     void tearDown();
+    // Ends dictation without feedback and returns to idle, keeping what was recognised (its field
+    // went off screen).
+    void stopQuietly();
 
     static double bufferLevel(const float *samples, qsizetype frames);
     static QString join(const QString &base, const QString &addition);

@@ -7,6 +7,7 @@
 #include "app/core/HttpResponse.h"
 #include "app/core/RemoteConfig.h"
 #include "app/core/Telemetry.h"
+#include "app/model/JsonInteger.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -56,13 +57,7 @@ std::optional<QUrl> endpoint(const QString &model)
 
 int tokenCount(const QJsonObject &usage, const QString &key)
 {
-    const QJsonValue value = usage.value(key);
-    if (!value.isDouble())
-        return 0;
-    const double number = value.toDouble();
-    if (number != double(qint64(number)))
-        return 0;
-    return int(number);
+    return JsonInteger::readInt(usage.value(key)).value_or(0);
 }
 
 void reportUsage(const QVariantMap &properties)

@@ -6,10 +6,14 @@
 #include "app/compose/ProjectSymbols.h"
 #include "app/compose/StackLayout.h"
 
+#include <QCache>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <climits>
 #include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -94,32 +98,88 @@ QStringList SymbolCatalog::names()
     return list;
 }
 
+namespace {
+
+// Parsing an SVG costs far more than drawing a small image, and the same few icons are drawn on
+// every repaint: their view boxes and tinted pictures are kept (any thread may draw).
+struct TintedKey
+{
+    QString name;
+    int width;
+    int height;
+    QRgb color;
+    bool operator==(const TintedKey &) const = default;
+};
+
+size_t qHash(const TintedKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.name, key.width, key.height, key.color);
+}
+
+std::mutex symbolCacheMutex;
+QHash<QString, QSizeF> viewBoxes;
+QCache<TintedKey, QImage> tintedImages(4 * 1024 * 1024); // cost: bytes
+
+QImage tinted(const QByteArray &text, const TintedKey &key)
+{
+    QImage icon(key.width, key.height, QImage::Format_ARGB32_Premultiplied);
+    if (icon.isNull())
+        return icon;
+    icon.fill(Qt::transparent);
+    QSvgRenderer renderer(text);
+    QPainter q(&icon);
+    q.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&q, QRectF(0, 0, key.width, key.height));
+    q.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    q.fillRect(icon.rect(), QColor::fromRgba(key.color));
+    return icon;
+}
+
+} // namespace
+
 bool SymbolCatalog::paint(QPainter &painter, QStringView name, const QRectF &rect, const QColor &color)
 {
-    const QByteArray text = svg(name);
-    if (text.isEmpty())
-        return false;
-    QSvgRenderer renderer(text);
-    if (!renderer.isValid())
-        return false;
-    const QSizeF natural = renderer.viewBoxF().size();
+    const QString key = name.toString();
+    QSizeF natural;
+    QByteArray text;
+    {
+        std::lock_guard lock(symbolCacheMutex);
+        natural = viewBoxes.value(key);
+    }
+    if (natural.isEmpty()) {
+        text = svg(name);
+        if (text.isEmpty())
+            return false;
+        QSvgRenderer renderer(text);
+        if (!renderer.isValid())
+            return false;
+        natural = renderer.viewBoxF().size();
+        if (natural.isEmpty())
+            return false;
+        std::lock_guard lock(symbolCacheMutex);
+        viewBoxes.insert(key, natural);
+    }
     const QRectF box = StackLayout::aspectFit(natural.width() / natural.height(), rect);
     if (box.isEmpty())
         return true;
     // Render the coverage at device resolution, then fill it with the colour.
     const QRectF device = painter.deviceTransform().mapRect(box);
-    const int w = std::max(1, int(std::ceil(device.width())));
-    const int h = std::max(1, int(std::ceil(device.height())));
-    QImage icon(w, h, QImage::Format_ARGB32_Premultiplied);
-    if (icon.isNull())
-        return true;
-    icon.fill(Qt::transparent);
+    const TintedKey tintedKey {key, std::max(1, int(std::ceil(device.width()))),
+        std::max(1, int(std::ceil(device.height()))), color.rgba()};
+    QImage icon;
     {
-        QPainter q(&icon);
-        q.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&q, QRectF(0, 0, w, h));
-        q.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        q.fillRect(icon.rect(), color);
+        std::lock_guard lock(symbolCacheMutex);
+        if (const QImage *cached = tintedImages.object(tintedKey))
+            icon = *cached;
+    }
+    if (icon.isNull()) {
+        if (text.isEmpty())
+            text = svg(name);
+        icon = tinted(text, tintedKey);
+        if (icon.isNull())
+            return true;
+        std::lock_guard lock(symbolCacheMutex);
+        tintedImages.insert(tintedKey, new QImage(icon), int(std::min<qsizetype>(icon.sizeInBytes(), INT_MAX)));
     }
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -1,6 +1,8 @@
 #include "app/core/BoundedFile.h"
 
 #include <QFile>
+#include <algorithm>
+#include <utility>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -44,48 +46,115 @@ ReadError::ReadError(Kind kind, QString detail)
     , m_kind(kind)
 { }
 
-QByteArray read(const QString &path, qint64 maxBytes)
+namespace {
+
+ReadError failure(const QString &path, ReadError::Kind kind, const char *what)
+{
+    return ReadError(kind, path + QStringLiteral(": ") + QString::fromUtf8(what));
+}
+
+// A descriptor for a regular file no larger than maxBytes, and its size.
+std::pair<int, qint64> openChecked(const QString &path, qint64 maxBytes)
 {
     const QByteArray native = QFile::encodeName(path);
-    const auto failure = [&](ReadError::Kind kind, const char *what) {
-        return ReadError(kind, path + QStringLiteral(": ") + QString::fromUtf8(what));
-    };
     // Non-blocking, so opening a named pipe returns at once instead of waiting for a writer.
-    const Descriptor file {::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+    Descriptor file {::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
     if (file.fd < 0) {
         const int error = errno;
-        throw failure(error == ENOENT ? ReadError::Kind::missing : ReadError::Kind::unreadable, std::strerror(error));
+        throw failure(
+            path, error == ENOENT ? ReadError::Kind::missing : ReadError::Kind::unreadable, std::strerror(error));
     }
     struct stat info = {};
     if (::fstat(file.fd, &info) != 0)
-        throw failure(ReadError::Kind::unreadable, std::strerror(errno));
+        throw failure(path, ReadError::Kind::unreadable, std::strerror(errno));
     if (!S_ISREG(info.st_mode))
-        throw failure(ReadError::Kind::notRegularFile, "not a regular file");
+        throw failure(path, ReadError::Kind::notRegularFile, "not a regular file");
     if (info.st_size > maxBytes)
-        throw failure(ReadError::Kind::tooLarge, "larger than the format allows");
+        throw failure(path, ReadError::Kind::tooLarge, "larger than the format allows");
+    const int fd = file.fd;
+    file.fd = -1;
+    return {fd, qint64(info.st_size)};
+}
+
+// Stops a checked file at its cap, so one that grows while it is read cannot run on.
+class CappedFile : public QFile
+{
+public:
+    explicit CappedFile(qint64 cap)
+        : m_cap(cap)
+    { }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        // The descriptor's own offset: pos() counts what the device's buffer has handed out.
+        const off_t at = ::lseek(handle(), 0, SEEK_CUR);
+        const qint64 left = at < 0 ? maxSize : m_cap + 1 - qint64(at);
+        if (left <= 0) {
+            setErrorString(QStringLiteral("grew past the size the format allows"));
+            return -1;
+        }
+        return QFile::readData(data, std::min(maxSize, left));
+    }
+
+private:
+    qint64 m_cap;
+};
+
+} // namespace
+
+std::unique_ptr<QFile> open(const QString &path, qint64 maxBytes)
+{
+    Descriptor checked {openChecked(path, maxBytes).first};
+    // Regular files never block; the flag only mattered for the open itself.
+    const int flags = ::fcntl(checked.fd, F_GETFL);
+    if (flags < 0 || ::fcntl(checked.fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        throw failure(path, ReadError::Kind::unreadable, std::strerror(errno));
+    auto file = std::make_unique<CappedFile>(maxBytes);
+    file->setFileName(path);
+    if (!file->open(checked.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        throw failure(path, ReadError::Kind::unreadable, "could not be opened");
+    checked.fd = -1;
+    return file;
+}
+
+std::unique_ptr<QFile> tryOpen(const QString &path, qint64 maxBytes)
+{
+    try {
+        return open(path, maxBytes);
+    } catch (const ReadError &) {
+        return nullptr;
+    }
+}
+
+QByteArray read(const QString &path, qint64 maxBytes)
+{
+    const auto [fd, size] = openChecked(path, maxBytes);
+    const Descriptor file {fd};
+    const auto failed = [&](ReadError::Kind kind, const char *what) { return failure(path, kind, what); };
 
     // The file may grow while it is read: one byte past the cap is enough to know.
     QByteArray bytes;
-    bytes.resize(qsizetype(info.st_size) + 1);
+    bytes.resize(qsizetype(size) + 1);
     qsizetype filled = 0;
     for (;;) {
         if (filled == bytes.size()) {
             if (filled > maxBytes)
-                throw failure(ReadError::Kind::tooLarge, "grew past the size the format allows");
+                throw failed(ReadError::Kind::tooLarge, "grew past the size the format allows");
             bytes.resize(std::min<qsizetype>(bytes.size() * 2, qsizetype(maxBytes) + 1));
         }
         const ssize_t got = ::read(file.fd, bytes.data() + filled, size_t(bytes.size() - filled));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            throw failure(ReadError::Kind::unreadable, std::strerror(errno));
+            throw failed(ReadError::Kind::unreadable, std::strerror(errno));
         }
         if (got == 0)
             break;
         filled += got;
     }
     if (filled > maxBytes)
-        throw failure(ReadError::Kind::tooLarge, "grew past the size the format allows");
+        throw failed(ReadError::Kind::tooLarge, "grew past the size the format allows");
     bytes.truncate(filled);
     return bytes;
 }

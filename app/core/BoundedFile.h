@@ -3,7 +3,9 @@
 #include "app/core/BrevanoError.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
+#include <memory>
 
 // Reads files that come from outside (imports, backups, vault copies): only regular files, and
 // only up to a size that fits their format, so a link to a device or a named pipe can neither
@@ -21,7 +23,19 @@ private:
     Kind m_kind;
 };
 
+// Largest picture file taken from outside (screenshots, icons, creative images).
+inline constexpr qint64 maxPictureBytes = 256LL * 1024 * 1024;
+// Largest movie file taken from outside (previews and the recordings they are made from).
+inline constexpr qint64 maxMovieBytes = 16LL * 1024 * 1024 * 1024;
+
 // The whole file at path (links followed). Throws ReadError.
 QByteArray read(const QString &path, qint64 maxBytes);
+
+// The file at path opened for reading (links followed), checked the same way, for readers that
+// take a device or stream it in pieces. Reading stops at maxBytes + 1 bytes, so a file that grows
+// while it is read cannot run on. Throws ReadError.
+std::unique_ptr<QFile> open(const QString &path, qint64 maxBytes);
+// The same, with none for a file that cannot be opened that way.
+std::unique_ptr<QFile> tryOpen(const QString &path, qint64 maxBytes);
 
 } // namespace BoundedFile

@@ -17,11 +17,16 @@ struct HttpRequest
     QList<std::pair<QByteArray, QByteArray>> headers;
     // None sends no body; an empty array sends an empty body.
     std::optional<QByteArray> body;
-    // The whole exchange must finish within this time, or it fails as timed out.
+    // Bodies are held in memory: larger than any API answer, screenshot or store graphic.
+    static constexpr qint64 defaultMaxResponseBytes = 64LL * 1024 * 1024;
+
+    // The whole exchange, redirects and stalls included, must finish within this time, or it
+    // fails as timed out.
     std::chrono::milliseconds timeout {std::chrono::seconds(60)};
-    // A body longer than this fails the request instead of filling memory.
-    std::optional<qint64> maxResponseBytes;
-    // Redirects are followed (never from https to http). One that leaves the request's origin
+    // A body longer than this fails the request instead of filling memory. Every request has one.
+    qint64 maxResponseBytes = defaultMaxResponseBytes;
+    // Redirects are followed only to http and https (never from https to http): an answer can
+    // never make the call read a local file or resource. One that leaves the request's origin
     // (scheme, host, port) never carries the credential headers (Authorization, API keys,
     // cookies) and is refused when it would send the body again. With this set, Authorization
     // is dropped on every redirect, also within the origin (a signed download).

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +56,48 @@ std::optional<QString> temporarySubfolder(const QStringList &segments)
             return std::nullopt;
     }
     return path;
+}
+
+bool makeOwnerOnly(const QString &path)
+{
+    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+    const QStringList parts = clean.split(u'/', Qt::SkipEmptyParts);
+    QString at;
+    for (const QString &part : parts) {
+        at += u'/' + part;
+        const QByteArray native = QFile::encodeName(at);
+        if (::mkdir(native.constData(), 0700) == 0) {
+            // The umask may have taken bits; never given any.
+            ::chmod(native.constData(), 0700);
+        } else if (errno != EEXIST) {
+            return false;
+        }
+    }
+    const QByteArray native = QFile::encodeName(clean);
+    struct stat info {};
+    if (::stat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return false;
+    if (info.st_uid == ::geteuid() && (info.st_mode & 0777) != 0700)
+        ::chmod(native.constData(), 0700);
+    return true;
+}
+
+bool restrictFile(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    if (errno != EEXIST)
+        return false;
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    if (info.st_uid == ::geteuid() && (info.st_mode & 0777) != 0600)
+        return ::chmod(native.constData(), 0600) == 0;
+    return true;
 }
 
 } // namespace PrivateFolder

@@ -16,4 +16,13 @@ std::optional<QString> temporary();
 // is unsafe, a level cannot be made, or a segment is not a safe path component.
 std::optional<QString> temporarySubfolder(const QStringList &segments);
 
+// A folder of the user's own data (the profiles' folders, the settings folder) at `path`: every
+// level it creates gets mode 0700 whatever the umask, and the folder itself, when it exists
+// already as this user's folder, is narrowed to 0700. False when it cannot be made.
+bool makeOwnerOnly(const QString &path);
+
+// Creates the file at `path` with mode 0600 when it is missing, or narrows an existing regular
+// file of this user to 0600, so a store or settings file never starts readable by others.
+bool restrictFile(const QString &path);
+
 } // namespace PrivateFolder

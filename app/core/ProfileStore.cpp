@@ -1,5 +1,7 @@
 #include "app/core/ProfileStore.h"
 
+#include "app/core/BoundedFile.h"
+#include "app/core/PrivateFolder.h"
 #include "app/core/SecretStore.h"
 #include "app/core/UserDefaults.h"
 #include "app/model/ModelContainer.h"
@@ -327,13 +329,18 @@ QStringList ProfileStore::moveStoreFilesAside(const QString &storePath)
 ProfileStore::OpenedStore ProfileStore::makeContainer(const ProfileSpace &space)
 {
     const QString path = space.storePath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    // The store describes the user's apps and credentials: only the user may read it. SQLite
+    // gives its journal files the store's own mode.
+    PrivateFolder::makeOwnerOnly(ProfileSpace::baseFolder());
+    PrivateFolder::makeOwnerOnly(QFileInfo(path).absolutePath());
+    PrivateFolder::restrictFile(path);
     try {
         return {ModelContainer::open(path), std::nullopt};
     } catch (const PersistenceError &first) {
         qCWarning(lcProfiles).noquote() << "The store could not be opened; moving it aside and starting a new one."
                                         << "Reason:" << first.message();
         StoreRecovery recovery {first.message(), moveStoreFilesAside(path)};
+        PrivateFolder::restrictFile(path);
         try {
             return {ModelContainer::open(path), recovery};
         } catch (const PersistenceError &second) {
@@ -370,7 +377,11 @@ QString ProfileStore::displayName(const QString &name)
 
 std::optional<QByteArray> ProfileStore::pictureData(const QString &imagePath)
 {
-    QImageReader reader(imagePath);
+    // A picked file: a named pipe or a device must not block the reader.
+    const auto file = BoundedFile::tryOpen(imagePath, BoundedFile::maxPictureBytes);
+    if (!file)
+        return std::nullopt;
+    QImageReader reader(file.get());
     reader.setAutoTransform(true);
     QImage image = reader.read();
     if (image.isNull())

@@ -3,6 +3,7 @@
 #include "app/core/BuildInfo.h"
 #include "app/core/Telemetry.h"
 #include "app/core/UserDefaults.h"
+#include "app/model/RemoteFlags.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -38,6 +39,7 @@ QUrl RemoteConfig::documentUrl()
 
 void RemoteConfig::setDefaults(const QJsonObject &defaults)
 {
+    std::lock_guard lock(m_mutex);
     m_defaults = defaults;
 }
 
@@ -58,13 +60,18 @@ QCoro::Task<void> RemoteConfig::fetchAndActivate()
         throw FetchError(QStringLiteral("The app's settings couldn't be read."),
             QStringLiteral("remote configuration is not a JSON object: %1").arg(parseError.errorString()));
     }
-    m_active = document.object();
-    qCInfo(lcRemoteConfig) << "activated" << m_active.size() << "values";
+    const QJsonObject active = document.object();
+    {
+        std::lock_guard lock(m_mutex);
+        m_active = active;
+    }
+    qCInfo(lcRemoteConfig) << "activated" << active.size() << "values";
     Q_EMIT activated();
 }
 
 std::optional<QJsonValue> RemoteConfig::value(const QString &key) const
 {
+    std::lock_guard lock(m_mutex);
     const auto active = m_active.constFind(key);
     if (active != m_active.constEnd() && !active->isNull() && !active->isUndefined())
         return *active;
@@ -116,6 +123,13 @@ void configureRemoteConfig()
         {QStringLiteral("release_automation_enabled"), BuildInfo::releaseAutomationDefault()},
     });
     config.configure();
+    // The data model and every screen read the switches through RemoteFlags, so one source
+    // decides them; a key without a value reads as the model's default (off).
+    RemoteFlags::install([](const QString &key) -> std::optional<bool> {
+        if (!RemoteConfig::shared().value(key))
+            return std::nullopt;
+        return RemoteConfig::shared().boolValue(key);
+    });
     auto fetch = [](RemoteConfig *config) -> QCoro::Task<void> {
         try {
             co_await config->fetchAndActivate();

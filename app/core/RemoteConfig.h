@@ -7,11 +7,13 @@
 #include <QJsonValue>
 #include <QObject>
 #include <QString>
+#include <mutex>
 
 // Feature switches and service settings delivered from the maker's configuration document: a
 // JSON object of keys and values at an address that is a setting. Registered defaults apply until
 // a fetch-and-activate succeeds; the fetched values then win. Values are read at every use.
-// Main thread.
+// Configured and fetched on the main thread; values may be read from any thread (exports read
+// the switches through the data model).
 class RemoteConfig : public QObject
 {
     Q_OBJECT
@@ -47,6 +49,7 @@ Q_SIGNALS:
     void activated();
 
 private:
+    mutable std::mutex m_mutex;
     QJsonObject m_defaults;
     QJsonObject m_active;
 };

@@ -20,6 +20,7 @@ Q_LOGGING_CATEGORY(lcNetwork, "brevano.network", QtInfoMsg)
 namespace {
 
 constexpr int maxRedirects = 10;
+constexpr qint64 readBufferBytes = 1024 * 1024;
 
 // Host and path only: the query may hold keys, and user info or fragments are no one's business.
 QString endpointOf(const QUrl &url)
@@ -115,6 +116,10 @@ QCoro::Task<Exchange> exchange(const HttpRequest &request, const std::shared_ptr
     else
         reply = nam.sendCustomRequest(req, method);
 
+    // Qt reads ahead of the caller without bound; a small buffer makes the connection wait for
+    // the caller instead, so memory stays near the body's limit even when the peer never stops.
+    reply->setReadBufferSize(readBufferBytes);
+
     bool cancelled = false;
     bool timedOut = false;
     bool tooLarge = false;
@@ -128,7 +133,7 @@ QCoro::Task<Exchange> exchange(const HttpRequest &request, const std::shared_ptr
         if (tooLarge)
             return;
         body += reply->readAll();
-        if (request.maxResponseBytes && body.size() > *request.maxResponseBytes) {
+        if (body.size() > request.maxResponseBytes) {
             tooLarge = true;
             abortSoon();
         }
@@ -156,9 +161,11 @@ QCoro::Task<Exchange> exchange(const HttpRequest &request, const std::shared_ptr
     if (!reply->isFinished())
         co_await qCoro(reply, &QNetworkReply::finished);
     timer.stop();
-    if (!cancelled && !timedOut && !tooLarge) {
+    // A reply that failed before it opened (refused, offline) has nothing to read; reading it
+    // only prints a warning.
+    if (!cancelled && !timedOut && !tooLarge && reply->isOpen()) {
         body += reply->readAll();
-        tooLarge = request.maxResponseBytes && body.size() > *request.maxResponseBytes;
+        tooLarge = body.size() > request.maxResponseBytes;
     }
     for (const auto &c : connections)
         QObject::disconnect(c);
@@ -176,7 +183,7 @@ QCoro::Task<Exchange> exchange(const HttpRequest &request, const std::shared_ptr
         throw NetworkError(NetworkError::Kind::responseTooLarge, QNetworkReply::UnknownContentError,
             QStringLiteral("%1 %2 answered with more than %3 bytes")
                 .arg(QString::fromLatin1(method), safeUrlText(request.url))
-                .arg(*request.maxResponseBytes));
+                .arg(request.maxResponseBytes));
     }
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (isTransportFailure(reply->error(), statusAttribute.isValid())) {
@@ -223,10 +230,17 @@ QCoro::Task<HttpResponse> perform(HttpRequest request, std::shared_ptr<CancelTok
             throw NetworkError(NetworkError::Kind::other, QNetworkReply::TooManyRedirectsError,
                 QStringLiteral("too many redirects from %1").arg(safeUrlText(request.url)));
         }
-        if (request.url.scheme() == QLatin1String("https")
-            && result.redirectTarget.scheme() != QLatin1String("https")) {
+        // Only the web's own schemes: Qt would read file:, qrc: or data: targets itself, handing a
+        // local file (or a pipe that never ends) to a caller that asked a server.
+        const QString target = result.redirectTarget.scheme().toLower();
+        if (target != QLatin1String("http") && target != QLatin1String("https")) {
+            throw NetworkError(NetworkError::Kind::other, QNetworkReply::ProtocolUnknownError,
+                QStringLiteral("refused redirect from %1 to a %2: address")
+                    .arg(safeUrlText(request.url), target.isEmpty() ? QStringLiteral("relative") : target));
+        }
+        if (request.url.scheme().toLower() == QLatin1String("https") && target != QLatin1String("https")) {
             throw NetworkError(NetworkError::Kind::secureConnectionFailed, QNetworkReply::InsecureRedirectError,
-                QStringLiteral("refused redirect from https to %1").arg(result.redirectTarget.scheme()));
+                QStringLiteral("refused redirect from https to %1").arg(target));
         }
         const int status = result.response.status;
         const QByteArray method = request.effectiveMethod();

@@ -1,6 +1,7 @@
 #include "app/core/UserDefaults.h"
 
 #include "app/core/PeerAddress.h"
+#include "app/core/PrivateFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,12 +88,14 @@ void UserDefaults::loadLocked() const
 
 bool UserDefaults::saveLocked() const
 {
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    // The settings describe the user's apps and accounts: only the user may read them.
+    PrivateFolder::makeOwnerOnly(QFileInfo(m_path).absolutePath());
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly)) {
         qCWarning(lcDefaults) << "cannot write settings file" << m_path << file.errorString();
         return false;
     }
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write(QJsonDocument(m_values).toJson(QJsonDocument::Indented));
     if (!file.commit()) {
         qCWarning(lcDefaults) << "cannot write settings file" << m_path << file.errorString();

@@ -1,7 +1,8 @@
 #include "app/design/CreativeAssetMaker.h"
 
 #include "app/ai/AIWriting.h"
-#include "app/core/PngEncoding.h"
+#include "app/compose/ScreenshotRenderer.h"
+#include "app/core/BoundedFile.h"
 #include "app/core/PrivateFolder.h"
 #include "app/design/CreativeAssetStore.h"
 #include "app/model/MediaFiles.h"
@@ -26,7 +27,10 @@ namespace {
 
 QImage loadImage(const QString &path)
 {
-    QImageReader reader(path);
+    const auto file = BoundedFile::tryOpen(path, BoundedFile::maxPictureBytes);
+    if (!file)
+        return {};
+    QImageReader reader(file.get());
     reader.setAutoTransform(false);
     return reader.read();
 }
@@ -244,21 +248,15 @@ bool canMakeArt(const Project &project, const QString &projectFolder, const QLis
 QByteArray renderPNG(const Art &art, CreativePlacement placement, const QString &line)
 {
     const QSize size = canvasSize(placement);
-    QImage image(size, QImage::Format_RGB32);
-    if (image.isNull())
-        throw MakeError(MakeError::Kind::renderFailed, QStringLiteral("no bitmap"));
-    // Dark under everything, and no alpha in the file.
-    image.fill(Qt::black);
-    {
-        QPainter painter(&image);
-        if (!painter.isActive())
-            throw MakeError(MakeError::Kind::renderFailed, QStringLiteral("painter not active"));
-        CreativeArt::paint(painter, QSizeF(size), placement, art, line);
+    try {
+        // Dark under everything, and no alpha in the file.
+        return ScreenshotRenderer::paintPng(size, false,
+            [&](QPainter &painter) { CreativeArt::paint(painter, QSizeF(size), placement, art, line); });
+    } catch (const ScreenshotRenderer::RenderError &error) {
+        throw MakeError(MakeError::Kind::renderFailed,
+            error.kind() == ScreenshotRenderer::RenderError::Kind::encodeFailed ? QStringLiteral("encode")
+                                                                              : error.detail());
     }
-    const auto png = pngData(image, true);
-    if (!png || png->isEmpty())
-        throw MakeError(MakeError::Kind::renderFailed, QStringLiteral("encode"));
-    return *png;
 }
 
 QString writeDrawn(const QUuid &projectID, const LocaleCode &locale, CreativePlacement placement, const QByteArray &png)

@@ -1,5 +1,6 @@
 #include "app/design/CreativeAssetStore.h"
 
+#include "app/core/BoundedFile.h"
 #include "app/model/PathSafety.h"
 #include "app/model/Project.h"
 #include "app/model/ProjectScreens.h"
@@ -64,7 +65,11 @@ std::optional<Resolved> source(
 
 std::optional<QSize> pixelSize(const QString &path)
 {
-    QImageReader reader(path);
+    // A picked file: a named pipe or a device must not block the reader.
+    const auto file = BoundedFile::tryOpen(path, BoundedFile::maxPictureBytes);
+    if (!file)
+        return std::nullopt;
+    QImageReader reader(file.get());
     const QSize size = reader.size();
     if (!size.isValid() || size.width() <= 0 || size.height() <= 0)
         return std::nullopt;

@@ -4,6 +4,7 @@
 #include "app/github/GitHubJson.h"
 
 #include "app/model/CredentialSet.h"
+#include "app/model/JsonInteger.h"
 #include "app/model/ModelContext.h"
 #include "app/secrets/CredentialSync.h"
 #include "app/secrets/GitHubTokenRecord.h"
@@ -162,7 +163,7 @@ QCoro::Task<GitHubUser> currentUser(QString token)
         throw GitHubError::bodyShape(QStringLiteral("missing login/id on /user"));
     GitHubUser user;
     user.login = login.toString();
-    user.id = qint64(id.toDouble());
+    user.id = *JsonInteger::read(id);
     co_return user;
 }
 
@@ -173,8 +174,8 @@ QCoro::Task<std::optional<qint64>> privateRepoCounts(QString token)
     const QJsonObject object = GitHubJson::requireObject(answer);
     for (const char16_t *key : {u"owned_private_repos", u"total_private_repos"}) {
         const QJsonValue count = object.value(QStringView(key));
-        if (GitHubJson::isInteger(count))
-            co_return qint64(count.toDouble());
+        if (const auto number = JsonInteger::read(count))
+            co_return *number;
     }
     co_return std::nullopt;
 }

@@ -4,6 +4,7 @@
 #include "app/github/GitHubJson.h"
 
 #include "app/core/Telemetry.h"
+#include "app/model/JsonInteger.h"
 
 #include <QRegularExpression>
 #include <sodium.h>
@@ -193,7 +194,7 @@ std::optional<WorkflowRunInfo> WorkflowRunInfo::parse(const QJsonObject &object)
     if (!GitHubJson::isInteger(object.value(u"id")))
         return std::nullopt;
     WorkflowRunInfo run;
-    run.id = qint64(object.value(u"id").toDouble());
+    run.id = *JsonInteger::read(object.value(u"id"));
     run.status = GitHubJson::text(object, u"status").value_or(QStringLiteral("queued"));
     run.conclusion = GitHubJson::text(object, u"conclusion");
     run.htmlURL = GitHubJson::text(object, u"html_url").value_or(QString());
@@ -212,7 +213,7 @@ std::optional<WorkflowJobInfo> WorkflowJobInfo::parse(const QJsonObject &object)
     if (!GitHubJson::isInteger(object.value(u"id")) || !name)
         return std::nullopt;
     WorkflowJobInfo job;
-    job.id = qint64(object.value(u"id").toDouble());
+    job.id = *JsonInteger::read(object.value(u"id"));
     job.name = *name;
     const QJsonValue stepsValue = object.value(u"steps");
     const QJsonArray steps = GitHubJson::isArrayOfObjects(stepsValue) ? stepsValue.toArray() : QJsonArray();

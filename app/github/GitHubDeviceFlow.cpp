@@ -1,6 +1,7 @@
 #include "app/github/GitHubDeviceFlow.h"
 
 #include "app/core/Telemetry.h"
+#include "app/model/JsonInteger.h"
 #include "app/github/GitHubAppConfig.h"
 #include "app/github/GitHubError.h"
 #include "app/github/GitHubJson.h"
@@ -34,7 +35,7 @@ std::optional<QJsonObject> objectOf(const QByteArray &body)
 int integerOr(const QJsonObject &object, QStringView key, int fallback)
 {
     const QJsonValue value = object.value(key);
-    return GitHubJson::isInteger(value) ? int(value.toDouble()) : fallback;
+    return JsonInteger::readInt(value).value_or(fallback);
 }
 
 } // namespace
@@ -120,8 +121,8 @@ QCoro::Task<GitHubTokenBlob> poll(Start start, std::shared_ptr<CancelToken> canc
             blob.accessToken = *accessToken;
             blob.refreshToken = GitHubJson::text(*object, u"refresh_token");
             const QJsonValue expiresIn = object->value(u"expires_in");
-            if (GitHubJson::isInteger(expiresIn))
-                blob.expiresAt = clock->now().addSecs(qint64(expiresIn.toDouble()));
+            if (const auto seconds = JsonInteger::read(expiresIn))
+                blob.expiresAt = clock->now().addSecs(*seconds);
             co_return blob;
         }
         const auto error = GitHubJson::text(*object, u"error");

@@ -1,5 +1,7 @@
 #include "app/github/GitHubJson.h"
 
+#include "app/model/JsonInteger.h"
+
 namespace GitHubJson {
 
 QJsonObject requireObject(const QJsonValue &value)
@@ -19,10 +21,7 @@ bool isArrayOfObjects(const QJsonValue &value)
 
 bool isInteger(const QJsonValue &value)
 {
-    if (!value.isDouble())
-        return false;
-    const double d = value.toDouble();
-    return d == double(qint64(d));
+    return JsonInteger::read(value).has_value();
 }
 
 std::optional<QString> text(const QJsonObject &object, QStringView key)

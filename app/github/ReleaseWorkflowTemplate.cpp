@@ -36,10 +36,19 @@ std::optional<QString> trimmedDirectory(const std::optional<QString> &directory)
     return text;
 }
 
-// A single-quoted YAML scalar: the text as it is, nothing in it is read as YAML or an expression.
+// A single-quoted YAML scalar: the text as it is, nothing in it is read as YAML. GitHub still
+// reads "${{" anywhere in a value, which `literal` refuses first.
 QString yamlQuoted(QString text)
 {
     return u'\'' + text.replace(u'\'', QStringLiteral("''")) + u'\'';
+}
+
+// A value from outside the program, refused when GitHub would read an expression in it.
+const QString &literal(const QString &value, const QString &name)
+{
+    if (value.contains(QStringLiteral("${{")))
+        throw ReleaseWorkflowTemplate::ExpressionInValue(name, value);
+    return value;
 }
 
 bool hasControlCharacters(const QString &text)
@@ -518,6 +527,13 @@ QString submissionStep(const QString &name, const QStringList &extraEnv, const Q
 
 } // namespace
 
+ExpressionInValue::ExpressionInValue(const QString &name, const QString &value)
+    : BrevanoError(QStringLiteral("The %1 “%2” holds “${{”, which GitHub would fill in as an expression. "
+                                  "Change it and try again.")
+                       .arg(name, value),
+          QStringLiteral("refused a %1 holding an expression").arg(name))
+{ }
+
 QString rawValue(Device device)
 {
     switch (device) {
@@ -559,7 +575,8 @@ QString triggers(std::optional<ReleaseTrigger> trigger, const QString &branch, c
             << QStringLiteral("        required: false");
     }
     if (trigger == ReleaseTrigger::mainPush)
-        out << QStringLiteral("  push:") << QStringLiteral("    branches:") << QStringLiteral("      - ") + yamlQuoted(branch);
+        out << QStringLiteral("  push:") << QStringLiteral("    branches:") << QStringLiteral("      - ")
+            + yamlQuoted(literal(branch, QStringLiteral("branch")));
     else if (trigger == ReleaseTrigger::tag)
         out << QStringLiteral("  push:") << QStringLiteral("    tags:") << QStringLiteral("      - 'v*'");
     return lines(out);
@@ -572,7 +589,8 @@ QString buildJob(const std::optional<QString> &workingDirectory)
         QStringLiteral("    runs-on: ${{ startsWith(vars.XCODE_VERSION, '27') && 'xcode-27' || 'macos-15' }}")};
     if (const auto directory = trimmedDirectory(workingDirectory)) {
         out << QStringLiteral("    defaults:") << QStringLiteral("      run:")
-            << QStringLiteral("        working-directory: ") + yamlQuoted(*directory);
+            << QStringLiteral("        working-directory: ")
+                + yamlQuoted(literal(*directory, QStringLiteral("working directory")));
     }
     out << QStringLiteral("    steps:") << QStringLiteral("      - uses: actions/checkout@v4") << settingsStep();
     return lines(out);
@@ -609,11 +627,13 @@ QString packageCloneSteps(const QList<LocalPackageLink> &packages, const std::op
     QStringList out {QStringLiteral("      - name: Check out local Swift packages"), QStringLiteral("        env:")};
     if (anyPrivate)
         out << QStringLiteral("          PACKAGES_TOKEN: ${{ secrets.PACKAGES_TOKEN }}");
-    out << QStringLiteral("          GITHUB_WEB: ") + yamlQuoted(GitHubAppConfig::webBase().toString());
-    out << QStringLiteral("          PROJECT_DIR: ") + yamlQuoted(workingDirectory.value_or(QString()));
+    out << QStringLiteral("          GITHUB_WEB: ")
+            + yamlQuoted(literal(GitHubAppConfig::webBase().toString(), QStringLiteral("GitHub address")));
+    out << QStringLiteral("          PROJECT_DIR: ")
+            + yamlQuoted(literal(workingDirectory.value_or(QString()), QStringLiteral("working directory")));
     for (int i = 0; i < kept.size(); ++i) {
         const QString prefix = QStringLiteral("          PACKAGE_%1_").arg(i + 1);
-        out << prefix + QStringLiteral("PATH: ") + yamlQuoted(kept[i].relativePath)
+        out << prefix + QStringLiteral("PATH: ") + yamlQuoted(literal(kept[i].relativePath, QStringLiteral("package path")))
             << prefix + QStringLiteral("REPO: ") + yamlQuoted(kept[i].repoFullName)
             << prefix + QStringLiteral("BRANCH: ") + yamlQuoted(kept[i].branch);
     }
@@ -741,8 +761,8 @@ QString androidWorkflow(std::optional<ReleaseTrigger> trigger, const QString &br
                                                                                           : QStringLiteral("draft");
     if (const auto directory = trimmedDirectory(workingDirectory)) {
         job.replace(QStringLiteral("    runs-on: ubuntu-latest\n"),
-            QStringLiteral("    runs-on: ubuntu-latest\n    defaults:\n      run:\n        working-directory: ") + yamlQuoted(*directory)
-                + u'\n');
+            QStringLiteral("    runs-on: ubuntu-latest\n    defaults:\n      run:\n        working-directory: ")
+                + yamlQuoted(literal(*directory, QStringLiteral("working directory"))) + u'\n');
     }
     return QStringLiteral("name: Release Android\n\n")
         + triggers(trigger, branch, QStringLiteral("Version name (optional)"), QStringLiteral("Build number (optional)"), {})

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/BrevanoError.h"
 #include "app/model/LocalPackageLink.h"
 #include "app/model/ReleaseSubmission.h"
 #include "app/model/ReleaseTrigger.h"
@@ -32,6 +33,17 @@ struct WorkflowSpec
 // values the program writes itself (package paths, branches, names) go through `env:` as quoted
 // YAML scalars, so neither can change what a script does.
 namespace ReleaseWorkflowTemplate {
+
+// A value from outside the program (a branch, a working directory, a package link read from the
+// repository's project file) that holds "${{": GitHub would fill in an expression even inside a
+// quoted scalar and change what the step sees, so no workflow is written with it. The builders
+// below that take such values throw it.
+class ExpressionInValue : public BrevanoError
+{
+public:
+    // `name` says which value it is ("working directory"), for the message.
+    ExpressionInValue(const QString &name, const QString &value);
+};
 
 enum class Device { ios, macos, tvos, visionos };
 QString rawValue(Device device);

@@ -333,8 +333,11 @@ private:
 
     bool number()
     {
+        const char *start = m_at;
         consume('-');
-        if (!digits())
+        // JSON allows no leading zeros: "0" alone, or a digit 1 to 9 first.
+        const char *first = m_at;
+        if (!digits() || (*first == '0' && m_at - first > 1))
             return false;
         if (consume('.') && !digits())
             return false;
@@ -345,7 +348,10 @@ private:
             if (!digits())
                 return false;
         }
-        return true;
+        // A number the general reader cannot hold as a double (1e400) is no JSON it takes either.
+        bool ok = false;
+        QByteArrayView(start, m_at - start).toDouble(&ok);
+        return ok;
     }
 
     const char *m_at;

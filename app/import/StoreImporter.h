@@ -131,8 +131,8 @@ struct SlotKey
 };
 
 // Downloads each http or https URL into a new temporary file "import-<UUID>-<index>.<ext>";
-// anything that fails (transport, status outside 200-299, another scheme, the write) is left
-// out. Never throws.
+// anything that fails (transport, status outside 200-299, another scheme, a body past the size a
+// store allows for that kind of file, the write) is left out. Never throws.
 QCoro::Task<QStringList> downloadFiles(QList<QUrl> urls, QString extension, std::shared_ptr<CancelToken> cancel);
 // Removes each file; errors are ignored.
 void removeTemporaryFiles(const QStringList &files);

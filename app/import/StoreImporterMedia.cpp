@@ -10,8 +10,10 @@
 #include "app/core/Telemetry.h"
 #include "app/design/CreativeAssetStore.h"
 #include "app/model/CreativeAssetSpec.h"
+#include "app/model/MediaFiles.h"
 #include "app/model/Project.h"
 #include "app/model/ScreenshotSize.h"
+#include "app/publish/AppPreviewCheck.h"
 #include "app/publish/ProjectMediaError.h"
 #include "app/publish/ScreenshotImport.h"
 
@@ -128,6 +130,9 @@ QCoro::Task<QStringList> downloadFiles(QList<QUrl> urls, QString extension, std:
             continue;
         HttpRequest request(url);
         request.timeout = 60s;
+        // Pictures fit the request's own limit; a preview may be as large as the App Store takes.
+        if (MediaFiles::previewExtensions().contains(extension))
+            request.maxResponseBytes = AppPreviewCheck::largestBytes;
         std::optional<HttpResponse> response;
         try {
             response = co_await Telemetry::data(request, cancel);

@@ -1,5 +1,7 @@
 #include "app/model/PersistentCoding.h"
 
+#include "app/model/JsonInteger.h"
+
 #include <QTimeZone>
 
 namespace PersistentCoding {
@@ -58,10 +60,10 @@ qint64 integerFrom(const QJsonValue &json)
     const QVariant variant = json.toVariant();
     if (variant.typeId() == QMetaType::LongLong || variant.typeId() == QMetaType::Int)
         return variant.toLongLong();
-    const double number = json.toDouble();
-    if (number != static_cast<double>(static_cast<qint64>(number)))
+    const auto number = JsonInteger::read(json);
+    if (!number)
         throw JsonDecodeError(QStringLiteral("expected a whole number"));
-    return static_cast<qint64>(number);
+    return *number;
 }
 
 QJsonValue uuidMap(const QMap<QString, QUuid> &map)

@@ -1,5 +1,6 @@
 #include "app/model/PublishedScreens.h"
 
+#include "app/model/JsonInteger.h"
 #include "app/model/JsonWriter.h"
 
 #include <QBuffer>
@@ -134,8 +135,11 @@ std::optional<File> decodeFile(const QByteArray &bytes)
     const QJsonValue shots = root.value(QStringLiteral("shots"));
     if (!version.isDouble() || !sentAt.isString() || !shots.isArray())
         return std::nullopt;
+    const auto number = JsonInteger::read(version);
+    if (!number)
+        return std::nullopt;
     File file;
-    file.version = qint64(version.toDouble());
+    file.version = *number;
     file.sentAt = QDateTime::fromString(sentAt.toString(), Qt::ISODate);
     if (!file.sentAt.isValid())
         return std::nullopt;

@@ -3,6 +3,7 @@
 #include "app/core/HttpRequest.h"
 #include "app/core/NetworkError.h"
 #include "app/core/Telemetry.h"
+#include "app/model/JsonInteger.h"
 #include "app/play/PlayAddress.h"
 #include "app/play/PlayJSON.h"
 
@@ -78,12 +79,7 @@ std::optional<QUrl> thumbnail(const QString &address)
 
 std::optional<qint64> integral(const QJsonValue &value)
 {
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = value.toDouble();
-    if (!std::isfinite(number) || std::floor(number) != number)
-        return std::nullopt;
-    return qint64(number);
+    return JsonInteger::read(value);
 }
 
 // A GET whose 404 means "none there": nothing then, the answer otherwise.

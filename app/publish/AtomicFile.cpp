@@ -1,5 +1,6 @@
 #include "app/publish/AtomicFile.h"
 
+#include "app/core/BoundedFile.h"
 #include "app/publish/ProjectMediaError.h"
 
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace AtomicFile {
 
@@ -32,9 +34,14 @@ void write(const QByteArray &bytes, const QString &target)
 
 void copy(const QString &source, const QString &target)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("read"), source, in.errorString());
+    // Checked first: a named pipe or a device would block the copy or never end it.
+    std::unique_ptr<QFile> checked;
+    try {
+        checked = BoundedFile::open(source, BoundedFile::maxMovieBytes);
+    } catch (const BoundedFile::ReadError &error) {
+        fail(QStringLiteral("read"), source, error.detail());
+    }
+    QFile &in = *checked;
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))
         fail(QStringLiteral("write"), target, out.errorString());

@@ -1,5 +1,6 @@
 #include "app/publish/ImageFiles.h"
 
+#include "app/core/BoundedFile.h"
 #include "app/core/HeicImage.h"
 
 #include <QColorSpace>
@@ -11,19 +12,28 @@ namespace ImageFiles {
 
 namespace {
 
-bool looksLikeHeif(const QString &path)
+// The file opened the bounded way (a regular file of at most a picture's size), so a named pipe
+// or a device neither blocks the reader nor feeds it without end; none when it cannot be.
+std::unique_ptr<QFile> openPicture(const QString &path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && HeicImage::isHeif(file.peek(32));
+    return BoundedFile::tryOpen(path, BoundedFile::maxPictureBytes);
+}
+
+bool looksLikeHeif(QFile &file)
+{
+    return HeicImage::isHeif(file.peek(32));
 }
 
 } // namespace
 
 std::optional<QSize> imagePixelSize(const QString &path)
 {
-    if (looksLikeHeif(path))
-        return HeicImage::pixelSize(path);
-    QImageReader reader(path);
+    const auto file = openPicture(path);
+    if (!file)
+        return std::nullopt;
+    if (looksLikeHeif(*file))
+        return HeicImage::pixelSize(file->readAll());
+    QImageReader reader(file.get());
     reader.setAutoTransform(false);
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty())
@@ -33,9 +43,12 @@ std::optional<QSize> imagePixelSize(const QString &path)
 
 QImage read(const QString &path)
 {
-    if (looksLikeHeif(path))
-        return HeicImage::read(path);
-    QImageReader reader(path);
+    const auto file = openPicture(path);
+    if (!file)
+        return {};
+    if (looksLikeHeif(*file))
+        return HeicImage::read(file->readAll());
+    QImageReader reader(file.get());
     reader.setAutoTransform(false);
     return reader.read();
 }

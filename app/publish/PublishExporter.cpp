@@ -1,5 +1,6 @@
 #include "app/publish/PublishExporter.h"
 
+#include "app/ai/Characters.h"
 #include "app/compose/ProjectSlot.h"
 #include "app/compose/ScreenshotRenderer.h"
 #include "app/core/Background.h"
@@ -34,7 +35,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <map>
 #include <mutex>
 
@@ -84,10 +89,68 @@ struct Rendered
     std::exception_ptr error;
 };
 
+// The memory renders under way may hold, so that more threads do not mean a larger machine.
+// A render takes its share before it loads its images and gives it back once its file is made.
+class RenderBudget
+{
+public:
+    explicit RenderBudget(qint64 limit)
+        : m_limit(limit)
+    { }
+
+    void take(qint64 bytes)
+    {
+        std::unique_lock lock(m_lock);
+        // One render alone always goes ahead, however large.
+        m_freed.wait(lock, [&] { return m_used == 0 || m_used + bytes <= m_limit; });
+        m_used += bytes;
+    }
+    void give(qint64 bytes)
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_used -= bytes;
+        }
+        m_freed.notify_all();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_freed;
+    qint64 m_limit;
+    qint64 m_used = 0;
+};
+
+// What a render holds at its peak: the canvas, the screenshot decoded at about the canvas's
+// size, and the scaled screen and effect layers.
+qint64 renderBytes(const ScreenshotRenderer::Slot &slot)
+{
+    const QSizeF size = ScreenshotRenderer::canvasSize(slot.platform, slot.orientation);
+    return qint64(size.width()) * qint64(size.height()) * 4 * 3;
+}
+
+constexpr qint64 defaultMemoryBudget = qint64(160) << 20;
+
+// Large blocks (decoded screenshots, encoder output) go back to the system when freed. The C
+// library otherwise raises its threshold to the largest block freed so far and keeps such blocks
+// in the arena of the thread that freed them: eight render threads then hold several times what
+// one needs. Canvases, the largest blocks, are reused by the renderer and need no fresh pages.
+void returnLargeBlocks()
+{
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 4 << 20); });
+#endif
+}
+
 // Work queued ahead of the progress points; a cancelled run drops what has not started.
 struct RenderQueue
 {
+    explicit RenderQueue(qint64 budget)
+        : budget(budget)
+    { }
     std::atomic<bool> dropped {false};
+    RenderBudget budget;
 };
 
 QFuture<Rendered> startRender(QThreadPool &pool, const std::shared_ptr<RenderQueue> &queue,
@@ -98,6 +161,8 @@ QFuture<Rendered> startRender(QThreadPool &pool, const std::shared_ptr<RenderQue
     promise->start();
     pool.start([promise, queue, slot = std::move(slot)]() {
         Rendered result;
+        const qint64 bytes = renderBytes(slot);
+        queue->budget.take(bytes);
         if (!queue->dropped.load()) {
             try {
                 const ComposedScreen screen = ScreenshotRenderer::composedScreen(slot);
@@ -106,6 +171,7 @@ QFuture<Rendered> startRender(QThreadPool &pool, const std::shared_ptr<RenderQue
                 result.error = std::current_exception();
             }
         }
+        queue->budget.give(bytes);
         promise->addResult(std::move(result));
         promise->finish();
     });
@@ -191,7 +257,7 @@ QString headlinePart(const Project &project, int screen, const LocaleCode &local
     const QString headline = ProjectScreens::headline(project, screen, locale);
     if (headline.isEmpty())
         return QStringLiteral("(no headline)");
-    return QStringLiteral("‘") + headline.left(40) + QStringLiteral("’");
+    return QStringLiteral("‘") + Characters::prefix(headline, 40) + QStringLiteral("’");
 }
 
 QString timestamp()
@@ -250,11 +316,12 @@ std::vector<DeviceStep> deviceSteps(RunState &run)
     return steps;
 }
 
-QCoro::Task<> deviceLoop(RunState &run, int threads)
+QCoro::Task<> deviceLoop(RunState &run, int threads, qint64 memoryBudget)
 {
     std::vector<DeviceStep> steps = deviceSteps(run);
     QThreadPool &pool = renderPool(threads);
-    auto queue = std::make_shared<RenderQueue>();
+    returnLargeBlocks();
+    auto queue = std::make_shared<RenderQueue>(memoryBudget > 0 ? memoryBudget : defaultMemoryBudget);
     // Renders run ahead of the progress points by a bounded window.
     const size_t window = size_t(std::max(2, 2 * threads));
     std::deque<QFuture<Rendered>> inFlight;
@@ -579,7 +646,8 @@ QString folderSafeName(const QString &name)
         else
             out += u'-';
     }
-    return out.left(40);
+    // Forty characters, so an emoji or an accented letter is never split.
+    return Characters::prefix(out, 40);
 }
 
 int copyFolder(const QString &source, const QString &destination)
@@ -741,7 +809,7 @@ QCoro::Task<Summary> exportProject(Project &project, Selection selection, QStrin
     }
 
     const int threads = options.threads > 0 ? options.threads : std::max(1, QThread::idealThreadCount());
-    co_await deviceLoop(run, threads);
+    co_await deviceLoop(run, threads, options.memoryBudget);
     if (selection.featureGraphic)
         co_await featureGraphics(run);
     if (selection.appIcon && project.hasGooglePlatforms())

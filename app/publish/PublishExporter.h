@@ -183,6 +183,9 @@ struct RunOptions
     std::optional<Translation> translation;
     // Worker threads that render and encode screenshots; 0 means one per core.
     int threads = 0;
+    // What the renders under way may hold at once, estimated from their canvas sizes; a render
+    // waits for others to finish rather than go over it (one alone always runs). 0: the default.
+    qint64 memoryBudget = 0;
     std::shared_ptr<CancelToken> cancel;
     // The project's folder; empty means ProfileStore::projectFolder of the project.
     QString projectFolder;

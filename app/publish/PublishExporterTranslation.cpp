@@ -1,5 +1,6 @@
 #include "app/publish/PublishExporter.h"
 
+#include "app/ai/Characters.h"
 #include "app/ai/AIClient.h"
 #include "app/ai/AnthropicClient.h"
 #include "app/ai/Translator.h"
@@ -291,7 +292,7 @@ QCoro::Task<> translateMissingLocales(Project &project, const QString &projectFo
         if (m > 0)
             line += QStringLiteral(", reused ") + QString::number(m) + QStringLiteral(" already translated");
         if (!answer.isEmpty())
-            line += QStringLiteral("  ‘") + answer.first().left(40) + QStringLiteral("’");
+            line += QStringLiteral("  ‘") + Characters::prefix(answer.first(), 40) + QStringLiteral("’");
         auto task = point(line, std::nullopt);
         co_await std::move(task);
     }

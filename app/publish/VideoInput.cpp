@@ -1,5 +1,7 @@
 #include "app/publish/VideoInput.h"
 
+#include "app/core/BoundedFile.h"
+
 #include <QFile>
 #include <cmath>
 
@@ -9,20 +11,114 @@ extern "C" {
 
 namespace VideoInput {
 
+namespace {
+
+constexpr int ioBufferBytes = 64 * 1024;
+
+int readPacket(void *opaque, uint8_t *buffer, int size)
+{
+    auto *file = static_cast<QFile *>(opaque);
+    const qint64 got = file->read(reinterpret_cast<char *>(buffer), size);
+    if (got < 0)
+        return AVERROR(EIO);
+    return got == 0 ? AVERROR_EOF : int(got);
+}
+
+int64_t seekTo(void *opaque, int64_t offset, int whence)
+{
+    auto *file = static_cast<QFile *>(opaque);
+    switch (whence & ~AVSEEK_FORCE) {
+    case AVSEEK_SIZE:
+        return file->size();
+    case SEEK_SET:
+        break;
+    case SEEK_CUR:
+        offset += file->pos();
+        break;
+    case SEEK_END:
+        offset += file->size();
+        break;
+    default:
+        return AVERROR(EINVAL);
+    }
+    return offset >= 0 && file->seek(offset) ? offset : AVERROR(EIO);
+}
+
+int errorCode(BoundedFile::ReadError::Kind kind)
+{
+    switch (kind) {
+    case BoundedFile::ReadError::Kind::missing:
+        return AVERROR(ENOENT);
+    case BoundedFile::ReadError::Kind::notRegularFile:
+        return AVERROR(EINVAL);
+    case BoundedFile::ReadError::Kind::tooLarge:
+        return AVERROR(EFBIG);
+    case BoundedFile::ReadError::Kind::unreadable:
+        break;
+    }
+    return AVERROR(EIO);
+}
+
+// Frees a custom reader and the file behind it.
+void freeReader(AVIOContext *io)
+{
+    if (!io)
+        return;
+    delete static_cast<QFile *>(io->opaque);
+    av_freep(&io->buffer);
+    avio_context_free(&io);
+}
+
+} // namespace
+
+void InputDeleter::operator()(AVFormatContext *c) const
+{
+    AVIOContext *io = c ? c->pb : nullptr;
+    avformat_close_input(&c);
+    freeReader(io);
+}
+
 int open(const QString &path, Input &input)
 {
     quietLogs();
+    std::unique_ptr<QFile> file;
+    try {
+        file = BoundedFile::open(path, BoundedFile::maxMovieBytes);
+    } catch (const BoundedFile::ReadError &error) {
+        return errorCode(error.kind());
+    }
+    auto *buffer = static_cast<unsigned char *>(av_malloc(ioBufferBytes));
+    if (!buffer)
+        return AVERROR(ENOMEM);
+    AVIOContext *io = avio_alloc_context(buffer, ioBufferBytes, 0, file.get(), readPacket, nullptr, seekTo);
+    if (!io) {
+        av_free(buffer);
+        return AVERROR(ENOMEM);
+    }
+    file.release();
+    AVFormatContext *raw = avformat_alloc_context();
+    if (!raw) {
+        freeReader(io);
+        return AVERROR(ENOMEM);
+    }
+    raw->pb = io;
+    raw->flags |= AVFMT_FLAG_CUSTOM_IO;
     AVDictionary *options = nullptr;
     // The QuickTime demuxer's own name lists the whole family it reads (mov, mp4, m4a, 3gp, ...).
     av_dict_set(&options, "format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", 0);
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    // Nothing the movie names is opened: it is read through the checked file alone.
+    av_dict_set(&options, "protocol_whitelist", "", 0);
     // External data references of a movie stay unopened (the demuxer's default, made explicit).
     av_dict_set(&options, "enable_drefs", "0", 0);
-    AVFormatContext *raw = nullptr;
-    const int rc = avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, &options);
+    // The demuxer's choice by name as by content, as when it opened the file itself.
+    const QByteArray name = QFile::encodeName(path);
+    const int rc = avformat_open_input(&raw, name.constData(), nullptr, &options);
     av_dict_free(&options);
-    if (rc < 0)
+    if (rc < 0) {
+        // A failed open frees the context but leaves a custom reader to its owner.
+        freeReader(io);
         return rc;
+    }
     input.reset(raw);
     return 0;
 }

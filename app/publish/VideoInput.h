@@ -14,9 +14,10 @@ extern "C" {
 
 namespace VideoInput {
 
+// Closes the input and the checked file it reads through.
 struct InputDeleter
 {
-    void operator()(AVFormatContext *c) const { avformat_close_input(&c); }
+    void operator()(AVFormatContext *c) const;
 };
 using Input = std::unique_ptr<AVFormatContext, InputDeleter>;
 
@@ -40,10 +41,11 @@ using Codec = std::unique_ptr<AVCodecContext, CodecDeleter>;
 using Frame = std::unique_ptr<AVFrame, FrameDeleter>;
 using Packet = std::unique_ptr<AVPacket, PacketDeleter>;
 
-// Opens a movie file for reading with the demuxers limited to the QuickTime / MP4 family and the
-// protocols to plain files, so a crafted file can neither name another demuxer (playlists,
-// concatenation lists) nor make the reader open other files or addresses. Returns the FFmpeg error
-// code (negative) when the file cannot be opened as such a movie.
+// Opens a movie file for reading with the demuxers limited to the QuickTime / MP4 family, reading
+// only through a file checked as a regular file of bounded size (a named pipe or a device is
+// refused at once instead of blocking), so a crafted file can neither name another demuxer
+// (playlists, concatenation lists) nor make the reader open other files or addresses. Returns the
+// FFmpeg error code (negative) when the file cannot be opened as such a movie.
 int open(const QString &path, Input &input);
 
 // FFmpeg's text for an error code.

@@ -7,6 +7,7 @@
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -97,13 +98,23 @@ QImage readBlocking(const QString &path, int maxSide)
         w0, h0, AVPixelFormat(frame->format), w, h, AV_PIX_FMT_RGB32, SWS_AREA, nullptr, nullptr, nullptr));
     if (!sws)
         unreadable(QStringLiteral("no scaler"));
+    // swscale writes whole vectors, past the end of a row of unpadded width: it gets a frame of
+    // its own alignment and padding, and the rows are copied out.
+    Frame scaled(av_frame_alloc());
+    if (!scaled)
+        unreadable(QStringLiteral("out of memory"));
+    scaled->format = AV_PIX_FMT_RGB32;
+    scaled->width = w;
+    scaled->height = h;
+    if (av_frame_get_buffer(scaled.get(), 64) < 0)
+        unreadable(QStringLiteral("out of memory"));
+    if (sws_scale(sws.get(), frame->data, frame->linesize, 0, h0, scaled->data, scaled->linesize) <= 0)
+        unreadable(QStringLiteral("scale failed"));
     QImage image(w, h, QImage::Format_RGB32);
     if (image.isNull())
         unreadable(QStringLiteral("out of memory"));
-    uint8_t *planes[4] = {image.bits(), nullptr, nullptr, nullptr};
-    int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
-    if (sws_scale(sws.get(), frame->data, frame->linesize, 0, h0, planes, strides) <= 0)
-        unreadable(QStringLiteral("scale failed"));
+    for (int y = 0; y < h; ++y)
+        std::memcpy(image.scanLine(y), scaled->data[0] + qsizetype(y) * scaled->linesize[0], size_t(w) * 4);
 
     if (const int turns = VideoInput::quarterTurns(stream))
         image = image.transformed(QTransform().rotate(90.0 * turns));

@@ -152,7 +152,10 @@ QCoro::Task<Snapshot> snapshot(QString folder, QString repoFullName)
                 QStringLiteral("Finish or cancel it in GitHub Desktop or Xcode first. Releasing now would commit it half done."));
     }
 
-    const std::optional<QString> conflicts = co_await attempt({QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("--diff-filter=U")});
+    // Unmerged paths are read from the index alone: comparing the work tree as well would read
+    // every changed file and take seconds in a folder with thousands of changes.
+    const std::optional<QString> conflicts
+        = co_await attempt({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only"), QStringLiteral("--diff-filter=U")});
     if (conflicts && !conflicts->isEmpty())
         throw Problem(QStringLiteral("Some files still have conflicts"),
             QStringLiteral("Resolve them first: ") + lines(*conflicts).mid(0, 5).join(QStringLiteral(", ")));

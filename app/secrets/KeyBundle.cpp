@@ -45,13 +45,6 @@ private:
     QByteArray &m_bytes;
 };
 
-// Derived from the key rather than the key itself, so publishing it reveals nothing usable; a
-// guesser learns no more than from trying to open the box.
-QByteArray keyCheckFor(QByteArrayView key)
-{
-    return Crypto::hmacSha256(key, "Brevano key bundle password check");
-}
-
 // --- JSON pieces -------------------------------------------------------------------------------
 
 QJsonValue required(const QJsonObject &object, const QString &key)
@@ -311,8 +304,6 @@ QJsonValue toJson(const KeyBundle::Envelope &envelope)
         {QStringLiteral("salt"), bytesText(envelope.salt)},
         {QStringLiteral("sealed"), bytesText(envelope.sealed)},
     };
-    if (envelope.keyCheck)
-        object.insert(QStringLiteral("keyCheck"), bytesText(*envelope.keyCheck));
     return object;
 }
 
@@ -326,10 +317,6 @@ void fromJson(const QJsonValue &json, KeyBundle::Envelope &out)
     envelope.iterations = integerValue(required(object, QStringLiteral("iterations")), QStringLiteral("iterations"));
     envelope.salt = bytesValue(required(object, QStringLiteral("salt")), QStringLiteral("salt"));
     envelope.sealed = bytesValue(required(object, QStringLiteral("sealed")), QStringLiteral("sealed"));
-    // Only an aid for the error text: a damaged check is treated as absent.
-    const auto check = object.value(QStringLiteral("keyCheck"));
-    if (check.isString())
-        envelope.keyCheck = Base64::decodeStrict(check.toString().toLatin1());
     out = std::move(envelope);
 }
 
@@ -364,7 +351,6 @@ QByteArray KeyBundle::seal(const Payload &payload, const QString &password)
     Envelope envelope;
     envelope.salt = salt;
     envelope.sealed = Crypto::aesGcmSeal(key, plaintext);
-    envelope.keyCheck = keyCheckFor(key);
     return QJsonDocument(toJson(envelope).toObject()).toJson(QJsonDocument::Compact);
 }
 
@@ -387,12 +373,8 @@ KeyBundle::Payload KeyBundle::open(QByteArrayView file, const QString &password)
     QByteArray key = deriveKey(password, envelope.salt, envelope.iterations);
     WipeOnExit wipeKey(key);
     std::optional<QByteArray> plaintext = Crypto::aesGcmOpen(key, envelope.sealed);
-    if (!plaintext) {
-        // With a matching check the password was right, so the box itself was changed.
-        if (envelope.keyCheck && Crypto::constantTimeEqual(keyCheckFor(key), *envelope.keyCheck))
-            throw KeyError(KeyError::Kind::unreadable, QStringLiteral("sealed box does not authenticate"));
+    if (!plaintext)
         throw KeyError(KeyError::Kind::wrongPassword);
-    }
     WipeOnExit wipePlaintext(*plaintext);
 
     QJsonParseError payloadError;

@@ -91,8 +91,8 @@ public:
         friend bool operator==(const Payload &, const Payload &) = default;
     };
 
-    // The outer JSON object of the file. `keyCheck` lets a reader tell a wrong password from a
-    // damaged file; files without it still open.
+    // The outer JSON object of the file: these five keys, no others (other keys are ignored on
+    // reading).
     struct Envelope
     {
         qint64 formatVersion = KeyBundle::formatVersion;
@@ -100,7 +100,6 @@ public:
         qint64 iterations = KeyBundle::iterations;
         QByteArray salt;
         QByteArray sealed;
-        std::optional<QByteArray> keyCheck;
     };
 
     struct ApplyResult
@@ -160,8 +159,8 @@ public:
     static QByteArray seal(const Payload &payload, const QString &password);
 
     // The payload of a keys file. Throws KeyError: unreadable for a file that is not a keys file
-    // (or asks for an iteration count outside 1…maximumIterations), wrongPassword when the
-    // password does not open it.
+    // (or asks for an iteration count outside 1…maximumIterations), wrongPassword when the box
+    // does not open (a wrong password, or changed bytes: the two cannot be told apart).
     static Payload open(QByteArrayView file, const QString &password);
 
     // Adds what the profile lacks; never overwrites and never throws: what could not be added is

@@ -27,7 +27,6 @@ ReleaseBackup ReleaseBackup::capture(const Release &release)
     backup.createdAt = release.createdAt();
     backup.updatedAt = release.updatedAt();
     backup.appleDevicePlansData = release.appleDevicePlansData();
-    backup.numberingRaw = release.numberingRaw();
     return backup;
 }
 
@@ -51,7 +50,6 @@ std::shared_ptr<Release> ReleaseBackup::makeRelease() const
     values.updatedAt = updatedAt;
     auto release = Release::make(std::move(values));
     release->setAppleDevicePlansData(appleDevicePlansData);
-    release->setNumberingRaw(numberingRaw);
     return release;
 }
 
@@ -75,7 +73,6 @@ QJsonObject ReleaseBackup::encode() const
     object.insert(QStringLiteral("updatedAt"), BackupCoding::date(updatedAt));
     if (appleDevicePlansData)
         object.insert(QStringLiteral("appleDevicePlansData"), QString::fromLatin1(appleDevicePlansData->toBase64()));
-    putText(object, QStringLiteral("numberingRaw"), numberingRaw);
     return object;
 }
 
@@ -124,7 +121,5 @@ ReleaseBackup ReleaseBackup::decode(const QJsonValue &value)
             throw JsonDecodeError(QStringLiteral("not Base64"));
         backup.appleDevicePlansData = *decoded;
     });
-    optional(object, QStringLiteral("numberingRaw"),
-        [&](const QJsonValue &json) { backup.numberingRaw = fromJson<QString>(json); });
     return backup;
 }

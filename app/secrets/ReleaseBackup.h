@@ -33,9 +33,9 @@ struct ReleaseBackup
     ReleaseStatus status = ReleaseStatus::draft;
     QDateTime createdAt;
     QDateTime updatedAt;
-    // Written only when present; files without them read as "none".
+    // Written only when present; files without it read as "none". Carried so a backup keeps the
+    // per-device versions and texts of a release; other readers ignore the key.
     std::optional<QByteArray> appleDevicePlansData; // the release's own encoded device plans
-    std::optional<QString> numberingRaw;
 
     static ReleaseBackup capture(const Release &release);
     // A new release (fresh id) with the carried values; not inserted and not linked to a project.

@@ -18,6 +18,7 @@
 #include "app/ui/core/SettingsWindow.h"
 #include "app/ui/core/SoftwareUpdateAlerts.h"
 #include "app/ui/core/TrackingPrompt.h"
+#include "app/ui/kit/BrandPalette.h"
 #include "app/secrets/CredentialSync.h"
 #include "app/ui/settings/SettingsView.h"
 #include "app/ui/settings/CredentialWizardView.h"
@@ -32,6 +33,7 @@
 #include "app/ui/screenshots/ScreenshotsTab.h"
 #include "app/ui/screenshots/ScreenshotsTabWidget.h"
 
+#include <QApplication>
 #include <QMessageBox>
 
 namespace {
@@ -110,6 +112,15 @@ VandrelBrevanoApp::~VandrelBrevanoApp()
     delete m_mainWindow;
 }
 
+void VandrelBrevanoApp::prepare(QApplication &application)
+{
+    QApplication::setApplicationName(QStringLiteral("Brevano"));
+    QApplication::setOrganizationName(QStringLiteral("Vandrel Studio"));
+    QApplication::setOrganizationDomain(QStringLiteral("vandrelstudio.com"));
+    QApplication::setApplicationVersion(appVersionString());
+    BrandPalette::apply(application);
+}
+
 void VandrelBrevanoApp::startUp()
 {
     configurePlatformServices();
@@ -162,6 +173,8 @@ SettingsWindow &VandrelBrevanoApp::settingsWindow()
 void VandrelBrevanoApp::showMainWindow()
 {
     MainWindow &window = mainWindow();
+    if (!window.isVisible())
+        window.restorePlacement();
     window.show();
     window.raise();
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 class MainWindow;
+class QApplication;
 class ProfileStore;
 class SettingsWindow;
 class SoftwareUpdateAlerts;
@@ -34,6 +35,9 @@ public:
     explicit VandrelBrevanoApp(Options options = {}, QObject *parent = nullptr);
     ~VandrelBrevanoApp() override;
 
+    // The process-wide settings made before anything else: the application's names (which
+    // place its settings and data folders) and the brand palette.
+    static void prepare(QApplication &application);
     static void startUp();
 
     // Built on first use. Throws ProfileStoreError when the active profile's store cannot be

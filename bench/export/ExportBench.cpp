@@ -22,6 +22,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <benchmark/benchmark.h>
+#include <atomic>
+#include <ctime>
+#include <thread>
+#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -95,11 +99,53 @@ PublishExporter::Selection screenshotsOnly()
     return selection;
 }
 
+// The process's resident memory, sampled every few milliseconds while a run goes on: its peak
+// is the run's own, where the process-wide high-water mark would carry an earlier case's.
+class ResidentPeak
+{
+public:
+    ResidentPeak()
+        : m_thread([this] {
+            while (!m_stop.load()) {
+                m_peak = std::max(m_peak.load(), residentBytes());
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        })
+    { }
+    ~ResidentPeak() { stop(); }
+    double stopMiB()
+    {
+        stop();
+        return double(m_peak.load()) / double(1 << 20);
+    }
+    static qint64 residentBytes()
+    {
+        QFile statm("/proc/self/statm");
+        if (!statm.open(QIODevice::ReadOnly))
+            return 0;
+        const QList<QByteArray> fields = statm.readAll().split(' ');
+        return fields.size() > 1 ? fields[1].toLongLong() * qint64(sysconf(_SC_PAGESIZE)) : 0;
+    }
+
+private:
+    void stop()
+    {
+        m_stop.store(true);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    std::atomic<bool> m_stop {false};
+    std::atomic<qint64> m_peak {0};
+    std::thread m_thread;
+};
+
 void exportRun(benchmark::State &state, int threads)
 {
     Sample &s = sample();
     const QString into = s.dir.filePath(QString("out-%1").arg(threads));
     int images = 0;
+    const double before = double(ResidentPeak::residentBytes()) / double(1 << 20);
+    ResidentPeak peak;
     QElapsedTimer timer;
     timer.start();
     for (auto _ : state) {
@@ -115,6 +161,8 @@ void exportRun(benchmark::State &state, int threads)
     state.counters["images"] = images;
     state.counters["ms_per_image"] = double(timer.elapsed()) / double(std::max<int64_t>(1, images * state.iterations()));
     state.counters["threads"] = threads > 0 ? threads : QThread::idealThreadCount();
+    state.counters["peak_MiB"] = peak.stopMiB();
+    state.counters["before_MiB"] = before;
 }
 
 void renderOneScreen(benchmark::State &state)
@@ -146,11 +194,32 @@ CreativeAssetMaker::Art creativeArt(bool withTablet)
     return art;
 }
 
+double threadCpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Beside each render, the encoder alone on the picture it made (thread CPU time, interleaved).
 void creativeRender(benchmark::State &state, CreativePlacement placement, bool withTablet)
 {
     const auto art = creativeArt(withTablet);
-    for (auto _ : state)
+    const QImage picture
+        = QImage::fromData(CreativeAssetMaker::renderPNG(art, placement, "Your week, planned in seconds"), "PNG")
+              .convertToFormat(QImage::Format_RGB32);
+    double renderMs = 0, encodeMs = 0;
+    for (auto _ : state) {
+        const double start = threadCpuMs();
         benchmark::DoNotOptimize(CreativeAssetMaker::renderPNG(art, placement, "Your week, planned in seconds"));
+        renderMs += threadCpuMs() - start;
+        state.PauseTiming();
+        const double encodeStart = threadCpuMs();
+        benchmark::DoNotOptimize(pngData(picture, true));
+        encodeMs += threadCpuMs() - encodeStart;
+        state.ResumeTiming();
+    }
+    state.counters["x_encoder"] = encodeMs > 0 ? renderMs / encodeMs : 0;
 }
 
 void creativeEncodeOnly(benchmark::State &state, CreativePlacement placement, bool withTablet)
@@ -272,9 +341,10 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    benchmark::RegisterBenchmark("Export180/allCores", [](benchmark::State &s) { exportRun(s, 0); })
-        ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+    // One thread first: its peak is the floor the all-core run is held to.
     benchmark::RegisterBenchmark("Export180/oneCore", [](benchmark::State &s) { exportRun(s, 1); })
+        ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+    benchmark::RegisterBenchmark("Export180/allCores", [](benchmark::State &s) { exportRun(s, 0); })
         ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
     benchmark::RegisterBenchmark("RenderEncodeOneScreen/iPhone", renderOneScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("CreativeRenderPNG/header-phone-iPad",

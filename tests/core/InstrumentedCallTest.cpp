@@ -6,11 +6,14 @@
 #include "tests/support/FakeServer.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUuid>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 using testsupport::FakeResponse;
@@ -163,12 +166,19 @@ TEST(InstrumentedCall, TransportFailuresAreNetworkErrors)
     probe.close();
     QUrl refused(QStringLiteral("http://127.0.0.1/x"));
     refused.setPort(closedPort);
+    QStringList lines;
+    capturedLines = &lines;
+    previousHandler = qInstallMessageHandler(captureMessage);
     try {
         run(HttpRequest(refused));
         FAIL() << "expected a refused connection";
     } catch (const NetworkError &error) {
         EXPECT_EQ(error.kind(), NetworkError::Kind::offline);
     }
+    qInstallMessageHandler(previousHandler);
+    capturedLines = nullptr;
+    // A reply that never opened is not read: Qt would warn that the device is not open.
+    EXPECT_FALSE(lines.join(u'\n').contains(QStringLiteral("device not open"))) << lines.join(u'\n').toStdString();
 
     FakeServer server;
     server.on("GET", "/drop", FakeResponse::dropped());
@@ -316,4 +326,70 @@ TEST(InstrumentedCall, RowNamesTheScreenShownWhenItIsRecorded)
     deliverRows();
     ASSERT_EQ(telemetry.framework->rows.size(), 1);
     EXPECT_EQ(telemetry.framework->rows.first().screen, QStringLiteral("publish"));
+}
+
+// An answer may name any address; the call only ever goes on to http or https, so a server can
+// never make it read a local file, a resource or a pipe that never ends.
+TEST(InstrumentedCall, RedirectsLeaveOnlyForTheWeb)
+{
+    coretest::ScopedTelemetry telemetry;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString secret = folder.filePath(QStringLiteral("id_ed25519"));
+    QFile key(secret);
+    ASSERT_TRUE(key.open(QIODevice::WriteOnly));
+    key.write("PRIVATE KEY");
+    key.close();
+    const QString pipe = folder.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+
+    const QList<QByteArray> targets {QUrl::fromLocalFile(secret).toEncoded(), QUrl::fromLocalFile(pipe).toEncoded(),
+        "qrc:/fonts/licence.txt", "data:text/plain,PRIVATE", "ftp://127.0.0.1/x"};
+    for (const QByteArray &target : targets) {
+        SCOPED_TRACE(target.toStdString());
+        FakeServer server;
+        server.on("GET", "/shot.png", FakeResponse::text(302, "").withHeader("Location", target));
+        HttpRequest request(server.baseUrl().resolved(QUrl(QStringLiteral("/shot.png"))));
+        request.timeout = 60s;
+        try {
+            const HttpResponse response = run(request);
+            FAIL() << "followed to " << response.url.toString().toStdString();
+        } catch (const NetworkError &error) {
+            EXPECT_FALSE(error.detail().contains(QStringLiteral("PRIVATE")));
+            EXPECT_FALSE(error.detail().contains(secret));
+        }
+    }
+    deliverRows();
+    ASSERT_EQ(telemetry.framework->rows.size(), targets.size());
+    for (const auto &row : telemetry.framework->rows)
+        EXPECT_EQ(row.endpoint, QStringLiteral("127.0.0.1/shot.png"));
+}
+
+// Every body is bounded, also where the caller sets no limit, and the time-out covers a body that
+// stops arriving halfway.
+TEST(InstrumentedCall, EndlessAndStalledBodiesEndInAnError)
+{
+    coretest::ScopedTelemetry telemetry;
+    FakeServer server;
+    server.on("GET", "/endless", FakeResponse::endlessBody());
+    server.on("GET", "/stalled", FakeResponse::stalled(QByteArray(4096, 'x')));
+
+    HttpRequest endless(server.baseUrl().resolved(QUrl(QStringLiteral("/endless"))));
+    EXPECT_EQ(endless.maxResponseBytes, HttpRequest::defaultMaxResponseBytes);
+    endless.maxResponseBytes = 1024 * 1024;
+    try {
+        run(endless);
+        FAIL() << "expected the size limit to end the body";
+    } catch (const NetworkError &error) {
+        EXPECT_EQ(error.kind(), NetworkError::Kind::responseTooLarge);
+    }
+
+    HttpRequest stalled(server.baseUrl().resolved(QUrl(QStringLiteral("/stalled"))));
+    stalled.timeout = 300ms;
+    try {
+        run(stalled);
+        FAIL() << "expected the time-out to end the stalled body";
+    } catch (const NetworkError &error) {
+        EXPECT_EQ(error.kind(), NetworkError::Kind::timedOut);
+    }
 }

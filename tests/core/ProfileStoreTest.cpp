@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -68,6 +69,29 @@ TEST_F(ProfileStoreTest, StartsOnTheDefaultProfileWithItsStore)
     EXPECT_TRUE(QFileInfo::exists(base() + "/VandrelStore-v2.store"));
     EXPECT_TRUE(ProfileSpace::current().isDefault());
     EXPECT_FALSE(defaults.contains("profile.activeID")) << "start does not rewrite the key";
+}
+
+// The store and the settings describe the user's apps and credentials: whatever the umask, only
+// the user reads them, and a store left readable by an older run is narrowed.
+TEST_F(ProfileStoreTest, StoreAndSettingsAreTheUsersAlone)
+{
+    const mode_t previous = ::umask(022);
+    const auto modeOf = [](const QString &path) {
+        struct stat info {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+        return info.st_mode & 0777;
+    };
+    touch(base() + "/VandrelStore-v2.store", "");
+    ::chmod(QFile::encodeName(base()).constData(), 0755);
+    ::chmod(QFile::encodeName(base() + "/VandrelStore-v2.store").constData(), 0644);
+
+    auto store = start();
+    EXPECT_EQ(modeOf(base()), 0700u);
+    EXPECT_EQ(modeOf(base() + "/VandrelStore-v2.store"), 0600u);
+    defaults.setValue("profile.test", true);
+    EXPECT_EQ(modeOf(folders.path("config")), 0700u);
+    EXPECT_EQ(modeOf(folders.path("config/defaults.json")), 0600u);
+    ::umask(previous);
 }
 
 TEST_F(ProfileStoreTest, LoadingPutsTheDefaultFirstAndTheOthersOldestFirst)

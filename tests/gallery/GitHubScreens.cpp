@@ -4,6 +4,7 @@
 
 #include "tests/gallery/Gallery.h"
 
+#include "app/core/InMemorySecretStore.h"
 #include "app/core/SecretStore.h"
 #include "app/model/CredentialSet.h"
 #include "app/model/ModelContainer.h"
@@ -46,6 +47,7 @@ struct World
     QTemporaryDir folder;
     std::unique_ptr<ModelContainer> container;
     std::shared_ptr<testsupport::ManualClock> clock = std::make_shared<testsupport::ManualClock>();
+    std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
 
     World()
     {
@@ -68,6 +70,9 @@ struct World
     // Fresh accounts and targets for each screen.
     void reset()
     {
+        // The gallery has no system keyring; tokens of these screens live in memory.
+        SecretStore::setShared(secrets);
+        github.install();
         for (const auto &c : context().fetch<CredentialSet>())
             if (!c->isDeleted())
                 context().remove(c.get());

@@ -145,6 +145,9 @@ TEST_F(GitHubActionsTest, RunsAndJobsAreReadLeniently)
                                      {"created_at", "2026-03-01T10:00:00Z"}, {"updated_at", "2026-03-01T10:00:00.123Z"},
                                      {"html_url", "https://h/3"}, {"head_branch", "main"}});
     github.addRun("octo", "app", QJsonObject {{"id", "4"}});
+    // Out of the integer range or not whole: no id, so no run.
+    github.addRun("octo", "app", QJsonObject {{"id", 1e300}});
+    github.addRun("octo", "app", QJsonObject {{"id", 4.5}});
     github.addRun("octo", "app", QJsonObject {{"id", 5}, {"status", "completed"}, {"conclusion", "failure"},
                                      {"path", ".github/workflows/release-ios.yml"}, {"created_at", "2026-03-01T12:00:00+02:00"}});
     const auto runs = runTask(GitHubClient::workflowRuns(token(), "octo", "app", 5));

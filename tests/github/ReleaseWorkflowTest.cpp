@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <yaml-cpp/yaml.h>
 
@@ -360,4 +361,57 @@ TEST(ReleaseWorkflow, AndroidBuildChecksWhatReachesGradle)
         EXPECT_TRUE(run.output.contains("::error::")) << run.output.toStdString();
         EXPECT_FALSE(run.output.contains("arg[")) << value.toStdString();
     }
+}
+
+// GitHub fills in "${{ … }}" wherever it stands, quoted or not: a value from outside the program
+// holding one would change what the step sees, so no workflow is written with it.
+TEST(ReleaseWorkflow, OutsideValuesHoldingAnExpressionAreRefused)
+{
+    const QString hostile = QStringLiteral("app${{ secrets.ASC_KEY_ID }}");
+    const auto refusal = [](const std::function<void()> &build) -> QString {
+        try {
+            build();
+        } catch (const ExpressionInValue &error) {
+            return error.userMessage();
+        }
+        return {};
+    };
+
+    AppleOptions options;
+    options.branch = "main";
+    options.trigger = ReleaseTrigger::mainPush;
+    struct Case
+    {
+        QString name;
+        std::function<void()> build;
+    };
+    const QList<Case> cases {
+        {"working directory", [&] {
+             AppleOptions o = options;
+             o.workingDirectory = hostile;
+             appleWorkflow(o);
+         }},
+        {"branch", [&] {
+             AppleOptions o = options;
+             o.branch = hostile;
+             appleWorkflow(o);
+         }},
+        {"package path", [&] {
+             AppleOptions o = options;
+             o.packages = {{"../" + hostile, "octo/kit", "main", false}};
+             appleWorkflow(o);
+         }},
+        {"working directory", [&] { androidWorkflow(std::nullopt, "main", std::nullopt, hostile); }},
+        {"branch", [&] { androidWorkflow(ReleaseTrigger::mainPush, hostile, std::nullopt, std::nullopt); }},
+    };
+    for (const Case &c : cases) {
+        const QString message = refusal(c.build);
+        EXPECT_TRUE(message.startsWith("The " + c.name + " “")) << message.toStdString();
+        EXPECT_TRUE(message.contains(hostile)) << message.toStdString();
+    }
+
+    // A dollar sign or braces alone are no expression.
+    options.workingDirectory = QString("ios/${APP}/{x}");
+    EXPECT_EQ(str(parse(appleWorkflow(options))["jobs"]["release"]["defaults"]["run"]["working-directory"]),
+        "ios/${APP}/{x}");
 }

@@ -56,6 +56,15 @@ TEST(TreeReader, LeavesWhatItCannotReadToTheDocument)
              QByteArray(R"({"a":tru})"), QByteArray(R"({"a":1.})"), QByteArray(8000, '[')}) {
         EXPECT_FALSE(TreeReader::read(body).has_value()) << body.left(40).toStdString();
     }
+    // Numbers that are no JSON, or that no double holds: the document refuses them, and so does
+    // the fast reader.
+    for (const QByteArray &body : {QByteArray(R"({"a":000000})"), QByteArray(R"({"a":-01})"),
+             QByteArray(R"({"a":1e400})"), QByteArray(R"({"a":-1e99999})")}) {
+        EXPECT_TRUE(QJsonDocument::fromJson(body).isNull()) << body.toStdString();
+        EXPECT_FALSE(TreeReader::read(body).has_value()) << body.toStdString();
+    }
+    // Zero itself, and a small exponent, are JSON.
+    EXPECT_TRUE(TreeReader::read(R"({"a":0,"b":-0.5,"c":0e5,"d":10})").has_value());
     EXPECT_THROW(GitHubClient::parseTree("[1,2]"), GitHubError);
     EXPECT_TRUE(GitHubClient::parseTree(R"({"tree":[{"path":"a","type":"blob"}]})").entries.size() == 1);
 }

@@ -56,6 +56,24 @@ TEST_F(StoreImporterMediaTest, DownloadsOnlyWebAnswersThatArrived)
     EXPECT_TRUE(temporaryImports().isEmpty());
 }
 
+// A media host that points at a local file or never stops sending leaves nothing in the import:
+// the redirect is refused, and the body ends at the limit every download carries.
+TEST_F(StoreImporterMediaTest, HostileMediaHostsLeaveNothing)
+{
+    QTemporaryDir local;
+    const QString secret = local.filePath("id_ed25519");
+    QFile file(secret);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("PRIVATE KEY");
+    file.close();
+    media.on("GET", "/moved", FakeResponse::text(302, "").withHeader("Location", QUrl::fromLocalFile(secret).toEncoded()));
+    media.on("GET", "/endless", FakeResponse::endlessBody());
+
+    const QList<QUrl> urls {QUrl(mediaURL("/moved")), QUrl(mediaURL("/endless"))};
+    EXPECT_TRUE(testsupport::runTask(StoreImporter::downloadFiles(urls, "png", cancel)).isEmpty());
+    EXPECT_TRUE(temporaryImports().isEmpty());
+}
+
 TEST_F(StoreImporterMediaTest, FailedHandOverStillRemovesItsTemporaryFiles)
 {
     PlayDownloader::FetchedListing google;

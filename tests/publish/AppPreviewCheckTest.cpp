@@ -297,4 +297,21 @@ TEST_F(AppPreviewReaderTest, ThumbnailIsUprightAndAtMost200Pixels)
     EXPECT_THROW(coretest::runTask(VideoThumbnail::read(file("broken.mov", "nope"))), AppPreviewCheck::ReadError);
 }
 
+// Small pictures are taken as they are; swscale must not write past rows whose width is not a
+// multiple of its vector size (the sanitizer build sees such a write).
+TEST_F(AppPreviewReaderTest, ThumbnailOfSmallPicturesOfAnyWidth)
+{
+    for (const QSize size : {QSize(8, 16), QSize(10, 16), QSize(24, 16), QSize(30, 30), QSize(16, 16)}) {
+        SCOPED_TRACE(qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
+        videoclips::Clip c;
+        c.width = size.width();
+        c.height = size.height();
+        c.seconds = 0.2;
+        c.h264 = true;
+        const QString name = QStringLiteral("small-%1x%2.mp4").arg(size.width()).arg(size.height());
+        const QImage still = coretest::runTask(VideoThumbnail::read(clip(name, c)));
+        EXPECT_EQ(still.size(), size);
+    }
+}
+
 } // namespace

@@ -101,10 +101,11 @@ protected:
 
     Summary run(const Selection &selection, int threads, QList<Progress> *lines = nullptr,
         std::optional<QString> into = std::nullopt, std::shared_ptr<CancelToken> cancel = {},
-        std::function<void(const Progress &)> extra = {})
+        std::function<void(const Progress &)> extra = {}, qint64 memoryBudget = 0)
     {
         RunOptions options;
         options.threads = threads;
+        options.memoryBudget = memoryBudget;
         options.projectFolder = projectFolder;
         options.cancel = cancel;
         auto handler = [lines, extra](const Progress &p) {
@@ -201,10 +202,13 @@ TEST_F(PublishExporterTest, AllCoreAndOneCoreRunsAreByteIdentical)
     const Summary first = run(s, 0);
     const Summary second = run(s, 0, nullptr, parent + "/second");
     const Summary single = run(s, 1, nullptr, parent + "/single");
+    // A budget smaller than any render: all threads, one render at a time.
+    const Summary narrow = run(s, 4, nullptr, parent + "/narrow", {}, {}, 1);
     const auto sums = checksums(first.folder);
     EXPECT_EQ(sums.size(), 10); // 6 iPhone and 2 Android screens, a preview, a feature graphic
     EXPECT_EQ(sums, checksums(second.folder));
     EXPECT_EQ(sums, checksums(single.folder));
+    EXPECT_EQ(sums, checksums(narrow.folder));
 }
 
 TEST_F(PublishExporterTest, MissingSourcesAreRecordedAndTheRunGoesOn)
@@ -283,6 +287,11 @@ TEST(PublishExporterNamesTest, FolderSafeNames)
 {
     EXPECT_EQ(folderSafeName("Café Déjà-vu!"), "Café-Déjà-vu-");
     EXPECT_EQ(folderSafeName(QString(60, QChar('a'))).size(), 40);
+    // Forty characters: a letter beyond the basic plane or with its accent is kept whole at the cut.
+    EXPECT_EQ(folderSafeName(QString(39, QChar('a')) + QStringLiteral("\U0001D49Cbc")),
+        QString(39, QChar('a')) + QStringLiteral("\U0001D49C"));
+    EXPECT_EQ(folderSafeName(QString(39, QChar('a')) + QStringLiteral("e\u0301z")),
+        QString(39, QChar('a')) + QStringLiteral("e\u0301"));
     EXPECT_EQ(folderSafeName("a/b_c"), "a-b_c");
     EXPECT_EQ(existingModeFromRaw(u"changedOnly"), ExistingMode::changedOnly);
     EXPECT_FALSE(existingModeFromRaw(u"Replace"));

@@ -106,3 +106,32 @@ TEST_F(Conformer, ReadsHeicPictures)
     QFile::copy(heic, in("mislabelled.jpg"));
     EXPECT_EQ(ImageFiles::imagePixelSize(in("mislabelled.jpg")), QSize(64, 48));
 }
+
+// A picture whose header states a small size while its coded picture is large: the size checks
+// would pass one size while the decoder allocates another. Refused before decoding when the coded
+// size passes the memory limit, and refused after decoding when the sizes differ.
+TEST_F(Conformer, HeicWhoseHeaderUnderstatesItsSizeIsRefused)
+{
+    const QString honest = saveHeic(dir.filePath("in"), "honest.heic", 1024, 1024, QColor(20, 120, 200));
+    if (honest.isEmpty())
+        GTEST_SKIP() << "libheif has no HEVC encoder here";
+    QFile file(honest);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    // The "ispe" property: version and flags, then width and height.
+    const qsizetype ispe = bytes.indexOf("ispe");
+    ASSERT_GT(ispe, 0);
+    for (int i = 0; i < 8; ++i)
+        bytes[ispe + 8 + i] = char(i == 3 || i == 7 ? 64 : 0);
+    const QString lying = write(dir.filePath("in"), "lying.heic", bytes);
+    EXPECT_EQ(ImageFiles::imagePixelSize(lying), QSize(64, 64));
+
+    EXPECT_TRUE(ImageFiles::read(lying).isNull()) << "decoded to another size than it states";
+    const int limit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(1); // MiB: 64 × 64 fits, the coded 1024 × 1024 does not
+    EXPECT_TRUE(ImageFiles::read(lying).isNull());
+    EXPECT_EQ(ImageFiles::read(saveHeic(dir.filePath("in"), "small.heic", 64, 64, Qt::red)).size(), QSize(64, 64));
+    QImageReader::setAllocationLimit(limit);
+    EXPECT_THROW(ScreenshotConformer::conform(lying, 64, 64, out()), ScreenshotConformer::ConformError);
+}

@@ -209,6 +209,7 @@ TEST(KeyBundle, EnvelopeAndPayloadHaveTheFixedLayout)
     EXPECT_EQ(envelope.value(QStringLiteral("kdf")), QJsonValue(QStringLiteral("pbkdf2-sha256")));
     EXPECT_EQ(envelope.value(QStringLiteral("iterations")), QJsonValue(600000));
     EXPECT_EQ(QByteArray::fromBase64(envelope.value(QStringLiteral("salt")).toString().toLatin1()).size(), 16);
+    EXPECT_EQ(envelope.keys(), (QStringList {"formatVersion", "iterations", "kdf", "salt", "sealed"}));
 
     // Opened with OpenSSL alone: the box is nonce ‖ ciphertext ‖ tag under PBKDF2-HMAC-SHA256.
     const QByteArray json = foreignOpen(file, password.toUtf8());
@@ -262,9 +263,6 @@ TEST(KeyBundle, DamagedOrForeignFilesGiveTheirOwnErrors)
     auto setSealed = [](const QByteArray &box) {
         return [box](QJsonObject &o) { o.insert(QStringLiteral("sealed"), QString::fromLatin1(box.toBase64())); };
     };
-    auto withoutCheck = [&](const QByteArray &bytes) {
-        return withEnvelope(bytes, [](QJsonObject &o) { o.remove(QStringLiteral("keyCheck")); });
-    };
 
     const struct
     {
@@ -275,11 +273,9 @@ TEST(KeyBundle, DamagedOrForeignFilesGiveTheirOwnErrors)
     } cases[] = {
         {"wrong password", file, QStringLiteral("correct horse "), Kind::wrongPassword},
         {"truncated file", file.left(file.size() - 30), password, Kind::unreadable},
-        {"tampered ciphertext", withEnvelope(file, setSealed(tamperedBox)), password, Kind::unreadable},
-        {"tampered ciphertext, no check", withoutCheck(withEnvelope(file, setSealed(tamperedBox))), password,
-            Kind::wrongPassword},
-        {"box under 28 bytes, no check", withoutCheck(withEnvelope(file, setSealed(QByteArray(27, 'x')))), password,
-            Kind::wrongPassword},
+        // A changed box cannot be told from a wrong password.
+        {"tampered ciphertext", withEnvelope(file, setSealed(tamperedBox)), password, Kind::wrongPassword},
+        {"box under 28 bytes", withEnvelope(file, setSealed(QByteArray(27, 'x'))), password, Kind::wrongPassword},
         {"not JSON", "this is not json", password, Kind::unreadable},
         {"JSON array", "[]", password, Kind::unreadable},
         {"no salt", withEnvelope(file, [](QJsonObject &o) { o.remove(QStringLiteral("salt")); }), password,

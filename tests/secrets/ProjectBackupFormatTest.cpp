@@ -180,7 +180,7 @@ TEST(ProjectBackupFormat, RoundTripCarriesEveryFieldTruncatedToTheSecond)
     EXPECT_EQ(release->createdAt(), at(8, 0, 0));
     EXPECT_EQ(release->updatedAt(), at(8, 5, 0));
     EXPECT_EQ(release->appleDevicePlans(), original->appleDevicePlans());
-    EXPECT_EQ(release->numberingRaw(), "perStore");
+    EXPECT_FALSE(release->numberingRaw()) << "the numbering choice is no part of a backup";
     EXPECT_FALSE(release->project());
 
     // The written form: sorted, pretty, whole seconds, upper-case ids, locale maps as flat arrays.
@@ -223,7 +223,6 @@ TEST(ProjectBackupFormat, AbsentOptionalsAreLeftOutAndReadBackAbsent)
     EXPECT_FALSE(made->marketingTextByScreenLocale());
     EXPECT_FALSE(made->platformOrientations());
     EXPECT_FALSE(decoded.releases.at(0).appleDevicePlansData);
-    EXPECT_FALSE(decoded.releases.at(0).numberingRaw);
 }
 
 TEST(ProjectBackupFormat, DecodingFollowsTheTolerantAndStrictRules)
@@ -243,7 +242,7 @@ TEST(ProjectBackupFormat, DecodingFollowsTheTolerantAndStrictRules)
             [](const ProjectBackup &b) {
                 EXPECT_FALSE(b.platformOrientations);
                 EXPECT_FALSE(b.marketingTextByScreenLocale);
-                EXPECT_FALSE(b.releases.at(0).numberingRaw);
+                EXPECT_FALSE(b.releases.at(0).appleDevicePlansData);
             }},
         {"unknown platform skipped, duplicates kept", with(base, "platforms", QJsonArray {"ios", "wearOS", "ios"}),
             true,
@@ -363,7 +362,7 @@ TEST(ProjectBackupFormat, ExtraKeysRoundTrip)
         written.value("marketingTextByScreenLocale").toObject().value("1|en-US|award").toString(), "Best of 2025");
     const QJsonObject release = written.value("releases").toArray().at(0).toObject();
     EXPECT_TRUE(release.value("appleDevicePlansData").isString());
-    EXPECT_EQ(release.value("numberingRaw").toString(), "perStore");
+    EXPECT_FALSE(release.contains("numberingRaw"));
 
     const ProjectBackup decoded = ProjectBackup::decode(written);
     EXPECT_EQ(decoded.marketingTextByScreenLocale, project->marketingTextByScreenLocale());

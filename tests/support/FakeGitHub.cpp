@@ -4,6 +4,7 @@
 #include "app/github/GitHubAppConfig.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <sodium.h>
@@ -114,6 +115,12 @@ void FakeGitHub::addRun(const QString &owner, const QString &name, const QJsonOb
 {
     std::lock_guard lock(m_mutex);
     m_runs[owner + u'/' + name].append(run);
+}
+
+void FakeGitHub::setRunsOnDispatch(bool on)
+{
+    std::lock_guard lock(m_mutex);
+    m_runsOnDispatch = on;
 }
 
 void FakeGitHub::setJobs(qint64 runID, const QJsonArray &jobs)
@@ -289,7 +296,8 @@ FakeResponse FakeGitHub::respondLocked(const RecordedRequest &r)
     }
     if (match("/repos/([^/]+)/([^/]+)/contents/(.+)")) {
         const QString repoKey = m.captured(1) + u'/' + m.captured(2) + u':' + m.captured(3) + u'@';
-        const QString ref = r.query.queryItemValue("ref", QUrl::FullyDecoded);
+        // A read names its ref in the query, a write its branch in the body.
+        const QString ref = r.method == u"PUT" ? bodyOf(r).value("branch").toString() : r.query.queryItemValue("ref", QUrl::FullyDecoded);
         const QString key = m_files.contains(repoKey + ref) ? repoKey + ref : repoKey;
         if (r.method == u"GET") {
             if (!m_files.contains(key))
@@ -305,7 +313,7 @@ FakeResponse FakeGitHub::respondLocked(const RecordedRequest &r)
                 return FakeResponse::json(409, R"({"message":"does not match"})");
             if (!exists && body.contains("sha"))
                 return FakeResponse::json(422, R"({"message":"sha wasn't supplied"})");
-            m_files.insert(repoKey, QByteArray::fromBase64(body.value("content").toString().toLatin1()));
+            m_files.insert(repoKey + ref, QByteArray::fromBase64(body.value("content").toString().toLatin1()));
             m_contentWrites.append({m.captured(3), body});
             return jsonAnswer(exists ? 200 : 201, QJsonObject {{"content", QJsonObject {{"path", m.captured(3)}}}});
         }
@@ -341,6 +349,14 @@ FakeResponse FakeGitHub::respondLocked(const RecordedRequest &r)
     }
     if (r.method == u"POST" && match("/repos/([^/]+)/([^/]+)/actions/workflows/([^/]+)/dispatches")) {
         m_dispatches.append({m.captured(3), bodyOf(r)});
+        if (m_runsOnDispatch) {
+            const qint64 id = m_nextRunID++;
+            m_runs[m.captured(1) + u'/' + m.captured(2)].prepend(QJsonObject {{"id", id}, {"status", "queued"},
+                {"html_url", baseUrl().toString() + QStringLiteral("/web/runs/%1").arg(id)},
+                {"head_branch", bodyOf(r).value("ref").toString()}, {"path", QStringLiteral(".github/workflows/") + m.captured(3)},
+                {"event", "workflow_dispatch"},
+                {"created_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}});
+        }
         return FakeResponse::json(204, "");
     }
     if (r.method == u"GET" && match("/repos/([^/]+)/([^/]+)/actions/runs")) {

@@ -52,6 +52,9 @@ public:
         const QString &ref = {});
     QString fileSha(const QByteArray &bytes) const;
     void addRun(const QString &owner, const QString &name, const QJsonObject &run);
+    // While on, each dispatch starts a queued run (listed first) on the dispatched ref, with ids
+    // from 1000 up and the current time as its creation time.
+    void setRunsOnDispatch(bool on);
     void setJobs(qint64 runID, const QJsonArray &jobs);
     void setJobLog(qint64 jobID, const QByteArray &text);
     void setAnnotations(qint64 checkRunID, const QJsonArray &annotations);
@@ -96,6 +99,8 @@ private:
     QHash<qint64, QByteArray> m_logs;
     QHash<qint64, QJsonArray> m_annotations;
     bool m_rateLimited = false;
+    bool m_runsOnDispatch = false;
+    qint64 m_nextRunID = 1000;
     QByteArray m_publicKey;
     QByteArray m_secretKey;
     QMap<QString, std::pair<QString, QString>> m_secrets;

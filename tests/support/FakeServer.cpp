@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <mutex>
@@ -54,6 +56,23 @@ FakeResponse FakeResponse::dropped()
     return r;
 }
 
+FakeResponse FakeResponse::endlessBody()
+{
+    FakeResponse r;
+    r.endless = true;
+    r.contentType = "image/png";
+    return r;
+}
+
+FakeResponse FakeResponse::stalled(const QByteArray &start)
+{
+    FakeResponse r;
+    r.stall = true;
+    r.body = start;
+    r.contentType = "image/png";
+    return r;
+}
+
 FakeResponse &FakeResponse::withHeader(const QByteArray &name, const QByteArray &value)
 {
     headers.append({name, value});
@@ -96,6 +115,8 @@ struct FakeServer::Impl
     mutable std::mutex mutex;
     std::vector<Route> routes;
     QList<RecordedRequest> recorded;
+    // Ends the answers that would otherwise never end, so the server can stop.
+    std::atomic<bool> stopping {false};
 
     FakeResponse answer(const RecordedRequest &request)
     {
@@ -152,6 +173,28 @@ FakeServer::FakeServer()
                                      [](size_t, size_t, httplib::DataSink &) { return false; });
             return;
         }
+        if (response.endless) {
+            // A terabyte promised and sent for as long as the client reads.
+            res.set_content_provider(size_t(1) << 40, response.contentType.toStdString(),
+                [this, chunk = std::string(1024 * 1024, 'x')](size_t, size_t length, httplib::DataSink &sink) {
+                    return !d->stopping && sink.write(chunk.data(), std::min(length, chunk.size()));
+                });
+            return;
+        }
+        if (response.stall) {
+            const std::string start = response.body.toStdString();
+            res.set_chunked_content_provider(response.contentType.toStdString(),
+                [this, start, sent = false](size_t, httplib::DataSink &sink) mutable {
+                    if (!sent) {
+                        sent = true;
+                        return sink.write(start.data(), start.size());
+                    }
+                    while (!d->stopping && sink.is_writable())
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    return false;
+                });
+            return;
+        }
         res.set_content(response.body.toStdString(), response.contentType.toStdString());
     };
     for (const char *method : {"GET", "POST", "PUT", "PATCH", "DELETE", "OPTIONS"}) {
@@ -173,6 +216,8 @@ FakeServer::FakeServer()
     // One answer per connection: clients that pool connections (the app's shared access manager)
     // would otherwise hold a worker in keep-alive and stall the server's shutdown.
     d->server.set_keep_alive_max_count(1);
+    // Bodies streamed in pieces (an endless one) go out at once rather than behind delayed acks.
+    d->server.set_tcp_nodelay(true);
     d->port = d->server.bind_to_any_port("127.0.0.1");
     if (d->port <= 0)
         throw std::runtime_error("fake server could not bind a loopback port");
@@ -185,6 +230,7 @@ FakeServer::FakeServer()
 
 FakeServer::~FakeServer()
 {
+    d->stopping = true;
     d->server.stop();
     if (d->thread.joinable())
         d->thread.join();

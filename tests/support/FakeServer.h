@@ -36,6 +36,11 @@ struct FakeResponse
     QList<QPair<QByteArray, QByteArray>> headers;
     int delayMs = 0;      // wait this long before answering
     bool drop = false;    // send the headers, then close the connection without a body
+    bool endless = false; // stream a body that never ends, until the client goes away
+    bool stall = false;   // send the headers and the body, then never finish the answer
+
+    static FakeResponse endlessBody();
+    static FakeResponse stalled(const QByteArray &start);
 
     static FakeResponse json(int status, const QByteArray &body);
     static FakeResponse text(int status, const QByteArray &body);

@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QScreen>
+#include <QStyle>
 #include <gtest/gtest.h>
 
 TEST(MainWindow, OpensAtLeastAtTheMinimumSize)
@@ -29,6 +31,25 @@ TEST(MainWindow, OpensAtLeastAtTheMinimumSize)
     EXPECT_GE(window.width(), 1000);
     EXPECT_GE(window.height(), 650);
     window.close();
+}
+
+TEST(MainWindow, TheWindowKeepsItsPlaceBetweenLaunchesAndFirstOpensAwayFromTheEdge)
+{
+    testsupport::TempUserFolders folders;
+    QRect placed;
+    {
+        MainWindow first;
+        first.restorePlacement();
+        const QRect free = first.screen()->availableGeometry();
+        EXPECT_EQ(first.geometry().center(), QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, first.size(), free).center());
+        first.show();
+        first.setGeometry(QRect(QPoint(free.left() + 70, free.top() + 50), QSize(1100, 700)));
+        placed = first.geometry();
+        first.close();
+    }
+    MainWindow next;
+    next.restorePlacement();
+    EXPECT_EQ(next.geometry(), placed);
 }
 
 TEST(MainWindow, NewProjectCommandPostsTheNotificationOncePerUse)

@@ -1,10 +1,14 @@
 #include "app/core/AppUpdate.h"
+#include "app/core/BuildInfo.h"
 #include "app/core/AppUpdater.h"
 #include "app/core/InMemorySecretStore.h"
 #include "app/core/ProfileStore.h"
 #include "app/core/RemoteConfig.h"
 #include "app/core/Telemetry.h"
+#include "app/core/TrackingAuthorization.h"
 #include "app/core/UserDefaults.h"
+#include "app/model/Project.h"
+#include "app/model/RemoteFlags.h"
 #include "app/ui/core/MainWindow.h"
 #include "app/ui/core/ProfileRoot.h"
 #include "app/ui/core/SettingsWindow.h"
@@ -13,6 +17,7 @@
 #include "app/ui/VandrelBrevanoApp.h"
 #include "tests/core/TelemetryRecorders.h"
 #include "tests/support/FakeServer.h"
+#include "tests/support/RunTask.h"
 #include "tests/support/TempProfile.h"
 
 #include <QAction>
@@ -136,4 +141,73 @@ TEST_F(StartUpTest, ServicesStartInOrderAndTheWindowsOpenOnTheActiveStore)
     settings.close();
     window.close();
     QApplication::processEvents();
+}
+
+// The start-up wires the remote switches into the data model, so the screens that read the
+// model (platform picker, project settings, publish sheet) and Settings see one value.
+TEST_F(StartUpTest, TheRemoteSwitchesReachTheDataModelFromTheRemoteConfiguration)
+{
+    coretest::ScopedTelemetry telemetry;
+    telemetry.tracking->answer = false;
+    server.on("GET", "/remote-config.json", FakeResponse::json(200, R"({"enable_google":false})"));
+    const auto project = Project::make(QStringLiteral("P"), {TargetPlatform::ios, TargetPlatform::android}, {},
+        LocaleCode(QStringLiteral("en")), QString());
+
+    VandrelBrevanoApp app;
+    ASSERT_TRUE(waitUntil([] { return !RemoteFlags::enableGoogle(); }));
+    EXPECT_EQ(project->availablePlatforms(), QList<TargetPlatform> {TargetPlatform::ios});
+
+    // A document without the switch leaves the build's default in force.
+    server.on("GET", "/remote-config.json", FakeResponse::json(200, R"({"ai_model":"m"})"));
+    testsupport::runTask(RemoteConfig::shared().fetchAndActivate());
+    EXPECT_EQ(RemoteFlags::enableGoogle(), BuildInfo::enableGoogleDefault());
+    EXPECT_EQ(RemoteFlags::enableGoogle(), RemoteConfig::shared().boolValue(QStringLiteral("enable_google")));
+    if (BuildInfo::enableGoogleDefault())
+        EXPECT_EQ(project->availablePlatforms(), project->platforms());
+    RemoteFlags::install({});
+}
+
+// The question is asked until it is answered, and never again once the answer is kept: a later
+// launch (a new application object, the answer read back from the settings) shows no prompt.
+TEST_F(StartUpTest, TheTrackingQuestionIsAskedOnceAcrossLaunchesAndSitsInTheWindow)
+{
+    coretest::ScopedTelemetry telemetry;
+    std::unique_ptr<ProfileStore> store;
+    VandrelBrevanoApp::Options options;
+    options.profiles = [&]() -> ProfileStore & {
+        if (!store)
+            store = std::make_unique<ProfileStore>(std::make_shared<InMemorySecretStore>(), UserDefaults::standard());
+        return *store;
+    };
+    options.rootView = [](ProfileStore &) { return new QWidget(); };
+    const auto prompt = [] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->objectName() == QStringLiteral("trackingPrompt"))
+                return qobject_cast<QMessageBox *>(top);
+        return static_cast<QMessageBox *>(nullptr);
+    };
+    for (const int launch : {1, 2}) {
+        SCOPED_TRACE(launch);
+        Telemetry::setBackends({nullptr, nullptr, nullptr, TrackingAuthorization::local()});
+        const auto consents = telemetry.journal.count(QStringLiteral("usage.consent"));
+        VandrelBrevanoApp app(options);
+        app.showMainWindow();
+        MainWindow &window = app.mainWindow();
+        if (launch == 1) {
+            QMessageBox *box = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (box = prompt()) != nullptr; }));
+            EXPECT_TRUE(window.frameGeometry().contains(box->frameGeometry()))
+                << "the question lies within the window";
+            for (QAbstractButton *button : box->buttons())
+                if (box->buttonRole(button) == QMessageBox::RejectRole)
+                    button->click();
+        }
+        // The answered (or already known) question applies the consent; a question would have
+        // opened while the window was first shown.
+        ASSERT_TRUE(waitUntil([&] { return telemetry.journal.count(QStringLiteral("usage.consent")) > consents; }));
+        EXPECT_EQ(prompt(), nullptr);
+        EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("tracking.authorization")), QStringLiteral("denied"));
+        window.close();
+        QApplication::processEvents();
+    }
 }

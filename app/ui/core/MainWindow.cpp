@@ -4,6 +4,7 @@
 #include "app/core/AppUpdater.h"
 #include "app/core/NotificationCenter.h"
 #include "app/core/ProfileStore.h"
+#include "app/core/UserDefaults.h"
 #include "app/model/ModelContainer.h"
 #include "app/model/ModelContext.h"
 #include "app/ui/core/AppUpdateGate.h"
@@ -12,6 +13,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
 #include <QMenuBar>
 #include <QUndoStack>
 
@@ -22,6 +27,11 @@ MainWindow::MainWindow(QWidget *parent)
     setMinimumSize(minimumWindowWidth, minimumWindowHeight);
     resize(1200, 760);
     buildMenus();
+    // A quit from the menu or the system closes no window first.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (isVisible())
+            savePlacement();
+    });
 }
 
 void MainWindow::buildMenus()
@@ -101,6 +111,31 @@ void MainWindow::bindUndoStack(QUndoStack *stack)
     m_undoConnections << connect(stack, &QUndoStack::canRedoChanged, m_redo, &QAction::setEnabled);
     m_undoConnections << connect(m_undo, &QAction::triggered, stack, &QUndoStack::undo);
     m_undoConnections << connect(m_redo, &QAction::triggered, stack, &QUndoStack::redo);
+}
+
+void MainWindow::restorePlacement()
+{
+    const std::optional<QString> saved = UserDefaults::standard().stringValue(placementKey());
+    if (saved && restoreGeometry(QByteArray::fromBase64(saved->toLatin1())))
+        return;
+    // First launch: the default size, centred on the screen's free area rather than at its edge.
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect free = screen->availableGeometry();
+    const QSize size = QSize(1200, 760).boundedTo(free.size()).expandedTo(minimumSize());
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, free));
+}
+
+void MainWindow::savePlacement()
+{
+    UserDefaults::standard().setValue(placementKey(), QString::fromLatin1(saveGeometry().toBase64()));
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    savePlacement();
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::showEvent(QShowEvent *event)

@@ -28,6 +28,12 @@ public:
     ProfileRoot *profileRoot() const { return m_root; }
     AppUpdateGateWidget *updateGate() const;
 
+    // The window's size and place are kept between launches (saved when it closes); the first
+    // launch centres the default size on the screen.
+    static QString placementKey() { return QStringLiteral("mainWindow.geometry"); }
+    void restorePlacement();
+    void savePlacement();
+
     QAction *newProjectAction() const { return m_newProject; }
     QAction *settingsAction() const { return m_settings; }
     QAction *checkForUpdatesAction() const { return m_checkForUpdates; }
@@ -42,6 +48,7 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildMenus();

@@ -23,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -30,6 +31,27 @@
 #include <cmath>
 
 namespace {
+
+// Runs an action each time the watched widget is shown by the program (not by the window system).
+class ShownHook : public QObject
+{
+public:
+    ShownHook(QObject *parent, std::function<void()> action)
+        : QObject(parent)
+        , m_action(std::move(action))
+    { }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && !event->spontaneous())
+            m_action();
+        return false;
+    }
+
+private:
+    std::function<void()> m_action;
+};
 
 QColor qColor(const Color &c)
 {
@@ -602,6 +624,11 @@ QWidget *ScreenPreviewWidget::buildMarketingPanel()
     ScreenPreview *m = m_model;
     auto *panel = new QWidget(m_inspector);
     panel->setObjectName(QStringLiteral("marketingPanel"));
+    // The gallery is built afresh each time the block comes on screen, not only when its key changes.
+    panel->installEventFilter(new ShownHook(panel, [m] {
+        if (m->isMarketingScreen())
+            m->templatesShown();
+    }));
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
@@ -636,6 +663,7 @@ QWidget *ScreenPreviewWidget::buildMarketingPanel()
     rows.text([] { return tr("Write it for me"); }, TextStyle::caption, BrandPalette::textSecondary, true, false);
     auto *prompt = new QPlainTextEdit(panel);
     prompt->setObjectName(QStringLiteral("marketingPrompt"));
+    prompt->setTabChangesFocus(true);
     prompt->setPlaceholderText(tr("What should this screen say? e.g. it's the fastest way to split a bill with friends"));
     prompt->setFixedHeight(64);
     prompt->setStyleSheet(QStringLiteral("QPlainTextEdit { background: rgba(255,255,255,0.07); border: 1px solid "

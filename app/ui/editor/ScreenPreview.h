@@ -197,6 +197,9 @@ public:
     void buildTemplateCandidates();
     // Rebuilds when the gallery key changed since the last build (or never built).
     void refreshTemplates();
+    // Rebuilds whatever the key says: the block came on screen, so edits the key does not
+    // cover (a subtitle, the screenshots) show in the cards.
+    void templatesShown();
 
     // Marketing groups.
     const QSet<QString> &openGroups() const { return m_openGroups; }

@@ -707,6 +707,12 @@ void ScreenPreview::refreshTemplates()
     buildTemplateCandidates();
 }
 
+void ScreenPreview::templatesShown()
+{
+    m_templateKey = templateGalleryKey();
+    buildTemplateCandidates();
+}
+
 void ScreenPreview::buildTemplateCandidates()
 {
     const auto slot = selectedSlot();

@@ -156,7 +156,7 @@ QCoro::Task<void> GitPane::beginSetup(std::optional<ReleasePlatform> platform)
         co_await openSetup(platform, false);
         co_return;
     }
-    m_consentPlatform = platform;
+    m_consentPlatform.emplace(platform);
     Q_EMIT changed();
 }
 

@@ -6,6 +6,9 @@
 #include <QPainter>
 #include <QRadialGradient>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 void addGlow(QPainter &painter, const QRectF &area, QPointF centre, QColor colour, double inner, double outer)
@@ -46,15 +49,34 @@ QPixmap AppBackground::render(QSize size, qreal devicePixelRatio)
     return pixmap;
 }
 
+QPixmap AppBackground::cached(QSize size, qreal devicePixelRatio)
+{
+    // One small cache for every background on screen: the window, a tall scrolling page and a
+    // sheet each keep their picture, so a repaint of one never redraws another's gradient.
+    struct Entry
+    {
+        QSize size;
+        qreal ratio;
+        QPixmap pixmap;
+    };
+    static std::vector<Entry> cache;
+    constexpr std::size_t capacity = 4;
+    auto found = std::find_if(cache.begin(), cache.end(),
+        [&](const Entry &entry) { return entry.size == size && entry.ratio == devicePixelRatio; });
+    if (found == cache.end()) {
+        if (cache.size() == capacity)
+            cache.pop_back();
+        cache.insert(cache.begin(), Entry {size, devicePixelRatio, render(size, devicePixelRatio)});
+    } else if (found != cache.begin()) {
+        std::rotate(cache.begin(), found, found + 1);
+    }
+    return cache.front().pixmap;
+}
+
 void AppBackground::paint(QPainter &painter, const QRect &rect)
 {
-    // One cache for every background on screen: they are nearly always the window's size.
-    static QPixmap cached;
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    if (cached.isNull() || cached.deviceIndependentSize().toSize() != rect.size()
-        || cached.devicePixelRatio() != ratio)
-        cached = render(rect.size(), ratio);
-    painter.drawPixmap(rect.topLeft(), cached);
+    painter.drawPixmap(rect.topLeft(), cached(rect.size(), ratio));
 }
 
 void AppBackground::paintEvent(QPaintEvent *)

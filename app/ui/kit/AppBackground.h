@@ -14,7 +14,9 @@ public:
 
     // The background of `size` (device-independent pixels) at `devicePixelRatio`.
     static QPixmap render(QSize size, qreal devicePixelRatio = 1.0);
-    // Paints into `rect` of any widget, through a cache of the last size drawn.
+    // `render`, kept for the last few sizes drawn (main thread).
+    static QPixmap cached(QSize size, qreal devicePixelRatio);
+    // Paints into `rect` of any widget, through that cache.
     static void paint(QPainter &painter, const QRect &rect);
 
 protected:

@@ -248,7 +248,8 @@ QSize BrandStyle::sizeFromContents(
 {
     switch (type) {
     case CT_ComboBox:
-        return {size.width() + 12 + 6 + comboBadge + 8, std::max(size.height() + 12, 34)};
+        // A little room beyond the edit field, which the label insets by a pixel on each side.
+        return {size.width() + 12 + 6 + comboBadge + 8 + 12, std::max(size.height() + 12, 34)};
     case CT_MenuItem: {
         QSize item = QProxyStyle::sizeFromContents(type, option, size, widget);
         const auto *menuItem = qstyleoption_cast<const QStyleOptionMenuItem *>(option);

@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QHideEvent>
 #include <QVBoxLayout>
 #include <cmath>
 #include <numbers>
@@ -224,6 +225,15 @@ DictatableField::~DictatableField()
 {
     // Leaving the screen ends dictation quietly; the recognised words stay in the field.
     m_session->tearDown();
+}
+
+void DictatableField::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Wizard steps and editor tabs hide their pages rather than destroy them: a hidden field
+    // stops listening at once (a minimised window is no reason to).
+    if (!event->spontaneous())
+        m_session->stopQuietly();
 }
 
 bool DictatableField::eventFilter(QObject *watched, QEvent *event)

@@ -3,11 +3,16 @@
 #include "app/ui/kit/Seam.h"
 
 #include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
+
+#include <algorithm>
 
 namespace {
 
 using PickerSeam = Seam<FilePicker::Handler>;
+using SaveSeam = Seam<FilePicker::SaveHandler>;
 
 // The desktop's panels choose files or folders, never both; this panel also accepts the
 // folders selected when Open is pressed (a double click still opens a folder).
@@ -39,7 +44,7 @@ private:
 
 void showPanel(QWidget *parent, const FilePicker::Request &request, FilePicker::Picked picked)
 {
-    auto *dialog = new FilesAndFoldersDialog(parent, request.title, request.directory);
+    auto *dialog = new FilesAndFoldersDialog(parent, request.title, FilePicker::startFolder(request));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     switch (request.mode) {
@@ -72,9 +77,59 @@ void showPanel(QWidget *parent, const FilePicker::Request &request, FilePicker::
     dialog->open();
 }
 
+void showSavePanel(QWidget *parent, const FilePicker::SaveRequest &request, FilePicker::Chosen chosen)
+{
+    // Never the program's working folder: without a folder of its own the panel starts at home.
+    const QString folder = request.directory.isEmpty() ? QDir::homePath() : request.directory;
+    const QString start = folder + u'/' + request.fileName;
+    auto *dialog = new QFileDialog(parent, request.title, start);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, chosen = std::move(chosen)] {
+        const QStringList files = dialog->selectedFiles();
+        if (!files.isEmpty() && chosen)
+            chosen(files.first());
+    });
+    dialog->open();
+}
+
 } // namespace
 
 namespace FilePicker {
+
+QString startFolder(const Request &request)
+{
+    if (!request.directory.isEmpty())
+        return request.directory;
+    // Never the program's working folder: pictures are looked for among the user's pictures,
+    // everything else from the home folder.
+    const bool pictures = request.mode != Mode::folders
+        && std::any_of(request.nameFilters.begin(), request.nameFilters.end(), [](const QString &filter) {
+               return filter.contains(QLatin1String("*.png"), Qt::CaseInsensitive)
+                   || filter.contains(QLatin1String("*.jp"), Qt::CaseInsensitive)
+                   || filter.contains(QLatin1String("*.heic"), Qt::CaseInsensitive);
+           });
+    if (pictures) {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            return folder;
+    }
+    return QDir::homePath();
+}
+
+void chooseSaveLocation(QWidget *parent, const SaveRequest &request, Chosen chosen)
+{
+    if (SaveSeam::current())
+        return SaveSeam::current()(parent, request, std::move(chosen));
+    showSavePanel(parent, request, std::move(chosen));
+}
+
+SaveHandler setSaveHandler(SaveHandler replacement)
+{
+    return SaveSeam::replace(std::move(replacement));
+}
+
 
 void pick(QWidget *parent, const Request &request, Picked picked)
 {

@@ -21,7 +21,7 @@ struct Request
     // Name filters in the panel's form ("Images (*.png *.jpg)"); empty offers every file.
     QStringList nameFilters;
     QString title;
-    QString directory;
+    QString directory; // where the panel opens; see startFolder when empty
     // The confirm button's text; empty keeps the panel's own.
     QString acceptLabel;
     bool canCreateFolders = true;
@@ -31,7 +31,26 @@ using Picked = std::function<void(const QList<QUrl> &urls)>;
 using Handler = std::function<void(QWidget *parent, const Request &request, Picked picked)>;
 
 void pick(QWidget *parent, const Request &request, Picked picked);
+// The folder the panel opens in: the request's own, else the user's pictures folder for image
+// files (when there is one), else the home folder.
+QString startFolder(const Request &request);
 // Replaces the panel and returns the previous handler; an empty handler restores the panel.
 Handler setHandler(Handler handler);
+
+// A save panel: where to write a new file. The chosen path arrives through the callback; a
+// cancel never calls it.
+struct SaveRequest
+{
+    QString title;
+    // The file name the panel suggests.
+    QString fileName;
+    QString directory;
+};
+using Chosen = std::function<void(const QString &path)>;
+using SaveHandler = std::function<void(QWidget *parent, const SaveRequest &request, Chosen chosen)>;
+
+void chooseSaveLocation(QWidget *parent, const SaveRequest &request, Chosen chosen);
+// Replaces the save panel and returns the previous handler; an empty handler restores it.
+SaveHandler setSaveHandler(SaveHandler handler);
 
 } // namespace FilePicker

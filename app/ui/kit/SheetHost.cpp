@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -48,6 +49,27 @@ protected:
         painter.setPen(QPen(BrandPalette::withOpacity(Qt::white, 0.14), 1));
         painter.drawPath(shape);
     }
+};
+
+// Lies between the top sheet and the sheets below it: they stay in view, darkened, and neither
+// their controls nor their clicks come through beside the top one.
+class StackDim : public QWidget
+{
+public:
+    explicit StackDim(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("sheetStackDim"));
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(0, 0, 0, 140));
+    }
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
 };
 
 // Focuses the first control of `content` that takes focus by tab; else the frame, so the
@@ -170,6 +192,8 @@ void SheetHost::remove(int index)
     layer.frame->deleteLater();
     if (m_layers.isEmpty())
         hide();
+    else
+        relayout();
     update();
     if (layer.focusBefore && layer.focusBefore->window() == window())
         layer.focusBefore->setFocus(Qt::OtherFocusReason);
@@ -215,6 +239,18 @@ void SheetHost::relayout()
         layer.frame->setGeometry(
             QRect(QPoint((this->width() - fitted.width()) / 2, (height() - fitted.height()) / 2 + rise), fitted));
     }
+    QWidget *dim = findChild<QWidget *>(QStringLiteral("sheetStackDim"), Qt::FindDirectChildrenOnly);
+    if (m_layers.size() < 2) {
+        if (dim)
+            dim->hide();
+        return;
+    }
+    if (!dim)
+        dim = new StackDim(this);
+    dim->setGeometry(rect());
+    dim->show();
+    dim->raise();
+    m_layers.last().frame->raise();
 }
 
 bool SheetHost::eventFilter(QObject *watched, QEvent *event)
@@ -227,11 +263,9 @@ bool SheetHost::eventFilter(QObject *watched, QEvent *event)
 
 void SheetHost::paintEvent(QPaintEvent *)
 {
-    // One dim over the window, a little deeper for every stacked sheet below the top one.
+    // One dim over the window; the sheets below the top one lie under a second (relayout).
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0, 0, 0, 110));
-    for (int i = 0; i + 1 < m_layers.size(); ++i)
-        painter.fillRect(m_layers[i].frame->geometry(), QColor(0, 0, 0, 90));
 }
 
 void SheetHost::keyPressEvent(QKeyEvent *event)

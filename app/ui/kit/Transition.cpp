@@ -76,9 +76,13 @@ int springMilliseconds(double response, double damping)
     if (response <= 0)
         return 0;
     const double omega = 2 * std::numbers::pi / response;
-    const double decay = std::min(1.0, std::max(damping, 0.05)) * omega;
-    // The envelope e^(-decay t) falls below a thousandth after ln(1000) / decay seconds.
-    return int(std::ceil(std::log(1000.0) / decay * 1000));
+    const double fraction = std::max(damping, 0.05);
+    // Time until the swing stays within a thousandth: the envelope e^(-decay t) times its
+    // amplitude (1 / sqrt(1 - damping²) under critical; at and above critical e^(-x)(1 + x) falls
+    // below a thousandth at x = 9.3).
+    const double exponent
+        = fraction < 1 ? std::log(1000.0 / std::sqrt(1 - std::min(fraction, 0.99) * std::min(fraction, 0.99))) : 9.3;
+    return int(std::ceil(exponent / (std::min(fraction, 1.0) * omega) * 1000));
 }
 
 QVariantAnimation *run(QObject *owner, const char *key, double from, double to, int milliseconds,

@@ -3,6 +3,7 @@
 #include "app/core/Clock.h"
 
 #include <QPointer>
+#include <algorithm>
 
 void WorkLabel::show(KitButton *button, WorkPhase phase) const
 {
@@ -66,7 +67,9 @@ QCoro::Task<void> WorkButton::run(WorkPhaseBinding phase, WorkAction action, std
     co_await std::move(settle);
     auto work = action();
     const bool succeeded = co_await std::move(work);
-    const auto elapsed = std::chrono::milliseconds(started.msecsTo(clock->now()));
+    // Time only moves forward here: a clock set back while the work ran counts as no time passed,
+    // so the wait never grows beyond the minimum.
+    const auto elapsed = std::max(std::chrono::milliseconds(started.msecsTo(clock->now())), std::chrono::milliseconds(0));
     if (elapsed < minimumWorkingTime) {
         auto rest = clock->sleep(minimumWorkingTime - elapsed);
         co_await std::move(rest);

@@ -108,6 +108,7 @@ AIBriefInput::AIBriefInput(ListingTab *tab, QWidget *parent)
         TextStyle::caption, BrandPalette::textSecondary, std::nullopt, this));
     m_editor = new QPlainTextEdit(tab->project()->brief(), this);
     m_editor->setObjectName(QStringLiteral("briefEditor"));
+    m_editor->setTabChangesFocus(true); // the AI writes store copy from it: Tab moves on
     m_editor->setAccessibleName(QStringLiteral("App description"));
     TextStyles::apply(m_editor, TextStyle::body);
     m_editor->setMinimumHeight(130);

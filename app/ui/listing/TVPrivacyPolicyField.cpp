@@ -136,6 +136,7 @@ TVPrivacyPolicyFieldWidget::TVPrivacyPolicyFieldWidget(TVPrivacyPolicyField *mod
     column->addWidget(m_problem);
     m_editor = new QPlainTextEdit(this);
     m_editor->setObjectName(QStringLiteral("editor"));
+    m_editor->setTabChangesFocus(true); // store copy: Tab moves on
     m_editor->setAccessibleName(QStringLiteral("Apple TV Privacy Policy"));
     TextStyles::apply(m_editor, TextStyle::body);
     m_editor->setFixedHeight(220);

@@ -248,6 +248,8 @@ LocalizedFieldRowWidget::LocalizedFieldRowWidget(LocalizedFieldRow row, ListingB
     if (settings.multiline) {
         m_multi = new QPlainTextEdit(this);
         m_multi->setObjectName(QStringLiteral("editor"));
+        // Store copy: Tab moves on to the next field and never types into the text.
+        m_multi->setTabChangesFocus(true);
         m_multi->setAccessibleName(LocalizedFieldRow::title(settings.field));
         TextStyles::apply(m_multi, TextStyle::body);
         m_multi->setFixedHeight(std::max(settings.minHeight, 30));

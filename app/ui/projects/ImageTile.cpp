@@ -3,6 +3,7 @@
 #include "app/compose/ContinuousCorners.h"
 #include "app/compose/SymbolCatalog.h"
 #include "app/core/Background.h"
+#include "app/core/BoundedFile.h"
 #include "app/core/HeicImage.h"
 #include "app/ui/kit/BrandPalette.h"
 
@@ -16,7 +17,11 @@ namespace {
 // Reads the picture at about `side` pixels (HEIC through our decoder, the rest through Qt's).
 QImage readPicture(const QString &path, int side)
 {
-    QImageReader reader(path);
+    // A picked file: a named pipe or a device must not block the reader.
+    const auto file = BoundedFile::tryOpen(path, BoundedFile::maxPictureBytes);
+    if (!file)
+        return {};
+    QImageReader reader(file.get());
     QImage image;
     if (reader.canRead()) {
         const QSize full = reader.size();
@@ -25,7 +30,7 @@ QImage readPicture(const QString &path, int side)
         image = reader.read();
     }
     if (image.isNull() && path.endsWith(QStringLiteral(".heic"), Qt::CaseInsensitive))
-        image = HeicImage::read(path);
+        image = HeicImage::read(path); // bounded the same way
     return image;
 }
 

@@ -141,6 +141,7 @@ QWidget *NewProjectWizardWidget::basicsPage()
     surfaceStack->setContentsMargins(0, 0, 0, 0);
     m_brief = new QPlainTextEdit(surface);
     m_brief->setObjectName(QStringLiteral("brief"));
+    m_brief->setTabChangesFocus(true);
     m_brief->setFrameShape(QFrame::NoFrame);
     m_brief->setFixedHeight(160);
     m_brief->setFont(TextStyles::font(TextStyle::body));

@@ -2,6 +2,7 @@
 
 #include "app/core/ProfileStore.h"
 #include "app/design/CreativeAssetStore.h"
+#include "app/model/ProjectPlatforms.h"
 #include "app/model/Project.h"
 #include "app/model/Release.h"
 #include "app/publish/LengthRejection.h"
@@ -104,8 +105,7 @@ bool PublishSheet::uploadsToAppStore() const
 
 bool PublishSheet::canSendCreativeAssets() const
 {
-    const QList<TargetPlatform> platforms = m_project->platforms();
-    if (!platforms.contains(TargetPlatform::ios) && !platforms.contains(TargetPlatform::ipados))
+    if (!ProjectPlatforms::hasIPhoneOrIPad(*m_project))
         return false;
     if (m_destination == Destination::googlePlay)
         return false;

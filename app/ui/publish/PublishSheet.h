@@ -260,6 +260,9 @@ public:
     QCoro::Task<void> performStoreUpload(StoreRun::Plan plan);
     // The sheet's state after a store run's ending.
     void endStoreRun(const StoreRun::Ending &ending);
+    // The release build after a finished store run (`includeReleaseBuild`): the project's set-up
+    // targets released through GitHub Actions; the counts and failures go into the summary.
+    QCoro::Task<void> performReleaseBuild(PublishExporter::Summary *summary);
 
     // The export to a folder (PublishSheetExport.cpp).
     void startExport(const QString &parentFolder, std::optional<QSet<LocaleCode>> locales = std::nullopt);

@@ -144,9 +144,10 @@ void PublishSheet::runStoreUpload(std::optional<UploadRetry> retry)
 
     const auto stopAtCredentials = [this](const CredentialLookupFailure &failure, CredentialType store,
                                        const QString &prefix) {
-        if (failure.kind() == Kind::fetchFailed)
-            m_hardError = prefix + failure.description();
-        else
+        if (failure.kind() == Kind::fetchFailed) {
+            // Through the one place that turns failures into shown text (log, diagnostics, telemetry).
+            m_hardError = prefix + UserFacing::report(BrevanoError(failure.description()), UserFacing::Activity::credentials);
+        } else
             m_wizardStore = store;
         Q_EMIT changed();
     };
@@ -296,10 +297,21 @@ QCoro::Task<void> PublishSheet::performStoreUpload(StoreRun::Plan plan)
     connect(run, &StoreRun::reviewAsked, this, &PublishSheet::setReview);
     connect(run, &StoreRun::uploadsSent, this, &PublishSheet::recordUploads);
     connect(run, &StoreRun::ended, this, &PublishSheet::endStoreRun);
+    QPointer self(this);
     // The sheet may be gone when the run ends (it takes the run with it): only locals from here.
     co_await run->run();
     if (run)
         run->deleteLater();
+    // A finished run goes on with the release build when the sheet asks for one.
+    if (self && self->m_includeReleaseBuild && self->m_summary) {
+        PublishExporter::Summary summary = *self->m_summary;
+        auto release = self->performReleaseBuild(&summary);
+        co_await std::move(release);
+        if (self) {
+            self->m_summary = summary;
+            Q_EMIT self->changed();
+        }
+    }
     profileStore.endBusy();
 }
 

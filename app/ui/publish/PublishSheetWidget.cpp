@@ -355,6 +355,13 @@ void PublishSheetWidget::rebuildNow()
         m_bar = bottomBar();
         m_body->addWidget(m_bar);
     }
+    if (current == Step::success || current == Step::results) {
+        // The run is over: Escape closes the results, as their Done does (the run's Cancel is gone).
+        SheetHost::setEscapeHandler(this, [guard] {
+            if (guard)
+                guard->closeAfterRun();
+        });
+    }
     interruptions();
 }
 

@@ -10,6 +10,7 @@
 #include "app/model/Project.h"
 #include "app/model/RemoteFlags.h"
 #include "app/publish/AppPreviewConverter.h"
+#include "app/publish/AtomicFile.h"
 #include "app/publish/ScreenshotImport.h"
 #include "app/publish/VideoThumbnail.h"
 #include "app/secrets/VaultSync.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QUuid>
 #include <cmath>
 
@@ -221,7 +223,15 @@ QCoro::Task<void> AppPreviewCard::addPreviews(QList<QString> sources, bool fromP
                                   : QString();
         bool copied = false;
         if (!copy.isEmpty())
-            copied = co_await runInBackground([source, copy] { return QFile::copy(source, copy); });
+            copied = co_await runInBackground([source, copy] {
+                // A named pipe or a device is refused here rather than blocking the copy.
+                try {
+                    AtomicFile::copy(source, copy);
+                    return true;
+                } catch (const std::exception &) {
+                    return false;
+                }
+            });
         if (!copied) {
             refused.append({name, {tr("The file couldn't be read.")}});
             continue;
@@ -278,6 +288,11 @@ QCoro::Task<void> AppPreviewCard::addPreviews(QList<QString> sources, bool fromP
     self->m_refused = refused;
     self->m_importing = false;
     self->bump();
+}
+
+void AppPreviewCard::keepRefused(QList<Refusal> refused)
+{
+    m_refused = std::move(refused);
 }
 
 void AppPreviewCard::rowChanged()
@@ -360,10 +375,18 @@ void AppPreviewSection::rebuildCards()
 {
     // A card whose import still runs keeps going on its own and is deleted once the section's
     // children go; QPointer guards in the import stop it from touching a deleted card.
-    for (AppPreviewCard *card : std::as_const(m_cards))
+    // A device's refused files stay listed across a change of language or devices: only its
+    // next import clears them.
+    QHash<QString, QList<AppPreviewCard::Refusal>> refused;
+    for (AppPreviewCard *card : std::as_const(m_cards)) {
+        refused.insert(card->slot().id(), card->refused());
         card->deleteLater();
+    }
     m_cards.clear();
-    for (const auto &[slot, spec] : specs())
-        m_cards.append(new AppPreviewCard(slot, spec, m_project, m_locale, this));
+    for (const auto &[slot, spec] : specs()) {
+        auto *card = new AppPreviewCard(slot, spec, m_project, m_locale, this);
+        card->keepRefused(refused.value(slot.id()));
+        m_cards.append(card);
+    }
     Q_EMIT cardsChanged();
 }

@@ -96,6 +96,8 @@ public:
 
     // After a row changed a file.
     void rowChanged();
+    // The refusals of the card this one replaces (same device), until the next import.
+    void keepRefused(QList<Refusal> refused);
 
 Q_SIGNALS:
     void changed();

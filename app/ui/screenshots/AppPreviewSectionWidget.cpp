@@ -15,6 +15,7 @@
 
 #include <QCoroTask>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -220,16 +221,25 @@ private:
             m_list->addWidget(hint);
         }
         QPointer<AppPreviewCard> card(m_card);
+        // The rows outlive their widgets: a conversion under way keeps its state (and its row
+        // keeps its trash button disabled) when the list is built again.
+        QHash<QString, AppPreviewRow *> kept;
         for (const QString &file : files) {
-            auto *row = new AppPreviewRow(file, m_card->spec(), [card] {
-                if (card)
-                    card->rowChanged();
-            });
-            auto *widget = new AppPreviewRowWidget(row);
-            row->setParent(widget);
-            m_list->addWidget(widget);
-            QCoro::connect(row->load(), row, [] {});
+            AppPreviewRow *row = m_rows.take(file);
+            if (!row) {
+                row = new AppPreviewRow(file, m_card->spec(), [card] {
+                    if (card)
+                        card->rowChanged();
+                }, this);
+            }
+            kept.insert(file, row);
+            m_list->addWidget(new AppPreviewRowWidget(row));
+            if (!row->converting())
+                QCoro::connect(row->load(), row, [] {});
         }
+        for (AppPreviewRow *gone : std::as_const(m_rows))
+            gone->deleteLater();
+        m_rows = kept;
         if (m_card->importing()) {
             auto *busy = new QWidget;
             auto *h = new QHBoxLayout(busy);
@@ -259,6 +269,7 @@ private:
     BrandSecondaryButton *m_choose;
     QVBoxLayout *m_list;
     QStringList m_built;
+    QHash<QString, AppPreviewRow *> m_rows; // by file, children of this card
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "app/compose/DeviceDetector.h"
 #include "app/compose/SourceImage.h"
+#include "app/core/BoundedFile.h"
 #include "app/core/Clock.h"
 #include "app/core/PrivateFolder.h"
 #include "app/core/ProfileStore.h"
@@ -10,6 +11,7 @@
 #include "app/model/MediaFiles.h"
 #include "app/model/ModelContext.h"
 #include "app/model/Project.h"
+#include "app/publish/AtomicFile.h"
 #include "app/publish/ImageFiles.h"
 #include "app/publish/ScreenshotImport.h"
 #include "app/ui/kit/Haptics.h"
@@ -33,7 +35,11 @@ constexpr int previewSide = 720;
 
 std::optional<QImage> preview(const QString &path)
 {
-    QImageReader reader(path);
+    // A dropped file: a named pipe or a device must not block the reader.
+    const auto file = BoundedFile::tryOpen(path, BoundedFile::maxPictureBytes);
+    if (!file)
+        return std::nullopt;
+    QImageReader reader(file.get());
     reader.setAutoTransform(true);
     QImage image;
     if (reader.canRead()) {
@@ -581,8 +587,12 @@ void QuickDesignCard::importShots(const QStringList &paths)
         const QString suffix = QFileInfo(source).suffix();
         const QString copy = *folder + u'/' + QUuid::createUuid().toString(QUuid::WithoutBraces)
             + (suffix.isEmpty() ? QString() : u'.' + suffix);
-        if (!QFile::copy(source, copy))
+        // Copied the bounded way: a dropped named pipe or device is skipped instead of blocking.
+        try {
+            AtomicFile::copy(source, copy);
+        } catch (const std::exception &) {
             continue;
+        }
         const QSize size = ImageFiles::imagePixelSize(copy).value_or(QSize(0, 0));
         const DeviceDetector::Result result = DeviceDetector::detect(size.width(), size.height(), devices, source);
         Staged shot;

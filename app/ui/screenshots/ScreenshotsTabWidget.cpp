@@ -30,12 +30,16 @@
 #include <QFileInfo>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -595,11 +599,18 @@ void ScreenshotsTabWidget::paintEvent(QPaintEvent *)
 void ScreenshotsTabWidget::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!m_migrated) {
-        // Device folders with older size names move to their current names.
-        m_migrated = true;
+    // Each time the tab comes on screen (the editor keeps its tab pages, hidden, between visits),
+    // device folders with older size names move to their current names.
+    if (!event->spontaneous())
         ProfileStore::migrateDeviceFolders(*m_model->project());
-    }
+}
+
+void ScreenshotsTabWidget::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Leaving for another tab hides this page without destroying it: that is leaving too.
+    if (!event->spontaneous() && m_model)
+        m_model->leave();
 }
 
 void ScreenshotsTabWidget::sync()
@@ -625,6 +636,9 @@ void ScreenshotsTabWidget::sync()
     m_lockNotice->setVisible(pending);
     m_editorBlock->setEnabled(!pending);
     m_dim->setOpacity(pending ? 0.35 : 1.0);
+    // An enabled effect draws the whole block through an off-screen picture on every update of
+    // any child (a shining button's frame included): only while it dims anything.
+    m_dim->setEnabled(pending);
 
     const bool collapsed = m_model->screensCollapsed();
     m_screensTitle->setCollapsed(collapsed);
@@ -699,6 +713,16 @@ void ScreenshotsTabWidget::rebuildRows()
     if (keys == m_builtRows)
         return;
     m_builtRows = keys;
+    // The rows go and come back: without this the page is shorter for a moment, the scroll
+    // position is clamped to it and the page jumps after every added file.
+    if (auto *scroll = findChild<QScrollArea *>(QStringLiteral("screenshotsScroll"))) {
+        QPointer<QScrollBar> bar(scroll->verticalScrollBar());
+        const int kept = bar->value();
+        QTimer::singleShot(0, bar, [bar, kept] {
+            if (bar)
+                bar->setValue(kept);
+        });
+    }
     MediaParts::clear(m_rows);
     QPointer<ScreenshotsTab> tab(m_model);
     const auto onChange = [tab] {

@@ -41,6 +41,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void sync();
@@ -75,5 +76,4 @@ private:
     QStringList m_builtRows;
     bool m_askingRename = false;
     bool m_askingDelete = false;
-    bool m_migrated = false;
 };

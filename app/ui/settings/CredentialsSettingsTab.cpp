@@ -1,7 +1,7 @@
 #include "app/ui/settings/CredentialsSettingsTab.h"
 
 #include "app/core/ProfileStore.h"
-#include "app/core/RemoteConfig.h"
+#include "app/model/RemoteFlags.h"
 #include "app/core/UserDefaults.h"
 #include "app/core/UserFacing.h"
 #include "app/model/CredentialSet.h"
@@ -42,7 +42,7 @@ CredentialsSettingsTab::CredentialsSettingsTab(
     , m_syncKey(ProfileSpace::currentScopedKey(QStringLiteral("credentialSyncEnabled")))
 {
     if (!m_services.googleEnabled)
-        m_services.googleEnabled = [] { return RemoteConfig::shared().boolValue(QStringLiteral("enable_google")); };
+        m_services.googleEnabled = [] { return RemoteFlags::enableGoogle(); };
     // The list follows the store: the wizard, a restore or a delete elsewhere.
     connect(&m_context, &ModelContext::objectInserted, this, &CredentialsSettingsTab::changed);
     connect(&m_context, &ModelContext::objectRemoved, this, &CredentialsSettingsTab::changed);

@@ -3,7 +3,7 @@
 #include "app/ai/AIClient.h"
 #include "app/core/AppUpdate.h"
 #include "app/core/ProfileStore.h"
-#include "app/core/RemoteConfig.h"
+#include "app/model/RemoteFlags.h"
 #include "app/core/UserDefaults.h"
 #include "app/core/UserFacing.h"
 #include "app/model/CredentialSet.h"
@@ -12,6 +12,7 @@
 #include "app/model/Project.h"
 #include "app/secrets/KeyBundleProfile.h"
 #include "app/secrets/KeychainStore.h"
+#include "app/secrets/VaultFolder.h"
 #include "app/ui/profiles/ProfileSheets.h"
 #include "app/ui/kit/TelemetryScreenBinding.h"
 #include "app/ui/core/TutorialView.h"
@@ -58,7 +59,7 @@ SettingsHome::SettingsHome(ModelContext &context, ProfileStore &profiles, Servic
     , m_backupKey(ProfileSpace::currentScopedKey(QStringLiteral("iCloudBackupEnabled")))
 {
     if (!m_services.googleEnabled)
-        m_services.googleEnabled = [] { return RemoteConfig::shared().boolValue(QStringLiteral("enable_google")); };
+        m_services.googleEnabled = [] { return RemoteFlags::enableGoogle(); };
     ModelContext *ctx = &m_context;
     if (!m_services.hasKeyMaterial) {
         m_services.hasKeyMaterial = [ctx] {
@@ -142,9 +143,13 @@ void SettingsHome::setBackupEnabled(bool on)
 
 SectionStatus SettingsHome::backupSwitchStatus() const
 {
-    if (backupEnabled())
-        return {tr("Projects back up to your vault folder"), false, true};
-    return {tr("Projects stay on this device")};
+    if (!backupEnabled())
+        return {tr("Projects stay on this device")};
+    // Switched on but with nowhere to go, nothing is backed up: say so, and how to mend it.
+    if (!VaultFolder::containerLocation(QString()))
+        return {tr("Off: no vault folder is set. Set \"vaultFolderPath\" to a folder to back up projects."), true,
+            false};
+    return {tr("Projects back up to your vault folder"), false, true};
 }
 
 QString SettingsHome::libraryPath() const

@@ -73,6 +73,9 @@ public:
     QString backupKey() const { return m_backupKey; }
     bool backupEnabled() const;
     void setBackupEnabled(bool on);
+    // Reads every status again: a section page may have changed what no signal reports (the
+    // Claude token lives in the keyring).
+    void refresh() { Q_EMIT changed(); }
     QString libraryPath() const;
     static QString versionText();
     // The maker's pages ("/privacy", "/terms", "/contact"); none when the address is not valid.

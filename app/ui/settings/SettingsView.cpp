@@ -116,6 +116,7 @@ void SettingsView::open(SettingsSection section)
             return;
         disconnect(*connection);
         m_section.reset();
+        m_home->model()->refresh();
     });
     SheetHost::Size size;
     size.ideal = QSize(760, 640);

@@ -769,7 +769,7 @@ std::shared_ptr<ReleaseTarget> AddReleaseTargetView::makeTarget(ReleasePlatform 
         if (!identifier.isEmpty())
             setup.bundleID = identifier;
     } else {
-        setup.moduleGradlePath = modulePath ? *modulePath : (parts.isEmpty() ? QStringLiteral(":app") : u':' + parts.join(u':'));
+        setup.moduleGradlePath = modulePath ? *modulePath : (parts.isEmpty() ? QStringLiteral(":app") : QString(u':' + parts.join(u':')));
         if (!identifier.isEmpty())
             setup.packageName = identifier;
     }

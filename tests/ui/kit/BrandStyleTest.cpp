@@ -4,6 +4,7 @@
 #include "app/ui/kit/AnimationPolicy.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/LineLimitedLabel.h"
+#include "app/ui/kit/SegmentedPicker.h"
 #include "app/ui/kit/StorePicker.h"
 #include "app/ui/kit/TextStyle.h"
 #include "app/ui/kit/Transition.h"
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QVariantAnimation>
@@ -235,6 +237,23 @@ TEST(StorePicker, TheHighlightMovesToTheChosenStore)
     move->setCurrentTime(180);
     EXPECT_EQ(picker.selection(), PlatformFamily::google);
     EXPECT_FALSE(Transition::isRunning(&picker, "highlight"));
+}
+
+TEST(SegmentedPicker, APressReportsTheSegmentAndSettingOneReportsNothing)
+{
+    SegmentedPicker picker({QStringLiteral("Solid"), QStringLiteral("Gradient"), QStringLiteral("symbol:photo")});
+    QSignalSpy chosen(&picker, &SegmentedPicker::chosen);
+    picker.setSelected(0);
+    EXPECT_EQ(chosen.count(), 0);
+    EXPECT_EQ(picker.selected(), 0);
+    picker.segment(1)->click();
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.at(0).at(0).toInt(), 1);
+    EXPECT_EQ(picker.selected(), 1);
+    EXPECT_EQ(picker.segment(2)->accessibleName(), QStringLiteral("photo"));
+    picker.setSelected(-1);
+    EXPECT_EQ(picker.selected(), -1);
+    EXPECT_EQ(chosen.count(), 1);
 }
 
 TEST(LineLimitedLabel, KeepsLineBreaksAndCutsAfterTheLastLine)

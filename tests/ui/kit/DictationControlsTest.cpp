@@ -109,3 +109,24 @@ TEST(DictatableField, LeavingTheScreenStopsListeningAndKeepsTheText)
     EXPECT_EQ(text, QStringLiteral("Kept words"));
     EXPECT_EQ(writes, 0);
 }
+
+TEST(DictatableField, AHiddenFieldStopsListeningAtOnce)
+{
+    // Wizard steps and editor tabs hide their pages instead of destroying them.
+    auto platform = std::make_shared<kittest::FakeDictationPlatform>();
+    QWidget page;
+    auto *edit = new QLineEdit(QStringLiteral("Kept words"));
+    auto *field = new DictatableField(edit, bindingTo(edit), std::nullopt, {}, platform, nullptr, &page);
+    page.show();
+    field->control()->click();
+    settle();
+    ASSERT_EQ(field->session()->phase(), Phase::listening);
+
+    page.hide();
+    EXPECT_EQ(field->session()->phase(), Phase::idle);
+    EXPECT_EQ(edit->text(), QStringLiteral("Kept words"));
+    page.show();
+    field->control()->click();
+    settle();
+    EXPECT_EQ(field->session()->phase(), Phase::listening);
+}

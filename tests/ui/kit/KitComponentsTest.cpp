@@ -1,3 +1,4 @@
+#include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/BrandEmptyState.h"
 #include "app/ui/kit/ConfettiLayer.h"
 #include "app/ui/kit/FileImporters.h"
@@ -8,9 +9,12 @@
 #include "app/ui/kit/StorePicker.h"
 #include "app/ui/kit/SuccessCelebration.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/TempProfile.h"
 #include "tests/ui/kit/KitFakes.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -331,4 +335,47 @@ TEST(FileImporters, OpenThePanelAfterTheUpdateAndReportOnlyAConfirmedChoice)
     EXPECT_FALSE(document.has_value());
     picks.choose({QUrl::fromLocalFile(QStringLiteral("/tmp/upload.jks"))});
     EXPECT_EQ(document, QUrl::fromLocalFile(QStringLiteral("/tmp/upload.jks")));
+}
+
+TEST(FilePicker, PanelsOpenInTheUsersFoldersNeverTheWorkingFolder)
+{
+    testsupport::TempUserFolders folders;
+    const QString pictures = folders.path(QStringLiteral("Pictures"));
+    QDir().mkpath(pictures);
+    QFile dirs(folders.configHome() + QStringLiteral("/user-dirs.dirs"));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write(QStringLiteral("XDG_PICTURES_DIR=\"%1\"\n").arg(pictures).toUtf8());
+    dirs.close();
+
+    const auto images = ImageImporter::panelRequest(true);
+    FilePicker::Request folder;
+    folder.mode = FilePicker::Mode::folders;
+    FilePicker::Request given = images;
+    given.directory = QStringLiteral("/srv/shots");
+    struct Row
+    {
+        const char *name;
+        FilePicker::Request request;
+        QString folder;
+    };
+    const Row rows[] = {
+        {"images: the pictures folder", images, pictures},
+        {"a folder: home", folder, QDir::homePath()},
+        {"the caller's own folder wins", given, QStringLiteral("/srv/shots")},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(FilePicker::startFolder(row.request), row.folder);
+    }
+}
+
+TEST(AppBackground, EachSizeOnScreenKeepsItsPicture)
+{
+    // The window and a taller scrolling page paint in turn: neither redraws the other's picture.
+    const QPixmap window = AppBackground::cached(QSize(1200, 800), 1.0);
+    const QPixmap page = AppBackground::cached(QSize(1100, 2400), 1.0);
+    EXPECT_EQ(AppBackground::cached(QSize(1200, 800), 1.0).cacheKey(), window.cacheKey());
+    EXPECT_EQ(AppBackground::cached(QSize(1100, 2400), 1.0).cacheKey(), page.cacheKey());
+    EXPECT_NE(window.cacheKey(), page.cacheKey());
+    EXPECT_EQ(page.deviceIndependentSize().toSize(), QSize(1100, 2400));
 }

@@ -85,6 +85,16 @@ TEST(SheetHost, StacksSheetsAndRoutesReturnAndEscapeToTheTopOne)
     host->present(second, {QSize(400, 300)});
     EXPECT_EQ(host->count(), 2);
     EXPECT_EQ(host->topSheet(), second);
+    // The lower sheet lies under a dim: what shows beside the top sheet is not its controls.
+    const QRect lower = host->frameOf(first)->geometry();
+    const QRect top = host->frameOf(second)->geometry();
+    const QPoint besideTop(top.left() + 10, lower.bottom() - 10);
+    ASSERT_TRUE(lower.contains(besideTop) && !top.contains(besideTop));
+    QWidget *there = host->childAt(besideTop);
+    ASSERT_NE(there, nullptr);
+    EXPECT_FALSE(host->frameOf(first)->isAncestorOf(there) || there == host->frameOf(first));
+    QWidget *atTop = host->childAt(top.center());
+    EXPECT_TRUE(atTop == host->frameOf(second) || host->frameOf(second)->isAncestorOf(atTop));
 
     // Focus stays in the top sheet, even when asked for the window behind.
     fixture.behind->setFocus();

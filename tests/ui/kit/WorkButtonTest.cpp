@@ -70,6 +70,20 @@ TEST(WorkButton, RunShowsWorkingAtLeastAMomentAndDoneOnlyAfterSuccess)
     }
 }
 
+TEST(WorkButton, AClockSetBackDuringTheWorkDoesNotKeepItWorking)
+{
+    Timeline timeline;
+    WorkAction action = [&timeline]() -> QCoro::Task<bool> {
+        auto wait = timeline.clock->sleep(100ms);
+        co_await std::move(wait);
+        timeline.clock->advance(-std::chrono::milliseconds(std::chrono::hours(1)));
+        co_return true;
+    };
+    QCoro::connect(WorkButton::run(timeline.binding(), action, timeline.clock), timeline.clock.get(), [] {});
+    timeline.runFor(1000ms);
+    EXPECT_EQ(timeline.phase, WorkPhase::done);
+}
+
 TEST(WorkButton, RunLeavesAWorkingPhaseAndAChangedDonePhaseAlone)
 {
     Timeline timeline;

@@ -1,6 +1,11 @@
+#include "app/design/CreativeAssetStore.h"
 #include "app/model/Listing.h"
 #include "app/model/Release.h"
 #include "tests/ui/publish/PublishFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 using namespace publishtest;
 using Job = UploadBoard::Job;
@@ -39,6 +44,36 @@ TEST_F(PublishSheetStartTest, DerivedValuesFollowProjectAndDestination)
     EXPECT_TRUE(sheet->isAppIdentifierMissing(CredentialType::appStoreConnect));
     EXPECT_FALSE(sheet->isAppIdentifierMissing(CredentialType::googlePlay));
     EXPECT_FALSE(sheet->isAppIdentifierMissing(CredentialType::github));
+}
+
+TEST_F(PublishSheetStartTest, CreativeImagesGoWithAnyIPhoneOrIPadPlatform)
+{
+    struct Row
+    {
+        const char *name;
+        QList<TargetPlatform> platforms;
+        bool sends;
+    };
+    const Row rows[] = {
+        {"iPhone", {TargetPlatform::ios}, true},
+        {"iPhone Duo alone", {TargetPlatform::iphoneDuo}, true},
+        {"iPad", {TargetPlatform::ipados}, true},
+        {"Mac only", {TargetPlatform::macos}, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        project->setPlatforms(row.platforms);
+        auto sheet = makeSheet();
+        sheet->setDestination(PublishSheet::Destination::appStore);
+        const auto header = CreativeAssetStore::filePath(sheet->projectFolder(), CreativePlacement::header, en);
+        ASSERT_TRUE(header);
+        QDir().mkpath(QFileInfo(*header).path());
+        QFile file(*header);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("png");
+        file.close();
+        EXPECT_EQ(sheet->canSendCreativeAssets(), row.sends);
+    }
 }
 
 TEST_F(PublishSheetStartTest, EarlyStopsOpenTheWizardOrShowAnErrorAndStartNothing)

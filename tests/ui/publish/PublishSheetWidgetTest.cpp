@@ -1,9 +1,13 @@
 #include "app/ui/kit/BrandButton.h"
+#include "app/ui/kit/SheetHost.h"
 #include "app/ui/publish/PublishSheetWidget.h"
 #include "tests/ui/kit/KitFakes.h"
 #include "tests/ui/publish/PublishFixture.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPushButton>
+#include <QSignalSpy>
 
 using namespace publishtest;
 
@@ -78,4 +82,32 @@ TEST_F(PublishSheetWidgetTest, TheStepFollowsTheStateAndInterruptionsAreShownOnc
     EXPECT_EQ(alerts.shown.first().alert.title, QStringLiteral("Publish failed"));
     alerts.answer(0);
     EXPECT_FALSE(model->hardError());
+}
+
+TEST_F(PublishSheetWidgetTest, EscapeClosesTheResultsOnceTheRunHasEnded)
+{
+    auto *model = makeSheet().release();
+    QWidget window;
+    window.resize(1000, 800);
+    auto *widget = new PublishSheetWidget(model);
+    SheetHost::of(&window)->present(widget, {QSize(720, 640)});
+    window.show();
+    QSignalSpy closing(model, &PublishSheet::closeRequested);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+
+    PublishExporter::Summary summary;
+    summary.translationFailures.append({de, QStringLiteral("offline")});
+    for (const bool failed : {true, false}) {
+        SCOPED_TRACE(failed ? "results" : "success");
+        model->setInFlight(true);
+        rebuild(*widget);
+        model->setInFlight(false);
+        model->setSummary(failed ? summary : PublishExporter::Summary {});
+        rebuild(*widget);
+        ASSERT_EQ(widget->step(), failed ? QStringLiteral("results") : QStringLiteral("success"));
+        const int before = int(closing.size());
+        QApplication::sendEvent(SheetHost::of(&window), &escape);
+        EXPECT_EQ(closing.size(), before + 1);
+        EXPECT_FALSE(model->summary());
+    }
 }

@@ -1,3 +1,4 @@
+#include "app/core/ProfileStore.h"
 #include "app/model/Project.h"
 #include "app/model/ProjectScreens.h"
 #include "app/ui/screenshots/ScreenshotsTab.h"
@@ -6,6 +7,8 @@
 #include "tests/ui/kit/KitFakes.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
@@ -47,6 +50,31 @@ TEST_F(ScreenshotsTabWidgetTest, LanguageMenuDeleteQuestionAndHostedPlaces)
     EXPECT_FALSE(tab.confirmingDeleteScreen());
     EXPECT_FALSE(project->screenNames());
     EXPECT_EQ(tab.screenCount(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ScreenshotsTabWidgetTest, EachVisitMovesOldDeviceFoldersToTheirCurrentNames)
+{
+    // The editor keeps its tab pages and hides them between visits.
+    auto project = Project::make("Sample", {TargetPlatform::ios}, {en}, en, "");
+    ScreenshotsTab tab(project);
+    QWidget page;
+    auto *widget = new ScreenshotsTabWidget(&tab, {}, &page);
+    const QString old = ProfileStore::projectFolder(*project) + QStringLiteral("/screenshots/source/iphone-6.9/en-US");
+    for (int visit = 1; visit <= 2; ++visit) {
+        SCOPED_TRACE(visit);
+        QDir().mkpath(old);
+        QFile file(old + QStringLiteral("/01.png"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        page.show();
+        EXPECT_FALSE(QDir(old).exists());
+        page.hide();
+    }
+    EXPECT_FALSE(widget->isVisible());
 }
 
 } // namespace

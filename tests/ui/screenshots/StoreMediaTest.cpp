@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -99,6 +100,17 @@ TEST_F(StoreMediaTest, PreviewImportRefusesWhatConversionCannotMend)
     EXPECT_TRUE(card->files().first().endsWith("/01-preview.mp4"));
     EXPECT_EQ(card->countText(), "1 of 3");
 
+    // A named pipe would block a plain copy for ever: it is refused as unreadable.
+    const QString pipe = folders.path("in/pipe.mov");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    coretest::runTask(card->addPreviews({pipe}, false));
+    EXPECT_FALSE(card->importing());
+    refused = card->refused();
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_EQ(refused[0].name, "pipe.mov");
+    EXPECT_EQ(refused[0].reasons, QStringList {"The file couldn't be read."});
+    EXPECT_EQ(card->files().size(), 1);
+
     // Only the room left is taken; a new import clears the old refusals. A readable file of
     // another container would be stored but never listed: it is refused instead.
     coretest::runTask(card->addPreviews(
@@ -140,6 +152,24 @@ TEST_F(StoreMediaTest, AFailedCopyIntoTheProjectIsShownAsARefusal)
     EXPECT_EQ(card->refused().first().name, "good.mp4");
     EXPECT_FALSE(card->refused().first().reasons.first().isEmpty());
     EXPECT_TRUE(card->files().isEmpty());
+}
+
+TEST_F(StoreMediaTest, RefusalsStayUntilTheNextImportAcrossLanguageChanges)
+{
+    AppPreviewSection section(project, en, DeviceSlot::slots(*project));
+    coretest::runTask(section.cards().first()->addPreviews({clip("short.mp4", 2)}, false));
+    ASSERT_EQ(section.cards().first()->refused().size(), 1);
+
+    // Another language, then back: the cards are made again, the refusal is still listed.
+    section.setInputs(de, DeviceSlot::slots(*project));
+    ASSERT_EQ(section.cards().size(), 1);
+    EXPECT_EQ(section.cards().first()->refused().size(), 1);
+    section.setInputs(en, DeviceSlot::slots(*project));
+    ASSERT_EQ(section.cards().first()->refused().size(), 1);
+    EXPECT_EQ(section.cards().first()->refused().first().name, "short.mp4");
+
+    coretest::runTask(section.cards().first()->addPreviews({clip("good.mp4", 15.5)}, false));
+    EXPECT_TRUE(section.cards().first()->refused().isEmpty());
 }
 
 TEST_F(StoreMediaTest, CreativeCardFitsImportsAndCopiesAUniversalImage)

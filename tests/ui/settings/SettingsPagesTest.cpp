@@ -8,10 +8,14 @@
 #include "app/model/Project.h"
 #include "app/secrets/KeychainStore.h"
 #include "app/ui/kit/BrandPalette.h"
+#include "app/secrets/VaultFolder.h"
 #include "app/ui/settings/AISettingsTab.h"
 #include "app/ui/settings/CredentialsSettingsTab.h"
 #include "app/ui/settings/KeySheets.h"
 #include "app/ui/settings/SettingsHome.h"
+#include "app/ui/settings/SettingsView.h"
+#include "app/ui/kit/SheetHost.h"
+#include "app/ai/AIEndpoints.h"
 #include "tests/support/RunTask.h"
 #include "tests/ui/settings/SettingsTestSupport.h"
 
@@ -114,6 +118,53 @@ TEST_F(SettingsPagesTest, HomeStatusesFollowProfilesCredentialsAndSettings)
     EXPECT_TRUE(elsewhere.backupEnabled()) << "each profile has its own switch";
     EXPECT_EQ(elsewhere.backupKey(),
         QStringLiteral("iCloudBackupEnabled.profile.") + other.toString(QUuid::WithoutBraces).toLower());
+}
+
+TEST_F(SettingsPagesTest, TheBackupStatusSaysWhetherProjectsAreBackedUp)
+{
+    SettingsHome home(context(), *store);
+    const QString vault = folders.path(QStringLiteral("Vault"));
+    struct Row
+    {
+        const char *name;
+        bool enabled;
+        QString folder;
+        SectionStatus status;
+    };
+    const Row rows[] = {
+        {"on, no folder: nothing is backed up", true, QString(),
+            {"Off: no vault folder is set. Set \"vaultFolderPath\" to a folder to back up projects.", true, false}},
+        {"on, a relative folder counts as none", true, QStringLiteral("Vault"),
+            {"Off: no vault folder is set. Set \"vaultFolderPath\" to a folder to back up projects.", true, false}},
+        {"on, with a folder", true, vault, {"Projects back up to your vault folder", false, true}},
+        {"off", false, vault, {"Projects stay on this device"}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        UserDefaults::standard().setValue(VaultFolder::settingKey(), row.folder);
+        home.setBackupEnabled(row.enabled);
+        EXPECT_EQ(home.backupSwitchStatus(), row.status);
+    }
+}
+
+TEST_F(SettingsPagesTest, TheHomeReadsItsStatusesAgainWhenASectionPageCloses)
+{
+    UserDefaults::standard().setValue(AIEndpoints::anthropicBaseKey(), QStringLiteral("http://127.0.0.1:9"));
+    QWidget window;
+    window.resize(1000, 800);
+    auto *view = new SettingsView(context(), *store, {}, &window);
+    view->resize(window.size());
+    window.show();
+    SettingsRow *ai = view->home()->findChild<SettingsRow *>(QStringLiteral("ai"));
+    ASSERT_NE(ai, nullptr);
+    EXPECT_EQ(ai->statusText(), "Add your Claude token");
+
+    // The token is saved on the AI page; the keyring reports no change of its own.
+    view->open(SettingsSection::ai);
+    KeychainStore::set("sk-ant-oat01-x", KeychainStore::Account::anthropicOAuthAccessToken);
+    SheetHost::of(view)->dismissTop();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ai->statusText(), "Claude token saved");
 }
 
 TEST_F(SettingsPagesTest, ExportStatusAndSummaryTexts)

@@ -1,0 +1,465 @@
+#include "app/ui/localrelease/ReleaseNeedsSheetModel.h"
+
+#include "app/core/UserFacing.h"
+#include "app/github/AndroidKeystoreGenerator.h"
+#include "app/model/CredentialSet.h"
+#include "app/model/ModelContext.h"
+#include "app/model/Project.h"
+#include "app/model/ReleaseSigning.h"
+#include "app/model/ReleaseTarget.h"
+#include "app/release/ReleaseText.h"
+#include "app/secrets/AndroidKeystoreRecord.h"
+#include "app/secrets/SigningRecords.h"
+#include "app/secrets/SigningSlots.h"
+#include "app/ui/kit/Haptics.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <algorithm>
+
+namespace {
+
+constexpr qsizetype keystorePasswordLength = 24;
+constexpr qsizetype teamIDMinimum = 6;
+
+QString fileName(const QString &path)
+{
+    return QFileInfo(path).fileName();
+}
+
+} // namespace
+
+ReleaseNeedsSheetModel::Services ReleaseNeedsSheetModel::Services::standard()
+{
+    Services services;
+    services.generateKeystore = [](QString alias, QString password) {
+        return AndroidKeystoreGenerator::generate(std::move(alias), std::move(password));
+    };
+    services.readFile = [](const QString &path) -> std::optional<QByteArray> {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return file.readAll();
+    };
+    return services;
+}
+
+ReleaseNeedsSheetModel::ReleaseNeedsSheetModel(ReleaseRunner::Blocked blocked, std::shared_ptr<ReleaseTarget> target,
+    std::shared_ptr<Project> project, ModelContext *context, std::function<void()> onSatisfied, Services services,
+    QObject *parent)
+    : QObject(parent)
+    , m_blocked(std::move(blocked))
+    , m_target(std::move(target))
+    , m_project(std::move(project))
+    , m_context(context)
+    , m_onSatisfied(std::move(onSatisfied))
+    , m_services(std::move(services))
+{
+    const Services standard = Services::standard();
+    if (!m_services.generateKeystore)
+        m_services.generateKeystore = standard.generateKeystore;
+    if (!m_services.readFile)
+        m_services.readFile = standard.readFile;
+}
+
+ReleaseNeedsSheetModel::~ReleaseNeedsSheetModel() = default;
+
+#define BREVANO_TEXT_SETTER(name, member)                                                                              \
+    void ReleaseNeedsSheetModel::name(const QString &text)                                                            \
+    {                                                                                                                  \
+        if (member == text)                                                                                            \
+            return;                                                                                                    \
+        member = text;                                                                                                 \
+        Q_EMIT changed();                                                                                              \
+    }
+BREVANO_TEXT_SETTER(setP12Password, m_p12Password)
+BREVANO_TEXT_SETTER(setTeamID, m_teamID)
+BREVANO_TEXT_SETTER(setKeyAlias, m_keyAlias)
+BREVANO_TEXT_SETTER(setStorePassword, m_storePassword)
+BREVANO_TEXT_SETTER(setKeyPassword, m_keyPassword)
+#undef BREVANO_TEXT_SETTER
+
+std::optional<ReleaseNeed> ReleaseNeedsSheetModel::currentNeed() const
+{
+    if (m_blocked.needs.isEmpty())
+        return std::nullopt;
+    return m_blocked.needs.at(std::min<qsizetype>(m_index, m_blocked.needs.size() - 1));
+}
+
+std::optional<CredentialType> ReleaseNeedsSheetModel::currentStoreType() const
+{
+    const auto need = currentNeed();
+    return need ? ReleaseNeeds::credentialType(*need) : std::nullopt;
+}
+
+QList<std::shared_ptr<CredentialSet>> ReleaseNeedsSheetModel::usableCredentials() const
+{
+    const auto store = currentStoreType();
+    if (!store || !m_services.credentials)
+        return {};
+    QList<std::shared_ptr<CredentialSet>> all = m_services.credentials();
+    std::stable_sort(all.begin(), all.end(), [](const auto &a, const auto &b) { return a->createdAt() > b->createdAt(); });
+    QList<std::shared_ptr<CredentialSet>> usable;
+    for (const auto &credential : all) {
+        if (credential->type() == *store && credential->isComplete())
+            usable.append(credential);
+    }
+    return usable;
+}
+
+QString ReleaseNeedsSheetModel::headerTitle() const
+{
+    return QStringLiteral("Before ") + m_blocked.targetName + QStringLiteral(" can go out");
+}
+
+QString ReleaseNeedsSheetModel::stepTitle() const
+{
+    if (!usableCredentials().isEmpty())
+        return QStringLiteral("Choose your ") + ReleaseNeeds::storeNoun(currentStoreType().value_or(CredentialType::appStoreConnect));
+    const auto need = currentNeed();
+    return need ? ReleaseNeeds::title(*need) : QString();
+}
+
+bool ReleaseNeedsSheetModel::canSave() const
+{
+    const auto need = currentNeed();
+    if (!need)
+        return false;
+    switch (*need) {
+    case ReleaseNeed::appStoreConnectKey:
+    case ReleaseNeed::playServiceAccount:
+        return false;
+    case ReleaseNeed::distributionCertificate:
+        return !m_p12Base64.isEmpty() && !m_p12Password.isEmpty();
+    case ReleaseNeed::provisioningProfile:
+        return !m_profileBase64.isEmpty() && !m_profileName.isEmpty();
+    case ReleaseNeed::appleTeamID:
+        return ReleaseText::trimBlanks(m_teamID).size() >= teamIDMinimum;
+    case ReleaseNeed::androidKeystore:
+        return !m_keystoreBase64.isEmpty() && !m_storePassword.isEmpty() && !m_keyPassword.isEmpty()
+            && !ReleaseText::trimBlanks(m_keyAlias).isEmpty();
+    }
+    return false;
+}
+
+QString ReleaseNeedsSheetModel::primaryTitle() const
+{
+    return m_index < m_blocked.needs.size() - 1 ? QStringLiteral("Save and continue") : QStringLiteral("Save and release");
+}
+
+QString ReleaseNeedsSheetModel::addCredentialTitle() const
+{
+    return currentStoreType() == CredentialType::googlePlay ? QStringLiteral("Add the service account")
+                                                            : QStringLiteral("Add the key");
+}
+
+QString ReleaseNeedsSheetModel::keystoreSaveName() const
+{
+    return m_keystoreFileName.value_or(QStringLiteral("upload.jks"));
+}
+
+std::optional<QString> ReleaseNeedsSheetModel::credentialSubtitle(const CredentialSet &credential)
+{
+    if (credential.type() != CredentialType::appStoreConnect)
+        return std::nullopt;
+    const QString team = ReleaseText::trimBlanks(credential.ascTeamName().value_or(QString()));
+    const QString key = ReleaseText::trimBlanks(credential.ascKeyID().value_or(QString()));
+    if (!team.isEmpty() && !key.isEmpty())
+        return team + QStringLiteral(" · Key ") + key;
+    if (!key.isEmpty())
+        return QStringLiteral("Key ") + key;
+    if (!team.isEmpty())
+        return team;
+    return std::nullopt;
+}
+
+void ReleaseNeedsSheetModel::appear()
+{
+    if (m_blocked.needs.isEmpty()) {
+        // Nothing is missing: the release can go on as it is.
+        finish();
+        return;
+    }
+    m_teamID = m_target->teamID().value_or(QString());
+    if (const auto keystore = ReleaseKeystore::load(m_target->id())) {
+        m_keystoreBase64 = keystore->jksBase64;
+        m_storePassword = keystore->storePassword;
+        m_keyPassword = keystore->keyPassword;
+        m_keyAlias = keystore->keyAlias;
+        m_keystoreFileName = QStringLiteral("Saved keystore");
+    }
+    if (m_keyAlias.isEmpty())
+        m_keyAlias = QStringLiteral("upload");
+    Q_EMIT changed();
+}
+
+void ReleaseNeedsSheetModel::goBack()
+{
+    if (m_index <= 0)
+        return;
+    --m_index;
+    Q_EMIT changed();
+}
+
+void ReleaseNeedsSheetModel::close()
+{
+    Q_EMIT dismissRequested();
+}
+
+void ReleaseNeedsSheetModel::setError(std::optional<QString> error)
+{
+    m_error = std::move(error);
+}
+
+void ReleaseNeedsSheetModel::saveContext()
+{
+    if (!m_context)
+        return;
+    try {
+        m_context->save();
+    } catch (const std::exception &) {
+        // The change stays in the context; its next save takes it along.
+    }
+}
+
+void ReleaseNeedsSheetModel::useCredential(const std::shared_ptr<CredentialSet> &credential)
+{
+    setError(std::nullopt);
+    m_target->setStoreCredentialID(credential->id());
+    saveContext();
+    advance();
+}
+
+void ReleaseNeedsSheetModel::addCredential()
+{
+    const auto store = currentStoreType();
+    if (!store)
+        return;
+    m_wizardStore = store;
+    Q_EMIT changed();
+    if (!m_services.openWizard)
+        return;
+    QPointer self(this);
+    m_services.openWizard(*store, m_project ? m_project->name() : QString(),
+        [self](std::shared_ptr<CredentialSet> saved) {
+            if (self)
+                self->wizardFinished(saved);
+        },
+        [self] {
+            if (self)
+                self->wizardClosed();
+        });
+}
+
+void ReleaseNeedsSheetModel::wizardFinished(const std::shared_ptr<CredentialSet> &credential)
+{
+    m_wizardStore.reset();
+    if (!credential) {
+        Q_EMIT changed();
+        return;
+    }
+    m_target->setStoreCredentialID(credential->id());
+    saveContext();
+    advance();
+}
+
+void ReleaseNeedsSheetModel::wizardClosed()
+{
+    if (!m_wizardStore)
+        return;
+    m_wizardStore.reset();
+    Q_EMIT changed();
+}
+
+void ReleaseNeedsSheetModel::saveCurrentStep()
+{
+    const auto need = currentNeed();
+    if (!need || !canSave())
+        return;
+    setError(std::nullopt);
+    try {
+        switch (*need) {
+        case ReleaseNeed::distributionCertificate: {
+            SigningCertificate certificate;
+            certificate.p12Base64 = m_p12Base64;
+            certificate.p12Password = m_p12Password;
+            certificate.fileName = m_p12FileName;
+            certificate.importedAt = QDateTime::currentDateTimeUtc();
+            // The one shared slot: every target and project signs with this certificate.
+            certificate.save(SigningSlots::distributionCertificate());
+            m_target->setSigningRaw(rawValue(ReleaseSigning::manual));
+            break;
+        }
+        case ReleaseNeed::provisioningProfile: {
+            const IOSProvisioningProfile profile {m_profileBase64, m_profileName, m_profileFileName};
+            profile.save(m_target->id(), AppleProfileKind::ios);
+            m_target->setSigningRaw(rawValue(ReleaseSigning::manual));
+            break;
+        }
+        case ReleaseNeed::appleTeamID:
+            m_target->setTeamID(ReleaseText::trimBlanks(m_teamID));
+            break;
+        case ReleaseNeed::androidKeystore: {
+            const QString alias = ReleaseText::trimBlanks(m_keyAlias);
+            const ReleaseKeystore keystore {m_keystoreBase64, m_storePassword, m_keyPassword, alias};
+            keystore.save(m_target->id());
+            m_target->setAndroidKeyAlias(alias);
+            break;
+        }
+        case ReleaseNeed::appStoreConnectKey:
+        case ReleaseNeed::playServiceAccount:
+            return;
+        }
+    } catch (const std::exception &error) {
+        setError(UserFacing::report(error, UserFacing::Activity::credentials));
+        Q_EMIT changed();
+        return;
+    }
+    saveContext();
+    advance();
+}
+
+void ReleaseNeedsSheetModel::advance()
+{
+    if (m_index < m_blocked.needs.size() - 1) {
+        ++m_index;
+        Q_EMIT changed();
+        return;
+    }
+    Haptics::perform();
+    finish();
+}
+
+void ReleaseNeedsSheetModel::finish()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    if (m_onSatisfied)
+        m_onSatisfied();
+    Q_EMIT changed();
+    Q_EMIT dismissRequested();
+}
+
+void ReleaseNeedsSheetModel::loadCertificateFile(const QString &path)
+{
+    const auto bytes = m_services.readFile(path);
+    if (!bytes)
+        return;
+    m_p12Base64 = QString::fromLatin1(bytes->toBase64());
+    m_p12FileName = fileName(path);
+    setError(std::nullopt);
+    Q_EMIT changed();
+}
+
+void ReleaseNeedsSheetModel::loadProfileFile(const QString &path)
+{
+    const auto bytes = m_services.readFile(path);
+    if (!bytes)
+        return;
+    const auto name = IOSProvisioningProfile::readProfileName(*bytes);
+    if (!name) {
+        setError(QStringLiteral("That file isn't a provisioning profile. Download the App Store profile for this app "
+                                "from the developer portal."));
+        Q_EMIT changed();
+        return;
+    }
+    const QString app = ReleaseText::trimBlanks(m_target->bundleID().value_or(QString()));
+    const auto profileApp = IOSProvisioningProfile::readBundleID(*bytes);
+    if (profileApp && !app.isEmpty() && *profileApp != app && !profileApp->endsWith(u'*')) {
+        setError(QStringLiteral("That profile is for ") + *profileApp + QStringLiteral(", but this app is ") + app
+            + QStringLiteral(". Download the App Store profile for ") + app + u'.');
+        Q_EMIT changed();
+        return;
+    }
+    m_profileBase64 = QString::fromLatin1(bytes->toBase64());
+    m_profileFileName = fileName(path);
+    m_profileName = *name;
+    setError(std::nullopt);
+    Q_EMIT changed();
+}
+
+void ReleaseNeedsSheetModel::loadKeystoreFile(const QString &path)
+{
+    const auto bytes = m_services.readFile(path);
+    if (!bytes)
+        return;
+    m_keystoreBase64 = QString::fromLatin1(bytes->toBase64());
+    m_keystoreFileName = fileName(path);
+    if (m_keyAlias.isEmpty())
+        m_keyAlias = QStringLiteral("upload");
+    setError(std::nullopt);
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> ReleaseNeedsSheetModel::createKeystore()
+{
+    if (m_creatingKeystore)
+        co_return;
+    setError(std::nullopt);
+    QString alias = ReleaseText::trimBlanks(m_keyAlias);
+    if (alias.isEmpty())
+        alias = QStringLiteral("upload");
+    QString password;
+    try {
+        password = ReleaseKeystore::randomPassword(keystorePasswordLength);
+    } catch (const std::exception &error) {
+        setError(UserFacing::report(error, UserFacing::Activity::file));
+        Q_EMIT changed();
+        co_return;
+    }
+    m_creatingKeystore = true;
+    Q_EMIT changed();
+
+    QPointer self(this);
+    std::optional<QByteArray> bytes;
+    std::optional<QString> failure;
+    try {
+        auto generation = m_services.generateKeystore(alias, password);
+        QByteArray made = co_await std::move(generation);
+        bytes = std::move(made);
+    } catch (const std::exception &error) {
+        failure = UserFacing::report(error, UserFacing::Activity::file);
+    }
+    if (!self)
+        co_return;
+    m_creatingKeystore = false;
+    if (!bytes) {
+        setError(failure);
+        Q_EMIT changed();
+        co_return;
+    }
+    m_keyAlias = alias;
+    m_storePassword = password;
+    m_keyPassword = password;
+    m_keystoreBase64 = QString::fromLatin1(bytes->toBase64());
+    m_keystoreFileName = alias + QStringLiteral(".jks");
+    // Kept under the target at once: a keystore held only by the sheet would be lost with it,
+    // and every later update must be signed with this one key.
+    try {
+        const ReleaseKeystore keystore {m_keystoreBase64, password, password, alias};
+        keystore.save(m_target->id());
+        m_target->setAndroidKeyAlias(alias);
+        m_keystoreStored = true;
+        saveContext();
+    } catch (const std::exception &error) {
+        setError(UserFacing::report(error, UserFacing::Activity::credentials));
+    }
+    m_keystoreDoc = *bytes;
+    Q_EMIT changed();
+    Q_EMIT exportRequested();
+}
+
+void ReleaseNeedsSheetModel::keystoreExportFinished(const std::optional<QString> &failure)
+{
+    m_keystoreDoc.reset();
+    if (failure) {
+        const QString text = *failure;
+        setError(m_keystoreStored
+                ? QStringLiteral("The keystore was created and saved in the app, but writing the file failed: ") + text
+                : text);
+    }
+    Q_EMIT changed();
+}

@@ -1,0 +1,155 @@
+#pragma once
+
+#include "app/model/CredentialType.h"
+#include "app/release/ReleaseRunner.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CredentialSet;
+class ModelContext;
+class Project;
+class ReleaseTarget;
+
+// The sheet that unblocks a release: it walks the blocked release's needs one at a time, stores
+// each thing the user supplies or chooses at once (store credential, certificate, profile, Team
+// ID, upload keystore) and calls `onSatisfied` after the last one. Main thread.
+class ReleaseNeedsSheetModel : public QObject
+{
+    Q_OBJECT
+public:
+    struct Services
+    {
+        // Every credential set of the active profile (the model sorts them newest first).
+        std::function<QList<std::shared_ptr<CredentialSet>>()> credentials;
+        // Opens the credential wizard for a store; `saved` is called with the credential the
+        // wizard saved, `closed` when it was closed without one.
+        std::function<void(CredentialType store, const QString &appName,
+            std::function<void(std::shared_ptr<CredentialSet>)> saved, std::function<void()> closed)>
+            openWizard;
+        // A new upload keystore (PKCS #12) for the alias and password, made off the main thread.
+        std::function<QCoro::Task<QByteArray>(QString alias, QString password)> generateKeystore;
+        // The whole file, or nothing when it cannot be read.
+        std::function<std::optional<QByteArray>(const QString &path)> readFile;
+
+        // AndroidKeystoreGenerator and plain file reads; the wizard has no default (the widget
+        // opens the real one).
+        static Services standard();
+    };
+
+    ReleaseNeedsSheetModel(ReleaseRunner::Blocked blocked, std::shared_ptr<ReleaseTarget> target,
+        std::shared_ptr<Project> project, ModelContext *context, std::function<void()> onSatisfied, Services services,
+        QObject *parent = nullptr);
+    ~ReleaseNeedsSheetModel() override;
+
+    const ReleaseRunner::Blocked &blocked() const { return m_blocked; }
+    const std::shared_ptr<ReleaseTarget> &target() const { return m_target; }
+    const std::shared_ptr<Project> &project() const { return m_project; }
+
+    // State.
+    int index() const { return m_index; }
+    const std::optional<QString> &error() const { return m_error; }
+    const QString &p12Base64() const { return m_p12Base64; }
+    const QString &p12Password() const { return m_p12Password; }
+    const std::optional<QString> &p12FileName() const { return m_p12FileName; }
+    const QString &profileBase64() const { return m_profileBase64; }
+    const QString &profileName() const { return m_profileName; }
+    const std::optional<QString> &profileFileName() const { return m_profileFileName; }
+    const QString &teamID() const { return m_teamID; }
+    const QString &keystoreBase64() const { return m_keystoreBase64; }
+    const std::optional<QString> &keystoreFileName() const { return m_keystoreFileName; }
+    const QString &keyAlias() const { return m_keyAlias; }
+    const QString &storePassword() const { return m_storePassword; }
+    const QString &keyPassword() const { return m_keyPassword; }
+    bool creatingKeystore() const { return m_creatingKeystore; }
+    // The bytes the save panel offers while it is asked for.
+    const std::optional<QByteArray> &keystoreDocument() const { return m_keystoreDoc; }
+    const std::optional<CredentialType> &wizardStore() const { return m_wizardStore; }
+    bool isFinished() const { return m_finished; }
+
+    void setP12Password(const QString &text);
+    void setTeamID(const QString &text);
+    void setKeyAlias(const QString &text);
+    void setStorePassword(const QString &text);
+    void setKeyPassword(const QString &text);
+
+    // Derived values. An empty needs list has no current need: it counts as satisfied.
+    std::optional<ReleaseNeed> currentNeed() const;
+    std::optional<CredentialType> currentStoreType() const;
+    QList<std::shared_ptr<CredentialSet>> usableCredentials() const;
+    bool showsPicker() const { return !usableCredentials().isEmpty(); }
+    QString headerTitle() const;
+    QString stepTitle() const;
+    bool canSave() const;
+    bool showsBack() const { return m_index > 0; }
+    QString primaryTitle() const;
+    // "Add the key" or "Add the service account" for a store need.
+    QString addCredentialTitle() const;
+    // The name the save panel suggests.
+    QString keystoreSaveName() const;
+    static std::optional<QString> credentialSubtitle(const CredentialSet &credential);
+
+    // Actions.
+    // Each time the sheet comes on screen: fills the Team ID and a stored keystore; an empty
+    // needs list finishes at once.
+    void appear();
+    void goBack();
+    void close();
+    void useCredential(const std::shared_ptr<CredentialSet> &credential);
+    void addCredential();
+    void wizardFinished(const std::shared_ptr<CredentialSet> &credential);
+    void wizardClosed();
+    void saveCurrentStep();
+    void loadCertificateFile(const QString &path);
+    void loadProfileFile(const QString &path);
+    void loadKeystoreFile(const QString &path);
+    QCoro::Task<void> createKeystore();
+    // The save panel's end: nothing on success (or a cancel), the panel's error otherwise.
+    void keystoreExportFinished(const std::optional<QString> &failure);
+
+Q_SIGNALS:
+    void changed();
+    // The sheet asks its host to close it.
+    void dismissRequested();
+    // A new keystore waits for the save panel (`keystoreDocument`, `keystoreSaveName`).
+    void exportRequested();
+
+private:
+    void advance();
+    void finish();
+    void saveContext();
+    void setError(std::optional<QString> error);
+
+    ReleaseRunner::Blocked m_blocked;
+    std::shared_ptr<ReleaseTarget> m_target;
+    std::shared_ptr<Project> m_project;
+    ModelContext *m_context;
+    std::function<void()> m_onSatisfied;
+    Services m_services;
+
+    int m_index = 0;
+    std::optional<QString> m_error;
+    QString m_p12Base64;
+    QString m_p12Password;
+    std::optional<QString> m_p12FileName;
+    QString m_profileBase64;
+    QString m_profileName;
+    std::optional<QString> m_profileFileName;
+    QString m_teamID;
+    QString m_keystoreBase64;
+    std::optional<QString> m_keystoreFileName;
+    QString m_keyAlias;
+    QString m_storePassword;
+    QString m_keyPassword;
+    bool m_creatingKeystore = false;
+    // The created keystore reached the keyring under the target.
+    bool m_keystoreStored = false;
+    std::optional<QByteArray> m_keystoreDoc;
+    std::optional<CredentialType> m_wizardStore;
+    bool m_finished = false;
+};

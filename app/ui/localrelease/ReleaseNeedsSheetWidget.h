@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+class BrandButton;
+class BrandInputField;
+class BrandSecondaryButton;
+class ModelContext;
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+class ReleaseNeedsSheetModel;
+class WizardHeader;
+
+// The release needs sheet: header with the step, the page of the current need (a picker of
+// stored credentials, or the need's explanation, steps, help link and input panel), and the
+// footer with "Not now", "Back" and the primary button. Pages are built when the need changes;
+// field texts follow the model.
+class ReleaseNeedsSheetWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    // Takes `model` as its child. `context` is where the credential wizard saves (none: the
+    // sheet's store steps can only pick).
+    ReleaseNeedsSheetWidget(ReleaseNeedsSheetModel *model, ModelContext *context, QWidget *parent = nullptr);
+
+    // Presents the sheet over `over`'s window (at least 600 × 480, ideally 640 × 720) and closes
+    // it when the model asks.
+    static ReleaseNeedsSheetWidget *present(QWidget *over, ReleaseNeedsSheetModel *model, ModelContext *context);
+
+    ReleaseNeedsSheetModel *model() const { return m_model; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void sync();
+    void rebuildPage();
+    QWidget *pickerPage();
+    QWidget *needPage();
+    QWidget *needPanel();
+    QWidget *fileRow(const QString &chooseTitle, bool held, const std::optional<QString> &name,
+        std::function<void()> choose);
+    QWidget *keystorePanel();
+    QWidget *errorLine();
+    void chooseFile(const QString &title, const QStringList &filters, std::function<void(const QString &)> loaded);
+    void exportKeystore();
+    void openWizard();
+
+    ReleaseNeedsSheetModel *m_model;
+    ModelContext *m_context;
+    WizardHeader *m_header = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_page = nullptr;
+    BrandSecondaryButton *m_notNow = nullptr;
+    BrandSecondaryButton *m_back = nullptr;
+    BrandButton *m_primary = nullptr;
+    QString m_pageKey;
+    QString m_stepKey;
+    bool m_appeared = false;
+};

@@ -1,0 +1,207 @@
+// The main thread's CPU while the program sits idle: the real start-up and screens (offscreen,
+// temporary user folders, every peer on an unreachable loopback port), each main screen open and
+// no input for 10 seconds. The figure to read is "cpu_percent", the share of one core the main
+// thread used; the goal is under 1 for every screen. `--animations` measures with the kit's
+// animations on, as on a desktop, instead of the offscreen platform's default (off).
+
+#include "app/ai/AIEndpoints.h"
+#include "app/appstore/ASCAPI.h"
+#include "app/core/AppUpdate.h"
+#include "app/core/InMemorySecretStore.h"
+#include "app/core/ProfileStore.h"
+#include "app/core/RemoteConfig.h"
+#include "app/core/SecretStore.h"
+#include "app/core/Telemetry.h"
+#include "app/core/UserDefaults.h"
+#include "app/model/DeviceSlot.h"
+#include "app/model/ModelContainer.h"
+#include "app/model/ModelContext.h"
+#include "app/model/Project.h"
+#include "app/play/PlayAddress.h"
+#include "app/ui/core/MainWindow.h"
+#include "app/ui/core/RootView.h"
+#include "app/ui/core/RootViewWidget.h"
+#include "app/ui/VandrelBrevanoApp.h"
+#include "app/ui/kit/AnimationPolicy.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+constexpr int quietMs = 10000;
+
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+void runEvents(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+QWidget *visibleNamed(const QString &name)
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        const auto children = top->findChildren<QWidget *>(name);
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            if ((*it)->isVisible())
+                return *it;
+    }
+    return nullptr;
+}
+
+bool click(const QString &name)
+{
+    for (int tries = 0; tries < 100; ++tries) {
+        QWidget *named = visibleNamed(name);
+        // A named control may wrap its button (the publish button does).
+        auto *button = qobject_cast<QAbstractButton *>(named);
+        if (!button && named)
+            button = named->findChild<QAbstractButton *>();
+        if (button) {
+            button->click();
+            runEvents(300);
+            return true;
+        }
+        runEvents(50);
+    }
+    return false;
+}
+
+// The program with one project of iPhone and Android screens in two languages.
+struct Program
+{
+    QTemporaryDir home;
+    std::unique_ptr<VandrelBrevanoApp> brevano;
+    std::shared_ptr<Project> project;
+
+    Program()
+    {
+        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
+        qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toUtf8());
+        SecretStore::setShared(std::make_shared<InMemorySecretStore>());
+        // Nothing answers on port 9 of loopback: every peer fails at once, as offline.
+        const QString nowhere = QStringLiteral("http://127.0.0.1:9");
+        UserDefaults &defaults = UserDefaults::standard();
+        defaults.setValue(RemoteConfig::urlKey(), nowhere + QStringLiteral("/remote-config.json"));
+        defaults.setValue(AppUpdate::minimumVersionUrlKey(), nowhere + QStringLiteral("/app-version.json"));
+        defaults.setValue(AppUpdate::lookupUrlKey(), nowhere + QStringLiteral("/lookup"));
+        defaults.setValue(Telemetry::analyticsServerKey(), nowhere);
+        defaults.setValue(AIEndpoints::anthropicBaseKey(), nowhere);
+        defaults.setValue(AIEndpoints::includedAIBaseKey(), nowhere);
+        defaults.setValue(ASCAPI::baseURLKey(), nowhere);
+        defaults.setValue(PlayAddress::publisherBaseKey(), nowhere);
+        defaults.setValue(PlayAddress::reportingBaseKey(), nowhere);
+        defaults.setValue(PlayAddress::tokenEndpointKey(), nowhere + QStringLiteral("/token"));
+        // A returning user: the tutorial seen and the tracking question answered.
+        defaults.setValue(RootView::tutorialSeenKey(), true);
+        defaults.setValue(QStringLiteral("tracking.authorization"), QStringLiteral("denied"));
+
+        const LocaleCode en(QStringLiteral("en-US"));
+        const LocaleCode de(QStringLiteral("de-DE"));
+        project = Project::make(QStringLiteral("Plans"), {TargetPlatform::ios, TargetPlatform::android}, {en, de}, en,
+            QStringLiteral("Plan your week with friends."));
+        ModelContext &context = *ProfileStore::shared().container()->mainContext();
+        context.insert(project);
+        context.save();
+        const QString folder = ProfileStore::projectFolder(*project);
+        for (const LocaleCode &locale : {en, de}) {
+            for (const TargetPlatform platform : {TargetPlatform::ios, TargetPlatform::android}) {
+                const DeviceSlot slot = DeviceSlot::make(platform, Orientation::portrait);
+                const QString shots = folder + QStringLiteral("/screenshots/source/") + slot.orientedSize.id + u'/'
+                    + locale.rawValue;
+                QDir().mkpath(shots);
+                QImage image(slot.orientedSize.width, slot.orientedSize.height, QImage::Format_RGB32);
+                image.fill(QColor(40, 90, 160));
+                image.save(shots + QStringLiteral("/01-screen.png"), "PNG");
+            }
+        }
+        brevano = std::make_unique<VandrelBrevanoApp>();
+        brevano->showMainWindow();
+        runEvents(1000);
+    }
+
+    RootViewWidget *root() { return brevano->mainWindow().findChild<RootViewWidget *>(); }
+};
+
+Program &program()
+{
+    static Program *instance = new Program();
+    return *instance;
+}
+
+// Opens the screen, lets it settle, then measures a quiet stretch.
+void idle(benchmark::State &state, const std::function<bool(Program &)> &open)
+{
+    Program &p = program();
+    if (!open(p)) {
+        state.SkipWithError("the screen did not open");
+        return;
+    }
+    runEvents(2000);
+    for (auto _ : state) {
+        const double before = threadCpuSeconds();
+        runEvents(quietMs);
+        const double used = threadCpuSeconds() - before;
+        state.SetIterationTime(quietMs / 1000.0);
+        state.counters["cpu_percent"] = 100.0 * used / (quietMs / 1000.0);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    bool animations = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--animations") == 0)
+            animations = true;
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    VandrelBrevanoApp::prepare(app);
+    if (animations)
+        AnimationPolicy::setOverride(true);
+
+    const auto add = [](const char *name, std::function<bool(Program &)> open) {
+        benchmark::RegisterBenchmark(name, [open](benchmark::State &s) { idle(s, open); })
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kSecond);
+    };
+    add("Idle/ProjectList", [](Program &p) { return p.root() != nullptr; });
+    add("Idle/ListingTab", [](Program &p) {
+        p.root()->model()->open(p.project);
+        return click(QStringLiteral("tab.listing"));
+    });
+    add("Idle/ScreenshotsTab", [](Program &) { return click(QStringLiteral("tab.screenshots")); });
+    add("Idle/PublishSheet", [](Program &) { return click(QStringLiteral("publishButton")); });
+
+    // Google Benchmark must not see our own flag.
+    std::vector<char *> args;
+    for (int i = 0; i < argc; ++i)
+        if (std::strcmp(argv[i], "--animations") != 0)
+            args.push_back(argv[i]);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,357 @@
+#include "app/core/InMemorySecretStore.h"
+#include "app/model/CredentialSet.h"
+#include "app/model/ModelContainer.h"
+#include "app/model/ModelContext.h"
+#include "app/model/Project.h"
+#include "app/model/ReleaseTarget.h"
+#include "app/secrets/AndroidKeystoreRecord.h"
+#include "app/secrets/CredentialSync.h"
+#include "app/secrets/SigningRecords.h"
+#include "app/secrets/SigningSlots.h"
+#include "app/ui/kit/BrandButton.h"
+#include "app/ui/kit/BrandInputField.h"
+#include "app/ui/kit/Haptics.h"
+#include "app/ui/kit/WizardHeader.h"
+#include "app/ui/localrelease/ReleaseNeedsSheetModel.h"
+#include "app/ui/localrelease/ReleaseNeedsSheetWidget.h"
+#include "tests/support/RunTask.h"
+#include "tests/support/TempProfile.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using testsupport::runTask;
+
+namespace {
+
+QByteArray profileFile(const QString &name, const QString &applicationIdentifier)
+{
+    return QByteArray("\x30\x82 signed data ") + QStringLiteral(
+        R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict><key>Name</key><string>%1</string>)"
+        R"(<key>Entitlements</key><dict><key>application-identifier</key><string>%2</string></dict></dict></plist>)")
+                                                     .arg(name, applicationIdentifier)
+                                                     .toUtf8()
+        + QByteArray(" signature");
+}
+
+class ReleaseNeedsSheetTest : public testsupport::TempProfileTest
+{
+protected:
+    void SetUp() override
+    {
+        previous = SecretStore::shared();
+        SecretStore::setShared(secrets);
+        CredentialSync::installSecretLookup();
+        container = ModelContainer::open(storeDir.filePath("store.sqlite"));
+        context = container->mainContext();
+        context->setAutosaveDelay(std::nullopt);
+        ReleaseTarget::Setup setup;
+        setup.displayName = QStringLiteral("Lumen");
+        setup.bundleID = QStringLiteral("com.example.lumen");
+        target = ReleaseTarget::make(setup);
+        context->insert(target);
+        project = Project::make(QStringLiteral("Lumen"), {TargetPlatform::ios}, {LocaleCode(QStringLiteral("en-US"))}, LocaleCode(QStringLiteral("en-US")), {});
+        Haptics::resetCount();
+    }
+    void TearDown() override { SecretStore::setShared(previous); }
+
+    std::unique_ptr<ReleaseNeedsSheetModel> sheet(QList<ReleaseNeed> needs, ReleasePlatform platform = ReleasePlatform::ios)
+    {
+        ReleaseNeedsSheetModel::Services services;
+        services.credentials = [this] { return credentials; };
+        services.openWizard = [this](CredentialType store, const QString &appName, auto saved, auto closed) {
+            wizardOpened = store;
+            wizardAppName = appName;
+            wizardSaved = saved;
+            wizardClosed = closed;
+        };
+        services.generateKeystore = [this](QString alias, QString password) -> QCoro::Task<QByteArray> {
+            generated = {alias, password};
+            if (generationFails)
+                throw std::runtime_error("no entropy");
+            co_return QByteArray("keystore bytes");
+        };
+        services.readFile = [this](const QString &path) -> std::optional<QByteArray> {
+            if (!files.contains(path))
+                return std::nullopt;
+            return files.value(path);
+        };
+        auto model = std::make_unique<ReleaseNeedsSheetModel>(
+            ReleaseRunner::Blocked {target->id(), QStringLiteral("Lumen"), platform, needs}, target, project, context,
+            [this] { ++satisfied; }, services);
+        return model;
+    }
+
+    std::shared_ptr<CredentialSet> credential(CredentialType type, const QString &name, int age, bool complete = true)
+    {
+        auto made = CredentialSet::make(name, type, QDateTime::currentDateTimeUtc().addDays(-age));
+        made->setAscKeyID(QStringLiteral("K%1").arg(age));
+        made->setAscIssuerID(QStringLiteral("issuer"));
+        if (complete)
+            CredentialSync::writeSecret("secret", made->id());
+        credentials.append(made);
+        return made;
+    }
+
+    std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
+    std::shared_ptr<SecretStore> previous;
+    QTemporaryDir storeDir;
+    std::unique_ptr<ModelContainer> container;
+    ModelContext *context = nullptr;
+    std::shared_ptr<ReleaseTarget> target;
+    std::shared_ptr<Project> project;
+    QList<std::shared_ptr<CredentialSet>> credentials;
+    QHash<QString, QByteArray> files;
+    int satisfied = 0;
+    std::optional<CredentialType> wizardOpened;
+    QString wizardAppName;
+    std::function<void(std::shared_ptr<CredentialSet>)> wizardSaved;
+    std::function<void()> wizardClosed;
+    std::pair<QString, QString> generated;
+    bool generationFails = false;
+};
+
+} // namespace
+
+TEST_F(ReleaseNeedsSheetTest, TeamIDStepStoresTheTrimmedTextAndFinishes)
+{
+    auto model = sheet({ReleaseNeed::appleTeamID});
+    QSignalSpy dismissed(model.get(), &ReleaseNeedsSheetModel::dismissRequested);
+    model->appear();
+    EXPECT_EQ(model->primaryTitle(), "Save and release");
+    EXPECT_FALSE(model->showsBack());
+    EXPECT_EQ(model->headerTitle(), "Before Lumen can go out");
+    model->setTeamID(QStringLiteral("  ABCDE\t"));
+    EXPECT_FALSE(model->canSave());
+    model->setTeamID(QStringLiteral(" ABCDEF "));
+    EXPECT_TRUE(model->canSave());
+    model->saveCurrentStep();
+    EXPECT_EQ(target->teamID(), "ABCDEF");
+    EXPECT_EQ(satisfied, 1);
+    EXPECT_EQ(Haptics::performedCount(), 1);
+    EXPECT_EQ(dismissed.size(), 1);
+}
+
+TEST_F(ReleaseNeedsSheetTest, StepsCountAndGoBackKeepsWhatWasStored)
+{
+    auto model = sheet({ReleaseNeed::appleTeamID, ReleaseNeed::distributionCertificate, ReleaseNeed::provisioningProfile});
+    model->appear();
+    model->setTeamID(QStringLiteral("Q4T7LM2XKW"));
+    model->saveCurrentStep();
+    EXPECT_EQ(model->index(), 1);
+    EXPECT_EQ(WizardHeader::stepCaption(model->index() + 1, 3, model->stepTitle()),
+        "Step 2 of 3 · Add your distribution certificate");
+    EXPECT_EQ(model->primaryTitle(), "Save and continue");
+    EXPECT_TRUE(model->showsBack());
+    model->goBack();
+    EXPECT_EQ(model->index(), 0);
+    EXPECT_EQ(target->teamID(), "Q4T7LM2XKW");
+    EXPECT_EQ(satisfied, 0);
+}
+
+TEST_F(ReleaseNeedsSheetTest, StoreNeedPicksOrAddsACredential)
+{
+    auto old = credential(CredentialType::appStoreConnect, "Old", 5);
+    auto fresh = credential(CredentialType::appStoreConnect, "Fresh", 1);
+    credential(CredentialType::appStoreConnect, "Broken", 0, false);
+    credential(CredentialType::googlePlay, "Play", 2);
+    auto model = sheet({ReleaseNeed::appStoreConnectKey, ReleaseNeed::appleTeamID});
+    model->appear();
+    EXPECT_EQ(model->usableCredentials(), (QList<std::shared_ptr<CredentialSet>> {fresh, old}));
+    EXPECT_EQ(model->stepTitle(), "Choose your App Store Connect key");
+    EXPECT_FALSE(model->canSave());
+    model->useCredential(old);
+    EXPECT_EQ(target->storeCredentialID(), old->id());
+    EXPECT_EQ(model->index(), 1);
+
+    // No usable key of the store: the need page with its add button and the wizard.
+    credentials.clear();
+    auto play = sheet({ReleaseNeed::playServiceAccount, ReleaseNeed::androidKeystore}, ReleasePlatform::android);
+    play->appear();
+    EXPECT_FALSE(play->showsPicker());
+    EXPECT_EQ(play->stepTitle(), "Add your Play Store service account");
+    EXPECT_EQ(play->addCredentialTitle(), "Add the service account");
+    play->addCredential();
+    EXPECT_EQ(wizardOpened, CredentialType::googlePlay);
+    EXPECT_EQ(wizardAppName, "Lumen");
+    wizardClosed();
+    EXPECT_EQ(play->wizardStore(), std::nullopt);
+    EXPECT_EQ(play->index(), 0) << "closing the wizard keeps the step";
+    play->addCredential();
+    auto saved = credential(CredentialType::googlePlay, "New", 0);
+    wizardSaved(saved);
+    EXPECT_EQ(target->storeCredentialID(), saved->id());
+    EXPECT_EQ(play->index(), 1);
+}
+
+TEST_F(ReleaseNeedsSheetTest, CredentialSubtitles)
+{
+    struct Row
+    {
+        CredentialType type;
+        std::optional<QString> team;
+        std::optional<QString> key;
+        std::optional<QString> subtitle;
+    };
+    const QList<Row> rows {
+        {CredentialType::appStoreConnect, QStringLiteral(" Acme "), QStringLiteral("K1\t"), QStringLiteral("Acme · Key K1")},
+        {CredentialType::appStoreConnect, std::nullopt, QStringLiteral("K1"), QStringLiteral("Key K1")},
+        {CredentialType::appStoreConnect, QStringLiteral("Acme"), QStringLiteral("  "), QStringLiteral("Acme")},
+        {CredentialType::appStoreConnect, std::nullopt, std::nullopt, std::nullopt},
+        {CredentialType::googlePlay, QStringLiteral("Acme"), QStringLiteral("K1"), std::nullopt},
+    };
+    for (const Row &row : rows) {
+        auto made = CredentialSet::make(QStringLiteral("c"), row.type);
+        made->setAscTeamName(row.team);
+        made->setAscKeyID(row.key);
+        EXPECT_EQ(ReleaseNeedsSheetModel::credentialSubtitle(*made), row.subtitle);
+    }
+}
+
+TEST_F(ReleaseNeedsSheetTest, PrefillAndAnEmptyNeedsList)
+{
+    auto model = sheet({ReleaseNeed::androidKeystore}, ReleasePlatform::android);
+    model->appear();
+    EXPECT_EQ(model->keyAlias(), "upload");
+    EXPECT_EQ(model->keystoreFileName(), std::nullopt);
+
+    ReleaseKeystore {QStringLiteral("a2V5"), QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("mykey")}.save(target->id());
+    target->setTeamID(QStringLiteral("TEAM"));
+    auto again = sheet({ReleaseNeed::androidKeystore}, ReleasePlatform::android);
+    again->appear();
+    EXPECT_EQ(again->keystoreFileName(), "Saved keystore");
+    EXPECT_EQ(again->keyAlias(), "mykey");
+    EXPECT_EQ(again->teamID(), "TEAM");
+    EXPECT_TRUE(again->canSave());
+
+    // Nothing missing: satisfied at once, without a step to show.
+    auto empty = sheet({});
+    EXPECT_EQ(empty->currentNeed(), std::nullopt);
+    EXPECT_FALSE(empty->canSave());
+    empty->appear();
+    EXPECT_EQ(satisfied, 1);
+    EXPECT_TRUE(empty->isFinished());
+}
+
+TEST_F(ReleaseNeedsSheetTest, AKeyringFailureLeavesTheStepAsItWas)
+{
+    files.insert("/in/dist.p12", "p12 bytes");
+    auto model = sheet({ReleaseNeed::distributionCertificate, ReleaseNeed::appleTeamID});
+    model->appear();
+    model->loadCertificateFile("/in/dist.p12");
+    model->setP12Password("pw");
+    secrets->setFailure(InMemorySecretStore::Operation::write, SecretStore::Status::locked);
+    model->saveCurrentStep();
+    EXPECT_EQ(model->index(), 0);
+    EXPECT_EQ(target->signingRaw(), std::nullopt);
+    ASSERT_TRUE(model->error());
+    EXPECT_FALSE(model->error()->isEmpty());
+
+    secrets->setFailure(InMemorySecretStore::Operation::write, SecretStore::Status::success);
+    model->saveCurrentStep();
+    EXPECT_EQ(model->index(), 1);
+    EXPECT_EQ(model->error(), std::nullopt);
+    EXPECT_EQ(target->signingRaw(), "manual");
+    EXPECT_EQ(SigningCertificate::loadDistribution()->p12Base64, QString::fromLatin1(QByteArray("p12 bytes").toBase64()));
+    EXPECT_EQ(SigningCertificate::loadDistribution()->fileName, "dist.p12");
+}
+
+TEST_F(ReleaseNeedsSheetTest, ProfilesAreCheckedAgainstTheApp)
+{
+    files.insert("/in/right.mobileprovision", profileFile("Lumen Store", "TEAM123.com.example.lumen"));
+    files.insert("/in/wild.mobileprovision", profileFile("Wildcard", "TEAM123.*"));
+    files.insert("/in/other.mobileprovision", profileFile("Other", "TEAM123.com.example.other"));
+    files.insert("/in/notes.txt", "just text");
+    auto model = sheet({ReleaseNeed::provisioningProfile});
+    model->appear();
+
+    model->loadProfileFile("/in/notes.txt");
+    EXPECT_EQ(model->error(), "That file isn't a provisioning profile. Download the App Store profile for this app from the developer portal.");
+    EXPECT_TRUE(model->profileBase64().isEmpty());
+
+    model->loadProfileFile("/in/right.mobileprovision");
+    EXPECT_EQ(model->profileName(), "Lumen Store");
+    EXPECT_EQ(model->profileFileName(), "right.mobileprovision");
+    EXPECT_EQ(model->error(), std::nullopt);
+    const QString held = model->profileBase64();
+
+    model->loadProfileFile("/in/other.mobileprovision");
+    EXPECT_EQ(model->error(), "That profile is for com.example.other, but this app is com.example.lumen. Download the App "
+                              "Store profile for com.example.lumen.");
+    EXPECT_EQ(model->profileBase64(), held);
+
+    model->loadProfileFile("/in/wild.mobileprovision");
+    EXPECT_EQ(model->profileName(), "Wildcard");
+    target->setBundleID(std::nullopt);
+    model->loadProfileFile("/in/other.mobileprovision");
+    EXPECT_EQ(model->profileName(), "Other") << "a target without a bundle ID takes any profile";
+    model->saveCurrentStep();
+    EXPECT_EQ(IOSProvisioningProfile::load(target->id())->profileName, "Other");
+}
+
+TEST_F(ReleaseNeedsSheetTest, ACreatedKeystoreIsKeptAtOnce)
+{
+    auto model = sheet({ReleaseNeed::androidKeystore}, ReleasePlatform::android);
+    QSignalSpy exported(model.get(), &ReleaseNeedsSheetModel::exportRequested);
+    model->appear();
+    model->setKeyAlias(QString());
+    runTask(model->createKeystore());
+    EXPECT_EQ(generated.first, "upload");
+    EXPECT_EQ(generated.second.size(), 24);
+    EXPECT_EQ(model->storePassword(), generated.second);
+    EXPECT_EQ(model->keyPassword(), generated.second);
+    EXPECT_EQ(model->keystoreFileName(), "upload.jks");
+    EXPECT_EQ(model->keystoreSaveName(), "upload.jks");
+    EXPECT_EQ(exported.size(), 1);
+    EXPECT_EQ(model->keystoreDocument(), QByteArray("keystore bytes"));
+    // Already in the keyring under the target, before the sheet's button is pressed.
+    const auto stored = ReleaseKeystore::load(target->id());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->jksBase64, QString::fromLatin1(QByteArray("keystore bytes").toBase64()));
+    EXPECT_EQ(stored->keyAlias, "upload");
+    EXPECT_EQ(target->androidKeyAlias(), "upload");
+
+    model->keystoreExportFinished(QStringLiteral("The disk is full."));
+    EXPECT_EQ(model->error(), "The keystore was created and saved in the app, but writing the file failed: The disk is full.");
+
+    // A failed generation keeps the fields.
+    generationFails = true;
+    auto other = sheet({ReleaseNeed::androidKeystore}, ReleasePlatform::android);
+    other->appear();
+    runTask(other->createKeystore());
+    EXPECT_FALSE(other->creatingKeystore());
+    EXPECT_TRUE(other->error().has_value());
+    EXPECT_EQ(other->keystoreFileName(), "Saved keystore");
+}
+
+TEST_F(ReleaseNeedsSheetTest, WidgetWalksABlockedRelease)
+{
+    files.insert("/in/dist.p12", "p12 bytes");
+    auto *model = sheet({ReleaseNeed::appleTeamID, ReleaseNeed::distributionCertificate}).release();
+    ReleaseNeedsSheetWidget widget(model, context);
+    widget.resize(640, 720);
+    widget.show();
+    auto *primary = widget.findChild<BrandButton *>("primary");
+    ASSERT_TRUE(primary);
+    EXPECT_FALSE(primary->isEnabled());
+    auto *team = widget.findChild<BrandInputField *>("teamID");
+    ASSERT_TRUE(team);
+    QTest::keyClicks(team->lineEdit(), "Q4T7LM2XKW");
+    EXPECT_TRUE(primary->isEnabled());
+    EXPECT_EQ(primary->text(), "Save and continue");
+    QTest::mouseClick(primary, Qt::LeftButton);
+    EXPECT_EQ(target->teamID(), "Q4T7LM2XKW");
+    EXPECT_EQ(widget.findChild<QLabel *>("needTitle")->text(), "Add your distribution certificate");
+
+    model->loadCertificateFile("/in/dist.p12");
+    auto *password = widget.findChild<BrandInputField *>("p12Password");
+    ASSERT_TRUE(password);
+    QTest::keyClicks(password->lineEdit(), "secret");
+    EXPECT_EQ(primary->text(), "Save and release");
+    QTest::mouseClick(primary, Qt::LeftButton);
+    EXPECT_EQ(satisfied, 1);
+}

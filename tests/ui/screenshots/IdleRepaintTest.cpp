@@ -1,0 +1,107 @@
+// A Screenshots tab left alone paints nothing, and with animations on only the shining buttons
+// that can be pressed repaint, at most 30 times a second: counted over one quiet second.
+#include "app/model/ModelContainer.h"
+#include "app/model/ModelContext.h"
+#include "app/model/Project.h"
+#include "app/ui/editor/ScreenPreviewWidget.h"
+#include "app/ui/kit/AnimationPolicy.h"
+#include "app/ui/kit/BrandButton.h"
+#include "app/ui/screenshots/ScreenshotsTab.h"
+#include "app/ui/screenshots/ScreenshotsTabWidget.h"
+#include "tests/ui/editor/EditorTestSupport.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHash>
+#include <QTimer>
+#include <algorithm>
+
+namespace {
+
+// Counts paint events per widget while it lives.
+class PaintCounter : public QObject
+{
+public:
+    PaintCounter() { qApp->installEventFilter(this); }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+    QHash<QWidget *, int> paints;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            if (auto *widget = qobject_cast<QWidget *>(watched))
+                ++paints[widget];
+        return false;
+    }
+};
+
+void runEvents(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool isShiningButton(QWidget *widget)
+{
+    auto *button = qobject_cast<BrandButton *>(widget);
+    return button && button->buttonStyle().shine && button->isEnabled() && button->isVisible();
+}
+
+class IdleRepaintTest : public editortest::EditorTest
+{
+protected:
+    void TearDown() override
+    {
+        AnimationPolicy::setOverride(std::nullopt);
+        EditorTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(IdleRepaintTest, AQuietScreenshotsTabPaintsOnlyItsShiningButtons)
+{
+    // A screenshot in place, so the editor's "Fill with AI" is enabled and shines.
+    addScreenshot(editortest::slotOf(TargetPlatform::ios), 1);
+    auto *model = new ScreenshotsTab(project);
+    ScreenshotsTabWidget::Hosted hosted;
+    hosted.screenEditor = [](ScreenshotsTab &tab) { return ScreenPreviewWidget::forTab(tab); };
+    QWidget window;
+    window.resize(1200, 800);
+    auto *tab = new ScreenshotsTabWidget(model, std::move(hosted), &window);
+    model->setParent(tab);
+    tab->resize(window.size());
+
+    for (const bool animations : {false, true}) {
+        SCOPED_TRACE(animations ? "animations on" : "animations off");
+        AnimationPolicy::setOverride(animations);
+        window.show();
+        runEvents(300); // the first frame and anything it schedules
+        PaintCounter counter;
+        runEvents(1000);
+        if (!animations) {
+            EXPECT_TRUE(counter.paints.isEmpty()) << counter.paints.size() << " widgets painted";
+            continue;
+        }
+        bool anyShining = false;
+        for (auto it = counter.paints.cbegin(); it != counter.paints.cend(); ++it) {
+            QWidget *painted = it.key();
+            SCOPED_TRACE(painted->metaObject()->className() + std::string(" ") + painted->objectName().toStdString());
+            if (isShiningButton(painted)) {
+                anyShining = true;
+                EXPECT_LE(it.value(), 31);
+                continue;
+            }
+            // Anything else paints only as the ground under the shining buttons it holds.
+            const QList<BrandButton *> buttons = painted->findChildren<BrandButton *>();
+            const auto shining = std::count_if(buttons.begin(), buttons.end(), [](BrandButton *b) { return isShiningButton(b); });
+            EXPECT_GT(shining, 0);
+            EXPECT_LE(it.value(), 31 * shining);
+        }
+        EXPECT_TRUE(anyShining) << "the editor's Fill with AI button shines";
+        window.hide();
+    }
+}

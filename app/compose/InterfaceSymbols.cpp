@@ -67,6 +67,11 @@ const QList<Entry> &table()
             R"(nd" stroke-width="2"/><circle cx="17" cy="9" r="2.8" fill="none" stroke="#000" stroke-linecap="round)"
             R"(" stroke-linejoin="round" stroke-width="1.8"/><path d="M17.8 14.2c2.3.4 3.8 2.3 3.8 4.8" fill="none")"
             R"( stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="1.8"/></svg>)"},
+        {"person.badge.plus",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><circle cx="9.5" cy="8" r="3.8" fill="no)"
+            R"(ne" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/><path d="M2.5 20c0)"
+            R"(-3.9 3.1-6.5 7-6.5s7 2.6 7 6.5M19 8v6M16 11h6" fill="none" stroke="#000" stroke-linecap="round" str)"
+            R"(oke-linejoin="round" stroke-width="2"/></svg>)"},
         {"person.crop.circle",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><circle cx="12" cy="12" r="10" fill="non)"
             R"(e" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/><circle cx="12" cy)"

@@ -163,7 +163,7 @@ void screen(const char *name, QSize size, std::function<QWidget *()> build)
             w.account(QStringLiteral("Work"), QStringLiteral("octocat"), true, 1);
         auto project = Project::make(QStringLiteral("Sample App"), {TargetPlatform::ios},
             {LocaleCode(QStringLiteral("en-US"))}, LocaleCode(QStringLiteral("en-US")), {});
-        GitPane::Services services;
+        GitPane::Services services {};
         services.hasComputerLogin = []() -> QCoro::Task<bool> { co_return false; };
         auto *model = new GitPane(w.context(), project, nullptr, GitPane::SetupRequest {QUuid::createUuid(), ReleasePlatform::ios},
             services);
@@ -194,7 +194,7 @@ void screen(const char *name, QSize size, std::function<QWidget *()> build)
         w.reset();
         if (withAccount)
             w.account(QStringLiteral("Work"), QStringLiteral("octocat"), true, 1);
-        AddReleaseTargetView::Services services;
+        AddReleaseTargetView::Services services {};
         services.selectedAccountKey = [] { return QStringLiteral("gallery.github.selectedAccountID"); };
         auto *model = new AddReleaseTargetView(w.context(), nullptr, {}, services);
         model->appear();

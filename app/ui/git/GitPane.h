@@ -56,7 +56,7 @@ public:
 
     struct Services
     {
-        UserDefaults *defaults; // UserDefaults::standard when null
+        UserDefaults *defaults; // UserDefaults::standard when null (a value-initialised Services{} holds null)
         // The profile-scoped key of the remembered answer about the computer's git login.
         std::function<QString()> consentKey;
         // Whether this computer's git holds a GitHub login (GitHubGitLogin::storedToken).

@@ -55,7 +55,7 @@ public:
 
     struct Services
     {
-        UserDefaults *defaults; // UserDefaults::standard when null
+        UserDefaults *defaults; // UserDefaults::standard when null (a value-initialised Services{} holds null)
         // The profile-scoped key of the selected-account setting.
         std::function<QString()> selectedAccountKey;
         std::function<QCoro::Task<QList<ASCUploader::AppSummary>>(ASCUploader::Credentials)> listApps; // ASCAPI

@@ -18,7 +18,7 @@ protected:
         project = Project::make(QStringLiteral("Shop"), {TargetPlatform::ios}, {LocaleCode(QStringLiteral("en-US"))},
             LocaleCode(QStringLiteral("en-US")), QString());
         context().insert(project);
-        GitPane::Services services;
+        GitPane::Services services {};
         services.consentKey = [] { return QStringLiteral("github.useComputerLogin"); };
         services.hasComputerLogin = [computerLogin]() -> QCoro::Task<bool> { co_return computerLogin; };
         services.adoptComputerLogin = [this](ModelContext &c, QList<std::shared_ptr<CredentialSet>>) -> QCoro::Task<void> {

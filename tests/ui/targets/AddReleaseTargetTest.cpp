@@ -60,7 +60,7 @@ protected:
 
     AddReleaseTargetView &open(std::shared_ptr<Project> project)
     {
-        AddReleaseTargetView::Services services;
+        AddReleaseTargetView::Services services {};
         services.selectedAccountKey = [] { return QStringLiteral("github.selectedAccountID"); };
         form = std::make_unique<AddReleaseTargetView>(context(), std::move(project), [this](QUuid id) { created << id; },
             services);

@@ -15,7 +15,7 @@
 #include "app/ui/kit/SymbolLabel.h"
 
 #include <QAbstractButton>
-#include <QButtonGroup>
+#include "app/ui/kit/SegmentedPicker.h"
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -96,11 +96,12 @@ GitHubConnectSheetWidget::GitHubConnectSheetWidget(GitHubConnectSheet *model, QW
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(16);
 
-    m_methodRow = GitWidgets::segments(QStringLiteral("method"),
+    m_methods = GitWidgets::segments(QStringLiteral("method"),
         {GitHubConnectSheet::label(GitHubConnectSheet::Method::oauth), GitHubConnectSheet::label(GitHubConnectSheet::Method::pat)},
-        &m_methods, [this](int index) {
+        [this](int index) {
             m_model->setMethod(index == 0 ? GitHubConnectSheet::Method::oauth : GitHubConnectSheet::Method::pat);
         });
+    m_methodRow = m_methods;
     column->addWidget(m_methodRow);
 
     // Token section.
@@ -250,8 +251,7 @@ void GitHubConnectSheetWidget::sync()
     using Method = GitHubConnectSheet::Method;
     const bool pat = m_model->method() == Method::pat;
     m_methodRow->setVisible(m_model->showsMethodPicker());
-    if (QAbstractButton *chosen = m_methods->button(pat ? 1 : 0); chosen && !chosen->isChecked())
-        chosen->setChecked(true);
+    m_methods->setSelected(pat ? 1 : 0);
     m_tokenSection->setVisible(pat);
     m_oauthSection->setVisible(!pat);
     m_token->setText(m_model->patText());

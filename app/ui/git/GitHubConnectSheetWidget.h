@@ -7,7 +7,7 @@ class BrandButton;
 class BrandInputField;
 class GitHubConnectSheet;
 class KitButton;
-class QButtonGroup;
+class SegmentedPicker;
 class QLabel;
 class SymbolLabel;
 
@@ -30,7 +30,7 @@ private:
     void sync();
 
     GitHubConnectSheet *m_model;
-    QButtonGroup *m_methods = nullptr;
+    SegmentedPicker *m_methods = nullptr;
     QWidget *m_methodRow;
     QWidget *m_tokenSection;
     BrandInputField *m_token;

@@ -3,9 +3,9 @@
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/IconButton.h"
 #include "app/ui/kit/KitLabels.h"
+#include "app/ui/kit/SegmentedPicker.h"
 #include "app/ui/kit/SymbolIcon.h"
 
-#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
@@ -50,27 +50,13 @@ QWidget *centred(QWidget *content, int maxWidth)
     return holder;
 }
 
-QWidget *segments(const QString &name, const QStringList &labels, QButtonGroup **group, std::function<void(int)> chosen,
+SegmentedPicker *segments(const QString &name, const QStringList &labels, std::function<void(int)> chosen,
     QWidget *parent)
 {
-    auto *row = new QWidget(parent);
-    row->setObjectName(name);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *buttons = new QButtonGroup(row);
-    buttons->setExclusive(true);
-    for (int i = 0; i < labels.size(); ++i) {
-        auto *button = new QPushButton(labels[i], row);
-        button->setCheckable(true);
-        button->setAccessibleName(labels[i]);
-        buttons->addButton(button, i);
-        layout->addWidget(button, 1);
-    }
-    QObject::connect(buttons, &QButtonGroup::idClicked, row, [chosen](int id) { chosen(id); });
-    if (group)
-        *group = buttons;
-    return row;
+    auto *picker = new SegmentedPicker(labels, parent);
+    picker->setObjectName(name);
+    QObject::connect(picker, &SegmentedPicker::chosen, picker, [chosen](int index) { chosen(index); });
+    return picker;
 }
 
 QWidget *sheetHeader(const QString &title, const QString &subtitle, const QString &icon, std::function<void()> close,

@@ -4,7 +4,7 @@
 #include <functional>
 
 class QAbstractButton;
-class QButtonGroup;
+class SegmentedPicker;
 class QScrollArea;
 #include <QStringList>
 class QWidget;
@@ -19,7 +19,7 @@ QScrollArea *scrollArea(QWidget *content, QWidget *parent = nullptr);
 // `content` at most `maxWidth` wide, centred in whatever width it gets.
 QWidget *centred(QWidget *content, int maxWidth);
 // A row of mutually exclusive segments; `chosen` hears the user's pick by index.
-QWidget *segments(const QString &name, const QStringList &labels, QButtonGroup **group, std::function<void(int)> chosen,
+SegmentedPicker *segments(const QString &name, const QStringList &labels, std::function<void(int)> chosen,
     QWidget *parent = nullptr);
 // A sheet header: an icon tile, the title over an optional subtitle, and a close button.
 QWidget *sheetHeader(const QString &title, const QString &subtitle, const QString &icon, std::function<void()> close,

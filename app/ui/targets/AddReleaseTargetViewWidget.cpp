@@ -16,7 +16,7 @@
 #include "app/ui/targets/AddReleaseTargetView.h"
 
 #include <QAbstractButton>
-#include <QButtonGroup>
+#include "app/ui/kit/SegmentedPicker.h"
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -85,7 +85,7 @@ AddReleaseTargetViewWidget::AddReleaseTargetViewWidget(AddReleaseTargetView *mod
     // Platform.
     QLabel *unused = nullptr;
     column->addWidget(section(QStringLiteral("platformSection"), &unused,
-        GitWidgets::segments(QStringLiteral("platform"), {tr("iOS"), tr("Android")}, &m_platforms, [this](int index) {
+        m_platforms = GitWidgets::segments(QStringLiteral("platform"), {tr("iOS"), tr("Android")}, [this](int index) {
             m_model->setPlatform(index == 0 ? ReleasePlatform::ios : ReleasePlatform::android);
         })));
     unused->setText(tr("Platform"));
@@ -267,8 +267,7 @@ void AddReleaseTargetViewWidget::showEvent(QShowEvent *event)
 void AddReleaseTargetViewWidget::sync()
 {
     const bool ios = m_model->platform() == ReleasePlatform::ios;
-    if (QAbstractButton *chosen = m_platforms->button(ios ? 0 : 1); chosen && !chosen->isChecked())
-        chosen->setChecked(true);
+    m_platforms->setSelected(ios ? 0 : 1);
 
     const auto accounts = m_model->githubAccounts();
     QStringList accountRows {tr("None")};

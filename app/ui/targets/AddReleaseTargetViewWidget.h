@@ -11,7 +11,7 @@ class BrandButton;
 class BrandInputField;
 class CredentialSet;
 class KitButton;
-class QButtonGroup;
+class SegmentedPicker;
 class QComboBox;
 class QLabel;
 class ReleaseTarget;
@@ -47,7 +47,7 @@ private:
 
     AddReleaseTargetView *m_model;
     Hosted m_hosted;
-    QButtonGroup *m_platforms = nullptr;
+    SegmentedPicker *m_platforms = nullptr;
     QComboBox *m_account;
     KitButton *m_connectAnother;
     KitButton *m_connectFirst;

@@ -1,6 +1,7 @@
 #include "app/ui/git/GitHubConnectSheetWidget.h"
 
 #include "app/core/TelemetryScreen.h"
+#include "app/ui/kit/MediaParts.h"
 #include "app/ui/kit/TelemetryScreenBinding.h"
 #include "app/ui/kit/UrlOpener.h"
 #include "app/ui/git/GitHubConnectSheet.h"
@@ -89,7 +90,7 @@ GitHubConnectSheetWidget::GitHubConnectSheetWidget(GitHubConnectSheet *model, QW
             if (guard)
                 guard->close();
         }));
-    outer->addWidget(GitWidgets::hairline());
+    outer->addWidget(MediaParts::divider());
 
     auto *content = new QWidget();
     auto *column = new QVBoxLayout(content);
@@ -221,7 +222,7 @@ GitHubConnectSheetWidget::GitHubConnectSheetWidget(GitHubConnectSheet *model, QW
     column->addWidget(m_hintWidget);
     column->addStretch();
     outer->addWidget(GitWidgets::scrollArea(content), 1);
-    outer->addWidget(GitWidgets::hairline());
+    outer->addWidget(MediaParts::divider());
 
     // Footer.
     auto *footer = new QHBoxLayout();

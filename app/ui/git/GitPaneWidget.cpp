@@ -1,6 +1,7 @@
 #include "app/ui/git/GitPaneWidget.h"
 
 #include "app/ui/git/GitWidgets.h"
+#include "app/ui/kit/MediaParts.h"
 #include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/BrandButton.h"
@@ -131,7 +132,7 @@ void GitPaneWidget::syncSetupSheet()
         });
         row->addWidget(close);
         column->addWidget(header);
-        column->addWidget(GitWidgets::hairline(sheet));
+        column->addWidget(MediaParts::divider(sheet));
         auto *content = new QWidget();
         auto *inner = new QVBoxLayout(content);
         inner->setContentsMargins(20, 20, 20, 20);

@@ -15,17 +15,6 @@
 
 namespace GitWidgets {
 
-QWidget *hairline(QWidget *parent)
-{
-    auto *line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, BrandPalette::hairline);
-    line->setPalette(palette);
-    return line;
-}
-
 QScrollArea *scrollArea(QWidget *content, QWidget *parent)
 {
     auto *scroll = new QScrollArea(parent);

@@ -12,8 +12,6 @@ class QWidget;
 // Small building blocks the GitHub and release-target screens share.
 namespace GitWidgets {
 
-// A 1-point hairline rule.
-QWidget *hairline(QWidget *parent = nullptr);
 // `content` in a transparent vertical scroll area.
 QScrollArea *scrollArea(QWidget *content, QWidget *parent = nullptr);
 // `content` at most `maxWidth` wide, centred in whatever width it gets.

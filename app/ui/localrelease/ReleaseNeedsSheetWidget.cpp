@@ -3,6 +3,7 @@
 #include "app/core/UserFacing.h"
 #include "app/model/CredentialSet.h"
 #include "app/model/Project.h"
+#include "app/ui/kit/MediaParts.h"
 #include "app/ui/kit/UrlOpener.h"
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/BrandButton.h"
@@ -33,17 +34,6 @@
 #include <stdexcept>
 
 namespace {
-
-QWidget *hairline(QWidget *parent)
-{
-    auto *line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, BrandPalette::hairline);
-    line->setPalette(palette);
-    return line;
-}
 
 // A tile behind the platform's symbol.
 class IconTile : public QWidget
@@ -156,7 +146,7 @@ ReleaseNeedsSheetWidget::ReleaseNeedsSheetWidget(ReleaseNeedsSheetModel *model, 
             this),
         close, this);
     column->addWidget(m_header);
-    column->addWidget(hairline(this));
+    column->addWidget(MediaParts::divider(this));
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("stepContent"));
@@ -164,7 +154,7 @@ ReleaseNeedsSheetWidget::ReleaseNeedsSheetWidget(ReleaseNeedsSheetModel *model, 
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
-    column->addWidget(hairline(this));
+    column->addWidget(MediaParts::divider(this));
 
     auto *footer = new QHBoxLayout();
     footer->setContentsMargins(16, 16, 16, 16);

@@ -4,6 +4,7 @@
 #include "app/model/CredentialSet.h"
 #include "app/model/ReleaseTarget.h"
 #include "app/ui/git/GitWidgets.h"
+#include "app/ui/kit/MediaParts.h"
 #include "app/ui/kit/AIErrorHint.h"
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/BrandButton.h"
@@ -75,7 +76,7 @@ AddReleaseTargetViewWidget::AddReleaseTargetViewWidget(AddReleaseTargetView *mod
     connect(m_continue, &QPushButton::clicked, this, [this] { m_model->createTargets(); });
     top->addWidget(m_continue);
     outer->addLayout(top);
-    outer->addWidget(GitWidgets::hairline(this));
+    outer->addWidget(MediaParts::divider(this));
 
     auto *content = new QWidget();
     auto *column = new QVBoxLayout(content);

@@ -68,7 +68,8 @@ TEST_F(ReleaseDispatchTest, InputsFollowPlatformSubmissionAndReleaseMode)
         }
         EXPECT_EQ(**pending, std::nullopt);
         ASSERT_EQ(github.dispatches().size(), before + 1);
-        const auto &[file, body] = github.dispatches().last();
+        const auto dispatches = github.dispatches();
+        const auto &[file, body] = dispatches.last();
         EXPECT_EQ(file, row.platform == ReleasePlatform::android ? "release-android.yml" : "release-ios.yml");
         EXPECT_EQ(body.value("ref").toString(), "main");
         EXPECT_EQ(body.value("inputs").toObject(), row.inputs);

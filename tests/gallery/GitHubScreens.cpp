@@ -266,9 +266,13 @@ void screen(const char *name, QSize size, std::function<QWidget *()> build)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
     };
     screen("targets.setup.ios", {720, 900}, [setupScreen] { return setupScreen(ReleasePlatform::ios, {}); });
-    screen("targets.setup.android", {720, 1100}, [setupScreen] {
-        return setupScreen(ReleasePlatform::android, [](TargetSetupView &s) { testsupport::runTask(s.createKeystore()); });
-    });
+    // The keystore is made once the screen is on show (showing it loads the saved values).
+    gallery::add({QStringLiteral("targets.setup.android"), {720, 1100},
+        [setupScreen](gallery::Context &) { return setupScreen(ReleasePlatform::android, {}); },
+        [](QWidget *shown) {
+            if (auto *widget = qobject_cast<TargetSetupViewWidget *>(shown))
+                testsupport::runTask(widget->model()->createKeystore());
+        }});
     screen("targets.setup.running", {720, 760}, [setupScreen, waitFor] {
         // The key request hangs, so the run stays where it is.
         world().github.server().enqueue("GET", "/repos/octocat/sample-app/actions/secrets/public-key",
@@ -327,6 +331,7 @@ void screen(const char *name, QSize size, std::function<QWidget *()> build)
         column->addWidget(card(done));
         setup.displayName = QStringLiteral("Sample App Android (old account)");
         setup.githubAccountID = QUuid::createUuid();
+        setup.id = QUuid::createUuid();
         auto orphan = ReleaseTarget::make(setup);
         orphan->setLastSetupAt(QDateTime::currentDateTimeUtc());
         orphan->setLastRunStatus(QStringLiteral("queued"));

@@ -4,6 +4,7 @@
 #include "app/compose/BlurEffect.h"
 #include "app/compose/ContinuousCorners.h"
 #include "app/compose/SymbolCatalog.h"
+#include "app/ui/git/GitWidgets.h"
 #include "app/ui/kit/AIErrorHint.h"
 #include "app/ui/kit/AnimationPolicy.h"
 #include "app/ui/kit/BrandButton.h"
@@ -244,12 +245,6 @@ SetupCompleteOverlay::SetupCompleteOverlay(const QString &appName, const QString
     m_confetti = new ConfettiLayer(90, nullptr, {}, this);
     m_confetti->setColors(SetupChoices::confettiColors());
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("overlayScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    m_scroll = scroll;
 
     auto *holder = new QWidget();
     auto *centre = new QHBoxLayout(holder);
@@ -341,7 +336,9 @@ SetupCompleteOverlay::SetupCompleteOverlay(const QString &appName, const QString
     contentColumn->setContentsMargins(0, 0, 0, 0);
     contentColumn->addWidget(holder);
     contentColumn->addStretch();
-    scroll->setWidget(content);
+    auto *scroll = GitWidgets::scrollArea(content, this);
+    scroll->setObjectName(QStringLiteral("overlayScroll"));
+    m_scroll = scroll;
     m_confetti->raise(); // over the card, taking no clicks
     setState(ReleaseTrigger::tag, ReleaseSubmission::manual, false, std::nullopt);
 }

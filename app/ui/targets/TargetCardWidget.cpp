@@ -1,6 +1,7 @@
 #include "app/ui/targets/TargetCardWidget.h"
 
 #include "app/model/ReleaseTarget.h"
+#include "app/ui/git/GitWidgets.h"
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandPalette.h"
@@ -157,11 +158,7 @@ ReleaseTargetsReviewViewWidget::ReleaseTargetsReviewViewWidget(
     centre->addWidget(holder, 100);
     centre->addStretch();
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    scroll->setWidget(content);
+    auto *scroll = GitWidgets::scrollArea(content, this);
     outer->addWidget(scroll, 1);
 }
 

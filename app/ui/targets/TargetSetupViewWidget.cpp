@@ -4,6 +4,7 @@
 #include "app/model/CredentialSet.h"
 #include "app/model/ReleaseTarget.h"
 #include "app/ui/kit/AlertPresenter.h"
+#include "app/ui/git/GitWidgets.h"
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandFieldLabel.h"
@@ -27,6 +28,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -37,17 +39,19 @@ void setTextKeepingCursor(BrandInputField *field, const QString &text)
         field->setText(text);
 }
 
-QWidget *summaryRow(const QString &label, const QString &value)
+// A label and value line; returns the value's label.
+QLabel *summaryRow(QVBoxLayout *into, const QString &label)
 {
     auto *row = new QWidget();
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(KitLabels::make(label, TextStyle::callout, BrandPalette::textSecondary));
+    layout->addWidget(KitLabels::make(label, TextStyle::callout, BrandPalette::textSecondary, std::nullopt, row));
     layout->addStretch();
-    QLabel *shown = KitLabels::make(value, TextStyle::callout, BrandPalette::textPrimary);
+    QLabel *shown = KitLabels::make(QString(), TextStyle::callout, BrandPalette::textPrimary, std::nullopt, row);
     shown->setTextFormat(Qt::PlainText);
     layout->addWidget(shown);
-    return row;
+    into->addWidget(row);
+    return shown;
 }
 
 QWidget *sectionBox(const QString &name, QLabel **header, QVBoxLayout **content, QLabel **footer)
@@ -99,7 +103,6 @@ TargetSetupViewWidget::TargetSetupViewWidget(TargetSetupView *model, QWidget *pa
     outer->addWidget(MediaParts::divider(this));
 
     auto *content = new QWidget();
-    content->setAttribute(Qt::WA_TranslucentBackground);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(20, 16, 20, 20);
     column->setSpacing(18);
@@ -108,6 +111,8 @@ TargetSetupViewWidget::TargetSetupViewWidget(TargetSetupView *model, QWidget *pa
     summaryCard->setObjectName(QStringLiteral("summary"));
     m_summary = summaryCard->contentLayout();
     m_summary->setSpacing(8);
+    for (const QString &label : {tr("Platform"), tr("Repository"), tr("Sub-project"), tr("Branch"), tr("Account")})
+        m_summaryValues.append(summaryRow(m_summary, label));
     column->addWidget(summaryCard);
 
     m_form = new QWidget(content);
@@ -118,7 +123,7 @@ TargetSetupViewWidget::TargetSetupViewWidget(TargetSetupView *model, QWidget *pa
     // The store credential.
     QVBoxLayout *credentialContent = nullptr;
     formColumn->addWidget(sectionBox(QStringLiteral("credentialSection"), &m_credentialHeader, &credentialContent, &m_credentialFooter));
-    m_credential = new BrandMenuField(QString(), m_form);
+    m_credential = new BrandMenuField(m_model->target()->isAndroid() ? tr("Google Play") : tr("App Store Connect"), m_form);
     m_credential->setObjectName(QStringLiteral("storeCredential"));
     credentialContent->addWidget(m_credential);
 
@@ -225,12 +230,7 @@ TargetSetupViewWidget::TargetSetupViewWidget(TargetSetupView *model, QWidget *pa
     column->addWidget(m_progress);
     column->addStretch();
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->setWidget(content);
+    auto *scroll = GitWidgets::scrollArea(content, this);
     outer->addWidget(scroll, 1);
 
     connect(m_model, &TargetSetupView::changed, this, &TargetSetupViewWidget::sync);
@@ -274,7 +274,9 @@ QWidget *TargetSetupViewWidget::passwordRow(const QString &label, const QString 
 void TargetSetupViewWidget::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    m_model->loadSavedValues();
+    // Each time the screen is shown again, not when its window is restored.
+    if (!event->spontaneous())
+        m_model->loadSavedValues();
 }
 
 void TargetSetupViewWidget::resizeEvent(QResizeEvent *event)
@@ -297,18 +299,13 @@ void TargetSetupViewWidget::sync()
     m_title->setText(target.displayName());
 
     // Summary.
-    while (QLayoutItem *item = m_summary->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    m_summary->addWidget(summaryRow(tr("Platform"), android ? QStringLiteral("Android") : QStringLiteral("iOS")));
-    m_summary->addWidget(summaryRow(tr("Repository"), target.repoFullName()));
-    if (target.subPath() && !target.subPath()->isEmpty())
-        m_summary->addWidget(summaryRow(tr("Sub-project"), *target.subPath()));
-    m_summary->addWidget(summaryRow(tr("Branch"), target.defaultBranch()));
+    m_summaryValues[0]->setText(android ? QStringLiteral("Android") : QStringLiteral("iOS"));
+    m_summaryValues[1]->setText(target.repoFullName());
+    m_summaryValues[2]->setText(target.subPath().value_or(QString()));
+    m_summaryValues[2]->parentWidget()->setVisible(target.subPath() && !target.subPath()->isEmpty());
+    m_summaryValues[3]->setText(target.defaultBranch());
     const auto account = m_model->githubCredential();
-    m_summary->addWidget(summaryRow(tr("Account"),
-        account && account->githubLogin() ? QStringLiteral("@") + *account->githubLogin() : QStringLiteral("—")));
+    m_summaryValues[4]->setText(account && account->githubLogin() ? QStringLiteral("@") + *account->githubLogin() : QStringLiteral("—"));
 
     const bool started = !m_model->orderedSteps().isEmpty();
     m_setUp->setVisible(!started);
@@ -385,8 +382,11 @@ void TargetSetupViewWidget::syncProgress()
 {
     QVBoxLayout *layout = m_progress->contentLayout();
     while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
+            // A row's own button may be what led here: it goes once the click is over.
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
     if (m_model->orderedSteps().isEmpty())

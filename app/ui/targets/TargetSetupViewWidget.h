@@ -48,6 +48,7 @@ private:
     IconButton *m_setUp;
     Spinner *m_running;
     QVBoxLayout *m_summary;
+    QList<QLabel *> m_summaryValues;
     QWidget *m_form;
     QLabel *m_credentialHeader;
     BrandMenuField *m_credential;

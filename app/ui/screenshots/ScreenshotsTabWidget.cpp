@@ -18,6 +18,7 @@
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/kit/SymbolIcon.h"
+#include "app/ui/kit/Transition.h"
 #include "app/ui/screenshots/AppPreviewSection.h"
 #include "app/ui/screenshots/AppPreviewSectionWidget.h"
 #include "app/ui/screenshots/CreativeAssetSection.h"
@@ -459,6 +460,7 @@ ScreenshotsTabWidget::ScreenshotsTabWidget(ScreenshotsTab *model, Hosted hosted,
     m_editorBlock->setObjectName(QStringLiteral("editorBlock"));
     m_dim = new QGraphicsOpacityEffect(m_editorBlock);
     m_dim->setOpacity(1);
+    m_dim->setEnabled(false);
     m_editorBlock->setGraphicsEffect(m_dim);
     auto *block = new QVBoxLayout(m_editorBlock);
     block->setContentsMargins(0, 0, 0, 0);
@@ -635,10 +637,17 @@ void ScreenshotsTabWidget::sync()
     const bool pending = m_model->quickDesignPending();
     m_lockNotice->setVisible(pending);
     m_editorBlock->setEnabled(!pending);
-    m_dim->setOpacity(pending ? 0.35 : 1.0);
-    // An enabled effect draws the whole block through an off-screen picture on every update of
-    // any child (a shining button's frame included): only while it dims anything.
-    m_dim->setEnabled(pending);
+    if (pending != m_dimmed) {
+        m_dimmed = pending;
+        // An enabled effect draws the whole block through an off-screen picture on every update of
+        // any child (a shining button's frame included): only while it dims anything.
+        m_dim->setEnabled(true);
+        const double from = m_dim->opacity();
+        const double to = pending ? 0.35 : 1.0;
+        Transition::run(this, "dim", from, to, 200, Transition::easeInOut(),
+            [this](double opacity) { m_dim->setOpacity(opacity); },
+            [this] { m_dim->setEnabled(m_dimmed); });
+    }
 
     const bool collapsed = m_model->screensCollapsed();
     m_screensTitle->setCollapsed(collapsed);

@@ -10,6 +10,7 @@
 #include "app/ui/listing/ListingTab.h"
 #include "app/ui/listing/ListingTabWidget.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QElapsedTimer>
@@ -129,9 +130,10 @@ BREVANO_GALLERY_SCREEN(listingAIBrief, {QStringLiteral("listing.aiBrief"), {1000
 BREVANO_GALLERY_SCREEN(listingAIBriefConfirm, {QStringLiteral("listing.aiBrief.confirm"), {1000, 900}, [](gallery::Context &c) {
     return tab(c, [](ListingTab &) {}, readyAI());
 }, [](QWidget *shown) {
-    ListingTab &model = modelOf(shown);
-    model.openAIBrief();
-    model.requestGeneration();
+    modelOf(shown).openAIBrief();
+    QCoreApplication::processEvents();
+    // The sheet's own button: it closes the sheet before the question comes up.
+    shown->findChild<AIBriefInput *>()->findChild<QAbstractButton *>(QStringLiteral("fillWithAI"))->click();
 }});
 
 // The generation failed: the message under the form's header, with the AI hint.

@@ -11,6 +11,7 @@
 #include "app/model/ModelContainer.h"
 #include "app/model/ModelContext.h"
 #include "app/secrets/CredentialSync.h"
+#include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/settings/AISettingsTab.h"
@@ -21,7 +22,6 @@
 #include "app/ui/settings/SettingsHome.h"
 #include "app/ui/settings/SettingsView.h"
 
-#include <QAbstractButton>
 #include <QCoroTask>
 #include <QCoroTimer>
 #include <QDir>
@@ -213,12 +213,11 @@ BREVANO_GALLERY_SCREEN(settingsCredentialsDeleteFailed, {QStringLiteral("setting
         if (!keyring || apple.isEmpty())
             return;
         keyring->setFailure(InMemorySecretStore::Operation::remove, SecretStore::Status::locked);
+        // "Delete" is answered at once: the picture shows what the page says afterwards.
+        const auto previous = AlertPresenter::setHandler(
+            [](QWidget *, const Alert &, AlertPresenter::Answer answer) { answer(0); });
         tab->requestDelete(apple.first());
-        for (QAbstractButton *button : shown->findChildren<QAbstractButton *>())
-            if (button->text() == QLatin1String("Delete") && button->isVisible()) {
-                button->click();
-                break;
-            }
+        AlertPresenter::setHandler(previous);
         keyring->setFailure(InMemorySecretStore::Operation::remove, SecretStore::Status::success);
     }});
 BREVANO_GALLERY_SCREEN(settingsAI, {QStringLiteral("settings.ai"), {760, 720}, [](gallery::Context &c) -> QWidget * {

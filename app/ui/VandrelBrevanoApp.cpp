@@ -90,6 +90,9 @@ ProjectAreaParts projectAreaParts(ModelContext *context)
     parts.addReleaseTarget = [context](std::shared_ptr<Project> project, std::function<void()> close) -> QWidget * {
         return TargetScreens::addReleaseTarget(*context, std::move(project), std::move(close));
     };
+    parts.targetCard = [context](std::shared_ptr<ReleaseTarget> target, std::function<void()> onDelete) -> QWidget * {
+        return TargetScreens::targetCard(*context, std::move(target), std::move(onDelete));
+    };
     parts.manageAccounts = [context](std::function<void()>) -> QWidget * { return GitScreens::manageAccounts(*context); };
     parts.importLocalBackup = [context](QWidget *window) {
         // One import per window: it keeps its overlay and password sheet over that window.

@@ -205,6 +205,10 @@ public:
     QCoro::Task<void> cancelRun(ReleasePlatform platform);
     void performCheckAction(const SetupCheck &check);
     QCoro::Task<void> chooseFolder(ReleasePlatform platform, QString folder);
+    // Checks a chosen code folder and remembers it for the platform (and for the other platform
+    // that shares it, or whose tag workflows it holds); a refusal sets `chooseProblem`, a
+    // repository without a remote waits in `pendingPublish`.
+    QCoro::Task<void> useFolder(QString folder, ReleasePlatform platform);
     void setSubmission(ReleasePlatform platform, ReleaseSubmission submission);
     void setPlayTrack(std::optional<QString> track);
     void clearFailure();

@@ -13,6 +13,13 @@
 #include "app/ui/releases/ReleaseEditorWidget.h"
 #include "app/ui/releases/ReleasesTab.h"
 #include "app/ui/releases/ReleasesTabWidget.h"
+#include "app/ui/releases/UploadTab.h"
+#include "app/ui/releases/UploadTabWidget.h"
+#include "app/ui/git/GitPane.h"
+#include "app/ui/git/GitPaneWidget.h"
+#include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/KitLabels.h"
+#include "app/ui/kit/TextStyle.h"
 
 #include <QCoroTask>
 #include <stdexcept>
@@ -115,6 +122,31 @@ BREVANO_GALLERY_SCREEN(releasesPromoError, {QStringLiteral("releases.promoError"
     if (auto *editor = tab->findChild<ReleaseEditorWidget *>())
         QCoro::waitFor(editor->model()->fillPromoText());
     return tab;
+}});
+
+QWidget *uploadFor(gallery::Context &c, const std::shared_ptr<Project> &project)
+{
+    ModelContext *context = c.profiles.container()->mainContext();
+    auto *model = new UploadTab(project, [] { return std::optional<QUuid>(); }, [](std::optional<QUuid>) {}, [] {});
+    return new UploadTabWidget(model, [context](std::shared_ptr<Project> shown, std::shared_ptr<Release> release) {
+        GitPane::Services services {};
+        services.hasComputerLogin = []() -> QCoro::Task<bool> { co_return false; };
+        auto *pane = new GitPane(*context, std::move(shown), std::move(release), std::nullopt, services);
+        GitPaneWidget::Hosted hosted;
+        hosted.localReleaseSection = [](GitPane::LocalReleaseArgs args) {
+            return KitLabels::make(QStringLiteral("Local release section for %1").arg(args.release->version()),
+                TextStyle::headline, BrandPalette::textSecondary);
+        };
+        return new GitPaneWidget(pane, hosted);
+    });
+}
+
+BREVANO_GALLERY_SCREEN(uploadEmpty, {QStringLiteral("releases.upload.empty"), {1000, 650}, [](gallery::Context &c) {
+    return uploadFor(c, sampleProject(c, {TargetPlatform::ios}));
+}});
+
+BREVANO_GALLERY_SCREEN(uploadPane, {QStringLiteral("releases.upload.pane"), {1000, 650}, [](gallery::Context &c) {
+    return uploadFor(c, historyProject(c, {TargetPlatform::ios}));
 }});
 
 } // namespace

@@ -67,7 +67,7 @@ ProjectAreaParts projectAreaParts(ModelContext *context)
         auto *model = new ScreenshotsTab(std::move(project));
         ScreenshotsTabWidget::Hosted hosted;
         hosted.quickDesignCard = [context](ScreenshotsTab &tab) { return makeQuickDesignCard(tab, context); };
-        hosted.screenEditor = [](ScreenshotsTab &tab) { return ScreenPreviewWidget::forTab(tab); };
+        hosted.screenEditor = [](ScreenshotsTab &tab) { return screenEditorForTab(tab); };
         hosted.publishFooter = [](ScreenshotsTab &tab) -> QWidget * {
             return new PublishFooter({tab.project(), nullptr, {}, std::nullopt, PublishStart::screenshots});
         };

@@ -3,6 +3,7 @@
 #include "app/model/ModelContainer.h"
 #include "app/model/ModelContext.h"
 #include "app/model/Project.h"
+#include "app/ui/AppScreens.h"
 #include "app/ui/editor/ScreenPreviewWidget.h"
 #include "app/ui/kit/AnimationPolicy.h"
 #include "app/ui/kit/BrandButton.h"
@@ -68,7 +69,7 @@ TEST_F(IdleRepaintTest, AQuietScreenshotsTabPaintsOnlyItsShiningButtons)
     addScreenshot(editortest::slotOf(TargetPlatform::ios), 1);
     auto *model = new ScreenshotsTab(project);
     ScreenshotsTabWidget::Hosted hosted;
-    hosted.screenEditor = [](ScreenshotsTab &tab) { return ScreenPreviewWidget::forTab(tab); };
+    hosted.screenEditor = [](ScreenshotsTab &tab) { return screenEditorForTab(tab); };
     QWidget window;
     window.resize(1200, 800);
     auto *tab = new ScreenshotsTabWidget(model, std::move(hosted), &window);

@@ -55,6 +55,8 @@ void installVaultHooks(ProfileStore &profiles)
     profiles.setRemoveVaultFolder([](ProfileSpace space) { return ICloudVault::removeProfile(space.id); });
 }
 
+} // namespace
+
 // The screens of other areas the project screens place (editor tabs, language picker, credential
 // wizard, local-backup import, release automation); each left out shows a quiet placeholder.
 ProjectAreaParts projectAreaParts(ModelContext *context)
@@ -103,8 +105,6 @@ ProjectAreaParts projectAreaParts(ModelContext *context)
     };
     return parts;
 }
-
-} // namespace
 
 VandrelBrevanoApp::VandrelBrevanoApp(Options options, QObject *parent)
     : QObject(parent)

@@ -342,6 +342,21 @@ void screen(const char *name, QSize size, std::function<QWidget *()> build)
         column->addStretch();
         return gallery::onBackground(holder);
     });
+    screen("targets.card.running", {720, 360}, [target, waitFor] {
+        auto running = target(ReleasePlatform::ios);
+        running->setLastSetupAt(QDateTime::currentDateTimeUtc());
+        // The dispatch hangs, so the card stays busy.
+        world().github.server().enqueue("POST", "/repos/octocat/sample-app/actions/workflows/release-ios.yml/dispatches",
+            testsupport::FakeResponse::json(204, "").withDelay(120000));
+        auto *model = new TargetCard(world().context(), running, {});
+        model->triggerRelease();
+        waitFor([model] { return model->running(); });
+        auto *holder = new QWidget();
+        auto *column = new QVBoxLayout(holder);
+        column->addWidget(new TargetCardWidget(model, {}));
+        column->addStretch();
+        return gallery::onBackground(holder);
+    });
     screen("targets.review", {720, 980}, [target, card] {
         auto ios = target(ReleasePlatform::ios);
         ReleaseTarget::Setup setup;

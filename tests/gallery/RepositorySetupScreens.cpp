@@ -120,7 +120,7 @@ QWidget *scrolled(QWidget *content)
     return gallery::onBackground(scroll);
 }
 
-enum class CardState { empty, filled, running, failed };
+enum class CardState { empty, filled, running, failed, certificateLimit };
 
 QWidget *setupCard(CardState state)
 {
@@ -149,6 +149,22 @@ QWidget *setupCard(CardState state)
             status(steps[index].key, GitHubPipelineSetup::StepStatus::done());
         }
     };
+    services.ensureCertificate = [](ASCUploader::Credentials, QString, std::function<void(QString)>)
+        -> QCoro::Task<ASCSigningManager::ResolvedCertificate> {
+        ASCSigningManager::ExistingCertificate first;
+        first.id = QStringLiteral("C1");
+        first.name = QStringLiteral("Apple Distribution: Vandrel Labs");
+        first.serialNumber = QStringLiteral("6C1D3E1F04A0C5B2");
+        first.expirationDate = QDateTime(QDate(2027, 3, 14), QTime(12, 0), Qt::UTC);
+        first.isOurs = true;
+        ASCSigningManager::ExistingCertificate second = first;
+        second.id = QStringLiteral("C2");
+        second.name = QStringLiteral("Apple Distribution: Build Server");
+        second.isOurs = false;
+        second.expirationDate = QDateTime(QDate(2026, 12, 30), QTime(12, 0), Qt::UTC);
+        throw ASCSigningManager::Failure::certificateLimit({first, second});
+        co_return {};
+    };
     auto *card = new GitSetupCard(w.context(), project, {account}, {}, [] {}, ReleasePlatform::ios, services);
     card->appear();
     settleUntil([card] { return !card->loadingRepos(); });
@@ -162,6 +178,13 @@ QWidget *setupCard(CardState state)
         card->setCertificate(QStringLiteral("UDEy"), QStringLiteral("Distribution.p12"));
         card->setP12Password(QStringLiteral("secret"));
         card->setProfile(QStringLiteral("UFJPRg=="), QStringLiteral("Sample App Store"), QStringLiteral("Sample.mobileprovision"));
+    }
+    if (state == CardState::certificateLimit) {
+        card->setSigning(ReleaseSigning::automatic);
+        card->startConnect();
+        settleUntil([card] { return !card->connecting(); });
+        if (!card->certificatesAtLimit().isEmpty())
+            card->askToRevoke(card->certificatesAtLimit().last());
     }
     if (state == CardState::running || state == CardState::failed) {
         card->startConnect();
@@ -254,6 +277,8 @@ void waitForChecks(QWidget *shown)
     gallery::add({QStringLiteral("git.setupCard.filled"), size, [](gallery::Context &) { return setupCard(CardState::filled); }});
     gallery::add({QStringLiteral("git.setupCard.running"), size, [](gallery::Context &) { return setupCard(CardState::running); }});
     gallery::add({QStringLiteral("git.setupCard.failed"), size, [](gallery::Context &) { return setupCard(CardState::failed); }});
+    gallery::add({QStringLiteral("git.setupCard.certificateLimit"), {760, 1200},
+        [](gallery::Context &) { return setupCard(CardState::certificateLimit); }});
     gallery::add({QStringLiteral("localrelease.section.checks"), {760, 1100}, [](gallery::Context &) { return section(true); },
         waitForChecks});
     gallery::add({QStringLiteral("localrelease.section.ready"), {760, 900}, [](gallery::Context &) { return section(false); },

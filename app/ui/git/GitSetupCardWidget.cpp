@@ -78,7 +78,9 @@ QString GitSetupCardWidget::shape() const
           << card.preparingSigning().value_or(QString()) << QString::number(card.certificatesAtLimit().size())
           << QString::number(int(card.signing())) << card.p12FileName().value_or(QString())
           << card.profileFileName().value_or(QString()) << card.keystoreFileName().value_or(QString())
-          << QString::number(card.keystoreCheck() ? int(*card.keystoreCheck()) : -1);
+          << QString::number(card.keystoreCheck() ? int(*card.keystoreCheck()) : -1)
+          << card.revoking().value_or(QString())
+          << (card.confirmingRevoke() ? card.confirmingRevoke()->id : QString());
     for (const auto &step : card.steps())
         parts << step.key + QString::number(int(card.status(step.key).kind()));
     for (const ReleasePlatform platform : card.platforms())
@@ -123,19 +125,8 @@ void GitSetupCardWidget::rebuild()
             stack->addWidget(footer());
         }
     }
-    if (!m_model->certificatesAtLimit().isEmpty()) {
-        auto *limit = new GlassCard(16, 16, m_content);
-        limit->addWidget(new CardHeader(GitSetupCard::tr("Apple's certificate limit is reached"),
-            QStringLiteral("exclamationmark.triangle.fill"), false, limit));
-        for (const auto &certificate : m_model->certificatesAtLimit()) {
-            const QString expiry = certificate.expirationDate
-                ? QLocale().toString(certificate.expirationDate->date(), QLocale::ShortFormat)
-                : GitSetupCard::tr("no date");
-            limit->addWidget(KitLabels::make(GitSetupCard::tr("%1, expires %2").arg(certificate.name, expiry),
-                TextStyle::callout, BrandPalette::textSecondary, std::nullopt, limit));
-        }
-        stack->addWidget(limit);
-    }
+    if (!m_model->certificatesAtLimit().isEmpty())
+        stack->addWidget(limitCard());
     stack->addStretch();
     m_column->addWidget(m_content);
 }
@@ -279,6 +270,69 @@ QWidget *GitSetupCardWidget::footer()
         layout->addWidget(label);
     }
     return holder;
+}
+
+QWidget *GitSetupCardWidget::limitCard()
+{
+    GitSetupCard *model = m_model;
+    auto *limit = new GlassCard(16, 16, m_content);
+    limit->addWidget(new CardHeader(GitSetupCard::tr("Apple's certificate limit is reached"),
+        QStringLiteral("exclamationmark.triangle.fill"), false, limit));
+    limit->addWidget(KitLabels::wrapping(
+        GitSetupCard::tr("Your team already holds %1 distribution certificates, which is Apple's limit. Revoke one you no "
+                         "longer use and setup will create a fresh one. Never revoke a certificate an app you've already "
+                         "shipped still depends on: if you're unsure, import a certificate instead.")
+            .arg(model->certificatesAtLimit().size()),
+        TextStyle::caption, BrandPalette::textSecondary, std::nullopt, limit));
+    for (const auto &certificate : model->certificatesAtLimit()) {
+        auto *row = new QWidget(limit);
+        auto *layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(12);
+        auto *texts = new QVBoxLayout();
+        texts->setSpacing(2);
+        texts->addWidget(KitLabels::make(certificate.name, TextStyle::callout, BrandPalette::textPrimary, std::nullopt, row));
+        QStringList detail;
+        if (certificate.isOurs)
+            detail << GitSetupCard::tr("Created by this app");
+        if (certificate.expirationDate)
+            detail << GitSetupCard::tr("Expires %1").arg(QLocale().toString(certificate.expirationDate->date(), QLocale::ShortFormat));
+        if (!certificate.serialNumber.isEmpty())
+            detail << certificate.serialNumber;
+        texts->addWidget(KitLabels::make(detail.join(QStringLiteral(" · ")), TextStyle::caption2, BrandPalette::textTertiary,
+            std::nullopt, row));
+        layout->addLayout(texts, 1);
+        if (model->revoking() == certificate.id) {
+            layout->addWidget(new Spinner(12, row));
+        } else {
+            auto *revoke = new BrandSecondaryButton(GitSetupCard::tr("Revoke"), false, row);
+            revoke->setEnabled(!model->revoking());
+            connect(revoke, &QPushButton::clicked, model, [model, certificate] { model->askToRevoke(certificate); });
+            layout->addWidget(revoke);
+        }
+        limit->addWidget(row);
+    }
+    if (model->confirmingRevoke()) {
+        auto *question = new GlassCard(12, 12, limit);
+        question->addWidget(KitLabels::make(model->revokeConfirmationTitle(), TextStyle::callout, BrandPalette::textPrimary,
+            QFont::DemiBold, question));
+        question->addWidget(KitLabels::wrapping(model->revokeConfirmationMessage(), TextStyle::caption,
+            BrandPalette::textSecondary, std::nullopt, question));
+        auto *buttons = new QHBoxLayout();
+        auto *cancel = new BrandSecondaryButton(GitSetupCard::tr("Cancel"), false, question);
+        auto *confirm = new BrandSecondaryButton(GitSetupCard::tr("Revoke"), true, question);
+        connect(cancel, &QPushButton::clicked, model, [model] { model->cancelRevoke(); });
+        connect(confirm, &QPushButton::clicked, model, [model] { model->confirmRevoke(); });
+        buttons->addStretch();
+        buttons->addWidget(cancel);
+        buttons->addWidget(confirm);
+        question->contentLayout()->addLayout(buttons);
+        limit->addWidget(question);
+    }
+    auto *instead = new BrandSecondaryButton(GitSetupCard::tr("Import a certificate instead"), false, limit);
+    connect(instead, &QPushButton::clicked, model, [model] { model->importInsteadOfRevoking(); });
+    limit->addWidget(instead);
+    return limit;
 }
 
 QWidget *GitSetupCardWidget::progressCard()

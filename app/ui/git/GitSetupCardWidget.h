@@ -31,6 +31,7 @@ private:
     QWidget *buildCard(bool android);
     QWidget *footer();
     QWidget *progressCard();
+    QWidget *limitCard();
 
     QPointer<GitSetupCard> m_model;
     QVBoxLayout *m_column = nullptr;

@@ -203,6 +203,10 @@ public:
     // The password check of the keystore; the latest check wins.
     QCoro::Task<void> checkKeystorePassword();
 
+    // The chosen code folder: git names its GitHub repository, which becomes the selection.
+    QCoro::Task<void> checkCodeFolder(QString folder);
+    void clearFolderProblem();
+
     // --- Targets -------------------------------------------------------------------------------
     std::shared_ptr<ReleaseTarget> makeTarget(ReleasePlatform platform, const CredentialSet &account, const GitHubRepo &repo);
     void applySettings(ReleaseTarget &target, const GitHubRepo &repo, const CredentialSet &account, ReleasePlatform platform);

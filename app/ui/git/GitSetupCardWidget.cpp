@@ -4,14 +4,19 @@
 #include "app/ui/git/GitSetupCard.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandInputField.h"
+#include "app/model/Project.h"
 #include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/FilePicker.h"
+#include "app/ui/kit/HomePath.h"
 #include "app/ui/kit/CardHeader.h"
 #include "app/ui/kit/GlassCard.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/Spinner.h"
 #include "app/ui/kit/SymbolIcon.h"
 
+#include <QDir>
 #include <QHBoxLayout>
+#include <QUrl>
 #include <QLabel>
 #include <QLocale>
 #include <QVBoxLayout>
@@ -79,7 +84,8 @@ QString GitSetupCardWidget::shape() const
           << QString::number(int(card.signing())) << card.p12FileName().value_or(QString())
           << card.profileFileName().value_or(QString()) << card.keystoreFileName().value_or(QString())
           << QString::number(card.keystoreCheck() ? int(*card.keystoreCheck()) : -1)
-          << card.revoking().value_or(QString())
+          << card.revoking().value_or(QString()) << card.signingError().value_or(QString())
+          << card.folderProblem().value_or(QString())
           << (card.confirmingRevoke() ? card.confirmingRevoke()->id : QString());
     for (const auto &step : card.steps())
         parts << step.key + QString::number(int(card.status(step.key).kind()));
@@ -169,12 +175,44 @@ QWidget *GitSetupCardWidget::repositoryCard()
         connect(choose, &QPushButton::clicked, model, [model] { model->setPickingRepo(true); });
         card->addWidget(choose);
     }
-    card->addWidget(KitLabels::make(GitSetupCard::tr("Code folder on this computer"), TextStyle::caption,
-        BrandPalette::textSecondary, std::nullopt, card));
-    card->addWidget(KitLabels::make(model->folderPath().value_or(GitSetupCard::tr("None chosen")), TextStyle::callout,
-        model->folderPath() ? BrandPalette::textPrimary : BrandPalette::textTertiary, std::nullopt, card));
+    auto *folderRow = new QWidget(card);
+    auto *folderLayout = new QHBoxLayout(folderRow);
+    folderLayout->setContentsMargins(0, 8, 0, 0);
+    folderLayout->setSpacing(12);
+    folderLayout->addWidget(new SymbolIcon(QStringLiteral("folder"), BrandPalette::brandViolet, 16, folderRow),
+        0, Qt::AlignTop);
+    auto *folderTexts = new QVBoxLayout();
+    folderTexts->setSpacing(2);
+    folderTexts->addWidget(KitLabels::make(GitSetupCard::tr("Code on this computer"), TextStyle::callout,
+        BrandPalette::textPrimary, QFont::DemiBold, folderRow));
+    folderTexts->addWidget(KitLabels::wrapping(model->folderPath()
+            ? abbreviateHomePath(*model->folderPath())
+            : GitSetupCard::tr("Choose the folder your code is in. We find the repository from it, and Release commits, "
+                               "merges, tags and builds from it for you."),
+        TextStyle::caption, BrandPalette::textSecondary, std::nullopt, folderRow));
+    folderLayout->addLayout(folderTexts, 1);
+    auto *chooseFolder = new BrandSecondaryButton(
+        model->folderPath() ? GitSetupCard::tr("Change") : GitSetupCard::tr("Choose Folder"), false, folderRow);
+    chooseFolder->setEnabled(!model->isRunning());
+    connect(chooseFolder, &QPushButton::clicked, this, [this, model] {
+        model->clearFolderProblem();
+        FilePicker::Request request;
+        request.mode = FilePicker::Mode::folders;
+        request.title = GitSetupCard::tr("Choose the folder with the code for %1")
+                            .arg(model->project() ? model->project()->name() : QString());
+        request.directory = model->folderPath().value_or(QString());
+        request.acceptLabel = GitSetupCard::tr("Use this folder");
+        request.canCreateFolders = false;
+        QPointer<GitSetupCard> guard(model);
+        FilePicker::pick(this, request, [guard](const QList<QUrl> &urls) {
+            if (guard && !urls.isEmpty())
+                guard->checkCodeFolder(urls.first().toLocalFile());
+        });
+    });
+    folderLayout->addWidget(chooseFolder, 0, Qt::AlignTop);
+    card->addWidget(folderRow);
     if (const auto problem = model->folderProblem())
-        card->addWidget(KitLabels::wrapping(*problem, TextStyle::caption, BrandPalette::systemOrange, std::nullopt, card));
+        card->addWidget(line(QStringLiteral("exclamationmark.triangle.fill"), BrandPalette::systemOrange, *problem, card));
     return card;
 }
 
@@ -207,10 +245,46 @@ QWidget *GitSetupCardWidget::buildCard(bool android)
         card->addWidget(line(QStringLiteral("checkmark.seal.fill"), BrandPalette::systemGreen,
             GitSetupCard::tr("Signing is automatic: the certificate and profile come from App Store Connect."), card));
     } else {
-        card->addWidget(line(QStringLiteral("doc.text.fill"), BrandPalette::brandViolet,
-            model->p12FileName().value_or(GitSetupCard::tr("No certificate chosen")), card));
-        card->addWidget(line(QStringLiteral("doc.text.fill"), BrandPalette::brandViolet,
-            model->profileFileName().value_or(GitSetupCard::tr("No profile chosen")), card));
+        auto filePick = [this, model](const QString &title, const QStringList &filters, bool certificate) {
+            FilePicker::Request request;
+            request.title = title;
+            request.nameFilters = filters;
+            QPointer<GitSetupCard> guard(model);
+            FilePicker::pick(this, request, [guard, certificate](const QList<QUrl> &urls) {
+                if (!guard || urls.isEmpty())
+                    return;
+                if (certificate)
+                    guard->importCertificate(urls.first().toLocalFile());
+                else
+                    guard->importProfile(urls.first().toLocalFile());
+            });
+        };
+        auto *certificateRow = new QHBoxLayout();
+        certificateRow->addWidget(line(QStringLiteral("doc.text.fill"), BrandPalette::brandViolet,
+                                      model->p12FileName().value_or(GitSetupCard::tr("No certificate chosen")), card),
+            1);
+        auto *chooseCertificate = new BrandSecondaryButton(GitSetupCard::tr("Choose…"), false, card);
+        connect(chooseCertificate, &QPushButton::clicked, this, [filePick] {
+            filePick(GitSetupCard::tr("Choose the distribution certificate"),
+                {GitSetupCard::tr("Certificates (*.p12 *.pfx)")}, true);
+        });
+        certificateRow->addWidget(chooseCertificate);
+        card->contentLayout()->addLayout(certificateRow);
+        card->addWidget(field(GitSetupCard::tr("Certificate password"), model->p12Password(), QString(),
+            [model](const QString &text) { model->setP12Password(text); }, card, true));
+        auto *profileRow = new QHBoxLayout();
+        profileRow->addWidget(line(QStringLiteral("doc.text.fill"), BrandPalette::brandViolet,
+                                  model->profileFileName().value_or(GitSetupCard::tr("No profile chosen")), card),
+            1);
+        auto *chooseProfile = new BrandSecondaryButton(GitSetupCard::tr("Choose…"), false, card);
+        connect(chooseProfile, &QPushButton::clicked, this, [filePick] {
+            filePick(GitSetupCard::tr("Choose the provisioning profile"),
+                {GitSetupCard::tr("Provisioning profiles (*.mobileprovision *.provisionprofile)")}, false);
+        });
+        profileRow->addWidget(chooseProfile);
+        card->contentLayout()->addLayout(profileRow);
+        if (const auto error = model->signingError())
+            card->addWidget(line(QStringLiteral("exclamationmark.triangle.fill"), BrandPalette::systemOrange, *error, card));
     }
     return card;
 }

@@ -4,6 +4,7 @@
 #include "app/secrets/SigningRecords.h"
 #include "app/secrets/SigningSlots.h"
 #include "app/ui/git/GitSetupCard.h"
+#include "tests/release/GitFixture.h"
 #include "tests/support/Gate.h"
 #include "tests/ui/git/GitTestSupport.h"
 
@@ -419,6 +420,33 @@ TEST_F(GitSetupCardTest, AutomaticSigningAsksAppleOnceAndSendsWhatItGave)
     EXPECT_TRUE(secretsSent.contains(GitHubPipelineSetup::KeyValue {"IOS_PROVISIONING_PROFILE_NAME", "Lumen App Store"}));
     EXPECT_TRUE(secretsSent.contains(GitHubPipelineSetup::KeyValue {"IOS_DIST_P12_PASSWORD", "apple"}));
     EXPECT_FALSE(made.preparingSigning());
+}
+
+TEST_F(GitSetupCardTest, ACodeFolderSelectsItsRepository)
+{
+    releasetest::GitFixture fixture(QStringLiteral("OCTO/lumen"));
+    auto &made = make();
+    runTask(made.checkCodeFolder(fixture.work()));
+    EXPECT_FALSE(made.folderProblem());
+    ASSERT_TRUE(made.selectedRepo());
+    EXPECT_EQ(made.selectedRepo()->fullName, QStringLiteral("octo/Lumen"));
+    EXPECT_EQ(made.confidence(), RepoMatcher::Confidence::exact);
+    EXPECT_EQ(made.folderPath(), fixture.work());
+    EXPECT_EQ(made.folderRepo(), QStringLiteral("octo/Lumen"));
+}
+
+TEST_F(GitSetupCardTest, ACodeFolderOfAnUnseenRepositoryOrNoneIsRefused)
+{
+    releasetest::GitFixture fixture(QStringLiteral("someone/else"));
+    auto &made = make();
+    runTask(made.checkCodeFolder(fixture.work()));
+    EXPECT_EQ(made.folderProblem(), QStringLiteral("This folder pushes to someone/else, which @octo can't see. Connect "
+                                                   "the account that owns it, or give this one access."));
+    EXPECT_FALSE(made.folderPath());
+    QTemporaryDir plain;
+    runTask(made.checkCodeFolder(plain.path()));
+    EXPECT_EQ(made.folderProblem(), QStringLiteral("That folder isn't connected to a GitHub repository. Choose the folder "
+                                                   "you commit from, the one that holds the .git folder."));
 }
 
 TEST_F(GitSetupCardTest, ACertificateIsRevokedOnlyOnceConfirmed)

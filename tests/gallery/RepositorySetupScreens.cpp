@@ -18,6 +18,8 @@
 #include "app/secrets/CredentialSync.h"
 #include "app/ui/git/GitSetupCard.h"
 #include "app/ui/git/GitSetupCardWidget.h"
+#include "app/ui/git/RepoPickerSheet.h"
+#include "app/ui/git/RepoPickerSheetWidget.h"
 #include "app/ui/localrelease/LocalReleaseSection.h"
 #include "app/ui/localrelease/LocalReleaseSectionWidget.h"
 #include "tests/support/FakeGitHub.h"
@@ -279,6 +281,18 @@ void waitForChecks(QWidget *shown)
     gallery::add({QStringLiteral("git.setupCard.failed"), size, [](gallery::Context &) { return setupCard(CardState::failed); }});
     gallery::add({QStringLiteral("git.setupCard.certificateLimit"), {760, 1200},
         [](gallery::Context &) { return setupCard(CardState::certificateLimit); }});
+    gallery::add({QStringLiteral("git.repoPicker.hidden"), {640, 620}, [](gallery::Context &) {
+        const QList<GitHubRepo> repos {
+            GitHubRepo {QStringLiteral("octocat/sample-app"), QStringLiteral("sample-app"), QStringLiteral("octocat"),
+                QStringLiteral("main"), true, false},
+            GitHubRepo {QStringLiteral("octocat/website"), QStringLiteral("website"), QStringLiteral("octocat"),
+                QStringLiteral("gh-pages"), true, false},
+            GitHubRepo {QStringLiteral("vandrel/design-kit"), QStringLiteral("design-kit"), QStringLiteral("vandrel"),
+                QStringLiteral("main"), false, false},
+        };
+        auto *picker = new RepoPickerSheet(repos, PrivateRepoAccess {PrivateRepoAccess::Kind::hidden, 3}, repos[0], {}, {});
+        return gallery::onBackground(new RepoPickerSheetWidget(picker), 0);
+    }});
     gallery::add({QStringLiteral("localrelease.section.checks"), {760, 1100}, [](gallery::Context &) { return section(true); },
         waitForChecks});
     gallery::add({QStringLiteral("localrelease.section.ready"), {760, 900}, [](gallery::Context &) { return section(false); },

@@ -2,6 +2,8 @@
 
 #include "app/model/CredentialSet.h"
 #include "app/ui/git/GitSetupCard.h"
+#include "app/ui/git/RepoPickerSheet.h"
+#include "app/ui/git/RepoPickerSheetWidget.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandInputField.h"
 #include "app/model/Project.h"
@@ -11,6 +13,7 @@
 #include "app/ui/kit/CardHeader.h"
 #include "app/ui/kit/GlassCard.h"
 #include "app/ui/kit/KitLabels.h"
+#include "app/ui/kit/SheetHost.h"
 #include "app/ui/kit/Spinner.h"
 #include "app/ui/kit/SymbolIcon.h"
 
@@ -172,7 +175,33 @@ QWidget *GitSetupCardWidget::repositoryCard()
     if (!model->loadingRepos() && !model->repoError()) {
         auto *choose = new BrandSecondaryButton(
             model->selectedRepo() ? GitSetupCard::tr("Change Repository…") : GitSetupCard::tr("Choose Repository…"), false, card);
-        connect(choose, &QPushButton::clicked, model, [model] { model->setPickingRepo(true); });
+        connect(choose, &QPushButton::clicked, this, [this, model] {
+        model->setPickingRepo(true);
+        QPointer<GitSetupCard> guard(model);
+        auto *picker = new RepoPickerSheet(model->repos(), model->privateAccess(), model->selectedRepo(),
+            [guard](GitHubRepo repo) {
+                if (guard)
+                    guard->setSelectedRepo(repo);
+            },
+            [guard]() -> QCoro::Task<void> {
+                if (guard)
+                    co_await guard->loadRepos(true);
+            });
+        auto *sheet = new RepoPickerSheetWidget(picker);
+        QPointer<QWidget> shown(sheet);
+        // The sheet follows the card's list when it is loaded again.
+        connect(model, &GitSetupCard::changed, picker, [guard, picker] {
+            if (guard)
+                picker->update(guard->repos(), guard->privateAccess(), guard->selectedRepo());
+        });
+        connect(picker, &RepoPickerSheet::dismissRequested, this, [this, shown, guard] {
+            if (guard)
+                guard->setPickingRepo(false);
+            if (shown)
+                SheetHost::of(this)->dismiss(shown);
+        });
+        SheetHost::of(this)->present(sheet, SheetHost::Size {QSize(640, 620), QSize(600, 480)});
+    });
         card->addWidget(choose);
     }
     auto *folderRow = new QWidget(card);

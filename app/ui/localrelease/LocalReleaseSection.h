@@ -67,6 +67,9 @@ public:
         ReleasePlatform platform = ReleasePlatform::ios;
         QByteArray bookmark;
         QString name;
+        // The repository an earlier attempt of this publish created on GitHub; only that one is
+        // taken when GitHub says the name exists.
+        std::optional<QString> created;
         friend bool operator==(const PendingPublish &, const PendingPublish &) = default;
     };
 
@@ -203,6 +206,13 @@ public:
     QCoro::Task<void> cancelRun(ReleasePlatform platform);
     void performCheckAction(const SetupCheck &check);
     QCoro::Task<void> chooseFolder(ReleasePlatform platform, QString folder);
+    // Checks a chosen code folder and remembers it for the platform (and for the other platform
+    // that shares it, or whose tag workflows it holds); a refusal sets `chooseProblem`, a
+    // repository without a remote waits in `pendingPublish`.
+    QCoro::Task<void> useFolder(QString folder, ReleasePlatform platform);
+    // Publishes the pending folder as a new private repository on the user's GitHub account, adds
+    // it as the folder's "origin" and remembers the folder; failures land in `chooseProblem`.
+    QCoro::Task<void> publishToGitHub();
     void setSubmission(ReleasePlatform platform, ReleaseSubmission submission);
     void setPlayTrack(std::optional<QString> track);
     void clearFailure();

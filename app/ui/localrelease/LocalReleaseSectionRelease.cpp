@@ -116,27 +116,9 @@ void LocalReleaseSection::performCheckAction(const SetupCheck &check)
 
 QCoro::Task<void> LocalReleaseSection::chooseFolder(ReleasePlatform platform, QString folder)
 {
-    QPointer self(this);
-    const LocalGit::FolderState state = co_await LocalGit::folderRepository(folder);
-    if (!self)
-        co_return;
-    if (state.kind != LocalGit::FolderState::Kind::gitHub) {
-        setChooseProblem(state.kind == LocalGit::FolderState::Kind::notRepository
-                ? tr("This folder is not a git repository.")
-                : tr("This folder's repository is not on GitHub yet."));
-        co_return;
-    }
     setChooseProblem(std::nullopt);
-    const QByteArray bookmark = LocalGit::bookmark(folder);
-    if (auto existing = source(platform)) {
-        existing->setFolderBookmark(bookmark);
-        existing->setFolderPath(folder);
-        existing->setRepoFullName(state.text);
-    } else if (m_project) {
-        m_context.insert(LocalReleaseSource::make(m_project->id(), platform, bookmark, folder, state.text));
-    }
-    saveContext();
-    co_await refresh();
+    setPendingPublish(std::nullopt);
+    co_await useFolder(std::move(folder), platform);
 }
 
 void LocalReleaseSection::setSubmission(ReleasePlatform platform, ReleaseSubmission submission)

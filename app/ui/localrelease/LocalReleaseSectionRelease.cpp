@@ -13,6 +13,7 @@
 #include "app/release/LocalGit.h"
 
 #include <QCoreApplication>
+#include <QJsonObject>
 #include <QPointer>
 
 QList<ReleaseSwitch::ApplePick> LocalReleaseSection::applePicks() const
@@ -64,7 +65,7 @@ QCoro::Task<void> LocalReleaseSection::cancelRun(ReleasePlatform platform)
             try {
                 const QString path = GitHubClient::repoPath(found->repoOwner(), found->repoName(),
                     QStringLiteral("/actions/runs/%1/cancel").arg(*found->lastRunID()));
-                co_await GitHubClient::request(QStringLiteral("POST"), path, *token, {}, std::nullopt);
+                co_await GitHubClient::request(QStringLiteral("POST"), path, *token, {}, QJsonValue(QJsonObject()));
             } catch (const std::exception &) {
                 // The next poll shows the run as it is.
             }

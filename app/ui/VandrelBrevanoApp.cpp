@@ -1,6 +1,8 @@
 #include "app/ui/VandrelBrevanoApp.h"
 
 #include "app/ui/listing/ListingTabWidget.h"
+#include "app/ui/releases/ReleasesTab.h"
+#include "app/ui/releases/ReleasesTabWidget.h"
 
 #include "app/core/AppUpdate.h"
 #include "app/core/AppUpdater.h"
@@ -53,6 +55,8 @@ void installVaultHooks(ProfileStore &profiles)
     profiles.setRemoveVaultFolder([](ProfileSpace space) { return ICloudVault::removeProfile(space.id); });
 }
 
+} // namespace
+
 // The screens of other areas the project screens place (editor tabs, language picker, credential
 // wizard, local-backup import, release automation); each left out shows a quiet placeholder.
 ProjectAreaParts projectAreaParts(ModelContext *context)
@@ -72,6 +76,10 @@ ProjectAreaParts projectAreaParts(ModelContext *context)
         auto *widget = new ScreenshotsTabWidget(model, std::move(hosted));
         model->setParent(widget);
         return widget;
+    };
+    parts.releasesTab = [](std::shared_ptr<Project> project, std::function<std::optional<QUuid>()> selected,
+                            std::function<void(std::optional<QUuid>)> setSelected, QWidget *) -> QWidget * {
+        return new ReleasesTabWidget(new ReleasesTab(std::move(project), std::move(selected), std::move(setSelected)));
     };
     parts.credentialWizard = [context](CredentialType store, std::shared_ptr<Project> project,
                                  std::function<void()> close) -> QWidget * {
@@ -97,8 +105,6 @@ ProjectAreaParts projectAreaParts(ModelContext *context)
     };
     return parts;
 }
-
-} // namespace
 
 VandrelBrevanoApp::VandrelBrevanoApp(Options options, QObject *parent)
     : QObject(parent)

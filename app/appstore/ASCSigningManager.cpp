@@ -5,8 +5,8 @@
 #include "app/appstore/ASCSigningAPI.h"
 #include "app/appstore/CertificateSigningRequest.h"
 #include "app/core/Background.h"
-#include "app/github/AndroidKeystoreGenerator.h"
-#include "app/github/RsaPrivateKey.h"
+#include "app/secrets/DerEncoder.h"
+#include "app/secrets/RsaPrivateKey.h"
 #include "app/secrets/AndroidKeystoreRecord.h"
 #include "app/secrets/Crypto.h"
 #include "app/secrets/SigningSlots.h"
@@ -90,13 +90,13 @@ std::optional<QByteArray> certificateBytes(const QJsonObject &attributes)
 QByteArray packPkcs12(
     const QByteArray &certificate, const RsaPrivateKey &key, const QString &password, const QString &friendlyName)
 {
-    namespace Der = AndroidKeystoreGenerator;
+    namespace Der = DerEncoder;
     QByteArray keyDer;
     try {
         keyDer = key.privateKeyPkcs1Der();
     } catch (const RsaPrivateKey::Failure &error) {
-        throw Der::Generror(
-            Der::Generror::Kind::keygen, error.userMessage().isEmpty() ? u"unknown error"_s : error.userMessage());
+        throw Der::KeyMaterialError(
+            Der::KeyMaterialError::Kind::keygen, error.userMessage().isEmpty() ? u"unknown error"_s : error.userMessage());
     }
     QByteArray keyInfo = Der::privateKeyInfo(keyDer);
     Crypto::wipe(keyDer);

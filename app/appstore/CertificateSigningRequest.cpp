@@ -1,6 +1,6 @@
 #include "CertificateSigningRequest.h"
 
-#include "app/github/AndroidKeystoreGenerator.h"
+#include "app/secrets/DerEncoder.h"
 
 #include <QStringList>
 
@@ -24,7 +24,7 @@ Failure::Failure(Kind kind, const QString &message)
 
 KeyAndRequest make(const QString &commonName)
 {
-    namespace Der = AndroidKeystoreGenerator;
+    namespace Der = DerEncoder;
 
     RsaPrivateKey key;
     QByteArray publicKey;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/core/BrevanoError.h"
-#include "app/github/RsaPrivateKey.h"
+#include "app/secrets/RsaPrivateKey.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,10 @@
 // The Android upload keystore: a fresh key, its self-signed certificate, one PKCS#12 file.
 #include "app/core/Background.h"
-#include "app/github/AndroidKeystoreGenerator.h"
+#include "app/github/AndroidUploadKeystore.h"
 
-namespace AndroidKeystoreGenerator {
+namespace AndroidUploadKeystore {
+
+using namespace DerEncoder;
 
 namespace {
 
@@ -32,7 +34,7 @@ QByteArray selfSignedCertificate(const QString &commonName, const RsaPrivateKey 
     try {
         signature = key.signSha256(tbs);
     } catch (const std::exception &error) {
-        throw Generror(Generror::Kind::signing, describe(error));
+        throw KeyMaterialError(KeyMaterialError::Kind::signing, describe(error));
     }
     return derSequence({tbs, signatureAlgorithm, derElement(0x03, QByteArray(1, '\0') + signature)});
 }
@@ -47,7 +49,7 @@ QByteArray generateBlocking(const QString &alias, const QString &password)
         publicKey = key.publicKeyPkcs1Der();
         privateKey = key.privateKeyPkcs1Der();
     } catch (const std::exception &error) {
-        throw Generror(Generror::Kind::keygen, describe(error));
+        throw KeyMaterialError(KeyMaterialError::Kind::keygen, describe(error));
     }
     const QByteArray certificate = selfSignedCertificate(alias, key, publicKey);
     const QByteArray keyInfo = privateKeyInfo(privateKey);
@@ -64,4 +66,4 @@ QCoro::Task<QByteArray> generate(QString alias, QString password)
     co_return keystore;
 }
 
-} // namespace AndroidKeystoreGenerator
+} // namespace AndroidUploadKeystore

@@ -2,7 +2,7 @@
 
 #include "app/core/Background.h"
 #include "app/core/BrevanoError.h"
-#include "app/github/AndroidKeystoreGenerator.h"
+#include "app/github/AndroidUploadKeystore.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -41,7 +41,7 @@ namespace KeystoreFiles {
 QCoro::Task<QByteArray> generateKeystore(QString alias, QString password)
 {
     co_return co_await runInBackground([alias = std::move(alias), password = std::move(password)] {
-        return AndroidKeystoreGenerator::generateBlocking(alias, password);
+        return AndroidUploadKeystore::generateBlocking(alias, password);
     });
 }
 

@@ -25,7 +25,7 @@ struct KeystoreFileDocument
 namespace KeystoreFiles {
 
 // A new upload keystore (PKCS#12, RSA 2048) whose one password protects the file and the key.
-// The key is made on the thread pool; errors are AndroidKeystoreGenerator::Generror.
+// The key is made on the thread pool; errors are DerEncoder::KeyMaterialError.
 QCoro::Task<QByteArray> generateKeystore(QString alias, QString password);
 
 } // namespace KeystoreFiles

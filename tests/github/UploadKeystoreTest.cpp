@@ -1,4 +1,4 @@
-#include "app/github/AndroidKeystoreGenerator.h"
+#include "app/github/AndroidUploadKeystore.h"
 #include "app/github/KeystoreCheck.h"
 #include "tests/support/RunTask.h"
 
@@ -48,7 +48,7 @@ QString commonNameOf(X509_NAME *name)
 
 TEST(UploadKeystore, OpensWithItsPasswordAndCarriesASelfSignedCertificate)
 {
-    const QByteArray keystore = runTask(AndroidKeystoreGenerator::generate("upload", "s3cret pässword"));
+    const QByteArray keystore = runTask(AndroidUploadKeystore::generate("upload", "s3cret pässword"));
     Opened opened;
     ASSERT_TRUE(openWithOpenSsl(keystore, "s3cret pässword", opened));
     EXPECT_EQ(EVP_PKEY_get_bits(opened.key), 2048);
@@ -69,7 +69,7 @@ TEST(UploadKeystore, OpensWithItsPasswordAndCarriesASelfSignedCertificate)
 
 TEST(UploadKeystore, EmptyAliasGivesUploadAsCommonName)
 {
-    const QByteArray keystore = AndroidKeystoreGenerator::generateBlocking("", "pw");
+    const QByteArray keystore = AndroidUploadKeystore::generateBlocking("", "pw");
     Opened opened;
     ASSERT_TRUE(openWithOpenSsl(keystore, "pw", opened));
     EXPECT_EQ(commonNameOf(X509_get_subject_name(opened.certificate)), "Upload");
@@ -86,7 +86,7 @@ TEST(UploadKeystore, KeytoolListsTheKeyUnderItsAlias)
     const QString path = folder.filePath("upload.p12");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(AndroidKeystoreGenerator::generateBlocking("release-key", "changeit1"));
+    file.write(AndroidUploadKeystore::generateBlocking("release-key", "changeit1"));
     file.close();
     QProcess process;
     process.start(keytool, {"-list", "-v", "-keystore", path, "-storetype", "PKCS12", "-storepass", "changeit1"});

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "app/core/BrevanoError.h"
-#include "app/github/RsaPrivateKey.h"
+#include "app/secrets/RsaPrivateKey.h"
 
-#include <QCoroTask>
 
 #include <QByteArray>
 #include <QDateTime>
@@ -11,24 +10,24 @@
 #include <QString>
 #include <cstdint>
 
-// Android upload keystores, and the write-only DER / PKCS#12 encoder they are made with. The
-// App Store signing code packs its certificates with the same encoders, and builds its
-// certificate requests from the DER element builders. Nothing here parses DER.
+// The write-only DER / PKCS#12 encoder Android upload keystores are made with. The App Store
+// signing code packs its certificates with the same encoders, and builds its certificate requests
+// from the DER element builders. Nothing here parses DER.
 //
 // Every encoded value is a byte buffer built bottom-up: children are encoded first, joined by
 // concatenation, then wrapped. The PKCS#12 algorithms (PBE with SHA-1 and 3-key triple DES,
 // HMAC-SHA1 integrity, 2048 iterations) are the ones keytool, Android tooling and Apple's
 // importer all read.
-namespace AndroidKeystoreGenerator {
+namespace DerEncoder {
 
 // The error of keystore work. Cryptographic failures of the encoders (the random source, the
 // cipher, the digests) are reported as `keygen`: they mean no usable key material was made.
-class Generror : public BrevanoError
+class KeyMaterialError : public BrevanoError
 {
 public:
     enum class Kind { keygen, signing };
 
-    Generror(Kind kind, const QString &message);
+    KeyMaterialError(Kind kind, const QString &message);
 
     Kind kind() const noexcept { return m_kind; }
     // The platform's own description of the failure ("unknown error" when it gave none).
@@ -84,35 +83,23 @@ QByteArray privateKeyInfo(const QByteArray &rsaPrivateKeyPkcs1);
 QByteArray friendlyNameAttribute(const QString &name);
 QByteArray localKeyIdAttribute(const QByteArray &identifier);
 QByteArray certBag(const QByteArray &certificateDer, const QString &friendlyName, const QByteArray &localKeyId);
-// Encrypts the PrivateKeyInfo under the password with a fresh 20-byte salt. Throws Generror.
+// Encrypts the PrivateKeyInfo under the password with a fresh 20-byte salt. Throws KeyMaterialError.
 QByteArray shroudedKeyBag(const QByteArray &privateKeyInfo, const QString &password, const QString &friendlyName,
     const QByteArray &localKeyId);
 QByteArray dataContentInfo(const QByteArray &content);
 // The PFX of the certificate's SafeContents (first) and the key's (second), with an HMAC-SHA1
-// MAC under the password and a fresh 20-byte salt. Throws Generror.
+// MAC under the password and a fresh 20-byte salt. Throws KeyMaterialError.
 QByteArray pfx(const QByteArray &certSafeContents, const QByteArray &keySafeContents, const QString &password);
 
 // The password as PKCS#12 key derivation takes it: UTF-16 big-endian plus a two-byte terminator.
 QByteArray bmpPassword(const QString &password);
-// RFC 7292 appendix B.2 with SHA-1. Throws Generror.
+// RFC 7292 appendix B.2 with SHA-1. Throws KeyMaterialError.
 QByteArray pkcs12DeriveKey(
     const QByteArray &passwordBytes, const QByteArray &salt, int iterations, std::uint8_t id, int length);
-// Triple DES (3 keys) in CBC mode with PKCS#7 padding. Throws Generror for a key other than
+// Triple DES (3 keys) in CBC mode with PKCS#7 padding. Throws KeyMaterialError for a key other than
 // 24 bytes, an IV other than 8 bytes, or a cipher failure.
 QByteArray encrypt3DES(const QByteArray &plaintext, const QByteArray &key, const QByteArray &iv);
-// Bytes from the system's secure random source. Throws Generror when it cannot deliver.
+// Bytes from the system's secure random source. Throws KeyMaterialError when it cannot deliver.
 QByteArray randomBytes(qsizetype count);
 
-// --- Android upload keystores ----------------------------------------------------------------
-
-// A self-signed X.509 v3 certificate (SHA-256 with RSA, 25 years from now) whose issuer and
-// subject are the common name ("Upload" when empty). Throws Generror (`signing`).
-QByteArray selfSignedCertificate(const QString &commonName, const RsaPrivateKey &key, const QByteArray &publicKeyPkcs1);
-// A new upload keystore: a fresh 2048-bit RSA key and its certificate in a PKCS#12 file whose
-// one password encrypts the key and keys the MAC; both bags carry the alias as friendly name.
-// Runs on the thread pool (key generation takes a moment). Throws Generror.
-QCoro::Task<QByteArray> generate(QString alias, QString password);
-// The same work, on the calling thread.
-QByteArray generateBlocking(const QString &alias, const QString &password);
-
-} // namespace AndroidKeystoreGenerator
+} // namespace DerEncoder

@@ -1,4 +1,4 @@
-#include "app/github/RsaPrivateKey.h"
+#include "app/secrets/RsaPrivateKey.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>

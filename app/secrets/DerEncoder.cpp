@@ -1,4 +1,4 @@
-#include "AndroidKeystoreGenerator.h"
+#include "app/secrets/DerEncoder.h"
 
 #include <QTimeZone>
 #include <memory>
@@ -7,7 +7,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
-namespace AndroidKeystoreGenerator {
+namespace DerEncoder {
 
 namespace {
 
@@ -15,9 +15,9 @@ constexpr int kIterations = 2048;
 constexpr int kSaltLength = 20;
 constexpr qsizetype kBlockSize = 64; // SHA-1's input block, the "v" of the key derivation
 
-QString errorText(Generror::Kind kind, const QString &message)
+QString errorText(KeyMaterialError::Kind kind, const QString &message)
 {
-    return kind == Generror::Kind::keygen ? QStringLiteral("Keystore key generation failed: ") + message
+    return kind == KeyMaterialError::Kind::keygen ? QStringLiteral("Keystore key generation failed: ") + message
                                           : QStringLiteral("Keystore certificate signing failed: ") + message;
 }
 
@@ -35,7 +35,7 @@ QString takeOpenSslError()
 
 [[noreturn]] void failCrypto(const char *what)
 {
-    throw Generror(Generror::Kind::keygen, QString::fromUtf8(what) + QStringLiteral(" (") + takeOpenSslError() + u')');
+    throw KeyMaterialError(KeyMaterialError::Kind::keygen, QString::fromUtf8(what) + QStringLiteral(" (") + takeOpenSslError() + u')');
 }
 
 const uchar *bytes(const QByteArray &data)
@@ -81,7 +81,7 @@ QByteArray utf16BigEndian(const QString &text)
 
 } // namespace
 
-Generror::Generror(Kind kind, const QString &message)
+KeyMaterialError::KeyMaterialError(Kind kind, const QString &message)
     : BrevanoError(errorText(kind, message), message)
     , m_kind(kind)
     , m_text(message)
@@ -317,7 +317,7 @@ QByteArray pkcs12DeriveKey(
     const QByteArray &passwordBytes, const QByteArray &salt, int iterations, std::uint8_t id, int length)
 {
     if (iterations < 1 || length < 0)
-        throw Generror(Generror::Kind::keygen, QStringLiteral("invalid key derivation parameters"));
+        throw KeyMaterialError(KeyMaterialError::Kind::keygen, QStringLiteral("invalid key derivation parameters"));
 
     const std::unique_ptr<EVP_MD, MdDeleter> sha1(EVP_MD_fetch(nullptr, "SHA1", nullptr));
     const std::unique_ptr<EVP_MD_CTX, MdDeleter> context(EVP_MD_CTX_new());
@@ -373,7 +373,7 @@ QByteArray pkcs12DeriveKey(
 QByteArray encrypt3DES(const QByteArray &plaintext, const QByteArray &key, const QByteArray &iv)
 {
     if (key.size() != 24 || iv.size() != 8)
-        throw Generror(Generror::Kind::keygen, QStringLiteral("triple DES needs a 24-byte key and an 8-byte IV"));
+        throw KeyMaterialError(KeyMaterialError::Kind::keygen, QStringLiteral("triple DES needs a 24-byte key and an 8-byte IV"));
 
     struct Deleter
     {
@@ -406,4 +406,4 @@ QByteArray randomBytes(qsizetype count)
     return out;
 }
 
-} // namespace AndroidKeystoreGenerator
+} // namespace DerEncoder

@@ -1,6 +1,6 @@
-#include "app/github/AndroidKeystoreGenerator.h"
+#include "app/secrets/DerEncoder.h"
 
-#include "app/github/RsaPrivateKey.h"
+#include "app/secrets/RsaPrivateKey.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +15,7 @@
 #include <openssl/pkcs12.h>
 #include <openssl/x509.h>
 
-using namespace AndroidKeystoreGenerator;
+using namespace DerEncoder;
 
 namespace {
 
@@ -274,8 +274,8 @@ TEST(Pkcs12Encoding, TripleDesAlwaysAddsOneToEightPaddingBytes)
         EXPECT_EQ(decrypted.left(written + finalWritten), plaintext) << size;
     }
 
-    EXPECT_THROW(encrypt3DES("x", key.left(16), iv), Generror);
-    EXPECT_THROW(encrypt3DES("x", key, iv.left(7)), Generror);
+    EXPECT_THROW(encrypt3DES("x", key.left(16), iv), KeyMaterialError);
+    EXPECT_THROW(encrypt3DES("x", key, iv.left(7)), KeyMaterialError);
 }
 
 TEST(Pkcs12Encoding, BagAttributesKeepFriendlyNameFirst)
@@ -442,8 +442,8 @@ TEST(Pkcs12Encoding, KeytoolListsTheKeyEntry)
 
 TEST(Pkcs12Encoding, ErrorTextsNameTheStep)
 {
-    EXPECT_EQ(Generror(Generror::Kind::keygen, QStringLiteral("unknown error")).userMessage(),
+    EXPECT_EQ(KeyMaterialError(KeyMaterialError::Kind::keygen, QStringLiteral("unknown error")).userMessage(),
         QStringLiteral("Keystore key generation failed: unknown error"));
-    EXPECT_EQ(Generror(Generror::Kind::signing, QStringLiteral("bad key")).errorDescription(),
+    EXPECT_EQ(KeyMaterialError(KeyMaterialError::Kind::signing, QStringLiteral("bad key")).errorDescription(),
         QStringLiteral("Keystore certificate signing failed: bad key"));
 }

@@ -1,4 +1,4 @@
-#include "RsaPrivateKey.h"
+#include "app/secrets/RsaPrivateKey.h"
 
 #include <openssl/crypto.h>
 #include <openssl/err.h>

@@ -1,4 +1,4 @@
-#include "app/core/PrivacyPolicyText.h"
+#include "app/ai/PrivacyPolicyText.h"
 
 #include "app/core/Background.h"
 #include "app/core/NetworkError.h"

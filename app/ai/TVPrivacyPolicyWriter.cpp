@@ -2,7 +2,7 @@
 
 #include "app/ai/AIWriting.h"
 #include "app/ai/Prompts.h"
-#include "app/core/PrivacyPolicyText.h"
+#include "app/ai/PrivacyPolicyText.h"
 
 #include <QCoreApplication>
 

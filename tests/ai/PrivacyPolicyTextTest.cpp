@@ -1,4 +1,4 @@
-#include "app/core/PrivacyPolicyText.h"
+#include "app/ai/PrivacyPolicyText.h"
 
 #include "tests/core/RunTask.h"
 #include "tests/core/TelemetryRecorders.h"

@@ -6,7 +6,7 @@
 #include "app/ai/PromoTextGenerator.h"
 #include "app/ai/TVPrivacyPolicyWriter.h"
 #include "app/ai/Translator.h"
-#include "app/core/PrivacyPolicyText.h"
+#include "app/ai/PrivacyPolicyText.h"
 #include "tests/ai/AITestSupport.h"
 
 #include <QJsonArray>

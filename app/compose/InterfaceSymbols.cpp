@@ -118,7 +118,7 @@ const QList<Entry> &table()
             R"(="round" stroke-linejoin="round" stroke-width="2"/><path d="M4.2 18.5l4.5-4.5 3 3 2-2 4.5 4.5" fill=)"
             R"("none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="1.8"/><circle cx=")"
             R"(14.8" cy="11.5" r="1.6"/></svg>)"},
-        {"vozirids",
+        {"sparkles",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M11 3c.9 4.6 3.4 7.1 8 8-4.6.9-)"
             R"(7.1 3.4-8 8-.9-4.6-3.4-7.1-8-8 4.6-.9 7.1-3.4 8-8z"/><circle cx="19.5" cy="19" r="2"/><circle cx="19)"
             R"(" cy="4.5" r="1.4"/></svg>)"},

@@ -76,6 +76,9 @@ static void forEachSymbol(Visit &&visit)
 
 QByteArray SymbolCatalog::svg(QStringView name)
 {
+    // The sparkle's earlier name, still readable wherever it was written down.
+    if (name == u"vozirids")
+        name = u"sparkles";
     QByteArray found;
     forEachSymbol([&](const char *symbolName, const QByteArray &svg) {
         if (name != QLatin1StringView(symbolName))

@@ -92,7 +92,7 @@ QString UploadBoard::Job::symbolName() const
     case Kind::privacy:
         return QStringLiteral("hand.raised");
     case Kind::notes:
-        return QStringLiteral("vozirids");
+        return QStringLiteral("sparkles");
     case Kind::creatives:
         return QStringLiteral("photo.on.rectangle");
     case Kind::featureGraphic:

@@ -146,7 +146,7 @@ QWidget *cardsCard()
 QWidget *workCard()
 {
     auto *card = new GlassCard;
-    card->addWidget(new CardHeader(QStringLiteral("Work and AI"), QStringLiteral("vozirids")));
+    card->addWidget(new CardHeader(QStringLiteral("Work and AI"), QStringLiteral("sparkles")));
     const WorkAction never = []() -> QCoro::Task<bool> { co_return true; };
     const WorkLabel label {QStringLiteral("Render"), QStringLiteral("photo"), QStringLiteral("Rendering\u2026"),
         QStringLiteral("Rendered")};

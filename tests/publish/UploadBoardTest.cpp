@@ -134,7 +134,7 @@ TEST(UploadBoardTest, JobTitlesAndSymbols)
     EXPECT_EQ(Job::screenshots(TargetPlatform::androidTablet).title(), "Android tablet screenshots (7 and 10 inch)");
     EXPECT_EQ(Job::screenshots(TargetPlatform::android).title(), "Android screenshots");
     EXPECT_EQ(Job::screenshots(TargetPlatform::android).symbolName(), "smartphone");
-    EXPECT_EQ(Job::notes().symbolName(), "vozirids");
+    EXPECT_EQ(Job::notes().symbolName(), "sparkles");
     EXPECT_EQ(Job::creatives().title(), "Header and search images");
 }
 

@@ -5,7 +5,7 @@
 const QList<TutorialView::Page> &TutorialView::pages()
 {
     static const QList<Page> list {
-        {QStringLiteral("vozirids"), tr("Welcome to Brevano"),
+        {QStringLiteral("sparkles"), tr("Welcome to Brevano"),
             tr("Everything an App Store and Play Store listing needs. Screenshots, copy, keywords and translations, "
                "prepared in one place and published from here.")},
         {QStringLiteral("square.grid.2x2.fill"), tr("Start with a project"),

@@ -514,7 +514,7 @@ QWidget *ScreenPreviewWidget::buildRegularSections()
             tr("The phone your screenshot sits inside. Turn it off to upload the raw screen with no chassis around "
                "it."),
             [this](InspectorRows &rows) { fillFramePanel(rows); }},
-        {S::effects, QStringLiteral("vozirids"), tr("Effects"), ScreenPreview::AIJob::effects,
+        {S::effects, QStringLiteral("sparkles"), tr("Effects"), ScreenPreview::AIJob::effects,
             tr("Tilt, depth, shadow and glow. A little reads as polish. A lot reads as a template, which is the thing "
                "you're trying not to look like."),
             [this](InspectorRows &rows) { fillEffectsPanel(rows); }},

@@ -128,13 +128,13 @@ AIErrorHintWidget::AIErrorHintWidget(AIErrorHint *model, QWidget *parent)
 
     auto *ask = new BrandButton(tr("How to fix it?"), BrandButtonStyle {true, true});
     ask->setObjectName(QStringLiteral("aiErrorHintAsk"));
-    ask->setSymbol(QStringLiteral("vozirids"));
+    ask->setSymbol(QStringLiteral("sparkles"));
     ask->setAccessibleName(ask->text());
     ask->setToolTip(tr("Explain this error and suggest a fix, using the on-device AI model of this computer."));
     connect(ask, &QAbstractButton::clicked, this, [this] { start(false); });
     m_idle = rowOf({ask}, 6);
 
-    auto *thinkingIcon = new SymbolIcon(QStringLiteral("vozirids"), BrandPalette::brandViolet, 15);
+    auto *thinkingIcon = new SymbolIcon(QStringLiteral("sparkles"), BrandPalette::brandViolet, 15);
     thinkingIcon->setGradient(brandGradient());
     auto *spinner = new Spinner(14);
     m_thinking = rowOf({thinkingIcon, KitLabels::make(tr("Working out a fix\u2026"), TextStyle::callout, BrandPalette::textSecondary),
@@ -153,7 +153,7 @@ AIErrorHintWidget::AIErrorHintWidget(AIErrorHint *model, QWidget *parent)
     auto *card = new QVBoxLayout(m_card);
     card->setContentsMargins(12, 8 + 12, 12, 12);
     card->setSpacing(8);
-    auto *headerIcon = new SymbolIcon(QStringLiteral("vozirids"), BrandPalette::brandViolet, 15);
+    auto *headerIcon = new SymbolIcon(QStringLiteral("sparkles"), BrandPalette::brandViolet, 15);
     headerIcon->setGradient(brandGradient());
     auto *header = new QHBoxLayout;
     header->setSpacing(8);

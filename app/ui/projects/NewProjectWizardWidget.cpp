@@ -168,7 +168,7 @@ QWidget *NewProjectWizardWidget::basicsPage()
     page.addSection(tr("Description (optional)"), dictated,
         hint(tr("Type it or tap the mic and say it out loud. A description lets Brevano's AI generate better store "
                 "listing copy, what's new text, and translations."),
-            QStringLiteral("vozirids")));
+            QStringLiteral("sparkles")));
     return page.widget;
 }
 

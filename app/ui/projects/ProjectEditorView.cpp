@@ -66,7 +66,7 @@ QString ProjectEditorView::symbol(EditorTab tab)
     case EditorTab::screenshots:
         return QStringLiteral("photo.on.rectangle.angled");
     case EditorTab::releases:
-        return QStringLiteral("vozirids");
+        return QStringLiteral("sparkles");
     default:
         return {};
     }

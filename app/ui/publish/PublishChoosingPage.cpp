@@ -236,7 +236,7 @@ QWidget *PublishChoosingPage::releaseNotes(QWidget *parent)
         titleRow->addWidget(heading(QStringLiteral("App Store"), box));
         titleRow->addStretch(1);
         column->addLayout(titleRow);
-        m_whatsNewApple = new ToggleRow(QStringLiteral("vozirids"), QStringLiteral("What's New"),
+        m_whatsNewApple = new ToggleRow(QStringLiteral("sparkles"), QStringLiteral("What's New"),
             [m](bool on) { m->setSendWhatsNewApple(on); }, box);
         column->addWidget(m_whatsNewApple);
         m_promoText = new ToggleRow(QStringLiteral("megaphone"), QStringLiteral("Promotional Text"),
@@ -264,7 +264,7 @@ QWidget *PublishChoosingPage::releaseNotes(QWidget *parent)
         titleRow->addWidget(heading(QStringLiteral("Play Store"), box));
         titleRow->addStretch(1);
         column->addLayout(titleRow);
-        m_whatsNewPlay = new ToggleRow(QStringLiteral("vozirids"), QStringLiteral("What's New"),
+        m_whatsNewPlay = new ToggleRow(QStringLiteral("sparkles"), QStringLiteral("What's New"),
             [m](bool on) { m->setSendWhatsNewPlay(on); }, box);
         column->addWidget(m_whatsNewPlay);
         QVBoxLayout *extras = nullptr;

@@ -326,9 +326,9 @@ FailureSummaryView::FailureSummaryView(
         {QStringLiteral("Google Play upload errors"), QStringLiteral("smartphone"), uploads(summary.playFailures), {}},
         {QStringLiteral("App Store listing errors"), QStringLiteral("doc.text"), locales(summary.ascListingFailures), {}},
         {QStringLiteral("Google Play listing errors"), QStringLiteral("doc.text"), locales(summary.playListingFailures), {}},
-        {QStringLiteral("App Store release-notes errors"), QStringLiteral("vozirids"),
+        {QStringLiteral("App Store release-notes errors"), QStringLiteral("sparkles"),
             locales(summary.ascReleaseNotesFailures), {}},
-        {QStringLiteral("Google Play release-notes errors"), QStringLiteral("vozirids"),
+        {QStringLiteral("Google Play release-notes errors"), QStringLiteral("sparkles"),
             locales(summary.playReleaseNotesFailures), summary.playReleaseNotesTrackError},
     };
     const bool anyGroup = std::any_of(std::begin(groups), std::end(groups),

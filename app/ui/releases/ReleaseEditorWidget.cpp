@@ -381,7 +381,7 @@ QWidget *ReleaseEditorWidget::whatsNewSection(QWidget *parent)
     BrandSecondaryButton *copy = copyButton(int(ReleaseField::whatsNew), nullptr);
     if (copy)
         copy->setEnabled(m_model->copyWhatsNewEnabled());
-    auto *card = new FormCard(sectionHeader(m_model->whatsNewTitle(), QStringLiteral("vozirids"), {copy}, nullptr), parent);
+    auto *card = new FormCard(sectionHeader(m_model->whatsNewTitle(), QStringLiteral("sparkles"), {copy}, nullptr), parent);
     card->setObjectName(QStringLiteral("whatsNewSection"));
     ReleaseFieldRow::Input input;
     input.field = ReleaseField::whatsNew;

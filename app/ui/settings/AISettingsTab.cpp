@@ -225,7 +225,7 @@ AISettingsTabWidget::AISettingsTabWidget(AISettingsTab *model, QWidget *parent)
     page->addWidget(card);
     page->column()->addStretch(1);
 
-    card->addWidget(new CardHeader(tr("AI"), QStringLiteral("vozirids"), false, card));
+    card->addWidget(new CardHeader(tr("AI"), QStringLiteral("sparkles"), false, card));
     card->addWidget(KitLabels::wrapping(tr("Brevano writes listings, keywords, headlines and translations with Claude, "
                                            "using your own subscription token. Nothing runs on our account, so nothing "
                                            "is metered or capped by us."),

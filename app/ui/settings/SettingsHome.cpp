@@ -334,7 +334,7 @@ SettingsHomeWidget::SettingsHomeWidget(SettingsHome *model, std::function<void(S
     for (SettingsSection section : {SettingsSection::credentials, SettingsSection::ai}) {
         const bool credentials = section == SettingsSection::credentials;
         SettingsRow *sectionRow = addRow(setup, rawValue(section),
-            new SettingsRow(credentials ? QStringLiteral("key.fill") : QStringLiteral("vozirids"),
+            new SettingsRow(credentials ? QStringLiteral("key.fill") : QStringLiteral("sparkles"),
                 settingsSectionTitle(section), m_model->sectionStatus(section),
                 credentials ? std::optional<QString>(tr(
                                   "Your App Store Connect API key and Play Store service account. Brevano signs in with "

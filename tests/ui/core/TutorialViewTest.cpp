@@ -17,7 +17,7 @@ TEST(TutorialViewTest, PagesAndControlsAlongTheWay)
         const char *dots;
     };
     const Row rows[] = {
-        {0, "Welcome to Brevano", "vozirids", false, true, "Next", "Page 1 of 5"},
+        {0, "Welcome to Brevano", "sparkles", false, true, "Next", "Page 1 of 5"},
         {1, "Start with a project", "square.grid.2x2.fill", true, true, "Next", "Page 2 of 5"},
         {2, "Connect your stores", "key.fill", true, true, "Next", "Page 3 of 5"},
         {3, "Let AI write the copy", "wand.and.stars", true, true, "Next", "Page 4 of 5"},

@@ -32,7 +32,7 @@ QSet<QString> namesInScreenSources()
 
 // Names the screens pass as data (tables of pages, rows, platforms) rather than in a call.
 const QStringList namesPassedAsData {
-    QStringLiteral("vozirids"), QStringLiteral("square.grid.2x2.fill"), QStringLiteral("key.fill"),
+    QStringLiteral("sparkles"), QStringLiteral("square.grid.2x2.fill"), QStringLiteral("key.fill"),
     QStringLiteral("wand.and.stars"), QStringLiteral("photo.on.rectangle.angled"), QStringLiteral("arrow.down.app.fill"),
     QStringLiteral("exclamationmark.triangle"), QStringLiteral("person.2"), QStringLiteral("plus"),
     QStringLiteral("square.and.pencil"), QStringLiteral("trash"), QStringLiteral("checkmark"),

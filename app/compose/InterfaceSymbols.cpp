@@ -67,6 +67,18 @@ const QList<Entry> &table()
             R"(nd" stroke-width="2"/><circle cx="17" cy="9" r="2.8" fill="none" stroke="#000" stroke-linecap="round)"
             R"(" stroke-linejoin="round" stroke-width="1.8"/><path d="M17.8 14.2c2.3.4 3.8 2.3 3.8 4.8" fill="none")"
             R"( stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="1.8"/></svg>)"},
+        {"person.2.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><circle cx="9" cy="8" r="3.8"/><path d="M)"
+            R"(2 20.5c0-4 3.1-6.8 7-6.8s7 2.8 7 6.8z"/><circle cx="17.2" cy="8.8" r="3"/><path d="M17.6 13.8c2.6.3 4)"
+            R"(.4 2.6 4.4 5.6v1.1h-4.2c-.1-2.6-1-4.9-2.7-6.4z"/></svg>)"},
+        {"tray.and.arrow.up.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M2.5 13.5h5.2l1.3 2.5h6l1.3-2.5h)"
+            R"(5.2V19a2.5 2.5 0 0 1-2.5 2.5H5A2.5 2.5 0 0 1 2.5 19z"/><path d="M12 12.5V3M8 7l4-4 4 4" fill="none" st)"
+            R"(roke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2.2"/></svg>)"},
+        {"square.stack.3d.up.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M12 2.5l9 4.5-9 4.5-9-4.5z"/><pa)"
+            R"(th d="M3 11.5l9 4.5 9-4.5M3 16l9 4.5 9-4.5" fill="none" stroke="#000" stroke-linecap="round" stroke-l)"
+            R"(inejoin="round" stroke-width="2"/></svg>)"},
         {"person.badge.plus",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><circle cx="9.5" cy="8" r="3.8" fill="no)"
             R"(ne" stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/><path d="M2.5 20c0)"

@@ -1,6 +1,8 @@
 #include "app/ui/VandrelBrevanoApp.h"
 
 #include "app/ui/listing/ListingTabWidget.h"
+#include "app/ui/releases/ReleasesTab.h"
+#include "app/ui/releases/ReleasesTabWidget.h"
 
 #include "app/core/AppUpdate.h"
 #include "app/core/AppUpdater.h"
@@ -53,6 +55,8 @@ void installVaultHooks(ProfileStore &profiles)
     profiles.setRemoveVaultFolder([](ProfileSpace space) { return ICloudVault::removeProfile(space.id); });
 }
 
+} // namespace
+
 // The screens of other areas the project screens place (editor tabs, language picker, credential
 // wizard, local-backup import, release automation); each left out shows a quiet placeholder.
 ProjectAreaParts projectAreaParts(ModelContext *context)
@@ -65,13 +69,17 @@ ProjectAreaParts projectAreaParts(ModelContext *context)
         auto *model = new ScreenshotsTab(std::move(project));
         ScreenshotsTabWidget::Hosted hosted;
         hosted.quickDesignCard = [context](ScreenshotsTab &tab) { return makeQuickDesignCard(tab, context); };
-        hosted.screenEditor = [](ScreenshotsTab &tab) { return ScreenPreviewWidget::forTab(tab); };
+        hosted.screenEditor = [](ScreenshotsTab &tab) { return screenEditorForTab(tab); };
         hosted.publishFooter = [](ScreenshotsTab &tab) -> QWidget * {
             return new PublishFooter({tab.project(), nullptr, {}, std::nullopt, PublishStart::screenshots});
         };
         auto *widget = new ScreenshotsTabWidget(model, std::move(hosted));
         model->setParent(widget);
         return widget;
+    };
+    parts.releasesTab = [](std::shared_ptr<Project> project, std::function<std::optional<QUuid>()> selected,
+                            std::function<void(std::optional<QUuid>)> setSelected, QWidget *) -> QWidget * {
+        return new ReleasesTabWidget(new ReleasesTab(std::move(project), std::move(selected), std::move(setSelected)));
     };
     parts.credentialWizard = [context](CredentialType store, std::shared_ptr<Project> project,
                                  std::function<void()> close) -> QWidget * {
@@ -84,6 +92,9 @@ ProjectAreaParts projectAreaParts(ModelContext *context)
     parts.addReleaseTarget = [context](std::shared_ptr<Project> project, std::function<void()> close) -> QWidget * {
         return TargetScreens::addReleaseTarget(*context, std::move(project), std::move(close));
     };
+    parts.targetCard = [context](std::shared_ptr<ReleaseTarget> target, std::function<void()> onDelete) -> QWidget * {
+        return TargetScreens::targetCard(*context, std::move(target), std::move(onDelete));
+    };
     parts.manageAccounts = [context](std::function<void()>) -> QWidget * { return GitScreens::manageAccounts(*context); };
     parts.importLocalBackup = [context](QWidget *window) {
         // One import per window: it keeps its overlay and password sheet over that window.
@@ -94,8 +105,6 @@ ProjectAreaParts projectAreaParts(ModelContext *context)
     };
     return parts;
 }
-
-} // namespace
 
 VandrelBrevanoApp::VandrelBrevanoApp(Options options, QObject *parent)
     : QObject(parent)

@@ -1,8 +1,10 @@
 // The screen editor's pages of the gallery: a regular screen with its sections open, a marketing
-// screen with the template gallery and groups open, and the full-size viewer.
+// screen with the template gallery and groups open, the full-size viewer, and an AI job running
+// and failed.
 
 #include "tests/gallery/Gallery.h"
 
+#include "app/ai/AIClient.h"
 #include "app/core/ProfileStore.h"
 #include "app/design/MarketingScreen.h"
 #include "app/model/DeviceSlot.h"
@@ -10,6 +12,7 @@
 #include "app/model/ModelContext.h"
 #include "app/model/Project.h"
 #include "app/model/ProjectScreens.h"
+#include "app/ui/AppScreens.h"
 #include "app/ui/editor/EditorImages.h"
 #include "app/ui/editor/ScreenPreviewWidget.h"
 #include "app/ui/editor/ScreenshotLightbox.h"
@@ -17,10 +20,12 @@
 #include "app/ui/screenshots/ScreenshotsTabWidget.h"
 
 #include <QCoreApplication>
+#include <QCoroTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTimer>
 
 namespace {
 
@@ -90,7 +95,7 @@ std::shared_ptr<Project> editorProject(gallery::Context &c)
     return project;
 }
 
-ScreenPreviewWidget *editor(gallery::Context &c, std::shared_ptr<Project> project, int screen)
+ScreenPreviewWidget *editor(gallery::Context &c, std::shared_ptr<Project> project, int screen, EditorServices services = {})
 {
     ScreenPreview::Inputs inputs;
     inputs.locale = english;
@@ -99,7 +104,7 @@ ScreenPreviewWidget *editor(gallery::Context &c, std::shared_ptr<Project> projec
         DeviceSlot::make(TargetPlatform::android, Orientation::portrait)};
     inputs.screenCount = 3;
     inputs.onMoveScreen = [](int) { };
-    return ScreenPreviewWidget::make(std::move(project), c.profiles.container()->mainContext(), inputs, EditorServices {});
+    return ScreenPreviewWidget::make(std::move(project), c.profiles.container()->mainContext(), inputs, std::move(services));
 }
 
 QWidget *inScroll(QWidget *content)
@@ -107,7 +112,8 @@ QWidget *inScroll(QWidget *content)
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    // The viewport's content only: a rule that reached the scroll bars would drop their kit look.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget#qt_scrollarea_viewport > QWidget { background: transparent; }"));
     scroll->setWidget(content);
     return gallery::onBackground(scroll, 16);
 }
@@ -167,8 +173,46 @@ BREVANO_GALLERY_SCREEN(editorInTab, {QStringLiteral("editor.inTab"), {1280, 1500
     auto project = editorProject(c);
     auto *model = new ScreenshotsTab(project);
     ScreenshotsTabWidget::Hosted hosted;
-    hosted.screenEditor = [](ScreenshotsTab &tab) { return ScreenPreviewWidget::forTab(tab, EditorServices {}); };
+    hosted.screenEditor = [](ScreenshotsTab &tab) { return screenEditorForTab(tab, EditorServices {}); };
     auto *widget = new ScreenshotsTabWidget(model, hosted);
     model->setParent(widget);
     return inScroll(widget);
 }, settleRenders});
+
+namespace {
+
+// The headline writer of the two AI job pictures: one that is still thinking when the picture is
+// taken, and one whose provider answers with an error.
+EditorServices headlineWriter(bool fails)
+{
+    EditorServices services;
+    services.generateHeadline = [fails](QByteArray, QString, QString, QString, int) -> QCoro::Task<HeadlineGenerator::Output> {
+        if (fails)
+            throw AIClientError::managedHTTP(503, std::nullopt);
+        auto *timer = new QTimer();
+        timer->setSingleShot(true);
+        timer->start(std::chrono::hours(1));
+        co_await timer;
+        co_return HeadlineGenerator::Output {};
+    };
+    return services;
+}
+
+gallery::Screen headlineJob(const QString &name, bool fails)
+{
+    return {name, {1280, 1100},
+        [fails](gallery::Context &c) -> QWidget * {
+            auto *widget = editor(c, editorProject(c), 1, headlineWriter(fails));
+            widget->model()->toggleSection(ScreenPreview::PanelSection::headline);
+            return inScroll(widget);
+        },
+        [](QWidget *shown) {
+            shown->findChild<ScreenPreviewWidget *>()->model()->startJob(ScreenPreview::AIJob::headline);
+            settleRenders(shown);
+        }};
+}
+
+} // namespace
+
+BREVANO_GALLERY_SCREEN(editorAIRunning, headlineJob(QStringLiteral("editor.ai.running"), false));
+BREVANO_GALLERY_SCREEN(editorAIFailed, headlineJob(QStringLiteral("editor.ai.failed"), true));

@@ -23,6 +23,14 @@
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/targets/AddReleaseTargetView.h"
 #include "app/ui/targets/AddReleaseTargetViewWidget.h"
+#include "app/ui/targets/SetupCompleteOverlay.h"
+#include "app/ui/projects/AutomationTab.h"
+#include "app/ui/projects/AutomationTabWidget.h"
+#include "app/ui/targets/TargetCard.h"
+#include "app/ui/targets/TargetScreens.h"
+#include "app/ui/targets/TargetCardWidget.h"
+#include "app/ui/targets/TargetSetupView.h"
+#include "app/ui/targets/TargetSetupViewWidget.h"
 #include "tests/support/FakeGitHub.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/RunTask.h"
@@ -213,6 +221,179 @@ void screen(const char *name, QSize size, std::function<QWidget *()> build)
     };
     screen("targets.add.noAccount", {720, 560}, [form] { return form(false, false); });
     screen("targets.add.repository", {720, 900}, [form] { return form(true, true); });
+
+    // One target of the sample repository, with the credentials its setup asks for.
+    auto target = [](ReleasePlatform platform) {
+        World &w = world();
+        w.reset();
+        w.github.server().clearRequests();
+        auto work = w.account(QStringLiteral("Work"), QStringLiteral("octocat"), true, 1);
+        auto apple = CredentialSet::make(QStringLiteral("Sample App key"), CredentialType::appStoreConnect);
+        apple->setAscKeyID(QStringLiteral("ABC123DEFG"));
+        apple->setAscIssuerID(QStringLiteral("69a6de7e-0000-47e3-e053-5b8c7c11a4d1"));
+        apple->setAscTeamName(QStringLiteral("TEAM123456"));
+        w.context().insert(apple);
+        CredentialSync::writeSecret("-----BEGIN PRIVATE KEY-----", apple->id());
+        auto play = CredentialSet::make(QStringLiteral("Play service account"), CredentialType::googlePlay);
+        w.context().insert(play);
+        CredentialSync::writeSecret(R"({"type":"service_account"})", play->id());
+        ReleaseTarget::Setup setup;
+        setup.platform = platform;
+        setup.displayName = platform == ReleasePlatform::ios ? QStringLiteral("Sample App iOS") : QStringLiteral("Sample App Android");
+        setup.githubAccountID = work->id();
+        setup.repoFullName = QStringLiteral("octocat/sample-app");
+        setup.repoOwner = QStringLiteral("octocat");
+        setup.repoName = QStringLiteral("sample-app");
+        setup.defaultBranch = QStringLiteral("main");
+        setup.subPath = platform == ReleasePlatform::ios ? QStringLiteral("ios") : QStringLiteral("android");
+        setup.bundleID = platform == ReleasePlatform::ios ? std::optional(QStringLiteral("com.example.sample")) : std::nullopt;
+        setup.packageName = platform == ReleasePlatform::android ? std::optional(QStringLiteral("com.example.sample")) : std::nullopt;
+        setup.scheme = QStringLiteral("SampleApp");
+        auto made = ReleaseTarget::make(setup);
+        w.context().insert(made);
+        return made;
+    };
+    auto setupScreen = [target](ReleasePlatform platform, const std::function<void(TargetSetupView &)> &drive) {
+        TargetSetupView::Services services;
+        services.generateKeystore = [](QString, QString) -> QCoro::Task<QByteArray> { co_return QByteArray("PKCS12"); };
+        auto *model = new TargetSetupView(world().context(), target(platform), {}, services);
+        model->loadSavedValues();
+        if (drive)
+            drive(*model);
+        return new TargetSetupViewWidget(model);
+    };
+    auto waitFor = [](const std::function<bool()> &condition) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition() && timer.elapsed() < 5000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    screen("targets.setup.ios", {720, 900}, [setupScreen] { return setupScreen(ReleasePlatform::ios, {}); });
+    // The keystore is made once the screen is on show (showing it loads the saved values).
+    gallery::add({QStringLiteral("targets.setup.android"), {720, 1100},
+        [setupScreen](gallery::Context &) { return setupScreen(ReleasePlatform::android, {}); },
+        [](QWidget *shown) {
+            if (auto *widget = qobject_cast<TargetSetupViewWidget *>(shown))
+                testsupport::runTask(widget->model()->createKeystore());
+        }});
+    screen("targets.setup.running", {720, 760}, [setupScreen, waitFor] {
+        // The key request hangs, so the run stays where it is.
+        world().github.server().enqueue("GET", "/repos/octocat/sample-app/actions/secrets/public-key",
+            testsupport::FakeResponse::json(200, "{}").withDelay(120000));
+        return setupScreen(ReleasePlatform::ios, [waitFor](TargetSetupView &s) {
+            s.setUpAutomation();
+            waitFor([&s] { return s.status(QStringLiteral("publicKey")).kind() == GitHubPipelineSetup::StepStatus::Kind::running; });
+        });
+    });
+    screen("targets.setup.failed", {720, 760}, [setupScreen] {
+        world().github.server().enqueue("GET", "/repos/octocat/sample-app/actions/secrets/public-key",
+            testsupport::FakeResponse::json(500, R"({"message":"Server Error"})"));
+        return setupScreen(ReleasePlatform::ios, [](TargetSetupView &s) { testsupport::runTask(s.setUpAutomation()); });
+    });
+    screen("targets.setup.overlay", {720, 1180}, [setupScreen] {
+        return setupScreen(ReleasePlatform::ios, [](TargetSetupView &s) { testsupport::runTask(s.setUpAutomation()); });
+    });
+    screen("targets.setup.overlayFailed", {720, 1400}, [setupScreen] {
+        return setupScreen(ReleasePlatform::android, [](TargetSetupView &s) {
+            testsupport::runTask(s.createKeystore());
+            testsupport::runTask(s.setUpAutomation());
+            world().github.server().enqueue("PUT", "/repos/octocat/sample-app/contents/.*",
+                testsupport::FakeResponse::json(409, R"({"message":"Branch main is protected"})"));
+            s.setChosenTrigger(ReleaseTrigger::mainPush);
+            s.setChosenSubmission(ReleaseSubmission::automatic);
+            testsupport::runTask(s.finishAutomation());
+        });
+    });
+
+    auto card = [](const std::shared_ptr<ReleaseTarget> &t) {
+        return new TargetCardWidget(new TargetCard(world().context(), t, {}), {});
+    };
+    screen("targets.card.states", {720, 1100}, [target, card] {
+        auto first = target(ReleasePlatform::ios);
+        auto *holder = new QWidget();
+        auto *column = new QVBoxLayout(holder);
+        column->setSpacing(16);
+        column->addWidget(card(first)); // not set up: Run is disabled
+        ReleaseTarget::Setup setup;
+        setup.platform = ReleasePlatform::android;
+        setup.displayName = QStringLiteral("Sample App Android");
+        setup.githubAccountID = first->githubAccountID();
+        setup.repoFullName = QStringLiteral("octocat/sample-app");
+        setup.repoOwner = QStringLiteral("octocat");
+        setup.repoName = QStringLiteral("sample-app");
+        setup.defaultBranch = QStringLiteral("main");
+        setup.packageName = QStringLiteral("com.example.sample");
+        for (const auto &credential : world().context().fetch<CredentialSet>())
+            if (credential->type() == CredentialType::googlePlay)
+                setup.storeCredentialID = credential->id();
+        auto done = ReleaseTarget::make(setup);
+        done->setLastSetupAt(QDateTime::currentDateTimeUtc());
+        done->setLastRunStatus(QStringLiteral("completed"));
+        done->setLastRunURL(QStringLiteral("https://github.com/octocat/sample-app/actions/runs/1"));
+        world().context().insert(done);
+        column->addWidget(card(done));
+        setup.displayName = QStringLiteral("Sample App Android (old account)");
+        setup.githubAccountID = QUuid::createUuid();
+        setup.id = QUuid::createUuid();
+        auto orphan = ReleaseTarget::make(setup);
+        orphan->setLastSetupAt(QDateTime::currentDateTimeUtc());
+        orphan->setLastRunStatus(QStringLiteral("queued"));
+        world().context().insert(orphan);
+        auto *model = new TargetCard(world().context(), orphan, {});
+        testsupport::runTask(model->triggerRelease()); // the missing-account message
+        column->addWidget(new TargetCardWidget(model, {}));
+        column->addStretch();
+        return gallery::onBackground(holder);
+    });
+    screen("targets.card.running", {720, 360}, [target, waitFor] {
+        auto running = target(ReleasePlatform::ios);
+        running->setLastSetupAt(QDateTime::currentDateTimeUtc());
+        // The dispatch hangs, so the card stays busy.
+        world().github.server().enqueue("POST", "/repos/octocat/sample-app/actions/workflows/release-ios.yml/dispatches",
+            testsupport::FakeResponse::json(204, "").withDelay(120000));
+        auto *model = new TargetCard(world().context(), running, {});
+        model->triggerRelease();
+        waitFor([model] { return model->running(); });
+        auto *holder = new QWidget();
+        auto *column = new QVBoxLayout(holder);
+        column->addWidget(new TargetCardWidget(model, {}));
+        column->addStretch();
+        return gallery::onBackground(holder);
+    });
+    // The automation tab with the real cards in place of its placeholders.
+    screen("targets.automationTab", {1000, 1000}, [target] {
+        auto ios = target(ReleasePlatform::ios);
+        auto project = Project::make(QStringLiteral("Sample App"), {TargetPlatform::ios},
+            {LocaleCode(QStringLiteral("en-US"))}, LocaleCode(QStringLiteral("en-US")), {});
+        world().context().insert(project);
+        ios->setProjectID(project->id());
+        ios->setLastSetupAt(QDateTime::currentDateTimeUtc());
+        ios->setReleaseTriggerRaw(QStringLiteral("tag"));
+        ios->setReleaseSubmissionRaw(QStringLiteral("testFlight"));
+        ios->setLastRunStatus(QStringLiteral("in_progress"));
+        ios->setLastRunURL(QStringLiteral("https://github.com/octocat/sample-app/actions/runs/7"));
+        ProjectAreaParts parts;
+        parts.targetCard = [](std::shared_ptr<ReleaseTarget> t, std::function<void()> onDelete) -> QWidget * {
+            return TargetScreens::targetCard(world().context(), std::move(t), std::move(onDelete));
+        };
+        return new AutomationTabWidget(new AutomationTab(world().context(), project), parts, nullptr);
+    });
+    screen("targets.review", {720, 980}, [target, card] {
+        auto ios = target(ReleasePlatform::ios);
+        ReleaseTarget::Setup setup;
+        setup.platform = ReleasePlatform::android;
+        setup.displayName = QStringLiteral("Sample App Android");
+        setup.githubAccountID = ios->githubAccountID();
+        setup.repoFullName = ios->repoFullName();
+        setup.repoOwner = ios->repoOwner();
+        setup.repoName = ios->repoName();
+        setup.defaultBranch = QStringLiteral("main");
+        setup.packageName = QStringLiteral("com.example.sample");
+        auto android = ReleaseTarget::make(setup);
+        world().context().insert(android);
+        return new ReleaseTargetsReviewViewWidget(
+            new ReleaseTargetsReviewView({ios, android}), [card](const std::shared_ptr<ReleaseTarget> &t) { return card(t); });
+    });
     return true;
 }();
 

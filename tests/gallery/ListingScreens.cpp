@@ -1,14 +1,18 @@
 // The Listing tab: the App Store form (with the Apple device card and an Apple TV copy) and the
-// Google Play form, in the default language and in a second one.
+// Google Play form, in the default language and in a second one; the AI brief sheet, its replace
+// question and a failed generation.
 
 #include "tests/gallery/Gallery.h"
 
+#include "app/ai/AIClient.h"
 #include "app/model/Project.h"
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/listing/ListingTab.h"
 #include "app/ui/listing/ListingTabWidget.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QVBoxLayout>
@@ -43,9 +47,9 @@ std::shared_ptr<Project> sampleProject(const QString &folder)
     return project;
 }
 
-QWidget *tab(gallery::Context &context, std::function<void(ListingTab &)> arrange)
+QWidget *tab(gallery::Context &context, std::function<void(ListingTab &)> arrange, ListingTab::Services services = {})
 {
-    auto *model = new ListingTab(sampleProject(context.scratchFolder), {});
+    auto *model = new ListingTab(sampleProject(context.scratchFolder), std::move(services));
     arrange(*model);
     ListingTabWidget::Options options;
     options.projectFolder = context.scratchFolder;
@@ -87,6 +91,61 @@ BREVANO_GALLERY_SCREEN(listingPlayGerman, {QStringLiteral("listing.play.german")
         model.setFamily(PlatformFamily::google);
         model.setLocale(de);
     });
+}});
+
+// A name and a subtitle over the store's limits: their counters turn red.
+BREVANO_GALLERY_SCREEN(listingOverLimit, {QStringLiteral("listing.appStore.overLimit"), {1000, 1200}, [](gallery::Context &c) {
+    return tab(c, [](ListingTab &model) {
+        Listing listing = model.project()->listing();
+        listing.name[en] = QStringLiteral("Focus Flow: Calm Timer for Deep Work and Study");
+        listing.subtitle[en] = QStringLiteral("Deep work, one calm session at a time, every day");
+        model.project()->setListing(listing);
+    });
+}});
+
+// An AI that is ready; its answer fails when `fails` is set.
+ListingTab::Services readyAI(bool fails = false)
+{
+    ListingTab::Services services;
+    services.aiReady = [] { return true; };
+    services.generate = [fails](QString, QString, QString) -> QCoro::Task<ListingGenerator::Generated> {
+        if (fails)
+            throw AIClientError::managedHTTP(503, std::nullopt);
+        co_return ListingGenerator::Generated {};
+    };
+    return services;
+}
+
+ListingTab &modelOf(QWidget *shown)
+{
+    return *shown->findChild<ListingTabWidget *>()->model();
+}
+
+// The brief sheet, opened from the "Fill with AI" button as the user does.
+BREVANO_GALLERY_SCREEN(listingAIBrief, {QStringLiteral("listing.aiBrief"), {1000, 900}, [](gallery::Context &c) {
+    return tab(c, [](ListingTab &) {}, readyAI());
+}, [](QWidget *shown) { modelOf(shown).openAIBrief(); }});
+
+// "Fill with AI" over a language that already has copy: the replace question.
+BREVANO_GALLERY_SCREEN(listingAIBriefConfirm, {QStringLiteral("listing.aiBrief.confirm"), {1000, 900}, [](gallery::Context &c) {
+    return tab(c, [](ListingTab &) {}, readyAI());
+}, [](QWidget *shown) {
+    modelOf(shown).openAIBrief();
+    QCoreApplication::processEvents();
+    // The sheet's own button: it closes the sheet before the question comes up.
+    shown->findChild<AIBriefInput *>()->findChild<QAbstractButton *>(QStringLiteral("fillWithAI"))->click();
+}});
+
+// The generation failed: the message under the form's header, with the AI hint.
+BREVANO_GALLERY_SCREEN(listingAIBriefFailed, {QStringLiteral("listing.aiBrief.failed"), {1000, 900}, [](gallery::Context &c) {
+    return tab(c, [](ListingTab &) {}, readyAI(true));
+}, [](QWidget *shown) {
+    ListingTab &model = modelOf(shown);
+    QCoro::connect(model.generate(), &model, [] {});
+    QElapsedTimer timer;
+    timer.start();
+    while (model.generating() && timer.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }});
 
 } // namespace

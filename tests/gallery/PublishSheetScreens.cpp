@@ -1,5 +1,5 @@
 // The publish sheet in each of its steps: the choosing form (content, and a release's What's
-// New), the listing-length check, the progress while images are prepared and while uploading, the
+// New), the listing-length check (and its automatic fix running), the progress while images are prepared and while uploading, the
 // success panel and the results with problems after a store run and after an export.
 
 #include "tests/gallery/Gallery.h"
@@ -52,7 +52,7 @@ PublishSheet *sheetFor(gallery::Context &context, std::function<void(PublishShee
 QWidget *shown(PublishSheet *sheet)
 {
     auto *widget = new PublishSheetWidget(sheet);
-    widget->rebuildNow();
+    widget->syncNow();
     return widget;
 }
 
@@ -94,6 +94,17 @@ BREVANO_GALLERY_SCREEN(publishListingCheck, {QStringLiteral("publish.listingChec
             {PlatformFamily::google, de, Listing::Field::name, 60, 50},
             {PlatformFamily::apple, en, Listing::Field::fullDescription, 3950, 3912}});
         sheet.setAutoFixError(QStringLiteral("Not linked, so left for you to shorten: German (Germany) Keywords."));
+    }));
+}});
+
+// "Fix automatically" running over the same texts.
+BREVANO_GALLERY_SCREEN(publishListingFixing, {QStringLiteral("publish.listingCheck.fixing"), {820, 760}, [](gallery::Context &c) {
+    return shown(sheetFor(c, [](PublishSheet &sheet) {
+        sheet.setSelectedLocales({en, de, fr});
+        sheet.setListingViolations({{PlatformFamily::apple, de, Listing::Field::name, 40, 30},
+            {PlatformFamily::google, de, Listing::Field::name, 60, 50},
+            {PlatformFamily::apple, en, Listing::Field::fullDescription, 3950, 3912}});
+        sheet.setAutoFixRunning(true);
     }));
 }});
 

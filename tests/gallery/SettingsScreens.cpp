@@ -1,5 +1,6 @@
 // The settings area's pages of the gallery: the credential wizard on an instruction, the IDs, a
-// key and the verify step; the settings home, both section pages and both key sheets.
+// key and the verify step; the settings home (also while a local backup is written or read back),
+// both section pages (the credentials also with a failed delete) and both key sheets.
 
 #include "tests/gallery/Gallery.h"
 
@@ -10,15 +11,22 @@
 #include "app/model/ModelContainer.h"
 #include "app/model/ModelContext.h"
 #include "app/secrets/CredentialSync.h"
+#include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/settings/AISettingsTab.h"
 #include "app/ui/settings/CredentialWizardViewWidget.h"
 #include "app/ui/settings/CredentialsSettingsTab.h"
 #include "app/ui/settings/KeySheets.h"
+#include "app/ui/settings/LocalBackupImport.h"
+#include "app/ui/settings/SettingsHome.h"
 #include "app/ui/settings/SettingsView.h"
 
 #include <QCoroTask>
+#include <QCoroTimer>
+#include <QDir>
+#include <QTimer>
+#include <QUrl>
 
 namespace {
 
@@ -89,6 +97,15 @@ SettingsServices services()
     return s;
 }
 
+// Waits far longer than a picture takes: the work is still running when it is taken.
+QCoro::Task<void> longWait()
+{
+    auto *timer = new QTimer();
+    timer->setSingleShot(true);
+    timer->start(std::chrono::hours(1));
+    co_await timer;
+}
+
 } // namespace
 
 BREVANO_GALLERY_SCREEN(settingsWizardInstruction, {QStringLiteral("settings.wizard.instruction"), sheet,
@@ -138,6 +155,42 @@ BREVANO_GALLERY_SCREEN(settingsHome, {QStringLiteral("settings.home"), {860, 900
     savedCredentials(c);
     return new SettingsView(contextOf(c), c.profiles, services());
 }});
+// A local backup being written: three of eight projects done, the bar under the row.
+BREVANO_GALLERY_SCREEN(settingsHomeExporting, {QStringLiteral("settings.home.exporting"), {860, 900},
+    [](gallery::Context &c) -> QWidget * {
+        savedCredentials(c);
+        SettingsServices s = services();
+        s.home.hasKeyMaterial = [] { return false; };
+        s.home.exportProjects = [](QList<std::shared_ptr<Project>>, bool, QString,
+                                    DataExport::ProgressCallback progress) -> QCoro::Task<DataExport::ExportResult> {
+            progress({3, 8, QStringLiteral("Sample App")});
+            co_await longWait();
+            co_return DataExport::ExportResult {};
+        };
+        return new SettingsView(contextOf(c), c.profiles, s);
+    },
+    [](QWidget *shown) {
+        shown->findChild<SettingsHomeWidget *>()->model()->folderPicked({QUrl::fromLocalFile(QDir::tempPath())});
+    }});
+
+// A local backup being read back: the import's overlay over the home.
+BREVANO_GALLERY_SCREEN(settingsHomeImporting, {QStringLiteral("settings.home.importing"), {860, 900},
+    [](gallery::Context &c) -> QWidget * {
+        savedCredentials(c);
+        auto *view = new SettingsView(contextOf(c), c.profiles, services());
+        LocalBackupImport::Services slow;
+        slow.importFolder = [](QString, ModelContext &) -> QCoro::Task<DataExport::ImportOutcome> {
+            co_await longWait();
+            co_return DataExport::ImportOutcome {};
+        };
+        auto *importer = new LocalBackupImportModifier(view->home(), contextOf(c), slow);
+        importer->setObjectName(QStringLiteral("galleryImporter"));
+        return view;
+    },
+    [](QWidget *shown) {
+        auto *importer = shown->findChild<LocalBackupImportModifier *>(QStringLiteral("galleryImporter"));
+        importer->model()->folderPicked({QUrl::fromLocalFile(QDir::tempPath())});
+    }});
 BREVANO_GALLERY_SCREEN(settingsChrome, {QStringLiteral("settings.chrome"), {860, 720}, [](gallery::Context &c) -> QWidget * {
     return new SettingsWindowChrome(contextOf(c), c.profiles, [] { }, services());
 }});
@@ -145,6 +198,27 @@ BREVANO_GALLERY_SCREEN(settingsCredentials, {QStringLiteral("settings.credential
     [](gallery::Context &c) -> QWidget * {
         savedCredentials(c);
         return new SettingsSectionSheet(SettingsSection::credentials, contextOf(c), c.profiles, services(), [] { });
+    }});
+// The rows' failure states: a credential without its secret reads "Incomplete", and a delete whose
+// secret the keyring refuses to erase keeps the credential and says why.
+BREVANO_GALLERY_SCREEN(settingsCredentialsDeleteFailed, {QStringLiteral("settings.credentials.deleteFailed"), {760, 720},
+    [](gallery::Context &c) -> QWidget * {
+        savedCredentials(c);
+        return new SettingsSectionSheet(SettingsSection::credentials, contextOf(c), c.profiles, services(), [] { });
+    },
+    [](QWidget *shown) {
+        auto *keyring = dynamic_cast<InMemorySecretStore *>(SecretStore::shared().get());
+        CredentialsSettingsTab *tab = shown->findChild<CredentialsSettingsTabWidget *>()->model();
+        const auto apple = tab->credentials(CredentialType::appStoreConnect);
+        if (!keyring || apple.isEmpty())
+            return;
+        keyring->setFailure(InMemorySecretStore::Operation::remove, SecretStore::Status::locked);
+        // "Delete" is answered at once: the picture shows what the page says afterwards.
+        const auto previous = AlertPresenter::setHandler(
+            [](QWidget *, const Alert &, AlertPresenter::Answer answer) { answer(0); });
+        tab->requestDelete(apple.first());
+        AlertPresenter::setHandler(previous);
+        keyring->setFailure(InMemorySecretStore::Operation::remove, SecretStore::Status::success);
     }});
 BREVANO_GALLERY_SCREEN(settingsAI, {QStringLiteral("settings.ai"), {760, 720}, [](gallery::Context &c) -> QWidget * {
     return new SettingsSectionSheet(SettingsSection::ai, contextOf(c), c.profiles, services(), [] { });

@@ -8,8 +8,10 @@
 #include "app/ui/kit/GlassPanel.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/TextStyle.h"
+#include "app/ui/kit/Transition.h"
 
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -17,6 +19,8 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -139,6 +143,8 @@ AppUpdateGateWidget::AppUpdateGateWidget(AppUpdateGate *model, QWidget *content,
         m_content->setParent(this);
     m_banner = new UpdateReminderBanner(this);
     m_required = new UpdateRequiredScreen(this);
+    m_banner->hide();
+    m_required->hide();
     connect(m_banner->laterButton(), &QPushButton::clicked, m_model, &AppUpdateGate::later);
     connect(m_banner->updateButton(), &QPushButton::clicked, m_model, &AppUpdateGate::update);
     connect(m_required->openButton(), &QPushButton::clicked, m_model, &AppUpdateGate::openStore);
@@ -168,14 +174,52 @@ void AppUpdateGateWidget::place()
     m_required->setGeometry(rect());
     const int width = qMin(640, this->width() - 32);
     const int height = m_banner->sizeHint().height();
-    m_banner->setGeometry((this->width() - width) / 2, 16, width, height);
+    // Out of sight above the top edge at 0, 16 points below it at 1.
+    const int top = int(std::lround(16 - (1 - m_bannerIn) * (16 + height)));
+    m_banner->setGeometry((this->width() - width) / 2, top, width, height);
+}
+
+void AppUpdateGateWidget::springTo(QWidget *part, double &amount, bool &target, bool shown, const char *key)
+{
+    if (shown == target)
+        return;
+    target = shown;
+    if (shown)
+        part->show();
+    auto *fade = qobject_cast<QGraphicsOpacityEffect *>(part->graphicsEffect());
+    if (!fade) {
+        fade = new QGraphicsOpacityEffect(part);
+        fade->setEnabled(false);
+        part->setGraphicsEffect(fade);
+    }
+    const double from = amount;
+    const double to = shown ? 1 : 0;
+    QPointer<QGraphicsOpacityEffect> effect(fade);
+    auto step = [this, &amount, effect, from, to](double progress) {
+        amount = from + (to - from) * progress;
+        if (effect) {
+            effect->setOpacity(std::clamp(amount, 0.0, 1.0));
+            effect->setEnabled(amount < 1);
+        }
+        place();
+    };
+    step(0); // the first frame shows where it starts, not where it was left
+    Transition::spring(
+        this, key, 0.4, 1.0, step,
+        [part, effect, shown] {
+            if (effect)
+                effect->setEnabled(false);
+            part->setVisible(shown);
+        });
 }
 
 void AppUpdateGateWidget::sync()
 {
     m_banner->setTitle(m_model->bannerTitle());
-    m_banner->setVisible(m_model->bannerShown());
-    m_required->setVisible(m_model->requiredShown());
+    // Every change of the check's outcome moves on a spring without overshoot: the banner slides
+    // in from the top edge as it fades in, the required screen fades.
+    springTo(m_banner, m_bannerIn, m_bannerTarget, m_model->bannerShown(), "banner");
+    springTo(m_required, m_requiredIn, m_requiredTarget, m_model->requiredShown(), "required");
     // Nothing under the required screen takes keyboard focus either.
     if (m_content)
         m_content->setEnabled(!m_model->requiredShown());

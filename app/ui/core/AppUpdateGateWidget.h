@@ -61,10 +61,16 @@ protected:
 private:
     void sync();
     void place();
+    // Shows or hides `part` on the gate's spring; `amount` runs from 0 (gone) to 1 (in place).
+    void springTo(QWidget *part, double &amount, bool &target, bool shown, const char *key);
 
     AppUpdateGate *m_model;
     QPointer<QWidget> m_content;
     UpdateReminderBanner *m_banner;
     UpdateRequiredScreen *m_required;
     bool m_started = false;
+    double m_bannerIn = 0;
+    double m_requiredIn = 0;
+    bool m_bannerTarget = false;
+    bool m_requiredTarget = false;
 };

@@ -260,16 +260,21 @@ void ScreenPreviewWidget::fillHeadlineStyle(InspectorRows &rows)
     connect(weight, &SegmentedPicker::chosen, this, [m](int i) {
         m->editStyle([&](T &s) { s.headlineWeightRaw = i == 0 ? HeadlineWeight::regular : HeadlineWeight::bold; });
     });
-    auto *italic = new QPushButton(tr("Italic"), rows.host());
+    // A toggle that stays pressed while on: the violet-tinted secondary button.
+    auto *italic = new BrandSecondaryButton(tr("Italic"), false, rows.host());
     italic->setObjectName(QStringLiteral("headlineItalic"));
     italic->setCheckable(true);
-    connect(italic, &QPushButton::toggled, this, [m](bool on) { m->editStyle([&](T &s) { s.headlineItalicRaw = on; }); });
+    connect(italic, &QPushButton::toggled, this, [m, italic](bool on) {
+        italic->setProminent(on);
+        m->editStyle([&](T &s) { s.headlineItalicRaw = on; });
+    });
     rows.add(new FieldLabel(tr("Weight"), row(rows.host(), {weight, italic}, 10), rows.host()));
     rows.sync([m, weight, italic] {
         const T s = m->currentStyle();
         weight->setSelected(s.headlineWeight() == HeadlineWeight::regular ? 0 : 1);
         const QSignalBlocker block(italic);
         italic->setChecked(s.headlineItalic());
+        italic->setProminent(s.headlineItalic());
     });
 
     rows.slider({QStringLiteral("headlineSize"),

@@ -10,6 +10,7 @@
 #include "app/ui/kit/PlainTextButton.h"
 #include "app/ui/kit/Spinner.h"
 #include "app/ui/kit/SymbolIcon.h"
+#include "app/ui/kit/Transition.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -206,12 +207,22 @@ void AIErrorHintWidget::sync()
     const bool shown = m_model->isShown();
     setVisible(shown);
     const auto phase = m_model->phase();
+    const bool phaseChanged = phase != m_shownPhase;
+    m_shownPhase = phase;
     m_idle->setVisible(shown && phase == AIErrorHint::Phase::idle);
     m_thinking->setVisible(shown && phase == AIErrorHint::Phase::thinking);
     m_failed->setVisible(shown && phase == AIErrorHint::Phase::failed);
     m_card->setVisible(shown && phase == AIErrorHint::Phase::ready);
     if (phase == AIErrorHint::Phase::ready)
         syncCard();
+    // Thinking comes in over 0.15 s, the outcome over 0.2 s; a new message resets to idle at once.
+    if (shown && phaseChanged && phase != AIErrorHint::Phase::idle) {
+        QWidget *part = phase == AIErrorHint::Phase::thinking ? m_thinking
+            : phase == AIErrorHint::Phase::failed             ? m_failed
+                                                              : m_card;
+        Transition::fadeInEased(this, "phase", {part}, phase == AIErrorHint::Phase::thinking ? 150 : 200,
+            Transition::easeOut());
+    }
 }
 
 void AIErrorHintWidget::syncCard()

@@ -91,4 +91,5 @@ private:
     QGridLayout *m_steps;
     QWidget *m_help;
     std::optional<ErrorAdvice> m_shownAdvice;
+    AIErrorHint::Phase m_shownPhase = AIErrorHint::Phase::idle;
 };

@@ -17,6 +17,11 @@ void applyPressTransform(QPainter &painter, const QRectF &capsule, double scale)
     painter.translate(-capsule.center());
 }
 
+double between(double up, double down, double amount)
+{
+    return up + (down - up) * amount;
+}
+
 } // namespace
 
 BrandButton::BrandButton(const QString &text, BrandButtonStyle style, QWidget *parent)
@@ -38,7 +43,13 @@ void BrandButton::setButtonStyle(BrandButtonStyle style)
 
 BrandButtonStyle::Look BrandButton::currentLook() const
 {
-    return m_style.look(isEnabled(), isDown(), !AnimationPolicy::enabled());
+    const bool reduceMotion = !AnimationPolicy::enabled();
+    BrandButtonStyle::Look look = m_style.look(isEnabled(), false, reduceMotion);
+    const BrandButtonStyle::Look down = m_style.look(isEnabled(), true, reduceMotion);
+    const double amount = pressAmount();
+    look.opacity = between(look.opacity, down.opacity, amount);
+    look.scale = between(look.scale, down.scale, amount);
+    return look;
 }
 
 QMargins BrandButton::padding() const
@@ -131,9 +142,19 @@ QMargins BrandSecondaryButton::outerMargins() const
     return BrandSecondaryButtonStyle::margins();
 }
 
+BrandSecondaryButtonStyle::Look BrandSecondaryButton::currentLook() const
+{
+    BrandSecondaryButtonStyle::Look look = m_style.look(isEnabled(), false);
+    const BrandSecondaryButtonStyle::Look down = m_style.look(isEnabled(), true);
+    const double amount = pressAmount();
+    look.opacity = between(look.opacity, down.opacity, amount);
+    look.scale = between(look.scale, down.scale, amount);
+    return look;
+}
+
 void BrandSecondaryButton::paintEvent(QPaintEvent *)
 {
-    const auto look = m_style.look(isEnabled(), isDown());
+    const auto look = currentLook();
     const QRectF capsule = capsuleRect();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -39,6 +39,7 @@ public:
 
     BrandSecondaryButtonStyle buttonStyle() const { return m_style; }
     void setProminent(bool prominent);
+    BrandSecondaryButtonStyle::Look currentLook() const;
 
 protected:
     QMargins padding() const override;

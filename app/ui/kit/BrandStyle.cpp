@@ -290,9 +290,38 @@ void BrandStyle::drawPrimitive(
     }
 }
 
+void BrandStyle::paintProgress(QPainter *painter, const QRectF &rect, const QStyleOptionProgressBar &bar)
+{
+    // A thin capsule track on the glass with the done part in violet; no text, no stripes.
+    const double thickness = std::min(rect.height(), 6.0);
+    const QRectF track(rect.left(), rect.center().y() - thickness / 2, rect.width(), thickness);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(BrandPalette::glassFill);
+    painter->drawRoundedRect(track, thickness / 2, thickness / 2);
+    const qint64 span = qint64(bar.maximum) - bar.minimum;
+    // Busy (no range): a still third of the track, as animations stay with the spinners.
+    const double fraction
+        = span <= 0 ? 1.0 / 3 : std::clamp(double(qint64(bar.progress) - bar.minimum) / double(span), 0.0, 1.0);
+    if (fraction > 0) {
+        QRectF done = track;
+        done.setWidth(std::max(thickness, track.width() * fraction));
+        painter->setBrush(BrandPalette::brandViolet);
+        painter->drawRoundedRect(done, thickness / 2, thickness / 2);
+    }
+    painter->restore();
+}
+
 void BrandStyle::drawControl(
     ControlElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const
 {
+    if (element == CE_ProgressBar) {
+        if (const auto *bar = qstyleoption_cast<const QStyleOptionProgressBar *>(option)) {
+            paintProgress(painter, QRectF(bar->rect), *bar);
+            return;
+        }
+    }
     if (element == CE_MenuItem) {
         const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
         if (item && item->menuItemType == QStyleOptionMenuItem::Separator) {

@@ -2,10 +2,12 @@
 
 #include <QProxyStyle>
 
+class QStyleOptionProgressBar;
+
 // The kit's look for the stock controls screens use as they are: menus and the lists of combo
 // boxes on the dark panel with a violet highlight, combo boxes on the lavender field surface with
 // the chevron badge, check boxes and radio buttons whose unchecked state shows a light outline,
-// thin scroll bars without arrow buttons, and the brand slider. Built over Fusion, which draws
+// thin scroll bars without arrow buttons, thin capsule progress bars, and the brand slider. Built over Fusion, which draws
 // everything else from the brand palette. Installed once for the whole application, so no screen
 // dresses a stock control by hand.
 class BrandStyle : public QProxyStyle
@@ -18,6 +20,9 @@ public:
     // it, a white knob. `ticks` of 0 or 1 draws none.
     static void paintSlider(
         QPainter &painter, const QRectF &groove, const QRectF &handle, int ticks, bool enabled, bool focused);
+
+    // A progress bar: a capsule track at most 6 pixels thick, the done part in violet.
+    static void paintProgress(QPainter *painter, const QRectF &rect, const QStyleOptionProgressBar &bar);
 
     int pixelMetric(
         PixelMetric metric, const QStyleOption *option = nullptr, const QWidget *widget = nullptr) const override;

@@ -27,14 +27,14 @@ const QList<QColor> &ConfettiPiece::palette()
     return colors;
 }
 
-void ConfettiPiece::start(QSizeF size, const RandomSource &random, const QDateTime &now)
+void ConfettiPiece::start(QSizeF size, const RandomSource &random, const QDateTime &now, const QList<QColor> &choices)
 {
     if (startedAt)
         return;
     startedAt = now;
     canvas = size;
     xStart = random(0, size.width());
-    const auto &colors = palette();
+    const auto &colors = choices.isEmpty() ? palette() : choices;
     if (colors.isEmpty()) {
         color = QColor(0xFF, 0x2D, 0x55);
     } else {
@@ -102,7 +102,7 @@ void ConfettiLayer::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     const QDateTime now = m_clock->now();
     for (ConfettiPiece &piece : m_pieces)
-        piece.start(size(), m_random, now);
+        piece.start(size(), m_random, now, m_colors);
     if (AnimationPolicy::enabled() && !m_pieces.isEmpty())
         m_frames.start();
 }

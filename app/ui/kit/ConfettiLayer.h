@@ -38,8 +38,9 @@ struct ConfettiPiece
 
     static const QList<QColor> &palette();
 
-    // Draws the piece's random values, once: a started piece keeps its state.
-    void start(QSizeF canvas, const RandomSource &random, const QDateTime &now);
+    // Draws the piece's random values, once: a started piece keeps its state. The colour comes
+    // from `colors` (the kit's palette when empty).
+    void start(QSizeF canvas, const RandomSource &random, const QDateTime &now, const QList<QColor> &colors = {});
     // Where the piece is `at` (the initial frame before it starts or during its delay).
     Frame frameAt(const QDateTime &at) const;
     // Where the piece is at `progress` (0…1) of its fall, ignoring time.
@@ -60,6 +61,8 @@ public:
 
     const QList<ConfettiPiece> &pieces() const { return m_pieces; }
     bool isFalling() const { return m_frames.isActive(); }
+    // The colours pieces take when they start (the kit's palette until set).
+    void setColors(QList<QColor> colors) { m_colors = std::move(colors); }
 
     static RandomSource systemRandom();
 
@@ -74,5 +77,6 @@ private:
     QList<ConfettiPiece> m_pieces;
     std::shared_ptr<Clock> m_clock;
     RandomSource m_random;
+    QList<QColor> m_colors;
     QTimer m_frames;
 };

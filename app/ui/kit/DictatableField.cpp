@@ -7,6 +7,7 @@
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/Spinner.h"
 #include "app/ui/kit/SymbolIcon.h"
+#include "app/ui/kit/Transition.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -32,6 +33,7 @@ DictationControl::DictationControl(DictationSession *session, DictationSession::
     , m_locale(std::move(locale))
     , m_style(style)
     , m_shownPhase(session->phase())
+    , m_fadingPhase(session->phase())
 {
     setObjectName(QStringLiteral("dictationControl"));
     setCursor(Qt::PointingHandCursor);
@@ -74,8 +76,13 @@ void DictationControl::sync()
     const Phase phase = m_session->phase();
     if (phase != m_shownPhase) {
         // The first drawing does not count; every change after it sets the pulse.
+        m_fadingPhase = m_shownPhase;
         m_shownPhase = phase;
         m_pulse = phase == Phase::listening;
+        Transition::run(this, "phase", 0, 1, 180, Transition::easeOut(), [this](double blend) {
+            m_phaseBlend = blend;
+            update();
+        });
     }
     setToolTip(tooltip(phase));
     setAccessibleName(accessibleLabel(phase));
@@ -109,6 +116,17 @@ void DictationControl::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const Phase phase = m_session->phase();
+    if (m_phaseBlend < 1 && m_fadingPhase != phase) {
+        // The whole control crosses over from the phase it showed to the new one.
+        painter.setOpacity(1 - m_phaseBlend);
+        paintPhase(painter, m_fadingPhase);
+        painter.setOpacity(m_phaseBlend);
+    }
+    paintPhase(painter, phase);
+}
+
+void DictationControl::paintPhase(QPainter &painter, Phase phase)
+{
     const bool idle = phase == Phase::idle;
     const QColor red = BrandPalette::systemRed;
 

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QLabel;
+class QPainter;
 
 // The look of the dictation button: a round 28-pt button, or a capsule with a glyph and a word.
 enum class DictationControlStyle { icon, labeled };
@@ -22,6 +23,8 @@ public:
         DictationControlStyle style = DictationControlStyle::icon, QWidget *parent = nullptr);
 
     bool pulse() const { return m_pulse; }
+    // How far a phase change has crossed over to the new phase (1 when settled).
+    double phaseBlend() const { return m_phaseBlend; }
     // The listening ring's scale for an audio level: 1 at silence, 1.35 at full level.
     static double ringScale(double level);
     static QString tooltip(DictationSession::Phase phase);
@@ -36,6 +39,7 @@ protected:
 private:
     void sync();
     void press();
+    void paintPhase(QPainter &painter, DictationSession::Phase phase);
 
     DictationSession *m_session;
     DictationSession::TextBinding m_text;
@@ -43,6 +47,8 @@ private:
     DictationControlStyle m_style;
     DictationSession::Phase m_shownPhase;
     bool m_pulse = false;
+    DictationSession::Phase m_fadingPhase; // the phase a change crosses over from
+    double m_phaseBlend = 1;
     QTimer m_frames;
 };
 

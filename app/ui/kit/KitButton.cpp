@@ -3,14 +3,18 @@
 #include "app/compose/SymbolCatalog.h"
 #include "app/ui/kit/AnimationPolicy.h"
 #include "app/ui/kit/Spinner.h"
+#include "app/ui/kit/Transition.h"
 
 #include <QEvent>
 #include <QPainter>
+#include <QPointer>
 #include <cmath>
 
 namespace {
 constexpr int glyphGap = 6;
-}
+constexpr int pressMilliseconds = 120;
+constexpr const char *pressKey = "press";
+} // namespace
 
 KitButton::KitButton(const QString &text, QWidget *parent)
     : QPushButton(text, parent)
@@ -149,4 +153,65 @@ void KitButton::changeEvent(QEvent *event)
         syncTimer();
     if (event->type() == QEvent::FontChange)
         updateGeometry();
+}
+
+double KitButton::pressAmount() const
+{
+    // A button put down in code (no event passed through here) shows its state without a transition.
+    if (m_pressedIn != isDown() && !Transition::isRunning(this, pressKey))
+        return isDown() ? 1 : 0;
+    return m_pressAmount;
+}
+
+void KitButton::followPress()
+{
+    if (isDown() == m_pressedIn)
+        return;
+    m_pressedIn = isDown();
+    const double from = Transition::isRunning(this, pressKey) ? m_pressAmount : (m_pressedIn ? 0 : 1);
+    Transition::run(this, pressKey, from, m_pressedIn ? 1 : 0, pressMilliseconds, Transition::easeOut(),
+        [this](double amount) {
+            m_pressAmount = amount;
+            update();
+        });
+}
+
+void KitButton::mousePressEvent(QMouseEvent *event)
+{
+    QPushButton::mousePressEvent(event);
+    followPress();
+}
+
+void KitButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    QPointer<KitButton> alive(this);
+    QPushButton::mouseReleaseEvent(event); // a click may close the window that holds the button
+    if (alive)
+        followPress();
+}
+
+void KitButton::mouseMoveEvent(QMouseEvent *event)
+{
+    QPushButton::mouseMoveEvent(event);
+    followPress();
+}
+
+void KitButton::keyPressEvent(QKeyEvent *event)
+{
+    QPushButton::keyPressEvent(event);
+    followPress();
+}
+
+void KitButton::keyReleaseEvent(QKeyEvent *event)
+{
+    QPointer<KitButton> alive(this);
+    QPushButton::keyReleaseEvent(event);
+    if (alive)
+        followPress();
+}
+
+void KitButton::focusOutEvent(QFocusEvent *event)
+{
+    QPushButton::focusOutEvent(event);
+    followPress();
 }

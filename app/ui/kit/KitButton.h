@@ -24,6 +24,8 @@ public:
     void setFillsWidth(bool fills);
     // Whether frames are being drawn (a shine or a spinner on screen with animations on).
     bool isAnimating() const { return m_frames.isActive(); }
+    // How far the button is pressed in: 0 up, 1 down. A press or a release eases out over 0.12 s.
+    double pressAmount() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -40,6 +42,12 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     // Whether the subclass needs frames while shown (a shine, a spinner).
     virtual bool animates() const;
 
@@ -47,7 +55,11 @@ protected:
 
 private:
     QSize labelSize() const;
+    // Starts the press transition when the button went down or up.
+    void followPress();
 
     QString m_symbol;
     bool m_spinner = false;
+    bool m_pressedIn = false; // where the press transition is heading
+    double m_pressAmount = 0;
 };

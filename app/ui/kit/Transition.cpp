@@ -131,31 +131,76 @@ QVariantAnimation *spring(QObject *owner, const char *key, double response, doub
     return run(owner, key, 0, 1, milliseconds, QEasingCurve::Linear, onSpring, std::move(finished));
 }
 
-void fadeIn(QObject *owner, const char *key, const QList<QWidget *> &parts, double response, double damping)
+namespace {
+
+// Opacity effects at nothing on `parts`, and the steps that bring them up and switch them off.
+struct Fade
 {
     QList<QPointer<QGraphicsOpacityEffect>> effects;
-    for (QWidget *part : parts) {
-        auto *effect = qobject_cast<QGraphicsOpacityEffect *>(part->graphicsEffect());
-        if (!effect) {
-            effect = new QGraphicsOpacityEffect(part);
-            part->setGraphicsEffect(effect);
+
+    explicit Fade(const QList<QWidget *> &parts)
+    {
+        for (QWidget *part : parts) {
+            auto *effect = qobject_cast<QGraphicsOpacityEffect *>(part->graphicsEffect());
+            if (!effect) {
+                effect = new QGraphicsOpacityEffect(part);
+                part->setGraphicsEffect(effect);
+            }
+            effect->setOpacity(0);
+            effect->setEnabled(true);
+            effects << effect;
         }
-        effect->setOpacity(0);
-        effect->setEnabled(true);
-        effects << effect;
     }
-    spring(
-        owner, key, response, damping,
-        [effects](double progress) {
+
+    std::function<void(double)> step() const
+    {
+        return [effects = effects](double progress) {
             for (const auto &effect : effects)
                 if (effect)
                     effect->setOpacity(std::clamp(progress, 0.0, 1.0));
-        },
-        [effects] {
+        };
+    }
+
+    std::function<void()> done() const
+    {
+        return [effects = effects] {
             for (const auto &effect : effects)
                 if (effect)
                     effect->setEnabled(false);
-        });
+        };
+    }
+};
+
+// Without animations the parts show at once, also when a fade was cut short.
+void stopFade(QObject *owner, const char *key, const QList<QWidget *> &parts)
+{
+    stop(owner, key);
+    for (QWidget *part : parts)
+        if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(part->graphicsEffect()))
+            effect->setEnabled(false);
+}
+
+} // namespace
+
+void fadeIn(QObject *owner, const char *key, const QList<QWidget *> &parts, double response, double damping)
+{
+    if (!AnimationPolicy::enabled()) {
+        stopFade(owner, key, parts);
+        return;
+    }
+    const Fade fade(parts);
+    spring(owner, key, response, damping, fade.step(), fade.done());
+}
+
+void fadeInEased(QObject *owner, const char *key, const QList<QWidget *> &parts, int milliseconds,
+    const QEasingCurve &curve)
+{
+    if (!AnimationPolicy::enabled()) {
+        stopFade(owner, key, parts);
+        return;
+    }
+    const Fade fade(parts);
+    run(owner, key, 0, 1, milliseconds, curve, fade.step(), fade.done());
 }
 
 bool isRunning(const QObject *owner, const char *key)

@@ -40,6 +40,10 @@ QVariantAnimation *spring(QObject *owner, const char *key, double response, doub
 // opacity effects are switched off again once it has settled.
 void fadeIn(QObject *owner, const char *key, const QList<QWidget *> &parts, double response, double damping);
 
+// The same along `curve` over `milliseconds` (a phase's content coming in).
+void fadeInEased(QObject *owner, const char *key, const QList<QWidget *> &parts, int milliseconds,
+    const QEasingCurve &curve);
+
 // Whether an animation under `key` is running on `owner`.
 bool isRunning(const QObject *owner, const char *key);
 

@@ -5,6 +5,8 @@
 #include "app/model/Project.h"
 #include "app/model/ReleaseTarget.h"
 #include "app/secrets/AndroidKeystoreRecord.h"
+#include "app/github/KeystoreFileDocument.h"
+#include "app/core/UserFacing.h"
 #include "app/secrets/CredentialSync.h"
 
 #include <algorithm>
@@ -153,6 +155,25 @@ void AutomationTab::confirmDelete(bool eraseKeystore)
     Q_EMIT changed();
 }
 
+std::optional<QString> AutomationTab::exportPendingKeystore(const QString &path) const
+{
+    const std::optional<ReleaseKeystore> record = m_pendingDelete ? ReleaseKeystore::load(m_pendingDelete->id()) : std::nullopt;
+    if (!record)
+        return tr("The upload keystore could not be read from the keyring.");
+    try {
+        KeystoreFileDocument {QByteArray::fromBase64(record->jksBase64.toLatin1())}.write(path);
+    } catch (const std::exception &error) {
+        return UserFacing::report(error, UserFacing::Activity::file, QStringLiteral(__FILE__), __LINE__);
+    }
+    return std::nullopt;
+}
+
+QString AutomationTab::pendingExportFileName() const
+{
+    const QString name = m_pendingDelete ? m_pendingDelete->repoName() : QString();
+    return (name.isEmpty() ? QStringLiteral("upload") : name) + QStringLiteral(".jks");
+}
+
 QString AutomationTab::deleteTitle(const QString &name)
 {
     return tr("Delete \"%1\"?").arg(name);
@@ -164,5 +185,6 @@ QString AutomationTab::deleteMessage(bool hasKeystore)
         return tr("This removes the deployment from Brevano. Nothing on GitHub changes.");
     return tr("This removes the deployment from Brevano. Its Android upload keystore stays in the keyring unless you "
               "erase it too: it may be the only copy of your Play upload key, and without it Google Play refuses "
-              "updates signed with a new key. It can't be brought back. Nothing on GitHub changes.");
+              "updates signed with a new key. It can't be brought back. Export it first to keep a copy. Nothing on GitHub "
+              "changes.");
 }

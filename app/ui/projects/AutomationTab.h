@@ -5,6 +5,7 @@
 #include <QString>
 #include <QUuid>
 #include <functional>
+#include <optional>
 #include <memory>
 
 class ModelContext;
@@ -49,6 +50,10 @@ public:
     bool pendingHasKeystore() const;
     // Removes the target; its keystore record goes too only with `eraseKeystore`.
     void confirmDelete(bool eraseKeystore = false);
+    // Writes the pending target's keystore file to `path` before the user decides; the error
+    // text when that failed.
+    std::optional<QString> exportPendingKeystore(const QString &path) const;
+    QString pendingExportFileName() const;
     static QString deleteTitle(const QString &name);
     static QString deleteMessage(bool hasKeystore);
 

@@ -6,6 +6,7 @@
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/CardHeader.h"
+#include "app/ui/kit/FilePicker.h"
 #include "app/ui/kit/GlassCard.h"
 #include "app/ui/kit/IconButton.h"
 #include "app/ui/kit/KitLabels.h"
@@ -228,17 +229,41 @@ void AutomationTabWidget::syncAlert()
     alert.title = AutomationTab::deleteTitle(pending->displayName());
     alert.message = AutomationTab::deleteMessage(keystore);
     alert.buttons = {{tr("Cancel"), Alert::Button::Role::cancel}, {tr("Delete"), Alert::Button::Role::normal}};
-    if (keystore)
+    if (keystore) {
         alert.buttons.append({tr("Delete and Erase Keystore"), Alert::Button::Role::destructive});
+        alert.buttons.append({tr("Export Keystore…"), Alert::Button::Role::primary});
+    }
     QPointer<AutomationTabWidget> self(this);
     AlertPresenter::present(this, alert, [self](int button) {
         if (!self)
             return;
         self->m_alertShown = false;
+        if (button == 3) {
+            self->exportPendingKeystore();
+            return;
+        }
         if (button == 0)
             self->m_model->cancelDelete();
         else
             self->m_model->confirmDelete(button == 2);
+    });
+}
+
+void AutomationTabWidget::exportPendingKeystore()
+{
+    // The file is written first; the question comes back so the user still decides.
+    FilePicker::SaveRequest request;
+    request.title = tr("Export the upload keystore");
+    request.fileName = m_model->pendingExportFileName();
+    m_alertShown = true;
+    QPointer<AutomationTabWidget> self(this);
+    FilePicker::chooseSaveLocation(this, request, [self](const QString &path) {
+        if (!self)
+            return;
+        if (const auto failure = self->m_model->exportPendingKeystore(path))
+            AlertPresenter::present(self, Alert::notice(tr("The keystore was not exported"), *failure));
+        self->m_alertShown = false;
+        self->syncAlert();
     });
 }
 

@@ -28,6 +28,7 @@ protected:
 private:
     void sync();
     void syncAlert();
+    void exportPendingKeystore();
     void present(QWidget *sheet);
 
     AutomationTab *m_model;

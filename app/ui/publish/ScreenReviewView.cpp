@@ -3,8 +3,10 @@
 #include "app/compose/SymbolCatalog.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/FoldableTitle.h"
 #include "app/ui/kit/GlassPanel.h"
 #include "app/ui/kit/KitLabels.h"
+#include "app/ui/kit/MediaParts.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -166,10 +168,7 @@ ScreenReviewView::ScreenReviewView(std::shared_ptr<ScreenReview> review, std::fu
     scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll, 1);
 
-    auto *rule = new QFrame;
-    rule->setFixedHeight(1);
-    rule->setStyleSheet(QStringLiteral("background: %1;").arg(BrandPalette::hairline.name(QColor::HexArgb)));
-    outer->addWidget(rule);
+    outer->addWidget(MediaParts::divider());
 
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(16, 16, 16, 16);
@@ -432,18 +431,21 @@ void ScreenReviewView::sync()
     if (!unchanged.isEmpty()) {
         const QString label = unchanged.size() == 1 ? tr("1 set with no changes")
                                                     : tr("%1 sets with no changes").arg(unchanged.size());
-        auto *disclosure = new FlatButton(horizontal(
-            {new SymbolWidget(m_showUnchanged ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"),
-                 BrandPalette::textSecondary, 10),
-                KitLabels::make(label, TextStyle::callout, BrandPalette::textSecondary, QFont::DemiBold)},
-            6));
+        auto *disclosure
+            = new FoldableTitle(KitLabels::make(label, TextStyle::callout, BrandPalette::textSecondary, QFont::DemiBold));
         disclosure->setObjectName(QStringLiteral("reviewUnchanged"));
         disclosure->setAccessibleName(label);
-        connect(disclosure, &QAbstractButton::clicked, this, [this]() { setShowUnchanged(!m_showUnchanged); });
-        m_cards->addWidget(disclosure);
+        disclosure->setCollapsed(!m_showUnchanged);
+        connect(disclosure, &FoldableTitle::collapsedChanged, this, [this](bool collapsed) { setShowUnchanged(!collapsed); });
+        m_cards->addWidget(disclosure, 0, Qt::AlignLeft);
         if (m_showUnchanged) {
+            auto *content = new QWidget;
+            auto *stack = new QVBoxLayout(content);
+            stack->setContentsMargins(0, 8, 0, 0);
+            stack->setSpacing(12);
             for (int index : unchanged)
-                m_cards->addWidget(groupCard(index));
+                stack->addWidget(groupCard(index));
+            m_cards->addWidget(content);
         }
     }
 }

@@ -290,9 +290,6 @@ void UploadBoardView::sync()
                 bar->setFixedHeight(4);
                 bar->setRange(0, int(std::max<qint64>(1, row.totalUnits())));
                 bar->setValue(int(std::min(row.completedUnits(), std::max<qint64>(1, row.totalUnits()))));
-                bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 2px; }"
-                                                  "QProgressBar::chunk { background: %2; border-radius: 2px; }")
-                                       .arg(BrandPalette::glassFill.name(QColor::HexArgb), BrandPalette::brandViolet.name()));
                 cardLayout->addWidget(bar);
             }
             if (expanded) {

@@ -18,6 +18,7 @@
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/kit/SymbolIcon.h"
+#include "app/ui/kit/Transition.h"
 #include "app/ui/screenshots/AppPreviewSection.h"
 #include "app/ui/screenshots/AppPreviewSectionWidget.h"
 #include "app/ui/screenshots/CreativeAssetSection.h"
@@ -423,7 +424,8 @@ ScreenshotsTabWidget::ScreenshotsTabWidget(ScreenshotsTab *model, Hosted hosted,
     scroll->setObjectName(QStringLiteral("screenshotsScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    // The viewport's content only: a rule that reached the scroll bars would drop their kit look.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget#qt_scrollarea_viewport > QWidget { background: transparent; }"));
     outer->addWidget(scroll);
     auto *page = new QWidget(scroll);
     auto *centre = new QHBoxLayout(page);
@@ -459,6 +461,7 @@ ScreenshotsTabWidget::ScreenshotsTabWidget(ScreenshotsTab *model, Hosted hosted,
     m_editorBlock->setObjectName(QStringLiteral("editorBlock"));
     m_dim = new QGraphicsOpacityEffect(m_editorBlock);
     m_dim->setOpacity(1);
+    m_dim->setEnabled(false);
     m_editorBlock->setGraphicsEffect(m_dim);
     auto *block = new QVBoxLayout(m_editorBlock);
     block->setContentsMargins(0, 0, 0, 0);
@@ -484,7 +487,8 @@ ScreenshotsTabWidget::ScreenshotsTabWidget(ScreenshotsTab *model, Hosted hosted,
     chipScroll->setFrameShape(QFrame::NoFrame);
     chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    // The viewport's content only: a rule that reached the scroll bars would drop their kit look.
+    chipScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget#qt_scrollarea_viewport > QWidget { background: transparent; }"));
     chipScroll->setFixedHeight(44);
     m_chipStrip = chipScroll;
     auto *chipHolder = new QWidget(chipScroll);
@@ -635,10 +639,17 @@ void ScreenshotsTabWidget::sync()
     const bool pending = m_model->quickDesignPending();
     m_lockNotice->setVisible(pending);
     m_editorBlock->setEnabled(!pending);
-    m_dim->setOpacity(pending ? 0.35 : 1.0);
-    // An enabled effect draws the whole block through an off-screen picture on every update of
-    // any child (a shining button's frame included): only while it dims anything.
-    m_dim->setEnabled(pending);
+    if (pending != m_dimmed) {
+        m_dimmed = pending;
+        // An enabled effect draws the whole block through an off-screen picture on every update of
+        // any child (a shining button's frame included): only while it dims anything.
+        m_dim->setEnabled(true);
+        const double from = m_dim->opacity();
+        const double to = pending ? 0.35 : 1.0;
+        Transition::run(this, "dim", from, to, 200, Transition::easeInOut(),
+            [this](double opacity) { m_dim->setOpacity(opacity); },
+            [this] { m_dim->setEnabled(m_dimmed); });
+    }
 
     const bool collapsed = m_model->screensCollapsed();
     m_screensTitle->setCollapsed(collapsed);

@@ -58,6 +58,7 @@ private:
     SymbolLabel *m_lockNotice;
     QWidget *m_editorBlock;
     QGraphicsOpacityEffect *m_dim;
+    bool m_dimmed = false;
     FoldableTitle *m_screensTitle;
     QLabel *m_foldedCount;
     QWidget *m_chipStrip;

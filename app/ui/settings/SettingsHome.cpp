@@ -21,7 +21,7 @@
 #include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/FilePicker.h"
-#include "app/ui/kit/FolderRevealer.h"
+#include "app/ui/kit/FileReveal.h"
 #include "app/ui/kit/Haptics.h"
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/settings/KeySheets.h"
@@ -368,16 +368,18 @@ SettingsHomeWidget::SettingsHomeWidget(SettingsHome *model, std::function<void(S
                "you saved them. Projects you already have are left as they are."),
             RowAccessory::none, 2, true, column));
     connect(row(QStringLiteral("import")), &QAbstractButton::clicked, this, &SettingsHomeWidget::startImport);
-    m_progress = new QProgressBar(column);
+    // The bar under the export's rows, inset like the rows' text.
+    auto *progressRow = new QWidget(column);
+    auto *progressLayout = new QVBoxLayout(progressRow);
+    progressLayout->setContentsMargins(12, 0, 12, 8);
+    m_progress = new QProgressBar(progressRow);
     m_progress->setObjectName(QStringLiteral("exportProgress"));
     m_progress->setRange(0, 1000);
     m_progress->setTextVisible(false);
     m_progress->setFixedHeight(6);
-    m_progress->setStyleSheet(QStringLiteral("QProgressBar { margin: 0 12px 8px 12px; background: %1; border: none; "
-                                             "border-radius: 3px; } QProgressBar::chunk { background: %2; border-radius: 3px; }")
-                                  .arg(BrandPalette::glassFill.name(QColor::HexArgb), BrandPalette::brandViolet.name()));
-    m_progress->hide();
-    setup->addPlain(m_progress);
+    progressLayout->addWidget(m_progress);
+    progressRow->hide();
+    setup->addPlain(progressRow);
     addRow(setup, QStringLiteral("library"),
         new SettingsRow(QStringLiteral("folder"), tr("Library"), SectionStatus {m_model->libraryPath()},
             tr("The app's working folder, with your screenshots and rendered output. To move your work to another "
@@ -385,7 +387,7 @@ SettingsHomeWidget::SettingsHomeWidget(SettingsHome *model, std::function<void(S
             RowAccessory::external, 1, true, column));
     connect(row(QStringLiteral("library")), &QAbstractButton::clicked, this, [] {
         QDir().mkpath(ProfileStore::libraryFolder());
-        FolderRevealer::reveal(ProfileStore::libraryFolder());
+        FileReveal::reveal(ProfileStore::libraryFolder());
     });
     page->addWidget(setup);
 
@@ -474,7 +476,7 @@ void SettingsHomeWidget::sync()
     m_backup->setOn(m_model->backupEnabled());
     m_backup->setStatus(m_model->backupSwitchStatus());
     const auto fraction = m_model->exportFraction();
-    m_progress->setVisible(fraction.has_value());
+    m_progress->parentWidget()->setVisible(fraction.has_value());
     m_progress->setValue(int(fraction.value_or(0) * 1000));
 
     // The keys sheet stands while an export waits for its keys step.

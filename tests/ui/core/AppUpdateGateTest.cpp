@@ -1,11 +1,16 @@
 #include "app/core/AppUpdate.h"
 #include "app/core/UserDefaults.h"
 #include "app/ui/core/AppUpdateGate.h"
+#include "app/ui/core/AppUpdateGateWidget.h"
+#include "app/ui/kit/AnimationPolicy.h"
 #include "app/ui/kit/UrlOpener.h"
 #include "tests/support/FakeServer.h"
 #include "tests/core/RunTask.h"
 #include "tests/support/TempProfile.h"
 
+#include <QGraphicsOpacityEffect>
+#include <QPushButton>
+#include <QVariantAnimation>
 #include <gtest/gtest.h>
 
 using testsupport::FakeResponse;
@@ -116,4 +121,51 @@ TEST_F(AppUpdateGateTest, TheRequiredScreenStaysAfterItsButton)
     again.start();
     EXPECT_TRUE(again.requiredShown());
     EXPECT_EQ(server.requests().size(), requests);
+}
+
+TEST_F(AppUpdateGateTest, TheBannerSlidesInAndOutOnTheSpringAndIsAtOnceWithoutAnimations)
+{
+    AppUpdate update(QStringLiteral("1.4"));
+    AppUpdateGate gate(update);
+    settle(update, gate);
+    {
+        AppUpdateGateWidget still(&gate, new QWidget);
+        still.resize(800, 600);
+        still.show();
+        EXPECT_TRUE(still.banner()->isVisible());
+        EXPECT_EQ(still.banner()->y(), 16);
+        EXPECT_EQ(still.findChild<QVariantAnimation *>(), nullptr);
+    }
+
+    AnimationPolicy::setOverride(true);
+    AppUpdateGateWidget widget(&gate, new QWidget);
+    widget.resize(800, 600);
+    widget.show();
+    UpdateReminderBanner *banner = widget.banner();
+    const auto opacity = [&] {
+        auto *effect = qobject_cast<QGraphicsOpacityEffect *>(banner->graphicsEffect());
+        return effect && effect->isEnabled() ? effect->opacity() : 1.0;
+    };
+    auto *in = widget.findChild<QVariantAnimation *>(QStringLiteral("transition:banner"));
+    ASSERT_NE(in, nullptr);
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_LE(banner->geometry().bottom(), 0); // above the top edge, out of sight
+    EXPECT_EQ(opacity(), 0.0);
+    in->setCurrentTime(in->duration() / 4);
+    EXPECT_GT(banner->y(), -banner->height());
+    EXPECT_LT(banner->y(), 16);
+    EXPECT_GT(opacity(), 0.0);
+    EXPECT_LT(opacity(), 1.0);
+    in->setCurrentTime(in->duration());
+    EXPECT_EQ(banner->y(), 16); // no overshoot past its place
+    EXPECT_EQ(opacity(), 1.0);
+
+    // "Later": the banner leaves the same way and is hidden once out of sight.
+    banner->laterButton()->click();
+    auto *out = widget.findChild<QVariantAnimation *>(QStringLiteral("transition:banner"));
+    ASSERT_NE(out, nullptr);
+    EXPECT_TRUE(banner->isVisible());
+    out->setCurrentTime(out->duration());
+    EXPECT_FALSE(banner->isVisible());
+    AnimationPolicy::setOverride(std::nullopt);
 }

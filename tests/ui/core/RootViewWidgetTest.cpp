@@ -8,6 +8,7 @@
 #include "app/ui/AppScreens.h"
 #include "app/ui/core/RootView.h"
 #include "app/ui/core/RootViewWidget.h"
+#include "app/ui/kit/AnimationPolicy.h"
 #include "app/ui/kit/Haptics.h"
 #include "app/ui/kit/SheetHost.h"
 #include "tests/support/TempProfile.h"
@@ -15,8 +16,11 @@
 #include "tests/ui/kit/KitFakes.h"
 
 #include <QDir>
+#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QVariantAnimation>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -128,4 +132,42 @@ TEST_F(RootViewWidgetTest, ABackupGoesThroughThePickerToTheSavedAlert)
     EXPECT_EQ(Haptics::performedCount(), 1);
     alerts.answer(0);
     EXPECT_FALSE(widget->model()->backupSuccess());
+}
+
+TEST_F(RootViewWidgetTest, APushedPageComesInFromTheTrailingEdgeAndTheBrowserFromTheLeading)
+{
+    UserDefaults::standard().setValue(RootView::tutorialSeenKey(), true);
+    auto project = stored(QStringLiteral("Alpha"));
+    window.show();
+    AnimationPolicy::setOverride(true);
+    const auto opacity = [](QWidget *page) {
+        auto *effect = qobject_cast<QGraphicsOpacityEffect *>(page->graphicsEffect());
+        return effect && effect->isEnabled() ? effect->opacity() : 1.0;
+    };
+    struct Move
+    {
+        const char *name;
+        std::function<void()> act;
+        bool fromTrailing;
+    };
+    const Move moves[] = {
+        {"open", [&] { widget->model()->open(project); }, true},
+        {"back", [&] { widget->model()->goBack(); }, false},
+    };
+    for (const Move &move : moves) {
+        SCOPED_TRACE(move.name);
+        move.act();
+        QWidget *page = widget->currentPage();
+        auto *slide = widget->findChild<QVariantAnimation *>(QStringLiteral("transition:navigation"));
+        ASSERT_NE(slide, nullptr);
+        slide->setCurrentTime(slide->duration() / 2);
+        EXPECT_EQ(page->x() > 0, move.fromTrailing);
+        EXPECT_NE(page->x(), 0);
+        EXPECT_GT(opacity(page), 0.0);
+        EXPECT_LT(opacity(page), 1.0);
+        slide->setCurrentTime(slide->duration());
+        EXPECT_EQ(page->geometry(), page->parentWidget()->contentsRect());
+        EXPECT_EQ(opacity(page), 1.0);
+    }
+    AnimationPolicy::setOverride(std::nullopt);
 }

@@ -1,8 +1,12 @@
 #include "app/ui/kit/UrlOpener.h"
 #include "app/ui/kit/AIErrorHint.h"
+#include "app/ui/kit/AnimationPolicy.h"
 #include "tests/support/ManualClock.h"
 
 #include <QAbstractButton>
+#include <QGraphicsOpacityEffect>
+#include <QVariantAnimation>
+#include <functional>
 #include <QLabel>
 #include <gtest/gtest.h>
 
@@ -164,4 +168,53 @@ TEST(AIErrorHintWidget, ShowsOneRowPerPhaseAndTheAdviceCard)
     hint.setMessage(QStringLiteral("Something else"));
     EXPECT_TRUE(widget.idleRow()->isVisible());
     EXPECT_FALSE(widget.card()->isVisible());
+}
+
+TEST(AIErrorHintWidget, PhasesComeInOnTheirCurvesAndANewMessageResetsAtOnce)
+{
+    AnimationPolicy::setOverride(true);
+    FakeAdvice fake;
+    fake.answer = std::nullopt; // the model gives nothing: the failed row
+    AIErrorHint hint(fake.services());
+    hint.setMessage(QStringLiteral("Upload failed"));
+    AIErrorHintWidget widget(&hint);
+    widget.show();
+    const auto running = [&] { return widget.findChild<QVariantAnimation *>(QStringLiteral("transition:phase")); };
+    const auto opacity = [](QWidget *part) {
+        auto *effect = qobject_cast<QGraphicsOpacityEffect *>(part->graphicsEffect());
+        return effect && effect->isEnabled() ? effect->opacity() : 1.0;
+    };
+    EXPECT_EQ(running(), nullptr);
+
+    struct Step
+    {
+        const char *name;
+        std::function<void()> act;
+        QWidget *part;
+        int milliseconds;
+    };
+    const Step steps[] = {
+        {"thinking", [&] { widget.findChild<QAbstractButton *>(QStringLiteral("aiErrorHintAsk"))->click(); },
+            widget.thinkingRow(), 150},
+        {"failed", [&] { fake.clock->advance(1000ms); }, widget.failedRow(), 200},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        QVariantAnimation *fade = running();
+        ASSERT_NE(fade, nullptr);
+        EXPECT_EQ(fade->duration(), step.milliseconds);
+        EXPECT_TRUE(step.part->isVisible());
+        EXPECT_EQ(opacity(step.part), 0.0);
+        fade->setCurrentTime(step.milliseconds / 2);
+        EXPECT_GT(opacity(step.part), 0.5); // ease-out: past half way at half time
+        fade->setCurrentTime(step.milliseconds);
+        EXPECT_EQ(opacity(step.part), 1.0);
+    }
+
+    hint.setMessage(QStringLiteral("Something else"));
+    EXPECT_EQ(running(), nullptr);
+    EXPECT_TRUE(widget.idleRow()->isVisible());
+    EXPECT_EQ(opacity(widget.idleRow()), 1.0);
+    AnimationPolicy::setOverride(std::nullopt);
 }

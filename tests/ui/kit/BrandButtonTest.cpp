@@ -2,6 +2,9 @@
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandButtonStyle.h"
 
+#include <QTest>
+#include <QVariantAnimation>
+#include <functional>
 #include <gtest/gtest.h>
 
 TEST(BrandButtonStyle, LooksFollowSizeStateAndMotion)
@@ -97,4 +100,55 @@ TEST(BrandButton, ShiningButtonsRepaintOnlyWhileShownEnabledAndAnimated)
     EXPECT_FALSE(plain.isAnimating());
     AnimationPolicy::setOverride(std::nullopt);
     EXPECT_FALSE(button.isAnimating());
+}
+
+TEST(BrandButton, APressEasesInAndOutAndSnapsWhenAnimationsAreOff)
+{
+    BrandButton primary(QStringLiteral("Go"));
+    BrandSecondaryButton secondary(QStringLiteral("Later"));
+    primary.show();
+    secondary.show();
+
+    // Offscreen the pressed look is there the moment the button goes down.
+    QTest::mousePress(&primary, Qt::LeftButton);
+    EXPECT_EQ(primary.currentLook().opacity, 0.85);
+    QTest::mouseRelease(&primary, Qt::LeftButton);
+    EXPECT_EQ(primary.currentLook().opacity, 1.0);
+
+    AnimationPolicy::setOverride(true);
+    struct Case
+    {
+        const char *name;
+        KitButton *button;
+        std::function<std::pair<double, double>()> look; // opacity, scale
+        double downOpacity;
+    };
+    const Case cases[] = {
+        {"primary", &primary, [&] { return std::pair(primary.currentLook().opacity, primary.currentLook().scale); }, 0.85},
+        {"secondary", &secondary,
+            [&] { return std::pair(secondary.currentLook().opacity, secondary.currentLook().scale); }, 0.8},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::mousePress(c.button, Qt::LeftButton);
+        auto *press = c.button->findChild<QVariantAnimation *>();
+        ASSERT_NE(press, nullptr);
+        EXPECT_EQ(press->duration(), 120);
+        EXPECT_EQ(c.look().first, 1.0); // nothing has moved yet
+        press->setCurrentTime(60);
+        const auto halfway = c.look();
+        EXPECT_LT(halfway.first, 1.0);
+        EXPECT_GT(halfway.first, c.downOpacity);
+        EXPECT_LT(halfway.second, 1.0);
+        EXPECT_GT(halfway.second, 0.98);
+
+        // Let go half way: the way back starts from where the press had got to.
+        QTest::mouseRelease(c.button, Qt::LeftButton);
+        auto *release = c.button->findChild<QVariantAnimation *>(QStringLiteral("transition:press"));
+        ASSERT_NE(release, nullptr);
+        EXPECT_DOUBLE_EQ(c.look().first, halfway.first);
+        release->setCurrentTime(120);
+        EXPECT_EQ(c.look(), std::pair(1.0, 1.0));
+    }
+    AnimationPolicy::setOverride(std::nullopt);
 }

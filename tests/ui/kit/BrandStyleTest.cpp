@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -145,6 +146,40 @@ TEST(BrandStyle, UncheckedBoxesShowAndScrollBarsHaveNoArrows)
     EXPECT_EQ(handle.height(), 40); // a tenth of the track for a tenth of the content
     EXPECT_EQ(handle.bottom(), 399); // at the end of the track, with no arrow after it
     EXPECT_EQ(style.hitTestComplexControl(QStyle::CC_ScrollBar, &option, QPoint(5, 5)), QStyle::SC_ScrollBarSubPage);
+}
+
+TEST(BrandStyle, ProgressBarsFillVioletUpToTheirValue)
+{
+    BrandStyle style;
+    struct Row
+    {
+        const char *name;
+        int value;
+        int maximum;
+        double filled; // the share of the track in violet
+    };
+    const Row rows[] = {
+        {"empty", 0, 100, 0.0},
+        {"three of eight", 3, 8, 3.0 / 8},
+        {"done", 100, 100, 1.0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QProgressBar bar;
+        bar.setStyle(&style);
+        bar.setTextVisible(false);
+        bar.setRange(0, row.maximum);
+        bar.setValue(row.value);
+        bar.setFixedSize(200, 6);
+        QImage image(bar.size(), QImage::Format_ARGB32);
+        image.fill(BrandPalette::brandNight);
+        bar.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        int violetColumns = 0;
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, 3).hsvSaturation() > 100)
+                ++violetColumns;
+        EXPECT_NEAR(violetColumns, row.filled * 200, 4);
+    }
 }
 
 TEST(BrandStyle, ComboBoxesAndMenusTakeTheKitTypefaceAndLook)

@@ -1,8 +1,10 @@
 #include "app/ui/kit/DictatableField.h"
+#include "app/ui/kit/AnimationPolicy.h"
 #include "tests/ui/kit/DictationFakes.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QVariantAnimation>
 #include <gtest/gtest.h>
 
 using Phase = DictationSession::Phase;
@@ -129,4 +131,36 @@ TEST(DictatableField, AHiddenFieldStopsListeningAtOnce)
     field->control()->click();
     settle();
     EXPECT_EQ(field->session()->phase(), Phase::listening);
+}
+
+TEST(DictationControl, APhaseChangeCrossesOverOnItsCurveAndIsAtOnceWithoutAnimations)
+{
+    auto platform = std::make_shared<kittest::FakeDictationPlatform>();
+    auto *edit = new QLineEdit;
+    DictatableField field(edit, bindingTo(edit), QStringLiteral("en-US"), {}, platform);
+    field.resize(300, 60);
+    field.show();
+    DictationControl *control = field.control();
+    ASSERT_NE(control, nullptr);
+
+    control->click();
+    settle();
+    EXPECT_EQ(control->phaseBlend(), 1.0); // offscreen: no crossing over
+    control->click();
+
+    AnimationPolicy::setOverride(true);
+    control->click();
+    settle();
+    ASSERT_EQ(field.session()->phase(), Phase::listening);
+    auto *crossing = control->findChild<QVariantAnimation *>(QStringLiteral("transition:phase"));
+    ASSERT_NE(crossing, nullptr);
+    EXPECT_EQ(crossing->duration(), 180);
+    crossing->setCurrentTime(90);
+    EXPECT_GT(control->phaseBlend(), 0.5); // ease-out: past half way at half time
+    EXPECT_LT(control->phaseBlend(), 1.0);
+    EXPECT_FALSE(control->grab().isNull()); // both phases drawn over each other
+    crossing->setCurrentTime(180);
+    EXPECT_EQ(control->phaseBlend(), 1.0);
+    control->click();
+    AnimationPolicy::setOverride(std::nullopt);
 }

@@ -39,6 +39,8 @@ const QStringList namesPassedAsData {
     QStringLiteral("chevron.up.chevron.down"), QStringLiteral("apple.logo"), QStringLiteral("checkmark.seal.fill"),
     QStringLiteral("mic.fill"), QStringLiteral("mic.slash"), QStringLiteral("stop.fill"),
     QStringLiteral("arrow.up.forward.square"), QStringLiteral("folder"), QStringLiteral("paperplane.fill"),
+    QStringLiteral("person.2.fill"), QStringLiteral("tray.and.arrow.up.fill"), QStringLiteral("square.stack.3d.up.fill"),
+    QStringLiteral("tag.fill"), QStringLiteral("arrow.triangle.branch"),
 };
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "app/ui/kit/FoldableTitle.h"
 #include "app/ui/publish/ScreenReviewView.h"
 #include "app/ui/publish/UploadBoardView.h"
 
@@ -128,8 +129,12 @@ TEST(ScreenReviewViewTest, SwitchAndButtonsReachTheReview)
     EXPECT_TRUE(clear.findChild<QWidget *>("reviewAllClear"));
     EXPECT_TRUE(texts(clear).contains("1 set with no changes"));
     EXPECT_FALSE(clear.findChild<QWidget *>("reviewGroup-asc|ios|en-US"));
+    // The disclosure points as the section is: folded while its sets are hidden.
+    EXPECT_TRUE(clear.findChild<FoldableTitle *>("reviewUnchanged")->isCollapsed());
     clear.findChild<QAbstractButton *>("reviewUnchanged")->click();
     EXPECT_TRUE(clear.findChild<QWidget *>("reviewGroup-asc|ios|en-US"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(clear.findChild<FoldableTitle *>("reviewUnchanged")->isCollapsed());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/core/ProfileStore.h"
 #include "app/model/Project.h"
 #include "app/model/ProjectScreens.h"
+#include "app/ui/kit/AnimationPolicy.h"
 #include "app/ui/screenshots/ScreenshotsTab.h"
 #include "app/ui/screenshots/ScreenshotsTabWidget.h"
 #include "tests/support/TempProfile.h"
@@ -9,6 +10,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsOpacityEffect>
+#include <QVariantAnimation>
 #include <gtest/gtest.h>
 
 namespace {
@@ -78,3 +81,34 @@ TEST_F(ScreenshotsTabWidgetTest, EachVisitMovesOldDeviceFoldersToTheirCurrentNam
 }
 
 } // namespace
+
+TEST_F(ScreenshotsTabWidgetTest, QuickDesignPendingDimsTheEditorOnAnEasedCurve)
+{
+    auto project = Project::make("Sample", {TargetPlatform::ios}, {en}, en, "");
+    ScreenshotsTab tab(project);
+    ScreenshotsTabWidget widget(&tab, {});
+    auto *block = widget.findChild<QWidget *>("editorBlock");
+    ASSERT_TRUE(block);
+    const auto dim = [&] {
+        auto *effect = qobject_cast<QGraphicsOpacityEffect *>(block->graphicsEffect());
+        return effect && effect->isEnabled() ? effect->opacity() : 1.0;
+    };
+    tab.setQuickDesignPending(true);
+    EXPECT_EQ(dim(), 0.35); // offscreen at once
+    EXPECT_FALSE(block->isEnabled());
+    tab.setQuickDesignPending(false);
+    EXPECT_EQ(dim(), 1.0);
+
+    AnimationPolicy::setOverride(true);
+    tab.setQuickDesignPending(true);
+    EXPECT_FALSE(block->isEnabled()); // locked at once, dimmed over 0.2 s
+    auto *fade = widget.findChild<QVariantAnimation *>("transition:dim");
+    ASSERT_TRUE(fade);
+    EXPECT_EQ(fade->duration(), 200);
+    EXPECT_EQ(dim(), 1.0);
+    fade->setCurrentTime(100);
+    EXPECT_NEAR(dim(), (1.0 + 0.35) / 2, 1e-6); // ease-in-out: half way at half time
+    fade->setCurrentTime(200);
+    EXPECT_EQ(dim(), 0.35);
+    AnimationPolicy::setOverride(std::nullopt);
+}

@@ -63,6 +63,34 @@ PublishSheet::PublishSheet(std::shared_ptr<Project> project, ModelContext &conte
     , m_services(std::move(services))
 {
     m_manifest = PublishManifest::load(projectFolder());
+    // Every state change passes here, whichever code path set the value.
+    connect(this, &PublishSheet::changed, this, &PublishSheet::announceRequests);
+}
+
+void PublishSheet::announceRequests()
+{
+    // Each is noted before it is raised: a view that answers at once re-enters with the new state.
+    if (m_hardError != m_raisedError) {
+        m_raisedError = m_hardError;
+        if (m_hardError)
+            Q_EMIT hardErrorRaised(*m_hardError);
+    }
+    const std::optional<QUuid> gap = m_accessGap ? std::optional(m_accessGap->id) : std::nullopt;
+    if (gap != m_raisedGap) {
+        m_raisedGap = gap;
+        if (m_accessGap)
+            Q_EMIT accessGapRaised(*m_accessGap);
+    }
+    if (m_wizardStore != m_raisedWizard) {
+        m_raisedWizard = m_wizardStore;
+        if (m_wizardStore)
+            Q_EMIT wizardRequested(*m_wizardStore);
+    }
+    if (m_isPickingExportFolder != m_raisedFolderPick) {
+        m_raisedFolderPick = m_isPickingExportFolder;
+        if (m_isPickingExportFolder)
+            Q_EMIT exportFolderRequested();
+    }
 }
 
 PublishSheet::~PublishSheet()

@@ -371,8 +371,16 @@ Q_SIGNALS:
     void taskEnded();
     // The sheet asks to be closed (Done after a run).
     void closeRequested();
+    // One-shot requests to the view, each raised once when its state takes a new value (after the
+    // `changed()` that set it): the "Publish failed" alert, the access-gap notice, the credential
+    // wizard of a store and the folder chooser of an export.
+    void hardErrorRaised(const QString &message);
+    void accessGapRaised(const PublishSheet::AccessGapItem &gap);
+    void wizardRequested(CredentialType store);
+    void exportFolderRequested();
 
 private:
+    void announceRequests();
     // The progress state at the start of a run or an export; returns the new task's token.
     std::shared_ptr<CancelToken> beginRun();
     QCoro::Task<void> runExport(PublishExporter::Selection selection, QString parentFolder,
@@ -386,6 +394,11 @@ private:
     bool m_taskRunning = false;
     ChoiceServices m_choiceServices;
     QHash<CredentialType, CredentialStatus> m_credentialStatuses;
+    // What was last raised, so that each new value is raised once.
+    std::optional<QString> m_raisedError;
+    std::optional<QUuid> m_raisedGap;
+    std::optional<CredentialType> m_raisedWizard;
+    bool m_raisedFolderPick = false;
 };
 
 QString rawValue(PublishSheet::Destination destination);

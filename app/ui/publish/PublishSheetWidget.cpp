@@ -70,7 +70,20 @@ PublishSheetWidget::PublishSheetWidget(PublishSheet *model, Options options, QWi
 
     connect(model, &PublishSheet::changed, this, &PublishSheetWidget::scheduleSync);
     connect(model, &PublishSheet::closeRequested, this, &PublishSheetWidget::closeRequested);
+    connect(model, &PublishSheet::hardErrorRaised, this, &PublishSheetWidget::showError);
+    connect(model, &PublishSheet::accessGapRaised, this, &PublishSheetWidget::showAccessGap);
+    connect(model, &PublishSheet::wizardRequested, this, &PublishSheetWidget::openWizard);
+    connect(model, &PublishSheet::exportFolderRequested, this, &PublishSheetWidget::pickExportFolder);
     syncNow();
+    // What the sheet asked for before it was shown.
+    if (model->hardError())
+        showError(*model->hardError());
+    if (model->accessGap())
+        showAccessGap(*model->accessGap());
+    if (model->wizardStore())
+        openWizard(*model->wizardStore());
+    if (model->isPickingExportFolder())
+        pickExportFolder();
 }
 
 PublishSheetWidget::~PublishSheetWidget()
@@ -182,7 +195,6 @@ void PublishSheetWidget::syncNow()
     m_synced = true;
     syncBottomBar();
     syncEscape(step);
-    interruptions();
 }
 
 void PublishSheetWidget::syncEscape(PublishSheet::Step step)
@@ -211,90 +223,80 @@ void PublishSheetWidget::syncEscape(PublishSheet::Step step)
     }
 }
 
-void PublishSheetWidget::interruptions()
+void PublishSheetWidget::showError(const QString &message)
 {
-    PublishSheet *model = m_model;
-    QPointer guard(model);
-    // "Publish failed".
-    if (model->hardError() && model->hardError() != m_shownError) {
-        m_shownError = model->hardError();
-        Haptics::perform();
-        AlertPresenter::present(this, Alert::notice(QStringLiteral("Publish failed"), *model->hardError()),
-            [this, guard](int) {
-                m_shownError.reset();
-                if (guard)
-                    guard->setHardError(std::nullopt);
-            });
-    }
-    // The access-gap sheet.
-    if (model->accessGap() && model->accessGap()->id != m_shownGap) {
-        m_shownGap = model->accessGap()->id;
-        Haptics::perform();
-        auto *sheet = new QWidget;
-        auto *column = new QVBoxLayout(sheet);
-        column->setContentsMargins(16, 16, 16, 16);
-        column->setSpacing(12);
-        auto *scroll = new QScrollArea(sheet);
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->viewport()->setAutoFillBackground(false);
-        auto *holder = new QWidget;
-        auto *holderLayout = new QVBoxLayout(holder);
-        holderLayout->setContentsMargins(2, 2, 2, 2);
-        holderLayout->addWidget(new StoreAccessGapCard(model->accessGap()->gap));
-        holderLayout->addStretch(1);
-        scroll->setWidget(holder);
-        column->addWidget(scroll, 1);
-        auto *row = new QHBoxLayout;
-        row->addStretch(1);
-        auto *done = new BrandButton(QStringLiteral("Done"), {false, false}, sheet);
-        done->setDefault(true);
-        row->addWidget(done);
-        column->addLayout(row);
-        SheetHost *host = SheetHost::of(this);
-        connect(done, &QPushButton::clicked, sheet, [host, sheet] { host->dismiss(sheet); });
-        connect(host, &SheetHost::dismissed, this, [this, guard, sheet](QWidget *content) {
-            if (content != sheet)
-                return;
-            m_shownGap.reset();
-            if (guard)
-                guard->setAccessGap(std::nullopt);
-        });
-        host->present(sheet, {QSize(640, 640), QSize(600, 480)});
-    }
-    // The credential wizard.
-    if (model->wizardStore() && model->wizardStore() != m_shownWizard)
-        openWizard(*model->wizardStore());
-    // The folder chooser.
-    if (model->isPickingExportFolder()) {
-        model->setIsPickingExportFolder(false);
-        FilePicker::Request request;
-        request.mode = FilePicker::Mode::folders;
-        request.title = QStringLiteral("Choose folder");
-        FilePicker::pick(window(), request, [guard](const QList<QUrl> &urls) {
-            if (!guard)
-                return;
-            QStringList folders;
-            for (const QUrl &url : urls)
-                folders << url.toLocalFile();
-            guard->exportFolderChosen(folders);
-        });
-    }
+    QPointer guard(m_model);
+    Haptics::perform();
+    AlertPresenter::present(this, Alert::notice(QStringLiteral("Publish failed"), message), [guard](int) {
+        if (guard)
+            guard->setHardError(std::nullopt);
+    });
+}
+
+void PublishSheetWidget::showAccessGap(const PublishSheet::AccessGapItem &item)
+{
+    QPointer guard(m_model);
+    Haptics::perform();
+    auto *sheet = new QWidget;
+    auto *column = new QVBoxLayout(sheet);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+    auto *scroll = new QScrollArea(sheet);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *holder = new QWidget;
+    auto *holderLayout = new QVBoxLayout(holder);
+    holderLayout->setContentsMargins(2, 2, 2, 2);
+    holderLayout->addWidget(new StoreAccessGapCard(item.gap));
+    holderLayout->addStretch(1);
+    scroll->setWidget(holder);
+    column->addWidget(scroll, 1);
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    auto *done = new BrandButton(QStringLiteral("Done"), {false, false}, sheet);
+    done->setDefault(true);
+    row->addWidget(done);
+    column->addLayout(row);
+    SheetHost *host = SheetHost::of(this);
+    connect(done, &QPushButton::clicked, sheet, [host, sheet] { host->dismiss(sheet); });
+    connect(host, &SheetHost::dismissed, this, [guard, sheet, id = item.id](QWidget *content) {
+        if (content != sheet)
+            return;
+        if (guard && guard->accessGap() && guard->accessGap()->id == id)
+            guard->setAccessGap(std::nullopt);
+    });
+    host->present(sheet, {QSize(640, 640), QSize(600, 480)});
+}
+
+void PublishSheetWidget::pickExportFolder()
+{
+    QPointer guard(m_model);
+    m_model->setIsPickingExportFolder(false);
+    FilePicker::Request request;
+    request.mode = FilePicker::Mode::folders;
+    request.title = QStringLiteral("Choose folder");
+    FilePicker::pick(window(), request, [guard](const QList<QUrl> &urls) {
+        if (!guard)
+            return;
+        QStringList folders;
+        for (const QUrl &url : urls)
+            folders << url.toLocalFile();
+        guard->exportFolderChosen(folders);
+    });
 }
 
 void PublishSheetWidget::openWizard(CredentialType store)
 {
     PublishSheet *model = m_model;
     QPointer guard(model);
-    m_shownWizard = store;
     const bool asksForApp = model->isAppIdentifierMissing(store);
     bool collects = false;
     if (store == CredentialType::appStoreConnect)
         collects = std::holds_alternative<PublishSheet::CredentialLookupFailure>(model->ascCredentials());
     else if (store == CredentialType::googlePlay)
         collects = std::holds_alternative<PublishSheet::CredentialLookupFailure>(model->playCredentials());
-    const auto closed = [this, guard] {
-        m_shownWizard.reset();
+    const auto closed = [guard] {
         if (!guard)
             return;
         guard->setWizardStore(std::nullopt);

@@ -21,10 +21,10 @@ using CredentialWizardOpener = std::function<void(QWidget *over, CredentialType 
     bool asksForApp, bool collectsCredential, std::function<void()> onClose)>;
 
 // The publish sheet: the header, the page of the sheet's step (choosing form, listing check,
-// screen review, progress, success, results) and the bottom bar, plus the interruptions the state
-// asks for (the "Publish failed" alert, the access-gap sheet, the credential wizard, the folder
-// chooser). Each page is built when first shown and then kept: a change of the sheet shows the
-// new state in the pages in place. A run's ending (and each review) gets a page of its own.
+// screen review, progress, success, results) and the bottom bar, plus what the sheet raises (the
+// "Publish failed" alert, the access-gap sheet, the credential wizard, the folder chooser). Each
+// page is built when first shown and then kept: a change of the sheet shows the new state in the
+// pages in place. A run's ending (and each review) gets a page of its own.
 class PublishSheetWidget : public QWidget
 {
     Q_OBJECT
@@ -53,8 +53,10 @@ private:
     QWidget *bottomBar();
     void syncBottomBar();
     void syncEscape(PublishSheet::Step step);
-    void interruptions();
+    void showError(const QString &message);
+    void showAccessGap(const PublishSheet::AccessGapItem &item);
     void openWizard(CredentialType store);
+    void pickExportFolder();
 
     PublishSheet *m_model;
     Options m_options;
@@ -72,9 +74,6 @@ private:
     BrandSecondaryButton *m_cancelRun = nullptr;
     BrandSecondaryButton *m_close = nullptr;
     BrandButton *m_primary = nullptr;
-    std::optional<QString> m_shownError;
-    std::optional<QUuid> m_shownGap;
-    std::optional<CredentialType> m_shownWizard;
 };
 
 // Presents a publish sheet for a request over a window (the application's publish opener).

@@ -74,4 +74,38 @@ TEST_F(PublishSheetStepTest, SettingTheValueItHoldsAnnouncesNoChange)
     EXPECT_EQ(changes.count(), 2);
 }
 
+TEST_F(PublishSheetStepTest, EachRequestIsRaisedOncePerNewValue)
+{
+    auto sheet = makeSheet();
+    QSignalSpy errors(sheet.get(), &PublishSheet::hardErrorRaised);
+    QSignalSpy gaps(sheet.get(), &PublishSheet::accessGapRaised);
+    QSignalSpy wizards(sheet.get(), &PublishSheet::wizardRequested);
+    QSignalSpy folders(sheet.get(), &PublishSheet::exportFolderRequested);
+
+    sheet->setHardError(QStringLiteral("Nothing to send"));
+    sheet->setIncludeScreenshots(false); // another change: nothing raised again
+    sheet->setHardError(QStringLiteral("Still nothing"));
+    sheet->setHardError(std::nullopt);
+    sheet->setHardError(QStringLiteral("Still nothing")); // after it was answered, raised anew
+    ASSERT_EQ(errors.count(), 3);
+    EXPECT_EQ(errors.at(1).at(0).toString(), QStringLiteral("Still nothing"));
+
+    const StoreAccessGap gap(StoreAccessGap::Store::playStore, StoreAccessGap::Purpose::publishing,
+        QStringLiteral("com.example.plans"), std::nullopt, QStringLiteral("HTTP 403"));
+    sheet->setAccessGap(PublishSheet::AccessGapItem {QUuid::createUuid(), gap});
+    sheet->setSelectedLocales({en});
+    sheet->setAccessGap(PublishSheet::AccessGapItem {QUuid::createUuid(), gap}); // a new notice has a new id
+    EXPECT_EQ(gaps.count(), 2);
+
+    sheet->setWizardStore(CredentialType::googlePlay);
+    sheet->setIncludeScreenshots(true);
+    sheet->setWizardStore(std::nullopt);
+    sheet->setWizardStore(CredentialType::googlePlay);
+    ASSERT_EQ(wizards.count(), 2);
+
+    sheet->setIsPickingExportFolder(true);
+    sheet->setSelectedLocales({en, de});
+    EXPECT_EQ(folders.count(), 1);
+}
+
 } // namespace

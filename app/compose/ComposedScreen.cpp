@@ -233,6 +233,22 @@ ComposedScreen::Layout ComposedScreen::layout() const
         return l.headlineHeight + l.textGap + l.subtitleHeight;
     };
 
+    if (!showsDevice) {
+        // The block alone: in the row it stands centred; in the column it keeps its edge and
+        // the spacer takes the rest of the height.
+        const double blockWidth = l.beside ? 0.44 * W : (hasText ? W : 0.0);
+        const double blockH = blockHeight(blockWidth);
+        double x = (W - blockWidth) / 2;
+        double y = (H - blockH) / 2;
+        if (!l.beside) {
+            x = 0;
+            y = l.position == HeadlinePosition::bottom ? H - 14 * s - blockH : 14 * s;
+        }
+        l.headlineBlock = QRectF(x, y, blockWidth, blockH);
+        l.headlineOverDevice = false;
+        return l;
+    }
+
     if (l.beside) {
         const double boxWidth = 0.44 * W;
         const double deviceBoxWidth = std::max(W - 20 * s - boxWidth, 0.0);

@@ -119,6 +119,9 @@ struct ComposedScreen
     std::optional<QImage> preloadedBackground;
     std::optional<QImage> preloadedIcon;
     std::optional<Candidate> candidate;
+    // False for a screen with no device slot: the headline block alone over the background,
+    // laid out as the regular screen is with nothing where the device would stand.
+    bool showsDevice = true;
     // Draw only the preloaded images, never look a file up (set by the PNG renderer, which may
     // run on any thread and needs the complete picture in one pass).
     bool preloadedOnly = false;

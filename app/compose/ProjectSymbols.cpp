@@ -31,6 +31,9 @@ const QList<InterfaceSymbols::Entry> &table()
                                          R"(/><circle cx="12" cy="17.3" r="1.1"/>)" SVG_CLOSE},
         {"bolt.badge.automatic", SVG_OPEN R"(<path d="M11 2L4 13h6l-1 9 7-11h-6z")" LINE
                                           R"(/><circle cx="19" cy="18" r="3.5")" LINE "/>" SVG_CLOSE},
+        {"number.square", SVG_OPEN R"(<rect x="3" y="3" width="18" height="18" rx="4")" LINE
+                                   R"(/><path d="M10 7.5l-1 9M15 7.5l-1 9M7.5 10h10M6.5 14h10")" LINE "/>" SVG_CLOSE},
+        {"paperplane", SVG_OPEN R"(<path d="M21.5 2.5L2.5 10.5l7.5 3.5 3.5 7.5zM10 14l11.5-11.5")" LINE "/>" SVG_CLOSE},
         {"list.number", SVG_OPEN R"(<path d="M10 6h11M10 12h11M10 18h11M4 4.5l1.5-1V8M3.5 10.5a1.5 1.5 0 1 1 2.5 1.2L3.5 14H6.5M3.5 16.5H6l-1.5 2a1.4 1.4 0 1 1-1 2.3")" LINE
                                  "/>" SVG_CLOSE},
         {"arrow.triangle.branch", SVG_OPEN R"(<path d="M6 3v18M6 14c0-4 12-2 12-9M18 5h-3M18 5v3")" LINE

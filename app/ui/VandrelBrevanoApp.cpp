@@ -1,6 +1,8 @@
 #include "app/ui/VandrelBrevanoApp.h"
 
 #include "app/ui/listing/ListingTabWidget.h"
+#include "app/ui/releases/ReleasesTab.h"
+#include "app/ui/releases/ReleasesTabWidget.h"
 
 #include "app/core/AppUpdate.h"
 #include "app/core/AppUpdater.h"
@@ -67,13 +69,17 @@ ProjectAreaParts projectAreaParts(ModelContext *context)
         auto *model = new ScreenshotsTab(std::move(project));
         ScreenshotsTabWidget::Hosted hosted;
         hosted.quickDesignCard = [context](ScreenshotsTab &tab) { return makeQuickDesignCard(tab, context); };
-        hosted.screenEditor = [](ScreenshotsTab &tab) { return ScreenPreviewWidget::forTab(tab); };
+        hosted.screenEditor = [](ScreenshotsTab &tab) { return screenEditorForTab(tab); };
         hosted.publishFooter = [](ScreenshotsTab &tab) -> QWidget * {
             return new PublishFooter({tab.project(), nullptr, {}, std::nullopt, PublishStart::screenshots});
         };
         auto *widget = new ScreenshotsTabWidget(model, std::move(hosted));
         model->setParent(widget);
         return widget;
+    };
+    parts.releasesTab = [](std::shared_ptr<Project> project, std::function<std::optional<QUuid>()> selected,
+                            std::function<void(std::optional<QUuid>)> setSelected, QWidget *) -> QWidget * {
+        return new ReleasesTabWidget(new ReleasesTab(std::move(project), std::move(selected), std::move(setSelected)));
     };
     parts.credentialWizard = [context](CredentialType store, std::shared_ptr<Project> project,
                                  std::function<void()> close) -> QWidget * {

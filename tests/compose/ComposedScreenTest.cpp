@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -110,6 +111,51 @@ TEST(ComposedScreen, StackedColumnPaddingsAndEdges)
     EXPECT_NEAR(b.deviceFrame.top(), 18 * s6, 1e-6);
     EXPECT_NEAR(b.headlineBlock.bottom(), 2796 - 14 * s6, 1e-6);
     EXPECT_TRUE(b.headlineOverDevice);
+}
+
+// A project without device slots: the background and the headline block, nothing where the
+// device would stand; drawn in one pass or in the canvas's two steps alike.
+TEST(ComposedScreen, WithoutADeviceTheHeadlineBlockStandsAlone)
+{
+    ComposedScreen s = screen(QSizeF(280, 420));
+    s.showsDevice = false;
+    s.screenshotPath = QStringLiteral("ignored.png");
+    const auto top = s.layout();
+    EXPECT_EQ(top.foreground, ComposedScreen::Foreground::content);
+    ASSERT_TRUE(top.headline && top.subtitle);
+    EXPECT_TRUE(top.deviceFrame.isEmpty());
+    EXPECT_DOUBLE_EQ(top.headlineBlock.top(), 14);
+    EXPECT_DOUBLE_EQ(top.headlineBlock.width(), 280);
+
+    s.storedStyle.headlinePositionRaw = HeadlinePosition::bottom;
+    EXPECT_NEAR(s.layout().headlineBlock.bottom(), 420 - 14, 1e-9);
+    s.storedStyle.headlinePositionRaw = HeadlinePosition::leading;
+    const auto row = s.layout();
+    EXPECT_NEAR(row.headlineBlock.width(), 0.44 * 280, 1e-9);
+    EXPECT_NEAR(row.headlineBlock.center().x(), 140, 1e-9);
+    EXPECT_NEAR(row.headlineBlock.center().y(), 210, 1e-9);
+    s.storedStyle.headlinePositionRaw.reset();
+
+    // The text is drawn in the upper band; below it the plain background, as with the device
+    // hidden.
+    s.storedStyle.headlineColorHex = QStringLiteral("#FFFFFF");
+    const QImage image = draw(s);
+    ComposedScreen backgroundOnly = s;
+    backgroundOnly.storedStyle.deviceHiddenRaw = true;
+    const QImage plain = draw(backgroundOnly);
+    const int blockBottom = int(std::ceil(top.headlineBlock.bottom()));
+    EXPECT_NE(image.copy(0, 0, 280, blockBottom), plain.copy(0, 0, 280, blockBottom));
+    EXPECT_EQ(image.copy(0, blockBottom + 1, 280, 420 - blockBottom - 1),
+        plain.copy(0, blockBottom + 1, 280, 420 - blockBottom - 1));
+
+    QImage twoSteps(image.size(), QImage::Format_RGB32);
+    twoSteps.fill(Qt::black);
+    {
+        QPainter p(&twoSteps);
+        s.paintUnderDevice(p);
+        s.paintOverUnderDevice(p);
+    }
+    EXPECT_EQ(twoSteps, image);
 }
 
 TEST(ComposedScreen, ColumnAlignmentInsetAndLevel)

@@ -35,10 +35,13 @@ void settle(int milliseconds)
 {
     QElapsedTimer timer;
     timer.start();
+    // Nested layouts settle one level per round, and a busy machine can spend the whole time in
+    // the first one: a few rounds always run, whatever the clock says.
+    int rounds = 0;
     do {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    } while (timer.elapsed() < milliseconds);
+    } while (timer.elapsed() < milliseconds || ++rounds < 8);
 }
 
 } // namespace

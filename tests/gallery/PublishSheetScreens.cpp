@@ -52,7 +52,7 @@ PublishSheet *sheetFor(gallery::Context &context, std::function<void(PublishShee
 QWidget *shown(PublishSheet *sheet)
 {
     auto *widget = new PublishSheetWidget(sheet);
-    widget->rebuildNow();
+    widget->syncNow();
     return widget;
 }
 

@@ -8,6 +8,7 @@
 #include "app/model/Project.h"
 #include "app/model/ProjectScreens.h"
 #include "app/model/RemoteFlags.h"
+#include "app/ui/AppScreens.h"
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/listing/AddLocaleSheet.h"
 #include "app/ui/listing/AddLocaleSheetWidget.h"
@@ -95,7 +96,7 @@ QWidget *tab(gallery::Context &c, std::function<void(ScreenshotsTab &)> prepare 
         // editor and the publish bar.
         ModelContext *context = c.profiles.container()->mainContext();
         hosted.quickDesignCard = [context](ScreenshotsTab &t) { return makeQuickDesignCard(t, context); };
-        hosted.screenEditor = [](ScreenshotsTab &t) { return ScreenPreviewWidget::forTab(t); };
+        hosted.screenEditor = [](ScreenshotsTab &t) { return screenEditorForTab(t); };
         hosted.publishFooter = [](ScreenshotsTab &t) -> QWidget * {
             return new PublishFooter({t.project(), nullptr, {}, std::nullopt, PublishStart::screenshots});
         };
@@ -139,13 +140,16 @@ BREVANO_GALLERY_SCREEN(screenshotsTabLocked, {QStringLiteral("screenshots.tab.qu
 BREVANO_GALLERY_SCREEN(listingLocalePicker,
     {QStringLiteral("listing.localePicker"), {560, 520}, [](gallery::Context &c) { return picker(c); }});
 BREVANO_GALLERY_SCREEN(listingAddLocaleSheet,
-    {QStringLiteral("listing.addLocaleSheet"), {560, 640}, [](gallery::Context &) {
+    {QStringLiteral("listing.addLocaleSheet"), {1000, 650}, [](gallery::Context &) {
+         // As the program shows it: a sheet on the smallest window.
+         QWidget *window = gallery::onBackground(new QWidget);
          auto *selection = new LocaleSelection({en, de}, en);
          auto *model = new AddLocaleSheet(*selection);
          auto *widget = new AddLocaleSheetWidget(model);
          selection->setParent(widget);
          model->setParent(widget);
-         return widget;
+         SheetHost::of(window)->present(widget, {QSize(520, 620), QSize(480, 540)});
+         return window;
      }});
 BREVANO_GALLERY_SCREEN(screenshotsFeatureGraphic,
     {QStringLiteral("screenshots.featureGraphic"), {820, 680}, [](gallery::Context &) {

@@ -169,9 +169,7 @@ TEST_F(StartUpTest, TheRemoteSwitchesReachTheDataModelFromTheRemoteConfiguration
 
 // The question is asked until it is answered, and never again once the answer is kept: a later
 // launch (a new application object, the answer read back from the settings) shows no prompt.
-// Disabled until the second launch is seen to read the kept answer: the first launch's answer is
-// not yet found in the settings when this test reads them.
-TEST_F(StartUpTest, DISABLED_TheTrackingQuestionIsAskedOnceAcrossLaunchesAndSitsInTheWindow)
+TEST_F(StartUpTest, TheTrackingQuestionIsAskedOnceAcrossLaunchesAndSitsInTheWindow)
 {
     coretest::ScopedTelemetry telemetry;
     std::unique_ptr<ProfileStore> store;
@@ -191,8 +189,9 @@ TEST_F(StartUpTest, DISABLED_TheTrackingQuestionIsAskedOnceAcrossLaunchesAndSits
     for (const int launch : {1, 2}) {
         SCOPED_TRACE(launch);
         Telemetry::setBackends({nullptr, nullptr, nullptr, TrackingAuthorization::local()});
-        const auto consents = telemetry.journal.count(QStringLiteral("usage.consent"));
         VandrelBrevanoApp app(options);
+        // The start-up applies the consent it finds; the question's answer applies it again.
+        const auto consents = telemetry.journal.count(QStringLiteral("usage.consent"));
         app.showMainWindow();
         MainWindow &window = app.mainWindow();
         if (launch == 1) {

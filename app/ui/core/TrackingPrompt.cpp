@@ -9,8 +9,9 @@
 
 QCoro::Task<bool> askTrackingPermission(QWidget *parent)
 {
+    // Not deleted on close: the answer arrives through a queued call to the box, which a
+    // deferred delete posted at the close would drop, leaving the question unanswered.
     QPointer<QMessageBox> box = new QMessageBox(parent);
-    box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName(QStringLiteral("trackingPrompt"));
     box->setWindowModality(Qt::WindowModal);
     box->setIcon(QMessageBox::Question);
@@ -38,5 +39,8 @@ QCoro::Task<bool> askTrackingPermission(QWidget *parent)
     }
     co_await qCoro(box.data(), &QMessageBox::finished);
     // Closed without an answer (or the window went away): not allowed.
-    co_return box && box->clickedButton() == allow;
+    const bool allowed = box && box->clickedButton() == allow;
+    if (box)
+        box->deleteLater();
+    co_return allowed;
 }

@@ -678,9 +678,9 @@ ComposedScreen ScreenPreview::composedScreen(bool loadNow) const
     const DeviceSlot shown = slot ? *slot : DeviceSlot {};
     ComposedScreen screen = composedScreen(shown, canvasSize(), std::nullopt, loadNow);
     if (!slot) {
-        // No device: the default background alone.
+        // No device slot: the default background and the headline block, no device.
         screen.storedStyle = {};
-        screen.storedStyle.deviceHiddenRaw = true;
+        screen.showsDevice = false;
         screen.screenshotPath.reset();
     }
     if (!m_headlineDrag.isNull()) {

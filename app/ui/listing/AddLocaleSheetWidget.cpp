@@ -1,6 +1,5 @@
 #include "app/ui/listing/AddLocaleSheetWidget.h"
 
-#include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/IconButton.h"
@@ -69,8 +68,10 @@ AddLocaleSheetWidget::AddLocaleSheetWidget(AddLocaleSheet *model, QWidget *paren
     , m_model(model)
 {
     setObjectName(QStringLiteral("addLocaleSheet"));
+    // The sheet's frame paints the surface and its rounded outline; the list stops short of the
+    // bottom edge so its rows never run over it.
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(0, 0, 0, 12);
     layout->setSpacing(0);
 
     auto *header = new QHBoxLayout;
@@ -118,12 +119,6 @@ AddLocaleSheetWidget::AddLocaleSheetWidget(AddLocaleSheet *model, QWidget *paren
     connect(m_search, &LanguageSearchField::textEdited, m_model, &AddLocaleSheet::setSearch);
     connect(m_model, &AddLocaleSheet::changed, this, &AddLocaleSheetWidget::sync);
     sync();
-}
-
-void AddLocaleSheetWidget::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    AppBackground::paint(painter, rect());
 }
 
 void AddLocaleSheetWidget::sync()

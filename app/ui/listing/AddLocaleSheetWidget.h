@@ -19,9 +19,6 @@ public:
 Q_SIGNALS:
     void done();
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
 private:
     void sync();
     void rebuild();

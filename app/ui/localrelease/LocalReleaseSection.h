@@ -9,6 +9,7 @@
 #include "app/release/ReleaseRunner.h"
 #include "app/release/ReleaseSwitch.h"
 #include "app/release/SetupCheck.h"
+#include "app/ui/kit/HomePath.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -34,9 +35,6 @@ class Project;
 class Release;
 class ReleaseTarget;
 class UserDefaults;
-
-// The display form of a folder path: "/Users/<name>/rest" and the home folder become "~/rest".
-QString abbreviateHomePath(const QString &path);
 
 // Releasing a project straight from its code folders on this computer: per store the folder, the
 // checks git and the release engine make of it, and after a release has pushed a tag the GitHub
@@ -69,6 +67,9 @@ public:
         ReleasePlatform platform = ReleasePlatform::ios;
         QByteArray bookmark;
         QString name;
+        // The repository an earlier attempt of this publish created on GitHub; only that one is
+        // taken when GitHub says the name exists.
+        std::optional<QString> created;
         friend bool operator==(const PendingPublish &, const PendingPublish &) = default;
     };
 
@@ -200,11 +201,23 @@ public:
     QString confirmationMessage(ReleasePlatform platform) const;
     void askToRelease(ReleasePlatform platform);
     void dismissConfirmation();
-    // Commits, tags and pushes from the code folders of `releasing`.
+    // The confirmation's "Release": `releasing` becomes that store and `running` is set before
+    // anything is awaited, so no second run can start; the release runs on its own.
+    void confirmRelease(ReleasePlatform platform);
+    // Commits, tags and pushes from the code folders of `releasing` (the store alone when nothing
+    // is releasing yet). A raised build number is written to the release only once its push went
+    // through, so a failed push never raises it twice.
     QCoro::Task<void> release(ReleasePlatform platform, bool preferMine = false);
     QCoro::Task<void> cancelRun(ReleasePlatform platform);
     void performCheckAction(const SetupCheck &check);
     QCoro::Task<void> chooseFolder(ReleasePlatform platform, QString folder);
+    // Checks a chosen code folder and remembers it for the platform (and for the other platform
+    // that shares it, or whose tag workflows it holds); a refusal sets `chooseProblem`, a
+    // repository without a remote waits in `pendingPublish`.
+    QCoro::Task<void> useFolder(QString folder, ReleasePlatform platform);
+    // Publishes the pending folder as a new private repository on the user's GitHub account, adds
+    // it as the folder's "origin" and remembers the folder; failures land in `chooseProblem`.
+    QCoro::Task<void> publishToGitHub();
     void setSubmission(ReleasePlatform platform, ReleaseSubmission submission);
     void setPlayTrack(std::optional<QString> track);
     void clearFailure();

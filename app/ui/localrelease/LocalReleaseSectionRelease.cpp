@@ -13,6 +13,7 @@
 #include "app/release/LocalGit.h"
 
 #include <QCoreApplication>
+#include <QJsonObject>
 #include <QPointer>
 
 QList<ReleaseSwitch::ApplePick> LocalReleaseSection::applePicks() const
@@ -51,15 +52,6 @@ void LocalReleaseSection::askToRelease(ReleasePlatform platform)
     Q_EMIT changed();
 }
 
-QCoro::Task<void> LocalReleaseSection::release(ReleasePlatform platform, bool preferMine)
-{
-    Q_UNUSED(platform);
-    Q_UNUSED(preferMine);
-    m_confirming.reset();
-    Q_EMIT changed();
-    co_return;
-}
-
 QCoro::Task<void> LocalReleaseSection::cancelRun(ReleasePlatform platform)
 {
     QPointer self(this);
@@ -73,7 +65,7 @@ QCoro::Task<void> LocalReleaseSection::cancelRun(ReleasePlatform platform)
             try {
                 const QString path = GitHubClient::repoPath(found->repoOwner(), found->repoName(),
                     QStringLiteral("/actions/runs/%1/cancel").arg(*found->lastRunID()));
-                co_await GitHubClient::request(QStringLiteral("POST"), path, *token, {}, std::nullopt);
+                co_await GitHubClient::request(QStringLiteral("POST"), path, *token, {}, QJsonValue(QJsonObject()));
             } catch (const std::exception &) {
                 // The next poll shows the run as it is.
             }
@@ -115,27 +107,9 @@ void LocalReleaseSection::performCheckAction(const SetupCheck &check)
 
 QCoro::Task<void> LocalReleaseSection::chooseFolder(ReleasePlatform platform, QString folder)
 {
-    QPointer self(this);
-    const LocalGit::FolderState state = co_await LocalGit::folderRepository(folder);
-    if (!self)
-        co_return;
-    if (state.kind != LocalGit::FolderState::Kind::gitHub) {
-        setChooseProblem(state.kind == LocalGit::FolderState::Kind::notRepository
-                ? tr("This folder is not a git repository.")
-                : tr("This folder's repository is not on GitHub yet."));
-        co_return;
-    }
     setChooseProblem(std::nullopt);
-    const QByteArray bookmark = LocalGit::bookmark(folder);
-    if (auto existing = source(platform)) {
-        existing->setFolderBookmark(bookmark);
-        existing->setFolderPath(folder);
-        existing->setRepoFullName(state.text);
-    } else if (m_project) {
-        m_context.insert(LocalReleaseSource::make(m_project->id(), platform, bookmark, folder, state.text));
-    }
-    saveContext();
-    co_await refresh();
+    setPendingPublish(std::nullopt);
+    co_await useFolder(std::move(folder), platform);
 }
 
 void LocalReleaseSection::setSubmission(ReleasePlatform platform, ReleaseSubmission submission)

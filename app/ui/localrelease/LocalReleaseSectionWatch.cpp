@@ -16,6 +16,7 @@
 
 #include <QCoroSignal>
 #include <QDateTime>
+#include <QJsonObject>
 #include <QPointer>
 #include <QTimeZone>
 #include <chrono>
@@ -168,7 +169,8 @@ QCoro::Task<bool> LocalReleaseSection::rerunWithoutMachine(
     try {
         const QString path = GitHubClient::repoPath(
             source->repoOwner(), source->repoName(), QStringLiteral("/actions/runs/%1/rerun").arg(runID));
-        co_await GitHubClient::request(QStringLiteral("POST"), path, token, {}, std::nullopt);
+        // An empty JSON body: a POST without any body is left waiting by some servers.
+        co_await GitHubClient::request(QStringLiteral("POST"), path, token, {}, QJsonValue(QJsonObject()));
     } catch (const std::exception &) {
         co_return false;
     }

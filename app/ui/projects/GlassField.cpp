@@ -1,7 +1,6 @@
 #include "app/ui/projects/GlassField.h"
 
-#include "app/compose/ContinuousCorners.h"
-#include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/GlassEditor.h"
 #include "app/ui/kit/TextStyle.h"
 
 #include <QLineEdit>
@@ -22,19 +21,8 @@ GlassField::GlassField(QWidget *content, double cornerRadius, QWidget *parent)
 
 void GlassField::paintSurface(QPainter &painter, const QRectF &bounds, double cornerRadius)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(ContinuousCorners::roundedRect(bounds, cornerRadius), BrandPalette::lavenderEdge);
-    // Half the line width in, so the whole border lies inside the surface.
-    QLinearGradient light(bounds.topLeft(), bounds.bottomLeft());
-    light.setColorAt(0, BrandPalette::withOpacity(Qt::white, 0.22));
-    light.setColorAt(1, BrandPalette::withOpacity(Qt::white, 0.06));
-    QPen pen(QBrush(light), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-    pen.setMiterLimit(10);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(ContinuousCorners::roundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius));
-    painter.restore();
+    // Fields and editors wear the same well; only their padding differs.
+    GlassEditor::paintWell(painter, bounds, cornerRadius);
 }
 
 GlassField *GlassField::lineField(const QString &placeholder, QLineEdit **field, QWidget *parent)

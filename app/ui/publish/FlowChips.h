@@ -16,6 +16,8 @@ struct ChipBadge
     QColor tint;
     QString help;
     std::optional<QString> label;
+
+    friend bool operator==(const ChipBadge &, const ChipBadge &) = default;
 };
 
 // One chip of a FlowChips: the item's id, title, badge, leading emoji and muted look.
@@ -26,6 +28,8 @@ struct FlowChipItem
     std::optional<ChipBadge> badge;
     std::optional<QString> leadingEmoji;
     bool muted = false;
+
+    friend bool operator==(const FlowChipItem &, const FlowChipItem &) = default;
 };
 
 // The publish sheet's multiple choice: a wrapping grid of toggle chips over a set the caller

@@ -352,6 +352,9 @@ public:
     void startAutoFix();
     QCoro::Task<void> autoFixListing(QList<ListingViolation> violations);
     void skipOverLimitLocales(const QSet<LocaleCode> &keeping);
+    // The locales with a field over a store's limit, and the selected ones left when those are skipped.
+    QSet<LocaleCode> localesOverLimits() const;
+    QSet<LocaleCode> localesWithinLimits() const;
 
     // After a run.
     QString finishedTitle(const PublishExporter::Summary &summary) const;

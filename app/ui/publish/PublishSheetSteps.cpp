@@ -50,6 +50,19 @@ void PublishSheet::skipOverLimitLocales(const QSet<LocaleCode> &keeping)
     runStoreUpload(std::nullopt);
 }
 
+QSet<LocaleCode> PublishSheet::localesOverLimits() const
+{
+    QSet<LocaleCode> over;
+    for (const ListingViolation &violation : m_listingViolations)
+        over.insert(violation.locale);
+    return over;
+}
+
+QSet<LocaleCode> PublishSheet::localesWithinLimits() const
+{
+    return m_selectedLocales - localesOverLimits();
+}
+
 QString PublishSheet::finishedTitle(const PublishExporter::Summary &summary) const
 {
     return PublishResults::finishedTitle(summary, m_lastRunWasStoreUpload);

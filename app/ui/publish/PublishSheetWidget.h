@@ -7,18 +7,24 @@
 #include <QWidget>
 #include <functional>
 
-class QScrollArea;
+class BrandButton;
+class BrandSecondaryButton;
+class PublishChoosingPage;
+class PublishListingCheckPage;
+class PublishProgressPage;
 class QVBoxLayout;
+class ScreenReview;
 
 // Opens the credential wizard of a store over the sheet for the project (the settings area's
 // wizard when empty); `onClose` runs when it closed, saved or not.
 using CredentialWizardOpener = std::function<void(QWidget *over, CredentialType store, std::shared_ptr<Project> project,
     bool asksForApp, bool collectsCredential, std::function<void()> onClose)>;
 
-// The publish sheet: the header, the content of the current step (choosing form, listing check,
-// screen review, progress, results) and the bottom bar, plus the interruptions the state asks for
-// (the "Publish failed" alert, the access-gap sheet, the credential wizard, the folder chooser).
-// The content is built again from the model whenever it changes; the scroll position is kept.
+// The publish sheet: the header, the page of the sheet's step (choosing form, listing check,
+// screen review, progress, success, results) and the bottom bar, plus the interruptions the state
+// asks for (the "Publish failed" alert, the access-gap sheet, the credential wizard, the folder
+// chooser). Each page is built when first shown and then kept: a change of the sheet shows the
+// new state in the pages in place. A run's ending (and each review) gets a page of its own.
 class PublishSheetWidget : public QWidget
 {
     Q_OBJECT
@@ -32,43 +38,43 @@ public:
     ~PublishSheetWidget() override;
 
     PublishSheet *model() const { return m_model; }
-    // Which step the content shows now ("choosing", "listingCheck", "review", "progress",
-    // "success", "results").
-    QString step() const { return m_step; }
-    // Builds the content now instead of on the next turn of the event loop.
-    void rebuildNow();
+    // The step whose page is shown.
+    PublishSheet::Step shownStep() const { return m_shown; }
+    // Shows the sheet's state now instead of on the next turn of the event loop.
+    void syncNow();
 
 Q_SIGNALS:
     void closeRequested();
 
 private:
-    void scheduleRebuild();
-    void interruptions();
-    QWidget *choosingForm();
-    QWidget *listingCheck();
-    QWidget *progressView();
+    void scheduleSync();
+    QWidget *page(PublishSheet::Step step, bool entering);
+    void addPage(QWidget *page);
     QWidget *bottomBar();
-    QWidget *whatToPublish();
-    QWidget *releaseNotes();
-    QWidget *destination();
-    QWidget *devices();
-    QWidget *locales();
-    QWidget *credentialRow(CredentialType store);
+    void syncBottomBar();
+    void syncEscape(PublishSheet::Step step);
+    void interruptions();
     void openWizard(CredentialType store);
 
     PublishSheet *m_model;
     Options m_options;
     QVBoxLayout *m_body;
-    QWidget *m_content = nullptr;
+    PublishSheet::Step m_shown = PublishSheet::Step::choosing;
+    bool m_synced = false;
+    bool m_syncPending = false;
+    PublishChoosingPage *m_choosing = nullptr;
+    PublishListingCheckPage *m_listingCheck = nullptr;
+    PublishProgressPage *m_progress = nullptr;
+    // The page of the ending or the review shown now (made for that one ending or review).
+    QPointer<QWidget> m_passing;
+    const ScreenReview *m_shownReview = nullptr;
     QWidget *m_bar = nullptr;
-    QString m_step;
-    bool m_rebuildPending = false;
-    int m_scroll = 0;
+    BrandSecondaryButton *m_cancelRun = nullptr;
+    BrandSecondaryButton *m_close = nullptr;
+    BrandButton *m_primary = nullptr;
     std::optional<QString> m_shownError;
     std::optional<QUuid> m_shownGap;
     std::optional<CredentialType> m_shownWizard;
-    QPointer<class UploadBoardView> m_boardView;
-    std::shared_ptr<UploadBoard> m_boardViewBoard;
 };
 
 // Presents a publish sheet for a request over a window (the application's publish opener).

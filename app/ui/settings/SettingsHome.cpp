@@ -21,7 +21,7 @@
 #include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/FilePicker.h"
-#include "app/ui/kit/FolderRevealer.h"
+#include "app/ui/kit/FileReveal.h"
 #include "app/ui/kit/Haptics.h"
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/settings/KeySheets.h"
@@ -387,7 +387,7 @@ SettingsHomeWidget::SettingsHomeWidget(SettingsHome *model, std::function<void(S
             RowAccessory::external, 1, true, column));
     connect(row(QStringLiteral("library")), &QAbstractButton::clicked, this, [] {
         QDir().mkpath(ProfileStore::libraryFolder());
-        FolderRevealer::reveal(ProfileStore::libraryFolder());
+        FileReveal::reveal(ProfileStore::libraryFolder());
     });
     page->addWidget(setup);
 

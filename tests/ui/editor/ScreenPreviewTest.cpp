@@ -166,6 +166,23 @@ TEST_F(ScreenPreviewTest, WritesWithoutADeviceAreIgnored)
     EXPECT_FALSE(e.resetScreen());
 }
 
+// With no device slot the canvas is the default background and the headline block.
+TEST_F(ScreenPreviewTest, WithoutADeviceTheCanvasShowsTheHeadlineBlock)
+{
+    ProjectScreens::setHeadline(*project, folder(), QStringLiteral("Plan your week"), 1, english());
+    ScreenPreview::Inputs none;
+    none.locale = english();
+    ScreenPreview e(project, &context(), none, services);
+    const ComposedScreen screen = e.composedScreen();
+    EXPECT_FALSE(screen.showsDevice);
+    EXPECT_FALSE(screen.screenshotPath.has_value());
+    const ComposedScreen::Layout layout = screen.layout();
+    EXPECT_EQ(layout.foreground, ComposedScreen::Foreground::content);
+    ASSERT_TRUE(layout.headline.has_value());
+    EXPECT_EQ(layout.headline->text, QStringLiteral("Plan your week"));
+    EXPECT_TRUE(layout.deviceFrame.isEmpty());
+}
+
 TEST_F(ScreenPreviewTest, ClipboardCopiesOncePastesOnceAndNeverMixesKinds)
 {
     ScreenPreview &e = open(2);

@@ -60,13 +60,19 @@ protected:
         made.googleEnabled = [this] { return googleEnabled; };
         made.fetchNotice = [this]() -> QCoro::Task<std::optional<GitHubStatus::Notice>> {
             ++noticeFetches;
-            co_return notice;
+            // A copy: `co_return` of a member would move it away.
+            std::optional<GitHubStatus::Notice> answer = notice;
+            co_return answer;
         };
-        made.storedGitHubToken = [this](QString) -> QCoro::Task<std::optional<QString>> { co_return gitLogin; };
+        made.storedGitHubToken = [this](QString) -> QCoro::Task<std::optional<QString>> {
+            std::optional<QString> answer = gitLogin;
+            co_return answer;
+        };
         made.consentKey = [] { return QStringLiteral("github.useComputerLogin"); };
         made.highestBuild = [this](ReleaseRunner::ASCAccess) -> QCoro::Task<std::optional<qint64>> {
             ++storeAsked;
-            co_return highestBuild;
+            std::optional<qint64> answer = highestBuild;
+            co_return answer;
         };
         return made;
     }

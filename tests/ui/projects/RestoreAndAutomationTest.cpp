@@ -1,8 +1,10 @@
+#include "app/core/InMemorySecretStore.h"
 #include "app/model/CredentialSet.h"
 #include "app/model/ModelContainer.h"
 #include "app/model/ModelContext.h"
 #include "app/model/Project.h"
 #include "app/model/ReleaseTarget.h"
+#include "app/secrets/AndroidKeystoreRecord.h"
 #include "app/secrets/ICloudVault.h"
 #include "app/ui/projects/AutomationTab.h"
 #include "app/ui/projects/RestoreFromICloudView.h"
@@ -12,6 +14,8 @@
 #include "tests/ui/core/WaitUntil.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using ICloudVault::VaultedProject;
@@ -255,4 +259,28 @@ TEST_F(AutomationTabTest, DeletingATargetAsksFirstAndErasesItsSecret)
     EXPECT_EQ(secretsDeleted, QList<QUuid> {only->id()});
     EXPECT_TRUE(tab->projectTargets().isEmpty());
     EXPECT_EQ(tab->addTitle(), QStringLiteral("Set up automation"));
+}
+
+TEST_F(AutomationTabTest, TheKeystoreCanBeExportedBeforeTheTargetGoes)
+{
+    auto secrets = std::make_shared<InMemorySecretStore>();
+    const auto previous = SecretStore::shared();
+    SecretStore::setShared(secrets);
+    auto android = target(QStringLiteral("Android"), project->id(), true);
+    android->setRepoName(QStringLiteral("shop"));
+    ReleaseKeystore {QString::fromLatin1(QByteArray("PKCS12").toBase64()), QStringLiteral("s"), QStringLiteral("k"),
+        QStringLiteral("shop")}
+        .save(android->id());
+    tab->requestDelete(android);
+    EXPECT_EQ(tab->pendingExportFileName(), QStringLiteral("shop.jks"));
+    QTemporaryDir folder;
+    EXPECT_EQ(tab->exportPendingKeystore(folder.filePath(QStringLiteral("shop.jks"))), std::nullopt);
+    QFile written(folder.filePath(QStringLiteral("shop.jks")));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("PKCS12"));
+    EXPECT_TRUE(tab->exportPendingKeystore(folder.filePath(QStringLiteral("missing/shop.jks"))).has_value());
+    // Exporting decides nothing: the target is still waiting for the answer.
+    EXPECT_EQ(tab->pendingDelete(), android);
+    EXPECT_FALSE(android->isDeleted());
+    SecretStore::setShared(previous);
 }

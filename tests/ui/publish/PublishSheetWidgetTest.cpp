@@ -1,12 +1,16 @@
+#include "app/publish/UploadBoard.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/publish/PublishSheetWidget.h"
+#include "app/ui/publish/UploadBoardView.h"
 #include "tests/ui/kit/KitFakes.h"
 #include "tests/ui/publish/PublishFixture.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 using namespace publishtest;
@@ -18,13 +22,14 @@ class PublishSheetWidgetTest : public PublishSheetFixture
 
 void rebuild(PublishSheetWidget &widget)
 {
-    widget.rebuildNow();
+    widget.syncNow();
 }
 
-// A button of the shown content (the replaced content is hidden until it is deleted).
-QPushButton *shownButton(const PublishSheetWidget &widget, const QString &name)
+// A widget of the shown content (what was replaced is hidden until it is deleted).
+template<typename T = QPushButton>
+T *shownButton(const PublishSheetWidget &widget, const QString &name)
 {
-    for (QPushButton *button : widget.findChildren<QPushButton *>(name))
+    for (T *button : widget.findChildren<T *>(name))
         if (button->isVisibleTo(&widget))
             return button;
     return nullptr;
@@ -40,14 +45,14 @@ TEST_F(PublishSheetWidgetTest, TheStepFollowsTheStateAndInterruptionsAreShownOnc
     choice.scheduleVault = [](const std::shared_ptr<Project> &) {};
     model->setChoiceServices(choice);
     PublishSheetWidget widget(model);
-    EXPECT_EQ(widget.step(), QStringLiteral("choosing"));
+    EXPECT_EQ(widget.shownStep(), PublishSheet::Step::choosing);
     auto *primary = shownButton(widget, QStringLiteral("primaryAction"));
     ASSERT_NE(primary, nullptr);
     EXPECT_EQ(primary->text(), QStringLiteral("Publish"));
 
     model->setListingViolations({{PlatformFamily::apple, de, Listing::Field::name, 40, 30}});
     rebuild(widget);
-    EXPECT_EQ(widget.step(), QStringLiteral("listingCheck"));
+    EXPECT_EQ(widget.shownStep(), PublishSheet::Step::listingCheck);
     EXPECT_EQ(shownButton(widget, QStringLiteral("primaryAction")), nullptr); // no bottom bar
     auto *skip = shownButton(widget, QStringLiteral("skipLocales"));
     ASSERT_NE(skip, nullptr);
@@ -56,7 +61,7 @@ TEST_F(PublishSheetWidgetTest, TheStepFollowsTheStateAndInterruptionsAreShownOnc
     model->setListingViolations({});
     model->setInFlight(true);
     rebuild(widget);
-    EXPECT_EQ(widget.step(), QStringLiteral("progress"));
+    EXPECT_EQ(widget.shownStep(), PublishSheet::Step::progress);
     EXPECT_NE(shownButton(widget, QStringLiteral("cancelRun")), nullptr);
     model->setInFlight(false);
 
@@ -64,12 +69,12 @@ TEST_F(PublishSheetWidgetTest, TheStepFollowsTheStateAndInterruptionsAreShownOnc
     summary.ascUploaded = 2;
     model->setSummary(summary);
     rebuild(widget);
-    EXPECT_EQ(widget.step(), QStringLiteral("success"));
+    EXPECT_EQ(widget.shownStep(), PublishSheet::Step::success);
     summary.translationFailures.append({de, QStringLiteral("offline")});
     model->setLastRunWasStoreUpload(true);
     model->setSummary(summary);
     rebuild(widget);
-    EXPECT_EQ(widget.step(), QStringLiteral("results"));
+    EXPECT_EQ(widget.shownStep(), PublishSheet::Step::results);
     // After a store run there is no folder to open.
     EXPECT_EQ(shownButton(widget, QStringLiteral("openFolder")), nullptr);
     EXPECT_NE(shownButton(widget, QStringLiteral("retryFailed")), nullptr);
@@ -104,10 +109,60 @@ TEST_F(PublishSheetWidgetTest, EscapeClosesTheResultsOnceTheRunHasEnded)
         model->setInFlight(false);
         model->setSummary(failed ? summary : PublishExporter::Summary {});
         rebuild(*widget);
-        ASSERT_EQ(widget->step(), failed ? QStringLiteral("results") : QStringLiteral("success"));
+        ASSERT_EQ(widget->shownStep(), failed ? PublishSheet::Step::results : PublishSheet::Step::success);
         const int before = int(closing.size());
         QApplication::sendEvent(SheetHost::of(&window), &escape);
         EXPECT_EQ(closing.size(), before + 1);
         EXPECT_FALSE(model->summary());
     }
+}
+
+TEST_F(PublishSheetWidgetTest, ChangesShowInTheKeptPagesWhereTheUserLeftThem)
+{
+    auto *model = makeSheet().release();
+    PublishSheetWidget widget(model);
+    widget.resize(720, 420);
+    widget.show();
+    QPointer<QScrollArea> form = widget.findChild<QScrollArea *>(QStringLiteral("choosingForm"));
+    ASSERT_TRUE(form);
+    QScrollBar *scroll = form->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 100);
+    scroll->setValue(100);
+
+    // A choice the user makes shows in the same page, scrolled where it was.
+    model->setSelectedLocales({en});
+    model->selectDestination(PublishSheet::Destination::download);
+    rebuild(widget);
+    QCoreApplication::processEvents(); // new chips show on the next turn of the loop
+    ASSERT_EQ(widget.findChild<QScrollArea *>(QStringLiteral("choosingForm")), form.data());
+    EXPECT_EQ(scroll->value(), 100);
+    auto *chip = shownButton<QAbstractButton>(widget, QStringLiteral("chip-") + de.rawValue);
+    ASSERT_NE(chip, nullptr);
+    EXPECT_FALSE(chip->isChecked());
+    EXPECT_EQ(shownButton(widget, QStringLiteral("primaryAction"))->text(), QStringLiteral("Choose folder…"));
+    EXPECT_EQ(shownButton(widget, QStringLiteral("setUpNow")), nullptr); // no store, no credential rows
+
+    // The progress keeps its board's view (and the rows opened in it) while the run reports.
+    auto board = std::make_shared<UploadBoard>();
+    board->addRow(UploadBoard::Store::apple, UploadBoard::Job::listing(), {{en.rawValue, 1}});
+    model->setInFlight(true);
+    model->setBoard(board);
+    rebuild(widget);
+    EXPECT_EQ(widget.shownStep(), PublishSheet::Step::progress);
+    QPointer<UploadBoardView> view = widget.findChild<UploadBoardView *>();
+    ASSERT_TRUE(view);
+    model->setProgressLog({QStringLiteral("Uploading en-US")});
+    model->setShowLog(true);
+    rebuild(widget);
+    EXPECT_EQ(widget.findChild<UploadBoardView *>(), view.data());
+    EXPECT_TRUE(view->isVisibleTo(&widget));
+    EXPECT_FALSE(form->isVisibleTo(&widget));
+
+    // Back to choosing after the run: the same form again.
+    model->setInFlight(false);
+    model->setBoard(nullptr);
+    rebuild(widget);
+    EXPECT_EQ(widget.shownStep(), PublishSheet::Step::choosing);
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->isVisibleTo(&widget));
 }

@@ -2,11 +2,16 @@
 
 #include "app/github/KeystoreFileDocument.h"
 #include "app/secrets/AndroidKeystoreRecord.h"
+#include "app/ui/kit/AlertPresenter.h"
+#include "app/ui/kit/FilePicker.h"
+#include "app/ui/targets/TargetDeletion.h"
+#include "app/ui/targets/TargetScreens.h"
 #include "app/ui/targets/TargetSetupView.h"
 #include "app/ui/targets/TargetWorkflowText.h"
 
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QWidget>
 
 using gittest::GitScreenTest;
 using testsupport::runTask;
@@ -431,4 +436,47 @@ TEST_F(TargetSetupTest, CreatingImportingAndPasswords)
     EXPECT_EQ(view->keyPassword(), "typed secret");
     EXPECT_EQ(view->keyAlias(), "shop");
     EXPECT_FALSE(view->keystoreError());
+}
+
+TEST_F(TargetSetupTest, DeletingAskedForKeepsTheKeystoreUnlessErasedAndOffersItsExport)
+{
+    auto target = shopTarget(ReleasePlatform::android);
+    ReleaseKeystore {QString::fromLatin1(QByteArray("PKCS12").toBase64()), "s", "k", "shop"}.save(target->id());
+    QTemporaryDir folder;
+
+    // Export first, then the question comes back; Delete keeps the keystore record.
+    QList<Alert> alerts;
+    QList<int> answers {3, 1};
+    const auto previousAlert = AlertPresenter::setHandler([&](QWidget *, const Alert &alert, AlertPresenter::Answer answer) {
+        alerts.append(alert);
+        if (!answers.isEmpty() && answer)
+            answer(answers.takeFirst());
+    });
+    const auto previousSave = FilePicker::setSaveHandler([&](QWidget *, const FilePicker::SaveRequest &request, FilePicker::Chosen chosen) {
+        EXPECT_EQ(request.fileName, "shop.jks");
+        chosen(folder.filePath(request.fileName));
+    });
+    QWidget anchor;
+    bool done = false;
+    TargetScreens::confirmDelete(&anchor, context(), target, [&] { done = true; });
+    AlertPresenter::setHandler(previousAlert);
+    FilePicker::setSaveHandler(previousSave);
+
+    ASSERT_EQ(alerts.size(), 2);
+    EXPECT_EQ(alerts[0].title, "Delete \"Shop\"?");
+    EXPECT_TRUE(alerts[0].message.contains("only copy of your Play upload key"));
+    EXPECT_EQ(alerts[0].shownButtons().size(), 4);
+    EXPECT_EQ(KeystoreFileDocument::read(folder.filePath("shop.jks"))->data, QByteArray("PKCS12"));
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(target->isDeleted());
+    EXPECT_TRUE(ReleaseKeystore::load(target->id()));
+
+    // Erasing is the user's explicit choice; an export that cannot be written says so.
+    auto second = shopTarget(ReleasePlatform::android);
+    ReleaseKeystore {"QQ==", "s", "k", "shop"}.save(second->id());
+    EXPECT_TRUE(TargetDeletion::exportKeystore(second->id(), folder.filePath("missing/x.jks")).has_value());
+    TargetDeletion::remove(context(), second, true);
+    EXPECT_TRUE(second->isDeleted());
+    EXPECT_FALSE(ReleaseKeystore::load(second->id()));
+    EXPECT_FALSE(TargetDeletion::message(false).contains("keystore"));
 }

@@ -1,0 +1,103 @@
+#include "app/model/ModelContainer.h"
+#include "app/model/ModelContext.h"
+#include "app/model/Project.h"
+#include "app/model/Release.h"
+#include "app/ui/kit/AlertPresenter.h"
+#include "app/ui/releases/ReleaseEditorWidget.h"
+#include "app/ui/releases/ReleaseFieldRow.h"
+#include "app/ui/releases/ReleasesTab.h"
+#include "app/ui/releases/ReleasesTabWidget.h"
+#include "tests/support/TempProfile.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <gtest/gtest.h>
+
+namespace {
+
+LocaleCode code(const char *text)
+{
+    return LocaleCode(QString::fromLatin1(text));
+}
+
+class ReleasesTabWidgetTest : public testsupport::TempProfileTest
+{
+protected:
+    std::unique_ptr<ModelContainer> container;
+    std::shared_ptr<Project> project;
+    std::optional<QUuid> selection;
+
+    void SetUp() override
+    {
+        container = ModelContainer::open(folders.path(QStringLiteral("store/Test.store")));
+        project = Project::make(QStringLiteral("Alpha"), {TargetPlatform::ios, TargetPlatform::macos},
+            {code("en-US")}, code("en-US"), QString());
+        container->mainContext()->insert(project);
+    }
+    void TearDown() override { AlertPresenter::setHandler({}); }
+
+    ReleasesTabWidget *make()
+    {
+        auto *model = new ReleasesTab(
+            project, [this] { return selection; }, [this](std::optional<QUuid> id) { selection = id; });
+        ReleaseEditor::Services services;
+        services.credentials = [] { return ReleaseRunner::Credentials {}; };
+        return new ReleasesTabWidget(model, services);
+    }
+
+    static QStringList texts(QWidget *root, const QString &name)
+    {
+        QStringList out;
+        for (QLabel *label : root->findChildren<QLabel *>()) {
+            if (label->parentWidget() && label->parentWidget()->objectName() == name && label->isVisibleTo(root))
+                out << label->text();
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(ReleasesTabWidgetTest, PickingTheMacRebuildsTheBoxesForIt)
+{
+    std::unique_ptr<ReleasesTabWidget> tab(make());
+    tab->resize(1100, 900);
+    tab->show();
+    tab->model()->addRelease();
+    QApplication::processEvents();
+    ASSERT_NE(tab->editor(), nullptr);
+    tab->editor()->model()->setPickedDevice(AppleDevice::mac);
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto *box = tab->editor()->findChild<QWidget *>(QStringLiteral("appStoreVersionBox"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisibleTo(tab.get()));
+    auto *row = tab->editor()->findChild<ReleaseFieldRow *>();
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->editor()->isEnabled()) << "the Mac shows the iPhone text read-only";
+}
+
+TEST_F(ReleasesTabWidgetTest, DeleteReleaseAsksFirst)
+{
+    std::unique_ptr<ReleasesTabWidget> tab(make());
+    tab->model()->addRelease();
+    const auto release = project->releases().first();
+    int answer = 1;
+    QString asked;
+    AlertPresenter::setHandler([&](QWidget *, const Alert &alert, AlertPresenter::Answer reply) {
+        asked = alert.title;
+        reply(answer);
+    });
+    std::unique_ptr<QMenu> menu(tab->rowMenu(release, tab.get()));
+    QAction *remove = menu->findChild<QAction *>(QStringLiteral("deleteRelease"));
+    ASSERT_NE(remove, nullptr);
+    remove->trigger();
+    EXPECT_FALSE(asked.isEmpty());
+    EXPECT_EQ(project->releases().size(), 1) << "Cancel keeps the release";
+    answer = 0;
+    remove->trigger();
+    EXPECT_TRUE(project->releases().isEmpty());
+    EXPECT_EQ(selection, std::nullopt);
+}

@@ -1,0 +1,135 @@
+#include "tests/ui/git/GitTestSupport.h"
+
+#include "app/secrets/AndroidKeystoreRecord.h"
+#include "app/ui/kit/AlertPresenter.h"
+#include "app/ui/kit/BrandButton.h"
+#include "app/ui/kit/ConfettiLayer.h"
+#include "app/ui/targets/SetupCompleteOverlay.h"
+#include "app/ui/targets/TargetSetupView.h"
+#include "app/ui/targets/TargetSetupViewWidget.h"
+
+#include "tests/ui/core/WaitUntil.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+
+using gittest::GitScreenTest;
+using testsupport::runTask;
+
+TEST(SetupChoices, OptionsInDisplayOrderWithTheirTexts)
+{
+    EXPECT_EQ(SetupChoices::triggers(), (QList<ReleaseTrigger> {ReleaseTrigger::tag, ReleaseTrigger::mainPush}));
+    EXPECT_EQ(SetupChoices::submissions(),
+        (QList<ReleaseSubmission> {ReleaseSubmission::testFlight, ReleaseSubmission::automatic, ReleaseSubmission::manual}));
+    const auto merge = SetupChoices::trigger(ReleaseTrigger::mainPush, "develop");
+    EXPECT_EQ(merge.title, "Push to main");
+    EXPECT_EQ(merge.command, "git push origin develop");
+    const auto android = SetupChoices::submission(ReleaseSubmission::testFlight, ReleasePlatform::android);
+    EXPECT_EQ(android.title, "TestFlight");
+    EXPECT_EQ(android.subtitle, "Goes to TestFlight");
+    EXPECT_TRUE(android.description.contains("internal testing track"));
+    EXPECT_TRUE(SetupChoices::submission(ReleaseSubmission::manual, ReleasePlatform::ios).description.contains("Ready to Submit"));
+    EXPECT_EQ(SetupChoices::confettiColors().size(), 10);
+}
+
+TEST(SetupCompleteOverlay, ChoicesFinishingAndFailure)
+{
+    SetupCompleteOverlay overlay("Shop", "main", ReleasePlatform::ios);
+    overlay.resize(700, 1200);
+    overlay.show();
+    // The host's first frame: tag and manual chosen, Complete enabled.
+    EXPECT_TRUE(overlay.triggerCards()[0]->isSelected());
+    EXPECT_TRUE(overlay.submissionCards()[2]->isSelected());
+    EXPECT_TRUE(overlay.completeButton()->isEnabled());
+    EXPECT_EQ(overlay.confetti()->pieces().size(), 90);
+    for (const ConfettiPiece &piece : overlay.confetti()->pieces())
+        EXPECT_TRUE(SetupChoices::confettiColors().contains(piece.color));
+
+    QSignalSpy triggers(&overlay, &SetupCompleteOverlay::triggerChosen);
+    QSignalSpy completes(&overlay, &SetupCompleteOverlay::completeClicked);
+    overlay.triggerCards()[1]->click();
+    overlay.triggerCards()[0]->click(); // the chosen one again keeps it chosen
+    ASSERT_EQ(triggers.size(), 2);
+    EXPECT_EQ(triggers[0][0].value<std::optional<ReleaseTrigger>>(), ReleaseTrigger::mainPush);
+    EXPECT_EQ(triggers[1][0].value<std::optional<ReleaseTrigger>>(), ReleaseTrigger::tag);
+
+    overlay.setState(std::nullopt, ReleaseSubmission::manual, false, std::nullopt);
+    EXPECT_FALSE(overlay.triggerCards()[0]->isSelected());
+    EXPECT_FALSE(overlay.completeButton()->isEnabled());
+
+    overlay.setState(ReleaseTrigger::tag, ReleaseSubmission::automatic, true, std::nullopt);
+    EXPECT_FALSE(overlay.completeButton()->isEnabled());
+    EXPECT_EQ(overlay.completeButton()->text(), "Finishing…");
+
+    overlay.setState(ReleaseTrigger::tag, ReleaseSubmission::automatic, false, QString("Branch main is protected"));
+    EXPECT_TRUE(overlay.completeButton()->isEnabled());
+    EXPECT_EQ(overlay.completeButton()->text(), "Try again");
+    auto *error = overlay.findChild<QLabel *>("errorText");
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->isVisibleTo(&overlay));
+    EXPECT_EQ(error->text(), "Branch main is protected");
+    overlay.completeButton()->click();
+    EXPECT_EQ(completes.size(), 1);
+}
+
+TEST(SetupCompleteOverlay, BackdropBlurSpreadsEveryChannel)
+{
+    QImage flat(40, 40, QImage::Format_ARGB32);
+    flat.fill(QColor(10, 200, 30));
+    EXPECT_EQ(SetupCompleteOverlay::blurred(flat, 3).pixelColor(20, 20), QColor(10, 200, 30));
+    QImage dot(41, 41, QImage::Format_ARGB32);
+    dot.fill(Qt::black);
+    dot.setPixelColor(20, 20, Qt::white);
+    const QImage soft = SetupCompleteOverlay::blurred(dot, 3);
+    EXPECT_LT(soft.pixelColor(20, 20).red(), 255);
+    EXPECT_GT(soft.pixelColor(22, 20).red(), 0);
+    EXPECT_EQ(soft.pixelColor(22, 20).red(), soft.pixelColor(22, 20).blue());
+    EXPECT_EQ(soft.pixelColor(22, 20).alpha(), 255);
+}
+
+namespace {
+
+class SetupScreenTest : public GitScreenTest
+{ };
+
+} // namespace
+
+TEST_F(SetupScreenTest, CreatingAKeystoreOverOneTheFormHoldsAsksFirst)
+{
+    auto account = this->account("Work", "octocat");
+    ReleaseTarget::Setup setup;
+    setup.platform = ReleasePlatform::android;
+    setup.githubAccountID = account->id();
+    setup.repoName = "shop";
+    auto target = ReleaseTarget::make(setup);
+    context().insert(target);
+    ReleaseKeystore {"T0xE", "old-store", "old-key", "old"}.save(target->id());
+
+    int generated = 0;
+    TargetSetupView::Services services;
+    services.generateKeystore = [&](QString, QString) -> QCoro::Task<QByteArray> {
+        ++generated;
+        co_return QByteArray("NEW");
+    };
+    TargetSetupViewWidget widget(new TargetSetupView(context(), target, {}, services));
+    widget.show();
+    ASSERT_EQ(widget.model()->keystoreBase64(), "T0xE");
+
+    QList<int> answers {0, 1};
+    QList<Alert> asked;
+    const auto previous = AlertPresenter::setHandler([&](QWidget *, const Alert &alert, AlertPresenter::Answer answer) {
+        asked.append(alert);
+        answer(answers.takeFirst());
+    });
+    auto *create = widget.findChild<QPushButton *>("createKeystore");
+    ASSERT_TRUE(create);
+    create->click(); // Cancel
+    EXPECT_EQ(generated, 0);
+    EXPECT_EQ(widget.model()->keystoreBase64(), "T0xE");
+    create->click(); // Create New Keystore
+    AlertPresenter::setHandler(previous);
+    ASSERT_TRUE(uitest::waitUntil([&] { return generated == 1 && !widget.model()->isCreatingKeystore(); }));
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(widget.model()->keystoreBase64(), QString::fromLatin1(QByteArray("NEW").toBase64()));
+}

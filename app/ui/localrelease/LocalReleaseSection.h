@@ -201,7 +201,12 @@ public:
     QString confirmationMessage(ReleasePlatform platform) const;
     void askToRelease(ReleasePlatform platform);
     void dismissConfirmation();
-    // Commits, tags and pushes from the code folders of `releasing`.
+    // The confirmation's "Release": `releasing` becomes that store and `running` is set before
+    // anything is awaited, so no second run can start; the release runs on its own.
+    void confirmRelease(ReleasePlatform platform);
+    // Commits, tags and pushes from the code folders of `releasing` (the store alone when nothing
+    // is releasing yet). A raised build number is written to the release only once its push went
+    // through, so a failed push never raises it twice.
     QCoro::Task<void> release(ReleasePlatform platform, bool preferMine = false);
     QCoro::Task<void> cancelRun(ReleasePlatform platform);
     void performCheckAction(const SetupCheck &check);

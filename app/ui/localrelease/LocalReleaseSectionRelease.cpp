@@ -52,15 +52,6 @@ void LocalReleaseSection::askToRelease(ReleasePlatform platform)
     Q_EMIT changed();
 }
 
-QCoro::Task<void> LocalReleaseSection::release(ReleasePlatform platform, bool preferMine)
-{
-    Q_UNUSED(platform);
-    Q_UNUSED(preferMine);
-    m_confirming.reset();
-    Q_EMIT changed();
-    co_return;
-}
-
 QCoro::Task<void> LocalReleaseSection::cancelRun(ReleasePlatform platform)
 {
     QPointer self(this);

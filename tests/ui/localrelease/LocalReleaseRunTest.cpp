@@ -1,0 +1,74 @@
+#include "tests/release/GitFixture.h"
+#include "tests/ui/localrelease/LocalReleaseSectionTestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+namespace {
+
+using localreleasetest::SectionTest;
+using releasetest::GitFixture;
+
+class ReleaseRunTest : public SectionTest
+{
+protected:
+    void SetUp() override
+    {
+        SectionTest::SetUp();
+        // Made after the fake's addresses are in place: its redirect names GitHub's address.
+        fixture = std::make_unique<GitFixture>(QStringLiteral("octo/lumen"));
+    }
+    void TearDown() override
+    {
+        SectionTest::TearDown();
+        fixture.reset();
+    }
+    std::unique_ptr<GitFixture> fixture;
+};
+
+} // namespace
+
+TEST_F(ReleaseRunTest, ARaisedBuildNumberIsKeptOnlyOnceThePushWentThrough)
+{
+    GitFixture &git = *fixture;
+    googleEnabled = false;
+    git.write(QStringLiteral(".github/workflows/ship.yml"), "on:\n  push:\n    tags:\n      - 'v*'\njobs: {}\n");
+    git.commitAll(QStringLiteral("Ship on tags"));
+    git.git({QStringLiteral("push"), QStringLiteral("-q"), git.httpsAddress(), QStringLiteral("main:main")});
+    const auto source = addSource(ReleasePlatform::ios, git.work());
+    release->setAppStoreVersion(QStringLiteral("1.2.0"));
+    release->setAppStoreBuildNumber(QStringLiteral("12"));
+    context().save();
+    auto &pane = make();
+    testsupport::runTask(pane.refresh());
+    const QString tag = pane.nextTags().value(ReleasePlatform::ios);
+    ASSERT_FALSE(tag.isEmpty());
+    // The same tag's last run failed: the store may hold build 12 already.
+    source->setLastTag(tag);
+    source->setLastRunStatus(QStringLiteral("completed"));
+    source->setLastRunConclusion(QStringLiteral("failure"));
+    context().save();
+
+    git.refuseWith(QStringLiteral("pushes are closed"));
+    pane.confirmRelease(ReleasePlatform::ios);
+    EXPECT_TRUE(pane.running()) << "running is set before anything is awaited";
+    pane.confirmRelease(ReleasePlatform::ios); // a second press while it runs starts nothing
+    QElapsedTimer guard;
+    guard.start();
+    while (pane.running() && guard.elapsed() < 120'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_FALSE(pane.running());
+    EXPECT_TRUE(pane.failure().has_value());
+    EXPECT_EQ(release->appStoreBuildNumber(), QStringLiteral("12")) << "a failed push keeps the number";
+    EXPECT_TRUE(pane.log().contains(QStringLiteral("The store may already have build 12, so this goes out as build 13")));
+
+    QFile::remove(QDir(git.bare()).filePath(QStringLiteral("hooks/pre-receive")));
+    testsupport::runTask(pane.release(ReleasePlatform::ios));
+    EXPECT_FALSE(pane.failure().has_value()) << (pane.failure() ? pane.failure()->detail.toStdString() : "");
+    EXPECT_EQ(release->appStoreBuildNumber(), QStringLiteral("13"));
+    EXPECT_EQ(source->lastTag(), tag);
+    EXPECT_EQ(source->lastRunStatus(), QStringLiteral("pushed")) << "no token to watch with";
+    EXPECT_TRUE(pane.awaiting().contains(source->id()));
+    EXPECT_FALSE(pane.running());
+}

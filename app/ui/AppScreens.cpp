@@ -1,7 +1,9 @@
 #include "app/ui/AppScreens.h"
 
+#include "app/model/Project.h"
 #include "app/ui/import/ImportFromStoreSheet.h"
 #include "app/ui/projects/ProjectScreens.h"
+#include "app/ui/screenshots/ScreenshotsTab.h"
 #include "app/ui/settings/SettingsView.h"
 
 RootViewScreens appScreens(ProjectAreaParts parts)
@@ -10,4 +12,45 @@ RootViewScreens appScreens(ProjectAreaParts parts)
     screens.importFromStore = makeImportFromStoreSheet;
     screens.settings = makeSettingsWindowChrome;
     return screens;
+}
+
+namespace {
+
+ScreenPreview::Inputs inputsOf(ScreenshotsTab &tab)
+{
+    ScreenPreview::Inputs inputs;
+    inputs.locale = tab.locale();
+    inputs.screenIndex = tab.screenIndex();
+    inputs.slots = tab.deviceSlots();
+    inputs.refreshToken = tab.refreshToken();
+    inputs.screenCount = tab.screenCount();
+    QPointer<ScreenshotsTab> owner(&tab);
+    inputs.onMoveScreen = [owner](int offset) {
+        if (owner)
+            owner->moveScreen(owner->screenIndex(), offset);
+    };
+    return inputs;
+}
+
+bool sameInputs(const ScreenPreview::Inputs &a, const ScreenPreview::Inputs &b)
+{
+    return a.locale == b.locale && a.screenIndex == b.screenIndex && a.slots == b.slots
+        && a.refreshToken == b.refreshToken && a.screenCount == b.screenCount;
+}
+
+} // namespace
+
+ScreenPreviewWidget *screenEditorForTab(ScreenshotsTab &tab, EditorServices services, QWidget *parent)
+{
+    auto *widget = ScreenPreviewWidget::make(tab.project(), tab.project()->modelContext(), inputsOf(tab), std::move(services), parent);
+    QPointer<ScreenshotsTab> owner(&tab);
+    QObject::connect(&tab, &ScreenshotsTab::changed, widget, [widget, owner] {
+        if (!owner)
+            return;
+        ScreenPreview::Inputs next = inputsOf(*owner);
+        // The tab changes often (chips, names, folds); the editor follows only its own inputs.
+        if (!sameInputs(next, widget->model()->inputs()))
+            widget->model()->setInputs(std::move(next));
+    });
+    return widget;
 }

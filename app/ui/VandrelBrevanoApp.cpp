@@ -55,6 +55,8 @@ void installVaultHooks(ProfileStore &profiles)
     profiles.setRemoveVaultFolder([](ProfileSpace space) { return ICloudVault::removeProfile(space.id); });
 }
 
+} // namespace
+
 // The screens of other areas the project screens place (editor tabs, language picker, credential
 // wizard, local-backup import, release automation); each left out shows a quiet placeholder.
 ProjectAreaParts projectAreaParts(ModelContext *context)
@@ -67,7 +69,7 @@ ProjectAreaParts projectAreaParts(ModelContext *context)
         auto *model = new ScreenshotsTab(std::move(project));
         ScreenshotsTabWidget::Hosted hosted;
         hosted.quickDesignCard = [context](ScreenshotsTab &tab) { return makeQuickDesignCard(tab, context); };
-        hosted.screenEditor = [](ScreenshotsTab &tab) { return ScreenPreviewWidget::forTab(tab); };
+        hosted.screenEditor = [](ScreenshotsTab &tab) { return screenEditorForTab(tab); };
         hosted.publishFooter = [](ScreenshotsTab &tab) -> QWidget * {
             return new PublishFooter({tab.project(), nullptr, {}, std::nullopt, PublishStart::screenshots});
         };
@@ -103,8 +105,6 @@ ProjectAreaParts projectAreaParts(ModelContext *context)
     };
     return parts;
 }
-
-} // namespace
 
 VandrelBrevanoApp::VandrelBrevanoApp(Options options, QObject *parent)
     : QObject(parent)

@@ -8,10 +8,16 @@
 #include <memory>
 
 class MainWindow;
+class ModelContext;
+struct ProjectAreaParts;
 class QApplication;
 class ProfileStore;
 class SettingsWindow;
 class SoftwareUpdateAlerts;
+
+// The screens of other areas the project screens place (editor tabs, language picker, credential
+// wizard, local-backup import, release automation), as the program hosts them.
+ProjectAreaParts projectAreaParts(ModelContext *context);
 
 // The application: its construction brings up the outside services and telemetry in a fixed
 // order; its scenes are the main window (with the menu commands) and the settings window, both

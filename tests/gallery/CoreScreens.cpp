@@ -14,6 +14,8 @@
 #include "app/ui/core/AppUpdateGateWidget.h"
 #include "app/ui/profiles/ProfileSheets.h"
 #include "app/ui/AppScreens.h"
+#include "app/ui/VandrelBrevanoApp.h"
+#include "app/ui/projects/ProjectAreaParts.h"
 #include "app/ui/core/RootView.h"
 #include "app/ui/core/RootViewWidget.h"
 #include "app/ui/core/TutorialView.h"
@@ -76,7 +78,8 @@ void firstRunDone(bool done)
 RootViewWidget *rootView(gallery::Context &c, bool holdCheck = false)
 {
     auto *model = new RootView(*c.profiles.container()->mainContext(), services(c, holdCheck));
-    auto *widget = new RootViewWidget(model, c.profiles, appScreens());
+    // The project screens' parts as the program hosts them, so the editor opens on its real tabs.
+    auto *widget = new RootViewWidget(model, c.profiles, appScreens(projectAreaParts(c.profiles.container()->mainContext())));
     return widget;
 }
 

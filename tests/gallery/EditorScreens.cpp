@@ -12,6 +12,7 @@
 #include "app/model/ModelContext.h"
 #include "app/model/Project.h"
 #include "app/model/ProjectScreens.h"
+#include "app/ui/AppScreens.h"
 #include "app/ui/editor/EditorImages.h"
 #include "app/ui/editor/ScreenPreviewWidget.h"
 #include "app/ui/editor/ScreenshotLightbox.h"
@@ -172,7 +173,7 @@ BREVANO_GALLERY_SCREEN(editorInTab, {QStringLiteral("editor.inTab"), {1280, 1500
     auto project = editorProject(c);
     auto *model = new ScreenshotsTab(project);
     ScreenshotsTabWidget::Hosted hosted;
-    hosted.screenEditor = [](ScreenshotsTab &tab) { return ScreenPreviewWidget::forTab(tab, EditorServices {}); };
+    hosted.screenEditor = [](ScreenshotsTab &tab) { return screenEditorForTab(tab, EditorServices {}); };
     auto *widget = new ScreenshotsTabWidget(model, hosted);
     model->setParent(widget);
     return inScroll(widget);

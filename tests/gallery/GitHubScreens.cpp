@@ -24,7 +24,10 @@
 #include "app/ui/targets/AddReleaseTargetView.h"
 #include "app/ui/targets/AddReleaseTargetViewWidget.h"
 #include "app/ui/targets/SetupCompleteOverlay.h"
+#include "app/ui/projects/AutomationTab.h"
+#include "app/ui/projects/AutomationTabWidget.h"
 #include "app/ui/targets/TargetCard.h"
+#include "app/ui/targets/TargetScreens.h"
 #include "app/ui/targets/TargetCardWidget.h"
 #include "app/ui/targets/TargetSetupView.h"
 #include "app/ui/targets/TargetSetupViewWidget.h"
@@ -341,6 +344,39 @@ void screen(const char *name, QSize size, std::function<QWidget *()> build)
         column->addWidget(new TargetCardWidget(model, {}));
         column->addStretch();
         return gallery::onBackground(holder);
+    });
+    screen("targets.card.running", {720, 360}, [target, waitFor] {
+        auto running = target(ReleasePlatform::ios);
+        running->setLastSetupAt(QDateTime::currentDateTimeUtc());
+        // The dispatch hangs, so the card stays busy.
+        world().github.server().enqueue("POST", "/repos/octocat/sample-app/actions/workflows/release-ios.yml/dispatches",
+            testsupport::FakeResponse::json(204, "").withDelay(120000));
+        auto *model = new TargetCard(world().context(), running, {});
+        model->triggerRelease();
+        waitFor([model] { return model->running(); });
+        auto *holder = new QWidget();
+        auto *column = new QVBoxLayout(holder);
+        column->addWidget(new TargetCardWidget(model, {}));
+        column->addStretch();
+        return gallery::onBackground(holder);
+    });
+    // The automation tab with the real cards in place of its placeholders.
+    screen("targets.automationTab", {1000, 1000}, [target] {
+        auto ios = target(ReleasePlatform::ios);
+        auto project = Project::make(QStringLiteral("Sample App"), {TargetPlatform::ios},
+            {LocaleCode(QStringLiteral("en-US"))}, LocaleCode(QStringLiteral("en-US")), {});
+        world().context().insert(project);
+        ios->setProjectID(project->id());
+        ios->setLastSetupAt(QDateTime::currentDateTimeUtc());
+        ios->setReleaseTriggerRaw(QStringLiteral("tag"));
+        ios->setReleaseSubmissionRaw(QStringLiteral("testFlight"));
+        ios->setLastRunStatus(QStringLiteral("in_progress"));
+        ios->setLastRunURL(QStringLiteral("https://github.com/octocat/sample-app/actions/runs/7"));
+        ProjectAreaParts parts;
+        parts.targetCard = [](std::shared_ptr<ReleaseTarget> t, std::function<void()> onDelete) -> QWidget * {
+            return TargetScreens::targetCard(world().context(), std::move(t), std::move(onDelete));
+        };
+        return new AutomationTabWidget(new AutomationTab(world().context(), project), parts, nullptr);
     });
     screen("targets.review", {720, 980}, [target, card] {
         auto ios = target(ReleasePlatform::ios);

@@ -8,6 +8,7 @@
 #include "app/model/Project.h"
 #include "app/model/ProjectScreens.h"
 #include "app/model/RemoteFlags.h"
+#include "app/ui/AppScreens.h"
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/listing/AddLocaleSheet.h"
 #include "app/ui/listing/AddLocaleSheetWidget.h"
@@ -95,7 +96,7 @@ QWidget *tab(gallery::Context &c, std::function<void(ScreenshotsTab &)> prepare 
         // editor and the publish bar.
         ModelContext *context = c.profiles.container()->mainContext();
         hosted.quickDesignCard = [context](ScreenshotsTab &t) { return makeQuickDesignCard(t, context); };
-        hosted.screenEditor = [](ScreenshotsTab &t) { return ScreenPreviewWidget::forTab(t); };
+        hosted.screenEditor = [](ScreenshotsTab &t) { return screenEditorForTab(t); };
         hosted.publishFooter = [](ScreenshotsTab &t) -> QWidget * {
             return new PublishFooter({t.project(), nullptr, {}, std::nullopt, PublishStart::screenshots});
         };

@@ -8,7 +8,6 @@
 #include "app/ui/editor/ScreenCanvasWidget.h"
 #include "app/ui/editor/ScreenshotLightbox.h"
 #include "app/ui/kit/AlertPresenter.h"
-#include "app/ui/screenshots/ScreenshotsTab.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/BrandToggleRow.h"
@@ -83,47 +82,6 @@ ScreenPreviewWidget *ScreenPreviewWidget::make(std::shared_ptr<Project> project,
 {
     auto *model = new ScreenPreview(std::move(project), context, std::move(inputs), std::move(services));
     return new ScreenPreviewWidget(model, parent);
-}
-
-namespace {
-
-ScreenPreview::Inputs inputsOf(ScreenshotsTab &tab)
-{
-    ScreenPreview::Inputs inputs;
-    inputs.locale = tab.locale();
-    inputs.screenIndex = tab.screenIndex();
-    inputs.slots = tab.deviceSlots();
-    inputs.refreshToken = tab.refreshToken();
-    inputs.screenCount = tab.screenCount();
-    QPointer<ScreenshotsTab> owner(&tab);
-    inputs.onMoveScreen = [owner](int offset) {
-        if (owner)
-            owner->moveScreen(owner->screenIndex(), offset);
-    };
-    return inputs;
-}
-
-bool sameInputs(const ScreenPreview::Inputs &a, const ScreenPreview::Inputs &b)
-{
-    return a.locale == b.locale && a.screenIndex == b.screenIndex && a.slots == b.slots
-        && a.refreshToken == b.refreshToken && a.screenCount == b.screenCount;
-}
-
-} // namespace
-
-ScreenPreviewWidget *ScreenPreviewWidget::forTab(ScreenshotsTab &tab, EditorServices services, QWidget *parent)
-{
-    auto *widget = make(tab.project(), tab.project()->modelContext(), inputsOf(tab), std::move(services), parent);
-    QPointer<ScreenshotsTab> owner(&tab);
-    connect(&tab, &ScreenshotsTab::changed, widget, [widget, owner] {
-        if (!owner)
-            return;
-        ScreenPreview::Inputs next = inputsOf(*owner);
-        // The tab changes often (chips, names, folds); the editor follows only its own inputs.
-        if (!sameInputs(next, widget->model()->inputs()))
-            widget->model()->setInputs(std::move(next));
-    });
-    return widget;
 }
 
 ScreenPreviewWidget::ScreenPreviewWidget(ScreenPreview *model, QWidget *parent)

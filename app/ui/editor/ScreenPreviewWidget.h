@@ -18,7 +18,6 @@ class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 class ScreenCanvasWidget;
-class ScreenshotsTab;
 class SegmentedPicker;
 class WorkButton;
 
@@ -33,9 +32,7 @@ class WorkButton;
 //     auto *editor = ScreenPreviewWidget::make(project, &context, inputs, EditorServices::live(), parent);
 //
 // `context` is the model context whose undo stack the toolbar drives (the project's own when
-// null). Inside the Screenshots tab one line hosts it and keeps its inputs in step with the tab:
-//
-//     hosted.screenEditor = [](ScreenshotsTab &tab) { return ScreenPreviewWidget::forTab(tab); };
+// null). The composition root hosts it in the Screenshots tab (`screenEditorForTab`, AppScreens.h).
 // Dialogs, file panels, colour panels and alerts go through the kit's seams (FilePicker,
 // ColorPanel, AlertPresenter, SheetHost), so tests and the gallery replace them.
 class ScreenPreviewWidget : public QWidget
@@ -45,11 +42,6 @@ public:
     explicit ScreenPreviewWidget(ScreenPreview *model, QWidget *parent = nullptr);
     static ScreenPreviewWidget *make(std::shared_ptr<Project> project, ModelContext *context,
         ScreenPreview::Inputs inputs, EditorServices services, QWidget *parent = nullptr);
-
-    // The editor of the tab's selected screen, language and devices, following the tab's changes;
-    // its move buttons move the screen through the tab.
-    static ScreenPreviewWidget *forTab(ScreenshotsTab &tab, EditorServices services = EditorServices::live(),
-        QWidget *parent = nullptr);
 
     ScreenPreview *model() const { return m_model; }
     ScreenCanvasWidget *canvas() const { return m_canvas; }

@@ -64,6 +64,8 @@ public:
             ensureProfile;
         // The pipeline setup (GitHubPipelineSetup::run).
         std::function<QCoro::Task<void>(GitHubPipelineSetup::Inputs, GitHubPipelineSetup::StatusCallback)> runPipeline;
+        // ASCSigningManager::revokeCertificate.
+        std::function<QCoro::Task<void>(QString certificateID, ASCUploader::Credentials)> revokeCertificate;
         // Tells the user how the run ended (haptics where there are any).
         std::function<void(bool succeeded)> feedback;
     };
@@ -201,6 +203,10 @@ public:
     // The password check of the keystore; the latest check wins.
     QCoro::Task<void> checkKeystorePassword();
 
+    // The chosen code folder: git names its GitHub repository, which becomes the selection.
+    QCoro::Task<void> checkCodeFolder(QString folder);
+    void clearFolderProblem();
+
     // --- Targets -------------------------------------------------------------------------------
     std::shared_ptr<ReleaseTarget> makeTarget(ReleasePlatform platform, const CredentialSet &account, const GitHubRepo &repo);
     void applySettings(ReleaseTarget &target, const GitHubRepo &repo, const CredentialSet &account, ReleasePlatform platform);
@@ -208,6 +214,21 @@ public:
     QList<GitHubPipelineSetup::KeyValue> signingSecrets() const;
     void setPreparingSigning(std::optional<QString> text);
     void recordStepStatus(const GitHubPipelineSetup::StepStatus &status, const QString &key, ReleasePlatform platform);
+
+    // --- Signing files and Apple's certificate limit --------------------------------------------
+    // The user's own .p12 and provisioning profile, read whole; an unreadable file changes nothing.
+    void importCertificate(const QString &path);
+    void importProfile(const QString &path);
+    const std::optional<QString> &revoking() const { return m_revoking; }
+    // Revoking can break apps already shipped with the certificate: it runs only once confirmed.
+    void askToRevoke(const ASCSigningManager::ExistingCertificate &certificate);
+    const std::optional<ASCSigningManager::ExistingCertificate> &confirmingRevoke() const { return m_confirmingRevoke; }
+    QString revokeConfirmationTitle() const;
+    QString revokeConfirmationMessage() const;
+    void cancelRevoke();
+    QCoro::Task<void> confirmRevoke();
+    // "Import a certificate instead".
+    void importInsteadOfRevoking();
 
     // --- Connecting ----------------------------------------------------------------------------
     void startConnect();
@@ -289,6 +310,8 @@ private:
     std::optional<QString> m_runError;
     bool m_connecting = false;
     bool m_askingPackagesToken = false;
+    std::optional<QString> m_revoking;
+    std::optional<ASCSigningManager::ExistingCertificate> m_confirmingRevoke;
     std::optional<bool> m_packagesTokenAnswer;
 
     bool m_appeared = false;

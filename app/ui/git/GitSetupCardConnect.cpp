@@ -19,6 +19,9 @@
 #include <QCoreApplication>
 #include <QCoroSignal>
 #include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
 #include <QPointer>
 #include <QStringDecoder>
 
@@ -398,5 +401,120 @@ void GitSetupCard::backToSettings()
     m_steps.clear();
     m_statuses.clear();
     m_runError.reset();
+    Q_EMIT changed();
+}
+
+// --- Signing files and Apple's certificate limit ------------------------------------------------
+
+void GitSetupCard::importCertificate(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    setCertificate(QString::fromLatin1(file.readAll().toBase64()), QFileInfo(path).fileName());
+}
+
+void GitSetupCard::importProfile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = file.readAll();
+    const std::optional<QString> name = IOSProvisioningProfile::readProfileName(bytes);
+    if (!name) {
+        m_signingError = tr("That file isn't a provisioning profile. Download the App Store profile for this app from "
+                            "the developer portal.");
+        Q_EMIT changed();
+        return;
+    }
+    const QString expected = trimBlanks(m_bundleID);
+    const std::optional<QString> identifier = IOSProvisioningProfile::readBundleID(bytes);
+    if (identifier && !expected.isEmpty() && *identifier != expected && !identifier->endsWith(QLatin1Char('*'))) {
+        m_signingError = tr("That profile is for %1, but this app is %2. Download the App Store profile for %2.")
+                             .arg(*identifier, expected);
+        Q_EMIT changed();
+        return;
+    }
+    setProfile(QString::fromLatin1(bytes.toBase64()), *name, QFileInfo(path).fileName());
+}
+
+void GitSetupCard::askToRevoke(const ASCSigningManager::ExistingCertificate &certificate)
+{
+    if (m_revoking)
+        return;
+    m_confirmingRevoke = certificate;
+    Q_EMIT changed();
+}
+
+QString GitSetupCard::revokeConfirmationTitle() const
+{
+    if (!m_confirmingRevoke)
+        return {};
+    return tr("Revoke “%1”?").arg(m_confirmingRevoke->name);
+}
+
+QString GitSetupCard::revokeConfirmationMessage() const
+{
+    if (!m_confirmingRevoke)
+        return {};
+    const QString expiry = m_confirmingRevoke->expirationDate
+        ? tr("It expires on %1.").arg(QLocale().toString(m_confirmingRevoke->expirationDate->date(), QLocale::LongFormat))
+        : tr("Apple gives no expiry date for it.");
+    return expiry + QLatin1Char(' ')
+        + tr("Apps you already shipped that are signed with it may stop installing or updating, and it cannot be "
+             "undone.");
+}
+
+void GitSetupCard::cancelRevoke()
+{
+    m_confirmingRevoke.reset();
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> GitSetupCard::confirmRevoke()
+{
+    QPointer self(this);
+    if (!m_confirmingRevoke || m_revoking)
+        co_return;
+    const ASCSigningManager::ExistingCertificate certificate = *std::exchange(m_confirmingRevoke, std::nullopt);
+    Q_EMIT changed();
+    const auto key = ascCredential();
+    if (!key)
+        co_return;
+    const std::optional<QString> privateKey = storeSecretText(*key);
+    if (!privateKey)
+        co_return;
+    const ASCUploader::Credentials credentials {
+        key->ascKeyID().value_or(QString()), key->ascIssuerID().value_or(QString()), *privateKey};
+    m_revoking = certificate.id;
+    Q_EMIT changed();
+    try {
+        if (m_services.revokeCertificate)
+            co_await m_services.revokeCertificate(certificate.id, credentials);
+        else
+            co_await ASCSigningManager::revokeCertificate(certificate.id, credentials);
+        if (!self)
+            co_return;
+        m_certificatesAtLimit.removeIf(
+            [&](const ASCSigningManager::ExistingCertificate &listed) { return listed.id == certificate.id; });
+        m_runError.reset();
+        if (m_certificatesAtLimit.isEmpty()) {
+            m_steps.clear();
+            m_statuses.clear();
+        }
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        const std::optional<QString> own = UserFacing::readableMessage(error);
+        m_runError = own ? *own : UserFacing::report(error, UserFacing::Activity::credentials);
+    }
+    m_revoking.reset();
+    Q_EMIT changed();
+}
+
+void GitSetupCard::importInsteadOfRevoking()
+{
+    m_certificatesAtLimit.clear();
+    m_signing = ReleaseSigning::manual;
     Q_EMIT changed();
 }

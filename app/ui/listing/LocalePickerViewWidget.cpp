@@ -36,10 +36,16 @@ LocalePickerViewWidget::LocalePickerViewWidget(LocalePickerView *model, QWidget 
     top->setContentsMargins(12, 12, 12, 12);
     top->setSpacing(10);
     m_search = new LanguageSearchField(tr("Search supported languages"), 6, QMargins(8, 6, 8, 6), this);
-    top->addWidget(m_search, 1);
     auto *add = new BrandButton(tr("Add Language"), BrandButtonStyle {}, this);
     add->setObjectName(QStringLiteral("addLanguage"));
     add->setSymbol(QStringLiteral("plus"));
+    // The field stands level with the button's capsule, not with its shadow's room around it.
+    const QMargins room = add->buttonStyle().margins();
+    m_search->setFixedHeight(add->sizeHint().height() - room.top() - room.bottom());
+    auto *band = new QVBoxLayout;
+    band->setContentsMargins(0, room.top(), 0, room.bottom());
+    band->addWidget(m_search);
+    top->addLayout(band, 1);
     top->addWidget(add);
     layout->addLayout(top);
     layout->addWidget(MediaParts::divider(this));

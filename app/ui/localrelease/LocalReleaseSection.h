@@ -9,6 +9,7 @@
 #include "app/release/ReleaseRunner.h"
 #include "app/release/ReleaseSwitch.h"
 #include "app/release/SetupCheck.h"
+#include "app/ui/kit/HomePath.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -34,9 +35,6 @@ class Project;
 class Release;
 class ReleaseTarget;
 class UserDefaults;
-
-// The display form of a folder path: "/Users/<name>/rest" and the home folder become "~/rest".
-QString abbreviateHomePath(const QString &path);
 
 // Releasing a project straight from its code folders on this computer: per store the folder, the
 // checks git and the release engine make of it, and after a release has pushed a tag the GitHub

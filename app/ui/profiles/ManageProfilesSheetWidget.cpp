@@ -8,6 +8,7 @@
 #include "app/ui/kit/GlassPanel.h"
 #include "app/ui/kit/IconButton.h"
 #include "app/ui/kit/KitLabels.h"
+#include "app/ui/kit/MediaParts.h"
 #include "app/ui/kit/Spinner.h"
 
 #include <QFrame>
@@ -25,14 +26,6 @@ QLabel *captionText(const QString &name, const QString &text, TextStyle style, Q
     QLabel *label = KitLabels::wrapping(text, style, BrandPalette::textSecondary, std::nullopt, parent);
     label->setObjectName(name);
     return label;
-}
-
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(BrandPalette::hairline.name(QColor::HexArgb)));
-    return line;
 }
 
 } // namespace
@@ -104,7 +97,7 @@ void ManageProfilesSheetWidget::rebuildRows()
     bool first = true;
     for (const Profile &profile : std::as_const(m_built)) {
         if (!first)
-            m_rows->addWidget(divider(m_list));
+            m_rows->addWidget(MediaParts::divider(m_list));
         first = false;
         auto *row = new QWidget(m_list);
         row->setObjectName(QStringLiteral("profileRow"));

@@ -3,6 +3,7 @@
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/KitLabels.h"
+#include "app/ui/kit/MediaParts.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -31,11 +32,8 @@ ProfileSheetChrome::ProfileSheetChrome(const QString &title, QWidget *parent)
     header->addLayout(m_trailing);
     column->addLayout(header);
 
-    auto *hairline = new QFrame(this);
+    QWidget *hairline = MediaParts::divider(this);
     hairline->setObjectName(QStringLiteral("hairline"));
-    hairline->setFixedHeight(1);
-    hairline->setStyleSheet(
-        QStringLiteral("background: %1; border: none;").arg(BrandPalette::hairline.name(QColor::HexArgb)));
     column->addWidget(hairline);
 
     m_scroll = new QScrollArea(this);

@@ -1,6 +1,7 @@
 #include "app/ui/projects/NewProjectWizardWidget.h"
 
 #include "app/core/TelemetryScreen.h"
+#include "app/ui/kit/MediaParts.h"
 #include "app/ui/kit/TelemetryScreenBinding.h"
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/BrandButton.h"
@@ -47,7 +48,7 @@ NewProjectWizardWidget::NewProjectWizardWidget(NewProjectWizard *model, ProjectA
     m_header = new WizardHeader(tr("New Project"), nullptr, nullptr, this);
     m_header->setContentsMargins(20, 16, 20, 12);
     column->addWidget(m_header);
-    column->addWidget(hairline(this));
+    column->addWidget(MediaParts::divider(this));
     m_pages = new QStackedWidget(this);
     m_pages->addWidget(basicsPage());
     m_pages->addWidget(platformsPage());
@@ -55,7 +56,7 @@ NewProjectWizardWidget::NewProjectWizardWidget(NewProjectWizard *model, ProjectA
     m_pages->addWidget(identifiersPage());
     m_pages->addWidget(stylePage());
     column->addWidget(m_pages, 1);
-    column->addWidget(hairline(this));
+    column->addWidget(MediaParts::divider(this));
 
     auto *footer = new QHBoxLayout();
     footer->setContentsMargins(16, 12, 16, 12);

@@ -2,6 +2,7 @@
 
 #include "app/compose/SymbolCatalog.h"
 #include "app/model/Project.h"
+#include "app/ui/kit/MediaParts.h"
 #include "app/ui/kit/TelemetryScreenBinding.h"
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/BrandEmptyState.h"
@@ -124,7 +125,7 @@ ProjectEditorViewWidget::ProjectEditorViewWidget(ProjectEditorView *model, Proje
     }
     tabs->addStretch();
     column->addLayout(tabs);
-    column->addWidget(ProjectWidgets::hairline(this));
+    column->addWidget(MediaParts::divider(this));
     m_stack = new QStackedWidget(this);
     column->addWidget(m_stack, 1);
 

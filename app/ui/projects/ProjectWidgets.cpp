@@ -13,17 +13,6 @@
 
 namespace ProjectWidgets {
 
-QWidget *hairline(QWidget *parent)
-{
-    auto *line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, BrandPalette::hairline);
-    line->setPalette(palette);
-    return line;
-}
-
 QWidget *hint(const QString &text, const QString &symbol, QWidget *parent)
 {
     auto *row = new QWidget(parent);

@@ -8,12 +8,10 @@ class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 
-// Small pieces the project screens share: hairlines, hints, headed sections and the centred
+// Small pieces the project screens share: hints, headed sections and the centred
 // scrolling column of the wizard's pages.
 namespace ProjectWidgets {
 
-// A full-width line 1 high in the hairline colour.
-QWidget *hairline(QWidget *parent = nullptr);
 // A caption in the secondary colour that wraps, with an optional symbol before it.
 QWidget *hint(const QString &text, const QString &symbol = {}, QWidget *parent = nullptr);
 // `content`, at most `maxWidth` wide, centred in whatever width the holder gets.

@@ -2,6 +2,7 @@
 
 #include "app/ai/ErrorContext.h"
 #include "app/core/TelemetryScreen.h"
+#include "app/ui/kit/MediaParts.h"
 #include "app/ui/kit/TelemetryScreenBinding.h"
 #include "app/ui/kit/AIErrorHint.h"
 #include "app/ui/kit/AppBackground.h"
@@ -76,7 +77,7 @@ RestoreFromICloudViewWidget::RestoreFromICloudViewWidget(RestoreFromICloudView *
     line->setObjectName(QStringLiteral("headerLine"));
     header->addWidget(line);
     column->addLayout(header);
-    column->addWidget(ProjectWidgets::hairline(this));
+    column->addWidget(MediaParts::divider(this));
 
     m_body = new QStackedWidget(this);
     // The list.
@@ -155,7 +156,7 @@ RestoreFromICloudViewWidget::RestoreFromICloudViewWidget(RestoreFromICloudView *
     statusOuter->addStretch();
     m_body->addWidget(status);
     column->addWidget(m_body, 1);
-    column->addWidget(ProjectWidgets::hairline(this));
+    column->addWidget(MediaParts::divider(this));
 
     auto *footer = new QHBoxLayout();
     footer->setContentsMargins(16, 12, 16, 12);

@@ -5,6 +5,7 @@
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/FillWithAIButton.h"
 #include "app/ui/kit/KitLabels.h"
+#include "app/ui/kit/MediaParts.h"
 #include "app/ui/kit/PlainTextButton.h"
 #include "app/ui/kit/StorePicker.h"
 #include "app/ui/kit/SymbolIcon.h"
@@ -92,13 +93,13 @@ PublishChoosingPage::PublishChoosingPage(PublishSheet *model, QWidget *parent)
         column->addWidget(releaseNotes(page));
     } else {
         column->addWidget(whatToPublish(page));
-        column->addWidget(hairline(page));
+        column->addWidget(MediaParts::divider(page));
         column->addWidget(destination(page));
     }
-    m_devicesSection = {hairline(page), devices(page)};
+    m_devicesSection = {MediaParts::divider(page), devices(page)};
     for (QWidget *part : std::as_const(m_devicesSection))
         column->addWidget(part);
-    column->addWidget(hairline(page));
+    column->addWidget(MediaParts::divider(page));
     column->addWidget(locales(page));
     column->addStretch(1);
     setWidget(page);
@@ -255,7 +256,7 @@ QWidget *PublishChoosingPage::releaseNotes(QWidget *parent)
         column->addWidget(m_appleNotesCredential);
     }
     if (apple && play)
-        column->addWidget(hairline(box));
+        column->addWidget(MediaParts::divider(box));
     if (play) {
         auto *titleRow = new QHBoxLayout;
         titleRow->setSpacing(6);
@@ -346,7 +347,7 @@ QWidget *PublishChoosingPage::destination(QWidget *parent)
         m_credentials[type] = {holder, row};
     }
     store->addSpacing(4);
-    store->addWidget(hairline(m_storePart));
+    store->addWidget(MediaParts::divider(m_storePart));
     store->addSpacing(8);
     store->addWidget(KitLabels::make(QStringLiteral("When the store already has content"), TextStyle::subheadline,
         BrandPalette::textPrimary, QFont::Bold, m_storePart));

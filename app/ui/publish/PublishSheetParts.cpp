@@ -18,17 +18,6 @@
 
 namespace PublishSheetParts {
 
-QWidget *hairline(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, BrandPalette::hairline);
-    line->setPalette(palette);
-    return line;
-}
-
 QLabel *caption(const QString &text, const QColor &color, QWidget *parent)
 {
     return KitLabels::wrapping(text, TextStyle::caption, color, std::nullopt, parent);

@@ -22,7 +22,6 @@ class SymbolIcon;
 // a new value in place.
 namespace PublishSheetParts {
 
-QWidget *hairline(QWidget *parent);
 QLabel *caption(const QString &text, const QColor &color, QWidget *parent);
 QLabel *heading(const QString &text, QWidget *parent);
 // `child` moved into a box with a leading inset.

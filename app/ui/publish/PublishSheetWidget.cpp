@@ -11,6 +11,7 @@
 #include "app/ui/kit/FilePicker.h"
 #include "app/ui/kit/Haptics.h"
 #include "app/ui/kit/KitLabels.h"
+#include "app/ui/kit/MediaParts.h"
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/kit/StoreAccessGapCard.h"
 #include "app/ui/kit/SuccessCelebration.h"
@@ -29,7 +30,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-using PublishSheetParts::hairline;
+using MediaParts::divider;
 
 PublishSheetWidget::PublishSheetWidget(PublishSheet *model, Options options, QWidget *parent)
     : QWidget(parent)
@@ -63,7 +64,7 @@ PublishSheetWidget::PublishSheetWidget(PublishSheet *model, Options options, QWi
     titles->addWidget(KitLabels::make(model->headerSubtitle(), TextStyle::caption, BrandPalette::textSecondary, std::nullopt, header));
     headerRow->addLayout(titles, 1);
     m_body->addWidget(header);
-    m_body->addWidget(hairline(background));
+    m_body->addWidget(divider(background));
     m_bar = bottomBar();
     m_body->addWidget(m_bar);
 
@@ -330,7 +331,7 @@ QWidget *PublishSheetWidget::bottomBar()
     auto *column = new QVBoxLayout(bar);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(hairline(bar));
+    column->addWidget(divider(bar));
     auto *row = new QHBoxLayout;
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(10);

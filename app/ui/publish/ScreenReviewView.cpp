@@ -6,6 +6,7 @@
 #include "app/ui/kit/FoldableTitle.h"
 #include "app/ui/kit/GlassPanel.h"
 #include "app/ui/kit/KitLabels.h"
+#include "app/ui/kit/MediaParts.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -167,10 +168,7 @@ ScreenReviewView::ScreenReviewView(std::shared_ptr<ScreenReview> review, std::fu
     scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll, 1);
 
-    auto *rule = new QFrame;
-    rule->setFixedHeight(1);
-    rule->setStyleSheet(QStringLiteral("background: %1;").arg(BrandPalette::hairline.name(QColor::HexArgb)));
-    outer->addWidget(rule);
+    outer->addWidget(MediaParts::divider());
 
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(16, 16, 16, 16);

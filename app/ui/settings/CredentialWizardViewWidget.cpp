@@ -162,7 +162,7 @@ CredentialWizardViewWidget::CredentialWizardViewWidget(CredentialWizardView *vie
     m_header = new WizardHeader(m_view->headerTitle(), storeBadge(model->store(), this), m_close, this);
     m_header->setContentsMargins(20, 16, 20, 12);
     layout->addWidget(m_header);
-    layout->addWidget(settingsHairline(this));
+    layout->addWidget(MediaParts::divider(this));
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("stepArea"));
@@ -171,7 +171,7 @@ CredentialWizardViewWidget::CredentialWizardViewWidget(CredentialWizardView *vie
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_scroll->viewport()->setAutoFillBackground(false);
     layout->addWidget(m_scroll, 1);
-    layout->addWidget(settingsHairline(this));
+    layout->addWidget(MediaParts::divider(this));
 
     auto *bar = new QHBoxLayout();
     bar->setContentsMargins(16, 16, 16, 16);

@@ -17,6 +17,7 @@
 #include "app/ui/kit/GlassPanel.h"
 #include "app/ui/kit/IconButton.h"
 #include "app/ui/kit/KitLabels.h"
+#include "app/ui/kit/MediaParts.h"
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/kit/StatusPill.h"
 #include "app/ui/kit/StorePicker.h"
@@ -344,7 +345,7 @@ QWidget *CredentialsSettingsTabWidget::group(CredentialType type)
     connect(header, &QAbstractButton::clicked, this, [this, type] { m_model->add(type); });
 
     for (const auto &credential : credentials) {
-        column->addWidget(settingsHairline(panel));
+        column->addWidget(MediaParts::divider(panel));
         auto *line = new QWidget(panel);
         line->setObjectName(QStringLiteral("credential"));
         auto *lineRow = new QHBoxLayout(line);

@@ -15,6 +15,8 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 
 LocalBackupImport::LocalBackupImport(ModelContext &context, Services services, QObject *parent)
@@ -207,12 +209,37 @@ void LocalBackupImport::finishKeys(std::optional<KeyOutcome> outcome)
 
 // --- the modifier ---------------------------------------------------------------------------------
 
+namespace {
+
+// The "Importing…" card over the host: the rows under it must not show through, and there is no
+// blur here, so an opaque base goes under the glass.
+class ImportingCard : public GlassPanel
+{
+public:
+    explicit ImportingCard(QWidget *parent)
+        : GlassPanel(14, parent)
+    { }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath base;
+        base.addRoundedRect(QRectF(rect()), cornerRadius(), cornerRadius());
+        painter.fillPath(base, BrandPalette::brandInk);
+        GlassPanel::paint(painter, QRectF(rect()), cornerRadius());
+    }
+};
+
+} // namespace
+
 LocalBackupImportModifier::LocalBackupImportModifier(QWidget *host, ModelContext &context, LocalBackupImport::Services services)
     : QObject(host)
     , m_host(host)
     , m_model(new LocalBackupImport(context, std::move(services), this))
 {
-    auto *overlay = new GlassPanel(14, host);
+    auto *overlay = new ImportingCard(host);
     overlay->setObjectName(QStringLiteral("importingOverlay"));
     auto *column = new QVBoxLayout(overlay);
     column->setContentsMargins(16, 16, 16, 16);

@@ -4,6 +4,7 @@
 #include "app/ui/kit/BrandToggleRow.h"
 #include "app/ui/kit/GlassPanel.h"
 #include "app/ui/kit/KitLabels.h"
+#include "app/ui/kit/MediaParts.h"
 #include "app/ui/kit/SymbolIcon.h"
 
 #include <QHBoxLayout>
@@ -53,17 +54,6 @@ QString symbolName(RowAccessory accessory)
         break;
     }
     return {};
-}
-
-QWidget *settingsHairline(QWidget *parent)
-{
-    auto *line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, BrandPalette::hairline);
-    line->setPalette(palette);
-    return line;
 }
 
 namespace {
@@ -434,7 +424,7 @@ SettingsGroup::SettingsGroup(const QString &title, QWidget *parent)
 void SettingsGroup::addRow(QWidget *row)
 {
     if (m_count++ > 0)
-        m_rows->addWidget(settingsHairline(row->parentWidget()));
+        m_rows->addWidget(MediaParts::divider(row->parentWidget()));
     m_rows->addWidget(row);
 }
 

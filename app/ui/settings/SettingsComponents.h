@@ -142,5 +142,3 @@ private:
     int m_count = 0;
 };
 
-// A full-width hairline rule.
-QWidget *settingsHairline(QWidget *parent);

@@ -1,6 +1,7 @@
 #include "app/ui/settings/SettingsView.h"
 
 #include "app/ui/core/RootView.h"
+#include "app/ui/kit/MediaParts.h"
 #include "app/ui/kit/TelemetryScreenBinding.h"
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/BrandButton.h"
@@ -55,7 +56,7 @@ SettingsSectionSheet::SettingsSectionSheet(SettingsSection section, ModelContext
     QHBoxLayout *bar = titleBar(settingsSectionTitle(section), this);
     bar->addWidget(doneButton(this, std::move(onClose)));
     column->addLayout(bar);
-    column->addWidget(settingsHairline(this));
+    column->addWidget(MediaParts::divider(this));
     if (section == SettingsSection::credentials) {
         CredentialsSettingsTab::Services tab;
         tab.googleEnabled = services.googleEnabled;

@@ -19,9 +19,12 @@
 #include "app/ui/kit/Spinner.h"
 #include "app/ui/kit/SymbolIcon.h"
 #include "app/ui/kit/SymbolLabel.h"
+#include "app/ui/kit/TelemetryScreenBinding.h"
+#include "app/ui/kit/Transition.h"
 #include "app/ui/targets/SetupCompleteOverlay.h"
 #include "app/ui/targets/TargetSetupView.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -233,6 +236,7 @@ TargetSetupViewWidget::TargetSetupViewWidget(TargetSetupView *model, QWidget *pa
     auto *scroll = GitWidgets::scrollArea(content, this);
     outer->addWidget(scroll, 1);
 
+    TelemetryScreenBinding::attach(this, TelemetryScreen::releaseTargetSetup);
     connect(m_model, &TargetSetupView::changed, this, &TargetSetupViewWidget::sync);
     connect(m_model, &TargetSetupView::exportRequested, this, &TargetSetupViewWidget::offerExport);
     sync();
@@ -370,6 +374,16 @@ void TargetSetupViewWidget::sync()
         m_overlay->setGeometry(rect());
         m_overlay->show();
         m_overlay->raise();
+        // Fades in over 0.3 s; the effect goes once it is done, so the confetti draws directly.
+        auto *fade = new QGraphicsOpacityEffect(m_overlay);
+        fade->setOpacity(0);
+        m_overlay->setGraphicsEffect(fade);
+        QPointer<SetupCompleteOverlay> overlay(m_overlay);
+        Transition::run(m_overlay, "appear", 0, 1, 300, Transition::easeInOut(), [fade](double value) { fade->setOpacity(value); },
+            [overlay] {
+                if (overlay)
+                    overlay->setGraphicsEffect(nullptr);
+            });
     } else if (!m_model->finished() && m_overlay) {
         m_overlay->deleteLater();
         m_overlay = nullptr;

@@ -4,9 +4,13 @@
 #include "app/secrets/SigningRecords.h"
 #include "app/secrets/SigningSlots.h"
 #include "app/ui/git/GitSetupCard.h"
+#include "tests/release/GitFixture.h"
 #include "tests/support/Gate.h"
 #include "tests/ui/git/GitTestSupport.h"
 
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
 #include <QTest>
 
 using testsupport::runTask;
@@ -53,6 +57,8 @@ protected:
             -> QCoro::Task<ASCSigningManager::ResolvedCertificate> {
             progress(QStringLiteral("Checking certificates"));
             ++appleAsked;
+            if (!atLimit.isEmpty())
+                throw ASCSigningManager::Failure::certificateLimit(atLimit);
             ASCSigningManager::ResolvedCertificate made;
             made.ascID = QStringLiteral("CERT");
             made.stored.p12Base64 = QStringLiteral("QVBQTEU=");
@@ -67,6 +73,11 @@ protected:
             co_return ASCSigningManager::AppStoreProfile {QStringLiteral("Lumen App Store"), QStringLiteral("UFJPRklMRQ==")};
         };
         services.feedback = [this](bool succeeded) { feedback.append(succeeded); };
+        services.revokeCertificate = [this](QString id, ASCUploader::Credentials) -> QCoro::Task<void> {
+            revoked.append(id);
+            atLimit.removeIf([&](const auto &certificate) { return certificate.id == id; });
+            co_return;
+        };
         card = std::make_unique<GitSetupCard>(context(), project, QList {gitHubAccount}, existing,
             [this] { ++finished; }, only, services);
         return *card;
@@ -132,6 +143,8 @@ protected:
     QList<bool> feedback;
     int finished = 0;
     int appleAsked = 0;
+    QList<ASCSigningManager::ExistingCertificate> atLimit;
+    QStringList revoked;
 };
 
 QStringList names(const QList<GitHubPipelineSetup::KeyValue> &pairs)
@@ -407,6 +420,98 @@ TEST_F(GitSetupCardTest, AutomaticSigningAsksAppleOnceAndSendsWhatItGave)
     EXPECT_TRUE(secretsSent.contains(GitHubPipelineSetup::KeyValue {"IOS_PROVISIONING_PROFILE_NAME", "Lumen App Store"}));
     EXPECT_TRUE(secretsSent.contains(GitHubPipelineSetup::KeyValue {"IOS_DIST_P12_PASSWORD", "apple"}));
     EXPECT_FALSE(made.preparingSigning());
+}
+
+TEST_F(GitSetupCardTest, ACodeFolderSelectsItsRepository)
+{
+    releasetest::GitFixture fixture(QStringLiteral("OCTO/lumen"));
+    auto &made = make();
+    runTask(made.checkCodeFolder(fixture.work()));
+    EXPECT_FALSE(made.folderProblem());
+    ASSERT_TRUE(made.selectedRepo());
+    EXPECT_EQ(made.selectedRepo()->fullName, QStringLiteral("octo/Lumen"));
+    EXPECT_EQ(made.confidence(), RepoMatcher::Confidence::exact);
+    EXPECT_EQ(made.folderPath(), fixture.work());
+    EXPECT_EQ(made.folderRepo(), QStringLiteral("octo/Lumen"));
+}
+
+TEST_F(GitSetupCardTest, ACodeFolderOfAnUnseenRepositoryOrNoneIsRefused)
+{
+    releasetest::GitFixture fixture(QStringLiteral("someone/else"));
+    auto &made = make();
+    runTask(made.checkCodeFolder(fixture.work()));
+    EXPECT_EQ(made.folderProblem(), QStringLiteral("This folder pushes to someone/else, which @octo can't see. Connect "
+                                                   "the account that owns it, or give this one access."));
+    EXPECT_FALSE(made.folderPath());
+    QTemporaryDir plain;
+    runTask(made.checkCodeFolder(plain.path()));
+    EXPECT_EQ(made.folderProblem(), QStringLiteral("That folder isn't connected to a GitHub repository. Choose the folder "
+                                                   "you commit from, the one that holds the .git folder."));
+}
+
+TEST_F(GitSetupCardTest, ACertificateIsRevokedOnlyOnceConfirmed)
+{
+    ASCSigningManager::ExistingCertificate old;
+    old.id = QStringLiteral("C1");
+    old.name = QStringLiteral("Apple Distribution: Ada Dev");
+    old.expirationDate = QDateTime(QDate(2027, 3, 14), QTime(12, 0), Qt::UTC);
+    ASCSigningManager::ExistingCertificate other = old;
+    other.id = QStringLiteral("C2");
+    atLimit = {old, other};
+    auto &made = make(ReleasePlatform::ios);
+    fill(made);
+    made.setSigning(ReleaseSigning::automatic);
+    connectAndWait(made);
+    ASSERT_EQ(made.certificatesAtLimit().size(), 2);
+    EXPECT_TRUE(made.runError());
+
+    runTask(made.confirmRevoke());
+    EXPECT_TRUE(revoked.isEmpty());
+    made.askToRevoke(old);
+    EXPECT_EQ(made.revokeConfirmationTitle(), QStringLiteral("Revoke “Apple Distribution: Ada Dev”?"));
+    EXPECT_TRUE(made.revokeConfirmationMessage().contains(QLocale().toString(QDate(2027, 3, 14), QLocale::LongFormat)));
+    made.cancelRevoke();
+    runTask(made.confirmRevoke());
+    EXPECT_TRUE(revoked.isEmpty());
+
+    made.askToRevoke(old);
+    runTask(made.confirmRevoke());
+    EXPECT_EQ(revoked, QStringList {QStringLiteral("C1")});
+    EXPECT_EQ(made.certificatesAtLimit().size(), 1);
+    EXPECT_FALSE(made.runError());
+    EXPECT_FALSE(made.revoking());
+}
+
+TEST_F(GitSetupCardTest, AProfileForAnotherAppIsRefused)
+{
+    auto profileFile = [](const QString &name, const QString &identifier) {
+        return QByteArray("\x30\x82 signed data ")
+            + QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict><key>Name</key><string>%1</string>)"
+                             R"(<key>Entitlements</key><dict><key>application-identifier</key><string>%2</string></dict></dict></plist>)")
+                  .arg(name, identifier)
+                  .toUtf8()
+            + QByteArray(" signature");
+    };
+    QTemporaryDir dir;
+    auto write = [&](const QString &file, const QByteArray &bytes) {
+        QFile out(dir.filePath(file));
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        return dir.filePath(file);
+    };
+    auto &made = make(ReleasePlatform::ios);
+    made.setBundleID(QStringLiteral("com.example.lumen"));
+    made.importProfile(write(QStringLiteral("other.mobileprovision"), profileFile("Other", "TEAM.com.example.other")));
+    EXPECT_EQ(made.signingError(), QStringLiteral("That profile is for com.example.other, but this app is com.example.lumen. "
+                                                  "Download the App Store profile for com.example.lumen."));
+    EXPECT_TRUE(made.profileBase64().isEmpty());
+    made.importProfile(write(QStringLiteral("wild.mobileprovision"), profileFile("Wild", "TEAM.com.example.*")));
+    EXPECT_FALSE(made.signingError());
+    EXPECT_EQ(made.profileName(), QStringLiteral("Wild"));
+    EXPECT_EQ(made.profileFileName(), QStringLiteral("wild.mobileprovision"));
+    made.importProfile(write(QStringLiteral("junk.txt"), "not a profile"));
+    EXPECT_TRUE(made.signingError());
+    EXPECT_EQ(made.profileName(), QStringLiteral("Wild"));
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "app/ui/listing/AddLocaleSheet.h"
 #include "app/model/LanguageNames.h"
+#include "app/ui/kit/BrandButton.h"
+#include "app/ui/kit/MediaParts.h"
 #include "app/ui/listing/LocalePickerView.h"
+#include "app/ui/listing/LocalePickerViewWidget.h"
 #include "app/ui/listing/LocaleSelection.h"
 
 #include <gtest/gtest.h>
@@ -156,3 +159,19 @@ TEST(AddLocaleSheet, SectionsFollowTheSelectionAndTheSearch)
 }
 
 } // namespace
+
+TEST(LocalePickerViewWidget, TheSearchFieldStandsAsTallAsTheButtonBesideIt)
+{
+    LocaleSelection selection({code("en-US")}, code("en-US"));
+    LocalePickerView picker(selection);
+    LocalePickerViewWidget widget(&picker);
+    widget.resize(560, 400);
+    widget.show();
+    auto *search = widget.findChild<LanguageSearchField *>();
+    auto *add = widget.findChild<BrandButton *>(QStringLiteral("addLanguage"));
+    ASSERT_TRUE(search && add);
+    const QMargins room = add->buttonStyle().margins();
+    const QRect capsule = add->geometry().marginsRemoved(room);
+    EXPECT_EQ(search->height(), capsule.height());
+    EXPECT_LE(std::abs(search->geometry().center().y() - capsule.center().y()), 1);
+}

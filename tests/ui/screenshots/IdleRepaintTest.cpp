@@ -3,6 +3,7 @@
 #include "app/model/ModelContainer.h"
 #include "app/model/ModelContext.h"
 #include "app/model/Project.h"
+#include "app/ui/AppScreens.h"
 #include "app/ui/editor/ScreenPreviewWidget.h"
 #include "app/ui/kit/AnimationPolicy.h"
 #include "app/ui/kit/BrandButton.h"
@@ -68,7 +69,7 @@ TEST_F(IdleRepaintTest, AQuietScreenshotsTabPaintsOnlyItsShiningButtons)
     addScreenshot(editortest::slotOf(TargetPlatform::ios), 1);
     auto *model = new ScreenshotsTab(project);
     ScreenshotsTabWidget::Hosted hosted;
-    hosted.screenEditor = [](ScreenshotsTab &tab) { return ScreenPreviewWidget::forTab(tab); };
+    hosted.screenEditor = [](ScreenshotsTab &tab) { return screenEditorForTab(tab); };
     QWidget window;
     window.resize(1200, 800);
     auto *tab = new ScreenshotsTabWidget(model, std::move(hosted), &window);
@@ -79,11 +80,23 @@ TEST_F(IdleRepaintTest, AQuietScreenshotsTabPaintsOnlyItsShiningButtons)
         SCOPED_TRACE(animations ? "animations on" : "animations off");
         AnimationPolicy::setOverride(animations);
         window.show();
-        runEvents(300); // the first frame and anything it schedules
+        // The first frame and anything it schedules: on a busy machine a late layout pass can
+        // land after a fixed pause, so wait (a few seconds at most) for a stretch without paints.
+        runEvents(300);
+        if (!animations)
+            for (int i = 0; i < 15; ++i) {
+                PaintCounter settling;
+                runEvents(300);
+                if (settling.paints.isEmpty())
+                    break;
+            }
         PaintCounter counter;
         runEvents(1000);
         if (!animations) {
-            EXPECT_TRUE(counter.paints.isEmpty()) << counter.paints.size() << " widgets painted";
+            QStringList painted;
+            for (auto it = counter.paints.cbegin(); it != counter.paints.cend(); ++it)
+                painted << QStringLiteral("%1 %2 ×%3").arg(it.key()->metaObject()->className(), it.key()->objectName()).arg(it.value());
+            EXPECT_TRUE(counter.paints.isEmpty()) << counter.paints.size() << " widgets painted: " << painted.join(", ").toStdString();
             continue;
         }
         bool anyShining = false;

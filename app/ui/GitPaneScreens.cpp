@@ -1,0 +1,47 @@
+#include "app/ui/GitPaneScreens.h"
+
+#include "app/model/CredentialSet.h"
+#include "app/model/ModelContext.h"
+#include "app/ui/git/GitPane.h"
+#include "app/ui/git/GitPaneWidget.h"
+#include "app/ui/git/GitScreens.h"
+#include "app/ui/git/GitSetupCard.h"
+#include "app/ui/git/GitSetupCardWidget.h"
+#include "app/ui/localrelease/LocalReleaseSection.h"
+#include "app/ui/localrelease/LocalReleaseSectionWidget.h"
+
+#include <QPointer>
+
+QWidget *gitPaneScreen(ModelContext &context, std::shared_ptr<Project> project, std::shared_ptr<Release> release)
+{
+    auto *pane = new GitPane(context, std::move(project), std::move(release));
+    QPointer<GitPane> guard(pane);
+    GitPaneWidget::Hosted hosted;
+    hosted.localReleaseSection = [&context, guard](GitPane::LocalReleaseArgs args) -> QWidget * {
+        auto *section = new LocalReleaseSection(context, args.project, args.release, args.credentials,
+            [setUp = args.onSetUpWithGitHub](ReleasePlatform platform) {
+                if (setUp)
+                    setUp(platform);
+            },
+            args.onConnectGitHub);
+        // The credentials handed over are a snapshot: the section follows the store itself.
+        QObject::connect(&context, &ModelContext::objectInserted, section, [section, guard] {
+            if (guard)
+                section->setCredentials(guard->allCredentials());
+        });
+        QObject::connect(&context, &ModelContext::objectRemoved, section, [section, guard] {
+            if (guard)
+                section->setCredentials(guard->allCredentials());
+        });
+        return new LocalReleaseSectionWidget(section);
+    };
+    hosted.gitSetupCard = [&context](GitPane::SetupCardArgs args) -> QWidget * {
+        auto *card = new GitSetupCard(context, args.project, args.accounts, args.existingTargets, args.onFinished,
+            args.onlyPlatform);
+        return new GitSetupCardWidget(card);
+    };
+    hosted.connectSheet = [&context](std::function<void()> close) {
+        return GitScreens::connectSheet(context, [](std::shared_ptr<CredentialSet>) {}, close);
+    };
+    return new GitPaneWidget(pane, hosted);
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <memory>
+
+class ModelContext;
+class Project;
+class QWidget;
+class Release;
+
+// The Git pane of one release with its real parts: the local release section, the repository
+// setup card in its set-up sheet, and the GitHub connect sheet.
+QWidget *gitPaneScreen(ModelContext &context, std::shared_ptr<Project> project, std::shared_ptr<Release> release);

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class LocalReleaseSection;
+class QVBoxLayout;
+
+// The local release section on screen: the code folders card and the release card with its
+// checks and run states, drawn from the model and rebuilt whenever it changes.
+class LocalReleaseSectionWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    // Takes the model (it becomes the widget's child). It comes on screen with the widget.
+    explicit LocalReleaseSectionWidget(LocalReleaseSection *model, QWidget *parent = nullptr);
+
+    LocalReleaseSection *model() const { return m_model; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void rebuild();
+    QWidget *foldersCard();
+    QWidget *releaseCard();
+
+    QPointer<LocalReleaseSection> m_model;
+    QVBoxLayout *m_column = nullptr;
+    QWidget *m_content = nullptr;
+};

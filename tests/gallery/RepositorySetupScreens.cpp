@@ -1,0 +1,303 @@
+// The repository setup card (empty, filled, running, failed) and the local release section with
+// its checks. They run against a loopback GitHub, a store and a keyring of their own, and a git
+// folder made for the screen.
+
+#include "tests/gallery/Gallery.h"
+
+#include "app/core/InMemorySecretStore.h"
+#include "app/core/SecretStore.h"
+#include "app/core/UserDefaults.h"
+#include "app/model/CredentialSet.h"
+#include "app/model/LocalReleaseSource.h"
+#include "app/model/ModelContainer.h"
+#include "app/model/ModelContext.h"
+#include "app/model/Project.h"
+#include "app/model/Release.h"
+#include "app/model/ReleaseTarget.h"
+#include "app/release/LocalGit.h"
+#include "app/secrets/CredentialSync.h"
+#include "app/ui/git/GitSetupCard.h"
+#include "app/ui/git/GitSetupCardWidget.h"
+#include "app/ui/git/RepoPickerSheet.h"
+#include "app/ui/git/RepoPickerSheetWidget.h"
+#include "app/ui/localrelease/LocalReleaseSection.h"
+#include "app/ui/localrelease/LocalReleaseSectionWidget.h"
+#include "tests/support/FakeGitHub.h"
+#include "tests/support/ManualClock.h"
+#include "tests/support/RunTask.h"
+
+#include <QCoreApplication>
+#include <QCoroTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QScrollArea>
+#include <QTemporaryDir>
+
+namespace {
+
+struct World
+{
+    testsupport::FakeGitHub github;
+    QTemporaryDir folder;
+    std::unique_ptr<ModelContainer> container;
+    std::unique_ptr<UserDefaults> defaults;
+    std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
+    std::shared_ptr<testsupport::ManualClock> clock = std::make_shared<testsupport::ManualClock>();
+
+    World()
+    {
+        github.setUser(QStringLiteral("octocat"), 583231, 0, 0);
+        github.addRepo(QStringLiteral("octocat"), QStringLiteral("sample-app"));
+        github.addRepo(QStringLiteral("octocat"), QStringLiteral("website"));
+        container = ModelContainer::open(folder.filePath(QStringLiteral("Setup.store")));
+        container->mainContext()->setAutosaveDelay(std::nullopt);
+        defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.json")));
+    }
+
+    ModelContext &context() { return *container->mainContext(); }
+
+    void reset()
+    {
+        SecretStore::setShared(secrets);
+        CredentialSync::installSecretLookup();
+        github.install();
+        for (const auto &c : context().fetch<CredentialSet>())
+            context().remove(c.get());
+        for (const auto &t : context().fetch<ReleaseTarget>())
+            context().remove(t.get());
+        for (const auto &s : context().fetch<LocalReleaseSource>())
+            context().remove(s.get());
+    }
+
+    std::shared_ptr<CredentialSet> credential(const QString &name, CredentialType type, const QByteArray &secret)
+    {
+        auto made = CredentialSet::make(name, type);
+        if (type == CredentialType::github) {
+            made->setGithubLogin(QStringLiteral("octocat"));
+            made->setGithubAuthModeRaw(QStringLiteral("pat"));
+        } else {
+            made->setAscKeyID(QStringLiteral("2X9R4HXF34"));
+            made->setAscIssuerID(QStringLiteral("69a6de7e-0000-4000-8000-000000000001"));
+            made->setAscTeamName(QStringLiteral("A1B2C3D4E5"));
+        }
+        context().insert(made);
+        CredentialSync::writeSecret(secret, made->id());
+        return made;
+    }
+
+    std::shared_ptr<Project> project(const QString &name)
+    {
+        auto made = Project::make(name, {TargetPlatform::ios, TargetPlatform::android}, {LocaleCode(QStringLiteral("en-US"))},
+            LocaleCode(QStringLiteral("en-US")), {});
+        context().insert(made);
+        return made;
+    }
+};
+
+World &world()
+{
+    // Never destroyed: its server and store outlive every screen.
+    static World *instance = new World();
+    return *instance;
+}
+
+void settleUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 15000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+QWidget *scrolled(QWidget *content)
+{
+    auto *scroll = new QScrollArea();
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    content->setAutoFillBackground(false);
+    return gallery::onBackground(scroll);
+}
+
+enum class CardState { empty, filled, running, failed, certificateLimit };
+
+QWidget *setupCard(CardState state)
+{
+    World &w = world();
+    w.reset();
+    auto account = w.credential(QStringLiteral("Work"), CredentialType::github, testsupport::FakeGitHub::token().toUtf8());
+    auto project = w.project(state == CardState::empty ? QStringLiteral("Lumen") : QStringLiteral("Sample App"));
+    GitSetupCard::Services services;
+    services.googleEnabled = [] { return true; };
+    services.checkKeystore = [](QByteArray, QString) { return KeystoreCheck::Result::opens; };
+    services.runPipeline = [state](GitHubPipelineSetup::Inputs inputs,
+                               GitHubPipelineSetup::StatusCallback status) -> QCoro::Task<void> {
+        const auto steps = GitHubPipelineSetup::steps(inputs);
+        for (qsizetype index = 0; index < steps.size(); ++index) {
+            if (state == CardState::running && index == 3) {
+                status(steps[index].key, GitHubPipelineSetup::StepStatus::running());
+                // Held here for the picture.
+                co_await QCoro::sleepFor(std::chrono::hours(1));
+            }
+            if (state == CardState::failed && index == 2) {
+                status(steps[index].key,
+                    GitHubPipelineSetup::StepStatus::failed(QStringLiteral(
+                        "GitHub refused the secret: the token needs the \"Secrets\" permission with write access.")));
+                co_return;
+            }
+            status(steps[index].key, GitHubPipelineSetup::StepStatus::done());
+        }
+    };
+    services.ensureCertificate = [](ASCUploader::Credentials, QString, std::function<void(QString)>)
+        -> QCoro::Task<ASCSigningManager::ResolvedCertificate> {
+        ASCSigningManager::ExistingCertificate first;
+        first.id = QStringLiteral("C1");
+        first.name = QStringLiteral("Apple Distribution: Vandrel Labs");
+        first.serialNumber = QStringLiteral("6C1D3E1F04A0C5B2");
+        first.expirationDate = QDateTime(QDate(2027, 3, 14), QTime(12, 0), Qt::UTC);
+        first.isOurs = true;
+        ASCSigningManager::ExistingCertificate second = first;
+        second.id = QStringLiteral("C2");
+        second.name = QStringLiteral("Apple Distribution: Build Server");
+        second.isOurs = false;
+        second.expirationDate = QDateTime(QDate(2026, 12, 30), QTime(12, 0), Qt::UTC);
+        throw ASCSigningManager::Failure::certificateLimit({first, second});
+        co_return {};
+    };
+    auto *card = new GitSetupCard(w.context(), project, {account}, {}, [] {}, ReleasePlatform::ios, services);
+    card->appear();
+    settleUntil([card] { return !card->loadingRepos(); });
+    if (state != CardState::empty) {
+        card->setAscCredentialID(w.credential(QStringLiteral("App Store key"), CredentialType::appStoreConnect,
+                                      "-----BEGIN PRIVATE KEY-----")
+                                     ->id());
+        card->setScheme(QStringLiteral("SampleApp"));
+        card->setBundleID(QStringLiteral("com.vandrel.sample"));
+        card->setSigning(ReleaseSigning::manual);
+        card->setCertificate(QStringLiteral("UDEy"), QStringLiteral("Distribution.p12"));
+        card->setP12Password(QStringLiteral("secret"));
+        card->setProfile(QStringLiteral("UFJPRg=="), QStringLiteral("Sample App Store"), QStringLiteral("Sample.mobileprovision"));
+    }
+    if (state == CardState::certificateLimit) {
+        card->setSigning(ReleaseSigning::automatic);
+        card->startConnect();
+        settleUntil([card] { return !card->connecting(); });
+        if (!card->certificatesAtLimit().isEmpty())
+            card->askToRevoke(card->certificatesAtLimit().last());
+    }
+    if (state == CardState::running || state == CardState::failed) {
+        card->startConnect();
+        settleUntil([card] { return card->isRunning() || !card->connecting(); });
+    }
+    return scrolled(new GitSetupCardWidget(card));
+}
+
+// A code folder with a release workflow and two changes; its remote is the loopback GitHub,
+// which git cannot push to, so the login check has something to say.
+QString sampleFolder()
+{
+    static QTemporaryDir *dir = new QTemporaryDir();
+    const QString work = dir->filePath(QStringLiteral("SampleApp"));
+    if (QDir(work).exists())
+        return work;
+    QDir().mkpath(work + QStringLiteral("/.github/workflows"));
+    auto write = [&](const QString &path, const QByteArray &text) {
+        QFile file(work + QLatin1Char('/') + path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(text);
+    };
+    auto git = [&](QStringList arguments) {
+        QProcess process;
+        process.setWorkingDirectory(work);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("GIT_CONFIG_NOSYSTEM"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("GIT_CONFIG_GLOBAL"), QStringLiteral("/dev/null"));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral("git"),
+            QStringList {QStringLiteral("-c"), QStringLiteral("user.name=Ada Dev"), QStringLiteral("-c"),
+                QStringLiteral("user.email=ada@example.com")}
+                + arguments);
+        process.waitForFinished(20000);
+    };
+    git({QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
+    git({QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("origin"),
+        QStringLiteral("git@%1:octocat/sample-app.git").arg(world().github.baseUrl().host())});
+    write(QStringLiteral(".github/workflows/ship.yml"), "on:\n  push:\n    tags: ['v*']\njobs: {}\n");
+    write(QStringLiteral("README.md"), "Sample App\n");
+    git({QStringLiteral("add"), QStringLiteral("-A")});
+    git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("First")});
+    write(QStringLiteral("App.swift"), "let app = 1\n");
+    write(QStringLiteral("Settings.swift"), "let settings = 1\n");
+    return work;
+}
+
+QWidget *section(bool withProblems)
+{
+    World &w = world();
+    w.reset();
+    auto project = w.project(QStringLiteral("Sample App"));
+    auto release = Release::make(QStringLiteral("2.4.0"));
+    w.context().insert(release);
+    release->setProject(project);
+    const QString folder = sampleFolder();
+    auto ios = LocalReleaseSource::make(project->id(), ReleasePlatform::ios, LocalGit::bookmark(folder), folder,
+        QStringLiteral("octocat/sample-app"));
+    w.context().insert(ios);
+    if (withProblems) {
+        auto android = LocalReleaseSource::make(project->id(), ReleasePlatform::android,
+            LocalGit::bookmark(folder + QStringLiteral("-moved")), folder + QStringLiteral("-moved"),
+            QStringLiteral("octocat/sample-app"));
+        w.context().insert(android);
+    }
+    LocalReleaseSection::Services services;
+    services.clock = w.clock;
+    services.defaults = w.defaults.get();
+    services.googleEnabled = [] { return true; };
+    services.fetchNotice = []() -> QCoro::Task<std::optional<GitHubStatus::Notice>> {
+        co_return GitHubStatus::Notice {QStringLiteral("Disruption with GitHub Actions"), std::nullopt};
+    };
+    services.storedGitHubToken = [](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+    services.consentKey = [] { return QStringLiteral("github.useComputerLogin"); };
+    auto *model = new LocalReleaseSection(w.context(), project, release, {}, [](ReleasePlatform) {}, [] {}, services);
+    return scrolled(new LocalReleaseSectionWidget(model));
+}
+
+void waitForChecks(QWidget *shown)
+{
+    auto *widget = shown->findChild<LocalReleaseSectionWidget *>();
+    if (!widget)
+        return;
+    settleUntil([widget] { return widget->model()->checkedOnce() && !widget->model()->checking(); });
+}
+
+[[maybe_unused]] const bool registered = [] {
+    const QSize size {760, 1000};
+    gallery::add({QStringLiteral("git.setupCard.empty"), size, [](gallery::Context &) { return setupCard(CardState::empty); }});
+    gallery::add({QStringLiteral("git.setupCard.filled"), size, [](gallery::Context &) { return setupCard(CardState::filled); }});
+    gallery::add({QStringLiteral("git.setupCard.running"), size, [](gallery::Context &) { return setupCard(CardState::running); }});
+    gallery::add({QStringLiteral("git.setupCard.failed"), size, [](gallery::Context &) { return setupCard(CardState::failed); }});
+    gallery::add({QStringLiteral("git.setupCard.certificateLimit"), {760, 1200},
+        [](gallery::Context &) { return setupCard(CardState::certificateLimit); }});
+    gallery::add({QStringLiteral("git.repoPicker.hidden"), {640, 620}, [](gallery::Context &) {
+        const QList<GitHubRepo> repos {
+            GitHubRepo {QStringLiteral("octocat/sample-app"), QStringLiteral("sample-app"), QStringLiteral("octocat"),
+                QStringLiteral("main"), true, false},
+            GitHubRepo {QStringLiteral("octocat/website"), QStringLiteral("website"), QStringLiteral("octocat"),
+                QStringLiteral("gh-pages"), true, false},
+            GitHubRepo {QStringLiteral("vandrel/design-kit"), QStringLiteral("design-kit"), QStringLiteral("vandrel"),
+                QStringLiteral("main"), false, false},
+        };
+        auto *picker = new RepoPickerSheet(repos, PrivateRepoAccess {PrivateRepoAccess::Kind::hidden, 3}, repos[0], {}, {});
+        return gallery::onBackground(new RepoPickerSheetWidget(picker), 0);
+    }});
+    gallery::add({QStringLiteral("localrelease.section.checks"), {760, 1100}, [](gallery::Context &) { return section(true); },
+        waitForChecks});
+    gallery::add({QStringLiteral("localrelease.section.ready"), {760, 900}, [](gallery::Context &) { return section(false); },
+        waitForChecks});
+    return true;
+}();
+
+} // namespace

@@ -20,6 +20,7 @@
 #include "app/ui/core/MainWindow.h"
 #include "app/ui/VandrelBrevanoApp.h"
 #include "app/ui/kit/FilePicker.h"
+#include "app/ui/projects/PlatformPicker.h"
 #include "tests/support/FakeAppStoreConnect.h"
 #include "tests/support/FakeGooglePlay.h"
 #include "tests/support/FakeServer.h"
@@ -35,6 +36,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -88,6 +90,23 @@ void writeScreen(const QString &path, QSize size, QColor colour)
     ASSERT_TRUE(image.save(path, "PNG"));
 }
 
+// The names of the visible widgets under `root` (every window without one), for a failure
+// message.
+std::string shownNames(QWidget *root = nullptr)
+{
+    QStringList names;
+    QList<QWidget *> widgets = root ? root->findChildren<QWidget *>() : QList<QWidget *>();
+    if (!root)
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->isVisible())
+                widgets << top << top->findChildren<QWidget *>();
+    for (QWidget *w : std::as_const(widgets))
+        if (w->isVisible() && !w->objectName().isEmpty() && !w->objectName().startsWith(u"qt_"))
+            names << w->objectName();
+    names.removeDuplicates();
+    return names.join(u' ').toStdString();
+}
+
 QStringList filesUnder(const QString &folder, const QString &pattern)
 {
     QStringList files;
@@ -114,6 +133,12 @@ protected:
     {
         previousName = QApplication::applicationName();
         previousOrganisation = QApplication::organizationName();
+        // As main() does, before any setting is written: the settings file follows the
+        // application's names, and every loopback address below must land in the one the
+        // program reads.
+        auto *application = qobject_cast<QApplication *>(QCoreApplication::instance());
+        ASSERT_NE(application, nullptr);
+        VandrelBrevanoApp::prepare(*application);
         previousSecrets = SecretStore::shared();
         SecretStore::setShared(std::make_shared<InMemorySecretStore>());
 
@@ -215,15 +240,18 @@ protected:
     {
         for (const auto &[prefix, size] : {std::pair {QStringLiteral("ios-"), QSize(1290, 2796)},
                  std::pair {QStringLiteral("android-"), QSize(1080, 2400)}}) {
+            // The language has no screenshot yet: wait for its own row, not the last language's
+            // row on its way out.
             QWidget *row = nullptr;
             ASSERT_TRUE(uitest::waitUntil([&] {
                 for (QWidget *w : tab->findChildren<QWidget *>())
-                    if (w->isVisible() && w->objectName().startsWith(prefix) && w->findChild<QAbstractButton *>("choose")) {
+                    if (w->isVisible() && w->objectName().startsWith(prefix) && w->findChild<QAbstractButton *>("choose")
+                        && !w->findChild<QWidget *>(QStringLiteral("uploaded"))) {
                         row = w;
                         return true;
                     }
                 return false;
-            })) << prefix.toStdString();
+            }, 20000)) << prefix.toStdString();
             const QString file = folders.path(QStringLiteral("Shots/%1%2.png").arg(prefix, language));
             writeScreen(file, size, colour);
             nextPick = {QUrl::fromLocalFile(file)};
@@ -263,19 +291,21 @@ protected:
         if (!sheet)
             return nullptr;
         click(QStringLiteral("radio-") + destination, sheet);
+        // The sheet starts with the languages that were never sent; both go.
+        for (const char *code : {"chip-en-US", "chip-de-DE"}) {
+            auto *chip = waitFor<QAbstractButton>(QString::fromLatin1(code), sheet);
+            if (chip && !chip->isChecked())
+                chip->click();
+            QApplication::processEvents();
+        }
         return sheet;
     }
 };
 
 } // namespace
 
-// Disabled until the road is driven to its end: it stops at the Add Language sheet (its rows are
-// not found by name yet).
-TEST_F(ApplicationTest, DISABLED_ANewProjectGoesFromTheWizardToAFolderAndToBothStores)
+TEST_F(ApplicationTest, ANewProjectGoesFromTheWizardToAFolderAndToBothStores)
 {
-    QApplication *application = qobject_cast<QApplication *>(QCoreApplication::instance());
-    ASSERT_NE(application, nullptr);
-    VandrelBrevanoApp::prepare(*application);
     addStoreKeys(ProfileStore::shared());
     VandrelBrevanoApp brevano;
     brevano.showMainWindow();
@@ -302,11 +332,17 @@ TEST_F(ApplicationTest, DISABLED_ANewProjectGoesFromTheWizardToAFolderAndToBothS
     ASSERT_NE(wizard, nullptr);
     type(QStringLiteral("name"), QStringLiteral("Plans"), wizard);
     click(QStringLiteral("next"), wizard);
-    click(QStringLiteral("chip.ios"), wizard);
+    // iPhone comes chosen; Android is added.
+    auto *iphone = waitFor<PlatformChip>(QStringLiteral("chip.ios"), wizard);
+    ASSERT_NE(iphone, nullptr);
+    EXPECT_TRUE(iphone->isSelected());
     click(QStringLiteral("chip.android"), wizard);
+    ASSERT_TRUE(waitFor<PlatformChip>(QStringLiteral("chip.android"), wizard)->isSelected());
     click(QStringLiteral("next"), wizard);
-    addLanguage(QStringLiteral("en-US"));
+    // The wizard starts with en-US chosen; German is added through the sheet.
+    ASSERT_NE(waitFor(QStringLiteral("all-en-US"), wizard), nullptr);
     addLanguage(QStringLiteral("de-DE"));
+    ASSERT_NE(waitFor(QStringLiteral("all-de-DE"), wizard), nullptr);
     click(QStringLiteral("next"), wizard);
     type(QStringLiteral("bundleID"), QStringLiteral("com.example.plans"), wizard);
     type(QStringLiteral("packageName"), QStringLiteral("com.example.plans"), wizard);
@@ -316,7 +352,8 @@ TEST_F(ApplicationTest, DISABLED_ANewProjectGoesFromTheWizardToAFolderAndToBothS
 
     // Screenshots in both languages, and a headline.
     click(QStringLiteral("tab.screenshots"));
-    QWidget *tab = waitFor(QStringLiteral("screenshotsTab"));
+    // The editor names its pages by tab.
+    QWidget *tab = waitFor(QStringLiteral("page.screenshots"));
     ASSERT_NE(tab, nullptr);
     auto *language = waitFor<QComboBox>(QStringLiteral("language"), tab);
     ASSERT_NE(language, nullptr);
@@ -328,7 +365,12 @@ TEST_F(ApplicationTest, DISABLED_ANewProjectGoesFromTheWizardToAFolderAndToBothS
         QApplication::processEvents();
         chooseScreens(tab, QString::number(index), index == 0 ? QColor(40, 90, 160) : QColor(200, 60, 90));
         // A headline in each language, so nothing waits for a translation.
-        auto *headline = waitFor<QLineEdit>(QStringLiteral("headlineField"), tab);
+        // The Headline / Style section opens on a click on its header.
+        auto *headline = waitFor<QLineEdit>(QStringLiteral("headlineField"), tab, 0);
+        if (!headline) {
+            click(QStringLiteral("section_headlineHeader"), tab);
+            headline = waitFor<QLineEdit>(QStringLiteral("headlineField"), tab);
+        }
         ASSERT_NE(headline, nullptr);
         headline->selectAll();
         type(QStringLiteral("headlineField"), index == 0 ? QStringLiteral("Plan your week") : QStringLiteral("Plane deine Woche"), tab);
@@ -341,7 +383,7 @@ TEST_F(ApplicationTest, DISABLED_ANewProjectGoesFromTheWizardToAFolderAndToBothS
     ASSERT_NE(sheet, nullptr);
     nextPick = {QUrl::fromLocalFile(exportFolder)};
     click(QStringLiteral("primaryAction"), sheet);
-    ASSERT_TRUE(runEnded(sheet, 120000));
+    ASSERT_TRUE(runEnded(sheet, 120000)) << shownNames(sheet);
     ASSERT_NE(waitFor(QStringLiteral("successCelebration"), sheet, 0), nullptr) << "the export failed";
     const QStringList exported = filesUnder(exportFolder, QStringLiteral("*.png"));
     EXPECT_GE(exported.size(), 4) << exported.join(u'\n').toStdString();
@@ -353,10 +395,13 @@ TEST_F(ApplicationTest, DISABLED_ANewProjectGoesFromTheWizardToAFolderAndToBothS
     ASSERT_NE(sheet, nullptr);
     click(QStringLiteral("primaryAction"), sheet);
     bool boardShown = false;
+    QLabel *alert = nullptr;
     ASSERT_TRUE(uitest::waitUntil([&] {
         boardShown = boardShown || !sheet->findChildren<QWidget *>(QStringLiteral("uploadBoard")).isEmpty();
-        return runEnded(sheet, 0);
-    }, 180000));
+        alert = waitFor<QLabel>(QStringLiteral("alertMessage"), nullptr, 0);
+        return runEnded(sheet, 0) || alert;
+    }, 180000)) << shownNames();
+    ASSERT_EQ(alert, nullptr) << alert->text().toStdString();
     EXPECT_TRUE(boardShown) << "the upload board showed the run";
     ASSERT_NE(waitFor(QStringLiteral("successCelebration"), sheet, 0), nullptr) << "the publish failed";
 

@@ -15,24 +15,13 @@
 #include "app/secrets/AndroidKeystoreRecord.h"
 #include "app/secrets/SigningRecords.h"
 #include "app/secrets/SigningSlots.h"
+#include "app/release/ReleaseText.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 #include <algorithm>
 
 namespace {
-
-// Spaces and tabs only; line breaks stay.
-QString trimBlanks(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text[start] == QLatin1Char(' ') || text[start] == QLatin1Char('\t')))
-        ++start;
-    while (end > start && (text[end - 1] == QLatin1Char(' ') || text[end - 1] == QLatin1Char('\t')))
-        --end;
-    return text.mid(start, end - start);
-}
 
 template <typename T> void assign(T &slot, const std::optional<T> &value)
 {
@@ -172,7 +161,7 @@ std::shared_ptr<CredentialSet> GitSetupCard::ascCredential() const
 
 QString GitSetupCard::effectiveTeamID() const
 {
-    const QString typed = trimBlanks(m_teamID);
+    const QString typed = ReleaseText::trimBlanks(m_teamID);
     if (!typed.isEmpty())
         return typed;
     if (const auto key = ascCredential())
@@ -188,7 +177,7 @@ QString GitSetupCard::effectiveKeyPassword() const
 bool GitSetupCard::keystoreReady() const
 {
     return !m_keystoreBase64.isEmpty() && !m_storePassword.isEmpty() && !effectiveKeyPassword().isEmpty()
-        && !trimBlanks(m_keyAlias).isEmpty() && m_keystoreCheck != KeystoreCheck::Result::wrongPassword;
+        && !ReleaseText::trimBlanks(m_keyAlias).isEmpty() && m_keystoreCheck != KeystoreCheck::Result::wrongPassword;
 }
 
 std::optional<QString> GitSetupCard::missingInput() const
@@ -199,7 +188,7 @@ std::optional<QString> GitSetupCard::missingInput() const
     if (shown.contains(ReleasePlatform::ios)) {
         if (!m_ascCredentialID)
             return tr("Add your App Store Connect key so GitHub can sign and upload the build.");
-        if (trimBlanks(m_scheme).isEmpty())
+        if (ReleaseText::trimBlanks(m_scheme).isEmpty())
             return tr("The Xcode scheme is needed to build the app.");
         if (effectiveTeamID().isEmpty())
             return tr("The Apple Team ID is needed to sign the build.");
@@ -218,7 +207,7 @@ std::optional<QString> GitSetupCard::missingInput() const
     if (shown.contains(ReleasePlatform::android)) {
         if (!m_playCredentialID)
             return tr("Add your Play Store service account so GitHub can upload the bundle.");
-        if (trimBlanks(m_packageName).isEmpty())
+        if (ReleaseText::trimBlanks(m_packageName).isEmpty())
             return tr("The package name is needed to upload to the Play Store.");
         if (m_keystoreBase64.isEmpty())
             return tr("An upload keystore is needed to sign the Android build.");
@@ -686,22 +675,22 @@ void GitSetupCard::applySettings(
     };
     if (platform == ReleasePlatform::android) {
         target.setSubPath(subPathOf(m_androidProject));
-        const QString package = trimBlanks(m_packageName);
+        const QString package = ReleaseText::trimBlanks(m_packageName);
         target.setPackageName(package.isEmpty() ? std::nullopt : std::optional(package));
-        target.setModuleGradlePath(trimBlanks(m_moduleGradlePath));
-        target.setJavaVersion(trimBlanks(m_javaVersion));
-        target.setPlayTrack(trimBlanks(m_playTrack));
-        target.setAndroidKeyAlias(trimBlanks(m_keyAlias));
+        target.setModuleGradlePath(ReleaseText::trimBlanks(m_moduleGradlePath));
+        target.setJavaVersion(ReleaseText::trimBlanks(m_javaVersion));
+        target.setPlayTrack(ReleaseText::trimBlanks(m_playTrack));
+        target.setAndroidKeyAlias(ReleaseText::trimBlanks(m_keyAlias));
         target.setStoreCredentialID(m_playCredentialID);
         return;
     }
     target.setSubPath(subPathOf(m_iosProject));
-    target.setScheme(trimBlanks(m_scheme));
-    const QString bundle = trimBlanks(m_bundleID);
+    target.setScheme(ReleaseText::trimBlanks(m_scheme));
+    const QString bundle = ReleaseText::trimBlanks(m_bundleID);
     target.setBundleID(bundle.isEmpty() ? std::nullopt : std::optional(bundle));
     target.setTeamID(effectiveTeamID());
-    target.setXcodeVersion(trimBlanks(m_xcodeVersion));
-    target.setExportMethod(trimBlanks(m_exportMethod));
+    target.setXcodeVersion(ReleaseText::trimBlanks(m_xcodeVersion));
+    target.setExportMethod(ReleaseText::trimBlanks(m_exportMethod));
     target.setStoreCredentialID(m_ascCredentialID);
     target.setSigningRaw(m_signing == ReleaseSigning::manual ? QStringLiteral("manual") : QStringLiteral("automatic"));
     QList<LocalPackageLink> linked;

@@ -15,6 +15,7 @@
 #include "app/secrets/CredentialSync.h"
 #include "app/secrets/SigningRecords.h"
 #include "app/secrets/SigningSlots.h"
+#include "app/release/ReleaseText.h"
 
 #include <QCoreApplication>
 #include <QCoroSignal>
@@ -26,17 +27,6 @@
 #include <QStringDecoder>
 
 namespace {
-
-QString trimBlanks(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text[start] == QLatin1Char(' ') || text[start] == QLatin1Char('\t')))
-        ++start;
-    while (end > start && (text[end - 1] == QLatin1Char(' ') || text[end - 1] == QLatin1Char('\t')))
-        --end;
-    return text.mid(start, end - start);
-}
 
 QString platformLabel(ReleasePlatform platform)
 {
@@ -126,7 +116,7 @@ QCoro::Task<bool> GitSetupCard::prepareSigning(const CredentialSet &key)
     }
     const ASCUploader::Credentials credentials {
         key.ascKeyID().value_or(QString()), key.ascIssuerID().value_or(QString()), *privateKey};
-    const QString bundle = trimBlanks(m_bundleID);
+    const QString bundle = ReleaseText::trimBlanks(m_bundleID);
     const QString name = m_project ? m_project->name() : QString();
     auto progress = [self](QString text) {
         if (self)
@@ -234,7 +224,7 @@ QCoro::Task<void> GitSetupCard::connect()
         QList<GitHubPipelineSetup::KeyValue> secrets;
         QList<GitHubPipelineSetup::KeyValue> variables;
         if (platform == ReleasePlatform::android) {
-            ReleaseKeystore keystore {m_keystoreBase64, m_storePassword, effectiveKeyPassword(), trimBlanks(m_keyAlias)};
+            ReleaseKeystore keystore {m_keystoreBase64, m_storePassword, effectiveKeyPassword(), ReleaseText::trimBlanks(m_keyAlias)};
             try {
                 keystore.save(target.id());
             } catch (const std::exception &error) {
@@ -247,18 +237,18 @@ QCoro::Task<void> GitSetupCard::connect()
             }
             secrets = {
                 {QStringLiteral("ANDROID_KEYSTORE_BASE64"), m_keystoreBase64},
-                {QStringLiteral("ANDROID_KEY_ALIAS"), trimBlanks(m_keyAlias)},
+                {QStringLiteral("ANDROID_KEY_ALIAS"), ReleaseText::trimBlanks(m_keyAlias)},
                 {QStringLiteral("ANDROID_STORE_PASSWORD"), m_storePassword},
                 {QStringLiteral("ANDROID_KEY_PASSWORD"), effectiveKeyPassword()},
             };
             if (const auto json = storeSecretText(*key))
                 secrets.append({QStringLiteral("PLAY_SERVICE_ACCOUNT_JSON"), *json});
             variables = {
-                {QStringLiteral("PACKAGE_NAME"), trimBlanks(m_packageName)},
-                {QStringLiteral("GRADLE_MODULE"), trimBlanks(m_moduleGradlePath)},
+                {QStringLiteral("PACKAGE_NAME"), ReleaseText::trimBlanks(m_packageName)},
+                {QStringLiteral("GRADLE_MODULE"), ReleaseText::trimBlanks(m_moduleGradlePath)},
                 {QStringLiteral("GRADLE_TASK"), QStringLiteral("bundleRelease")},
-                {QStringLiteral("JAVA_VERSION"), trimBlanks(m_javaVersion)},
-                {QStringLiteral("PLAY_TRACK"), trimBlanks(m_playTrack)},
+                {QStringLiteral("JAVA_VERSION"), ReleaseText::trimBlanks(m_javaVersion)},
+                {QStringLiteral("PLAY_TRACK"), ReleaseText::trimBlanks(m_playTrack)},
             };
         } else {
             secrets = {
@@ -307,11 +297,11 @@ QCoro::Task<void> GitSetupCard::connect()
             }
             secrets.append(signingSecrets());
             variables = {
-                {QStringLiteral("XCODE_VERSION"), trimBlanks(m_xcodeVersion)},
-                {QStringLiteral("SCHEME"), trimBlanks(m_scheme)},
-                {QStringLiteral("BUNDLE_ID"), trimBlanks(m_bundleID)},
+                {QStringLiteral("XCODE_VERSION"), ReleaseText::trimBlanks(m_xcodeVersion)},
+                {QStringLiteral("SCHEME"), ReleaseText::trimBlanks(m_scheme)},
+                {QStringLiteral("BUNDLE_ID"), ReleaseText::trimBlanks(m_bundleID)},
                 {QStringLiteral("TEAM_ID"), effectiveTeamID()},
-                {QStringLiteral("EXPORT_METHOD"), trimBlanks(m_exportMethod)},
+                {QStringLiteral("EXPORT_METHOD"), ReleaseText::trimBlanks(m_exportMethod)},
             };
         }
 
@@ -427,7 +417,7 @@ void GitSetupCard::importProfile(const QString &path)
         Q_EMIT changed();
         return;
     }
-    const QString expected = trimBlanks(m_bundleID);
+    const QString expected = ReleaseText::trimBlanks(m_bundleID);
     const std::optional<QString> identifier = IOSProvisioningProfile::readBundleID(bytes);
     if (identifier && !expected.isEmpty() && *identifier != expected && !identifier->endsWith(QLatin1Char('*'))) {
         m_signingError = tr("That profile is for %1, but this app is %2. Download the App Store profile for %2.")

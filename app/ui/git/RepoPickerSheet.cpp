@@ -1,6 +1,7 @@
 #include "app/ui/git/RepoPickerSheet.h"
 
 #include "app/github/GitHubAppConfig.h"
+#include "app/release/ReleaseText.h"
 
 #include <QPointer>
 
@@ -31,24 +32,9 @@ void RepoPickerSheet::setQuery(const QString &query)
     Q_EMIT changed();
 }
 
-namespace {
-
-QString trimBlanks(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text[start] == QLatin1Char(' ') || text[start] == QLatin1Char('\t')))
-        ++start;
-    while (end > start && (text[end - 1] == QLatin1Char(' ') || text[end - 1] == QLatin1Char('\t')))
-        --end;
-    return text.mid(start, end - start);
-}
-
-} // namespace
-
 QList<GitHubRepo> RepoPickerSheet::filtered() const
 {
-    const QString query = trimBlanks(m_query).toLower();
+    const QString query = ReleaseText::trimBlanks(m_query).toLower();
     if (query.isEmpty())
         return m_repos;
     QList<GitHubRepo> result;
@@ -81,7 +67,7 @@ std::optional<RepoPickerSheet::Note> RepoPickerSheet::note() const
     case PrivateRepoAccess::Kind::fine:
         break;
     }
-    if (!trimBlanks(m_query).isEmpty() && filtered().isEmpty()) {
+    if (!ReleaseText::trimBlanks(m_query).isEmpty() && filtered().isEmpty()) {
         return Note {QStringLiteral("No repository here matches that."),
             QStringLiteral("This list is what the connected GitHub token can reach. A fine grained token only reaches "
                            "the repositories chosen when it was created.")};

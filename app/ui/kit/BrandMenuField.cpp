@@ -101,6 +101,8 @@ BrandMenuField::BrandMenuField(const QString &label, QWidget *parent)
     layout->setSpacing(6);
     layout->addWidget(m_label);
     layout->addWidget(m_row);
+    // Without a caption (a section header already names the field) the row stands alone.
+    m_label->setVisible(!label.isEmpty());
     m_row->setObjectName(QStringLiteral("brandMenuFieldRow"));
     m_row->setAccessibleName(label);
     m_menu->setObjectName(QStringLiteral("brandMenuFieldMenu"));

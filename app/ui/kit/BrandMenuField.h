@@ -13,6 +13,7 @@ class BrandMenuField : public QWidget
 {
     Q_OBJECT
 public:
+    // An empty `label` shows no caption.
     explicit BrandMenuField(const QString &label, QWidget *parent = nullptr);
 
     // The choice shown; `isPlaceholder` draws it dimmer as a prompt to choose.

@@ -16,6 +16,7 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -249,7 +250,18 @@ QSize BrandStyle::sizeFromContents(
     switch (type) {
     case CT_ComboBox:
         // A little room beyond the edit field, which the label insets by a pixel on each side.
-        return {size.width() + 12 + 6 + comboBadge + 8 + 12, std::max(size.height() + 12, 34)};
+    {
+        // The combo box measures its items by their ink, which for a colour flag is narrower than
+        // the room the flag takes when drawn: measure the advance of the widest item instead.
+        int text = size.width();
+        if (const auto *combo = qobject_cast<const QComboBox *>(widget)) {
+            const QFontMetricsF metrics(combo->font());
+            for (int i = 0; i < combo->count(); ++i)
+                text = std::max(text, int(std::ceil(metrics.horizontalAdvance(combo->itemText(i))))
+                        + (combo->itemIcon(i).isNull() ? 0 : combo->iconSize().width() + 4));
+        }
+        return {text + 12 + 6 + comboBadge + 8 + 12, std::max(size.height() + 12, 34)};
+    }
     case CT_MenuItem: {
         QSize item = QProxyStyle::sizeFromContents(type, option, size, widget);
         const auto *menuItem = qstyleoption_cast<const QStyleOptionMenuItem *>(option);

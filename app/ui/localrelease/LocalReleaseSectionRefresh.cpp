@@ -14,6 +14,7 @@
 #include "app/model/TargetPlatform.h"
 #include "app/release/LocalGit.h"
 #include "app/release/ProjectVersion.h"
+#include "app/release/ReleaseText.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -42,17 +43,6 @@ SetupCheck problemLine(ReleasePlatform platform, const LocalRelease::Problem &pr
 {
     return line(platform, problem.title, problem.detail, SetupCheck::State::problem,
         problem.fix == fix ? std::optional(action) : std::nullopt);
-}
-
-QString trimmedBlanks(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text[start] == QLatin1Char(' ') || text[start] == QLatin1Char('\t')))
-        ++start;
-    while (end > start && (text[end - 1] == QLatin1Char(' ') || text[end - 1] == QLatin1Char('\t')))
-        --end;
-    return text.mid(start, end - start);
 }
 
 QString folderSummary(const LocalRelease::Snapshot &snapshot)
@@ -169,7 +159,7 @@ QCoro::Task<QList<SetupCheck>> LocalReleaseSection::checkSource(std::shared_ptr<
         patterns.append(workflow.patterns);
     const std::optional<QString> prefix = LocalRelease::tagPrefix(platform, patterns);
     const PlatformFamily family = platform == ReleasePlatform::android ? PlatformFamily::google : PlatformFamily::apple;
-    const QString version = m_release ? trimmedBlanks(m_release->storeVersion(family)) : QString();
+    const QString version = m_release ? ReleaseText::trimBlanks(m_release->storeVersion(family)) : QString();
     const std::optional<QString> build = m_release ? std::optional(m_release->storeBuildNumber(family)) : std::nullopt;
 
     if (const auto target = readyTarget(platform)) {

@@ -136,7 +136,15 @@ void ReleasesTabWidget::confirmDelete(const std::shared_ptr<Release> &release)
 
 void ReleasesTabWidget::rebuildRows()
 {
-    MediaParts::clear(m_rowsLayout);
+    // A row's own click or menu may have caused this: the old rows leave now and are deleted once
+    // control is back in the event loop.
+    while (QLayoutItem *item = m_rowsLayout->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
     const auto selected = m_model->selectedReleaseID();
     for (const auto &release : m_model->sortedReleases()) {
         auto *row = new ReleaseRow(release, selected == release->id(), m_rows);

@@ -9,6 +9,7 @@
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandInputField.h"
+#include "app/ui/kit/BrandMenuField.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/SheetHost.h"
@@ -18,38 +19,52 @@
 
 #include <QAbstractButton>
 #include "app/ui/kit/SegmentedPicker.h"
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
-#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace {
 
-QComboBox *picker(const QString &name, const QString &label, QWidget *parent)
+BrandMenuField *picker(const QString &name, const QString &label, QWidget *parent)
 {
-    auto *box = new QComboBox(parent);
-    box->setObjectName(name);
-    box->setAccessibleName(label);
-    return box;
+    // The section's header is the caption here, so the field shows none of its own.
+    auto *field = new BrandMenuField(QString(), parent);
+    field->setObjectName(name);
+    field->setAccessibleName(label);
+    field->row()->setAccessibleName(label);
+    return field;
 }
 
-// Replaces the rows only when they differ, so an open popup and the choice survive a sync.
-void setRows(QComboBox *box, const QStringList &rows, int current)
+// Fills the field's menu with `rows` (`choose` gets the row's index when one is picked) and shows
+// row `current`, or `placeholder` dimmed when it is -1 or a row that stands for no choice. The
+// menu is rebuilt only when its rows differ, so an open menu survives a sync.
+void setRows(BrandMenuField *field, const QStringList &rows, int current, const QString &placeholder,
+    bool firstIsNone, std::function<void(int)> choose)
 {
-    const QSignalBlocker block(box);
+    QMenu *menu = field->menu();
+    QStringList escaped;
+    for (const QString &row : rows)
+        escaped << QString(row).replace(QLatin1Char('&'), QStringLiteral("&&"));
     QStringList shown;
-    for (int i = 0; i < box->count(); ++i)
-        shown << box->itemText(i);
-    if (shown != rows) {
-        box->clear();
-        box->addItems(rows);
+    for (const QAction *action : menu->actions())
+        shown << action->text();
+    if (shown != escaped) {
+        menu->clear();
+        for (int i = 0; i < escaped.size(); ++i) {
+            QAction *action = menu->addAction(escaped[i]);
+            action->setCheckable(true);
+            QObject::connect(action, &QAction::triggered, field, [choose, i] { choose(i); });
+        }
     }
-    if (box->currentIndex() != current)
-        box->setCurrentIndex(current);
+    const auto actions = menu->actions();
+    for (int i = 0; i < actions.size(); ++i)
+        actions[i]->setChecked(i == current);
+    const bool none = current < 0 || current >= rows.size() || (firstIsNone && current == 0);
+    field->setValue(none ? placeholder : rows[current], none);
 }
 
 } // namespace
@@ -97,10 +112,6 @@ AddReleaseTargetViewWidget::AddReleaseTargetViewWidget(AddReleaseTargetView *mod
     accountColumn->setContentsMargins(0, 0, 0, 0);
     accountColumn->setSpacing(8);
     m_account = picker(QStringLiteral("account"), tr("Account"), accountBox);
-    connect(m_account, &QComboBox::activated, this, [this](int index) {
-        const auto accounts = m_model->githubAccounts();
-        m_model->setAccountID(index > 0 && index <= accounts.size() ? std::optional(accounts[index - 1]->id()) : std::nullopt);
-    });
     accountColumn->addWidget(m_account);
     m_connectAnother = new BrandSecondaryButton(tr("Connect another account"), false, accountBox);
     m_connectAnother->setObjectName(QStringLiteral("connectAnother"));
@@ -143,10 +154,6 @@ AddReleaseTargetViewWidget::AddReleaseTargetViewWidget(AddReleaseTargetView *mod
     connect(m_retry, &QPushButton::clicked, this, [this] { m_model->loadRepositories(); });
     repoColumn->addWidget(m_retry, 0, Qt::AlignLeft);
     m_repo = picker(QStringLiteral("repository"), tr("Repository"), repoBox);
-    connect(m_repo, &QComboBox::activated, this, [this](int index) {
-        const auto &repos = m_model->repos();
-        m_model->setSelectedRepo(index > 0 && index <= repos.size() ? std::optional(repos[index - 1]) : std::nullopt);
-    });
     repoColumn->addWidget(m_repo);
     m_repoSection = section(QStringLiteral("repositorySection"), &unused, repoBox);
     unused->setText(tr("Repository"));
@@ -171,11 +178,6 @@ AddReleaseTargetViewWidget::AddReleaseTargetViewWidget(AddReleaseTargetView *mod
     m_projectKind = KitLabels::make(QString(), TextStyle::caption, BrandPalette::textSecondary, std::nullopt, projectBox);
     projectColumn->addWidget(m_projectKind);
     m_subProject = picker(QStringLiteral("subProject"), tr("App project"), projectBox);
-    connect(m_subProject, &QComboBox::activated, this, [this](int index) {
-        if (!m_model->scanResult() || index < 0 || index >= m_model->scanResult()->subProjects.size())
-            return;
-        m_model->chooseSubProject(m_model->scanResult()->subProjects[index]);
-    });
     projectColumn->addWidget(m_subProject);
     m_manualPath = new BrandInputField(tr("Path in repo (blank = repo root)"), {}, projectBox);
     m_manualPath->setObjectName(QStringLiteral("manualPath"));
@@ -203,10 +205,6 @@ AddReleaseTargetViewWidget::AddReleaseTargetViewWidget(AddReleaseTargetView *mod
     connect(m_match, &QPushButton::clicked, this, [this] { m_model->loadAppStoreApps(); });
     idColumn->addWidget(m_match, 0, Qt::AlignLeft);
     m_ascApp = picker(QStringLiteral("ascApp"), tr("App Store Connect app"), idBox);
-    connect(m_ascApp, &QComboBox::activated, this, [this](int index) {
-        const auto &apps = m_model->ascApps();
-        m_model->setIdentifier(index > 0 && index <= apps.size() ? apps[index - 1].bundleID : QString());
-    });
     idColumn->addWidget(m_ascApp);
     QLabel *idFooter = nullptr;
     m_identifierSection = section(QStringLiteral("identifierSection"), &m_identifierHeader, idBox, &idFooter);
@@ -215,10 +213,6 @@ AddReleaseTargetViewWidget::AddReleaseTargetViewWidget(AddReleaseTargetView *mod
 
     // Store credential.
     m_credential = picker(QStringLiteral("credential"), tr("Credential"), content);
-    connect(m_credential, &QComboBox::activated, this, [this](int index) {
-        const auto list = m_model->storeCredentials();
-        m_model->setStoreCredentialID(index > 0 && index <= list.size() ? std::optional(list[index - 1]->id()) : std::nullopt);
-    });
     m_credentialSection = section(QStringLiteral("credentialSection"), &m_credentialHeader, m_credential);
     column->addWidget(m_credentialSection);
 
@@ -278,7 +272,10 @@ void AddReleaseTargetViewWidget::sync()
         if (m_model->accountID() == accounts[i]->id())
             accountIndex = i + 1;
     }
-    setRows(m_account, accountRows, accountIndex);
+    setRows(m_account, accountRows, accountIndex, tr("None"), true, [this](int index) {
+        const auto accounts = m_model->githubAccounts();
+        m_model->setAccountID(index > 0 && index <= accounts.size() ? std::optional(accounts[index - 1]->id()) : std::nullopt);
+    });
     m_account->setVisible(!accounts.isEmpty());
     m_connectAnother->setVisible(!accounts.isEmpty());
     m_connectFirst->setVisible(accounts.isEmpty());
@@ -299,7 +296,10 @@ void AddReleaseTargetViewWidget::sync()
         if (m_model->selectedRepo() && m_model->selectedRepo()->fullName == m_model->repos()[i].fullName)
             repoIndex = i + 1;
     }
-    setRows(m_repo, repoRows, repoIndex);
+    setRows(m_repo, repoRows, repoIndex, tr("Choose a repository"), true, [this](int index) {
+        const auto &repos = m_model->repos();
+        m_model->setSelectedRepo(index > 0 && index <= repos.size() ? std::optional(repos[index - 1]) : std::nullopt);
+    });
     m_repo->setVisible(!m_model->loadingRepos() && !failed);
 
     const bool repo = m_model->selectedRepo().has_value();
@@ -321,7 +321,11 @@ void AddReleaseTargetViewWidget::sync()
             if (m_model->selectedSubProject() == projects[i])
                 current = i;
         }
-        setRows(m_subProject, rows, current);
+        setRows(m_subProject, rows, current, tr("Choose a project"), false, [this](int index) {
+            if (!m_model->scanResult() || index < 0 || index >= m_model->scanResult()->subProjects.size())
+                return;
+            m_model->chooseSubProject(m_model->scanResult()->subProjects[index]);
+        });
     }
     m_manualPath->setVisible(!scanning && !found);
     m_manualPath->setText(m_model->manualSubPath());
@@ -345,7 +349,10 @@ void AddReleaseTargetViewWidget::sync()
         if (appIndex < 0 && apps[i].bundleID == m_model->identifier())
             appIndex = i + 1;
     }
-    setRows(m_ascApp, appRows, appIndex);
+    setRows(m_ascApp, appRows, appIndex, QStringLiteral("\u2014"), true, [this](int index) {
+        const auto &apps = m_model->ascApps();
+        m_model->setIdentifier(index > 0 && index <= apps.size() ? apps[index - 1].bundleID : QString());
+    });
 
     m_credentialHeader->setText(m_model->credentialHeader());
     const auto credentials = m_model->storeCredentials();
@@ -356,7 +363,10 @@ void AddReleaseTargetViewWidget::sync()
         if (m_model->storeCredentialID() == credentials[i]->id())
             credentialIndex = i + 1;
     }
-    setRows(m_credential, credentialRows, credentialIndex);
+    setRows(m_credential, credentialRows, credentialIndex, tr("None"), true, [this](int index) {
+        const auto list = m_model->storeCredentials();
+        m_model->setStoreCredentialID(index > 0 && index <= list.size() ? std::optional(list[index - 1]->id()) : std::nullopt);
+    });
     if (repo && !m_model->storeCredentialID() && !credentials.isEmpty() && isVisible())
         QMetaObject::invokeMethod(m_model, &AddReleaseTargetView::credentialPickerAppeared, Qt::QueuedConnection);
     m_name->setText(m_model->displayName());

@@ -1,6 +1,7 @@
 #include "app/ui/kit/BrandStyle.h"
 
 #include "app/compose/FontCatalog.h"
+#include "app/model/LocaleCode.h"
 #include "app/ui/kit/AnimationPolicy.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/LineLimitedLabel.h"
@@ -179,6 +180,23 @@ TEST(BrandStyle, ProgressBarsFillVioletUpToTheirValue)
             if (image.pixelColor(x, 3).hsvSaturation() > 100)
                 ++violetColumns;
         EXPECT_NEAR(violetColumns, row.filled * 200, 4);
+    }
+}
+
+TEST(BrandStyle, AComboBoxGivesAFlaggedItemItsWholeAdvance)
+{
+    BrandStyle style;
+    const QString flagged = LocaleCode::flag(LocaleCode(QStringLiteral("en-US"))) + QStringLiteral(" English (U.S.)");
+    for (const QString &item : {flagged, QStringLiteral("iPhone 6.9\"")}) {
+        SCOPED_TRACE(item.toStdString());
+        QComboBox combo;
+        combo.setStyle(&style);
+        combo.addItem(item);
+        QStyleOptionComboBox option;
+        option.initFrom(&combo);
+        option.rect = QRect(QPoint(), combo.sizeHint());
+        const QRect field = style.subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &combo);
+        EXPECT_GE(field.width(), QFontMetricsF(combo.font()).horizontalAdvance(item));
     }
 }
 

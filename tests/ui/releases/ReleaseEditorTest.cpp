@@ -1,4 +1,10 @@
 #include "app/ai/PromoTextGenerator.h"
+#include "app/appstore/ASCAPI.h"
+#include "app/core/InMemorySecretStore.h"
+#include "app/core/UserDefaults.h"
+#include "app/model/CredentialSet.h"
+#include "app/secrets/CredentialSync.h"
+#include "tests/support/FakeAppStoreConnect.h"
 #include "app/core/CancelToken.h"
 #include "app/model/ModelContainer.h"
 #include "app/model/ModelContext.h"
@@ -357,4 +363,34 @@ TEST(ReleaseFieldRow, CounterFallbackAndWriting)
     EXPECT_FALSE(ReleaseFieldRow::inputEnabled(linkedMac));
     EXPECT_TRUE(ReleaseFieldRow::inputEnabled(iphone));
     EXPECT_TRUE(ReleaseFieldRow::inputEnabled(std::nullopt));
+}
+
+TEST_F(ReleaseEditorTest, FirstVersionLookupAsksAppStoreConnect)
+{
+    testsupport::FakeAppStoreConnect asc;
+    const QString app = asc.addApp(QStringLiteral("com.example.alpha"));
+    asc.addVersion(app, QStringLiteral("IOS"), QStringLiteral("READY_FOR_SALE"));
+    asc.addVersion(app, QStringLiteral("IOS"), QStringLiteral("PREPARE_FOR_SUBMISSION"));
+    asc.addVersion(app, QStringLiteral("MAC_OS"), QStringLiteral("PREPARE_FOR_SUBMISSION"));
+    UserDefaults::standard().setValue(ASCAPI::baseURLKey(), asc.baseUrl().toString());
+    const auto previousSecrets = SecretStore::shared();
+    SecretStore::setShared(std::make_shared<InMemorySecretStore>());
+    CredentialSync::installSecretLookup();
+    auto key = CredentialSet::make(QStringLiteral("Team key"), CredentialType::appStoreConnect);
+    key->setAscKeyID(testsupport::FakeAppStoreConnect::keyID());
+    key->setAscIssuerID(testsupport::FakeAppStoreConnect::issuerID());
+    context().insert(key);
+    CredentialSync::writeSecret(asc.privateKeyPEM().toUtf8(), key->id());
+    project->setPlatforms({TargetPlatform::ios, TargetPlatform::macos});
+    project->setBundleID(QStringLiteral("com.example.alpha"));
+    project->setAscCredentialID(key->id());
+
+    ReleaseEditor::Services services;
+    services.reportAIError = [](const std::exception &) { return QString(); };
+    ReleaseEditor screen(release, project, [] {}, services); // the store's credentials, the real client
+    testsupport::runTask(screen.lookUpFirstVersions());
+    EXPECT_EQ(screen.firstVersionDevices(), QSet<AppleDevice> {AppleDevice::mac})
+        << "iPhone has two App Store versions, so it is not a first one; requests: "
+        << asc.server().requests().size();
+    SecretStore::setShared(previousSecrets);
 }

@@ -3,12 +3,15 @@
 #include "app/appstore/ASCAPI.h"
 #include "app/core/UserDefaults.h"
 #include "app/model/Project.h"
+#include "app/ui/kit/BrandMenuField.h"
 #include "app/ui/targets/AddReleaseTargetView.h"
+#include "app/ui/targets/AddReleaseTargetViewWidget.h"
 #include "tests/support/FakeAppStoreConnect.h"
 #include "tests/ui/core/WaitUntil.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMenu>
 
 using gittest::GitScreenTest;
 using testsupport::runTask;
@@ -119,6 +122,86 @@ TEST_F(AddTargetTest, WithoutAnAccountOnlyConnectIsOffered)
     auto newer = account(QStringLiteral("Newer"), QStringLiteral("newer"));
     open(nullptr);
     EXPECT_EQ(form->selectedAccount(), fresh);
+}
+
+TEST_F(AddTargetTest, TheMenuFieldsShowTheChoiceAndPickThroughTheModel)
+{
+    auto play = CredentialSet::make(QStringLiteral("Play & Co"), CredentialType::googlePlay);
+    context().insert(play);
+    auto work = connected();
+    AddReleaseTargetView::Services services {};
+    services.selectedAccountKey = [] { return QStringLiteral("github.selectedAccountID"); };
+    auto *model = new AddReleaseTargetView(context(), nullptr, {}, services);
+    AddReleaseTargetViewWidget widget(model, {});
+    model->appear();
+    ASSERT_TRUE(uitest::waitUntil([&] { return model->isIdle(); }));
+    auto field = [&](const char *name) {
+        auto *found = widget.findChild<BrandMenuField *>(QLatin1String(name));
+        EXPECT_TRUE(found) << name;
+        return found;
+    };
+    // The menu's rows, as shown (an ampersand is doubled so it is not taken for a shortcut).
+    auto action = [](BrandMenuField *menuField, const QString &row) -> QAction * {
+        for (QAction *candidate : menuField->menu()->actions())
+            if (candidate->text() == QString(row).replace(QLatin1Char('&'), QStringLiteral("&&")))
+                return candidate;
+        ADD_FAILURE() << row.toStdString();
+        return nullptr;
+    };
+
+    // Android, so the scan offers its one module.
+    model->setPlatform(ReleasePlatform::android);
+    ASSERT_TRUE(uitest::waitUntil([&] { return model->isIdle(); }));
+    BrandMenuField *accountField = field("account");
+    ASSERT_TRUE(accountField);
+    EXPECT_EQ(accountField->accessibleName(), QStringLiteral("Account"));
+    EXPECT_EQ(accountField->row()->accessibleName(), QStringLiteral("Account"));
+    action(accountField, QStringLiteral("None"))->trigger();
+    ASSERT_TRUE(uitest::waitUntil([&] { return model->isIdle(); }));
+    EXPECT_FALSE(model->accountID());
+    EXPECT_TRUE(accountField->isPlaceholder());
+    action(accountField, AddReleaseTargetView::accountLabel(*work))->trigger();
+    ASSERT_TRUE(uitest::waitUntil([&] { return model->isIdle(); }));
+    EXPECT_EQ(model->accountID(), std::optional(work->id()));
+    EXPECT_EQ(accountField->value(), AddReleaseTargetView::accountLabel(*work));
+    EXPECT_FALSE(accountField->isPlaceholder());
+
+    // Nothing chosen shows the prompt; a pick reaches the model and becomes the value.
+    BrandMenuField *repoField = field("repository");
+    ASSERT_TRUE(repoField);
+    EXPECT_EQ(repoField->menu()->actions().size(), 3);
+    EXPECT_EQ(repoField->value(), QStringLiteral("Choose a repository"));
+    EXPECT_TRUE(repoField->isPlaceholder());
+    QAction *shop = action(repoField, QStringLiteral("octo/shop"));
+    shop->trigger();
+    ASSERT_TRUE(uitest::waitUntil([&] { return model->isIdle(); }));
+    ASSERT_TRUE(model->selectedRepo());
+    EXPECT_EQ(model->selectedRepo()->fullName, QStringLiteral("octo/shop"));
+    EXPECT_EQ(repoField->value(), QStringLiteral("octo/shop"));
+    EXPECT_FALSE(repoField->isPlaceholder());
+    // The rows did not change, so the menu kept its actions through the syncs.
+    EXPECT_EQ(action(repoField, QStringLiteral("octo/shop")), shop);
+    EXPECT_TRUE(shop->isChecked());
+
+    BrandMenuField *projectField = field("subProject");
+    ASSERT_TRUE(projectField);
+    ASSERT_TRUE(model->scanResult());
+    ASSERT_EQ(model->scanResult()->subProjects.size(), 1);
+    const QString module = model->subProjectLabel(model->scanResult()->subProjects[0]);
+    action(projectField, module)->trigger();
+    ASSERT_TRUE(model->selectedSubProject());
+    EXPECT_EQ(*model->selectedSubProject(), model->scanResult()->subProjects[0]);
+    EXPECT_EQ(projectField->value(), module);
+
+    BrandMenuField *credentialField = field("credential");
+    ASSERT_TRUE(credentialField);
+    action(credentialField, play->name())->trigger();
+    EXPECT_EQ(model->storeCredentialID(), std::optional(play->id()));
+    EXPECT_EQ(credentialField->value(), play->name());
+    action(credentialField, QStringLiteral("None"))->trigger();
+    EXPECT_FALSE(model->storeCredentialID());
+    EXPECT_EQ(credentialField->value(), QStringLiteral("None"));
+    EXPECT_TRUE(credentialField->isPlaceholder());
 }
 
 TEST_F(AddTargetTest, AnAndroidProjectOpensOnAndroidAndFindsItsModule)

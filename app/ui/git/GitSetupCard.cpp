@@ -2,7 +2,7 @@
 
 #include "app/core/Background.h"
 #include "app/core/CancelToken.h"
-#include "app/core/RemoteConfig.h"
+#include "app/model/RemoteFlags.h"
 #include "app/core/UserFacing.h"
 #include "app/github/GitHubClient.h"
 #include "app/model/CredentialSet.h"
@@ -44,7 +44,7 @@ GitSetupCard::GitSetupCard(ModelContext &context, std::shared_ptr<Project> proje
     , m_services(std::move(services))
 {
     if (!m_services.googleEnabled)
-        m_services.googleEnabled = [] { return RemoteConfig::shared().boolValue(QStringLiteral("enable_google")); };
+        m_services.googleEnabled = [] { return RemoteFlags::enableGoogle(); };
     if (!m_services.checkKeystore)
         m_services.checkKeystore = [](QByteArray keystore, QString password) {
             return KeystoreCheck::check(keystore, password);

@@ -2,7 +2,7 @@
 
 #include "app/core/CancelToken.h"
 #include "app/core/Clock.h"
-#include "app/core/RemoteConfig.h"
+#include "app/model/RemoteFlags.h"
 #include "app/core/UserDefaults.h"
 #include "app/github/GitHubClient.h"
 #include "app/model/CredentialSet.h"
@@ -62,7 +62,7 @@ LocalReleaseSection::LocalReleaseSection(ModelContext &context, std::shared_ptr<
     if (!m_services.defaults)
         m_services.defaults = &UserDefaults::standard();
     if (!m_services.googleEnabled)
-        m_services.googleEnabled = [] { return RemoteConfig::shared().boolValue(QStringLiteral("enable_google")); };
+        m_services.googleEnabled = [] { return RemoteFlags::enableGoogle(); };
     if (!m_services.fetchNotice)
         m_services.fetchNotice = [] { return GitHubStatus::fetchNotice(); };
     if (!m_services.storedGitHubToken)

@@ -1,4 +1,5 @@
 #include "app/secrets/DerEncoder.h"
+#include "app/secrets/RsaPrivateKey.h"
 
 #include <QTimeZone>
 #include <memory>
@@ -19,18 +20,6 @@ QString errorText(KeyMaterialError::Kind kind, const QString &message)
 {
     return kind == KeyMaterialError::Kind::keygen ? QStringLiteral("Keystore key generation failed: ") + message
                                           : QStringLiteral("Keystore certificate signing failed: ") + message;
-}
-
-// The oldest queued OpenSSL error as text, draining the queue so later calls start clean.
-QString takeOpenSslError()
-{
-    const unsigned long code = ERR_get_error();
-    ERR_clear_error();
-    if (code == 0)
-        return QStringLiteral("unknown error");
-    char buffer[256] = {};
-    ERR_error_string_n(code, buffer, sizeof buffer);
-    return QString::fromUtf8(buffer);
 }
 
 [[noreturn]] void failCrypto(const char *what)

@@ -6,8 +6,6 @@
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 
-namespace {
-
 // The oldest queued OpenSSL error as text, draining the queue so later calls start clean.
 QString takeOpenSslError()
 {
@@ -19,6 +17,8 @@ QString takeOpenSslError()
     ERR_error_string_n(code, buffer, sizeof buffer);
     return QString::fromUtf8(buffer);
 }
+
+namespace {
 
 [[noreturn]] void fail()
 {

@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <memory>
 
+// The oldest queued OpenSSL error as text, draining the queue so later calls start clean.
+QString takeOpenSslError();
+
 struct evp_pkey_st;
 
 // An RSA key pair held in memory only: our stand-in for the system key service. It is made

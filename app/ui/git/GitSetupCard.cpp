@@ -128,24 +128,27 @@ QList<ReleasePlatform> GitSetupCard::platforms() const
     return result;
 }
 
-QList<std::shared_ptr<CredentialSet>> GitSetupCard::ascCredentials() const
+namespace {
+
+QList<std::shared_ptr<CredentialSet>> ofType(const QList<std::shared_ptr<CredentialSet>> &all, CredentialType type)
 {
     QList<std::shared_ptr<CredentialSet>> result;
-    for (const auto &credential : allCredentials()) {
-        if (credential->type() == CredentialType::appStoreConnect)
+    for (const auto &credential : all)
+        if (credential->type() == type)
             result.append(credential);
-    }
     return result;
+}
+
+} // namespace
+
+QList<std::shared_ptr<CredentialSet>> GitSetupCard::ascCredentials() const
+{
+    return ofType(allCredentials(), CredentialType::appStoreConnect);
 }
 
 QList<std::shared_ptr<CredentialSet>> GitSetupCard::playCredentials() const
 {
-    QList<std::shared_ptr<CredentialSet>> result;
-    for (const auto &credential : allCredentials()) {
-        if (credential->type() == CredentialType::googlePlay)
-            result.append(credential);
-    }
-    return result;
+    return ofType(allCredentials(), CredentialType::googlePlay);
 }
 
 std::shared_ptr<CredentialSet> GitSetupCard::ascCredential() const

@@ -2,7 +2,9 @@
 
 #include "app/model/Project.h"
 #include "app/ui/import/ImportFromStoreSheet.h"
+#include "app/ui/listing/ListingTabWidget.h"
 #include "app/ui/projects/ProjectScreens.h"
+#include "app/ui/screenshots/FeatureGraphicGeneratorWidget.h"
 #include "app/ui/screenshots/ScreenshotsTab.h"
 #include "app/ui/settings/SettingsView.h"
 
@@ -12,6 +14,13 @@ RootViewScreens appScreens(ProjectAreaParts parts)
     screens.importFromStore = makeImportFromStoreSheet;
     screens.settings = makeSettingsWindowChrome;
     return screens;
+}
+
+QWidget *listingTabFor(std::shared_ptr<Project> project)
+{
+    ListingTabWidget::Options options;
+    options.featureGraphicGenerator = FeatureGraphicGeneratorWidget::open;
+    return new ListingTabWidget(new ListingTab(std::move(project)), std::move(options));
 }
 
 namespace {

@@ -48,11 +48,11 @@ class ListingTabWidget : public QWidget
 {
     Q_OBJECT
 public:
+    // The screens of other areas the tab places, filled at the composition root; the feature
+    // graphic card offers no generator when it is left out.
     struct Options
     {
-        QString projectFolder; // ProfileStore::projectFolder of the project when empty
         FeatureGraphicGeneratorOpener featureGraphicGenerator;
-        std::function<void(const std::shared_ptr<Project> &)> scheduleVault; // VaultSync when unset
     };
 
     ListingTabWidget(ListingTab *model, Options options = {}, QWidget *parent = nullptr);

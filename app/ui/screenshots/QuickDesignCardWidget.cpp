@@ -1068,6 +1068,7 @@ QuickDesignCardWidget::QuickDesignCardWidget(QuickDesignCard *model, QWidget *pa
     connect(m_undo, &QAbstractButton::clicked, model, &QuickDesignCard::undoLastRun);
 
     connect(model, &QuickDesignCard::changed, this, &QuickDesignCardWidget::sync);
+    connect(model, &QuickDesignCard::startOverQuestionRequested, this, &QuickDesignCardWidget::askStartOver);
     sync();
 }
 
@@ -1166,26 +1167,25 @@ void QuickDesignCardWidget::sync()
     syncPresentations();
 }
 
+void QuickDesignCardWidget::askStartOver()
+{
+    Alert alert;
+    alert.title = tr("Erase every screen and start over?");
+    alert.message = tr("All screenshots, styles and headlines on every screen, device and language are deleted. "
+                       "This can't be undone.");
+    alert.buttons = {{tr("Erase everything"), Alert::Button::Role::destructive}, {tr("Cancel"), Alert::Button::Role::cancel}};
+    QPointer self(this);
+    AlertPresenter::present(this, alert, [self](int button) {
+        if (self)
+            self->m_model->answerStartOver(button == 0);
+    });
+}
+
 void QuickDesignCardWidget::syncPresentations()
 {
     if (m_model->isPicking()) {
         m_model->setPicking(false);
         pickFiles();
-    }
-    if (m_model->confirmingStartOver() && !m_alertShown) {
-        m_alertShown = true;
-        Alert alert;
-        alert.title = tr("Erase every screen and start over?");
-        alert.message = tr("All screenshots, styles and headlines on every screen, device and language are deleted. "
-                           "This can't be undone.");
-        alert.buttons = {{tr("Erase everything"), Alert::Button::Role::destructive}, {tr("Cancel"), Alert::Button::Role::cancel}};
-        QPointer self(this);
-        AlertPresenter::present(this, alert, [self](int button) {
-            if (!self)
-                return;
-            self->m_alertShown = false;
-            self->m_model->answerStartOver(button == 0);
-        });
     }
     const auto &viewing = m_model->viewing();
     if (viewing && !m_viewer) {

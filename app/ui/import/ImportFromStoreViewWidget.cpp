@@ -419,7 +419,6 @@ QWidget *ImportFromStoreViewWidget::buildProgress()
 
 void ImportFromStoreViewWidget::syncStoreSection(StoreSection &s, bool apple)
 {
-    using Kind = ImportFromStoreView::AppListState::Kind;
     ImportFromStoreView *model = m_model;
     const auto list = apple ? model->ascCredentialList() : model->playCredentialList();
     const std::optional<QUuid> chosen = apple ? model->ascCredentialID() : model->playCredentialID();
@@ -453,40 +452,18 @@ void ImportFromStoreViewWidget::syncStoreSection(StoreSection &s, bool apple)
     }
     s.credential->setValue(apple ? model->ascCredentialLabel() : model->playCredentialLabel(), !chosen);
 
-    // The app row.
-    const bool rowShown = hasCredentials && chosen.has_value();
-    bool loading = false;
-    bool picker = false;
-    QString manualHint;
-    bool pickInstead = false;
-    if (apple) {
-        const auto state = model->appleAppsState();
-        loading = state.kind == Kind::loading;
-        picker = state.kind == Kind::loaded && !model->appleApps().isEmpty() && !model->appleManualEntry();
-        if (state.kind == Kind::failed)
-            manualHint = tr("Couldn't list your apps. Type the bundle ID instead.");
-        else if (!model->appleApps().isEmpty())
-            pickInstead = true;
-        else
-            manualHint = tr("This key can't see any apps yet. Type the bundle ID, or check the key has App Manager "
-                            "access.");
-    } else {
-        picker = model->showsPlayAppPicker();
-        manualHint = tr("It's the app's ID in the Play Console URL.");
-        pickInstead = !model->playApps().isEmpty();
-    }
-    const bool appleIdle = apple && model->appleAppsState().kind == Kind::idle;
-    const bool manual = rowShown && !loading && !picker && !appleIdle;
-    s.loading->setVisible(rowShown && apple && loading);
-    s.app->setVisible(rowShown && picker);
-    s.enterInstead->setVisible(rowShown && picker);
-    s.manual->setVisible(manual);
-    s.manualHint->setVisible(manual && !manualHint.isEmpty() && (!apple || !pickInstead));
-    s.manualHintText->setText(manualHint);
-    s.pickInstead->setVisible(manual && pickInstead);
+    const ImportFromStoreView::AppRow row
+        = model->appRow(apple ? CredentialType::appStoreConnect : CredentialType::googlePlay);
+    s.loading->setVisible(row.loading);
+    s.app->setVisible(row.picker);
+    s.enterInstead->setVisible(row.picker);
+    s.manual->setVisible(row.manual);
+    s.manualHint->setVisible(!row.manualHint.isEmpty());
+    s.manualHintText->setText(row.manualHint);
+    s.pickInstead->setVisible(row.pickInstead);
     s.identifier->setText(apple ? model->bundleID() : model->packageName());
 
-    if (picker) {
+    if (row.picker) {
         QList<QString> appKey;
         QMenu *menu = s.app->menu();
         if (apple) {

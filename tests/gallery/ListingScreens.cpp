@@ -53,12 +53,12 @@ QWidget *tab(gallery::Context &context, std::function<void(ListingTab &)> arrang
     services.scheduleVault = [](const std::shared_ptr<Project> &) {};
     auto *model = new ListingTab(sampleProject(context.scratchFolder), std::move(services));
     arrange(*model);
-    ListingTabWidget::Options options;
-    options.featureGraphicGenerator = [](QWidget *, std::shared_ptr<Project>, LocaleCode, std::function<void()>) {};
+    ListingTabWidget::Hosted hosted;
+    hosted.featureGraphicGenerator = [](QWidget *, std::shared_ptr<Project>, LocaleCode, std::function<void()>) {};
     auto *window = new AppBackground;
     auto *layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ListingTabWidget(model, options));
+    layout->addWidget(new ListingTabWidget(model, hosted));
     return window;
 }
 

@@ -3,7 +3,6 @@
 #include "app/model/CredentialSet.h"
 #include "app/ui/kit/TelemetryScreenBinding.h"
 #include "app/ui/import/ImportFromStoreView.h"
-#include "app/ui/settings/CredentialWizardView.h"
 #include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/BrandButton.h"
@@ -153,28 +152,15 @@ QLabel *statusLabel(QWidget *row, const QString &symbol, const QColor &color, bo
 
 } // namespace
 
-ImportFromStoreViewWidget::ImportFromStoreViewWidget(ImportFromStoreView *model, Factories factories, QWidget *parent)
+ImportFromStoreViewWidget::ImportFromStoreViewWidget(ImportFromStoreView *model, Hosted hosted, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
-    , m_factories(std::move(factories))
+    , m_hosted(std::move(hosted))
 {
     setObjectName(QStringLiteral("importFromStore"));
     m_model->setParent(this);
-    if (!m_factories.credentialWizard) {
-        m_factories.credentialWizard = [model = m_model](QWidget *over, CredentialType store,
-                                           std::function<void(std::shared_ptr<CredentialSet>)> onComplete) {
-            CredentialWizardView::Request request;
-            request.store = store;
-            request.asksForApp = false;
-            request.collectsCredential = true;
-            request.appName = QString();
-            request.finishLabel = tr("Save & return to Import");
-            request.onComplete = std::move(onComplete);
-            return CredentialWizardView::present(over, model->context(), std::move(request));
-        };
-    }
-    if (!m_factories.accessGapCard)
-        m_factories.accessGapCard = [](const StoreAccessGap &gap) -> QWidget * { return new StoreAccessGapCard(gap); };
+    if (!m_hosted.accessGapCard)
+        m_hosted.accessGapCard = [](const StoreAccessGap &gap) -> QWidget * { return new StoreAccessGapCard(gap); };
     TelemetryScreenBinding::attach(this, TelemetryScreen::importProject);
 
     auto *background = new AppBackground(this);
@@ -526,7 +512,7 @@ void ImportFromStoreViewWidget::syncProgress()
             delete item;
         }
         for (const StoreAccessGap &gap : m_model->accessGaps()) {
-            QWidget *card = m_factories.accessGapCard(gap);
+            QWidget *card = m_hosted.accessGapCard(gap);
             card->setObjectName(QStringLiteral("accessGap"));
             m_gapColumn->addWidget(card);
         }
@@ -568,8 +554,12 @@ void ImportFromStoreViewWidget::syncDialogs()
                 model->restoreDialogClosed();
         });
     }
+    if (m_model->wizardStore() && !m_wizard && !m_hosted.credentialWizard) {
+        m_model->credentialWizardFinished(nullptr);
+        return;
+    }
     if (m_model->wizardStore() && !m_wizard) {
-        QWidget *wizard = m_factories.credentialWizard(this, *m_model->wizardStore(),
+        QWidget *wizard = m_hosted.credentialWizard(this, *m_model->wizardStore(),
             [model](std::shared_ptr<CredentialSet> saved) {
                 if (model)
                     model->credentialWizardFinished(saved);

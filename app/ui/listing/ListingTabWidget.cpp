@@ -173,10 +173,10 @@ void AIBriefInput::sync()
         QStringLiteral("Write every listing field from the description above.")});
 }
 
-ListingTabWidget::ListingTabWidget(ListingTab *model, Options options, QWidget *parent)
+ListingTabWidget::ListingTabWidget(ListingTab *model, Hosted hosted, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
-    , m_options(std::move(options))
+    , m_hosted(std::move(hosted))
 {
     setObjectName(QStringLiteral("listingTab"));
     model->setParent(this);
@@ -363,7 +363,7 @@ void ListingTabWidget::rebuildForm()
                     tab->setPlayListing(edited);
             }};
     ListingFormContext context {project, binding, model->locale(), project->defaultLocale(),
-        model->services().projectFolder, m_accessory, model->deviceHasOwnCopy(), m_options.featureGraphicGenerator,
+        model->services().projectFolder, m_accessory, model->deviceHasOwnCopy(), m_hosted.featureGraphicGenerator,
         model->services().scheduleVault};
     m_form = new ListingFormWidget(family, context);
     m_formHolder->addWidget(m_form);

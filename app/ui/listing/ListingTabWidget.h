@@ -50,12 +50,12 @@ class ListingTabWidget : public QWidget
 public:
     // The screens of other areas the tab places, filled at the composition root; the feature
     // graphic card offers no generator when it is left out.
-    struct Options
+    struct Hosted
     {
         FeatureGraphicGeneratorOpener featureGraphicGenerator;
     };
 
-    ListingTabWidget(ListingTab *model, Options options = {}, QWidget *parent = nullptr);
+    ListingTabWidget(ListingTab *model, Hosted hosted = {}, QWidget *parent = nullptr);
 
     ListingTab *model() const { return m_model; }
     ListingFormWidget *form() const { return m_form; }
@@ -71,7 +71,7 @@ private:
     void askRegenerate();
 
     ListingTab *m_model;
-    Options m_options;
+    Hosted m_hosted;
     QToolButton *m_language;
     StorePicker *m_store;
     QWidget *m_errorArea;

@@ -103,11 +103,11 @@ World &world()
     return *instance;
 }
 
-void settleUntil(const std::function<bool()> &done)
+void settleUntil(const std::function<bool()> &done, int limit = 15000)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < 15000)
+    while (!done() && timer.elapsed() < limit)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
@@ -122,7 +122,7 @@ QWidget *scrolled(QWidget *content)
     return gallery::onBackground(scroll);
 }
 
-enum class CardState { empty, filled, running, failed, certificateLimit };
+enum class CardState { empty, filled, running, failed, certificateLimit, automatic, android, details };
 
 QWidget *setupCard(CardState state)
 {
@@ -132,7 +132,12 @@ QWidget *setupCard(CardState state)
     auto project = w.project(state == CardState::empty ? QStringLiteral("Lumen") : QStringLiteral("Sample App"));
     GitSetupCard::Services services;
     services.googleEnabled = [] { return true; };
-    services.checkKeystore = [](QByteArray, QString) { return KeystoreCheck::Result::opens; };
+    services.checkKeystore = [state](QByteArray, QString) {
+        return state == CardState::android ? KeystoreCheck::Result::wrongPassword : KeystoreCheck::Result::opens;
+    };
+    services.signingCheck = [](ASCUploader::Credentials, QString) -> QCoro::Task<ASCSigningCheck::Result> {
+        co_return ASCSigningCheck::Result {ASCSigningCheck::Verdict::looksFine(), 1, true};
+    };
     services.runPipeline = [state](GitHubPipelineSetup::Inputs inputs,
                                GitHubPipelineSetup::StatusCallback status) -> QCoro::Task<void> {
         const auto steps = GitHubPipelineSetup::steps(inputs);
@@ -167,9 +172,47 @@ QWidget *setupCard(CardState state)
         throw ASCSigningManager::Failure::certificateLimit({first, second});
         co_return {};
     };
-    auto *card = new GitSetupCard(w.context(), project, {account}, {}, [] {}, ReleasePlatform::ios, services);
+    QList<std::shared_ptr<CredentialSet>> accounts {account};
+    if (state == CardState::details) {
+        auto second = w.credential(QStringLiteral("Studio"), CredentialType::github, testsupport::FakeGitHub::token().toUtf8());
+        second->setGithubLogin(QStringLiteral("vandrel-studio"));
+        accounts.append(second);
+    }
+    std::optional<ReleasePlatform> only = ReleasePlatform::ios;
+    if (state == CardState::android)
+        only = ReleasePlatform::android;
+    if (state == CardState::details)
+        only.reset();
+    auto *card = new GitSetupCard(w.context(), project, accounts, {}, [] {}, only, services);
     card->appear();
-    settleUntil([card] { return !card->loadingRepos(); });
+    settleUntil([card] { return !card->loadingRepos() && !card->scanning(); });
+    if (state == CardState::automatic) {
+        card->setAscCredentialID(w.credential(QStringLiteral("App Store key"), CredentialType::appStoreConnect,
+                                      "-----BEGIN PRIVATE KEY-----")
+                                     ->id());
+        card->setScheme(QStringLiteral("SampleApp"));
+        card->setBundleID(QStringLiteral("com.vandrel.sample"));
+        settleUntil([card] { return !card->checkingSigning(); });
+        return scrolled(new GitSetupCardWidget(card));
+    }
+    if (state == CardState::android) {
+        card->setPackageName(QStringLiteral("com.vandrel.sample"));
+        card->setKeystore(QStringLiteral("S0VZUw=="), QStringLiteral("release.jks"));
+        card->setStorePassword(QStringLiteral("wrong horse"));
+        settleUntil([card] { return card->keystoreCheck().has_value(); });
+        return scrolled(new GitSetupCardWidget(card));
+    }
+    if (state == CardState::details) {
+        card->setSelectedRepo(GitHubRepo {QStringLiteral("octocat/sample-app"), QStringLiteral("sample-app"),
+                                  QStringLiteral("octocat"), QStringLiteral("main"), false, false},
+            RepoMatcher::Confidence::fuzzy);
+        settleUntil([card] { return !card->scanning(); });
+        card->setLocalPackages({LocalPackageLink {QStringLiteral("../SharedKit"), QStringLiteral("octocat/website"),
+                                    QStringLiteral("main"), true},
+            LocalPackageLink {QStringLiteral("../Packages/Networking"), {}, QStringLiteral("main"), false}});
+        card->setShowAdvanced(true);
+        return scrolled(new GitSetupCardWidget(card));
+    }
     if (state != CardState::empty) {
         card->setAscCredentialID(w.credential(QStringLiteral("App Store key"), CredentialType::appStoreConnect,
                                       "-----BEGIN PRIVATE KEY-----")
@@ -234,7 +277,7 @@ QString sampleFolder()
     return work;
 }
 
-QWidget *section(bool withProblems)
+QWidget *section(bool withProblems, bool withTarget = false)
 {
     World &w = world();
     w.reset();
@@ -251,6 +294,13 @@ QWidget *section(bool withProblems)
             LocalGit::bookmark(folder + QStringLiteral("-moved")), folder + QStringLiteral("-moved"),
             QStringLiteral("octocat/sample-app"));
         w.context().insert(android);
+    }
+    if (withTarget) {
+        ReleaseTarget::Setup setup;
+        setup.displayName = QStringLiteral("Sample App");
+        setup.projectID = project->id();
+        setup.repoFullName = QStringLiteral("octocat/sample-app");
+        w.context().insert(ReleaseTarget::make(setup));
     }
     LocalReleaseSection::Services services;
     services.clock = w.clock;
@@ -279,6 +329,9 @@ void waitForChecks(QWidget *shown)
     gallery::add({QStringLiteral("git.setupCard.filled"), size, [](gallery::Context &) { return setupCard(CardState::filled); }});
     gallery::add({QStringLiteral("git.setupCard.running"), size, [](gallery::Context &) { return setupCard(CardState::running); }});
     gallery::add({QStringLiteral("git.setupCard.failed"), size, [](gallery::Context &) { return setupCard(CardState::failed); }});
+    gallery::add({QStringLiteral("git.setupCard.automatic"), size, [](gallery::Context &) { return setupCard(CardState::automatic); }});
+    gallery::add({QStringLiteral("git.setupCard.android"), size, [](gallery::Context &) { return setupCard(CardState::android); }});
+    gallery::add({QStringLiteral("git.setupCard.details"), {760, 1800}, [](gallery::Context &) { return setupCard(CardState::details); }});
     gallery::add({QStringLiteral("git.setupCard.certificateLimit"), {760, 1200},
         [](gallery::Context &) { return setupCard(CardState::certificateLimit); }});
     gallery::add({QStringLiteral("git.repoPicker.hidden"), {640, 620}, [](gallery::Context &) {
@@ -297,6 +350,33 @@ void waitForChecks(QWidget *shown)
         waitForChecks});
     gallery::add({QStringLiteral("localrelease.section.ready"), {760, 900}, [](gallery::Context &) { return section(false); },
         waitForChecks});
+    gallery::add({QStringLiteral("localrelease.section.uploaded"), {760, 900}, [](gallery::Context &) { return section(false); },
+        [](QWidget *shown) {
+            waitForChecks(shown);
+            if (auto *widget = shown->findChild<LocalReleaseSectionWidget *>())
+                widget->model()->setCelebration(LocalReleaseSection::tr("Sample App 2.4.0 is on its way to App Store Connect."));
+            settleUntil([] { return false; }, 300);
+        }});
+    gallery::add({QStringLiteral("localrelease.section.confirm"), {760, 900}, [](gallery::Context &) { return section(false); },
+        [](QWidget *shown) {
+            waitForChecks(shown);
+            if (auto *widget = shown->findChild<LocalReleaseSectionWidget *>())
+                widget->model()->askToRelease(ReleasePlatform::ios);
+            settleUntil([] { return false; }, 300);
+        }});
+    gallery::add({QStringLiteral("localrelease.section.needs"), {760, 900}, [](gallery::Context &) { return section(false, true); },
+        [](QWidget *shown) {
+            waitForChecks(shown);
+            auto *widget = shown->findChild<LocalReleaseSectionWidget *>();
+            if (!widget)
+                return;
+            for (const auto &target : world().context().fetch<ReleaseTarget>()) {
+                widget->model()->setCollecting(ReleaseRunner::Blocked {target->id(), target->displayName(),
+                    ReleasePlatform::ios, {ReleaseNeed::appStoreConnectKey, ReleaseNeed::appleTeamID}});
+                break;
+            }
+            settleUntil([] { return false; }, 300);
+        }});
     return true;
 }();
 

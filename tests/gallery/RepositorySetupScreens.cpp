@@ -14,6 +14,7 @@
 #include "app/model/Project.h"
 #include "app/model/Release.h"
 #include "app/model/ReleaseTarget.h"
+#include "app/github/GitHubAppConfig.h"
 #include "app/release/LocalGit.h"
 #include "app/secrets/CredentialSync.h"
 #include "app/ui/git/GitSetupCard.h"
@@ -240,10 +241,12 @@ QWidget *setupCard(CardState state)
 
 // A code folder with a release workflow and two changes; its remote is the loopback GitHub,
 // which git cannot push to, so the login check has something to say.
-QString sampleFolder()
+// With `reachable`, a bare repository on disk stands in for GitHub (the folder's own git config
+// points the remote's address at it), so the folder can be released.
+QString sampleFolder(bool reachable = false)
 {
     static QTemporaryDir *dir = new QTemporaryDir();
-    const QString work = dir->filePath(QStringLiteral("SampleApp"));
+    const QString work = dir->filePath(reachable ? QStringLiteral("SampleAppReady") : QStringLiteral("SampleApp"));
     if (QDir(work).exists())
         return work;
     QDir().mkpath(work + QStringLiteral("/.github/workflows"));
@@ -272,12 +275,20 @@ QString sampleFolder()
     write(QStringLiteral("README.md"), "Sample App\n");
     git({QStringLiteral("add"), QStringLiteral("-A")});
     git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("First")});
+    if (reachable) {
+        const QString bare = dir->filePath(QStringLiteral("remote.git"));
+        QProcess::execute(QStringLiteral("git"), {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("--bare"), bare});
+        const QString https = GitHubAppConfig::webBase().toString() + QStringLiteral("octocat/sample-app.git");
+        git({QStringLiteral("config"), QStringLiteral("url.%1.insteadOf").arg(bare), https});
+        git({QStringLiteral("push"), QStringLiteral("-q"), https, QStringLiteral("main:main")});
+        git({QStringLiteral("fetch"), QStringLiteral("-q"), https, QStringLiteral("+refs/heads/*:refs/remotes/origin/*")});
+    }
     write(QStringLiteral("App.swift"), "let app = 1\n");
     write(QStringLiteral("Settings.swift"), "let settings = 1\n");
     return work;
 }
 
-QWidget *section(bool withProblems, bool withTarget = false)
+QWidget *section(bool withProblems, bool withTarget = false, bool reachable = false)
 {
     World &w = world();
     w.reset();
@@ -285,7 +296,7 @@ QWidget *section(bool withProblems, bool withTarget = false)
     auto release = Release::make(QStringLiteral("2.4.0"));
     w.context().insert(release);
     release->setProject(project);
-    const QString folder = sampleFolder();
+    const QString folder = sampleFolder(reachable);
     auto ios = LocalReleaseSource::make(project->id(), ReleasePlatform::ios, LocalGit::bookmark(folder), folder,
         QStringLiteral("octocat/sample-app"));
     w.context().insert(ios);
@@ -357,7 +368,8 @@ void waitForChecks(QWidget *shown)
                 widget->model()->setCelebration(LocalReleaseSection::tr("Sample App 2.4.0 is on its way to App Store Connect."));
             settleUntil([] { return false; }, 300);
         }});
-    gallery::add({QStringLiteral("localrelease.section.confirm"), {760, 900}, [](gallery::Context &) { return section(false); },
+    gallery::add({QStringLiteral("localrelease.section.confirm"), {760, 900},
+        [](gallery::Context &) { return section(false, false, true); },
         [](QWidget *shown) {
             waitForChecks(shown);
             if (auto *widget = shown->findChild<LocalReleaseSectionWidget *>())

@@ -20,6 +20,7 @@
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -73,6 +74,18 @@ protected:
 private:
     QVBoxLayout *m_body = nullptr;
     QLabel *m_badge = nullptr;
+};
+
+// A row of child widgets that acts as one plain button (the folding header of the build details).
+class RowButton : public QAbstractButton
+{
+public:
+    using QAbstractButton::QAbstractButton;
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
+    QSize minimumSizeHint() const override { return layout() ? layout()->minimumSize() : QSize(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {}
 };
 
 QWidget *leading(QWidget *widget, QWidget *parent)
@@ -481,7 +494,7 @@ QWidget *GitSetupCardWidget::buildDetailsCard()
 {
     GitSetupCard *model = m_model;
     auto *card = new GlassCard(16, 16, m_content);
-    auto *toggle = new PlainTextButton(QString(), TextStyle::caption, BrandPalette::textSecondary, std::nullopt, card);
+    auto *toggle = new RowButton(card);
     toggle->setToolTip(model->showAdvanced() ? GitSetupCard::tr("Hide the build details") : GitSetupCard::tr("Edit the build details"));
     auto *toggleLayout = row(toggle, 8);
     toggleLayout->addWidget(new SymbolIcon(model->showAdvanced() ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
@@ -489,7 +502,6 @@ QWidget *GitSetupCardWidget::buildDetailsCard()
     auto *title = new CardHeader(GitSetupCard::tr("Build details"), QStringLiteral("wrench.and.screwdriver"), false, toggle);
     title->setAttribute(Qt::WA_TransparentForMouseEvents);
     toggleLayout->addWidget(title, 1);
-    toggle->setMinimumHeight(title->sizeHint().height());
     toggle->setCursor(Qt::PointingHandCursor);
     connect(toggle, &QAbstractButton::clicked, model, [model] { model->setShowAdvanced(!model->showAdvanced()); });
     card->addWidget(toggle);

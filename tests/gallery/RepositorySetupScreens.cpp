@@ -343,7 +343,7 @@ void waitForChecks(QWidget *shown)
     gallery::add({QStringLiteral("git.setupCard.automatic"), size, [](gallery::Context &) { return setupCard(CardState::automatic); }});
     gallery::add({QStringLiteral("git.setupCard.android"), size, [](gallery::Context &) { return setupCard(CardState::android); }});
     gallery::add({QStringLiteral("git.setupCard.details"), {760, 1800}, [](gallery::Context &) { return setupCard(CardState::details); }});
-    gallery::add({QStringLiteral("git.setupCard.certificateLimit"), {760, 1200},
+    gallery::add({QStringLiteral("git.setupCard.certificateLimit"), {760, 2000},
         [](gallery::Context &) { return setupCard(CardState::certificateLimit); }});
     gallery::add({QStringLiteral("git.repoPicker.hidden"), {640, 620}, [](gallery::Context &) {
         const QList<GitHubRepo> repos {

@@ -441,6 +441,7 @@ QWidget *GitSetupCardWidget::repositoryCard()
             TextStyle::callout, BrandPalette::textSecondary, std::nullopt, card));
         auto *choose = new BrandButton(GitSetupCard::tr("Choose a repository"), BrandButtonStyle {}, card);
         choose->setSymbol(QStringLiteral("magnifyingglass"));
+        choose->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         connect(choose, &QPushButton::clicked, this, &GitSetupCardWidget::openRepositoryPicker);
         card->addWidget(choose);
     }

@@ -147,13 +147,15 @@ QCoro::Task<void> GitSetupCard::scanRepository()
 QCoro::Task<void> GitSetupCard::loadLocalPackages(QString token, GitHubRepo repo, RepoProjectScanner::SubProject subProject)
 {
     QPointer self(this);
+    const quint64 generation = m_scanGeneration;
     QStringList paths;
     try {
         paths = co_await RepoProjectScanner::localPackagePaths(token, repo, subProject);
     } catch (const std::exception &) {
         paths.clear();
     }
-    if (!self)
+    // A scan of another selection started meanwhile: its packages are the ones that count.
+    if (!self || generation != m_scanGeneration)
         co_return;
     QList<LocalPackageLink> saved;
     for (const auto &target : m_existingTargets) {

@@ -316,11 +316,14 @@ void GitSetupCardWidget::openRepositoryPicker()
         if (guard)
             picker->update(guard->repos(), guard->privateAccess(), guard->selectedRepo());
     });
-    connect(picker, &RepoPickerSheet::dismissRequested, this, [this, shown, guard] {
-        if (guard)
-            guard->setPickingRepo(false);
+    connect(picker, &RepoPickerSheet::dismissRequested, this, [this, shown] {
         if (shown)
             SheetHost::of(this)->dismiss(shown);
+    });
+    // Closed by any means (Escape too): the card knows the picker is gone.
+    connect(SheetHost::of(this), &SheetHost::dismissed, sheet, [guard, sheet](QWidget *content) {
+        if (content == sheet && guard)
+            guard->setPickingRepo(false);
     });
     SheetHost::of(this)->present(sheet, SheetHost::Size {QSize(640, 620), QSize(600, 480)});
 }

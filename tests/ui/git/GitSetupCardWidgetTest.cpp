@@ -5,6 +5,8 @@
 #include "app/ui/kit/SheetHost.h"
 #include "tests/ui/git/GitTestSupport.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 
 namespace {
@@ -27,6 +29,9 @@ protected:
 
         GitSetupCard::Services services;
         services.googleEnabled = [] { return true; };
+        services.checkKeystore = [](QByteArray, QString password) {
+            return password == QStringLiteral("right") ? KeystoreCheck::Result::opens : KeystoreCheck::Result::wrongPassword;
+        };
         services.signingCheck = [](ASCUploader::Credentials, QString) -> QCoro::Task<ASCSigningCheck::Result> {
             co_return ASCSigningCheck::Result {};
         };
@@ -100,6 +105,29 @@ TEST_F(GitSetupCardWidgetTest, AddAKeyOpensTheWizardWhoseKeyIsChosen)
     QTest::qWait(50);
     EXPECT_FALSE(card->wizardStore());
     EXPECT_FALSE(card->ascCredentialID());
+}
+
+TEST_F(GitSetupCardWidgetTest, TypingKeepsTheFocusWhileTheCardRedraws)
+{
+    card->setKeystore(QStringLiteral("S0VZ"), QStringLiteral("release.jks"));
+    QTest::qWait(20);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto editIn = [&](const QString &field) -> QLineEdit * {
+        auto *holder = window->findChild<QWidget *>(QStringLiteral("field:") + field);
+        return holder ? holder->findChild<QLineEdit *>() : nullptr;
+    };
+    ASSERT_NE(editIn(QStringLiteral("storePassword")), nullptr);
+    editIn(QStringLiteral("storePassword"))->setFocus();
+    // Each answer of the password check redraws the keystore rows.
+    for (const QChar character : QStringLiteral("right")) {
+        QTest::keyClick(QApplication::focusWidget(), character.toLatin1());
+        (void)QTest::qWaitFor([&] { return card->keystoreCheck().has_value(); }, 2000);
+        QTest::qWait(10);
+    }
+    EXPECT_EQ(card->storePassword(), QStringLiteral("right"));
+    EXPECT_EQ(card->keystoreCheck(), KeystoreCheck::Result::opens);
+    EXPECT_EQ(QApplication::focusWidget(), editIn(QStringLiteral("storePassword")));
 }
 
 } // namespace

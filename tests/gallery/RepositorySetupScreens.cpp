@@ -17,6 +17,7 @@
 #include "app/github/GitHubAppConfig.h"
 #include "app/release/LocalGit.h"
 #include "app/secrets/CredentialSync.h"
+#include "app/ui/GitPaneScreens.h"
 #include "app/ui/git/GitSetupCard.h"
 #include "app/ui/git/GitSetupCardWidget.h"
 #include "app/ui/git/RepoPickerSheet.h"
@@ -123,6 +124,12 @@ QWidget *scrolled(QWidget *content)
     return gallery::onBackground(scroll);
 }
 
+// The card as the application shows it, with its credential wizard.
+QWidget *cardWidget(GitSetupCard *card)
+{
+    return gitSetupCardScreen(world().context(), card);
+}
+
 enum class CardState { empty, filled, running, failed, certificateLimit, automatic, android, details };
 
 QWidget *setupCard(CardState state)
@@ -194,14 +201,14 @@ QWidget *setupCard(CardState state)
         card->setScheme(QStringLiteral("SampleApp"));
         card->setBundleID(QStringLiteral("com.vandrel.sample"));
         settleUntil([card] { return !card->checkingSigning(); });
-        return scrolled(new GitSetupCardWidget(card));
+        return scrolled(cardWidget(card));
     }
     if (state == CardState::android) {
         card->setPackageName(QStringLiteral("com.vandrel.sample"));
         card->setKeystore(QStringLiteral("S0VZUw=="), QStringLiteral("release.jks"));
         card->setStorePassword(QStringLiteral("wrong horse"));
         settleUntil([card] { return card->keystoreCheck().has_value(); });
-        return scrolled(new GitSetupCardWidget(card));
+        return scrolled(cardWidget(card));
     }
     if (state == CardState::details) {
         card->setSelectedRepo(GitHubRepo {QStringLiteral("octocat/sample-app"), QStringLiteral("sample-app"),
@@ -212,7 +219,7 @@ QWidget *setupCard(CardState state)
                                     QStringLiteral("main"), true},
             LocalPackageLink {QStringLiteral("../Packages/Networking"), {}, QStringLiteral("main"), false}});
         card->setShowAdvanced(true);
-        return scrolled(new GitSetupCardWidget(card));
+        return scrolled(cardWidget(card));
     }
     if (state != CardState::empty) {
         card->setAscCredentialID(w.credential(QStringLiteral("App Store key"), CredentialType::appStoreConnect,
@@ -236,7 +243,7 @@ QWidget *setupCard(CardState state)
         card->startConnect();
         settleUntil([card] { return card->isRunning() || !card->connecting(); });
     }
-    return scrolled(new GitSetupCardWidget(card));
+    return scrolled(cardWidget(card));
 }
 
 // A code folder with a release workflow and two changes; its remote is the loopback GitHub,
@@ -340,6 +347,12 @@ void waitForChecks(QWidget *shown)
     gallery::add({QStringLiteral("git.setupCard.filled"), size, [](gallery::Context &) { return setupCard(CardState::filled); }});
     gallery::add({QStringLiteral("git.setupCard.running"), size, [](gallery::Context &) { return setupCard(CardState::running); }});
     gallery::add({QStringLiteral("git.setupCard.failed"), size, [](gallery::Context &) { return setupCard(CardState::failed); }});
+    gallery::add({QStringLiteral("git.setupCard.wizard"), size, [](gallery::Context &) { return setupCard(CardState::empty); },
+        [](QWidget *shown) {
+            if (auto *widget = shown->findChild<GitSetupCardWidget *>())
+                widget->model()->openCredentialWizard(CredentialType::appStoreConnect);
+            settleUntil([] { return false; }, 300);
+        }});
     gallery::add({QStringLiteral("git.setupCard.automatic"), size, [](gallery::Context &) { return setupCard(CardState::automatic); }});
     gallery::add({QStringLiteral("git.setupCard.android"), size, [](gallery::Context &) { return setupCard(CardState::android); }});
     gallery::add({QStringLiteral("git.setupCard.details"), {760, 1800}, [](gallery::Context &) { return setupCard(CardState::details); }});

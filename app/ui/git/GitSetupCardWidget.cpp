@@ -94,7 +94,7 @@ QLabel *middleElided(
     auto *label = new ElidedLabel(parent);
     KitLabels::setUp(label, style, color, weight);
     label->setFullText(text);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     return label;
 }
 
@@ -423,7 +423,7 @@ QWidget *GitSetupCardWidget::repositoryCard()
         textsLayout->addWidget(middleElided(repo->fullName, TextStyle::callout, BrandPalette::textPrimary, texts, QFont::DemiBold));
         textsLayout->addWidget(KitLabels::make(GitSetupCard::tr("Branch %1").arg(repo->defaultBranch), TextStyle::caption,
             BrandPalette::textSecondary, std::nullopt, texts));
-        layout->addWidget(texts, 1);
+        layout->addWidget(texts, 1, Qt::AlignVCenter);
         auto *change = new BrandSecondaryButton(GitSetupCard::tr("Change"), false, chosen);
         connect(change, &QPushButton::clicked, this, &GitSetupCardWidget::openRepositoryPicker);
         layout->addWidget(change);

@@ -130,7 +130,7 @@ QWidget *cardWidget(GitSetupCard *card)
     return gitSetupCardScreen(world().context(), card);
 }
 
-enum class CardState { empty, filled, running, failed, certificateLimit, automatic, android, details };
+enum class CardState { empty, filled, running, failed, certificateLimit, automatic, android, details, scanning };
 
 QWidget *setupCard(CardState state)
 {
@@ -191,9 +191,20 @@ QWidget *setupCard(CardState state)
         only = ReleasePlatform::android;
     if (state == CardState::details)
         only.reset();
+    if (state == CardState::scanning) {
+        // The repository's tree answers late, so the picture shows the build sections reading it.
+        testsupport::FakeResponse late;
+        late.status = 404;
+        late.body = R"({"message":"Not Found"})";
+        late.delayMs = 4000;
+        w.github.server().enqueue(QStringLiteral("GET"), QStringLiteral(".*/git/trees/.*"), late);
+        only.reset();
+    }
     auto *card = new GitSetupCard(w.context(), project, accounts, {}, [] {}, only, services);
     card->appear();
-    settleUntil([card] { return !card->loadingRepos() && !card->scanning(); });
+    settleUntil([card, state] { return !card->loadingRepos() && (state == CardState::scanning || !card->scanning()); });
+    if (state == CardState::scanning)
+        return scrolled(cardWidget(card));
     if (state == CardState::automatic) {
         card->setAscCredentialID(w.credential(QStringLiteral("App Store key"), CredentialType::appStoreConnect,
                                       "-----BEGIN PRIVATE KEY-----")
@@ -353,6 +364,7 @@ void waitForChecks(QWidget *shown)
                 widget->model()->openCredentialWizard(CredentialType::appStoreConnect);
             settleUntil([] { return false; }, 300);
         }});
+    gallery::add({QStringLiteral("git.setupCard.scanning"), size, [](gallery::Context &) { return setupCard(CardState::scanning); }});
     gallery::add({QStringLiteral("git.setupCard.automatic"), size, [](gallery::Context &) { return setupCard(CardState::automatic); }});
     gallery::add({QStringLiteral("git.setupCard.android"), size, [](gallery::Context &) { return setupCard(CardState::android); }});
     gallery::add({QStringLiteral("git.setupCard.details"), {760, 1800}, [](gallery::Context &) { return setupCard(CardState::details); }});

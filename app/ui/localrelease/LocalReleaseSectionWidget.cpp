@@ -8,8 +8,8 @@
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/Spinner.h"
 #include "app/ui/kit/SymbolIcon.h"
-#include "app/ui/localrelease/LocalReleaseSection.h"
 #include "app/ui/localrelease/LocalReleaseSheets.h"
+#include "app/ui/localrelease/LocalReleaseSection.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -184,6 +184,11 @@ TEST_F(ChoiceFolderTest, TheRolloutFollowsTheFolderUntilOneIsChosenAndSummariesF
     ASSERT_TRUE(play);
     EXPECT_TRUE(play->second);
     EXPECT_TRUE(play->first.contains(QStringLiteral("20%"))) << play->first.toStdString();
+    // The confirmation ends with where the build goes; the switch's own sentence says it goes live.
+    EXPECT_EQ(pane.confirmationMessage(ReleasePlatform::android),
+        QStringLiteral("Your code changes are saved and sent to GitHub, labelled %1. Your build steps on GitHub then "
+                       "build the app and upload it.\n\n%2")
+            .arg(pane.nextTags().value(ReleasePlatform::android), play->first));
     pane.setPlayRollout(ReleaseSwitch::PlayRollout::everyone);
     EXPECT_TRUE(pane.destinationSummary(ReleasePlatform::android)->first.contains(QStringLiteral("for everyone")));
 

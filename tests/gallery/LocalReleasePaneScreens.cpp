@@ -271,4 +271,24 @@ BREVANO_GALLERY_SCREEN(localReleaseFailed, {QStringLiteral("localrelease.pane.fa
     });
 }});
 
+BREVANO_GALLERY_SCREEN(localReleaseCancel, {QStringLiteral("localrelease.pane.cancel"), {820, 1500}, [](gallery::Context &) {
+    return scrolled(build(Folders::both).model);
+}, [](QWidget *shown) {
+    settled(shown, [](LocalReleaseSection &model) {
+        // The App Store's build runs and can be cancelled; the Play Store's cancel is under way.
+        const auto ios = sourceOf(model, ReleasePlatform::ios);
+        ios->setLastTag(QStringLiteral("ios-v2.4.0"));
+        ios->setLastTagPushedAt(QDateTime::currentDateTimeUtc().addSecs(-400));
+        ios->setLastRunID(7002);
+        ios->setLastRunURL(QStringLiteral("https://github.com/octocat/sample-app/actions/runs/7002"));
+        ios->setLastRunStatus(QStringLiteral("in_progress"));
+        const auto android = sourceOf(model, ReleasePlatform::android);
+        android->setLastTag(QStringLiteral("android-v2.4.0"));
+        android->setLastTagPushedAt(QDateTime::currentDateTimeUtc().addSecs(-200));
+        android->setLastRunID(7003);
+        android->setLastRunStatus(QStringLiteral("queued"));
+        model.setCancelling({ReleasePlatform::android});
+    });
+}});
+
 } // namespace

@@ -176,7 +176,7 @@ QCoro::Task<void> LocalReleaseSection::release(ReleasePlatform platform, bool pr
                 const ReleasePlatform store = platformOf(*source);
                 if (const auto target = readyTarget(store)) {
                     const auto spec = ReleaseRunner::workflowSpec(
-                        *target, m_submissions.value(store, target->releaseSubmission().value_or(ReleaseSubmission::manual)));
+                        *target, submission(store));
                     plan.files.append({spec.path, spec.yaml});
                 }
                 plan.versions.append({store, m_release->storeVersion(familyOf(store))});
@@ -217,7 +217,7 @@ QCoro::Task<void> LocalReleaseSection::release(ReleasePlatform platform, bool pr
                     continue;
                 ReleaseRunner::Request request;
                 request.targets = {target};
-                request.submission = m_submissions.value(store, target->releaseSubmission().value_or(ReleaseSubmission::manual));
+                request.submission = submission(store);
                 if (store == ReleasePlatform::android)
                     request.track = m_playTrack;
                 request.versions.insert(store, m_release->storeVersion(familyOf(store)));

@@ -20,6 +20,36 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+namespace {
+
+// One line that loses its middle when narrow, so a long path keeps its start and its folder name.
+class MiddleCutLabel : public QLabel
+{
+public:
+    MiddleCutLabel(QString text, QWidget *parent)
+        : QLabel(parent)
+        , m_full(std::move(text))
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setToolTip(m_full);
+        setText(m_full);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        const QString shown = fontMetrics().elidedText(m_full, Qt::ElideMiddle, width());
+        if (shown != text())
+            setText(shown);
+    }
+
+private:
+    QString m_full;
+};
+
+} // namespace
+
 LocalReleaseSectionWidget::LocalReleaseSectionWidget(LocalReleaseSection *model, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
@@ -111,17 +141,9 @@ QWidget *LocalReleaseSectionWidget::foldersCard()
         texts->addWidget(KitLabels::make(LocalReleaseSection::storeName(platform), TextStyle::callout,
             BrandPalette::textPrimary, QFont::DemiBold, row));
         const auto source = model->source(platform);
-        auto *line = KitLabels::make(model->folderLine(platform), TextStyle::caption,
-            source ? BrandPalette::textSecondary : BrandPalette::textTertiary, std::nullopt, row);
+        auto *line = new MiddleCutLabel(model->folderLine(platform), row);
+        KitLabels::setUp(line, TextStyle::caption, source ? BrandPalette::textSecondary : BrandPalette::textTertiary);
         line->setObjectName(QStringLiteral("folderLine"));
-        line->setMinimumWidth(40);
-        line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        line->setToolTip(source ? source->folderPath() : QString());
-        if (source) {
-            // Long paths lose their middle, not their folder name.
-            const QString full = line->text();
-            line->setText(line->fontMetrics().elidedText(full, Qt::ElideMiddle, 460));
-        }
         texts->addWidget(line);
         layout->addLayout(texts, 1);
         if (source) {

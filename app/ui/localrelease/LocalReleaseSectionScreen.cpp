@@ -34,10 +34,10 @@ ReleaseSubmission LocalReleaseSection::submission(ReleasePlatform platform) cons
 const QList<LocalReleaseSection::PlayTrack> &LocalReleaseSection::playTracks()
 {
     static const QList<PlayTrack> tracks {
-        {QT_TR_NOOP("Internal testing"), QStringLiteral("internal")},
-        {QT_TR_NOOP("Closed testing"), QStringLiteral("alpha")},
-        {QT_TR_NOOP("Open testing"), QStringLiteral("beta")},
-        {QT_TR_NOOP("Production"), QStringLiteral("production")},
+        {QT_TRANSLATE_NOOP("LocalReleaseSection", "Internal testing"), QStringLiteral("internal")},
+        {QT_TRANSLATE_NOOP("LocalReleaseSection", "Closed testing"), QStringLiteral("alpha")},
+        {QT_TRANSLATE_NOOP("LocalReleaseSection", "Open testing"), QStringLiteral("beta")},
+        {QT_TRANSLATE_NOOP("LocalReleaseSection", "Production"), QStringLiteral("production")},
     };
     return tracks;
 }

@@ -9,7 +9,7 @@
 
 class QWidget;
 
-// The pieces of the section's screen, drawn from the model with the kit's controls: each store's
+// The parts of the section's screen, drawn from the model with the kit's controls: each store's
 // block (heading, check rows, where the build goes, run status and its button), the problem box
 // and the card of a folder waiting to be published.
 namespace localrelease {

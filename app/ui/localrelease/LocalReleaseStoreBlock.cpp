@@ -180,19 +180,12 @@ QWidget *applePicksSection(Section *model, QWidget *parent, bool enabled)
         indented->setContentsMargins(46, 0, 0, 0);
         indented->setSpacing(4);
         if (pick.choice == Choice::review) {
-            QBoxLayout *afterLayout = nullptr;
-            QWidget *after = row(details, 8, &afterLayout);
-            afterLayout->addWidget(caption(Section::tr("Once approved"), BrandPalette::textSecondary, after));
-            auto *when = new SegmentedPicker(
-                {Section::tr("I release it"), Section::tr("Right away"), Section::tr("Slowly over 7 days")}, after);
-            when->setAccessibleName(Section::tr("Once approved"));
-            when->setSelected(static_cast<int>(allCases<AfterApproval>().indexOf(pick.afterApproval)));
-            when->setEnabled(enabled);
-            QObject::connect(when, &SegmentedPicker::chosen, model, [model, device](int index) {
-                model->setDeviceAfterApproval(device, allCases<AfterApproval>().value(index));
-            });
-            afterLayout->addWidget(when, 1);
-            indented->addWidget(after);
+            // Its own line under the caption, so the three answers keep their words.
+            indented->addWidget(picker(Section::tr("Once approved"),
+                {Section::tr("I release it"), Section::tr("Right away"), Section::tr("Slowly over 7 days")},
+                static_cast<int>(allCases<AfterApproval>().indexOf(pick.afterApproval)), details,
+                [model, device](int index) { model->setDeviceAfterApproval(device, allCases<AfterApproval>().value(index)); },
+                enabled));
         }
         indented->addWidget(caption(pick.explanation(),
             pick.goesLiveOnApproval() ? BrandPalette::systemOrange : BrandPalette::textSecondary, details));

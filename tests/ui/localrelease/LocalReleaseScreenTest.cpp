@@ -2,6 +2,8 @@
 
 #include "app/github/GitHubAppConfig.h"
 
+#include <QTest>
+
 using localreleasetest::SectionTest;
 using testsupport::runTask;
 
@@ -185,6 +187,17 @@ TEST_F(LocalReleaseScreenTest, CheckRowsSymbolsButtonsAndActions)
     EXPECT_EQ(pane.collecting()->id, target->id());
     EXPECT_EQ(pane.collecting()->platform, ReleasePlatform::android);
     EXPECT_EQ(pane.collecting()->needs, needs.needs);
+
+    // "Mark as completed" records the permission for the store key in use, and checks again.
+    auto play = CredentialSet::make(QStringLiteral("Play"), CredentialType::googlePlay);
+    context().insert(play);
+    CredentialSync::writeSecret(R"({"type":"service_account"})", play->id());
+    credentials.append(play);
+    pane.setCredentials(credentials);
+    target->setStoreCredentialID(play->id());
+    pane.performCheckAction(both);
+    EXPECT_EQ(target->playPermissionConfirmedFor(), play->id());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane.checkedOnce() && !pane.checking(); }, 20000));
 
     // Choosing a folder from a row asks the screen for the panel, in the store's folder.
     std::optional<QString> asked;

@@ -1,7 +1,7 @@
 #include "app/ui/localrelease/ReleaseNeedsSheetModel.h"
 
 #include "app/core/UserFacing.h"
-#include "app/github/AndroidUploadKeystore.h"
+#include "app/github/KeystoreFileDocument.h"
 #include "app/model/CredentialSet.h"
 #include "app/model/ModelContext.h"
 #include "app/model/Project.h"
@@ -44,7 +44,7 @@ ReleaseNeedsSheetModel::ReleaseNeedsSheetModel(ReleaseRunner::Blocked blocked, s
 {
     if (!m_services.generateKeystore) {
         m_services.generateKeystore = [](QString alias, QString password) {
-            return AndroidUploadKeystore::generate(std::move(alias), std::move(password));
+            return KeystoreFiles::generateKeystore(std::move(alias), std::move(password));
         };
     }
     if (!m_services.readFile) {

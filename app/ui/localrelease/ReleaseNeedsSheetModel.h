@@ -23,7 +23,7 @@ class ReleaseNeedsSheetModel : public QObject
 {
     Q_OBJECT
 public:
-    // Empty members are filled in by the constructor: AndroidUploadKeystore and plain file reads.
+    // Empty members are filled in by the constructor: KeystoreFiles::generateKeystore and plain file reads.
     // The wizard has none (the widget opens the real one).
     struct Services
     {

@@ -11,6 +11,7 @@
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/Spinner.h"
 #include "app/ui/kit/SymbolIcon.h"
+#include "app/ui/localrelease/LocalReleaseSheets.h"
 #include "app/ui/localrelease/LocalReleaseSection.h"
 #include "app/ui/localrelease/LocalReleaseStoreBlock.h"
 
@@ -55,6 +56,7 @@ LocalReleaseSectionWidget::LocalReleaseSectionWidget(LocalReleaseSection *model,
     , m_model(model)
 {
     model->setParent(this);
+    LocalReleaseSheets::attach(this, model);
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     connect(model, &LocalReleaseSection::changed, this, &LocalReleaseSectionWidget::rebuild);

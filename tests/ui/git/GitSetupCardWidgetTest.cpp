@@ -133,8 +133,11 @@ TEST_F(GitSetupCardWidgetTest, TypingKeepsTheFocusWhileTheCardRedraws)
         QTest::qWait(10);
     }
     EXPECT_EQ(card->storePassword(), QStringLiteral("right"));
-    EXPECT_EQ(card->keystoreCheck(), KeystoreCheck::Result::opens);
+    // The last check redraws the rows once more.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->keystoreCheck() == KeystoreCheck::Result::opens; }, 5000));
+    QTest::qWait(20);
     EXPECT_EQ(QApplication::focusWidget(), editIn(QStringLiteral("storePassword")));
+    EXPECT_EQ(editIn(QStringLiteral("storePassword"))->cursorPosition(), 5);
 }
 
 TEST_F(GitSetupCardWidgetTest, EveryCreatedKeystoreIsOfferedForSavingAndAnImportedOneNever)

@@ -240,10 +240,7 @@ void PublishSheetWidget::showAccessGap(const PublishSheet::AccessGapItem &item)
     auto *column = new QVBoxLayout(sheet);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
-    auto *scroll = new QScrollArea(sheet);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->viewport()->setAutoFillBackground(false);
+    QScrollArea *scroll = MediaParts::clearScrollArea(sheet);
     auto *holder = new QWidget;
     auto *holderLayout = new QVBoxLayout(holder);
     holderLayout->setContentsMargins(2, 2, 2, 2);

@@ -190,7 +190,7 @@ void LocalReleaseSectionWidget::rebuild()
 QWidget *LocalReleaseSectionWidget::foldersCard()
 {
     LocalReleaseSection *model = m_model;
-    auto *card = new GlassCard(16, 16, m_content);
+    auto *card = localrelease::card(16, 16, m_content);
     card->setObjectName(QStringLiteral("codeFolders"));
     card->addWidget(new CardHeader(LocalReleaseSection::tr("Code folders"), QStringLiteral("folder"), false, card));
     for (const ReleasePlatform platform : model->platforms()) {
@@ -246,14 +246,14 @@ QWidget *LocalReleaseSectionWidget::foldersCard()
 QWidget *LocalReleaseSectionWidget::releaseCard()
 {
     LocalReleaseSection *model = m_model;
-    auto *card = new GlassCard(16, 16, m_content);
+    auto *card = localrelease::card(16, 16, m_content);
     card->setObjectName(QStringLiteral("releaseCard"));
     card->addWidget(new CardHeader(LocalReleaseSection::tr("Release to"), QStringLiteral("paperplane.fill"), true, card));
     card->addWidget(KitLabels::wrapping(model->releaseExplanation(), TextStyle::caption, BrandPalette::textSecondary, std::nullopt, card));
     card->addWidget(new GitHubBusyNotice(model->githubNotice(), card));
 
     if (model->askingGitLogin()) {
-        auto *question = new GlassCard(12, 12, card);
+        auto *question = localrelease::card(12, 12, card);
         question->addWidget(KitLabels::make(LocalReleaseSection::gitLoginQuestionTitle(), TextStyle::callout,
             BrandPalette::textPrimary, QFont::DemiBold, question));
         question->addWidget(KitLabels::wrapping(LocalReleaseSection::gitLoginQuestionMessage(), TextStyle::caption,

@@ -468,9 +468,16 @@ QWidget *checkRow(LocalReleaseSection *model, const SetupCheck &check, QWidget *
     return line;
 }
 
+GlassCard *card(double cornerRadius, int padding, QWidget *parent)
+{
+    auto *made = new GlassCard(cornerRadius, padding, parent);
+    made->contentLayout()->setAlignment(Qt::Alignment());
+    return made;
+}
+
 QWidget *storeBlock(LocalReleaseSection *model, ReleasePlatform platform, QWidget *parent)
 {
-    auto *block = new GlassCard(12, 12, parent);
+    auto *block = card(12, 12, parent);
     block->setObjectName(platform == ReleasePlatform::android ? QStringLiteral("storeBlock.android")
                                                               : QStringLiteral("storeBlock.ios"));
     const auto source = model->source(platform);

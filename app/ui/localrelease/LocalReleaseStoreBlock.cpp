@@ -541,6 +541,8 @@ QWidget *checkRow(LocalReleaseSection *model, const SetupCheck &check, QWidget *
         texts->addWidget(caption(check.detail, BrandPalette::textSecondary, line));
     if (check.link)
         texts->addWidget(link(Section::checkLinkTitle(check), *check.link, TextStyle::caption, line), 0, Qt::AlignLeft);
+    // Lines stay together at the top when the button beside them is taller.
+    texts->addStretch(1);
     layout->addLayout(texts, 1);
     if (const auto title = model->checkButtonTitle(check)) {
         auto *button = new BrandSecondaryButton(*title, false, line);
@@ -657,6 +659,8 @@ QWidget *publishCard(LocalReleaseSection *model, const LocalReleaseSection::Pend
     texts->addWidget(caption(Section::tr("It's a git repository on this Mac only. Publish it as a private repository on "
                                          "your GitHub account, and the release pushes there."),
         BrandPalette::textSecondary, card));
+    // Lines stay together at the top when the button beside them is taller.
+    texts->addStretch(1);
     layout->addLayout(texts, 1);
     auto *publish = new BrandButton(Section::tr("Publish to GitHub"), BrandButtonStyle {}, card);
     publish->setSpinner(model->publishing());

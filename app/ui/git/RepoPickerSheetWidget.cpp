@@ -32,7 +32,7 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(12, 6, 12, 6);
         row->setSpacing(8);
-        row->addWidget(repo.canPush ? new SymbolIcon(QStringLiteral("shippingbox"), BrandPalette::brandViolet, 14, this)
+        row->addWidget(repo.canPush ? new SymbolIcon(QStringLiteral("shippingbox.fill"), BrandPalette::brandViolet, 14, this)
                                     : new SymbolIcon(QStringLiteral("lock.fill"), BrandPalette::textTertiary, 14, this));
         auto *texts = new QVBoxLayout();
         texts->setSpacing(1);
@@ -108,9 +108,14 @@ void RepoPickerSheetWidget::rebuildList()
         auto *buttons = new QHBoxLayout();
         buttons->setSpacing(8);
         auto *tokens = new BrandSecondaryButton(RepoPickerSheet::tr("Open your tokens on GitHub"), false, card);
+        tokens->setSymbol(QStringLiteral("arrow.up.right.square"));
         connect(tokens, &QPushButton::clicked, this, [] { UrlOpener::open(RepoPickerSheet::tokenSettingsURL()); });
         auto *again = new BrandSecondaryButton(
             model->reloading() ? RepoPickerSheet::tr("Checking") : RepoPickerSheet::tr("Check again"), false, card);
+        if (model->reloading())
+            again->setSpinner(true);
+        else
+            again->setSymbol(QStringLiteral("arrow.clockwise"));
         again->setEnabled(!model->reloading());
         connect(again, &QPushButton::clicked, model, [model] { model->checkAgain(); });
         buttons->addWidget(tokens);

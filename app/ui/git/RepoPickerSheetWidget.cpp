@@ -5,7 +5,6 @@
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandInputField.h"
 #include "app/ui/kit/BrandPalette.h"
-#include "app/ui/kit/GlassCard.h"
 #include "app/ui/kit/IconButton.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/SymbolIcon.h"
@@ -98,13 +97,16 @@ void RepoPickerSheetWidget::rebuildList()
         delete item;
     }
     if (const auto note = model->note()) {
-        auto *card = new GlassCard(10, 12, m_rows);
+        auto *card = new GitWidgets::TintBox(BrandPalette::brandViolet, 0.16, 10, m_rows, BrandPalette::glassStroke);
+        auto *lines = new QVBoxLayout(card);
+        lines->setContentsMargins(12, 12, 12, 12);
+        lines->setSpacing(6);
         auto *title = new QHBoxLayout();
         title->setSpacing(6);
         title->addWidget(new SymbolIcon(QStringLiteral("eye.slash"), BrandPalette::systemOrange, 14, card), 0, Qt::AlignTop);
         title->addWidget(KitLabels::wrapping(note->title, TextStyle::callout, BrandPalette::systemOrange, std::nullopt, card), 1);
-        card->contentLayout()->addLayout(title);
-        card->addWidget(KitLabels::wrapping(note->detail, TextStyle::caption, BrandPalette::textSecondary, std::nullopt, card));
+        lines->addLayout(title);
+        lines->addWidget(KitLabels::wrapping(note->detail, TextStyle::caption, BrandPalette::textSecondary, std::nullopt, card));
         auto *buttons = new QHBoxLayout();
         buttons->setSpacing(8);
         auto *tokens = new BrandSecondaryButton(RepoPickerSheet::tr("Open your tokens on GitHub"), false, card);
@@ -121,7 +123,7 @@ void RepoPickerSheetWidget::rebuildList()
         buttons->addWidget(tokens);
         buttons->addWidget(again);
         buttons->addStretch();
-        card->contentLayout()->addLayout(buttons);
+        lines->addLayout(buttons);
         m_list->addWidget(card);
     }
     for (const GitHubRepo &repo : model->filtered()) {

@@ -6,6 +6,7 @@
 #include "app/secrets/AndroidKeystoreRecord.h"
 #include "app/secrets/SigningRecords.h"
 #include "app/secrets/SigningSlots.h"
+#include "app/release/LocalGit.h"
 #include "app/ui/git/GitSetupCard.h"
 #include "tests/release/GitFixture.h"
 #include "tests/support/FakeAppStoreConnect.h"
@@ -470,6 +471,13 @@ TEST_F(GitSetupCardTest, ACodeFolderOfAnUnseenRepositoryOrNoneIsRefused)
     runTask(made.checkCodeFolder(plain.path()));
     EXPECT_EQ(made.folderProblem(), QStringLiteral("That folder isn't connected to a GitHub repository. Choose the folder "
                                                    "you commit from, the one that holds the .git folder."));
+    // Without git the card says how to install it here.
+    LocalGit::setExecutableCandidates({plain.filePath(QStringLiteral("no-git"))});
+    runTask(made.checkCodeFolder(fixture.work()));
+    LocalGit::setExecutableCandidates({});
+    EXPECT_EQ(made.folderProblem(), QStringLiteral("Git isn't installed on this computer. Install git with your system's "
+                                                   "package manager (for example \"sudo apt install git\"), then choose "
+                                                   "the folder again."));
 }
 
 TEST_F(GitSetupCardTest, ACertificateIsRevokedOnlyOnceConfirmed)

@@ -627,9 +627,7 @@ QWidget *GitSetupCardWidget::progressCard()
 {
     GitSetupCard *model = m_model;
     auto *card = new GlassCard(16, 16, m_content);
-    card->addWidget(new CardHeader(GitSetupCard::tr("Wiring up %1")
-                                       .arg(model->selectedRepo() ? model->selectedRepo()->fullName : GitSetupCard::tr("the repository")),
-        QStringLiteral("gearshape.2"), false, card));
+    card->addWidget(new CardHeader(model->progressTitle(), QStringLiteral("gearshape.2"), false, card));
     std::optional<QString> firstFailure;
     for (const auto &step : model->steps()) {
         const auto status = model->status(step.key);

@@ -196,8 +196,14 @@ TEST_F(GitSetupCardTest, PlatformsFollowTheOnlyPlatformAndTheGoogleFlag)
 TEST_F(GitSetupCardTest, TheFirstMissingInputIsNamed)
 {
     auto &made = make();
+    EXPECT_EQ(made.footerCaption(), QStringLiteral("Choose the repository this app lives in."));
+    EXPECT_EQ(made.progressTitle(), QStringLiteral("Wiring up the repository"));
     fill(made);
     EXPECT_FALSE(made.missingInput());
+    // The footer names the repository by its name, the progress header by owner and name.
+    EXPECT_EQ(made.footerCaption(),
+        QStringLiteral("Commits a release workflow to Lumen and pushes your signing keys to GitHub, encrypted."));
+    EXPECT_EQ(made.progressTitle(), QStringLiteral("Wiring up octo/Lumen"));
     const struct {
         const char *name;
         std::function<void(GitSetupCard &)> change;

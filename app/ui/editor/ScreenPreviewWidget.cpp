@@ -377,7 +377,7 @@ void ScreenPreviewWidget::openLightbox()
             if (host && self->m_lightbox)
                 host->dismiss(self->m_lightbox);
         });
-    auto *view = new ScreenshotLightboxWidget(lightbox);
+    auto *view = new ScreenshotLightboxWidget(lightbox, &m_model->images());
     m_lightbox = view;
     m_model->setShowingLightbox(true);
     host->present(view, SheetHost::Size {QSize(900, 900), QSize(720, 820)});

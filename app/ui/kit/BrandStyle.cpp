@@ -422,6 +422,11 @@ void BrandStyle::polish(QWidget *widget)
     if (qobject_cast<QCheckBox *>(widget) || qobject_cast<QRadioButton *>(widget) || qobject_cast<QComboBox *>(widget)
         || qobject_cast<QScrollBar *>(widget) || qobject_cast<QSlider *>(widget))
         widget->setAttribute(Qt::WA_Hover);
-    if (qobject_cast<QComboBox *>(widget))
+    if (auto *combo = qobject_cast<QComboBox *>(widget)) {
         widget->setCursor(Qt::PointingHandCursor);
+        // Menus refill as the project changes (a language added, a device picked): measured only
+        // when first shown, a longer item later would be cut.
+        if (combo->sizeAdjustPolicy() == QComboBox::AdjustToContentsOnFirstShow)
+            combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    }
 }

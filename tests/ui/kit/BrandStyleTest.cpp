@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -198,6 +199,30 @@ TEST(BrandStyle, AComboBoxGivesAFlaggedItemItsWholeAdvance)
         const QRect field = style.subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &combo);
         EXPECT_GE(field.width(), QFontMetricsF(combo.font()).horizontalAdvance(item));
     }
+
+    // Filled after it is first shown, as a menu of the project's languages is when a language is
+    // added: it grows to the longer item instead of cutting it.
+    QWidget window;
+    window.setStyle(&style);
+    auto *row = new QHBoxLayout(&window);
+    auto *combo = new QComboBox;
+    combo->setStyle(&style);
+    row->addWidget(combo);
+    row->addStretch(1);
+    combo->addItem(QStringLiteral("English"));
+    window.resize(900, 60);
+    window.show();
+    QCoreApplication::processEvents();
+    const QString longer = LocaleCode::flag(LocaleCode(QStringLiteral("pt-BR"))) + QStringLiteral(" Portuguese (Brazil)");
+    combo->clear();
+    combo->addItems({QStringLiteral("English"), longer});
+    combo->setCurrentIndex(1);
+    window.layout()->activate();
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.rect = combo->rect();
+    EXPECT_GE(style.subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width(),
+        QFontMetricsF(combo->font()).horizontalAdvance(longer));
 }
 
 TEST(BrandStyle, ComboBoxesAndMenusTakeTheKitTypefaceAndLook)

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -277,6 +278,69 @@ TEST(Transition, EndsAtOnceWhenAnimationsAreOffAndReplacesARunningOne)
     second->setCurrentTime(200);
     EXPECT_EQ(last, 0);
     EXPECT_FALSE(Transition::isRunning(&owner, "move"));
+}
+
+TEST(Transition, APushSlidesTheNewContentInOverTheWholeWidthAndTheOldOut)
+{
+    // A part that shows one colour; the push changes it from red to blue.
+    QWidget window;
+    window.resize(400, 200);
+    auto *part = new QWidget(&window);
+    part->setGeometry(0, 0, 400, 200);
+    part->setAutoFillBackground(true);
+    const auto paint = [&](Qt::GlobalColor colour) {
+        QPalette palette = part->palette();
+        palette.setColor(QPalette::Window, colour);
+        part->setPalette(palette);
+    };
+    paint(Qt::red);
+    window.show();
+
+    // Without animations the change just happens.
+    int changes = 0;
+    Transition::push(part, [&] { ++changes; }, 0.5, 1.0);
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(window.findChild<QWidget *>(QStringLiteral("pushOverlay")));
+
+    struct Row
+    {
+        const char *name;
+        bool fromLeading;
+        QColor left, right; // half way: the new content has come in from one edge
+    };
+    const Row rows[] = {
+        {"forward", false, Qt::red, Qt::blue},
+        {"back", true, Qt::blue, Qt::red},
+    };
+    AnimationsOn on;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        paint(Qt::red);
+        Transition::push(part, [&] { paint(Qt::blue); }, 0.5, 1.0, row.fromLeading);
+        QWidget *overlay = window.findChild<QWidget *>(QStringLiteral("pushOverlay"));
+        ASSERT_TRUE(overlay);
+        QCoreApplication::processEvents(); // the new picture is taken once the caller is done
+        auto *spring = part->findChild<QVariantAnimation *>(QStringLiteral("transition:push"));
+        ASSERT_TRUE(spring);
+        // Half the width travelled: the left half shows one picture, the right half the other.
+        const double seconds = spring->duration() / 1000.0;
+        int time = 0;
+        while (time < spring->duration() && Transition::springAt(time / 1000.0, 0.5, 1.0) < 0.5)
+            time += 5;
+        ASSERT_LE(time, int(seconds * 1000));
+        spring->setCurrentTime(time);
+        const QImage picture = overlay->grab().toImage();
+        const auto hue = [&](int x) {
+            const QColor c = picture.pixelColor(x, 100);
+            return c.red() > c.blue() ? QColor(Qt::red) : QColor(Qt::blue);
+        };
+        EXPECT_EQ(hue(100), row.left);
+        EXPECT_EQ(hue(300), row.right);
+        EXPECT_TRUE(part->graphicsEffect()->isEnabled()) << "the part hides under the pictures";
+        spring->setCurrentTime(spring->duration());
+        EXPECT_FALSE(window.findChild<QWidget *>(QStringLiteral("pushOverlay")));
+        EXPECT_FALSE(part->graphicsEffect()->isEnabled());
+    }
 }
 
 TEST(Transition, SpringOvershootsWhenUnderDampedAndSettles)

@@ -19,6 +19,9 @@ QEasingCurve easeOut();
 QEasingCurve easeIn();
 QEasingCurve easeInOut();
 
+// The screens' default animation, for changes that name no curve of their own: ease in and out.
+constexpr int defaultMilliseconds = 350;
+
 // A spring of `response` seconds (the period of the undamped swing) and `damping` fraction (1 is
 // critical; less overshoots), starting from rest at 0 towards 1: its value `seconds` in.
 double springAt(double seconds, double response, double damping);

@@ -19,6 +19,7 @@
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/kit/Spinner.h"
 #include "app/ui/kit/SymbolIcon.h"
+#include "app/ui/kit/Transition.h"
 #include "app/ui/kit/WorkButton.h"
 #include "app/ui/screenshots/QuickDesignCard.h"
 #include "app/ui/screenshots/StagedShotViewerWidget.h"
@@ -664,6 +665,15 @@ private:
     void rebuild()
     {
         clear(m_rowsLayout);
+        // What each cell and the tray showed before, so a change from a drop or a menu brings in
+        // only the places whose shot changed, on the default animation.
+        const QHash<QString, QUuid> before = std::exchange(m_shown, {});
+        QList<QWidget *> changed;
+        const auto note = [&](QWidget *place, const QString &key, const QUuid &shot) {
+            m_shown.insert(key, shot);
+            if (m_built && (!before.contains(key) || before.value(key) != shot))
+                changed << place;
+        };
         const QList<TargetPlatform> devices = m_model->stagedDevices();
         const QList<int> screens = m_model->stagedScreens();
         m_scroll->setVisible(!devices.isEmpty());
@@ -679,8 +689,12 @@ private:
                 auto *row = new QHBoxLayout;
                 row->setSpacing(8);
                 row->addWidget(rowLabel(device), 0, Qt::AlignVCenter);
-                for (int n : screens)
-                    row->addWidget(new GridCell(m_model, m_card, device, n, m_rows), 0, Qt::AlignVCenter);
+                for (int n : screens) {
+                    auto *cell = new GridCell(m_model, m_card, device, n, m_rows);
+                    const auto shot = m_model->stagedShot(device, n);
+                    note(cell, cell->objectName(), shot ? shot->id : QUuid());
+                    row->addWidget(cell, 0, Qt::AlignVCenter);
+                }
                 row->addStretch(1);
                 m_rowsLayout->addLayout(row);
             }
@@ -692,7 +706,10 @@ private:
         const int unsorted = m_model->unsortedCount();
         m_tray->setVisible(unsorted > 0);
         if (unsorted > 0)
-            buildTray();
+            for (QWidget *cell : buildTray())
+                note(cell, QStringLiteral("tray-") + cell->property("shot").toString(), cell->property("shot").toUuid());
+        m_built = true;
+        Transition::fadeInEased(this, "staged", changed, Transition::defaultMilliseconds, Transition::easeInOut());
     }
 
     QWidget *rowLabel(TargetPlatform device)
@@ -715,8 +732,9 @@ private:
         return box;
     }
 
-    void buildTray()
+    QList<QWidget *> buildTray()
     {
+        QList<QWidget *> cells;
         m_trayLayout->addWidget(symbolLabel(QStringLiteral("questionmark.circle.fill"),
             tr("Choose a device for these: pick from the menu, or drag onto a row above."), TextStyle::subheadline,
             orange(), QFont::DemiBold, m_tray, true));
@@ -730,6 +748,8 @@ private:
                 continue;
             auto *cell = new QWidget(strip);
             cell->setObjectName(QStringLiteral("trayCell"));
+            cell->setProperty("shot", shot.id);
+            cells << cell;
             auto *column = new QVBoxLayout(cell);
             column->setContentsMargins(0, 0, 0, 0);
             column->setSpacing(6);
@@ -761,6 +781,7 @@ private:
         QScrollArea *scroll = clearScroll(strip, Qt::ScrollBarAsNeeded, m_tray);
         scroll->setFixedHeight(strip->sizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height());
         m_trayLayout->addWidget(scroll);
+        return cells;
     }
 
     QuickDesignCard *m_model;
@@ -772,6 +793,8 @@ private:
     QWidget *m_tray;
     QVBoxLayout *m_trayLayout;
     QString m_signature;
+    QHash<QString, QUuid> m_shown;
+    bool m_built = false;
 };
 
 // One composed screen of the strip: drawn by the composition the publish uses; a click opens it.

@@ -13,6 +13,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QVBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
 #include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -149,6 +152,36 @@ TEST(BrandStyle, UncheckedBoxesShowAndScrollBarsHaveNoArrows)
     EXPECT_EQ(handle.height(), 40); // a tenth of the track for a tenth of the content
     EXPECT_EQ(handle.bottom(), 399); // at the end of the track, with no arrow after it
     EXPECT_EQ(style.hitTestComplexControl(QStyle::CC_ScrollBar, &option, QPoint(5, 5)), QStyle::SC_ScrollBarSubPage);
+}
+
+TEST(BrandStyle, AClearScrollAreaKeepsItsContentClear)
+{
+    // Qt fills a scroll area's content when it is set; over a clear viewport that fill would hide
+    // the surface behind (a flat sheet over the window background and a sheet's corners).
+    const QPalette palette = QApplication::palette();
+    const QString styleName = QApplication::style()->name();
+    BrandPalette::apply(*qApp);
+    for (const bool clearViewport : {true, false}) {
+        SCOPED_TRACE(clearViewport);
+        QWidget window;
+        auto *area = new QScrollArea(&window);
+        area->viewport()->setAutoFillBackground(!clearViewport);
+        // As pages are made: a column of controls, set after its parts.
+        auto *content = new QWidget(area);
+        content->setAutoFillBackground(false);
+        auto *column = new QVBoxLayout(content);
+        column->addWidget(new QLabel(QStringLiteral("Name"), content));
+        area->setWidgetResizable(true);
+        area->setWidget(content);
+        window.show();
+        EXPECT_EQ(content->autoFillBackground(), !clearViewport);
+        auto *later = new QWidget; // a page set after the area is on screen
+        area->setWidget(later);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(later->autoFillBackground(), !clearViewport);
+    }
+    QApplication::setStyle(QStyleFactory::create(styleName));
+    QApplication::setPalette(palette);
 }
 
 TEST(BrandStyle, ProgressBarsFillVioletUpToTheirValue)

@@ -135,9 +135,9 @@ TEST_F(SettingsPagesTest, TheBackupStatusSaysWhetherProjectsAreBackedUp)
     };
     const Row rows[] = {
         {"on, no folder: nothing is backed up", true, QString(),
-            {"Off: no vault folder is set. Set \"vaultFolderPath\" to a folder to back up projects.", true, false}},
+            {"Off: there is no vault folder to back up to. The README says how to set one.", true, false}},
         {"on, a relative folder counts as none", true, QStringLiteral("Vault"),
-            {"Off: no vault folder is set. Set \"vaultFolderPath\" to a folder to back up projects.", true, false}},
+            {"Off: there is no vault folder to back up to. The README says how to set one.", true, false}},
         {"on, with a folder", true, vault, {"Projects back up to your vault folder", false, true}},
         {"off", false, vault, {"Projects stay on this device"}},
     };

@@ -263,6 +263,18 @@ private:
     double m_progress = 0;
 };
 
+// What `part` shows, without the window colour `grab` lays under a widget that paints no
+// background of its own.
+QPixmap snapshot(QWidget *part)
+{
+    const qreal ratio = part->devicePixelRatioF();
+    QPixmap picture(part->size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    part->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    return picture;
+}
+
 QList<QWidget *> pushOverlays(QWidget *part)
 {
     QWidget *parent = part ? part->parentWidget() : nullptr;
@@ -292,7 +304,7 @@ void push(QWidget *part, const std::function<void()> &change, double response, d
         return;
     }
     QPointer<PushOverlay> overlay(
-        new PushOverlay(part->parentWidget(), part->grab(), part->geometry(), fromLeading ? -1 : 1));
+        new PushOverlay(part->parentWidget(), snapshot(part), part->geometry(), fromLeading ? -1 : 1));
     auto *effect = qobject_cast<QGraphicsOpacityEffect *>(part->graphicsEffect());
     if (!effect) {
         effect = new QGraphicsOpacityEffect(part);
@@ -312,7 +324,7 @@ void push(QWidget *part, const std::function<void()> &change, double response, d
         auto *effect = qobject_cast<QGraphicsOpacityEffect *>(target->graphicsEffect());
         if (effect)
             effect->setEnabled(false);
-        overlay->setAfter(target->grab(), target->geometry());
+        overlay->setAfter(snapshot(target), target->geometry());
         if (effect)
             effect->setEnabled(true);
         spring(

@@ -374,6 +374,26 @@ TEST(Transition, APushSlidesTheNewContentInOverTheWholeWidthAndTheOldOut)
         EXPECT_FALSE(window.findChild<QWidget *>(QStringLiteral("pushOverlay")));
         EXPECT_FALSE(part->graphicsEffect()->isEnabled());
     }
+
+    // A part that paints no background of its own moves as it is: what lies behind it shows
+    // through the moving pictures, not a plate of the window colour.
+    QPalette green = window.palette();
+    green.setColor(QPalette::Window, Qt::green);
+    window.setPalette(green);
+    window.setAutoFillBackground(true);
+    part->setAutoFillBackground(false);
+    QPalette blue = part->palette();
+    blue.setColor(QPalette::Window, Qt::blue);
+    part->setPalette(blue);
+    Transition::push(part, [] { }, 0.5, 1.0);
+    QCoreApplication::processEvents();
+    auto *spring = part->findChild<QVariantAnimation *>(QStringLiteral("transition:push"));
+    ASSERT_TRUE(spring);
+    spring->setCurrentTime(spring->duration() / 3);
+    const QColor behind = window.grab().toImage().pixelColor(200, 100);
+    EXPECT_GT(behind.green(), 200);
+    EXPECT_LT(behind.blue(), 50);
+    spring->setCurrentTime(spring->duration());
 }
 
 TEST(Transition, SpringOvershootsWhenUnderDampedAndSettles)

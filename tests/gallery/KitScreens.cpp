@@ -249,7 +249,7 @@ BREVANO_GALLERY_SCREEN(kitAlert, {QStringLiteral("kit.alert"), {900, 600}, [](ga
     QWidget *window = gallery::onBackground(KitLabels::make(QStringLiteral("The window behind"), TextStyle::title,
         BrandPalette::textPrimary));
     Alert alert {QStringLiteral("Delete \u201cSample App\u201d?"),
-        QStringLiteral("The project, its screenshots and its listing texts are removed from this Mac. "
+        QStringLiteral("The project, its screenshots and its listing texts are removed from this computer. "
                        "This can\u2019t be undone."),
         {{QStringLiteral("Cancel"), Alert::Button::Role::cancel},
             {QStringLiteral("Delete"), Alert::Button::Role::destructive},

@@ -218,3 +218,30 @@ TEST_F(EditorCanvasTest, TheWidgetWritesThroughTheModelAndShowsWhatIsStored)
     QCoreApplication::sendEvent(full, &focus);
     EXPECT_EQ(shownAmount(), 1);
 }
+
+TEST_F(EditorCanvasTest, TheToolbarWrapsInANarrowWindowInsteadOfWideningTheEditor)
+{
+    // Every tool showing: two devices (the picker), a middle screen (both move buttons).
+    ScreenPreview::Inputs inputs;
+    inputs.locale = english();
+    inputs.screenIndex = 2;
+    inputs.slots = {slotOf(TargetPlatform::ios), slotOf(TargetPlatform::ipados)};
+    inputs.screenCount = 3;
+    auto *widget = ScreenPreviewWidget::make(project, &context(), inputs, services);
+    std::unique_ptr<ScreenPreviewWidget> owner(widget);
+    QWidget *tools = widget->findChild<QWidget *>(QStringLiteral("previewTools"));
+    ASSERT_TRUE(tools);
+    QWidget *picker = widget->findChild<QComboBox *>(QStringLiteral("devicePicker"));
+    QWidget *apply = widget->findChild<QWidget *>(QStringLiteral("applyToAllButton"));
+    for (const int width : {1400, 700}) {
+        SCOPED_TRACE(width);
+        widget->resize(width, 900);
+        widget->show();
+        QCoreApplication::processEvents();
+        EXPECT_LE(widget->minimumSizeHint().width(), 700) << "a narrow window still fits the editor";
+        const int middle = [&](QWidget *w) { return w->mapTo(tools, w->rect().center()).y(); }(picker);
+        const bool oneLine = std::abs(middle - apply->mapTo(tools, apply->rect().center()).y()) <= 3;
+        EXPECT_EQ(oneLine, width == 1400);
+        EXPECT_LE(tools->geometry().right(), widget->width());
+    }
+}

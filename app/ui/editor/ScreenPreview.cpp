@@ -43,7 +43,7 @@ ScreenPreview::ScreenPreview(std::shared_ptr<Project> project, ModelContext *con
     , m_project(std::move(project))
     , m_context(context ? context : m_project->modelContext())
     , m_inputs(std::move(inputs))
-    , m_services(services.completed())
+    , m_services(withDefaults(std::move(services)))
     , m_images(images ? images : &EditorImages::shared())
 {
     connect(m_project.get(), &PersistentObject::changed, this, [this] { touch(); });

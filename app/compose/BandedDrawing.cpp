@@ -8,8 +8,9 @@ namespace BandedDrawing {
 
 namespace {
 
-// One span a line at most for the fills banded here: below the size Qt splits.
-constexpr int bandLines = 64;
+// Qt splits a batch of about a hundred spans; an anti-aliased fill gives a few spans a line, so
+// a band of 16 lines stays below that.
+constexpr int bandLines = 16;
 
 } // namespace
 

@@ -250,8 +250,6 @@ public:
     bool offersCancel(ReleasePlatform platform) const;
     bool releaseButtonBusy(ReleasePlatform platform) const;
     QString releaseButtonTitle(ReleasePlatform platform) const;
-    // Clears a shown problem and opens the confirmation.
-    void pressRelease(ReleasePlatform platform);
     bool showsProblemUnder(ReleasePlatform platform) const;
     bool showsProblemInCard() const;
     // "Use my version and release".
@@ -341,6 +339,7 @@ public:
 
     // --- Releasing (release card, confirmation, choices, cancel) ------------------------------
     QString confirmationMessage(ReleasePlatform platform) const;
+    // The Release button: clears a shown problem and opens the confirmation.
     void askToRelease(ReleasePlatform platform);
     void dismissConfirmation();
     // The confirmation's "Release": `releasing` becomes that store and `running` is set before

@@ -41,6 +41,8 @@ void LocalReleaseSection::askToRelease(ReleasePlatform platform)
 {
     if (!canRelease(platform))
         return;
+    // A problem of the last run goes away before the confirmation opens.
+    m_failure.reset();
     m_confirming = platform;
     Q_EMIT changed();
 }

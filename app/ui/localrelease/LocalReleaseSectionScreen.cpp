@@ -268,15 +268,6 @@ QString LocalReleaseSection::releaseButtonTitle(ReleasePlatform platform) const
     return releaseButtonBusy(platform) ? tr("Releasing…") : tr("Release to %1").arg(storeName(platform));
 }
 
-void LocalReleaseSection::pressRelease(ReleasePlatform platform)
-{
-    if (!canRelease(platform))
-        return;
-    m_failure.reset();
-    m_confirming = platform;
-    Q_EMIT changed();
-}
-
 bool LocalReleaseSection::showsProblemUnder(ReleasePlatform platform) const
 {
     return m_failure && m_releasing.contains(platform);

@@ -391,7 +391,7 @@ QWidget *footer(Section *model, ReleasePlatform platform, QWidget *parent)
         else
             release->setSymbol(QStringLiteral("paperplane.fill"));
         release->setEnabled(model->canRelease(platform));
-        QObject::connect(release, &QPushButton::clicked, model, [model, platform] { model->pressRelease(platform); });
+        QObject::connect(release, &QPushButton::clicked, model, [model, platform] { model->askToRelease(platform); });
         layout->addWidget(release);
     }
     outer->addWidget(line);

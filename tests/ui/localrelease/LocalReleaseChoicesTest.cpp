@@ -282,6 +282,15 @@ TEST_F(ChoiceFolderTest, AReleaseCommitsTheChoiceFileAndPushesIt)
     pane.setDeviceOn(AppleDevice::mac, true);
     runTask(pane.refresh());
     ASSERT_TRUE(pane.canRelease(ReleasePlatform::ios)) << (pane.problems().isEmpty() ? "" : pane.problems().first().title.toStdString());
+    EXPECT_EQ(pane.storeBadge(ReleasePlatform::ios).text, QStringLiteral("Ready"));
+    EXPECT_EQ(pane.storeBadge(ReleasePlatform::ios).tint, LocalReleaseSection::Tint::green);
+    EXPECT_TRUE(pane.setupSummary().startsWith(QStringLiteral("Each store has its own Release button")));
+    // The Release button clears the last problem and asks first.
+    pane.setFailure(LocalRelease::Problem(QStringLiteral("Old"), QStringLiteral("problem")));
+    pane.askToRelease(ReleasePlatform::ios);
+    EXPECT_EQ(pane.confirming(), ReleasePlatform::ios);
+    EXPECT_FALSE(pane.failure());
+    pane.dismissConfirmation();
     runTask(pane.release(ReleasePlatform::ios));
     ASSERT_FALSE(pane.failure()) << pane.failure()->title.toStdString() << ": " << pane.failure()->detail.toStdString();
 

@@ -72,6 +72,22 @@ void clear(QLayout *layout)
     }
 }
 
+// A widget added to a layout that is on screen shows only with the next event round, and until
+// then the layout leaves it out of its size. Showing them at once lets a height taken right after
+// count every row.
+void showLaidOut(QLayout *layout)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (QWidget *widget = item->widget()) {
+            if (!widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                widget->show();
+        } else if (QLayout *inner = item->layout()) {
+            showLaidOut(inner);
+        }
+    }
+}
+
 QWidget *symbolLabel(const QString &symbol, const QString &text, TextStyle style, const QColor &color,
     std::optional<QFont::Weight> weight, QWidget *parent, bool wraps = false)
 {
@@ -685,6 +701,7 @@ private:
                 m_rowsLayout->addLayout(row);
             }
             m_rowsLayout->addStretch(1);
+            showLaidOut(m_rowsLayout);
             m_scroll->setFixedHeight(m_rows->sizeHint().height() + m_scroll->horizontalScrollBar()->sizeHint().height());
         }
 

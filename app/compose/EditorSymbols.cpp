@@ -58,6 +58,13 @@ const QList<Entry> &table()
         {"plus.magnifyingglass", stroke("M15.5 15.5L21 21M7 10.5h7M10.5 7v7", R"(<circle cx="10.5" cy="10.5" r="7" fill="none" stroke="#000" stroke-width="2"/>)")},
         {"wand.and.stars.inverse", fill("M3.3 18.9L15.5 6.7l1.8 1.8L5.1 20.7zM17 2l.8 2.2L20 5l-2.2.8L17 8l-.8-2.2L14 5l2.2-.8zM20.5 10l.5 1.5 1.5.5-1.5.5-.5 1.5-.5-1.5L18.5 12l1.5-.5zM9 2.5l.5 1.5 1.5.5-1.5.5L9 6.5 8.5 5 7 4.5 8.5 4z")},
         {"eyedropper.halffull", stroke("M14 6l4 4M16.5 3.5a2.1 2.1 0 0 1 3 3L8 18l-4 2 2-4z", R"(<path d="M5 17l5-5 2 2-5 5z"/>)")},
+        {"checklist", stroke("M10 6h10M10 12h10M10 18h10M3.5 6l1.2 1.2L7 5M3.5 12l1.2 1.2L7 11M3.5 18l1.2 1.2L7 17")},
+        {"arrow.triangle.merge", stroke("M6 3.5V9l6 6v6M18 3.5V9l-6 6M3.5 6L6 3.5 8.5 6M15.5 6L18 3.5 20.5 6")},
+        {"icloud.and.arrow.up", stroke("M7.5 18H6.5a4.5 4.5 0 0 1-.7-8.9A6.5 6.5 0 0 1 18 8.2a4.9 4.9 0 0 1-.5 9.8h-1M12 21v-8.5M9 15.5l3-3 3 3")},
+        {"ellipsis.circle", stroke("M8 12h.01M12 12h.01M16 12h.01", R"(<circle cx="12" cy="12" r="9.5" fill="none" stroke="#000" stroke-width="2"/>)", "2.6")},
+        {"arrow.triangle.2.circlepath.circle.fill",
+            fill("M12 2a10 10 0 1 1 0 20a10 10 0 0 1 0-20zM6.2 10.6A6 6 0 0 1 16.4 8l1.6-1.3.6 5.1-5-.9 1.6-1.3a4.2 4.2 0 0 0-7.1 1.6z"
+                 "M17.8 13.4A6 6 0 0 1 7.6 16l-1.6 1.3-.6-5.1 5 .9-1.6 1.3a4.2 4.2 0 0 0 7.1-1.6z")},
     };
     return entries;
 }

@@ -470,6 +470,24 @@ const QList<Entry> &table()
             R"("/><rect x="9.2" y="9.2" width="5.6" height="5.6" rx="1"/><path d="M9 2v3.5M15 2v3.5M9 18.5V22M15 18)"
             R"(.5V22M2 9h3.5M2 15h3.5M18.5 9H22M18.5 15H22" fill="none" stroke="#000" stroke-linecap="round" stroke)"
             R"(-linejoin="round" stroke-width="1.8"/></svg>)"},
+        {"checklist",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M3 6.5l1.6 1.6L8 4.8M3 13.5l1.6 1.)"
+            R"(6L8 11.8M11 6.5h10M11 13.5h10M11 19.5h10M4 19.5h2" fill="none" stroke="#000" stroke-linecap="round")"
+            R"( stroke-linejoin="round" stroke-width="1.9"/></svg>)"},
+        {"circle.dashed",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><circle cx="12" cy="12" r="9" fill="none")"
+            R"( stroke="#000" stroke-linecap="round" stroke-width="2" stroke-dasharray="3.2 3.87"/></svg>)"},
+        {"wrench.and.screwdriver",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M14.5 3.5a4.5 4.5 0 0 0-4.2 6.1L)"
+            R"(3.6 16.3a1.9 1.9 0 0 0 2.7 2.7l6.7-6.7a4.5 4.5 0 0 0 6.1-4.2l-2.6 2.6-2.8-.6-.6-2.8zM14 15l4.5 4.5M)"
+            R"(16 13l4.5 4.5-2 2L14 15" fill="none" stroke="#000" stroke-linecap="round" stroke-linejoin="round" st)"
+            R"(roke-width="1.8"/></svg>)"},
+        {"exclamationmark.octagon.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill-rule="evenodd" d="M8 2h8l6 6v)"
+            R"(8l-6 6H8l-6-6V8zM10.9 6.5h2.2l-.3 7.5h-1.6zM12 15.6a1.3 1.3 0 1 0 0 2.6a1.3 1.3 0 1 0 0-2.6z"/></svg>)"},
+        {"shippingbox.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M12 2.6l8.6 4.3L12 11.2 3.4 6.9z)"
+            R"(M2.8 8.4l8.4 4.2v8.8l-8.4-4.2zM21.2 8.4v8.8l-8.4 4.2v-8.8z"/></svg>)"},
     };
     return entries;
 }

@@ -2,6 +2,7 @@
 
 #include "app/core/BoundedFile.h"
 #include "app/core/HeicImage.h"
+#include "app/core/PngDecoding.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +17,13 @@ QImage read(const QString &path)
     const auto file = BoundedFile::tryOpen(path, BoundedFile::maxPictureBytes);
     if (!file)
         return {};
+    // Common PNG screenshots through the fast decoder (the same pixels; Qt's reader applies no
+    // orientation to PNG files), the rest through Qt's readers.
+    if (file->peek(8).startsWith("\x89PNG\r\n\x1a\n")) {
+        if (auto image = decodeCommonPng(file->readAll()))
+            return *image;
+        file->seek(0);
+    }
     QImageReader reader(file.get());
     reader.setAutoTransform(true);
     QImage image = reader.read();

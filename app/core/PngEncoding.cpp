@@ -203,6 +203,21 @@ std::optional<QByteArray> encode(const QImage &image, bool alpha)
     }
 }
 
+// Whether every pixel of a 32-bit image has full alpha.
+bool isOpaque(const QImage &image)
+{
+    const int width = image.width(), height = image.height();
+    for (int y = 0; y < height; ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        quint32 all = 0xff000000u;
+        for (int x = 0; x < width; ++x)
+            all &= line[x];
+        if ((all & 0xff000000u) != 0xff000000u)
+            return false;
+    }
+    return true;
+}
+
 bool isSRgb(const QImage &image)
 {
     // No colour space means the pixels are taken as sRGB, as everywhere else in the application.
@@ -278,6 +293,15 @@ std::optional<QByteArray> pngData(const QImage &image, bool flatten)
     QImage source = image;
     if (!isSRgb(source))
         source.convertToColorSpace(QColorSpace::SRgb);
+    // An opaque premultiplied image (a picture drawn over its whole bitmap) holds the straight
+    // values already: read in place, without a converted copy of its size.
+    if (source.format() == QImage::Format_ARGB32_Premultiplied && isOpaque(source)) {
+        QImage straight(source.constBits(), source.width(), source.height(), source.bytesPerLine(),
+            QImage::Format_ARGB32);
+        straight.setDotsPerMeterX(source.dotsPerMeterX());
+        straight.setDotsPerMeterY(source.dotsPerMeterY());
+        return encode(straight, true);
+    }
     // The unflattened form always keeps an alpha channel in the file.
     if (source.format() != QImage::Format_ARGB32)
         source = source.convertToFormat(QImage::Format_ARGB32);

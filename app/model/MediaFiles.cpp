@@ -4,9 +4,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <dirent.h>
+#include <mutex>
+#include <sys/stat.h>
 
 namespace MediaFiles {
 
@@ -37,6 +41,84 @@ std::optional<QString> mediaFolder(
         return std::nullopt;
     return QDir(projectFolder).filePath(root + QLatin1Char('/') + *device + QLatin1Char('/') + *language);
 }
+
+// What a folder's listing was read against: the writers' generation and the folder's own stamp
+// (a folder that cannot be read has none).
+struct FolderStamp
+{
+    quint64 generation = 0;
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified {};
+    timespec changed {};
+
+    bool operator==(const FolderStamp &other) const
+    {
+        return generation == other.generation && exists == other.exists && device == other.device
+            && inode == other.inode && modified.tv_sec == other.modified.tv_sec
+            && modified.tv_nsec == other.modified.tv_nsec && changed.tv_sec == other.changed.tv_sec
+            && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+std::atomic<quint64> sourceGeneration {1};
+
+class KeptListings
+{
+public:
+    static KeptListings &shared()
+    {
+        static KeptListings listings;
+        return listings;
+    }
+
+    // The folder's screenshot names, sorted.
+    QStringList names(const QString &folder)
+    {
+        const FolderStamp stamp = stampOf(folder);
+        {
+            std::lock_guard guard(m_lock);
+            const auto it = m_kept.constFind(folder);
+            if (it != m_kept.cend() && it->stamp == stamp)
+                return it->names;
+        }
+        QStringList names = stamp.exists ? mediaNames(folder, screenshotExtensions()) : QStringList();
+        std::sort(names.begin(), names.end());
+        std::lock_guard guard(m_lock);
+        // A project's folders are few; a bound keeps a long session from growing it.
+        if (m_kept.size() >= 512)
+            m_kept.clear();
+        m_kept.insert(folder, Kept {stamp, names});
+        return names;
+    }
+
+private:
+    struct Kept
+    {
+        FolderStamp stamp;
+        QStringList names;
+    };
+
+    static FolderStamp stampOf(const QString &folder)
+    {
+        FolderStamp stamp;
+        // Read before the folder, so a change made while it is listed reads again next time.
+        stamp.generation = sourceGeneration.load();
+        struct stat info;
+        if (::stat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            stamp.exists = true;
+            stamp.device = info.st_dev;
+            stamp.inode = info.st_ino;
+            stamp.modified = info.st_mtim;
+            stamp.changed = info.st_ctim;
+        }
+        return stamp;
+    }
+
+    std::mutex m_lock;
+    QHash<QString, Kept> m_kept;
+};
 
 } // namespace
 
@@ -132,6 +214,25 @@ std::optional<QString> screenshotFile(const QString &folder, int screen)
             return QDir(folder).filePath(name);
     }
     return std::nullopt;
+}
+
+std::optional<QString> keptScreenshotFile(const QString &folder, int screen)
+{
+    for (const QString &name : KeptListings::shared().names(folder)) {
+        if (screenNumber(name) == screen)
+            return QDir(folder).filePath(name);
+    }
+    return std::nullopt;
+}
+
+bool hasKeptScreenshots(const QString &folder)
+{
+    return !KeptListings::shared().names(folder).isEmpty();
+}
+
+void sourceFoldersChanged()
+{
+    ++sourceGeneration;
 }
 
 int highestScreenNumber(const QString &folder)

@@ -47,6 +47,16 @@ QStringList sourceScreenshotFiles(const QString &projectFolder, const QString &d
 QStringList previewFiles(const QString &projectFolder, const QString &deviceFolder, const LocaleCode &locale);
 int highestSourceScreenNumber(const QString &projectFolder, const QString &deviceFolder, const LocaleCode &locale);
 
+// The same lookups for screens drawn again and again (the editor's canvas, its panels): a source
+// folder's screenshot names are kept and read again only after a writer calls
+// sourceFoldersChanged or the folder's own modification stamp moved (changes made outside the
+// program), so a frame costs one stat of the folder instead of a listing. Any thread.
+std::optional<QString> keptScreenshotFile(const QString &folder, int screen);
+bool hasKeptScreenshots(const QString &folder);
+// Called by everything that adds, removes or renames files in source folders (imports, screen
+// moves and deletes), after the change: the kept listings are read again.
+void sourceFoldersChanged();
+
 // Every entry name of a folder, hidden ones included, in no order; empty when it cannot be read.
 // Read straight from the directory: screen operations list hundreds of folders at a time.
 QStringList entryNames(const QString &folder);

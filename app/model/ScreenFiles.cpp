@@ -123,6 +123,7 @@ void applyToPairs(const QString &projectFolder, const QList<FolderPair> &pairs, 
         apply(MediaFiles::sourceFolder(projectFolder, pair.size.id, pair.locale));
         apply(MediaFiles::videoFolder(projectFolder, pair.size.id, pair.locale));
     }
+    MediaFiles::sourceFoldersChanged();
 }
 
 } // namespace
@@ -206,6 +207,7 @@ void removePlatformFolders(const QString &projectFolder, TargetPlatform platform
         if (QFileInfo(folder).exists() || QFileInfo(folder).isSymLink())
             removeEntry(folder);
     }
+    MediaFiles::sourceFoldersChanged();
 }
 
 } // namespace ScreenFiles

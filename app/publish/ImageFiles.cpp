@@ -2,7 +2,9 @@
 
 #include "app/core/BoundedFile.h"
 #include "app/core/HeicImage.h"
+#include "app/core/PngDecoding.h"
 
+#include <QBuffer>
 #include <QColorSpace>
 #include <QFile>
 #include <QImageReader>
@@ -49,6 +51,24 @@ QImage read(const QString &path)
     if (looksLikeHeif(*file))
         return HeicImage::read(file->readAll());
     QImageReader reader(file.get());
+    reader.setAutoTransform(false);
+    return reader.read();
+}
+
+QImage readForDrawing(const QString &path)
+{
+    const auto file = openPicture(path);
+    if (!file)
+        return {};
+    if (!file->peek(8).startsWith("\x89PNG\r\n\x1a\n"))
+        return read(path);
+    QByteArray bytes = file->readAll();
+    if (auto image = decodeCommonPng(bytes))
+        return *image;
+    // Any other PNG: Qt's reader, on the bytes already read.
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     reader.setAutoTransform(false);
     return reader.read();
 }

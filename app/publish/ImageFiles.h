@@ -14,6 +14,10 @@ std::optional<QSize> imagePixelSize(const QString &path);
 
 // The file's first image, as stored; a null image when it cannot be read.
 QImage read(const QString &path);
+// The same image for callers that only draw its pixels: the pixels, format and colour space
+// read() gives, with common PNG files through the fast decoder (decodeCommonPng), which reads
+// neither text chunks nor the physical size.
+QImage readForDrawing(const QString &path);
 
 // The centred square of the image (its shorter side) scaled to side × side, sRGB with alpha;
 // nothing when the image is empty or the bitmap cannot be made.

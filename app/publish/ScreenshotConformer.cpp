@@ -35,7 +35,7 @@ ConformError::ConformError(Kind kind, const QString &path)
 
 void conform(const QString &source, int width, int height, const QString &destination)
 {
-    const QImage image = ImageFiles::read(source);
+    const QImage image = ImageFiles::readForDrawing(source);
     if (image.isNull())
         throw ConformError(ConformError::Kind::unreadable, source);
 

@@ -136,6 +136,7 @@ void storeConformed(const QString &picture, const std::optional<QString> &source
         if (extension != QLatin1String("png"))
             QFile::remove(QDir(folder).filePath(prefix + extension));
     }
+    MediaFiles::sourceFoldersChanged();
 }
 
 bool acceptedScreenshot(const QString &picture, const std::function<void(const QString &)> &onError)
@@ -207,6 +208,7 @@ QStringList saveDownloadedScreenshots(
             throw ProjectMediaError(QStringLiteral("Couldn't name the downloaded screenshot."), name);
         const QString target = QDir(folder).filePath(*safe);
         AtomicFile::copy(download, target);
+        MediaFiles::sourceFoldersChanged();
         saved.append(target);
     }
     return saved;

@@ -1,17 +1,58 @@
 #include "app/ui/AppScreens.h"
 
 #include "app/model/Project.h"
-#include "app/ui/import/ImportFromStoreSheet.h"
+#include "app/ui/core/RootView.h"
+#include "app/ui/import/ImportFromStoreView.h"
+#include "app/ui/import/ImportFromStoreViewWidget.h"
+#include "app/ui/listing/ListingTabWidget.h"
 #include "app/ui/projects/ProjectScreens.h"
+#include "app/ui/screenshots/FeatureGraphicGeneratorWidget.h"
 #include "app/ui/screenshots/ScreenshotsTab.h"
+#include "app/ui/settings/CredentialWizardView.h"
 #include "app/ui/settings/SettingsView.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+// The root view's import sheet: the model over the profile's store, its widget, and the settings
+// area's credential wizard for a store the user connects from it.
+QWidget *importFromStoreSheet(const RootViewScreens::Context &context,
+    std::function<void(std::shared_ptr<Project>, std::shared_ptr<Release>)> onImport,
+    std::function<void(std::shared_ptr<Project>)> onRestored)
+{
+    ImportFromStoreView::Callbacks callbacks {std::move(onImport), std::move(onRestored), context.dismiss};
+    auto *model = new ImportFromStoreView(context.root.context(), std::move(callbacks));
+    ImportFromStoreViewWidget::Hosted hosted;
+    hosted.credentialWizard = [model](QWidget *over, CredentialType store,
+                                  std::function<void(std::shared_ptr<CredentialSet>)> onComplete) {
+        CredentialWizardView::Request request;
+        request.store = store;
+        request.asksForApp = false;
+        request.collectsCredential = true;
+        request.appName = QString();
+        request.finishLabel = QCoreApplication::translate("ImportFromStoreViewWidget", "Save & return to Import");
+        request.onComplete = std::move(onComplete);
+        return CredentialWizardView::present(over, model->context(), std::move(request));
+    };
+    return new ImportFromStoreViewWidget(model, std::move(hosted));
+}
+
+} // namespace
 
 RootViewScreens appScreens(ProjectAreaParts parts)
 {
     RootViewScreens screens = ProjectScreens::install({}, std::move(parts));
-    screens.importFromStore = makeImportFromStoreSheet;
+    screens.importFromStore = importFromStoreSheet;
     screens.settings = makeSettingsWindowChrome;
     return screens;
+}
+
+QWidget *listingTabFor(std::shared_ptr<Project> project)
+{
+    ListingTabWidget::Hosted hosted;
+    hosted.featureGraphicGenerator = FeatureGraphicGeneratorWidget::open;
+    return new ListingTabWidget(new ListingTab(std::move(project)), std::move(hosted));
 }
 
 namespace {

@@ -10,7 +10,10 @@ RootViewScreens appScreens(ProjectAreaParts parts = {});
 
 class ScreenshotsTab;
 
+// The Listing tab of a project, its feature graphic card opening the Screenshots area's generator.
+QWidget *listingTabFor(std::shared_ptr<Project> project);
+
 // The screen editor of the tab's selected screen, language and devices, following the tab's
 // changes; its move buttons move the screen through the tab.
-ScreenPreviewWidget *screenEditorForTab(ScreenshotsTab &tab, EditorServices services = EditorServices::live(),
+ScreenPreviewWidget *screenEditorForTab(ScreenshotsTab &tab, EditorServices services = {},
     QWidget *parent = nullptr);

@@ -9,8 +9,27 @@
 #include "app/ui/git/GitSetupCardWidget.h"
 #include "app/ui/localrelease/LocalReleaseSection.h"
 #include "app/ui/localrelease/LocalReleaseSectionWidget.h"
+#include "app/ui/settings/CredentialWizardView.h"
 
 #include <QPointer>
+
+QWidget *gitSetupCardScreen(ModelContext &context, GitSetupCard *card)
+{
+    std::shared_ptr<Project> project = card->project();
+    // Store keys added from the card go through the credential wizard, then back to the card.
+    auto wizard = [&context, project](GitSetupCardWidget::WizardRequest request) -> QWidget * {
+        CredentialWizardView::Request wizardRequest;
+        wizardRequest.store = request.store;
+        wizardRequest.project = project;
+        wizardRequest.asksForApp = request.asksForApp;
+        wizardRequest.collectsCredential = true;
+        wizardRequest.appName = request.appName;
+        wizardRequest.finishLabel = GitSetupCard::tr("Save and return");
+        wizardRequest.onComplete = std::move(request.onComplete);
+        return CredentialWizardView::make(context, std::move(wizardRequest), std::move(request.dismiss));
+    };
+    return new GitSetupCardWidget(card, wizard);
+}
 
 QWidget *gitPaneScreen(ModelContext &context, std::shared_ptr<Project> project, std::shared_ptr<Release> release)
 {
@@ -38,7 +57,7 @@ QWidget *gitPaneScreen(ModelContext &context, std::shared_ptr<Project> project, 
     hosted.gitSetupCard = [&context](GitPane::SetupCardArgs args) -> QWidget * {
         auto *card = new GitSetupCard(context, args.project, args.accounts, args.existingTargets, args.onFinished,
             args.onlyPlatform);
-        return new GitSetupCardWidget(card);
+        return gitSetupCardScreen(context, card);
     };
     hosted.connectSheet = [&context](std::function<void()> close) {
         return GitScreens::connectSheet(context, [](std::shared_ptr<CredentialSet>) {}, close);

@@ -1,6 +1,5 @@
 #include "app/ui/VandrelBrevanoApp.h"
 
-#include "app/ui/listing/ListingTabWidget.h"
 #include "app/ui/releases/ReleasesTab.h"
 #include "app/ui/releases/ReleasesTabWidget.h"
 
@@ -62,9 +61,7 @@ void installVaultHooks(ProfileStore &profiles)
 ProjectAreaParts projectAreaParts(ModelContext *context)
 {
     ProjectAreaParts parts;
-    parts.listingTab = [](std::shared_ptr<Project> project, QWidget *) -> QWidget * {
-        return new ListingTabWidget(new ListingTab(std::move(project)));
-    };
+    parts.listingTab = [](std::shared_ptr<Project> project, QWidget *) { return listingTabFor(std::move(project)); };
     parts.screenshotsTab = [context](std::shared_ptr<Project> project, QWidget *) -> QWidget * {
         auto *model = new ScreenshotsTab(std::move(project));
         ScreenshotsTabWidget::Hosted hosted;

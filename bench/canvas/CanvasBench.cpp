@@ -10,6 +10,7 @@
 #include "app/compose/ScreenshotRenderer.h"
 #include "app/core/ProfileStore.h"
 #include "app/design/MarketingScreen.h"
+#include "app/model/MediaFiles.h"
 #include "app/model/ModelContainer.h"
 #include "app/model/ModelContext.h"
 #include "app/model/Project.h"
@@ -20,6 +21,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -125,6 +127,24 @@ void exportDraw(benchmark::State &state, const QString &theme)
     }
 }
 
+// The screenshot lookups one slider tick makes on the main thread (the full-screen button, the
+// headline panel's two texts, the compose), in a folder of ten screens: the folder listed every
+// time against the listing kept between ticks.
+void tickLookups(benchmark::State &state, bool kept)
+{
+    const QString folder = root() + QStringLiteral("/lookups");
+    QDir().mkpath(folder);
+    for (int screen = 1; screen <= 10; ++screen) {
+        QFile file(folder + u'/' + MediaFiles::screenPrefix(screen) + QStringLiteral("screen.png"));
+        file.open(QIODevice::WriteOnly);
+    }
+    for (auto _ : state) {
+        for (int lookup = 0; lookup < 4; ++lookup)
+            benchmark::DoNotOptimize(
+                kept ? MediaFiles::keptScreenshotFile(folder, 7) : MediaFiles::screenshotFile(folder, 7));
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -146,6 +166,10 @@ int main(int argc, char **argv)
             ->MeasureProcessCPUTime()
             ->UseRealTime();
     }
+    benchmark::RegisterBenchmark("TickLookups/listed", [](benchmark::State &s) { tickLookups(s, false); })
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("TickLookups/kept", [](benchmark::State &s) { tickLookups(s, true); })
+        ->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,7 +1,9 @@
 // The Screenshots tab's heavy steps: reading an app preview's facts and thumbnail (against
 // reading the file's bytes once) and conforming a large picture to the iPhone slot (against the
-// PNG encode of its result). Run by hand: build/bench/screenshots/bench_screenshots
+// PNG encode of its result, and against Qt's decoding and ours of the source alone). Run by hand,
+// on one core: taskset -c 3 build/bench/screenshots/bench_screenshots
 
+#include "app/core/PngDecoding.h"
 #include "app/core/PngEncoding.h"
 #include "app/publish/AppPreviewCheck.h"
 #include "app/publish/ScreenshotConformer.h"
@@ -120,6 +122,21 @@ void decodeSourceOnly(benchmark::State &state)
         benchmark::DoNotOptimize(QImage(source));
 }
 
+// The decoder the conforming step reads common PNG files with, from the file's bytes.
+void decodeSourceFast(benchmark::State &state)
+{
+    QFile file(photo());
+    if (!file.open(QIODevice::ReadOnly))
+        state.SkipWithError("cannot open the photo");
+    const QByteArray bytes = file.readAll();
+    for (auto _ : state) {
+        const auto image = decodeCommonPng(bytes);
+        if (!image)
+            state.SkipWithError("the fast decoder refused the photo");
+        benchmark::DoNotOptimize(image);
+    }
+}
+
 void encodeResultOnly(benchmark::State &state)
 {
     ScreenshotConformer::conform(photo(), 2796, 1290, folder().filePath("result.png"));
@@ -138,9 +155,14 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("PreviewFactsOnly/30s-1080p", factsOnly)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("PreviewThumbnailOnly/30s-1080p", thumbnailOnly)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("PreviewReadBytesOnce/30s-1080p", readBytesOnce)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("ConformToIPhone/4000x3000", conformToIPhone)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("EncodeResultOnly/2796x1290", encodeResultOnly)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("DecodeSourceOnly/4000x3000", decodeSourceOnly)->Unit(benchmark::kMillisecond);
+    // CPU of the whole process: Qt hands large conversions to its thread pool.
+    for (const auto &[name, run] : std::initializer_list<std::pair<const char *, void (*)(benchmark::State &)>> {
+             {"ConformToIPhone/4000x3000", conformToIPhone},
+             {"EncodeResultOnly/2796x1290", encodeResultOnly},
+             {"DecodeSourceOnly/4000x3000", decodeSourceOnly},
+             {"DecodeSourceFast/4000x3000", decodeSourceFast},
+         })
+        benchmark::RegisterBenchmark(name, run)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

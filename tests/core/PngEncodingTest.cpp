@@ -176,5 +176,10 @@ TEST(PngEncoding, BytesStayAsTheyWere)
             QImage work = image.copy();
             EXPECT_EQ(pngDataReusing(work), png);
         }
+        // An opaque picture drawn premultiplied gives the file its straight form gives.
+        QImage opaque = image.convertToFormat(QImage::Format_RGB32).convertToFormat(QImage::Format_ARGB32);
+        opaque.setDotsPerMeterX(5669);
+        opaque.setDotsPerMeterY(2835);
+        EXPECT_EQ(pngData(opaque.convertToFormat(QImage::Format_ARGB32_Premultiplied), false), pngData(opaque, false));
     }
 }

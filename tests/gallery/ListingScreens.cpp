@@ -49,16 +49,16 @@ std::shared_ptr<Project> sampleProject(const QString &folder)
 
 QWidget *tab(gallery::Context &context, std::function<void(ListingTab &)> arrange, ListingTab::Services services = {})
 {
+    services.projectFolder = context.scratchFolder;
+    services.scheduleVault = [](const std::shared_ptr<Project> &) {};
     auto *model = new ListingTab(sampleProject(context.scratchFolder), std::move(services));
     arrange(*model);
-    ListingTabWidget::Options options;
-    options.projectFolder = context.scratchFolder;
-    options.scheduleVault = [](const std::shared_ptr<Project> &) {};
-    options.featureGraphicGenerator = [](QWidget *, std::shared_ptr<Project>, LocaleCode, std::function<void()>) {};
+    ListingTabWidget::Hosted hosted;
+    hosted.featureGraphicGenerator = [](QWidget *, std::shared_ptr<Project>, LocaleCode, std::function<void()>) {};
     auto *window = new AppBackground;
     auto *layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ListingTabWidget(model, options));
+    layout->addWidget(new ListingTabWidget(model, hosted));
     return window;
 }
 

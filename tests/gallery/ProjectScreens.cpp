@@ -14,8 +14,7 @@
 #include "app/publish/ScreenshotImport.h"
 #include "app/ui/core/RootViewScreens.h"
 #include "app/ui/kit/AppBackground.h"
-#include "app/ui/listing/ListingTab.h"
-#include "app/ui/listing/ListingTabWidget.h"
+#include "app/ui/AppScreens.h"
 #include "app/ui/projects/AutomationTab.h"
 #include "app/ui/projects/AutomationTabWidget.h"
 #include "app/ui/projects/NewProjectWizard.h"
@@ -257,9 +256,7 @@ BREVANO_GALLERY_SCREEN(projectsSettings, {QStringLiteral("projects.settings"), {
 BREVANO_GALLERY_SCREEN(projectsEditor, {QStringLiteral("projects.editor"), window, [](gallery::Context &c) {
     // The editor opens on its Listing tab, hosted as the program hosts it.
     ProjectAreaParts parts;
-    parts.listingTab = [](std::shared_ptr<Project> project, QWidget *) -> QWidget * {
-        return new ListingTabWidget(new ListingTab(std::move(project)));
-    };
+    parts.listingTab = [](std::shared_ptr<Project> project, QWidget *) { return listingTabFor(std::move(project)); };
     return new ProjectEditorViewWidget(new ProjectEditorView(c.project), std::move(parts), {}, nullptr);
 }});
 BREVANO_GALLERY_SCREEN(projectsRestoreChoosing, {QStringLiteral("projects.restore.choosing"), {640, 640},

@@ -36,11 +36,9 @@ PublishSheet *sheetFor(gallery::Context &context, std::function<void(PublishShee
     PublishSheet::Services services;
     const QString folder = context.scratchFolder;
     services.projectFolder = [folder](const Project &) { return folder; };
+    services.choice.scheduleVault = [](const std::shared_ptr<Project> &) {};
+    services.choice.hasPublishedScreens = [](const QString &) { return false; };
     auto *sheet = new PublishSheet(project, *context.profiles.container()->mainContext(), services);
-    PublishSheet::ChoiceServices choice;
-    choice.scheduleVault = [](const std::shared_ptr<Project> &) {};
-    choice.hasPublishedScreens = [](const QString &) { return false; };
-    sheet->setChoiceServices(choice);
     sheet->setRelease(release);
     sheet->setStartStore(PlatformFamily::apple);
     sheet->setStartWith(start);

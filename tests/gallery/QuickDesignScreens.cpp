@@ -98,7 +98,7 @@ QuickDesignCard::Inputs inputs(const Project &project)
 // AI runs that stay in flight while the picture is taken.
 QuickDesignCard::Services pendingAI()
 {
-    QuickDesignCard::Services s = QuickDesignCard::Services::standard();
+    QuickDesignCard::Services s;
     s.chooseStyle = [](std::shared_ptr<Project>, QList<DeviceSlot>, LocaleCode, QList<int>, QSet<QString>, bool,
                         QuickDesign::Progress progress, std::shared_ptr<CancelToken>) -> QCoro::Task<std::pair<QString, QString>> {
         progress(QStringLiteral("Writing headlines… 3 of 4"));
@@ -146,7 +146,7 @@ QStringList dropFiles(const QString &scratch)
     return files;
 }
 
-QuickDesignCard *model(gallery::Context &c, bool designed, QuickDesignCard::Services services = QuickDesignCard::Services::standard())
+QuickDesignCard *model(gallery::Context &c, bool designed, QuickDesignCard::Services services = {})
 {
     auto project = sampleProject(designed);
     return new QuickDesignCard(project, c.profiles.container()->mainContext(), inputs(*project), std::move(services));

@@ -17,6 +17,8 @@
 #include "app/ui/releases/UploadTabWidget.h"
 #include "app/ui/git/GitPane.h"
 #include "app/ui/git/GitPaneWidget.h"
+#include "app/ui/localrelease/LocalReleaseSection.h"
+#include "app/ui/localrelease/LocalReleaseSectionWidget.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/TextStyle.h"
@@ -133,9 +135,15 @@ QWidget *uploadFor(gallery::Context &c, const std::shared_ptr<Project> &project)
         services.hasComputerLogin = []() -> QCoro::Task<bool> { co_return false; };
         auto *pane = new GitPane(*context, std::move(shown), std::move(release), std::nullopt, services);
         GitPaneWidget::Hosted hosted;
-        hosted.localReleaseSection = [](GitPane::LocalReleaseArgs args) {
-            return KitLabels::make(QStringLiteral("Local release section for %1").arg(args.release->version()),
-                TextStyle::headline, BrandPalette::textSecondary);
+        hosted.localReleaseSection = [context](GitPane::LocalReleaseArgs args) -> QWidget * {
+            // The real section, kept off the network: no status page, no git login.
+            LocalReleaseSection::Services services {};
+            services.fetchNotice = []() -> QCoro::Task<std::optional<GitHubStatus::Notice>> { co_return std::nullopt; };
+            services.storedGitHubToken = [](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+            services.googleEnabled = [] { return false; };
+            auto *section = new LocalReleaseSection(*context, args.project, args.release, args.credentials,
+                [](ReleasePlatform) {}, [] {}, services);
+            return new LocalReleaseSectionWidget(section);
         };
         return new GitPaneWidget(pane, hosted);
     });

@@ -14,8 +14,10 @@
 #include "app/model/Project.h"
 #include "app/model/Release.h"
 #include "app/model/ReleaseTarget.h"
+#include "app/github/GitHubAppConfig.h"
 #include "app/release/LocalGit.h"
 #include "app/secrets/CredentialSync.h"
+#include "app/ui/GitPaneScreens.h"
 #include "app/ui/git/GitSetupCard.h"
 #include "app/ui/git/GitSetupCardWidget.h"
 #include "app/ui/git/RepoPickerSheet.h"
@@ -103,11 +105,11 @@ World &world()
     return *instance;
 }
 
-void settleUntil(const std::function<bool()> &done)
+void settleUntil(const std::function<bool()> &done, int limit = 15000)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < 15000)
+    while (!done() && timer.elapsed() < limit)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
@@ -122,7 +124,13 @@ QWidget *scrolled(QWidget *content)
     return gallery::onBackground(scroll);
 }
 
-enum class CardState { empty, filled, running, failed, certificateLimit };
+// The card as the application shows it, with its credential wizard.
+QWidget *cardWidget(GitSetupCard *card)
+{
+    return gitSetupCardScreen(world().context(), card);
+}
+
+enum class CardState { empty, filled, running, failed, certificateLimit, automatic, android, details, scanning };
 
 QWidget *setupCard(CardState state)
 {
@@ -132,7 +140,12 @@ QWidget *setupCard(CardState state)
     auto project = w.project(state == CardState::empty ? QStringLiteral("Lumen") : QStringLiteral("Sample App"));
     GitSetupCard::Services services;
     services.googleEnabled = [] { return true; };
-    services.checkKeystore = [](QByteArray, QString) { return KeystoreCheck::Result::opens; };
+    services.checkKeystore = [state](QByteArray, QString) {
+        return state == CardState::android ? KeystoreCheck::Result::wrongPassword : KeystoreCheck::Result::opens;
+    };
+    services.signingCheck = [](ASCUploader::Credentials, QString) -> QCoro::Task<ASCSigningCheck::Result> {
+        co_return ASCSigningCheck::Result {ASCSigningCheck::Verdict::looksFine(), 1, true};
+    };
     services.runPipeline = [state](GitHubPipelineSetup::Inputs inputs,
                                GitHubPipelineSetup::StatusCallback status) -> QCoro::Task<void> {
         const auto steps = GitHubPipelineSetup::steps(inputs);
@@ -167,9 +180,58 @@ QWidget *setupCard(CardState state)
         throw ASCSigningManager::Failure::certificateLimit({first, second});
         co_return {};
     };
-    auto *card = new GitSetupCard(w.context(), project, {account}, {}, [] {}, ReleasePlatform::ios, services);
+    QList<std::shared_ptr<CredentialSet>> accounts {account};
+    if (state == CardState::details) {
+        auto second = w.credential(QStringLiteral("Studio"), CredentialType::github, testsupport::FakeGitHub::token().toUtf8());
+        second->setGithubLogin(QStringLiteral("vandrel-studio"));
+        accounts.append(second);
+    }
+    std::optional<ReleasePlatform> only = ReleasePlatform::ios;
+    if (state == CardState::android)
+        only = ReleasePlatform::android;
+    if (state == CardState::details)
+        only.reset();
+    if (state == CardState::scanning) {
+        // The repository's tree answers late, so the picture shows the build sections reading it.
+        testsupport::FakeResponse late;
+        late.status = 404;
+        late.body = R"({"message":"Not Found"})";
+        late.delayMs = 4000;
+        w.github.server().enqueue(QStringLiteral("GET"), QStringLiteral(".*/git/trees/.*"), late);
+        only.reset();
+    }
+    auto *card = new GitSetupCard(w.context(), project, accounts, {}, [] {}, only, services);
     card->appear();
-    settleUntil([card] { return !card->loadingRepos(); });
+    settleUntil([card, state] { return !card->loadingRepos() && (state == CardState::scanning || !card->scanning()); });
+    if (state == CardState::scanning)
+        return scrolled(cardWidget(card));
+    if (state == CardState::automatic) {
+        card->setAscCredentialID(w.credential(QStringLiteral("App Store key"), CredentialType::appStoreConnect,
+                                      "-----BEGIN PRIVATE KEY-----")
+                                     ->id());
+        card->setScheme(QStringLiteral("SampleApp"));
+        card->setBundleID(QStringLiteral("com.vandrel.sample"));
+        settleUntil([card] { return !card->checkingSigning(); });
+        return scrolled(cardWidget(card));
+    }
+    if (state == CardState::android) {
+        card->setPackageName(QStringLiteral("com.vandrel.sample"));
+        card->setKeystore(QStringLiteral("S0VZUw=="), QStringLiteral("release.jks"));
+        card->setStorePassword(QStringLiteral("wrong horse"));
+        settleUntil([card] { return card->keystoreCheck().has_value(); });
+        return scrolled(cardWidget(card));
+    }
+    if (state == CardState::details) {
+        card->setSelectedRepo(GitHubRepo {QStringLiteral("octocat/sample-app"), QStringLiteral("sample-app"),
+                                  QStringLiteral("octocat"), QStringLiteral("main"), false, false},
+            RepoMatcher::Confidence::fuzzy);
+        settleUntil([card] { return !card->scanning(); });
+        card->setLocalPackages({LocalPackageLink {QStringLiteral("../SharedKit"), QStringLiteral("octocat/website"),
+                                    QStringLiteral("main"), true},
+            LocalPackageLink {QStringLiteral("../Packages/Networking"), {}, QStringLiteral("main"), false}});
+        card->setShowAdvanced(true);
+        return scrolled(cardWidget(card));
+    }
     if (state != CardState::empty) {
         card->setAscCredentialID(w.credential(QStringLiteral("App Store key"), CredentialType::appStoreConnect,
                                       "-----BEGIN PRIVATE KEY-----")
@@ -192,15 +254,17 @@ QWidget *setupCard(CardState state)
         card->startConnect();
         settleUntil([card] { return card->isRunning() || !card->connecting(); });
     }
-    return scrolled(new GitSetupCardWidget(card));
+    return scrolled(cardWidget(card));
 }
 
 // A code folder with a release workflow and two changes; its remote is the loopback GitHub,
 // which git cannot push to, so the login check has something to say.
-QString sampleFolder()
+// With `reachable`, a bare repository on disk stands in for GitHub (the folder's own git config
+// points the remote's address at it), so the folder can be released.
+QString sampleFolder(bool reachable = false)
 {
     static QTemporaryDir *dir = new QTemporaryDir();
-    const QString work = dir->filePath(QStringLiteral("SampleApp"));
+    const QString work = dir->filePath(reachable ? QStringLiteral("SampleAppReady") : QStringLiteral("SampleApp"));
     if (QDir(work).exists())
         return work;
     QDir().mkpath(work + QStringLiteral("/.github/workflows"));
@@ -229,12 +293,20 @@ QString sampleFolder()
     write(QStringLiteral("README.md"), "Sample App\n");
     git({QStringLiteral("add"), QStringLiteral("-A")});
     git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("First")});
+    if (reachable) {
+        const QString bare = dir->filePath(QStringLiteral("remote.git"));
+        QProcess::execute(QStringLiteral("git"), {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("--bare"), bare});
+        const QString https = GitHubAppConfig::webBase().toString() + QStringLiteral("octocat/sample-app.git");
+        git({QStringLiteral("config"), QStringLiteral("url.%1.insteadOf").arg(bare), https});
+        git({QStringLiteral("push"), QStringLiteral("-q"), https, QStringLiteral("main:main")});
+        git({QStringLiteral("fetch"), QStringLiteral("-q"), https, QStringLiteral("+refs/heads/*:refs/remotes/origin/*")});
+    }
     write(QStringLiteral("App.swift"), "let app = 1\n");
     write(QStringLiteral("Settings.swift"), "let settings = 1\n");
     return work;
 }
 
-QWidget *section(bool withProblems)
+QWidget *section(bool withProblems, bool withTarget = false, bool reachable = false)
 {
     World &w = world();
     w.reset();
@@ -242,7 +314,7 @@ QWidget *section(bool withProblems)
     auto release = Release::make(QStringLiteral("2.4.0"));
     w.context().insert(release);
     release->setProject(project);
-    const QString folder = sampleFolder();
+    const QString folder = sampleFolder(reachable);
     auto ios = LocalReleaseSource::make(project->id(), ReleasePlatform::ios, LocalGit::bookmark(folder), folder,
         QStringLiteral("octocat/sample-app"));
     w.context().insert(ios);
@@ -251,6 +323,13 @@ QWidget *section(bool withProblems)
             LocalGit::bookmark(folder + QStringLiteral("-moved")), folder + QStringLiteral("-moved"),
             QStringLiteral("octocat/sample-app"));
         w.context().insert(android);
+    }
+    if (withTarget) {
+        ReleaseTarget::Setup setup;
+        setup.displayName = QStringLiteral("Sample App");
+        setup.projectID = project->id();
+        setup.repoFullName = QStringLiteral("octocat/sample-app");
+        w.context().insert(ReleaseTarget::make(setup));
     }
     LocalReleaseSection::Services services;
     services.clock = w.clock;
@@ -279,7 +358,17 @@ void waitForChecks(QWidget *shown)
     gallery::add({QStringLiteral("git.setupCard.filled"), size, [](gallery::Context &) { return setupCard(CardState::filled); }});
     gallery::add({QStringLiteral("git.setupCard.running"), size, [](gallery::Context &) { return setupCard(CardState::running); }});
     gallery::add({QStringLiteral("git.setupCard.failed"), size, [](gallery::Context &) { return setupCard(CardState::failed); }});
-    gallery::add({QStringLiteral("git.setupCard.certificateLimit"), {760, 1200},
+    gallery::add({QStringLiteral("git.setupCard.wizard"), size, [](gallery::Context &) { return setupCard(CardState::empty); },
+        [](QWidget *shown) {
+            if (auto *widget = shown->findChild<GitSetupCardWidget *>())
+                widget->model()->openCredentialWizard(CredentialType::appStoreConnect);
+            settleUntil([] { return false; }, 300);
+        }});
+    gallery::add({QStringLiteral("git.setupCard.scanning"), size, [](gallery::Context &) { return setupCard(CardState::scanning); }});
+    gallery::add({QStringLiteral("git.setupCard.automatic"), size, [](gallery::Context &) { return setupCard(CardState::automatic); }});
+    gallery::add({QStringLiteral("git.setupCard.android"), size, [](gallery::Context &) { return setupCard(CardState::android); }});
+    gallery::add({QStringLiteral("git.setupCard.details"), {760, 1800}, [](gallery::Context &) { return setupCard(CardState::details); }});
+    gallery::add({QStringLiteral("git.setupCard.certificateLimit"), {760, 2000},
         [](gallery::Context &) { return setupCard(CardState::certificateLimit); }});
     gallery::add({QStringLiteral("git.repoPicker.hidden"), {640, 620}, [](gallery::Context &) {
         const QList<GitHubRepo> repos {
@@ -297,6 +386,34 @@ void waitForChecks(QWidget *shown)
         waitForChecks});
     gallery::add({QStringLiteral("localrelease.section.ready"), {760, 900}, [](gallery::Context &) { return section(false); },
         waitForChecks});
+    gallery::add({QStringLiteral("localrelease.section.uploaded"), {760, 900}, [](gallery::Context &) { return section(false); },
+        [](QWidget *shown) {
+            waitForChecks(shown);
+            if (auto *widget = shown->findChild<LocalReleaseSectionWidget *>())
+                widget->model()->setCelebration(LocalReleaseSection::tr("Sample App 2.4.0 is on its way to App Store Connect."));
+            settleUntil([] { return false; }, 300);
+        }});
+    gallery::add({QStringLiteral("localrelease.section.confirm"), {760, 900},
+        [](gallery::Context &) { return section(false, false, true); },
+        [](QWidget *shown) {
+            waitForChecks(shown);
+            if (auto *widget = shown->findChild<LocalReleaseSectionWidget *>())
+                widget->model()->askToRelease(ReleasePlatform::ios);
+            settleUntil([] { return false; }, 300);
+        }});
+    gallery::add({QStringLiteral("localrelease.section.needs"), {760, 900}, [](gallery::Context &) { return section(false, true); },
+        [](QWidget *shown) {
+            waitForChecks(shown);
+            auto *widget = shown->findChild<LocalReleaseSectionWidget *>();
+            if (!widget)
+                return;
+            for (const auto &target : world().context().fetch<ReleaseTarget>()) {
+                widget->model()->setCollecting(ReleaseRunner::Blocked {target->id(), target->displayName(),
+                    ReleasePlatform::ios, {ReleaseNeed::appStoreConnectKey, ReleaseNeed::appleTeamID}});
+                break;
+            }
+            settleUntil([] { return false; }, 300);
+        }});
     return true;
 }();
 

@@ -4,7 +4,9 @@
 #include "app/model/ScreenFiles.h"
 
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using mediatree::files;
 using mediatree::touch;
@@ -132,4 +134,35 @@ TEST_F(ScreenFilesTest, RemovingPlatformFoldersLeavesOthersAndLinkedFolders)
 
     // Nothing there: nothing happens, nothing fails.
     ScreenFiles::removePlatformFolders(dir.filePath("nowhere"), TargetPlatform::ios);
+}
+
+TEST_F(ScreenFilesTest, KeptListingsFollowScreenOperationsAndOutsideChanges)
+{
+    const QString folder = QDir(root()).filePath(source);
+    touch(root(), source + "01-screen.png");
+    touch(root(), source + "02-screen.heic");
+    const auto kept = [&](int screen) { return MediaFiles::keptScreenshotFile(folder, screen); };
+    EXPECT_EQ(kept(2), folder + "02-screen.heic");
+    EXPECT_FALSE(kept(3));
+
+    // Screen operations right after the listing are seen at once.
+    ScreenFiles::moveScreenFiles(root(), pairs, {{2, 3}});
+    EXPECT_FALSE(kept(2));
+    EXPECT_EQ(kept(3), folder + "03-screen.heic");
+    ScreenFiles::deleteScreenFiles(root(), 1, pairs);
+    ScreenFiles::deleteScreenFiles(root(), 3, pairs);
+    EXPECT_FALSE(MediaFiles::hasKeptScreenshots(folder));
+
+    // A file added outside the program shows once the folder's stamp moved.
+    touch(root(), source + "05-screen.jpg");
+    const timespec later[2] = {{0, UTIME_OMIT}, {QDateTime::currentSecsSinceEpoch() + 60, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), later, 0), 0);
+    EXPECT_EQ(kept(5), folder + "05-screen.jpg");
+    EXPECT_TRUE(MediaFiles::hasKeptScreenshots(folder));
+
+    // A folder that is not there has no screenshots, and shows them once made.
+    const QString missing = QDir(root()).filePath("screenshots/source/ipad/en-US/");
+    EXPECT_FALSE(MediaFiles::hasKeptScreenshots(missing));
+    touch(root(), "screenshots/source/ipad/en-US/01-screen.png");
+    EXPECT_EQ(MediaFiles::keptScreenshotFile(missing, 1), missing + "01-screen.png");
 }

@@ -69,9 +69,12 @@ TEST_F(ScreenshotImportTest, ReplacesTheScreensPictureInAnyFormat)
 {
     write(shots(), "03-screen.jpg", "older jpeg");
     write(shots(), "04-screen.jpg", "another screen");
+    // The editor's kept listing of the folder, read before the import, follows it.
+    EXPECT_EQ(MediaFiles::keptScreenshotFile(shots(), 3), QDir(shots()).filePath("03-screen.jpg"));
     const QString picture = saveImage(pictures(), "shot.jpg", bands(1000, 1000, {Qt::blue}), "jpg");
     EXPECT_TRUE(import(picture));
     EXPECT_EQ(names(shots()), (QStringList {"03-screen.png", "04-screen.jpg"}));
+    EXPECT_EQ(MediaFiles::keptScreenshotFile(shots(), 3), QDir(shots()).filePath("03-screen.png"));
     // A square picture counts as portrait: the iPhone's own size.
     EXPECT_EQ(QImageReader(QDir(shots()).filePath("03-screen.png")).size(), QSize(1290, 2796));
     EXPECT_EQ(ProjectPlatforms::orientation(*project, TargetPlatform::ios), Orientation::portrait);
@@ -136,8 +139,10 @@ TEST_F(ScreenshotImportTest, DownloadsArePlacedAfterTheHighestScreenWithCleanedN
 {
     write(shots(), "02-screen.png", "2");
     const QStringList downloads {write(pictures(), "01-imported.png", "a"), write(pictures(), "02-imported.png", "b")};
+    EXPECT_FALSE(MediaFiles::keptScreenshotFile(shots(), 3));
     EXPECT_EQ(SI::saveDownloadedScreenshots(downloads, folder(), "iphone", en),
         (QStringList {QDir(shots()).filePath("03-01-imported.png"), QDir(shots()).filePath("04-02-imported.png")}));
+    EXPECT_EQ(MediaFiles::keptScreenshotFile(shots(), 3), QDir(shots()).filePath("03-01-imported.png"));
 
     const QString other = QDir(folder()).filePath("screenshots/source/ipad/en-US");
     const QString longName = QString(45, QLatin1Char('a')) + ".JPG";

@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QMenuBar>
+#include <QUndoGroup>
 #include <QUndoStack>
 
 MainWindow::MainWindow(QWidget *parent)
@@ -54,12 +55,14 @@ void MainWindow::buildMenus()
     connect(quit, &QAction::triggered, qApp, &QApplication::closeAllWindows);
 
     QMenu *edit = menuBar()->addMenu(tr("&Edit"));
-    m_undo = edit->addAction(tr("Undo"));
+    // The group follows the active profile's store: its actions enable, name and run themselves.
+    m_undoGroup = new QUndoGroup(this);
+    m_undo = m_undoGroup->createUndoAction(this, tr("Undo"));
     m_undo->setShortcut(QKeySequence::Undo);
-    m_undo->setEnabled(false);
-    m_redo = edit->addAction(tr("Redo"));
+    edit->addAction(m_undo);
+    m_redo = m_undoGroup->createRedoAction(this, tr("Redo"));
     m_redo->setShortcut(QKeySequence::Redo);
-    m_redo->setEnabled(false);
+    edit->addAction(m_redo);
 
     QMenu *help = menuBar()->addMenu(tr("&Help"));
     QAction *about = help->addAction(tr("About Brevano"));
@@ -86,7 +89,10 @@ void MainWindow::setProfileRoot(ProfileRoot *root)
     ProfileStore &profiles = root->profiles();
     auto bindActive = [this, &profiles] {
         ModelContainer *container = profiles.container();
-        bindUndoStack(container && container->mainContext() ? container->mainContext()->undoStack() : nullptr);
+        QUndoStack *stack = container && container->mainContext() ? container->mainContext()->undoStack() : nullptr;
+        if (stack && !m_undoGroup->stacks().contains(stack))
+            m_undoGroup->addStack(stack);
+        m_undoGroup->setActiveStack(stack);
     };
     connect(&profiles, &ProfileStore::containerChanged, this, bindActive);
     bindActive();
@@ -95,22 +101,6 @@ void MainWindow::setProfileRoot(ProfileRoot *root)
 AppUpdateGateWidget *MainWindow::updateGate() const
 {
     return m_gate;
-}
-
-void MainWindow::bindUndoStack(QUndoStack *stack)
-{
-    for (const auto &c : std::as_const(m_undoConnections))
-        disconnect(c);
-    m_undoConnections.clear();
-    m_undoStack = stack;
-    m_undo->setEnabled(stack && stack->canUndo());
-    m_redo->setEnabled(stack && stack->canRedo());
-    if (!stack)
-        return;
-    m_undoConnections << connect(stack, &QUndoStack::canUndoChanged, m_undo, &QAction::setEnabled);
-    m_undoConnections << connect(stack, &QUndoStack::canRedoChanged, m_redo, &QAction::setEnabled);
-    m_undoConnections << connect(m_undo, &QAction::triggered, stack, &QUndoStack::undo);
-    m_undoConnections << connect(m_redo, &QAction::triggered, stack, &QUndoStack::redo);
 }
 
 void MainWindow::restorePlacement()

@@ -7,7 +7,7 @@ class AppUpdateGateWidget;
 class ProfileRoot;
 class ProfileStore;
 class QAction;
-class QUndoStack;
+class QUndoGroup;
 
 // The application's one main window: the update gate over the profile root with the root view
 // inside, the menu
@@ -52,7 +52,6 @@ protected:
 
 private:
     void buildMenus();
-    void bindUndoStack(QUndoStack *stack);
 
     QAction *m_newProject = nullptr;
     QAction *m_settings = nullptr;
@@ -61,7 +60,6 @@ private:
     QAction *m_redo = nullptr;
     QPointer<ProfileRoot> m_root;
     QPointer<AppUpdateGateWidget> m_gate;
-    QPointer<QUndoStack> m_undoStack;
-    QList<QMetaObject::Connection> m_undoConnections;
+    QUndoGroup *m_undoGroup = nullptr;
     bool m_shown = false;
 };

@@ -15,8 +15,9 @@
 
 class Clock;
 
-// What the screen editor asks of the AI services and of chance, as plain functions, so tests
-// hand in fakes and the Screenshots tab hands in `live()`.
+// What the screen editor asks of the AI services and of chance, as plain functions. Every member
+// left empty is the real one (the AI services, the system random source, the system clock),
+// filled in by ScreenPreview's constructor; tests and the gallery set only what they replace.
 struct EditorServices
 {
     // Headline and subtitle written from a screenshot's bytes.
@@ -35,9 +36,4 @@ struct EditorServices
     std::function<int(int count)> random;
     // The clock the work buttons' phases run on.
     std::shared_ptr<Clock> clock;
-
-    // The real AI services, the system random source and the system clock.
-    static EditorServices live();
-    // Every function left empty by the caller taken from live().
-    EditorServices completed() const;
 };

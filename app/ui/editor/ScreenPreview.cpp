@@ -43,7 +43,7 @@ ScreenPreview::ScreenPreview(std::shared_ptr<Project> project, ModelContext *con
     , m_project(std::move(project))
     , m_context(context ? context : m_project->modelContext())
     , m_inputs(std::move(inputs))
-    , m_services(services.completed())
+    , m_services(withDefaults(std::move(services)))
     , m_images(images ? images : &EditorImages::shared())
 {
     connect(m_project.get(), &PersistentObject::changed, this, [this] { touch(); });
@@ -177,7 +177,7 @@ std::optional<QString> ScreenPreview::sourceScreenshotPath() const
     const auto folder = MediaFiles::sourceFolder(projectFolder(), slot->orientedSize.id, locale());
     if (!folder)
         return std::nullopt;
-    return MediaFiles::screenshotFile(*folder, screenIndex());
+    return MediaFiles::keptScreenshotFile(*folder, screenIndex());
 }
 
 QList<ScreenPreview::PanelSection> ScreenPreview::visibleSections() const
@@ -661,7 +661,10 @@ void ScreenPreview::commitHeadlineDrag(QSizeF translation)
 bool ScreenPreview::hasFullScreenButton() const
 {
     const auto slot = selectedSlot();
-    return slot && !MediaFiles::sourceScreenshotFiles(projectFolder(), slot->orientedSize.id, locale()).isEmpty();
+    if (!slot)
+        return false;
+    const auto folder = MediaFiles::sourceFolder(projectFolder(), slot->orientedSize.id, locale());
+    return folder && MediaFiles::hasKeptScreenshots(*folder);
 }
 
 void ScreenPreview::setShowingLightbox(bool showing)
@@ -727,7 +730,7 @@ ComposedScreen ScreenPreview::compose(const Project &project, const DeviceSlot &
 
     if (!candidate) {
         if (const auto sourceFolder = MediaFiles::sourceFolder(folder, slot.orientedSize.id, locale))
-            if (const auto file = MediaFiles::screenshotFile(*sourceFolder, screenIndex)) {
+            if (const auto file = MediaFiles::keptScreenshotFile(*sourceFolder, screenIndex)) {
                 screen.screenshotPath = *file;
                 screen.preloadedScreenshot = load(*file);
             }

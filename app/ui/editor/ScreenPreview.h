@@ -252,6 +252,8 @@ Q_SIGNALS:
     void backgroundImageRequested();
 
 private:
+    // The services as given, each empty member the real one.
+    static EditorServices withDefaults(EditorServices services);
     void touch();
     void writeStyleFor(TargetPlatform platform, const TemplateOverrides &style);
     std::optional<QString> fileInProject(const QString &relative) const;

@@ -62,45 +62,35 @@ QStringList pieces(const QString &line)
 
 // MARK: Services
 
-EditorServices EditorServices::live()
+EditorServices ScreenPreview::withDefaults(EditorServices s)
 {
-    EditorServices s;
-    s.generateHeadline = [](QByteArray image, QString appName, QString description, QString locale, int attempts) {
-        return HeadlineGenerator::generate(std::move(image), std::move(appName), std::move(description),
-            std::move(locale), attempts, nullptr, nullptr);
-    };
-    s.writeMarketingCopy = [](QString appName, QString whatItDoes, QString request,
-                               QList<MarketingCopyGenerator::Stat> stats, QString locale, int attempts) {
-        return MarketingCopyGenerator::generate(
-            std::move(appName), std::move(whatItDoes), std::move(request), std::move(stats), std::move(locale), attempts);
-    };
-    s.designScreen = [](MarketingDirector::Context context, QList<MarketingDirector::Choice> palettes,
-                         QStringList sources, QSet<QString> shownLooks) {
-        QList<MarketingDirector::Choice> looks;
-        for (const MarketingStyle::Look &look : MarketingStyle::looks())
-            looks.append({look.id, look.mood});
-        return MarketingDirector::design(
-            std::move(context), std::move(palettes), std::move(sources), std::move(shownLooks), std::move(looks));
-    };
-    s.random = [](int count) { return count > 0 ? int(QRandomGenerator::global()->bounded(count)) : 0; };
-    s.clock = Clock::system();
-    return s;
-}
-
-EditorServices EditorServices::completed() const
-{
-    EditorServices s = *this;
-    const EditorServices real = live();
-    if (!s.generateHeadline)
-        s.generateHeadline = real.generateHeadline;
-    if (!s.writeMarketingCopy)
-        s.writeMarketingCopy = real.writeMarketingCopy;
-    if (!s.designScreen)
-        s.designScreen = real.designScreen;
+    if (!s.generateHeadline) {
+        s.generateHeadline = [](QByteArray image, QString appName, QString description, QString locale, int attempts) {
+            return HeadlineGenerator::generate(std::move(image), std::move(appName), std::move(description),
+                std::move(locale), attempts, nullptr, nullptr);
+        };
+    }
+    if (!s.writeMarketingCopy) {
+        s.writeMarketingCopy = [](QString appName, QString whatItDoes, QString request,
+                                   QList<MarketingCopyGenerator::Stat> stats, QString locale, int attempts) {
+            return MarketingCopyGenerator::generate(std::move(appName), std::move(whatItDoes), std::move(request),
+                std::move(stats), std::move(locale), attempts);
+        };
+    }
+    if (!s.designScreen) {
+        s.designScreen = [](MarketingDirector::Context context, QList<MarketingDirector::Choice> palettes,
+                             QStringList sources, QSet<QString> shownLooks) {
+            QList<MarketingDirector::Choice> looks;
+            for (const MarketingStyle::Look &look : MarketingStyle::looks())
+                looks.append({look.id, look.mood});
+            return MarketingDirector::design(
+                std::move(context), std::move(palettes), std::move(sources), std::move(shownLooks), std::move(looks));
+        };
+    }
     if (!s.random)
-        s.random = real.random;
+        s.random = [](int count) { return count > 0 ? int(QRandomGenerator::global()->bounded(count)) : 0; };
     if (!s.clock)
-        s.clock = real.clock;
+        s.clock = Clock::system();
     return s;
 }
 

@@ -29,7 +29,7 @@ class WorkButton;
 // The Screenshots tab makes one editor and keeps it while the selected screen, language or device
 // rows change, passing them with `model()->setInputs(...)`:
 //
-//     auto *editor = ScreenPreviewWidget::make(project, &context, inputs, EditorServices::live(), parent);
+//     auto *editor = ScreenPreviewWidget::make(project, &context, inputs, {}, parent);
 //
 // `context` is the model context whose undo stack the toolbar drives (the project's own when
 // null). The composition root hosts it in the Screenshots tab (`screenEditorForTab`, AppScreens.h).

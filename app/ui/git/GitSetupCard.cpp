@@ -72,6 +72,14 @@ GitSetupCard::GitSetupCard(ModelContext &context, std::shared_ptr<Project> proje
         };
     if (!m_services.feedback)
         m_services.feedback = [](bool) {};
+    if (!m_services.generateKeystore)
+        m_services.generateKeystore = [](QString alias, QString password) {
+            return KeystoreFiles::generateKeystore(std::move(alias), std::move(password));
+        };
+    if (!m_services.signingCheck)
+        m_services.signingCheck = [](ASCUploader::Credentials credentials, QString bundleID) {
+            return ASCSigningCheck::run(std::move(credentials), std::move(bundleID));
+        };
 }
 
 GitSetupCard::~GitSetupCard()
@@ -280,6 +288,7 @@ void GitSetupCard::setBundleID(const QString &text)
         return;
     m_bundleID = text;
     Q_EMIT changed();
+    checkSigning();
 }
 
 void GitSetupCard::setStorePassword(const QString &text)
@@ -319,6 +328,8 @@ void GitSetupCard::setSelectedRepo(std::optional<GitHubRepo> repo, std::optional
         m_folderRepo.reset();
     }
     Q_EMIT changed();
+    if (!same)
+        scanRepository();
 }
 
 void GitSetupCard::setPickingRepo(bool picking)
@@ -329,8 +340,11 @@ void GitSetupCard::setPickingRepo(bool picking)
 
 void GitSetupCard::setAscCredentialID(std::optional<QUuid> id)
 {
+    if (m_ascCredentialID == id)
+        return;
     m_ascCredentialID = id;
     Q_EMIT changed();
+    checkSigning();
 }
 
 void GitSetupCard::setPlayCredentialID(std::optional<QUuid> id)
@@ -341,6 +355,8 @@ void GitSetupCard::setPlayCredentialID(std::optional<QUuid> id)
 
 void GitSetupCard::setSigning(ReleaseSigning signing)
 {
+    if (m_signing == signing)
+        return;
     m_signing = signing;
     Q_EMIT changed();
 }
@@ -392,6 +408,7 @@ void GitSetupCard::openCredentialWizard(CredentialType store)
 
 void GitSetupCard::wizardFinished(const std::shared_ptr<CredentialSet> &credential)
 {
+    const std::optional<QUuid> keyBefore = m_ascCredentialID;
     m_wizardStore.reset();
     if (credential) {
         if (credential->type() == CredentialType::appStoreConnect)
@@ -401,6 +418,8 @@ void GitSetupCard::wizardFinished(const std::shared_ptr<CredentialSet> &credenti
     }
     applyDefaultStoreKeys();
     Q_EMIT changed();
+    if (m_ascCredentialID != keyBefore)
+        checkSigning();
 }
 
 void GitSetupCard::wizardDismissed()
@@ -418,6 +437,7 @@ void GitSetupCard::appear()
     m_appeared = true;
     restoreSavedInputs();
     loadRepos(false);
+    checkSigning();
 }
 
 void GitSetupCard::restoreSavedInputs()

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "app/appstore/ASCSigningCheck.h"
 #include "app/appstore/ASCSigningManager.h"
 #include "app/github/GitHubPipelineSetup.h"
 #include "app/github/GitHubRepo.h"
 #include "app/github/KeystoreCheck.h"
+#include "app/github/KeystoreFileDocument.h"
 #include "app/github/RepoMatcher.h"
 #include "app/github/RepoProjectScanner.h"
 #include "app/model/CredentialType.h"
@@ -68,6 +70,23 @@ public:
         std::function<QCoro::Task<void>(QString certificateID, ASCUploader::Credentials)> revokeCertificate;
         // Tells the user how the run ended (haptics where there are any).
         std::function<void(bool succeeded)> feedback;
+        // A new upload keystore (KeystoreFiles::generateKeystore).
+        std::function<QCoro::Task<QByteArray>(QString alias, QString password)> generateKeystore;
+        // What the App Store Connect key can do for the bundle ID (ASCSigningCheck::run).
+        std::function<QCoro::Task<ASCSigningCheck::Result>(ASCUploader::Credentials, QString bundleID)> signingCheck;
+    };
+
+    // One row of "What we need from you".
+    enum class NeedStatus { ready, pending, missing };
+    enum class NeedAction { none, addAppStoreKey, addPlayKey, useOwnSigning };
+    struct NeedRow
+    {
+        NeedStatus status = NeedStatus::pending;
+        QString title;
+        QString detail;
+        NeedAction action = NeedAction::none;
+        QString actionLabel;
+        friend bool operator==(const NeedRow &, const NeedRow &) = default;
     };
 
     struct Step
@@ -104,6 +123,8 @@ public:
     const std::optional<QString> &folderRepo() const { return m_folderRepo; }
     const std::optional<QString> &folderProblem() const { return m_folderProblem; }
     bool scanning() const { return m_scanning; }
+    const QList<RepoProjectScanner::SubProject> &iosProjects() const { return m_iosProjects; }
+    const QList<RepoProjectScanner::SubProject> &androidProjects() const { return m_androidProjects; }
     const std::optional<RepoProjectScanner::SubProject> &iosProject() const { return m_iosProject; }
     const std::optional<RepoProjectScanner::SubProject> &androidProject() const { return m_androidProject; }
     const QList<LocalPackageLink> &localPackages() const { return m_localPackages; }
@@ -123,6 +144,8 @@ public:
     const std::optional<QString> &signingError() const { return m_signingError; }
     bool certificateIsShared() const { return m_certificateIsShared; }
     const std::optional<QString> &preparingSigning() const { return m_preparingSigning; }
+    const std::optional<ASCSigningCheck::Result> &signingCheck() const { return m_signingCheck; }
+    bool checkingSigning() const { return m_checkingSigning; }
     const QList<ASCSigningManager::ExistingCertificate> &certificatesAtLimit() const { return m_certificatesAtLimit; }
     const QString &packageName() const { return m_packageName; }
     const QString &moduleGradlePath() const { return m_moduleGradlePath; }
@@ -136,6 +159,9 @@ public:
     const std::optional<QString> &keystoreFileName() const { return m_keystoreFileName; }
     const std::optional<QString> &keystoreError() const { return m_keystoreError; }
     const std::optional<KeystoreCheck::Result> &keystoreCheck() const { return m_keystoreCheck; }
+    bool isCreatingKeystore() const { return m_isCreatingKeystore; }
+    bool isExportingKeystore() const { return m_isExportingKeystore; }
+    const std::optional<KeystoreFileDocument> &pendingKeystoreDoc() const { return m_pendingKeystoreDoc; }
     bool showAdvanced() const { return m_showAdvanced; }
     const std::optional<CredentialType> &wizardStore() const { return m_wizardStore; }
     const QList<Step> &steps() const { return m_steps; }
@@ -164,6 +190,31 @@ public:
     // Every step ended well.
     bool finishedWell() const;
 
+    // --- Sections -------------------------------------------------------------------------------
+    // The repository card's account menu: shown with more than one account.
+    bool showsAccountMenu() const { return m_accounts.size() > 1; }
+    QString accountMenuLabel() const;
+    static QString accountItemLabel(const CredentialSet &account);
+    // "What we need from you", in order.
+    QList<NeedRow> needRows() const;
+    NeedStatus signingNeedStatus() const;
+    QString signingStatusText() const;
+    bool offersOwnSigning() const;
+    // The automatic-signing check line for `looksFine`.
+    QString signingLooksFineText() const;
+    // "Xcode project", "Bundle ID", "Team ID" / "Gradle module", "Package name".
+    QList<std::pair<QString, QString>> buildValueRows(ReleasePlatform platform) const;
+    static QString keyLabel(ReleasePlatform platform);
+    // The build details must be filled in by hand.
+    bool needsBuildDetails() const;
+    static QString subProjectLabel(const RepoProjectScanner::SubProject &project);
+    QString teamIDPlaceholder() const;
+    QString localPackagesExplanation() const;
+    static QString packageNote(const LocalPackageLink &link);
+    // The base name of a created keystore, from the chosen repository.
+    QString keystoreSlug() const;
+    QString keystoreStatusLine() const;
+
     // --- Editing -------------------------------------------------------------------------------
     void setAccountID(const QUuid &id);
     void setSelectedRepo(std::optional<GitHubRepo> repo, std::optional<RepoMatcher::Confidence> confidence = std::nullopt);
@@ -189,6 +240,12 @@ public:
     void setKeystore(QString base64, QString fileName);
     void setLocalPackages(QList<LocalPackageLink> packages);
     void setShowAdvanced(bool show);
+    void setIosProject(const RepoProjectScanner::SubProject &project);
+    void setAndroidProject(const RepoProjectScanner::SubProject &project);
+    // Points the package at `repo`; nothing is "Not set".
+    void linkPackage(qsizetype index, const std::optional<GitHubRepo> &repo);
+    // The account menu: takes the account and loads its repositories again.
+    void chooseAccount(const std::shared_ptr<CredentialSet> &chosen);
     void setFolder(QByteArray bookmark, QString path, QString repoFullName);
     void openCredentialWizard(CredentialType store);
     void wizardFinished(const std::shared_ptr<CredentialSet> &credential);
@@ -202,6 +259,23 @@ public:
     QCoro::Task<void> loadRepos(bool force);
     // The password check of the keystore; the latest check wins.
     QCoro::Task<void> checkKeystorePassword();
+
+    // Reads the selected repository: its app projects per platform and what they say about the
+    // build. Started on every change of the selection; a newer scan silences an older one.
+    QCoro::Task<void> scanRepository();
+    QCoro::Task<void> loadLocalPackages(QString token, GitHubRepo repo, RepoProjectScanner::SubProject subProject);
+    LocalPackageLink packageLink(const QString &relativePath, const QList<LocalPackageLink> &existing) const;
+
+    // What the App Store Connect key can do for this app; a newer check silences an older one.
+    QCoro::Task<void> checkSigning();
+
+    // The upload keystore: a new one (then offered for saving), or the user's own file.
+    QCoro::Task<void> createKeystore();
+    void importKeystore(const QString &path);
+    // Writes the created keystore where the save panel pointed.
+    void exportKeystore(const QString &path);
+    // The save panel closed (written, failed or cancelled).
+    void keystoreExportClosed();
 
     // The chosen code folder: git names its GitHub repository, which becomes the selection.
     QCoro::Task<void> checkCodeFolder(QString folder);
@@ -270,6 +344,8 @@ private:
     std::optional<QString> m_folderRepo;
     std::optional<QString> m_folderProblem;
     bool m_scanning = false;
+    QList<RepoProjectScanner::SubProject> m_iosProjects;
+    QList<RepoProjectScanner::SubProject> m_androidProjects;
     std::optional<RepoProjectScanner::SubProject> m_iosProject;
     std::optional<RepoProjectScanner::SubProject> m_androidProject;
     QList<LocalPackageLink> m_localPackages;
@@ -289,6 +365,8 @@ private:
     std::optional<QString> m_signingError;
     bool m_certificateIsShared = false;
     std::optional<QString> m_preparingSigning;
+    std::optional<ASCSigningCheck::Result> m_signingCheck;
+    bool m_checkingSigning = false;
     QList<ASCSigningManager::ExistingCertificate> m_certificatesAtLimit;
     QString m_packageName;
     QString m_moduleGradlePath = QStringLiteral(":app");
@@ -302,6 +380,9 @@ private:
     std::optional<QString> m_keystoreFileName;
     std::optional<QString> m_keystoreError;
     std::optional<KeystoreCheck::Result> m_keystoreCheck;
+    bool m_isCreatingKeystore = false;
+    bool m_isExportingKeystore = false;
+    std::optional<KeystoreFileDocument> m_pendingKeystoreDoc;
     bool m_showAdvanced = false;
     std::optional<CredentialType> m_wizardStore;
     QList<Step> m_steps;
@@ -316,5 +397,8 @@ private:
 
     bool m_appeared = false;
     quint64 m_keystoreCheckGeneration = 0;
+    quint64 m_scanGeneration = 0;
+    quint64 m_signingCheckGeneration = 0;
+    quint64 m_keystoreCreateGeneration = 0;
     std::shared_ptr<CancelToken> m_loadCancel;
 };

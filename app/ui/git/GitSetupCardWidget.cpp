@@ -1,42 +1,77 @@
 #include "app/ui/git/GitSetupCardWidget.h"
 
 #include "app/model/CredentialSet.h"
+#include "app/model/Project.h"
 #include "app/ui/git/GitSetupCard.h"
+#include "app/ui/git/GitSetupCardParts.h"
 #include "app/ui/git/RepoPickerSheet.h"
 #include "app/ui/git/RepoPickerSheetWidget.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandInputField.h"
-#include "app/model/Project.h"
 #include "app/ui/kit/BrandPalette.h"
-#include "app/ui/kit/FilePicker.h"
-#include "app/ui/kit/HomePath.h"
 #include "app/ui/kit/CardHeader.h"
+#include "app/ui/kit/FilePicker.h"
 #include "app/ui/kit/GlassCard.h"
+#include "app/ui/kit/HomePath.h"
 #include "app/ui/kit/KitLabels.h"
+#include "app/ui/kit/PlainTextButton.h"
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/kit/Spinner.h"
 #include "app/ui/kit/SymbolIcon.h"
 
-#include <QDir>
+#include <QApplication>
 #include <QHBoxLayout>
-#include <QUrl>
-#include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
+#include <QResizeEvent>
+#include <QUrl>
 #include <QVBoxLayout>
+
+namespace GitSetupCardParts {
 
 namespace {
 
-// A caption above a kit field; edits go straight to the model.
-QWidget *field(const QString &caption, const QString &text, const QString &placeholder,
-    std::function<void(const QString &)> edited, QWidget *parent, bool secret = false)
+class ElidedLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    void setFullText(const QString &text)
+    {
+        m_full = text;
+        setToolTip(text);
+        refit();
+    }
+    QSize minimumSizeHint() const override { return {24, QLabel::minimumSizeHint().height()}; }
+    QSize sizeHint() const override
+    {
+        return {fontMetrics().horizontalAdvance(m_full) + 2, QLabel::sizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        refit();
+    }
+
+private:
+    void refit() { QLabel::setText(fontMetrics().elidedText(m_full, Qt::ElideMiddle, qMax(0, width()))); }
+    QString m_full;
+};
+
+} // namespace
+
+QWidget *field(const QString &key, const QString &caption, const QString &text, const QString &placeholder,
+    std::function<void(const QString &)> edited, QWidget *parent, bool secret, bool paste)
 {
     auto *holder = new QWidget(parent);
-    auto *layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
+    holder->setObjectName(QStringLiteral("field:") + key);
+    auto *layout = column(holder, 4);
     layout->addWidget(KitLabels::make(caption, TextStyle::caption, BrandPalette::textSecondary, std::nullopt, holder));
     BrandInputField::Options options;
     options.secret = secret;
+    options.paste = paste;
     auto *input = new BrandInputField(placeholder, options, holder);
     input->setText(text);
     QObject::connect(input, &BrandInputField::textEdited, holder, [edited](const QString &value) { edited(value); });
@@ -44,22 +79,49 @@ QWidget *field(const QString &caption, const QString &text, const QString &place
     return holder;
 }
 
-QWidget *line(const QString &symbol, const QColor &color, const QString &text, QWidget *parent)
+QWidget *line(const QString &symbol, const QColor &color, const QString &text, TextStyle style, QWidget *parent)
 {
-    auto *row = new QWidget(parent);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    layout->addWidget(new SymbolIcon(symbol, color, 14, row), 0, Qt::AlignTop);
-    layout->addWidget(KitLabels::wrapping(text, TextStyle::callout, BrandPalette::textSecondary, std::nullopt, row), 1);
-    return row;
+    auto *holder = new QWidget(parent);
+    auto *layout = row(holder, 6);
+    layout->addWidget(new SymbolIcon(symbol, color, 13, holder), 0, Qt::AlignTop);
+    layout->addWidget(KitLabels::wrapping(text, style, color, std::nullopt, holder), 1);
+    return holder;
 }
 
-} // namespace
+QLabel *middleElided(
+    const QString &text, TextStyle style, const QColor &color, QWidget *parent, std::optional<QFont::Weight> weight)
+{
+    auto *label = new ElidedLabel(parent);
+    KitLabels::setUp(label, style, color, weight);
+    label->setFullText(text);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    return label;
+}
 
-GitSetupCardWidget::GitSetupCardWidget(GitSetupCard *model, QWidget *parent)
+QHBoxLayout *row(QWidget *owner, int spacing)
+{
+    auto *layout = new QHBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+QVBoxLayout *column(QWidget *owner, int spacing)
+{
+    auto *layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+} // namespace GitSetupCardParts
+
+using namespace GitSetupCardParts;
+
+GitSetupCardWidget::GitSetupCardWidget(GitSetupCard *model, WizardHost wizardHost, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
+    , m_wizardHost(std::move(wizardHost))
 {
     model->setParent(this);
     m_column = new QVBoxLayout(this);
@@ -80,20 +142,45 @@ QString GitSetupCardWidget::shape() const
     const GitSetupCard &card = *m_model;
     QStringList parts;
     parts << QString::number(card.steps().size()) << QString::number(card.isRunning())
-          << (card.selectedRepo() ? card.selectedRepo()->fullName : QString()) << QString::number(card.loadingRepos())
+          << (card.selectedRepo() ? card.selectedRepo()->fullName + card.selectedRepo()->defaultBranch
+                                          + QString::number(card.selectedRepo()->canPush)
+                                  : QString())
+          << QString::number(card.confidence() ? int(*card.confidence()) : -1) << card.accountMenuLabel()
+          << QString::number(card.loadingRepos()) << QString::number(card.repos().size())
           << card.repoError().value_or(QString()) << card.folderPath().value_or(QString())
           << QString::number(card.askingPackagesToken()) << card.runError().value_or(QString())
           << card.preparingSigning().value_or(QString()) << QString::number(card.certificatesAtLimit().size())
           << QString::number(int(card.signing())) << card.p12FileName().value_or(QString())
-          << card.profileFileName().value_or(QString()) << card.keystoreFileName().value_or(QString())
+          << QString::number(card.p12Base64().isEmpty()) << QString::number(card.profileBase64().isEmpty())
+          << card.profileName() << card.profileFileName().value_or(QString())
+          << card.keystoreFileName().value_or(QString()) << QString::number(card.keystoreBase64().isEmpty())
           << QString::number(card.keystoreCheck() ? int(*card.keystoreCheck()) : -1)
+          << card.keystoreError().value_or(QString()) << QString::number(card.isCreatingKeystore())
           << card.revoking().value_or(QString()) << card.signingError().value_or(QString())
-          << card.folderProblem().value_or(QString())
-          << (card.confirmingRevoke() ? card.confirmingRevoke()->id : QString());
+          << card.folderProblem().value_or(QString()) << QString::number(card.scanning())
+          << QString::number(card.checkingSigning()) << QString::number(card.showAdvanced())
+          << (card.confirmingRevoke() ? card.confirmingRevoke()->id : QString())
+          << (card.ascCredentialID() ? card.ascCredentialID()->toString() : QString())
+          << (card.playCredentialID() ? card.playCredentialID()->toString() : QString())
+          << QString::number(card.ascCredentials().size()) << QString::number(card.playCredentials().size())
+          << (card.iosProject() ? card.iosProject()->id() : QString())
+          << (card.androidProject() ? card.androidProject()->id() : QString())
+          << QString::number(card.iosProjects().size()) << QString::number(card.androidProjects().size())
+          << card.teamIDPlaceholder() << card.keyAlias();
+    if (card.signingCheck())
+        parts << card.signingCheck()->verdict.text << QString::number(int(card.signingCheck()->verdict.kind))
+              << QString::number(card.signingCheck()->distributionCertificates);
+    for (const auto &row : card.needRows())
+        parts << QString::number(int(row.status)) + row.detail;
+    for (const ReleasePlatform platform : card.platforms()) {
+        parts << rawValue(platform);
+        for (const auto &[label, value] : card.buildValueRows(platform))
+            parts << value;
+    }
+    for (const auto &link : card.localPackages())
+        parts << link.relativePath + link.repoFullName + QString::number(link.isPrivate);
     for (const auto &step : card.steps())
         parts << step.key + QString::number(int(card.status(step.key).kind()));
-    for (const ReleasePlatform platform : card.platforms())
-        parts << rawValue(platform);
     return parts.join(QLatin1Char('|'));
 }
 
@@ -101,6 +188,8 @@ void GitSetupCardWidget::sync()
 {
     if (!m_model)
         return;
+    presentWizardIfAsked();
+    offerKeystoreSave();
     if (shape() != m_shape) {
         rebuild();
         return;
@@ -117,9 +206,25 @@ void GitSetupCardWidget::rebuild()
 {
     if (!m_model)
         return;
+    // The field being typed in gets its focus back in the new content.
+    QString focusedField;
+    int cursor = -1;
+    if (auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget()); edit && m_content && m_content->isAncestorOf(edit)) {
+        for (QWidget *up = edit; up && up != m_content; up = up->parentWidget()) {
+            if (up->objectName().startsWith(QLatin1String("field:"))) {
+                focusedField = up->objectName();
+                cursor = edit->cursorPosition();
+                break;
+            }
+        }
+    }
     m_shape = shape();
-    if (m_content)
+    if (m_content) {
+        // Out of the layout and off screen now; deleted once the current event is done.
+        m_column->removeWidget(m_content);
+        m_content->hide();
         m_content->deleteLater();
+    }
     m_content = new QWidget(this);
     auto *stack = new QVBoxLayout(m_content);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -127,10 +232,14 @@ void GitSetupCardWidget::rebuild()
     if (!m_model->steps().isEmpty()) {
         stack->addWidget(progressCard());
     } else {
+        stack->addWidget(needsCard());
         stack->addWidget(repositoryCard());
         if (m_model->selectedRepo()) {
             for (const ReleasePlatform platform : m_model->platforms())
-                stack->addWidget(buildCard(platform == ReleasePlatform::android));
+                stack->addWidget(buildCard(platform));
+            if (!m_model->localPackages().isEmpty())
+                stack->addWidget(localPackagesCard());
+            stack->addWidget(buildDetailsCard());
             stack->addWidget(footer());
         }
     }
@@ -138,78 +247,218 @@ void GitSetupCardWidget::rebuild()
         stack->addWidget(limitCard());
     stack->addStretch();
     m_column->addWidget(m_content);
+    if (!focusedField.isEmpty()) {
+        if (auto *holder = m_content->findChild<QWidget *>(focusedField)) {
+            if (auto *edit = holder->findChild<QLineEdit *>()) {
+                edit->setFocus();
+                edit->setCursorPosition(qMin(cursor, int(edit->text().size())));
+            }
+        }
+    }
+}
+
+void GitSetupCardWidget::presentWizardIfAsked()
+{
+    GitSetupCard *model = m_model;
+    if (!model->wizardStore() || m_wizard || !m_wizardHost)
+        return;
+    WizardRequest request;
+    request.store = *model->wizardStore();
+    const auto &project = model->project();
+    const std::optional<QString> identifier = !project ? std::nullopt
+        : request.store == CredentialType::appStoreConnect ? project->bundleID()
+                                                            : project->packageName();
+    request.asksForApp = !identifier || identifier->isEmpty();
+    request.appName = project ? project->name() : QString();
+    QPointer<GitSetupCard> guard(model);
+    request.onComplete = [guard](std::shared_ptr<CredentialSet> saved) {
+        if (guard)
+            guard->wizardFinished(saved);
+    };
+    QPointer<GitSetupCardWidget> self(this);
+    request.dismiss = [self] {
+        if (self && self->m_wizard)
+            SheetHost::of(self)->dismiss(self->m_wizard);
+    };
+    QWidget *wizard = m_wizardHost(std::move(request));
+    if (!wizard)
+        return;
+    m_wizard = wizard;
+    SheetHost *host = SheetHost::of(this);
+    // Closed by any means: the card forgets the store.
+    connect(host, &SheetHost::dismissed, this, [this, wizard](QWidget *content) {
+        if (content != wizard)
+            return;
+        if (m_model && m_model->wizardStore())
+            m_model->wizardDismissed();
+    });
+    host->present(wizard, SheetHost::Size {QSize(640, 720), QSize(600, 480)});
+}
+
+void GitSetupCardWidget::openRepositoryPicker()
+{
+    GitSetupCard *model = m_model;
+    model->setPickingRepo(true);
+    QPointer<GitSetupCard> guard(model);
+    auto *picker = new RepoPickerSheet(model->repos(), model->privateAccess(), model->selectedRepo(),
+        [guard](GitHubRepo repo) {
+            if (guard)
+                guard->setSelectedRepo(repo);
+        },
+        [guard]() -> QCoro::Task<void> {
+            if (guard)
+                co_await guard->loadRepos(true);
+        });
+    auto *sheet = new RepoPickerSheetWidget(picker);
+    QPointer<QWidget> shown(sheet);
+    // The sheet follows the card's list when it is loaded again.
+    connect(model, &GitSetupCard::changed, picker, [guard, picker] {
+        if (guard)
+            picker->update(guard->repos(), guard->privateAccess(), guard->selectedRepo());
+    });
+    connect(picker, &RepoPickerSheet::dismissRequested, this, [this, shown] {
+        if (shown)
+            SheetHost::of(this)->dismiss(shown);
+    });
+    // Closed by any means (Escape too): the card knows the picker is gone.
+    connect(SheetHost::of(this), &SheetHost::dismissed, sheet, [guard, sheet](QWidget *content) {
+        if (content == sheet && guard)
+            guard->setPickingRepo(false);
+    });
+    SheetHost::of(this)->present(sheet, SheetHost::Size {QSize(640, 620), QSize(600, 480)});
+}
+
+void GitSetupCardWidget::chooseFile(
+    const QString &title, const QStringList &filters, std::function<void(const QString &)> chosen)
+{
+    FilePicker::Request request;
+    request.title = title;
+    request.nameFilters = filters;
+    QPointer<GitSetupCard> guard(m_model);
+    FilePicker::pick(this, request, [guard, chosen](const QList<QUrl> &urls) {
+        if (guard && !urls.isEmpty())
+            chosen(urls.first().toLocalFile());
+    });
+}
+
+void GitSetupCardWidget::offerKeystoreSave()
+{
+    GitSetupCard *model = m_model;
+    if (!model->isExportingKeystore()) {
+        m_offeredSave = false;
+        return;
+    }
+    if (m_offeredSave)
+        return;
+    m_offeredSave = true;
+    FilePicker::SaveRequest request;
+    request.title = GitSetupCard::tr("Save the new upload keystore");
+    request.fileName = model->keystoreFileName().value_or(QStringLiteral("upload.jks"));
+    QPointer<GitSetupCard> guard(model);
+    // A cancel never calls back; the next change of the card closes the offer then.
+    FilePicker::chooseSaveLocation(this, request, [guard](const QString &path) {
+        if (guard)
+            guard->exportKeystore(path);
+    });
+}
+
+// --- Repository card -----------------------------------------------------------------------------
+
+QWidget *GitSetupCardWidget::repositoryHeader(QWidget *parent)
+{
+    GitSetupCard *model = m_model;
+    auto *header = new QWidget(parent);
+    auto *layout = row(header, 8);
+    layout->addWidget(new CardHeader(GitSetupCard::tr("Repository"), QStringLiteral("arrow.triangle.branch"), false, header), 1);
+    if (model->showsAccountMenu()) {
+        auto *menuButton = new PlainTextButton(model->accountMenuLabel(), TextStyle::caption, BrandPalette::brandViolet, std::nullopt, header);
+        menuButton->setSymbol(QStringLiteral("chevron.down"));
+        auto *menu = new QMenu(menuButton);
+        for (const auto &account : model->accounts()) {
+            QAction *item = menu->addAction(GitSetupCard::accountItemLabel(*account));
+            QPointer<GitSetupCard> guard(model);
+            connect(item, &QAction::triggered, model, [guard, account] {
+                if (guard)
+                    guard->chooseAccount(account);
+            });
+        }
+        connect(menuButton, &QAbstractButton::clicked, menuButton,
+            [menuButton, menu] { menu->popup(menuButton->mapToGlobal(QPoint(0, menuButton->height()))); });
+        layout->addWidget(menuButton, 0, Qt::AlignVCenter);
+    }
+    return header;
 }
 
 QWidget *GitSetupCardWidget::repositoryCard()
 {
     GitSetupCard *model = m_model;
     auto *card = new GlassCard(16, 16, m_content);
-    card->addWidget(new CardHeader(GitSetupCard::tr("Repository"), QStringLiteral("chevron.left.forwardslash.chevron.right"), false, card));
-    if (const auto account = model->account()) {
-        card->addWidget(KitLabels::make(GitSetupCard::tr("GitHub account: %1").arg(account->githubLogin().value_or(account->name())),
-            TextStyle::caption, BrandPalette::textSecondary, std::nullopt, card));
-    }
+    card->addWidget(repositoryHeader(card));
+    card->addWidget(folderArea(card));
+    const QString projectName = model->project() ? model->project()->name() : QString();
     if (model->loadingRepos()) {
-        auto *row = new QWidget(card);
-        auto *layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new Spinner(12, row));
-        layout->addWidget(KitLabels::make(GitSetupCard::tr("Loading your repositories…"), TextStyle::callout,
-                              BrandPalette::textSecondary, std::nullopt, row),
+        auto *searching = new QWidget(card);
+        auto *layout = row(searching, 8);
+        layout->addWidget(new Spinner(12, searching));
+        layout->addWidget(KitLabels::make(GitSetupCard::tr("Looking for %1 on GitHub…").arg(projectName),
+                              TextStyle::callout, BrandPalette::textSecondary, std::nullopt, searching),
             1);
-        card->addWidget(row);
+        card->addWidget(searching);
     } else if (const auto error = model->repoError()) {
-        card->addWidget(line(QStringLiteral("exclamationmark.triangle.fill"), BrandPalette::systemOrange, *error, card));
-        auto *retry = new BrandSecondaryButton(GitSetupCard::tr("Try Again"), false, card);
+        card->addWidget(line(QStringLiteral("exclamationmark.triangle.fill"), BrandPalette::systemRed, *error,
+            TextStyle::callout, card));
+        auto *retry = new BrandSecondaryButton(GitSetupCard::tr("Try again"), false, card);
         connect(retry, &QPushButton::clicked, model, [model] { model->loadRepos(true); });
-        card->addWidget(retry);
+        auto *holder = new QWidget(card);
+        auto *holderLayout = row(holder, 0);
+        holderLayout->addWidget(retry);
+        holderLayout->addStretch();
+        card->addWidget(holder);
     } else if (const auto repo = model->selectedRepo()) {
-        card->addWidget(line(QStringLiteral("checkmark.circle.fill"), BrandPalette::systemGreen, repo->fullName, card));
+        auto *chosen = new QWidget(card);
+        auto *layout = row(chosen, 12);
+        layout->addWidget(new SymbolIcon(QStringLiteral("shippingbox.fill"), BrandPalette::brandViolet, 16, chosen));
+        auto *texts = new QWidget(chosen);
+        auto *textsLayout = column(texts, 2);
+        textsLayout->addWidget(middleElided(repo->fullName, TextStyle::callout, BrandPalette::textPrimary, texts, QFont::DemiBold));
+        textsLayout->addWidget(KitLabels::make(GitSetupCard::tr("Branch %1").arg(repo->defaultBranch), TextStyle::caption,
+            BrandPalette::textSecondary, std::nullopt, texts));
+        layout->addWidget(texts, 1, Qt::AlignVCenter);
+        auto *change = new BrandSecondaryButton(GitSetupCard::tr("Change"), false, chosen);
+        connect(change, &QPushButton::clicked, this, &GitSetupCardWidget::openRepositoryPicker);
+        layout->addWidget(change);
+        card->addWidget(chosen);
         if (model->confidence() == RepoMatcher::Confidence::fuzzy)
-            card->addWidget(KitLabels::wrapping(GitSetupCard::tr("Chosen by its name. Check that it is the right one."),
+            card->addWidget(KitLabels::wrapping(
+                GitSetupCard::tr("This is the closest match to %1. Change it if it's the wrong repository.").arg(projectName),
+                TextStyle::caption, BrandPalette::systemOrange, std::nullopt, card));
+        if (!repo->canPush)
+            card->addWidget(KitLabels::wrapping(
+                GitSetupCard::tr("This account can't push to %1, so the workflow can't be committed. Pick a repository "
+                                 "you have write access to.")
+                    .arg(repo->fullName),
                 TextStyle::caption, BrandPalette::systemOrange, std::nullopt, card));
     } else {
-        card->addWidget(KitLabels::wrapping(GitSetupCard::tr("Choose the repository this app lives in."), TextStyle::callout,
-            BrandPalette::textSecondary, std::nullopt, card));
-    }
-    if (!model->loadingRepos() && !model->repoError()) {
-        auto *choose = new BrandSecondaryButton(
-            model->selectedRepo() ? GitSetupCard::tr("Change Repository…") : GitSetupCard::tr("Choose Repository…"), false, card);
-        connect(choose, &QPushButton::clicked, this, [this, model] {
-        model->setPickingRepo(true);
-        QPointer<GitSetupCard> guard(model);
-        auto *picker = new RepoPickerSheet(model->repos(), model->privateAccess(), model->selectedRepo(),
-            [guard](GitHubRepo repo) {
-                if (guard)
-                    guard->setSelectedRepo(repo);
-            },
-            [guard]() -> QCoro::Task<void> {
-                if (guard)
-                    co_await guard->loadRepos(true);
-            });
-        auto *sheet = new RepoPickerSheetWidget(picker);
-        QPointer<QWidget> shown(sheet);
-        // The sheet follows the card's list when it is loaded again.
-        connect(model, &GitSetupCard::changed, picker, [guard, picker] {
-            if (guard)
-                picker->update(guard->repos(), guard->privateAccess(), guard->selectedRepo());
-        });
-        connect(picker, &RepoPickerSheet::dismissRequested, this, [this, shown, guard] {
-            if (guard)
-                guard->setPickingRepo(false);
-            if (shown)
-                SheetHost::of(this)->dismiss(shown);
-        });
-        SheetHost::of(this)->present(sheet, SheetHost::Size {QSize(640, 620), QSize(600, 480)});
-    });
+        card->addWidget(KitLabels::wrapping(
+            GitSetupCard::tr("We couldn't find a repository named like %1. Pick the one this app lives in.").arg(projectName),
+            TextStyle::callout, BrandPalette::textSecondary, std::nullopt, card));
+        auto *choose = new BrandButton(GitSetupCard::tr("Choose a repository"), BrandButtonStyle {}, card);
+        choose->setSymbol(QStringLiteral("magnifyingglass"));
+        choose->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(choose, &QPushButton::clicked, this, &GitSetupCardWidget::openRepositoryPicker);
         card->addWidget(choose);
     }
-    auto *folderRow = new QWidget(card);
-    auto *folderLayout = new QHBoxLayout(folderRow);
-    folderLayout->setContentsMargins(0, 8, 0, 0);
-    folderLayout->setSpacing(12);
-    folderLayout->addWidget(new SymbolIcon(QStringLiteral("folder"), BrandPalette::brandViolet, 16, folderRow),
-        0, Qt::AlignTop);
+    return card;
+}
+
+QWidget *GitSetupCardWidget::folderArea(QWidget *parent)
+{
+    GitSetupCard *model = m_model;
+    auto *area = new QWidget(parent);
+    auto *areaLayout = column(area, 6);
+    auto *folderRow = new QWidget(area);
+    auto *folderLayout = row(folderRow, 12);
+    folderLayout->addWidget(new SymbolIcon(QStringLiteral("folder"), BrandPalette::brandViolet, 16, folderRow), 0, Qt::AlignTop);
     auto *folderTexts = new QVBoxLayout();
     folderTexts->setSpacing(2);
     folderTexts->addWidget(KitLabels::make(GitSetupCard::tr("Code on this computer"), TextStyle::callout,
@@ -239,92 +488,20 @@ QWidget *GitSetupCardWidget::repositoryCard()
         });
     });
     folderLayout->addWidget(chooseFolder, 0, Qt::AlignTop);
-    card->addWidget(folderRow);
+    areaLayout->addWidget(folderRow);
     if (const auto problem = model->folderProblem())
-        card->addWidget(line(QStringLiteral("exclamationmark.triangle.fill"), BrandPalette::systemOrange, *problem, card));
-    return card;
+        areaLayout->addWidget(line(QStringLiteral("exclamationmark.triangle.fill"), BrandPalette::systemOrange, *problem,
+            TextStyle::caption, area));
+    return area;
 }
 
-QWidget *GitSetupCardWidget::buildCard(bool android)
-{
-    GitSetupCard *model = m_model;
-    auto *card = new GlassCard(16, 16, m_content);
-    if (android) {
-        card->addWidget(new CardHeader(GitSetupCard::tr("Play Store build"), QStringLiteral("play.fill"), false, card));
-        card->addWidget(field(GitSetupCard::tr("Package name"), model->packageName(), QStringLiteral("com.example.app"),
-            [model](const QString &text) { model->setPackageName(text); }, card));
-        card->addWidget(field(GitSetupCard::tr("Upload key alias"), model->keyAlias(), QStringLiteral("upload"),
-            [model](const QString &text) { model->setKeyAlias(text); }, card));
-        card->addWidget(field(GitSetupCard::tr("Keystore password"), model->storePassword(), QString(),
-            [model](const QString &text) { model->setStorePassword(text); }, card, true));
-        const QString keystore = model->keystoreFileName().value_or(GitSetupCard::tr("No upload keystore yet"));
-        const bool wrong = model->keystoreCheck() == KeystoreCheck::Result::wrongPassword;
-        card->addWidget(line(wrong ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("key.fill"),
-            wrong ? BrandPalette::systemOrange : BrandPalette::brandViolet, keystore, card));
-        return card;
-    }
-    card->addWidget(new CardHeader(GitSetupCard::tr("App Store build"), QStringLiteral("apple.logo"), false, card));
-    card->addWidget(field(GitSetupCard::tr("Xcode scheme"), model->scheme(), QStringLiteral("MyApp"),
-        [model](const QString &text) { model->setScheme(text); }, card));
-    card->addWidget(field(GitSetupCard::tr("Bundle ID"), model->bundleID(), QStringLiteral("com.example.app"),
-        [model](const QString &text) { model->setBundleID(text); }, card));
-    card->addWidget(field(GitSetupCard::tr("Apple Team ID"), model->teamID(), model->effectiveTeamID(),
-        [model](const QString &text) { model->setTeamID(text); }, card));
-    if (model->signing() == ReleaseSigning::automatic) {
-        card->addWidget(line(QStringLiteral("checkmark.seal.fill"), BrandPalette::systemGreen,
-            GitSetupCard::tr("Signing is automatic: the certificate and profile come from App Store Connect."), card));
-    } else {
-        auto filePick = [this, model](const QString &title, const QStringList &filters, bool certificate) {
-            FilePicker::Request request;
-            request.title = title;
-            request.nameFilters = filters;
-            QPointer<GitSetupCard> guard(model);
-            FilePicker::pick(this, request, [guard, certificate](const QList<QUrl> &urls) {
-                if (!guard || urls.isEmpty())
-                    return;
-                if (certificate)
-                    guard->importCertificate(urls.first().toLocalFile());
-                else
-                    guard->importProfile(urls.first().toLocalFile());
-            });
-        };
-        auto *certificateRow = new QHBoxLayout();
-        certificateRow->addWidget(line(QStringLiteral("doc.text.fill"), BrandPalette::brandViolet,
-                                      model->p12FileName().value_or(GitSetupCard::tr("No certificate chosen")), card),
-            1);
-        auto *chooseCertificate = new BrandSecondaryButton(GitSetupCard::tr("Choose…"), false, card);
-        connect(chooseCertificate, &QPushButton::clicked, this, [filePick] {
-            filePick(GitSetupCard::tr("Choose the distribution certificate"),
-                {GitSetupCard::tr("Certificates (*.p12 *.pfx)")}, true);
-        });
-        certificateRow->addWidget(chooseCertificate);
-        card->contentLayout()->addLayout(certificateRow);
-        card->addWidget(field(GitSetupCard::tr("Certificate password"), model->p12Password(), QString(),
-            [model](const QString &text) { model->setP12Password(text); }, card, true));
-        auto *profileRow = new QHBoxLayout();
-        profileRow->addWidget(line(QStringLiteral("doc.text.fill"), BrandPalette::brandViolet,
-                                  model->profileFileName().value_or(GitSetupCard::tr("No profile chosen")), card),
-            1);
-        auto *chooseProfile = new BrandSecondaryButton(GitSetupCard::tr("Choose…"), false, card);
-        connect(chooseProfile, &QPushButton::clicked, this, [filePick] {
-            filePick(GitSetupCard::tr("Choose the provisioning profile"),
-                {GitSetupCard::tr("Provisioning profiles (*.mobileprovision *.provisionprofile)")}, false);
-        });
-        profileRow->addWidget(chooseProfile);
-        card->contentLayout()->addLayout(profileRow);
-        if (const auto error = model->signingError())
-            card->addWidget(line(QStringLiteral("exclamationmark.triangle.fill"), BrandPalette::systemOrange, *error, card));
-    }
-    return card;
-}
+// --- Footer, progress and the certificate limit --------------------------------------------------
 
 QWidget *GitSetupCardWidget::footer()
 {
     GitSetupCard *model = m_model;
     auto *holder = new QWidget(m_content);
-    auto *layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    auto *layout = column(holder, 8);
     if (model->askingPackagesToken()) {
         auto *question = new GlassCard(12, 12, holder);
         question->addWidget(KitLabels::make(GitSetupCard::tr("Send your GitHub token for the private packages?"),
@@ -358,14 +535,13 @@ QWidget *GitSetupCardWidget::footer()
     m_caption = caption;
     // A run that stops before its steps exist says why here.
     if (const auto preparing = model->preparingSigning()) {
-        auto *row = new QWidget(holder);
-        auto *rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, 0, 0, 0);
+        auto *progress = new QWidget(holder);
+        auto *rowLayout = row(progress, 8);
         rowLayout->addStretch();
-        rowLayout->addWidget(new Spinner(12, row));
-        rowLayout->addWidget(KitLabels::make(*preparing, TextStyle::callout, BrandPalette::textSecondary, std::nullopt, row));
+        rowLayout->addWidget(new Spinner(12, progress));
+        rowLayout->addWidget(KitLabels::make(*preparing, TextStyle::callout, BrandPalette::textSecondary, std::nullopt, progress));
         rowLayout->addStretch();
-        layout->addWidget(row);
+        layout->addWidget(progress);
     }
     if (const auto error = model->runError()) {
         auto *label = KitLabels::wrapping(*error, TextStyle::caption, BrandPalette::systemRed, std::nullopt, holder);
@@ -379,8 +555,8 @@ QWidget *GitSetupCardWidget::limitCard()
 {
     GitSetupCard *model = m_model;
     auto *limit = new GlassCard(16, 16, m_content);
-    limit->addWidget(new CardHeader(GitSetupCard::tr("Apple's certificate limit is reached"),
-        QStringLiteral("exclamationmark.triangle.fill"), false, limit));
+    limit->addWidget(new CardHeader(GitSetupCard::tr("Apple won't issue another certificate"),
+        QStringLiteral("exclamationmark.octagon.fill"), false, limit));
     limit->addWidget(KitLabels::wrapping(
         GitSetupCard::tr("Your team already holds %1 distribution certificates, which is Apple's limit. Revoke one you no "
                          "longer use and setup will create a fresh one. Never revoke a certificate an app you've already "
@@ -388,13 +564,11 @@ QWidget *GitSetupCardWidget::limitCard()
             .arg(model->certificatesAtLimit().size()),
         TextStyle::caption, BrandPalette::textSecondary, std::nullopt, limit));
     for (const auto &certificate : model->certificatesAtLimit()) {
-        auto *row = new QWidget(limit);
-        auto *layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(12);
+        auto *certificateRow = new QWidget(limit);
+        auto *layout = row(certificateRow, 12);
         auto *texts = new QVBoxLayout();
         texts->setSpacing(2);
-        texts->addWidget(KitLabels::make(certificate.name, TextStyle::callout, BrandPalette::textPrimary, std::nullopt, row));
+        texts->addWidget(middleElided(certificate.name, TextStyle::callout, BrandPalette::textPrimary, certificateRow));
         QStringList detail;
         if (certificate.isOurs)
             detail << GitSetupCard::tr("Created by this app");
@@ -403,17 +577,17 @@ QWidget *GitSetupCardWidget::limitCard()
         if (!certificate.serialNumber.isEmpty())
             detail << certificate.serialNumber;
         texts->addWidget(KitLabels::make(detail.join(QStringLiteral(" · ")), TextStyle::caption2, BrandPalette::textTertiary,
-            std::nullopt, row));
+            std::nullopt, certificateRow));
         layout->addLayout(texts, 1);
         if (model->revoking() == certificate.id) {
-            layout->addWidget(new Spinner(12, row));
+            layout->addWidget(new Spinner(12, certificateRow));
         } else {
-            auto *revoke = new BrandSecondaryButton(GitSetupCard::tr("Revoke"), false, row);
+            auto *revoke = new BrandSecondaryButton(GitSetupCard::tr("Revoke"), false, certificateRow);
             revoke->setEnabled(!model->revoking());
             connect(revoke, &QPushButton::clicked, model, [model, certificate] { model->askToRevoke(certificate); });
             layout->addWidget(revoke);
         }
-        limit->addWidget(row);
+        limit->addWidget(certificateRow);
     }
     if (model->confirmingRevoke()) {
         auto *question = new GlassCard(12, 12, limit);
@@ -434,7 +608,11 @@ QWidget *GitSetupCardWidget::limitCard()
     }
     auto *instead = new BrandSecondaryButton(GitSetupCard::tr("Import a certificate instead"), false, limit);
     connect(instead, &QPushButton::clicked, model, [model] { model->importInsteadOfRevoking(); });
-    limit->addWidget(instead);
+    auto *insteadRow = new QWidget(limit);
+    auto *insteadLayout = row(insteadRow, 0);
+    insteadLayout->addWidget(instead);
+    insteadLayout->addStretch();
+    limit->addWidget(insteadRow);
     return limit;
 }
 
@@ -448,45 +626,42 @@ QWidget *GitSetupCardWidget::progressCard()
     std::optional<QString> firstFailure;
     for (const auto &step : model->steps()) {
         const auto status = model->status(step.key);
-        auto *row = new QWidget(card);
-        auto *layout = new QHBoxLayout(row);
+        auto *stepRow = new QWidget(card);
+        auto *layout = row(stepRow, 12);
         layout->setContentsMargins(0, 2, 0, 2);
-        layout->setSpacing(12);
         switch (status.kind()) {
         case GitHubPipelineSetup::StepStatus::Kind::done:
-            layout->addWidget(new SymbolIcon(QStringLiteral("checkmark.circle.fill"), BrandPalette::systemGreen, 14, row), 0, Qt::AlignTop);
+            layout->addWidget(new SymbolIcon(QStringLiteral("checkmark.circle.fill"), BrandPalette::systemGreen, 14, stepRow), 0, Qt::AlignTop);
             break;
         case GitHubPipelineSetup::StepStatus::Kind::running:
-            layout->addWidget(new Spinner(14, row), 0, Qt::AlignTop);
+            layout->addWidget(new Spinner(14, stepRow), 0, Qt::AlignTop);
             break;
         case GitHubPipelineSetup::StepStatus::Kind::pending:
-            layout->addWidget(new SymbolIcon(QStringLiteral("circle"), BrandPalette::textTertiary, 14, row), 0, Qt::AlignTop);
+            layout->addWidget(new SymbolIcon(QStringLiteral("circle"), BrandPalette::textTertiary, 14, stepRow), 0, Qt::AlignTop);
             break;
         case GitHubPipelineSetup::StepStatus::Kind::failed:
-            layout->addWidget(new SymbolIcon(QStringLiteral("exclamationmark.triangle.fill"), BrandPalette::systemOrange, 14, row), 0, Qt::AlignTop);
+            layout->addWidget(new SymbolIcon(QStringLiteral("exclamationmark.triangle.fill"), BrandPalette::systemOrange, 14, stepRow), 0, Qt::AlignTop);
             break;
         }
         auto *texts = new QVBoxLayout();
         texts->setSpacing(2);
-        texts->addWidget(KitLabels::make(step.title, TextStyle::callout, BrandPalette::textPrimary, std::nullopt, row));
+        texts->addWidget(KitLabels::make(step.title, TextStyle::callout, BrandPalette::textPrimary, std::nullopt, stepRow));
         if (status.kind() == GitHubPipelineSetup::StepStatus::Kind::failed) {
-            auto *message = KitLabels::wrapping(status.message(), TextStyle::caption, BrandPalette::systemRed, std::nullopt, row);
+            auto *message = KitLabels::wrapping(status.message(), TextStyle::caption, BrandPalette::systemRed, std::nullopt, stepRow);
             message->setTextInteractionFlags(Qt::TextSelectableByMouse);
             texts->addWidget(message);
             if (!firstFailure)
                 firstFailure = status.message();
         }
         layout->addLayout(texts, 1);
-        card->addWidget(row);
+        card->addWidget(stepRow);
     }
     if (const auto preparing = model->preparingSigning()) {
-        auto *row = new QWidget(card);
-        auto *rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, 0, 0, 0);
-        rowLayout->setSpacing(8);
-        rowLayout->addWidget(new Spinner(12, row));
-        rowLayout->addWidget(KitLabels::make(*preparing, TextStyle::callout, BrandPalette::textSecondary, std::nullopt, row), 1);
-        card->addWidget(row);
+        auto *progress = new QWidget(card);
+        auto *rowLayout = row(progress, 8);
+        rowLayout->addWidget(new Spinner(12, progress));
+        rowLayout->addWidget(KitLabels::make(*preparing, TextStyle::callout, BrandPalette::textSecondary, std::nullopt, progress), 1);
+        card->addWidget(progress);
     }
     if (const auto error = model->runError())
         card->addWidget(KitLabels::wrapping(*error, TextStyle::caption, BrandPalette::systemRed, std::nullopt, card));

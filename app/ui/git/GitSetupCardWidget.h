@@ -1,20 +1,40 @@
 #pragma once
 
+#include "app/model/CredentialType.h"
+#include "app/model/ReleasePlatform.h"
+
 #include <QPointer>
 #include <QWidget>
+#include <functional>
+#include <memory>
 
+class CredentialSet;
 class GitSetupCard;
+class QLabel;
 class QVBoxLayout;
 
-// The repository setup card on screen: the settings in a column of cards with the connect
-// footer, or the connect run's progress once it has started. Rebuilt whenever the model changes;
-// the fields are the kit's own.
+// The repository setup card on screen: the checklist, the repository card, a build section per
+// platform, the local packages, the build details and the connect footer in a column of cards,
+// or the connect run's progress once it has started. Rebuilt when what is shown changes; the
+// field being typed in keeps its focus.
 class GitSetupCardWidget : public QWidget
 {
     Q_OBJECT
 public:
+    // The credential wizard's sheet for `store`: `onComplete` gets the saved key (null: none),
+    // `dismiss` closes the sheet. Given by the composition root, which knows the wizard.
+    struct WizardRequest
+    {
+        CredentialType store = CredentialType::appStoreConnect;
+        bool asksForApp = false;
+        QString appName;
+        std::function<void(std::shared_ptr<CredentialSet>)> onComplete;
+        std::function<void()> dismiss;
+    };
+    using WizardHost = std::function<QWidget *(WizardRequest request)>;
+
     // Takes the model (it becomes the widget's child); the first show restores and loads.
-    explicit GitSetupCardWidget(GitSetupCard *model, QWidget *parent = nullptr);
+    explicit GitSetupCardWidget(GitSetupCard *model, WizardHost wizardHost = {}, QWidget *parent = nullptr);
 
     GitSetupCard *model() const { return m_model; }
 
@@ -22,21 +42,35 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    // Rebuilds when what is shown changes shape; otherwise only refreshes the footer, so a field
-    // being typed in keeps its focus.
     void sync();
     QString shape() const;
     void rebuild();
+    void presentWizardIfAsked();
+    void openRepositoryPicker();
+    void chooseFile(const QString &title, const QStringList &filters, std::function<void(const QString &)> chosen);
+    void offerKeystoreSave();
+
+    QWidget *needsCard();
     QWidget *repositoryCard();
-    QWidget *buildCard(bool android);
+    QWidget *repositoryHeader(QWidget *parent);
+    QWidget *folderArea(QWidget *parent);
+    QWidget *buildCard(ReleasePlatform platform);
+    QWidget *keyRow(ReleasePlatform platform, QWidget *parent);
+    QWidget *signingSection(QWidget *parent);
+    QWidget *keystoreSection(QWidget *parent);
+    QWidget *localPackagesCard();
+    QWidget *buildDetailsCard();
     QWidget *footer();
     QWidget *progressCard();
     QWidget *limitCard();
 
     QPointer<GitSetupCard> m_model;
+    WizardHost m_wizardHost;
+    QPointer<QWidget> m_wizard;
+    bool m_offeredSave = false;
     QVBoxLayout *m_column = nullptr;
     QWidget *m_content = nullptr;
     QString m_shape;
     QPointer<QWidget> m_connect;
-    QPointer<class QLabel> m_caption;
+    QPointer<QLabel> m_caption;
 };

@@ -191,6 +191,49 @@ bool ImportFromStoreView::showsPlayAppPicker() const
         || std::any_of(m_playApps.begin(), m_playApps.end(), [&](const auto &app) { return app.packageName == m_packageName; });
 }
 
+ImportFromStoreView::AppRow ImportFromStoreView::appRow(CredentialType store) const
+{
+    const bool apple = store == CredentialType::appStoreConnect;
+    const bool hasCredentials = !(apple ? ascCredentialList() : playCredentialList()).isEmpty();
+    const bool chosen = (apple ? m_ascCredentialID : m_playCredentialID).has_value();
+    // The row shows once a credential is chosen.
+    if (!hasCredentials || !chosen)
+        return {};
+    bool loading = false;
+    bool picker = false;
+    QString hint;
+    bool pickInstead = false;
+    if (apple) {
+        using Kind = AppListState::Kind;
+        // Nothing shows before the list was asked for.
+        if (m_appleAppsState.kind == Kind::idle)
+            return {};
+        loading = m_appleAppsState.kind == Kind::loading;
+        picker = m_appleAppsState.kind == Kind::loaded && !m_appleApps.isEmpty() && !m_appleManualEntry;
+        if (m_appleAppsState.kind == Kind::failed)
+            hint = tr("Couldn't list your apps. Type the bundle ID instead.");
+        else if (!m_appleApps.isEmpty())
+            pickInstead = true;
+        else
+            hint = tr("This key can't see any apps yet. Type the bundle ID, or check the key has App Manager access.");
+    } else {
+        picker = showsPlayAppPicker();
+        hint = tr("It's the app's ID in the Play Console URL.");
+        pickInstead = !m_playApps.isEmpty();
+    }
+    AppRow row;
+    row.loading = loading;
+    row.picker = picker;
+    row.manual = !loading && !picker;
+    if (row.manual) {
+        // Where the menu is one click away, its link stands in for the App Store's note.
+        if (!apple || !pickInstead)
+            row.manualHint = hint;
+        row.pickInstead = pickInstead;
+    }
+    return row;
+}
+
 bool ImportFromStoreView::canAutoFillPackageName() const
 {
     const QString trimmed = trimSpaces(m_packageName);

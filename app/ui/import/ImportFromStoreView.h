@@ -77,6 +77,17 @@ public:
         PlayContext play;
     };
 
+    // What a store section's app row shows below its credential menu.
+    struct AppRow
+    {
+        bool loading = false; // the spinner while the key's apps are listed (App Store only)
+        bool picker = false; // the app menu with "Enter manually"
+        bool manual = false; // the identifier field
+        QString manualHint; // the note under the field; empty: no note
+        bool pickInstead = false; // the link back to the app menu
+        friend bool operator==(const AppRow &, const AppRow &) = default;
+    };
+
     struct Callbacks
     {
         std::function<void(std::shared_ptr<Project>, std::shared_ptr<Release>)> onImport;
@@ -128,6 +139,8 @@ public:
     std::optional<QString> pickedAppleAppName() const;
     std::optional<QString> pickedPlayAppName() const;
     bool showsPlayAppPicker() const;
+    // The app row of the App Store (appStoreConnect) or Google Play section.
+    AppRow appRow(CredentialType store) const;
     bool canAutoFillPackageName() const;
     bool canImport() const;
     QString projectFootnote() const;

@@ -3,7 +3,6 @@
 #include "app/model/CredentialSet.h"
 #include "app/ui/kit/TelemetryScreenBinding.h"
 #include "app/ui/import/ImportFromStoreView.h"
-#include "app/ui/settings/CredentialWizardView.h"
 #include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/BrandButton.h"
@@ -153,28 +152,15 @@ QLabel *statusLabel(QWidget *row, const QString &symbol, const QColor &color, bo
 
 } // namespace
 
-ImportFromStoreViewWidget::ImportFromStoreViewWidget(ImportFromStoreView *model, Factories factories, QWidget *parent)
+ImportFromStoreViewWidget::ImportFromStoreViewWidget(ImportFromStoreView *model, Hosted hosted, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
-    , m_factories(std::move(factories))
+    , m_hosted(std::move(hosted))
 {
     setObjectName(QStringLiteral("importFromStore"));
     m_model->setParent(this);
-    if (!m_factories.credentialWizard) {
-        m_factories.credentialWizard = [model = m_model](QWidget *over, CredentialType store,
-                                           std::function<void(std::shared_ptr<CredentialSet>)> onComplete) {
-            CredentialWizardView::Request request;
-            request.store = store;
-            request.asksForApp = false;
-            request.collectsCredential = true;
-            request.appName = QString();
-            request.finishLabel = tr("Save & return to Import");
-            request.onComplete = std::move(onComplete);
-            return CredentialWizardView::present(over, model->context(), std::move(request));
-        };
-    }
-    if (!m_factories.accessGapCard)
-        m_factories.accessGapCard = [](const StoreAccessGap &gap) -> QWidget * { return new StoreAccessGapCard(gap); };
+    if (!m_hosted.accessGapCard)
+        m_hosted.accessGapCard = [](const StoreAccessGap &gap) -> QWidget * { return new StoreAccessGapCard(gap); };
     TelemetryScreenBinding::attach(this, TelemetryScreen::importProject);
 
     auto *background = new AppBackground(this);
@@ -419,7 +405,6 @@ QWidget *ImportFromStoreViewWidget::buildProgress()
 
 void ImportFromStoreViewWidget::syncStoreSection(StoreSection &s, bool apple)
 {
-    using Kind = ImportFromStoreView::AppListState::Kind;
     ImportFromStoreView *model = m_model;
     const auto list = apple ? model->ascCredentialList() : model->playCredentialList();
     const std::optional<QUuid> chosen = apple ? model->ascCredentialID() : model->playCredentialID();
@@ -453,40 +438,18 @@ void ImportFromStoreViewWidget::syncStoreSection(StoreSection &s, bool apple)
     }
     s.credential->setValue(apple ? model->ascCredentialLabel() : model->playCredentialLabel(), !chosen);
 
-    // The app row.
-    const bool rowShown = hasCredentials && chosen.has_value();
-    bool loading = false;
-    bool picker = false;
-    QString manualHint;
-    bool pickInstead = false;
-    if (apple) {
-        const auto state = model->appleAppsState();
-        loading = state.kind == Kind::loading;
-        picker = state.kind == Kind::loaded && !model->appleApps().isEmpty() && !model->appleManualEntry();
-        if (state.kind == Kind::failed)
-            manualHint = tr("Couldn't list your apps. Type the bundle ID instead.");
-        else if (!model->appleApps().isEmpty())
-            pickInstead = true;
-        else
-            manualHint = tr("This key can't see any apps yet. Type the bundle ID, or check the key has App Manager "
-                            "access.");
-    } else {
-        picker = model->showsPlayAppPicker();
-        manualHint = tr("It's the app's ID in the Play Console URL.");
-        pickInstead = !model->playApps().isEmpty();
-    }
-    const bool appleIdle = apple && model->appleAppsState().kind == Kind::idle;
-    const bool manual = rowShown && !loading && !picker && !appleIdle;
-    s.loading->setVisible(rowShown && apple && loading);
-    s.app->setVisible(rowShown && picker);
-    s.enterInstead->setVisible(rowShown && picker);
-    s.manual->setVisible(manual);
-    s.manualHint->setVisible(manual && !manualHint.isEmpty() && (!apple || !pickInstead));
-    s.manualHintText->setText(manualHint);
-    s.pickInstead->setVisible(manual && pickInstead);
+    const ImportFromStoreView::AppRow row
+        = model->appRow(apple ? CredentialType::appStoreConnect : CredentialType::googlePlay);
+    s.loading->setVisible(row.loading);
+    s.app->setVisible(row.picker);
+    s.enterInstead->setVisible(row.picker);
+    s.manual->setVisible(row.manual);
+    s.manualHint->setVisible(!row.manualHint.isEmpty());
+    s.manualHintText->setText(row.manualHint);
+    s.pickInstead->setVisible(row.pickInstead);
     s.identifier->setText(apple ? model->bundleID() : model->packageName());
 
-    if (picker) {
+    if (row.picker) {
         QList<QString> appKey;
         QMenu *menu = s.app->menu();
         if (apple) {
@@ -549,7 +512,7 @@ void ImportFromStoreViewWidget::syncProgress()
             delete item;
         }
         for (const StoreAccessGap &gap : m_model->accessGaps()) {
-            QWidget *card = m_factories.accessGapCard(gap);
+            QWidget *card = m_hosted.accessGapCard(gap);
             card->setObjectName(QStringLiteral("accessGap"));
             m_gapColumn->addWidget(card);
         }
@@ -591,8 +554,12 @@ void ImportFromStoreViewWidget::syncDialogs()
                 model->restoreDialogClosed();
         });
     }
+    if (m_model->wizardStore() && !m_wizard && !m_hosted.credentialWizard) {
+        m_model->credentialWizardFinished(nullptr);
+        return;
+    }
     if (m_model->wizardStore() && !m_wizard) {
-        QWidget *wizard = m_factories.credentialWizard(this, *m_model->wizardStore(),
+        QWidget *wizard = m_hosted.credentialWizard(this, *m_model->wizardStore(),
             [model](std::shared_ptr<CredentialSet> saved) {
                 if (model)
                     model->credentialWizardFinished(saved);

@@ -31,10 +31,11 @@ class ImportFromStoreViewWidget : public QWidget
 {
     Q_OBJECT
 public:
-    // Screens of other areas the sheet opens: the credential wizard, presented over `over` (its
-    // completion gets the saved credential set; it returns the sheet it shows), and the card that
-    // explains a store-access gap. Empty members use the settings area's wizard and the kit's card.
-    struct Factories
+    // What the sheet places that is not its own, filled at the composition root: the credential
+    // wizard, presented over `over` (its completion gets the saved credential set; it returns the
+    // sheet it shows; without it a connect request ends as cancelled), and the card that explains
+    // a store-access gap (the kit's card when empty).
+    struct Hosted
     {
         std::function<QWidget *(QWidget *over, CredentialType store,
             std::function<void(std::shared_ptr<CredentialSet>)> onComplete)>
@@ -43,7 +44,7 @@ public:
     };
 
     // Takes ownership of the model.
-    ImportFromStoreViewWidget(ImportFromStoreView *model, Factories factories = {}, QWidget *parent = nullptr);
+    ImportFromStoreViewWidget(ImportFromStoreView *model, Hosted hosted = {}, QWidget *parent = nullptr);
 
     ImportFromStoreView *model() const { return m_model; }
     void sync();
@@ -79,7 +80,7 @@ private:
     void syncDialogs();
 
     ImportFromStoreView *m_model;
-    Factories m_factories;
+    Hosted m_hosted;
     WizardHeader *m_header;
     QStackedWidget *m_pages;
     QWidget *m_storeChoice;

@@ -2,8 +2,10 @@
 
 #include "app/ai/AIClient.h"
 #include "app/core/CancelToken.h"
+#include "app/core/ProfileStore.h"
 #include "app/core/UserFacing.h"
 #include "app/model/Project.h"
+#include "app/secrets/VaultSync.h"
 #include "app/ui/parts/LocalizedFieldRow.h"
 
 #include <QLocale>
@@ -49,6 +51,10 @@ ListingTab::ListingTab(std::shared_ptr<Project> project, Services services, QObj
         };
     if (!m_services.aiReady)
         m_services.aiReady = [] { return AIClient::isReady(); };
+    if (m_services.projectFolder.isEmpty())
+        m_services.projectFolder = ProfileStore::projectFolder(*m_project);
+    if (!m_services.scheduleVault)
+        m_services.scheduleVault = [](const std::shared_ptr<Project> &project) { VaultSync::shared().schedule(project); };
     connect(m_project.get(), &PersistentObject::changed, this, [this](const QString &property) {
         if (property == QLatin1String("locales"))
             localesChanged();

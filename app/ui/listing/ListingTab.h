@@ -28,11 +28,16 @@ public:
         std::function<QCoro::Task<ListingGenerator::Generated>(QString, QString, QString)> generate;
         // Whether an AI provider can take a request (AIClient::isReady by default).
         std::function<bool()> aiReady;
+        // The folder that holds the project's files (ProfileStore::projectFolder by default).
+        QString projectFolder;
+        // Queues the project's vault upload after a media change (VaultSync by default).
+        std::function<void(const std::shared_ptr<Project> &)> scheduleVault;
     };
 
     explicit ListingTab(std::shared_ptr<Project> project, Services services = {}, QObject *parent = nullptr);
 
     const std::shared_ptr<Project> &project() const { return m_project; }
+    const Services &services() const { return m_services; }
 
     const LocaleCode &locale() const { return m_locale; }
     void setLocale(const LocaleCode &locale);

@@ -3,9 +3,7 @@
 #include "app/ai/ErrorContext.h"
 #include "app/compose/ContinuousCorners.h"
 #include "app/compose/SymbolCatalog.h"
-#include "app/core/ProfileStore.h"
 #include "app/model/Project.h"
-#include "app/secrets/VaultSync.h"
 #include "app/ui/kit/AIErrorHint.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandPalette.h"
@@ -21,8 +19,6 @@
 #include "app/ui/listing/ListingCardParts.h"
 #include "app/ui/listing/ListingForms.h"
 #include "app/ui/publish/PublishFooter.h"
-#include "app/ui/screenshots/FeatureGraphicGenerator.h"
-#include "app/ui/screenshots/FeatureGraphicGeneratorWidget.h"
 
 #include <QActionGroup>
 #include <QButtonGroup>
@@ -177,32 +173,13 @@ void AIBriefInput::sync()
         QStringLiteral("Write every listing field from the description above.")});
 }
 
-ListingTabWidget::ListingTabWidget(ListingTab *model, Options options, QWidget *parent)
+ListingTabWidget::ListingTabWidget(ListingTab *model, Hosted hosted, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
-    , m_options(std::move(options))
+    , m_hosted(std::move(hosted))
 {
     setObjectName(QStringLiteral("listingTab"));
     model->setParent(this);
-    if (m_options.projectFolder.isEmpty())
-        m_options.projectFolder = ProfileStore::projectFolder(*model->project());
-    if (!m_options.featureGraphicGenerator)
-        m_options.featureGraphicGenerator = [](QWidget *over, std::shared_ptr<Project> project, LocaleCode locale,
-                                                std::function<void()> onWritten) {
-            auto *generator = new FeatureGraphicGenerator(std::move(project), std::move(locale), std::move(onWritten));
-            auto *sheet = new FeatureGraphicGeneratorWidget(generator);
-            generator->setParent(sheet);
-            SheetHost *host = SheetHost::of(over);
-            QPointer<QWidget> shown(sheet);
-            QObject::connect(sheet, &FeatureGraphicGeneratorWidget::done, host, [host, shown] {
-                if (shown)
-                    host->dismiss(shown);
-            });
-            host->present(sheet, {QSize(640, 0), QSize(560, 420)});
-        };
-    if (!m_options.scheduleVault)
-        m_options.scheduleVault = [](const std::shared_ptr<Project> &project) { VaultSync::shared().schedule(project); };
-
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);
@@ -385,8 +362,9 @@ void ListingTabWidget::rebuildForm()
                 if (tab)
                     tab->setPlayListing(edited);
             }};
-    ListingFormContext context {project, binding, model->locale(), project->defaultLocale(), m_options.projectFolder,
-        m_accessory, model->deviceHasOwnCopy(), m_options.featureGraphicGenerator, m_options.scheduleVault};
+    ListingFormContext context {project, binding, model->locale(), project->defaultLocale(),
+        model->services().projectFolder, m_accessory, model->deviceHasOwnCopy(), m_hosted.featureGraphicGenerator,
+        model->services().scheduleVault};
     m_form = new ListingFormWidget(family, context);
     m_formHolder->addWidget(m_form);
 }

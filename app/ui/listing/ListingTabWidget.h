@@ -48,14 +48,14 @@ class ListingTabWidget : public QWidget
 {
     Q_OBJECT
 public:
-    struct Options
+    // The screens of other areas the tab places, filled at the composition root; the feature
+    // graphic card offers no generator when it is left out.
+    struct Hosted
     {
-        QString projectFolder; // ProfileStore::projectFolder of the project when empty
         FeatureGraphicGeneratorOpener featureGraphicGenerator;
-        std::function<void(const std::shared_ptr<Project> &)> scheduleVault; // VaultSync when unset
     };
 
-    ListingTabWidget(ListingTab *model, Options options = {}, QWidget *parent = nullptr);
+    ListingTabWidget(ListingTab *model, Hosted hosted = {}, QWidget *parent = nullptr);
 
     ListingTab *model() const { return m_model; }
     ListingFormWidget *form() const { return m_form; }
@@ -71,7 +71,7 @@ private:
     void askRegenerate();
 
     ListingTab *m_model;
-    Options m_options;
+    Hosted m_hosted;
     QToolButton *m_language;
     StorePicker *m_store;
     QWidget *m_errorArea;

@@ -236,10 +236,8 @@ QString LocalReleaseSection::refreshKey() const
 QString LocalReleaseSection::watchKey() const
 {
     QStringList parts;
-    for (const auto &found : sources()) {
-        parts.append(found->lastTag().value_or(QStringLiteral("-")) + QLatin1Char(':')
-            + found->lastRunStatus().value_or(QStringLiteral("-")));
-    }
+    for (const auto &found : sources())
+        parts.append(watchKey(*found));
     return parts.join(QLatin1Char('|'));
 }
 
@@ -550,7 +548,18 @@ void LocalReleaseSection::setRunning(bool running)
 
 void LocalReleaseSection::appendLog(const QString &line)
 {
-    m_log.append(line);
+    note(line);
+}
+
+void LocalReleaseSection::setReport(const QUuid &source, Report report)
+{
+    m_reports.insert(source, std::move(report));
+    Q_EMIT changed();
+}
+
+void LocalReleaseSection::note(const QString &line)
+{
+    m_log.prepend(line);
     Q_EMIT changed();
 }
 

@@ -14,12 +14,15 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QHash>
+#include <QJsonValue>
 #include <QList>
 #include <QMap>
 #include <QObject>
 #include <QSet>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QUuid>
 #include <functional>
 #include <memory>
@@ -147,8 +150,137 @@ public:
     // The folder's build can carry the release switch (its entry in `switches` is installed or
     // can be installed).
     bool usesReleaseSwitch(ReleasePlatform platform) const;
-    // One pick per ticked Apple device of the project; empty when none is ticked.
+
+    // --- Release choices (user defaults, keyed by project) -------------------------------------
+    QString choiceKey(ReleasePlatform platform) const;
+    QString deviceKey(AppleDevice device, const QString &suffix) const;
+    QString rolloutKey() const;
+    QList<AppleDevice> projectAppleDevices() const;
+    // Testers unless "review" is stored.
+    ReleaseSwitch::Choice storeChoice(ReleasePlatform platform) const;
+    // A stored tick, else only the project's first Apple device.
+    bool isDeviceOn(AppleDevice device) const;
+    // The device's stored choice and after-approval; no numbers, no notes.
+    ReleaseSwitch::ApplePick storedPick(AppleDevice device) const;
+    // Each writer stores the value and raises `choiceVersion`.
+    void setDeviceValue(const QJsonValue &value, AppleDevice device, const QString &suffix);
+    void setDeviceOn(AppleDevice device, bool on);
+    void setDeviceChoice(AppleDevice device, ReleaseSwitch::Choice choice);
+    void setDeviceAfterApproval(AppleDevice device, ReleaseSwitch::AfterApproval after);
+    void setPlayChoice(ReleaseSwitch::Choice choice);
+    void setPlayRollout(ReleaseSwitch::PlayRollout rollout);
+    // The stored rollout, else the step nearest to the one the folder's Play lane uses.
+    ReleaseSwitch::PlayRollout playRollout() const;
+    // One pick per ticked Apple device of the project, with its own numbers and notes; empty
+    // when none is ticked.
     QList<ReleaseSwitch::ApplePick> applePicks() const;
+    // What's New per project language for a device (its own copy, else the App Store's).
+    QMap<QString, QString> appleReleaseNotes(AppleDevice device) const;
+    QString deviceVersionLine(AppleDevice device) const;
+    // Where a store's build goes, and whether it goes live.
+    std::optional<std::pair<QString, bool>> destinationSummary(ReleasePlatform platform) const;
+    // "Tick at least one device.": the App Store has a folder and a route but no device.
+    bool showsTickNotice() const;
+    // A release with the store runs, or its last run is in progress.
+    bool isBusy(ReleasePlatform platform) const;
+
+    // --- The screen: code folders and Play rows ------------------------------------------------
+    struct PlayTrack
+    {
+        const char *label; // untranslated; shown through tr()
+        QString value;
+    };
+    // Colours of the screen's words, mapped to the palette by the widget.
+    enum class Tint { green, orange, red, blue, secondary, tertiary };
+
+    // The submission chosen here, else the set-up target's, else manual (Play has no TestFlight).
+    ReleaseSubmission submission(ReleasePlatform platform) const;
+    static const QList<PlayTrack> &playTracks();
+    // The track chosen here, else the set-up target's, else "internal".
+    QString shownPlayTrack() const;
+    QString playUploadCaption() const;
+    // The identity of a source's run for the run watch: tag and status.
+    static QString watchKey(const LocalReleaseSource &source);
+    // "owner/repo · ~/code/app", or that no folder is chosen.
+    QString folderLine(ReleasePlatform platform) const;
+    QString chooseFolderMessage(ReleasePlatform platform) const;
+    // Clears the last refusal and asks the screen for the folder panel (`folderChoiceRequested`).
+    void beginChoosingFolder(ReleasePlatform platform);
+    // Forgets the store's code folder; nothing while its release runs.
+    void stopReleasing(ReleasePlatform platform);
+
+    // --- The screen: store block ---------------------------------------------------------------
+    struct Badge
+    {
+        enum class Kind { none, text, pill, spinner };
+        Kind kind = Kind::none;
+        QString text;
+        Tint tint = Tint::tertiary;
+    };
+    struct RunLink
+    {
+        QString title;
+        std::optional<QUrl> url;
+    };
+    struct ReportView
+    {
+        std::optional<QString> stoppedAt;
+        std::optional<ReleaseRunner::Guidance> guidance;
+        QString errorLines; // the first three, without guidance
+    };
+    struct CheckSymbol
+    {
+        QString symbol;
+        Tint tint = Tint::green;
+    };
+    QList<SetupCheck> checks(ReleasePlatform platform) const;
+    Badge storeBadge(ReleasePlatform platform) const;
+    static QString statusWord(const LocalReleaseSource &source);
+    static Tint statusTint(const LocalReleaseSource &source);
+    static RunLink runLink(const LocalReleaseSource &source);
+    static bool showsWaitingNotes(const LocalReleaseSource &source);
+    QStringList waitingNotes(const LocalReleaseSource &source, const QDateTime &now) const;
+    static ReportView failureReportView(const ReleaseRunner::FailureReport &report);
+    // The report of a failed run, when one was read.
+    std::optional<ReleaseRunner::FailureReport> shownReport(const LocalReleaseSource &source) const;
+    QString buildNumberNote(ReleasePlatform platform, qint64 current, qint64 next) const;
+    std::optional<QString> shownBuildNumberNote(ReleasePlatform platform) const;
+    // The newest progress line while the store releases.
+    std::optional<QString> progressLine(ReleasePlatform platform) const;
+    bool offersCancel(ReleasePlatform platform) const;
+    bool releaseButtonBusy(ReleasePlatform platform) const;
+    QString releaseButtonTitle(ReleasePlatform platform) const;
+    bool showsProblemUnder(ReleasePlatform platform) const;
+    bool showsProblemInCard() const;
+    // "Use my version and release".
+    void releaseKeepingMine();
+    void connectGitHub();
+
+    // --- The screen: release card and check rows -----------------------------------------------
+    QString releaseExplanation() const;
+    bool canCheckSetup() const;
+    void checkSetup();
+    QString setupSummary() const;
+    bool setupSummaryWarns() const;
+    static CheckSymbol checkSymbol(const SetupCheck &check);
+    // The row's button: the action's, else "Add it" for needs of a set-up target; else none.
+    std::optional<QString> checkButtonTitle(const SetupCheck &check) const;
+    static QString checkLinkTitle(const SetupCheck &check);
+    void collectNeeds(const std::shared_ptr<ReleaseTarget> &target, const SetupCheck &check);
+    // The versions "Build with Xcode" offers (the target's own among them), in text order.
+    QStringList xcodeVersions() const;
+    // Stores the version on the App Store's target and checks again, which sends it to GitHub.
+    void chooseXcodeVersion(const QString &version);
+
+    // --- What a release carries ----------------------------------------------------------------
+    QList<AppleDevice> tickedDevices() const;
+    QMap<AppleDevice, std::pair<QString, QString>> deviceNumbers() const;
+    QMap<QString, QString> playReleaseNotes() const;
+    // Installs the release switch where the folder can take it and returns the release-choice
+    // file for the commit (nothing when no store has a switch). Throws `LocalRelease::Problem`
+    // when the fastlane file cannot be changed.
+    QList<LocalRelease::ReleaseFile> saveReleaseChoices(
+        const QList<std::shared_ptr<LocalReleaseSource>> &releaseSources, const QString &folder);
     // Empty with a set-up target; else the folder's tag patterns that begin with the platform's
     // tag prefix.
     QStringList tagPatterns(ReleasePlatform platform, const QString &folder) const;
@@ -181,6 +313,14 @@ public:
 
     // The run of the source's last release, or nothing; never fails.
     QCoro::Task<std::optional<WorkflowRunInfo>> findRun(std::shared_ptr<LocalReleaseSource> source, QString token);
+    // Whether a run is the release run of a platform: by the release workflows' names, the
+    // folder's own tag workflow, else by a file name that does not name the other platform.
+    bool runMatches(const WorkflowRunInfo &run, bool isAndroid) const
+    {
+        return belongsTo(run, isAndroid ? ReleasePlatform::android : ReleasePlatform::ios);
+    }
+    // Puts a progress line first in `log`.
+    void note(const QString &line);
     // The first GitHub account's token; nothing when there is none or it cannot be read.
     QCoro::Task<std::optional<QString>> gitHubToken();
     // A token for the app's own GitHub calls about a folder: git's login when the user agreed to
@@ -199,6 +339,7 @@ public:
 
     // --- Releasing (release card, confirmation, choices, cancel) ------------------------------
     QString confirmationMessage(ReleasePlatform platform) const;
+    // The Release button: clears a shown problem and opens the confirmation.
     void askToRelease(ReleasePlatform platform);
     void dismissConfirmation();
     // The confirmation's "Release": `releasing` becomes that store and `running` is set before
@@ -238,12 +379,16 @@ public:
     void setChooseProblem(std::optional<QString> problem);
     void setPendingPublish(std::optional<PendingPublish> pending);
     void setPublishing(bool publishing);
+    // The failure report of a source's last run (the run watch reads them).
+    void setReport(const QUuid &source, Report report);
     void raiseChoiceVersion();
 
     const Services &services() const { return m_services; }
 
 Q_SIGNALS:
     void changed();
+    // The screen opens the folder panel with this message, in the store's folder when it has one.
+    void folderChoiceRequested(ReleasePlatform platform, const QString &message, const std::optional<QString> &folder);
 
 private:
     void onStoreChanged();

@@ -5,10 +5,13 @@
 
 #include "app/core/CancelToken.h"
 #include "app/core/UserDefaults.h"
+#include "app/core/UserFacing.h"
+#include "app/github/GitHubError.h"
 #include "app/github/GitHubClient.h"
 #include "app/model/LocalReleaseSource.h"
 #include "app/model/ModelContext.h"
 #include "app/model/Project.h"
+#include "app/model/Release.h"
 #include "app/model/ReleaseTarget.h"
 #include "app/release/LocalGit.h"
 
@@ -16,38 +19,30 @@
 #include <QJsonObject>
 #include <QPointer>
 
-QList<ReleaseSwitch::ApplePick> LocalReleaseSection::applePicks() const
-{
-    QList<ReleaseSwitch::ApplePick> picks;
-    if (!m_project)
-        return picks;
-    const QList<AppleDevice> devices = ReleaseSwitch::appleDevices(m_project->platforms());
-    for (qsizetype index = 0; index < devices.size(); ++index) {
-        const QString key = QStringLiteral("releaseDevice.%1.%2.on")
-                                .arg(m_project->id().toString(QUuid::WithoutBraces), rawValue(devices[index]));
-        // On first use only the project's first Apple device is ticked.
-        if (!m_services.defaults->boolValue(key).value_or(index == 0))
-            continue;
-        ReleaseSwitch::ApplePick pick;
-        pick.device = devices[index];
-        picks.append(pick);
-    }
-    return picks;
-}
-
 QString LocalReleaseSection::confirmationMessage(ReleasePlatform platform) const
 {
-    const QString tag = m_nextTags.value(platform);
-    if (tag.isEmpty())
-        return tr("Your changes are committed and pushed, and GitHub builds the app for the %1.").arg(storeName(platform));
-    return tr("Your changes are committed and pushed with the tag %1, and GitHub builds the app for the %2.")
-        .arg(tag, storeName(platform));
+    QString label = m_nextTags.value(platform);
+    if (label.isEmpty() && m_release)
+        label = m_release->storeVersion(
+            platform == ReleasePlatform::android ? PlatformFamily::google : PlatformFamily::apple);
+    QString message = tr("Your code changes are saved and sent to GitHub, labelled %1. Your build steps on GitHub "
+                         "then build the app and upload it.")
+                          .arg(label);
+    if (const auto summary = destinationSummary(platform)) {
+        message += QStringLiteral("\n\n");
+        if (summary->second && !usesReleaseSwitch(platform))
+            message += tr("Goes live. ");
+        message += summary->first;
+    }
+    return message;
 }
 
 void LocalReleaseSection::askToRelease(ReleasePlatform platform)
 {
     if (!canRelease(platform))
         return;
+    // A problem of the last run goes away before the confirmation opens.
+    m_failure.reset();
     m_confirming = platform;
     Q_EMIT changed();
 }
@@ -55,24 +50,64 @@ void LocalReleaseSection::askToRelease(ReleasePlatform platform)
 QCoro::Task<void> LocalReleaseSection::cancelRun(ReleasePlatform platform)
 {
     QPointer self(this);
-    const auto found = source(platform);
-    if (!found || !found->lastRunID() || m_cancelling.contains(platform))
+    if (m_cancelling.contains(platform))
         co_return;
     m_cancelling.insert(platform);
+    m_releasing = {platform};
+    m_failure.reset();
     Q_EMIT changed();
-    if (const auto opened = LocalGit::folderURL(found->folderBookmark())) {
-        if (const std::optional<QString> token = co_await tokenForFolder(opened->folder)) {
-            try {
-                const QString path = GitHubClient::repoPath(found->repoOwner(), found->repoName(),
-                    QStringLiteral("/actions/runs/%1/cancel").arg(*found->lastRunID()));
-                co_await GitHubClient::request(QStringLiteral("POST"), path, *token, {}, QJsonValue(QJsonObject()));
-            } catch (const std::exception &) {
-                // The next poll shows the run as it is.
-            }
+    for (const auto &found : sources()) {
+        if (!found->lastTag() || platformOf(*found) != platform)
+            continue;
+        const std::optional<QString> status = found->lastRunStatus();
+        if (!status || *status == QStringLiteral("completed") || *status == QStringLiteral("pushed"))
+            continue;
+        const auto opened = LocalGit::folderURL(found->folderBookmark());
+        if (!opened)
+            continue;
+        const std::optional<QString> token = co_await tokenForFolder(opened->folder);
+        if (!self)
+            co_return;
+        if (!token) {
+            setFailure(LocalRelease::Problem(tr("Can't reach GitHub from here"),
+                tr("Cancel the build on GitHub's Actions page."), LocalRelease::Problem::Fix::connectGitHub));
+            continue;
         }
+        const std::optional<WorkflowRunInfo> run = co_await findRun(found, *token);
+        if (!self)
+            co_return;
+        if (!run) {
+            // GitHub no longer lists it: nothing left to stop.
+            found->setLastRunStatus(QStringLiteral("completed"));
+            found->setLastRunConclusion(QStringLiteral("cancelled"));
+            continue;
+        }
+        try {
+            const QString path = GitHubClient::repoPath(
+                found->repoOwner(), found->repoName(), QStringLiteral("/actions/runs/%1/cancel").arg(run->id));
+            // An empty object gives the request a length; GitHub ignores it.
+            co_await GitHubClient::request(QStringLiteral("POST"), path, *token, {}, QJsonValue(QJsonObject()));
+            if (!self)
+                co_return;
+            found->setLastRunID(run->id);
+            found->setLastRunStatus(QStringLiteral("completed"));
+            found->setLastRunConclusion(QStringLiteral("cancelled"));
+        } catch (const GitHubError &error) {
+            if (!self)
+                co_return;
+            // 409: the run is already ending; the update below brings its real state.
+            if (!(error.kind() == GitHubError::Kind::http && error.status() == 409))
+                setFailure(LocalRelease::Problem(
+                    tr("Couldn't cancel the build"), UserFacing::report(error, UserFacing::Activity::network)));
+        } catch (const std::exception &error) {
+            if (!self)
+                co_return;
+            setFailure(LocalRelease::Problem(
+                tr("Couldn't cancel the build"), UserFacing::report(error, UserFacing::Activity::network)));
+        }
+        Q_EMIT changed();
     }
-    if (!self)
-        co_return;
+    saveContext();
     co_await pollRuns(false);
     if (!self)
         co_return;
@@ -82,13 +117,11 @@ QCoro::Task<void> LocalReleaseSection::cancelRun(ReleasePlatform platform)
 
 void LocalReleaseSection::performCheckAction(const SetupCheck &check)
 {
-    if (!check.needs.isEmpty()) {
-        if (const auto target = readyTarget(check.platform))
-            setCollecting(ReleaseRunner::Blocked {target->id(), target->displayName(), check.platform, check.needs});
+    if (!check.action) {
+        if (!check.needs.isEmpty())
+            collectNeeds(readyTarget(check.platform), check);
         return;
     }
-    if (!check.action)
-        return;
     switch (*check.action) {
     case SetupCheck::Action::setUpWithGitHub:
         if (m_onSetUpWithGitHub)
@@ -99,8 +132,14 @@ void LocalReleaseSection::performCheckAction(const SetupCheck &check)
             m_onConnectGitHub();
         break;
     case SetupCheck::Action::chooseFolder:
+        beginChoosingFolder(check.platform);
+        break;
     case SetupCheck::Action::confirmPlayPermission:
-        // The screen opens the folder panel or the store console itself.
+        if (const auto target = readyTarget(check.platform)) {
+            // Records the confirmation for the store key in use and saves; a failed save is ignored.
+            ReleaseRunner::rememberStoreCredential(*target, m_credentials, &m_context);
+            QCoro::connect(refresh(), this, [] {});
+        }
         break;
     }
 }

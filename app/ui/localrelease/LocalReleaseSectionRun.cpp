@@ -143,6 +143,9 @@ QCoro::Task<void> LocalReleaseSection::release(ReleasePlatform platform, bool pr
                 if (!build.isEmpty())
                     plan.builds.insert(store, build);
             }
+            // The choices travel in the release commit; a fastlane file that cannot take the
+            // switch stops the release before anything is written.
+            const QList<LocalRelease::ReleaseFile> choiceFiles = saveReleaseChoices(members, folder);
             for (const auto &source : members) {
                 const ReleasePlatform store = platformOf(*source);
                 const QString version = m_release->storeVersion(familyOf(store)).trimmed();
@@ -173,12 +176,13 @@ QCoro::Task<void> LocalReleaseSection::release(ReleasePlatform platform, bool pr
                 const ReleasePlatform store = platformOf(*source);
                 if (const auto target = readyTarget(store)) {
                     const auto spec = ReleaseRunner::workflowSpec(
-                        *target, m_submissions.value(store, target->releaseSubmission().value_or(ReleaseSubmission::manual)));
+                        *target, submission(store));
                     plan.files.append({spec.path, spec.yaml});
                 }
                 plan.versions.append({store, m_release->storeVersion(familyOf(store))});
                 plan.tagPatterns += tagPatterns(store, folder);
             }
+            plan.files += choiceFiles;
             const QDateTime startedAt = m_services.clock ? m_services.clock->now() : QDateTime::currentDateTimeUtc();
             const QMap<ReleasePlatform, QString> tags = co_await LocalRelease::release(plan, note);
             if (!self)
@@ -213,7 +217,7 @@ QCoro::Task<void> LocalReleaseSection::release(ReleasePlatform platform, bool pr
                     continue;
                 ReleaseRunner::Request request;
                 request.targets = {target};
-                request.submission = m_submissions.value(store, target->releaseSubmission().value_or(ReleaseSubmission::manual));
+                request.submission = submission(store);
                 if (store == ReleasePlatform::android)
                     request.track = m_playTrack;
                 request.versions.insert(store, m_release->storeVersion(familyOf(store)));
@@ -222,12 +226,11 @@ QCoro::Task<void> LocalReleaseSection::release(ReleasePlatform platform, bool pr
                 request.context = &m_context;
                 request.refs.insert(target->id(), tags.value(store));
                 if (store == ReleasePlatform::ios) {
-                    for (const ReleaseSwitch::ApplePick &pick : applePicks()) {
-                        request.devices.append(workflowDevice(pick.device));
-                        if (pick.version || pick.build)
-                            request.numbers.insert(workflowDevice(pick.device),
-                                {pick.version.value_or(QString()), pick.build.value_or(QString())});
-                    }
+                    for (const AppleDevice device : tickedDevices())
+                        request.devices.append(workflowDevice(device));
+                    const auto numbers = deviceNumbers();
+                    for (auto number = numbers.cbegin(); number != numbers.cend(); ++number)
+                        request.numbers.insert(workflowDevice(number.key()), number.value());
                 }
                 request.progress = note;
                 const ReleaseRunner::Outcome outcome = co_await ReleaseRunner::run(request);

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "app/model/ReleasePlatform.h"
+
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
+
+#include <optional>
 
 class LocalReleaseSection;
 class QVBoxLayout;
@@ -23,10 +28,12 @@ protected:
 
 private:
     void rebuild();
+    void openFolderPanel(ReleasePlatform platform, const QString &message, const std::optional<QString> &folder);
     QWidget *foldersCard();
     QWidget *releaseCard();
 
     QPointer<LocalReleaseSection> m_model;
     QVBoxLayout *m_column = nullptr;
     QWidget *m_content = nullptr;
+    QTimer m_minuteTimer;
 };

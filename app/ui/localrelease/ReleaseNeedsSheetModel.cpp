@@ -1,7 +1,7 @@
 #include "app/ui/localrelease/ReleaseNeedsSheetModel.h"
 
 #include "app/core/UserFacing.h"
-#include "app/github/AndroidUploadKeystore.h"
+#include "app/github/KeystoreFileDocument.h"
 #include "app/model/CredentialSet.h"
 #include "app/model/ModelContext.h"
 #include "app/model/Project.h"
@@ -35,7 +35,7 @@ ReleaseNeedsSheetModel::Services ReleaseNeedsSheetModel::Services::standard()
 {
     Services services;
     services.generateKeystore = [](QString alias, QString password) {
-        return AndroidUploadKeystore::generate(std::move(alias), std::move(password));
+        return KeystoreFiles::generateKeystore(std::move(alias), std::move(password));
     };
     services.readFile = [](const QString &path) -> std::optional<QByteArray> {
         QFile file(path);

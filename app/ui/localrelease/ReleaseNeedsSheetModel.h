@@ -37,7 +37,7 @@ public:
         // The whole file, or nothing when it cannot be read.
         std::function<std::optional<QByteArray>(const QString &path)> readFile;
 
-        // AndroidUploadKeystore and plain file reads; the wizard has no default (the widget
+        // KeystoreFiles::generateKeystore and plain file reads; the wizard has no default (the widget
         // opens the real one).
         static Services standard();
     };

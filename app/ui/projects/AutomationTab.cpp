@@ -120,8 +120,11 @@ std::optional<QString> AutomationTab::command(const ReleaseTarget &target)
 
 void AutomationTab::requestDelete(const std::shared_ptr<ReleaseTarget> &target)
 {
+    const bool asking = m_pendingDelete != nullptr;
     m_pendingDelete = target;
     Q_EMIT changed();
+    if (!asking && m_pendingDelete)
+        Q_EMIT deleteQuestionRequested();
 }
 
 void AutomationTab::cancelDelete()

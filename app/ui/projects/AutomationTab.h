@@ -59,6 +59,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // A delete was asked for while none was waiting: the question is to be asked once.
+    void deleteQuestionRequested();
 
 private:
     ModelContext &m_context;

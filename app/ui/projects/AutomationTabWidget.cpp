@@ -104,6 +104,7 @@ AutomationTabWidget::AutomationTabWidget(AutomationTab *model, ProjectAreaParts 
     column->addStretch();
     outer->addWidget(ProjectWidgets::scrolled(ProjectWidgets::centred(content, 680 + 32), 0));
     connect(m_model, &AutomationTab::changed, this, &AutomationTabWidget::sync);
+    connect(m_model, &AutomationTab::deleteQuestionRequested, this, &AutomationTabWidget::askDelete);
     sync();
 }
 
@@ -215,15 +216,13 @@ void AutomationTabWidget::sync()
     }
     m_add->setText(m_model->addTitle());
     m_accounts->setText(m_model->accountsTitle());
-    syncAlert();
 }
 
-void AutomationTabWidget::syncAlert()
+void AutomationTabWidget::askDelete()
 {
     const auto &pending = m_model->pendingDelete();
-    if (!pending || m_alertShown)
+    if (!pending)
         return;
-    m_alertShown = true;
     const bool keystore = m_model->pendingHasKeystore();
     Alert alert;
     alert.title = AutomationTab::deleteTitle(pending->displayName());
@@ -237,7 +236,6 @@ void AutomationTabWidget::syncAlert()
     AlertPresenter::present(this, alert, [self](int button) {
         if (!self)
             return;
-        self->m_alertShown = false;
         if (button == 3) {
             self->exportPendingKeystore();
             return;
@@ -255,15 +253,13 @@ void AutomationTabWidget::exportPendingKeystore()
     FilePicker::SaveRequest request;
     request.title = tr("Export the upload keystore");
     request.fileName = m_model->pendingExportFileName();
-    m_alertShown = true;
     QPointer<AutomationTabWidget> self(this);
     FilePicker::chooseSaveLocation(this, request, [self](const QString &path) {
         if (!self)
             return;
         if (const auto failure = self->m_model->exportPendingKeystore(path))
             AlertPresenter::present(self, Alert::notice(tr("The keystore was not exported"), *failure));
-        self->m_alertShown = false;
-        self->syncAlert();
+        self->askDelete();
     });
 }
 

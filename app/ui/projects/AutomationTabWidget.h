@@ -27,7 +27,7 @@ protected:
 
 private:
     void sync();
-    void syncAlert();
+    void askDelete();
     void exportPendingKeystore();
     void present(QWidget *sheet);
 
@@ -39,5 +39,4 @@ private:
     QVBoxLayout *m_addHolder;
     KitButton *m_add = nullptr;
     KitButton *m_accounts;
-    bool m_alertShown = false;
 };

@@ -203,8 +203,11 @@ QCoro::Task<void> CredentialPicker::verify()
 
 void CredentialPicker::requestDelete()
 {
+    const bool asking = m_pendingDelete != nullptr;
     m_pendingDelete = selectedCredential();
     Q_EMIT changed();
+    if (!asking && m_pendingDelete)
+        Q_EMIT deleteQuestionRequested(m_pendingDelete->name());
 }
 
 void CredentialPicker::cancelDelete()

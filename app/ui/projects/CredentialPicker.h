@@ -76,6 +76,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // A delete was asked for while none was waiting: the question is to be asked once.
+    void deleteQuestionRequested(const QString &name);
 
 private:
     void watch(const std::shared_ptr<CredentialSet> &credential);

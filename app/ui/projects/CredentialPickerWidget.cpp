@@ -100,6 +100,7 @@ CredentialPickerWidget::CredentialPickerWidget(CredentialPicker *model, QWidget 
     connect(remove, &IconButton::clicked, m_model, &CredentialPicker::requestDelete);
     connect(create, &QPushButton::clicked, m_model, &CredentialPicker::createNew);
     connect(m_model, &CredentialPicker::changed, this, &CredentialPickerWidget::sync);
+    connect(m_model, &CredentialPicker::deleteQuestionRequested, this, &CredentialPickerWidget::askDelete);
     sync();
 }
 
@@ -130,23 +131,10 @@ void CredentialPickerWidget::sync()
     KitLabels::setColor(m_status, toneColor(line.tone));
     m_statusSymbol->setName(line.symbol);
     m_statusSymbol->setColor(toneColor(line.tone));
-    syncAlert();
 }
 
-void CredentialPickerWidget::syncAlert()
+void CredentialPickerWidget::askDelete(const QString &name)
 {
-    const auto &pending = m_model->pendingDelete();
-    if (!pending || m_alertShown)
-        return;
-    m_alertShown = true;
-    ProjectWidgets::confirm(this, CredentialPicker::deleteTitle(pending->name()), CredentialPicker::deleteMessage(),
-        tr("Delete"),
-        [this] {
-            m_alertShown = false;
-            m_model->confirmDelete();
-        },
-        [this] {
-            m_alertShown = false;
-            m_model->cancelDelete();
-        });
+    ProjectWidgets::confirm(this, CredentialPicker::deleteTitle(name), CredentialPicker::deleteMessage(), tr("Delete"),
+        [this] { m_model->confirmDelete(); }, [this] { m_model->cancelDelete(); });
 }

@@ -25,7 +25,7 @@ public:
 
 private:
     void sync();
-    void syncAlert();
+    void askDelete(const QString &name);
 
     CredentialPicker *m_model;
     QComboBox *m_menu;
@@ -34,5 +34,4 @@ private:
     QWidget *m_statusRow;
     SymbolIcon *m_statusSymbol;
     QLabel *m_status;
-    bool m_alertShown = false;
 };

@@ -1,12 +1,16 @@
 #include "app/ui/publish/PublishSheet.h"
 
+#include "app/ai/AIClient.h"
+#include "app/ai/TVPrivacyPolicyWriter.h"
 #include "app/core/ProfileStore.h"
 #include "app/design/CreativeAssetStore.h"
 #include "app/model/ProjectPlatforms.h"
 #include "app/model/Project.h"
+#include "app/model/PublishedScreens.h"
 #include "app/model/Release.h"
 #include "app/publish/LengthRejection.h"
 #include "app/publish/StoreCodes.h"
+#include "app/secrets/VaultSync.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -62,6 +66,21 @@ PublishSheet::PublishSheet(std::shared_ptr<Project> project, ModelContext &conte
     , m_context(context)
     , m_services(std::move(services))
 {
+    if (!m_services.projectFolder)
+        m_services.projectFolder = [](const Project &project) { return ProfileStore::projectFolder(project); };
+    ChoiceServices &choice = m_services.choice;
+    if (!choice.aiReady)
+        choice.aiReady = [] { return AIClient::isReady(); };
+    if (!choice.writeTVPrivacyPolicy)
+        choice.writeTVPrivacyPolicy = [](QString name, QString does, QString url, QString current, QString language) {
+            return TVPrivacyPolicyWriter::write(name, does, url, current, language, nullptr);
+        };
+    if (!choice.scheduleVault)
+        choice.scheduleVault = [](const std::shared_ptr<Project> &project) { VaultSync::shared().schedule(project); };
+    if (!choice.now)
+        choice.now = [] { return QDateTime::currentDateTimeUtc(); };
+    if (!choice.hasPublishedScreens)
+        choice.hasPublishedScreens = [](const QString &folder) { return PublishedScreens::hasRecords(folder); };
     m_manifest = PublishManifest::load(projectFolder());
     // Every state change passes here, whichever code path set the value.
     connect(this, &PublishSheet::changed, this, &PublishSheet::announceRequests);
@@ -102,13 +121,12 @@ PublishSheet::~PublishSheet()
 
 QString PublishSheet::projectFolder() const
 {
-    if (m_services.projectFolder)
-        return m_services.projectFolder(*m_project);
-    return ProfileStore::projectFolder(*m_project);
+    return m_services.projectFolder(*m_project);
 }
 
 ProfileStore &PublishSheet::profiles() const
 {
+    // Taken when first needed: the shared store opens the profiles' secrets.
     return m_services.profiles ? *m_services.profiles : ProfileStore::shared();
 }
 

@@ -43,7 +43,22 @@ class Project;
 class Release;
 class ScreenReview;
 
-// What the sheet reaches outside itself; every member has a working default.
+// What the choosing form reaches outside the sheet.
+struct PublishSheetChoiceServices
+{
+    std::function<bool()> aiReady; // AIClient::isReady
+    ListingAutoFix::Services autoFix;
+    // App name, description, privacy URL, current text, language (TVPrivacyPolicyWriter).
+    std::function<QCoro::Task<QString>(QString, QString, QString, QString, QString)> writeTVPrivacyPolicy;
+    std::function<void(const std::shared_ptr<Project> &)> scheduleVault; // VaultSync
+    std::function<QDateTime()> now; // the current time, UTC
+    // Whether screenshots were sent to a store before (PublishedScreens::hasRecords).
+    std::function<bool(const QString &projectFolder)> hasPublishedScreens;
+};
+
+// What the sheet reaches outside itself. Every member left empty is the real one: the sheet's
+// constructor fills its own, the store run fills the ones it is handed, and the shared profile
+// store is taken when a run first needs it.
 struct PublishSheetServices
 {
     // The project's folder (ProfileStore::projectFolder when unset).
@@ -68,6 +83,8 @@ struct PublishSheetServices
     // Checks an app preview against its rule: problem messages; throws when it is no video
     // (the App Store rules of AppPreviewCheck when unset).
     UploadItems::PreviewChecker previewCheck;
+    // The choosing form's services.
+    PublishSheetChoiceServices choice;
 };
 
 namespace publishsheet {
@@ -274,19 +291,7 @@ public:
     // ---- The choosing form, its opening, the listing check and the results (PublishSheetChoice.cpp,
     // PublishSheetSteps.cpp).
 
-    // What the choosing form reaches outside the sheet; every member has a working default.
-    struct ChoiceServices
-    {
-        std::function<bool()> aiReady; // AIClient::isReady
-        ListingAutoFix::Services autoFix;
-        // App name, description, privacy URL, current text, language (TVPrivacyPolicyWriter).
-        std::function<QCoro::Task<QString>(QString, QString, QString, QString, QString)> writeTVPrivacyPolicy;
-        std::function<void(const std::shared_ptr<Project> &)> scheduleVault; // VaultSync
-        std::function<QDateTime()> now; // the current time, UTC
-        // Whether screenshots were sent to a store before (PublishedScreens::hasRecords).
-        std::function<bool(const QString &projectFolder)> hasPublishedScreens;
-    };
-    void setChoiceServices(ChoiceServices services);
+    using ChoiceServices = PublishSheetChoiceServices;
 
     // Opening.
     void prepare();
@@ -392,7 +397,6 @@ private:
     ModelContext &m_context;
     Services m_services;
     bool m_taskRunning = false;
-    ChoiceServices m_choiceServices;
     QHash<CredentialType, CredentialStatus> m_credentialStatuses;
     // What was last raised, so that each new value is raised once.
     std::optional<QString> m_raisedError;

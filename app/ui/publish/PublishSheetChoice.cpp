@@ -3,8 +3,6 @@
 
 #include "app/ui/publish/PublishSheet.h"
 
-#include "app/ai/AIClient.h"
-#include "app/ai/TVPrivacyPolicyWriter.h"
 #include "app/core/UserFacing.h"
 #include "app/model/CredentialSet.h"
 #include "app/model/ModelContext.h"
@@ -12,7 +10,6 @@
 #include "app/model/PublishedScreens.h"
 #include "app/model/Release.h"
 #include "app/model/RemoteFlags.h"
-#include "app/secrets/VaultSync.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/publish/RelativeDate.h"
 
@@ -36,32 +33,13 @@ ChipBadge uploadedBadge(const QString &help)
 
 } // namespace
 
-void PublishSheet::setChoiceServices(ChoiceServices services)
-{
-    if (!services.aiReady)
-        services.aiReady = [] { return AIClient::isReady(); };
-    if (!services.writeTVPrivacyPolicy)
-        services.writeTVPrivacyPolicy = [](QString name, QString does, QString url, QString current, QString language) {
-            return TVPrivacyPolicyWriter::write(name, does, url, current, language, nullptr);
-        };
-    if (!services.scheduleVault)
-        services.scheduleVault = [](const std::shared_ptr<Project> &project) { VaultSync::shared().schedule(project); };
-    if (!services.now)
-        services.now = [] { return QDateTime::currentDateTimeUtc(); };
-    if (!services.hasPublishedScreens)
-        services.hasPublishedScreens = [](const QString &folder) { return PublishedScreens::hasRecords(folder); };
-    m_choiceServices = std::move(services);
-}
-
 // ---- Opening.
 
 void PublishSheet::prepare()
 {
-    if (!m_choiceServices.now)
-        setChoiceServices({});
     m_manifest = PublishManifest::load(projectFolder());
     applyInitialSelection();
-    if (m_choiceServices.hasPublishedScreens(projectFolder()))
+    if (m_services.choice.hasPublishedScreens(projectFolder()))
         m_existingMode = PublishExporter::ExistingMode::changedOnly;
     linkSoleCredentials();
     refreshCredentialStatuses();
@@ -194,7 +172,7 @@ QCoro::Task<void> PublishSheet::writeTVPrivacyPolicy()
     std::optional<QString> written;
     std::optional<QString> problem;
     try {
-        auto task = m_choiceServices.writeTVPrivacyPolicy(name, project->brief(), listing.privacyURL, QString(), locale.rawValue);
+        auto task = m_services.choice.writeTVPrivacyPolicy(name, project->brief(), listing.privacyURL, QString(), locale.rawValue);
         written = co_await std::move(task);
     } catch (const Cancelled &) {
     } catch (const std::exception &error) {
@@ -247,7 +225,7 @@ std::optional<ChipBadge> PublishSheet::deviceUploadBadge(TargetPlatform platform
     QStringList names;
     for (const auto &pair : found)
         names << pair.first;
-    const QString when = found.isEmpty() ? QString() : RelativeDate::format(found.first().second.uploadedAt, m_choiceServices.now());
+    const QString when = found.isEmpty() ? QString() : RelativeDate::format(found.first().second.uploadedAt, m_services.choice.now());
     const QString store = family(platform) == PlatformFamily::apple ? QStringLiteral("App Store") : QStringLiteral("Google Play");
     return uploadedBadge(QStringLiteral("Uploaded to ") + store + QStringLiteral(" for ") + badgeNames(names)
         + QStringLiteral(". Last: ") + when + QStringLiteral("."));
@@ -269,7 +247,7 @@ std::optional<ChipBadge> PublishSheet::localeUploadBadge(const LocaleCode &local
     QStringList names;
     for (const auto &pair : found)
         names << displayName(pair.first);
-    const QString when = found.isEmpty() ? QString() : RelativeDate::format(found.first().second.uploadedAt, m_choiceServices.now());
+    const QString when = found.isEmpty() ? QString() : RelativeDate::format(found.first().second.uploadedAt, m_services.choice.now());
     return uploadedBadge(QStringLiteral("Uploaded for ") + badgeNames(names) + QStringLiteral(". Last: ") + when
         + QStringLiteral("."));
 }
@@ -340,7 +318,7 @@ void PublishSheet::markSelectedAsUploaded()
                 for (const LocaleCode &locale : m_selectedLocales) {
                     const QString key = PublishManifest::entryKey(publishStore(platform), platform, locale);
                     if (!m_manifest.entries.contains(key))
-                        m_manifest.entries.insert(key, {m_choiceServices.now(), 0, PublishManifest::Source::manual});
+                        m_manifest.entries.insert(key, {m_services.choice.now(), 0, PublishManifest::Source::manual});
                 }
     m_manifestSaveError.reset();
     try {
@@ -513,7 +491,7 @@ void PublishSheet::linkCredential(CredentialType store, std::optional<QUuid> id)
     } catch (const std::exception &) {
         // The link stays in memory; the context saves it again later on its own.
     }
-    m_choiceServices.scheduleVault(m_project);
+    m_services.choice.scheduleVault(m_project);
     refreshCredentialStatuses();
     Q_EMIT changed();
 }
@@ -566,5 +544,5 @@ void PublishSheet::linkSoleCredentials()
         m_context.save();
     } catch (const std::exception &) {
     }
-    m_choiceServices.scheduleVault(m_project);
+    m_services.choice.scheduleVault(m_project);
 }

@@ -25,13 +25,11 @@ void PublishSheet::startAutoFix()
 
 QCoro::Task<void> PublishSheet::autoFixListing(QList<ListingViolation> violations)
 {
-    if (!m_choiceServices.now)
-        setChoiceServices({});
     QPointer self(this);
     const std::shared_ptr<Project> project = m_project;
-    ListingAutoFix::Services services = m_choiceServices.autoFix;
+    ListingAutoFix::Services services = m_services.choice.autoFix;
     if (!services.aiReady)
-        services.aiReady = m_choiceServices.aiReady;
+        services.aiReady = m_services.choice.aiReady;
     auto task = ListingAutoFix::run(project, std::move(violations), services);
     const std::optional<QString> note = co_await std::move(task);
     if (!self)

@@ -166,13 +166,14 @@ void AppPreviewRow::remove()
 
 // ---- AppPreviewCard ----
 
-AppPreviewCard::AppPreviewCard(
-    DeviceSlot slot, AppPreviewSpec spec, std::shared_ptr<Project> project, LocaleCode locale, QObject *parent)
+AppPreviewCard::AppPreviewCard(DeviceSlot slot, AppPreviewSpec spec, std::shared_ptr<Project> project,
+    LocaleCode locale, VaultScheduler scheduleVault, QObject *parent)
     : QObject(parent)
     , m_slot(std::move(slot))
     , m_spec(std::move(spec))
     , m_project(std::move(project))
     , m_locale(std::move(locale))
+    , m_scheduleVault(std::move(scheduleVault))
 { }
 
 QStringList AppPreviewCard::files() const
@@ -281,7 +282,7 @@ QCoro::Task<void> AppPreviewCard::addPreviews(QList<QString> sources, bool fromP
         for (const QString &copy : std::as_const(accepted))
             QFile::remove(copy);
         if (self)
-            VaultSync::shared().schedule(self->m_project);
+            self->m_scheduleVault(self->m_project);
     }
     if (!self)
         co_return;
@@ -298,7 +299,7 @@ void AppPreviewCard::keepRefused(QList<Refusal> refused)
 void AppPreviewCard::rowChanged()
 {
     bump();
-    VaultSync::shared().schedule(m_project);
+    m_scheduleVault(m_project);
 }
 
 void AppPreviewCard::bump()
@@ -310,12 +311,15 @@ void AppPreviewCard::bump()
 // ---- AppPreviewSection ----
 
 AppPreviewSection::AppPreviewSection(
-    std::shared_ptr<Project> project, LocaleCode locale, QList<DeviceSlot> slots, QObject *parent)
+    std::shared_ptr<Project> project, LocaleCode locale, QList<DeviceSlot> slots, Services services, QObject *parent)
     : QObject(parent)
     , m_project(std::move(project))
     , m_locale(std::move(locale))
     , m_slots(std::move(slots))
+    , m_services(std::move(services))
 {
+    if (!m_services.scheduleVault)
+        m_services.scheduleVault = [](const std::shared_ptr<Project> &project) { VaultSync::shared().schedule(project); };
     rebuildCards();
 }
 
@@ -384,7 +388,7 @@ void AppPreviewSection::rebuildCards()
     }
     m_cards.clear();
     for (const auto &[slot, spec] : specs()) {
-        auto *card = new AppPreviewCard(slot, spec, m_project, m_locale, this);
+        auto *card = new AppPreviewCard(slot, spec, m_project, m_locale, m_services.scheduleVault, this);
         card->keepRefused(refused.value(slot.id()));
         m_cards.append(card);
     }

@@ -73,8 +73,11 @@ public:
         friend bool operator==(const Refusal &, const Refusal &) = default;
     };
 
+    using VaultScheduler = std::function<void(const std::shared_ptr<Project> &)>;
+
+    // `scheduleVault` queues the project's vault upload after the card changed its files.
     AppPreviewCard(DeviceSlot slot, AppPreviewSpec spec, std::shared_ptr<Project> project, LocaleCode locale,
-        QObject *parent = nullptr);
+        VaultScheduler scheduleVault, QObject *parent = nullptr);
 
     const DeviceSlot &slot() const { return m_slot; }
     const AppPreviewSpec &spec() const { return m_spec; }
@@ -109,6 +112,7 @@ private:
     AppPreviewSpec m_spec;
     std::shared_ptr<Project> m_project;
     LocaleCode m_locale;
+    VaultScheduler m_scheduleVault;
     int m_refresh = 0;
     bool m_importing = false;
     QList<Refusal> m_refused;
@@ -122,8 +126,14 @@ class AppPreviewSection : public QObject
 public:
     static QString collapsedKey() { return QStringLiteral("screenshots.appPreviews.collapsed"); }
 
+    struct Services
+    {
+        // Queues the project's vault upload after a preview changed (VaultSync by default).
+        AppPreviewCard::VaultScheduler scheduleVault;
+    };
+
     AppPreviewSection(std::shared_ptr<Project> project, LocaleCode locale, QList<DeviceSlot> slots,
-        QObject *parent = nullptr);
+        Services services = {}, QObject *parent = nullptr);
 
     const std::shared_ptr<Project> &project() const { return m_project; }
     const LocaleCode &locale() const { return m_locale; }
@@ -154,6 +164,7 @@ private:
     std::shared_ptr<Project> m_project;
     LocaleCode m_locale;
     QList<DeviceSlot> m_slots;
+    Services m_services;
     QList<AppPreviewCard *> m_cards;
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/core/Background.h"
 #include "app/core/CancelToken.h"
+#include "app/core/Clock.h"
 #include "app/core/PngEncoding.h"
 #include "app/core/ProfileStore.h"
 #include "app/core/UserDefaults.h"
@@ -224,21 +225,24 @@ void CreativeAssetCard::setLine(const QString &line)
 
 // ---- CreativeAssetSection ----
 
-CreativeAssetSection::CreativeAssetSection(std::shared_ptr<Project> project, LocaleCode locale,
-    QList<DeviceSlot> slots, QObject *parent, CopyWriter writer, std::shared_ptr<Clock> clock)
+CreativeAssetSection::CreativeAssetSection(
+    std::shared_ptr<Project> project, LocaleCode locale, QList<DeviceSlot> slots, Services services, QObject *parent)
     : QObject(parent)
     , m_project(std::move(project))
     , m_locale(std::move(locale))
     , m_slots(std::move(slots))
-    , m_writer(std::move(writer))
-    , m_clock(std::move(clock))
+    , m_services(std::move(services))
 {
-    if (!m_writer) {
-        m_writer = [](const Project &project, QList<LocaleCode> locales,
-                       std::optional<CreativeAssetMaker::Approved> approved) {
+    if (!m_services.writeCopy) {
+        m_services.writeCopy = [](const Project &project, QList<LocaleCode> locales,
+                                   std::optional<CreativeAssetMaker::Approved> approved) {
             return CreativeAssetMaker::writeCopy(project, locales, approved);
         };
     }
+    if (!m_services.clock)
+        m_services.clock = Clock::system();
+    if (!m_services.scheduleVault)
+        m_services.scheduleVault = [](const std::shared_ptr<Project> &project) { VaultSync::shared().schedule(project); };
     m_header = new CreativeAssetCard(m_project, m_locale, CreativePlacement::header, [this] { bumpRefresh(); }, this);
     m_search
         = new CreativeAssetCard(m_project, m_locale, CreativePlacement::searchResults, [this] { bumpRefresh(); }, this);
@@ -301,7 +305,7 @@ QString CreativeAssetSection::intro()
 void CreativeAssetSection::bumpRefresh()
 {
     ++m_refresh;
-    VaultSync::shared().schedule(m_project);
+    m_services.scheduleVault(m_project);
     reloadArt();
 }
 
@@ -449,7 +453,7 @@ QCoro::Task<void> CreativeAssetSection::runGenerate()
     auto work = [self, locale]() -> QCoro::Task<void> {
         if (!self)
             co_return;
-        const auto copies = co_await self->m_writer(*self->m_project, {locale}, std::nullopt);
+        const auto copies = co_await self->m_services.writeCopy(*self->m_project, {locale}, std::nullopt);
         if (!self)
             co_return;
         const auto it = copies.constFind(locale);
@@ -471,7 +475,7 @@ QCoro::Task<void> CreativeAssetSection::runGenerate()
             Q_EMIT self->changed();
         }};
     co_await WorkButton::run(
-        phase, [self, work]() -> QCoro::Task<bool> { co_return self ? co_await self->perform(work) : false; }, m_clock);
+        phase, [self, work]() -> QCoro::Task<bool> { co_return self ? co_await self->perform(work) : false; }, m_services.clock);
 }
 
 QCoro::Task<void> CreativeAssetSection::runApplyToAll()
@@ -488,7 +492,7 @@ QCoro::Task<void> CreativeAssetSection::runApplyToAll()
     auto work = [self, others, approved]() -> QCoro::Task<void> {
         if (!self)
             co_return;
-        const auto copies = co_await self->m_writer(*self->m_project, others, approved);
+        const auto copies = co_await self->m_services.writeCopy(*self->m_project, others, approved);
         if (!self)
             co_return;
         Project &project = *self->m_project;
@@ -511,7 +515,7 @@ QCoro::Task<void> CreativeAssetSection::runApplyToAll()
             Q_EMIT self->changed();
         }};
     co_await WorkButton::run(
-        phase, [self, work]() -> QCoro::Task<bool> { co_return self ? co_await self->perform(work) : false; }, m_clock);
+        phase, [self, work]() -> QCoro::Task<bool> { co_return self ? co_await self->perform(work) : false; }, m_services.clock);
 }
 
 QString CreativeAssetSection::replaceTitle()

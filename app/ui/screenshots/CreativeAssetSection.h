@@ -81,12 +81,21 @@ class CreativeAssetSection : public QObject
     Q_OBJECT
 public:
     static QString collapsedKey() { return QStringLiteral("screenshots.creativeAssets.collapsed"); }
-    // How the section asks the AI for lines (CreativeAssetMaker::writeCopy; tests put a fake here).
-    using CopyWriter = std::function<QCoro::Task<QMap<LocaleCode, CreativeAssetMaker::Copy>>(
-        const Project &, QList<LocaleCode>, std::optional<CreativeAssetMaker::Approved>)>;
+    // Every member left empty is the real one, filled in by the constructor.
+    struct Services
+    {
+        // How the section asks the AI for lines (CreativeAssetMaker::writeCopy).
+        std::function<QCoro::Task<QMap<LocaleCode, CreativeAssetMaker::Copy>>(
+            const Project &, QList<LocaleCode>, std::optional<CreativeAssetMaker::Approved>)>
+            writeCopy;
+        // The clock the work buttons' phases run on (the system clock).
+        std::shared_ptr<Clock> clock;
+        // Queues the project's vault upload after a picture changed (VaultSync).
+        std::function<void(const std::shared_ptr<Project> &)> scheduleVault;
+    };
 
     CreativeAssetSection(std::shared_ptr<Project> project, LocaleCode locale, QList<DeviceSlot> slots,
-        QObject *parent = nullptr, CopyWriter writer = {}, std::shared_ptr<Clock> clock = {});
+        Services services = {}, QObject *parent = nullptr);
 
     void setInputs(const LocaleCode &locale, const QList<DeviceSlot> &slots, int refreshToken);
 
@@ -145,8 +154,7 @@ private:
     QList<DeviceSlot> m_slots;
     int m_refreshToken = 0;
     int m_refresh = 0;
-    CopyWriter m_writer;
-    std::shared_ptr<Clock> m_clock;
+    Services m_services;
     CreativeAssetCard *m_header;
     CreativeAssetCard *m_search;
     std::optional<CreativeAssetMaker::Art> m_art;

@@ -8,6 +8,7 @@
 #include "app/ui/kit/IconButton.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/SegmentedPicker.h"
+#include "app/ui/kit/SheetHost.h"
 #include "app/ui/kit/SymbolIcon.h"
 #include "app/ui/screenshots/FeatureGraphicGenerator.h"
 #include "app/ui/kit/MediaParts.h"
@@ -130,6 +131,21 @@ QLabel *rowLabel(const QString &text)
 }
 
 } // namespace
+
+void FeatureGraphicGeneratorWidget::open(
+    QWidget *over, std::shared_ptr<Project> project, LocaleCode locale, std::function<void()> onWritten)
+{
+    auto *generator = new FeatureGraphicGenerator(std::move(project), std::move(locale), std::move(onWritten));
+    auto *sheet = new FeatureGraphicGeneratorWidget(generator);
+    generator->setParent(sheet);
+    SheetHost *host = SheetHost::of(over);
+    QPointer<QWidget> shown(sheet);
+    QObject::connect(sheet, &FeatureGraphicGeneratorWidget::done, host, [host, shown] {
+        if (shown)
+            host->dismiss(shown);
+    });
+    host->present(sheet, {QSize(640, 0), QSize(560, 420)});
+}
 
 FeatureGraphicGeneratorWidget::FeatureGraphicGeneratorWidget(FeatureGraphicGenerator *model, QWidget *parent)
     : QWidget(parent)

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "app/model/LocaleCode.h"
+
 #include <QWidget>
+#include <functional>
+#include <memory>
 
 class AIErrorHint;
+class Project;
 class BrandButton;
 class FeatureGraphicGenerator;
 class QComboBox;
@@ -18,6 +23,8 @@ class FeatureGraphicGeneratorWidget : public QWidget
     Q_OBJECT
 public:
     explicit FeatureGraphicGeneratorWidget(FeatureGraphicGenerator *model, QWidget *parent = nullptr);
+    // Opens the sheet over `over`'s window for the project's language; `onWritten` follows a save.
+    static void open(QWidget *over, std::shared_ptr<Project> project, LocaleCode locale, std::function<void()> onWritten);
 
 Q_SIGNALS:
     void done();

@@ -142,30 +142,6 @@ QuickDesignCard::Inputs QuickDesignCard::Inputs::forProject(const Project &proje
     return inputs;
 }
 
-QuickDesignCard::Services QuickDesignCard::Services::standard(std::shared_ptr<Clock> clock)
-{
-    Services s;
-    s.clock = clock ? clock : Clock::system();
-    const std::shared_ptr<Clock> runClock = s.clock;
-    s.chooseStyle = [runClock](std::shared_ptr<Project> project, QList<DeviceSlot> slots, LocaleCode locale,
-                        QList<int> screens, QSet<QString> used, bool thenHeadlines, QuickDesign::Progress progress,
-                        std::shared_ptr<CancelToken> cancel) {
-        return QuickDesign::chooseStyle(std::move(project), std::move(slots), std::move(locale), std::move(screens),
-            std::move(used), thenHeadlines, std::move(progress), std::move(cancel), runClock);
-    };
-    s.refine = [](std::shared_ptr<Project> project, QList<DeviceSlot> slots, LocaleCode locale, QList<int> screens,
-                   QString instruction, std::shared_ptr<CancelToken> cancel) {
-        return QuickDesign::refine(std::move(project), std::move(slots), std::move(locale), std::move(screens),
-            std::move(instruction), std::move(cancel));
-    };
-    s.writeHeadlines = [runClock](std::shared_ptr<Project> project, QList<DeviceSlot> slots, LocaleCode locale,
-                           QList<int> screens, QuickDesign::Progress progress, std::shared_ptr<CancelToken> cancel) {
-        return QuickDesign::writeHeadlines(std::move(project), std::move(slots), std::move(locale), std::move(screens),
-            std::move(progress), std::move(cancel), runClock);
-    };
-    return s;
-}
-
 // --- life ---
 
 QuickDesignCard::QuickDesignCard(
@@ -178,6 +154,38 @@ QuickDesignCard::QuickDesignCard(
 {
     if (!m_services.clock)
         m_services.clock = Clock::system();
+    const std::shared_ptr<Clock> runClock = m_services.clock;
+    if (!m_services.chooseStyle) {
+        m_services.chooseStyle = [runClock](std::shared_ptr<Project> project, QList<DeviceSlot> slots,
+                                     LocaleCode locale, QList<int> screens, QSet<QString> used, bool thenHeadlines,
+                                     QuickDesign::Progress progress, std::shared_ptr<CancelToken> cancel) {
+            return QuickDesign::chooseStyle(std::move(project), std::move(slots), std::move(locale),
+                std::move(screens), std::move(used), thenHeadlines, std::move(progress), std::move(cancel), runClock);
+        };
+    }
+    if (!m_services.refine) {
+        m_services.refine = [](std::shared_ptr<Project> project, QList<DeviceSlot> slots, LocaleCode locale,
+                                QList<int> screens, QString instruction, std::shared_ptr<CancelToken> cancel) {
+            return QuickDesign::refine(std::move(project), std::move(slots), std::move(locale), std::move(screens),
+                std::move(instruction), std::move(cancel));
+        };
+    }
+    if (!m_services.writeHeadlines) {
+        m_services.writeHeadlines = [runClock](std::shared_ptr<Project> project, QList<DeviceSlot> slots,
+                                        LocaleCode locale, QList<int> screens, QuickDesign::Progress progress,
+                                        std::shared_ptr<CancelToken> cancel) {
+            return QuickDesign::writeHeadlines(std::move(project), std::move(slots), std::move(locale),
+                std::move(screens), std::move(progress), std::move(cancel), runClock);
+        };
+    }
+    if (!m_services.importScreenshot) {
+        m_services.importScreenshot = [project = m_project](const QString &file, const DeviceSlot &slot,
+                                          const LocaleCode &locale, int screen,
+                                          const std::function<void(const QString &)> &onError) {
+            return ScreenshotImport::importScreenshots(
+                file, *project, ProfileStore::projectFolder(*project), slot, locale, screen, onError);
+        };
+    }
 }
 
 QuickDesignCard::~QuickDesignCard()
@@ -807,14 +815,10 @@ QuickDesignCard::Outcome QuickDesignCard::placeStaged(bool replacing)
             placements.append({s.url, *s.device, s.screen});
     }
     const auto onError = [&outcome](const QString &message) { outcome.failures.append(message); };
-    const QString folder = ProfileStore::projectFolder(*m_project);
-    Project &project = *m_project;
     const QuickDesign::Importer import = [&](const QString &file, const DeviceSlot &slot, const LocaleCode &locale, int screen) {
-        if (m_services.importScreenshot)
-            return m_services.importScreenshot(file, slot, locale, screen, onError);
-        return ScreenshotImport::importScreenshots(file, project, folder, slot, locale, screen, onError);
+        return m_services.importScreenshot(file, slot, locale, screen, onError);
     };
-    outcome.placedScreens = QuickDesign::place(placements, project, m_inputs.slots, m_inputs.locale, replacing, import);
+    outcome.placedScreens = QuickDesign::place(placements, *m_project, m_inputs.slots, m_inputs.locale, replacing, import);
     notifyChange();
     return outcome;
 }
@@ -884,10 +888,11 @@ void QuickDesignCard::cancelReplacing()
 
 void QuickDesignCard::askToStartOver()
 {
-    if (m_phase)
+    if (m_phase || m_confirmingStartOver)
         return;
     m_confirmingStartOver = true;
     Q_EMIT changed();
+    Q_EMIT startOverQuestionRequested();
 }
 
 void QuickDesignCard::answerStartOver(bool erase)

@@ -68,7 +68,9 @@ public:
         static Inputs forProject(const Project &project, const LocaleCode &locale);
     };
 
-    // The AI runs and the clock (tests and the gallery put their own in place).
+    // The AI runs and the clock. Every member left empty is the real one (the Quick Design engine
+    // on the system clock, filing through the project's media files), filled in by the
+    // constructor; tests and the gallery set only what they replace.
     struct Services
     {
         std::shared_ptr<Clock> clock;
@@ -81,14 +83,10 @@ public:
         std::function<QCoro::Task<void>(std::shared_ptr<Project>, QList<DeviceSlot>, LocaleCode, QList<int>,
             QuickDesign::Progress, std::shared_ptr<CancelToken>)>
             writeHeadlines;
-        // Files one screenshot, the error message going to `onError`; empty: the project's media
-        // files import.
+        // Files one screenshot, the error message going to `onError`.
         std::function<bool(const QString &file, const DeviceSlot &slot, const LocaleCode &locale, int screen,
             const std::function<void(const QString &)> &onError)>
             importScreenshot;
-
-        // The Quick Design engine on the real clock, filing through the project's media files.
-        static Services standard(std::shared_ptr<Clock> clock = {});
     };
 
     using ViewerShot = StagedShotViewer::Shot;
@@ -123,7 +121,7 @@ public:
     static int firstFreeScreen(const Project &project, const QList<DeviceSlot> &slots, const LocaleCode &locale);
 
     QuickDesignCard(std::shared_ptr<Project> project, ModelContext *context, Inputs inputs,
-        Services services = Services::standard(), QObject *parent = nullptr);
+        Services services = {}, QObject *parent = nullptr);
     ~QuickDesignCard() override;
 
     // --- inputs ---
@@ -248,6 +246,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // The erase question is to be asked (once per `askToStartOver` while none waits).
+    void startOverQuestionRequested();
 
 private:
     void notifyChange();

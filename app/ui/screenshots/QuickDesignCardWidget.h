@@ -44,6 +44,7 @@ private:
     void sync();
     void syncPresentations();
     void pickFiles();
+    void askStartOver();
 
     QuickDesignCard *m_model;
     CardHeader *m_plainHeader;
@@ -72,6 +73,5 @@ private:
     BrandSecondaryButton *m_undo;
     QList<BrandSecondaryButton *> m_chipButtons;
     QLabel *m_note;
-    bool m_alertShown = false;
     QPointer<QWidget> m_viewer;
 };

@@ -13,4 +13,4 @@ class ScreenshotsTab;
 //
 //     hosted.quickDesignCard = [&context](ScreenshotsTab &tab) { return makeQuickDesignCard(tab, &context); };
 QuickDesignCardWidget *makeQuickDesignCard(
-    ScreenshotsTab &tab, ModelContext *context, QuickDesignCard::Services services = QuickDesignCard::Services::standard());
+    ScreenshotsTab &tab, ModelContext *context, QuickDesignCard::Services services = {});

@@ -24,11 +24,16 @@ std::optional<int> decimal(QStringView text)
 
 } // namespace
 
-ScreenshotsTab::ScreenshotsTab(std::shared_ptr<Project> project, QObject *parent)
+ScreenshotsTab::ScreenshotsTab(std::shared_ptr<Project> project, Services services, QObject *parent)
     : QObject(parent)
     , m_project(std::move(project))
+    , m_services(std::move(services))
     , m_locale(m_project->defaultLocale())
 {
+    if (!m_services.scheduleVault)
+        m_services.scheduleVault = [](const std::shared_ptr<Project> &project) { VaultSync::shared().schedule(project); };
+    if (!m_services.migrateDeviceFolders)
+        m_services.migrateDeviceFolders = [](const Project &project) { ProfileStore::migrateDeviceFolders(project); };
     connect(m_project.get(), &PersistentObject::changed, this, &ScreenshotsTab::onProjectChanged);
 }
 
@@ -337,6 +342,11 @@ void ScreenshotsTab::report(const QString &message)
     Q_EMIT changed();
 }
 
+void ScreenshotsTab::enter()
+{
+    m_services.migrateDeviceFolders(*m_project);
+}
+
 void ScreenshotsTab::leave()
 {
     scheduleVault();
@@ -372,5 +382,5 @@ void ScreenshotsTab::bump()
 
 void ScreenshotsTab::scheduleVault()
 {
-    VaultSync::shared().schedule(m_project);
+    m_services.scheduleVault(m_project);
 }

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -25,9 +26,20 @@ public:
     static QString quickDesignCollapsedKey() { return QStringLiteral("quickDesign.collapsed"); }
     static QString templatesCollapsedKey() { return QStringLiteral("marketing.templates.collapsed"); }
 
-    explicit ScreenshotsTab(std::shared_ptr<Project> project, QObject *parent = nullptr);
+    // Every member left empty is the real one, filled in by the constructor.
+    struct Services
+    {
+        // Queues the project's vault upload after the tab changed its files (VaultSync).
+        std::function<void(const std::shared_ptr<Project> &)> scheduleVault;
+        // Folds device folders of earlier layouts into the current ones
+        // (ProfileStore::migrateDeviceFolders).
+        std::function<void(const Project &)> migrateDeviceFolders;
+    };
+
+    explicit ScreenshotsTab(std::shared_ptr<Project> project, Services services = {}, QObject *parent = nullptr);
 
     const std::shared_ptr<Project> &project() const { return m_project; }
+    const Services &services() const { return m_services; }
     QString projectFolder() const;
 
     // View state.
@@ -99,6 +111,9 @@ public:
     void refresh();
     void report(const QString &message);
 
+    // Called each time the tab comes on screen (the editor keeps its pages, hidden, between
+    // visits): device folders with older size names move to their current names.
+    void enter();
     // Called when the tab goes away: schedules the project's vault upload.
     void leave();
 
@@ -117,6 +132,7 @@ private:
     void onProjectChanged();
 
     std::shared_ptr<Project> m_project;
+    Services m_services;
     LocaleCode m_locale;
     int m_screenIndex = 1;
     int m_refreshToken = 0;

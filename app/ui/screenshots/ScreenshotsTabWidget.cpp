@@ -2,7 +2,6 @@
 
 #include "app/ai/ErrorContext.h"
 #include "app/compose/SymbolCatalog.h"
-#include "app/core/ProfileStore.h"
 #include "app/ui/kit/AIErrorHint.h"
 #include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/AppBackground.h"
@@ -415,8 +414,10 @@ ScreenshotsTabWidget::ScreenshotsTabWidget(ScreenshotsTab *model, Hosted hosted,
     , m_hosted(std::move(hosted))
 {
     setObjectName(QStringLiteral("screenshotsTab"));
-    m_previews = new AppPreviewSection(model->project(), model->locale(), model->deviceSlots(), this);
-    m_creative = new CreativeAssetSection(model->project(), model->locale(), model->deviceSlots(), this);
+    const auto scheduleVault = model->services().scheduleVault;
+    m_previews = new AppPreviewSection(model->project(), model->locale(), model->deviceSlots(), {scheduleVault}, this);
+    m_creative
+        = new CreativeAssetSection(model->project(), model->locale(), model->deviceSlots(), {{}, {}, scheduleVault}, this);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -603,10 +604,8 @@ void ScreenshotsTabWidget::paintEvent(QPaintEvent *)
 void ScreenshotsTabWidget::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // Each time the tab comes on screen (the editor keeps its tab pages, hidden, between visits),
-    // device folders with older size names move to their current names.
-    if (!event->spontaneous())
-        ProfileStore::migrateDeviceFolders(*m_model->project());
+    if (!event->spontaneous() && m_model)
+        m_model->enter();
 }
 
 void ScreenshotsTabWidget::hideEvent(QHideEvent *event)

@@ -115,8 +115,11 @@ void CredentialsSettingsTab::wizardClosed()
 
 void CredentialsSettingsTab::requestDelete(std::shared_ptr<CredentialSet> credential)
 {
+    const bool asking = m_pendingDelete != nullptr;
     m_pendingDelete = std::move(credential);
     Q_EMIT changed();
+    if (!asking && m_pendingDelete)
+        Q_EMIT deleteQuestionRequested();
 }
 
 void CredentialsSettingsTab::cancelDelete()
@@ -295,6 +298,7 @@ CredentialsSettingsTabWidget::CredentialsSettingsTabWidget(CredentialsSettingsTa
 
     connect(m_syncToggle, &BrandToggleRow::toggled, m_model, &CredentialsSettingsTab::setCredentialSyncEnabled);
     connect(m_model, &CredentialsSettingsTab::changed, this, &CredentialsSettingsTabWidget::sync);
+    connect(m_model, &CredentialsSettingsTab::deleteQuestionRequested, this, &CredentialsSettingsTabWidget::confirmDelete);
     connect(m_model, &CredentialsSettingsTab::changed, avatar, [this, avatar, noticeText] {
         avatar->setProfile(m_model->activeProfile());
         noticeText->setText(m_model->profileNoticeText());
@@ -407,8 +411,6 @@ void CredentialsSettingsTabWidget::sync()
 
     if (m_model->addingCredential())
         openWizard(*m_model->addingCredential());
-    if (m_model->pendingDelete() && !m_alertShown)
-        confirmDelete();
 }
 
 void CredentialsSettingsTabWidget::openWizard(CredentialType type)
@@ -433,7 +435,6 @@ void CredentialsSettingsTabWidget::openWizard(CredentialType type)
 
 void CredentialsSettingsTabWidget::confirmDelete()
 {
-    m_alertShown = true;
     Alert alert;
     alert.title = m_model->deleteTitle();
     alert.message = CredentialsSettingsTab::deleteMessage();
@@ -442,7 +443,6 @@ void CredentialsSettingsTabWidget::confirmDelete()
     AlertPresenter::present(this, alert, [self](int button) {
         if (!self)
             return;
-        self->m_alertShown = false;
         if (button == 0)
             self->m_model->confirmDelete();
         else

@@ -72,6 +72,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // A delete was asked for while none was waiting: the question is to be asked once.
+    void deleteQuestionRequested();
 
 private:
     ModelContext &m_context;
@@ -106,5 +108,4 @@ private:
     QWidget *m_deleteError;
     BrandToggleRow *m_syncToggle;
     bool m_appeared = false;
-    bool m_alertShown = false;
 };

@@ -1,3 +1,6 @@
+#include "app/appstore/ASCAPI.h"
+#include "app/core/BrevanoError.h"
+#include "app/core/UserDefaults.h"
 #include "app/model/LocalReleaseSource.h"
 #include "app/model/Project.h"
 #include "app/secrets/AndroidKeystoreRecord.h"
@@ -5,10 +8,13 @@
 #include "app/secrets/SigningSlots.h"
 #include "app/ui/git/GitSetupCard.h"
 #include "tests/release/GitFixture.h"
+#include "tests/support/FakeAppStoreConnect.h"
 #include "tests/support/Gate.h"
 #include "tests/ui/git/GitTestSupport.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,9 +44,19 @@ protected:
     {
         GitSetupCard::Services services;
         services.googleEnabled = [this] { return googleEnabled; };
-        services.checkKeystore = [](QByteArray, QString password) {
-            return password == QStringLiteral("right") ? KeystoreCheck::Result::opens : KeystoreCheck::Result::wrongPassword;
-        };
+        if (!realKeystoreCheck)
+            services.checkKeystore = [](QByteArray, QString password) {
+                return password == QStringLiteral("right") ? KeystoreCheck::Result::opens
+                                                           : KeystoreCheck::Result::wrongPassword;
+            };
+        if (signingCheck)
+            services.signingCheck = signingCheck;
+        else if (!realSigningCheck)
+            services.signingCheck = [this](ASCUploader::Credentials, QString bundleID) -> QCoro::Task<ASCSigningCheck::Result> {
+                signingChecks.append(bundleID);
+                co_return ASCSigningCheck::Result {ASCSigningCheck::Verdict::unknown(QStringLiteral("Not asked.")), 0, false};
+            };
+        services.generateKeystore = generateKeystore;
         services.runPipeline = [this](GitHubPipelineSetup::Inputs inputs,
                                    GitHubPipelineSetup::StatusCallback status) -> QCoro::Task<void> {
             const bool fail = failPipeline;
@@ -107,6 +123,7 @@ protected:
     void fill(GitSetupCard &made)
     {
         made.setSelectedRepo(GitHubRepo {QStringLiteral("octo/Lumen"), QStringLiteral("Lumen"), QStringLiteral("octo")});
+        (void)QTest::qWaitFor([&] { return !made.scanning(); }, 5000);
         made.setAscCredentialID(storeKey(CredentialType::appStoreConnect)->id());
         made.setPlayCredentialID(storeKey(CredentialType::googlePlay, R"({"type":"service_account"})")->id());
         made.setScheme(QStringLiteral("Lumen"));
@@ -137,6 +154,11 @@ protected:
     QList<std::shared_ptr<ReleaseTarget>> existing;
     std::unique_ptr<GitSetupCard> card;
     bool googleEnabled = true;
+    bool realKeystoreCheck = false;
+    bool realSigningCheck = false;
+    QStringList signingChecks;
+    std::function<QCoro::Task<ASCSigningCheck::Result>(ASCUploader::Credentials, QString)> signingCheck;
+    std::function<QCoro::Task<QByteArray>(QString, QString)> generateKeystore;
     bool failPipeline = false;
     std::unique_ptr<testsupport::Gate> gate;
     QList<PipelineRun> pipelineRuns;
@@ -512,6 +534,375 @@ TEST_F(GitSetupCardTest, AProfileForAnotherAppIsRefused)
     made.importProfile(write(QStringLiteral("junk.txt"), "not a profile"));
     EXPECT_TRUE(made.signingError());
     EXPECT_EQ(made.profileName(), QStringLiteral("Wild"));
+}
+
+
+// A repository with an Apple project that loads a package from outside, and an Android module.
+void seedApp(testsupport::FakeGitHub &github)
+{
+    github.setTree(QStringLiteral("octo"), QStringLiteral("Lumen"), QStringLiteral("main"),
+        QJsonArray {QJsonObject {{"path", "ios/Lumen.xcodeproj"}, {"type", "tree"}},
+            QJsonObject {{"path", "ios/Lumen.xcodeproj/project.pbxproj"}, {"type", "blob"}},
+            QJsonObject {{"path", "android/app/build.gradle"}, {"type", "blob"}},
+            QJsonObject {{"path", "android/settings.gradle"}, {"type", "blob"}}});
+    github.setFile(QStringLiteral("octo"), QStringLiteral("Lumen"), QStringLiteral("ios/Lumen.xcodeproj/project.pbxproj"),
+        "PRODUCT_BUNDLE_IDENTIFIER = com.example.lumen;\nrelativePath = ../My-Kit;\nrelativePath = ../Nowhere;\n");
+    github.setFile(QStringLiteral("octo"), QStringLiteral("Lumen"), QStringLiteral("android/app/build.gradle"),
+        "android { defaultConfig { applicationId 'com.example.lumen.android' } }");
+}
+
+const GitHubRepo lumenRepo {QStringLiteral("octo/Lumen"), QStringLiteral("Lumen"), QStringLiteral("octo"),
+    QStringLiteral("main"), true, false};
+
+TEST_F(GitSetupCardTest, ScanningTheRepositoryFillsTheBuildDetails)
+{
+    seedApp(github);
+    github.addRepo(QStringLiteral("octo"), QStringLiteral("mykit"), true, QStringLiteral("trunk"));
+    auto &made = make();
+    runTask(made.loadRepos(true));
+    made.setSelectedRepo(std::nullopt);
+    made.setScheme(QStringLiteral("Typed"));
+    made.setSelectedRepo(lumenRepo);
+    EXPECT_TRUE(made.scanning());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !made.scanning(); }, 10000));
+    ASSERT_EQ(made.iosProjects().size(), 1);
+    EXPECT_EQ(made.iosProject()->subPath, QStringLiteral("ios"));
+    // The project's own scheme replaces a typed one; its identifier replaces the project's.
+    EXPECT_EQ(made.scheme(), QStringLiteral("Lumen"));
+    EXPECT_EQ(made.bundleID(), QStringLiteral("com.example.lumen"));
+    ASSERT_EQ(made.localPackages().size(), 2);
+    EXPECT_EQ(made.localPackages()[0],
+        (LocalPackageLink {QStringLiteral("../My-Kit"), QStringLiteral("octo/mykit"), QStringLiteral("trunk"), true}));
+    EXPECT_EQ(made.localPackages()[1], (LocalPackageLink {QStringLiteral("../Nowhere"), {}, QStringLiteral("main"), false}));
+    ASSERT_TRUE(made.androidProject());
+    EXPECT_EQ(made.moduleGradlePath(), QStringLiteral(":app"));
+    EXPECT_EQ(made.packageName(), QStringLiteral("com.example.lumen.android"));
+    // No team anywhere: the build details open.
+    EXPECT_TRUE(made.showAdvanced());
+    EXPECT_EQ(GitSetupCard::subProjectLabel(*made.iosProject()), QStringLiteral("Lumen in ios"));
+}
+
+TEST_F(GitSetupCardTest, AScanWithoutProjectsOrWithAFailedListing)
+{
+    struct Row
+    {
+        const char *name;
+        bool treeFails;
+        QString typedScheme;
+        QString scheme;
+        bool androidRead;
+        bool opens;
+    };
+    const Row rows[] = {
+        {"no Apple project takes the repository's name", false, {}, QStringLiteral("Lumen"), true, false},
+        {"a typed scheme stays", false, QStringLiteral("Mine"), QStringLiteral("Mine"), true, false},
+        {"blanks stay and open the details", false, QStringLiteral("  "), QStringLiteral("  "), true, true},
+        {"a failed iOS listing skips Android and opens the details", true, {}, {}, false, true},
+    };
+    for (const Row &row : rows) {
+        github.setTree(QStringLiteral("octo"), QStringLiteral("Lumen"), QStringLiteral("main"), QJsonArray {});
+        github.setRateLimited(row.treeFails);
+        auto &made = make();
+        made.setTeamID(QStringLiteral("TEAM"));
+        made.setPackageName(QStringLiteral("com.example.lumen"));
+        made.setScheme(row.typedScheme);
+        made.setSelectedRepo(lumenRepo);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !made.scanning(); }, 10000)) << row.name;
+        github.setRateLimited(false);
+        EXPECT_EQ(made.scheme(), row.scheme) << row.name;
+        EXPECT_FALSE(made.iosProject()) << row.name;
+        EXPECT_EQ(made.showAdvanced(), row.opens) << row.name;
+        const auto treeReads = github.server().requests(QStringLiteral("GET"), QStringLiteral(".*/git/trees/.*")).size();
+        EXPECT_EQ(treeReads >= 2, row.androidRead) << row.name;
+        github.server().clearRequests();
+    }
+}
+
+TEST_F(GitSetupCardTest, PackagesAreLinkedBySavedLinksThenByName)
+{
+    auto &made = make();
+    github.addRepo(QStringLiteral("octo"), QStringLiteral("mykit"), false, QStringLiteral("trunk"));
+    runTask(made.loadRepos(true));
+    const LocalPackageLink saved {QStringLiteral("../Saved"), QStringLiteral("gone/away"), QStringLiteral("dev"), true};
+    const LocalPackageLink unset {QStringLiteral("../My-Kit/"), {}, QStringLiteral("x"), true};
+    const struct {
+        QString path;
+        LocalPackageLink expected;
+    } cases[] = {
+        {QStringLiteral("../Saved"), saved},
+        {QStringLiteral("../My-Kit/"), {QStringLiteral("../My-Kit/"), QStringLiteral("octo/mykit"), QStringLiteral("trunk"), false}},
+        {QStringLiteral("../Unknown"), {QStringLiteral("../Unknown"), {}, QStringLiteral("main"), false}},
+    };
+    for (const auto &each : cases)
+        EXPECT_EQ(made.packageLink(each.path, {saved, unset}), each.expected) << each.path.toStdString();
+
+    made.setLocalPackages({unset});
+    EXPECT_EQ(made.localPackagesExplanation(), QStringLiteral("This project loads a package from outside the repository. "
+                                                               "GitHub only checks out Lumen, so we clone each one before the build."));
+    made.linkPackage(0, GitHubRepo {QStringLiteral("octo/secret"), QStringLiteral("secret"), QStringLiteral("octo"),
+                            QStringLiteral("dev"), true, true});
+    EXPECT_EQ(GitSetupCard::packageNote(made.localPackages()[0]),
+        QStringLiteral("Private repository, so your GitHub token is pushed as an encrypted secret to clone it."));
+    made.linkPackage(0, std::nullopt);
+    made.linkPackage(3, std::nullopt);
+    EXPECT_EQ(made.localPackages()[0], (LocalPackageLink {QStringLiteral("../My-Kit/"), {}, QStringLiteral("main"), false}));
+    EXPECT_EQ(GitSetupCard::packageNote(made.localPackages()[0]), QStringLiteral("Pick the repository that holds this package."));
+}
+
+TEST_F(GitSetupCardTest, TheAccountMenuShowsWithTwoAccountsAndReloads)
+{
+    auto &one = make();
+    EXPECT_FALSE(one.showsAccountMenu());
+    auto second = account(QStringLiteral("Work"), std::nullopt);
+    CredentialSync::writeSecret(testsupport::FakeGitHub::token().toUtf8(), second->id());
+    auto two = std::make_unique<GitSetupCard>(context(), project, QList {gitHubAccount, second}, existing, [] {},
+        std::nullopt, GitSetupCard::Services {[] { return true; }});
+    EXPECT_TRUE(two->showsAccountMenu());
+    EXPECT_EQ(two->accountMenuLabel(), QStringLiteral("@octo"));
+    EXPECT_EQ(GitSetupCard::accountItemLabel(*second), QStringLiteral("Work"));
+    runTask(two->loadRepos(false));
+    github.server().clearRequests();
+    two->chooseAccount(second);
+    EXPECT_EQ(two->accountMenuLabel(), QStringLiteral("Account"));
+    EXPECT_TRUE(two->loadingRepos());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !two->loadingRepos(); }, 5000));
+    EXPECT_FALSE(github.server().requests(QStringLiteral("GET"), QStringLiteral(".*/user/repos.*")).isEmpty());
+}
+
+TEST_F(GitSetupCardTest, WhatWeNeedFollowsTheKeysSigningAndKeystore)
+{
+    using Status = GitSetupCard::NeedStatus;
+    using Action = GitSetupCard::NeedAction;
+    auto &made = make();
+    auto rows = made.needRows();
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_EQ(rows[0], (GitSetupCard::NeedRow {Status::ready, "GitHub account", "Connected as @octo"}));
+    EXPECT_EQ(rows[1].status, Status::missing);
+    EXPECT_EQ(rows[1].action, Action::addAppStoreKey);
+    EXPECT_EQ(rows[2], (GitSetupCard::NeedRow {Status::pending, "Signing certificate and profile",
+                           "Apple issues these during the build, or you use the ones you already have."}));
+    EXPECT_EQ(rows[3].action, Action::addPlayKey);
+    EXPECT_EQ(rows[4].detail, QStringLiteral("Create one below, or import the .jks you already sign with."));
+
+    // Keys that were chosen and then deleted: the App Store row shows its help, the Play row "Selected".
+    made.setAscCredentialID(QUuid::createUuid());
+    made.setPlayCredentialID(QUuid::createUuid());
+    made.setKeystore(QStringLiteral("S0VZ"), QStringLiteral("release.jks"));
+    rows = made.needRows();
+    EXPECT_EQ(rows[1].status, Status::ready);
+    EXPECT_TRUE(rows[1].detail.startsWith(QStringLiteral("Needed to sign the build")));
+    EXPECT_EQ(rows[3].detail, QStringLiteral("Selected"));
+    EXPECT_EQ(rows[4], (GitSetupCard::NeedRow {Status::pending, "Android upload keystore",
+                           "release.jks imported. Enter its password below."}));
+    made.setStorePassword(QStringLiteral("right"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return made.keystoreReady(); }, 5000));
+    EXPECT_EQ(made.needRows()[4].detail, QStringLiteral("Ready. The same key signs every build, as Google requires."));
+
+    made.setSigning(ReleaseSigning::manual);
+    EXPECT_EQ(made.signingStatusText(), QStringLiteral("Import your distribution certificate and provisioning profile below."));
+    made.setCertificate(QStringLiteral("UDEy"), QStringLiteral("a.p12"));
+    EXPECT_EQ(made.signingStatusText(), QStringLiteral("Certificate ready. The profile for this app is imported below."));
+    made.setProfile(QStringLiteral("UFJPRg=="), QStringLiteral("P"), QStringLiteral("p.mobileprovision"));
+    EXPECT_EQ(made.signingNeedStatus(), Status::ready);
+
+    // An Android-only card lists three rows.
+    auto &android = make(ReleasePlatform::android);
+    QStringList titles;
+    for (const auto &row : android.needRows())
+        titles << row.title;
+    EXPECT_EQ(titles, (QStringList {"GitHub account", "Play Store service account", "Android upload keystore"}));
+}
+
+TEST_F(GitSetupCardTest, TheSigningCheckAsksAppStoreConnect)
+{
+    testsupport::FakeAppStoreConnect asc;
+    UserDefaults::standard().setValue(ASCAPI::baseURLKey(), asc.baseUrl().toString());
+    asc.addCertificate(QStringLiteral("DISTRIBUTION"),
+        {{"name", "Apple Distribution: Ada"}, {"serialNumber", "S1"}});
+    const QString bundle = asc.addBundleID(QStringLiteral("com.example.lumen"));
+    asc.addProfile(QStringLiteral("IOS_APP_STORE"), bundle, {}, QStringLiteral("Lumen App Store"));
+    realSigningCheck = true;
+    auto key = CredentialSet::make(QStringLiteral("ASC"), CredentialType::appStoreConnect);
+    key->setAscKeyID(testsupport::FakeAppStoreConnect::keyID());
+    key->setAscIssuerID(testsupport::FakeAppStoreConnect::issuerID());
+    context().insert(key);
+    CredentialSync::writeSecret(asc.privateKeyPEM().toUtf8(), key->id());
+
+    auto &made = make();
+    made.setBundleID(QStringLiteral(" com.example.lumen "));
+    made.setAscCredentialID(key->id());
+    EXPECT_TRUE(made.checkingSigning());
+    EXPECT_EQ(made.signingStatusText(), QStringLiteral("Asking App Store Connect what your team already has…"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !made.checkingSigning(); }, 10000));
+    ASSERT_TRUE(made.signingCheck());
+    EXPECT_EQ(made.signingCheck()->verdict.kind, ASCSigningCheck::Verdict::Kind::looksFine);
+    EXPECT_EQ(made.signingLooksFineText(), QStringLiteral("Your key can sign this app. Your team has 1 distribution "
+                                                          "certificate and a matching App Store profile."));
+    EXPECT_EQ(made.signingNeedStatus(), GitSetupCard::NeedStatus::ready);
+
+    // Manual signing and an Android-only card never ask.
+    const auto asked = asc.server().requests(QStringLiteral("GET"), QStringLiteral(".*")).size();
+    made.setSigning(ReleaseSigning::manual);
+    runTask(made.checkSigning());
+    auto &android = make(ReleasePlatform::android);
+    android.setAscCredentialID(key->id());
+    runTask(android.checkSigning());
+    EXPECT_EQ(asc.server().requests(QStringLiteral("GET"), QStringLiteral(".*")).size(), asked);
+}
+
+TEST_F(GitSetupCardTest, OnlyTheLatestSigningCheckSpeaks)
+{
+    auto key = storeKey(CredentialType::appStoreConnect);
+    gate = std::make_unique<testsupport::Gate>();
+    int calls = 0;
+    // The first answer comes late, after a second check has answered.
+    signingCheck = [&](ASCUploader::Credentials, QString bundleID) -> QCoro::Task<ASCSigningCheck::Result> {
+        const int call = ++calls;
+        if (call == 1)
+            co_await gate->wait();
+        co_return ASCSigningCheck::Result {ASCSigningCheck::Verdict::warning(bundleID), call, false};
+    };
+    auto &made = make(ReleasePlatform::ios);
+    made.setAscCredentialID(key->id());
+    made.setBundleID(QStringLiteral("com.second"));
+    ASSERT_TRUE(made.signingCheck());
+    EXPECT_EQ(made.signingCheck()->distributionCertificates, 2);
+    gate->open();
+    QTest::qWait(50);
+    EXPECT_EQ(made.signingCheck()->verdict.text, QStringLiteral("com.second"));
+    EXPECT_FALSE(made.checkingSigning());
+}
+
+TEST_F(GitSetupCardTest, TheKeystoreSlugComesFromTheRepository)
+{
+    const struct {
+        QString name;
+        QString slug;
+    } cases[] = {
+        {{}, QStringLiteral("upload")},
+        {QStringLiteral("My_App 2"), QStringLiteral("my-app-2")},
+        {QStringLiteral("Hello.World"), QStringLiteral("hello-world")},
+        {QStringLiteral("---"), QStringLiteral("upload")},
+        {QStringLiteral("Café--Ünï"), QStringLiteral("café-ünï")},
+    };
+    auto &made = make();
+    for (const auto &each : cases) {
+        made.setSelectedRepo(each.name.isEmpty() ? std::nullopt
+                                                 : std::optional(GitHubRepo {QStringLiteral("octo/") + each.name, each.name,
+                                                       QStringLiteral("octo")}));
+        EXPECT_EQ(made.keystoreSlug(), each.slug) << each.name.toStdString();
+    }
+}
+
+TEST_F(GitSetupCardTest, ACreatedKeystoreOpensWithItsPasswordAndIsOfferedForSaving)
+{
+    realKeystoreCheck = true;
+    auto &made = make(ReleasePlatform::android);
+    made.setSelectedRepo(GitHubRepo {QStringLiteral("octo/Hello.World"), QStringLiteral("Hello.World"), QStringLiteral("octo")});
+    runTask(made.createKeystore());
+    EXPECT_FALSE(made.isCreatingKeystore());
+    EXPECT_FALSE(made.keystoreError());
+    EXPECT_EQ(made.keyAlias(), QStringLiteral("hello-world"));
+    EXPECT_EQ(made.keystoreFileName(), QStringLiteral("hello-world.jks"));
+    EXPECT_EQ(made.storePassword().size(), 24);
+    EXPECT_EQ(made.keyPassword(), made.storePassword());
+    ASSERT_TRUE(made.isExportingKeystore());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return made.keystoreCheck().has_value(); }, 10000));
+    EXPECT_EQ(made.keystoreCheck(), KeystoreCheck::Result::opens);
+    EXPECT_EQ(made.needRows().last().status, GitSetupCard::NeedStatus::ready);
+
+    QTemporaryDir dir;
+    const QByteArray bytes = made.pendingKeystoreDoc()->data;
+    made.exportKeystore(dir.filePath(QStringLiteral("hello-world.jks")));
+    EXPECT_FALSE(made.isExportingKeystore());
+    EXPECT_FALSE(made.keystoreError());
+    QFile written(dir.filePath(QStringLiteral("hello-world.jks")));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), bytes);
+}
+
+TEST_F(GitSetupCardTest, AFailedCreateOrSaveSaysSoAndKeepsTheKeystore)
+{
+    generateKeystore = [](QString, QString) -> QCoro::Task<QByteArray> {
+        throw BrevanoError(QStringLiteral("The key could not be made."), QStringLiteral("test"));
+        co_return {};
+    };
+    auto &made = make(ReleasePlatform::android);
+    made.setKeystore(QStringLiteral("T0xE"), QStringLiteral("old.jks"));
+    runTask(made.createKeystore());
+    EXPECT_TRUE(made.keystoreError());
+    EXPECT_FALSE(made.isCreatingKeystore());
+    EXPECT_EQ(made.keystoreBase64(), QStringLiteral("T0xE"));
+
+    generateKeystore = [](QString, QString) -> QCoro::Task<QByteArray> { co_return QByteArray("NEW"); };
+    auto &fresh = make(ReleasePlatform::android);
+    runTask(fresh.createKeystore());
+    QTemporaryDir dir;
+    fresh.exportKeystore(dir.filePath(QStringLiteral("missing/folder/upload.jks")));
+    ASSERT_TRUE(fresh.keystoreError());
+    EXPECT_TRUE(fresh.keystoreError()->startsWith(
+        QStringLiteral("The keystore was created and saved in the app, but writing the file failed: ")));
+    EXPECT_EQ(fresh.keystoreBase64(), QString::fromLatin1(QByteArray("NEW").toBase64()));
+}
+
+TEST_F(GitSetupCardTest, AnImportedKeystoreClearsThePasswordsAndWinsOverACreateInFlight)
+{
+    realKeystoreCheck = true;
+    gate = std::make_unique<testsupport::Gate>();
+    generateKeystore = [this](QString, QString) -> QCoro::Task<QByteArray> {
+        co_await gate->wait();
+        co_return QByteArray("LATE");
+    };
+    QTemporaryDir dir;
+    QFile jks(dir.filePath(QStringLiteral("release.jks")));
+    ASSERT_TRUE(jks.open(QIODevice::WriteOnly));
+    jks.write(QByteArray::fromHex("feedfeed00000002"));
+    jks.close();
+
+    auto &made = make(ReleasePlatform::android);
+    made.setKeyAlias(QStringLiteral("mine"));
+    made.setKeyPassword(QStringLiteral("old"));
+    made.createKeystore();
+    EXPECT_TRUE(made.isCreatingKeystore());
+    made.importKeystore(dir.filePath(QStringLiteral("nothing-here.jks")));
+    EXPECT_TRUE(made.keystoreBase64().isEmpty());
+    made.importKeystore(jks.fileName());
+    EXPECT_EQ(made.keystoreFileName(), QStringLiteral("release.jks"));
+    EXPECT_TRUE(made.keyPassword().isEmpty());
+    EXPECT_EQ(made.keyAlias(), QStringLiteral("mine"));
+    EXPECT_FALSE(made.keystoreReady());
+    gate->open();
+    QTest::qWait(50);
+    EXPECT_EQ(made.keystoreFileName(), QStringLiteral("release.jks"));
+    EXPECT_FALSE(made.isExportingKeystore());
+    // A Java KeyStore cannot be checked here; a password is enough.
+    made.setStorePassword(QStringLiteral("anything"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return made.keystoreCheck().has_value(); }, 5000));
+    EXPECT_EQ(made.keystoreCheck(), KeystoreCheck::Result::cannotVerify);
+    EXPECT_TRUE(made.keystoreReady());
+}
+
+TEST_F(GitSetupCardTest, TheWizardsKeyIsChosenAndTheBuildRowsFollowTheCard)
+{
+    auto &made = make();
+    made.openCredentialWizard(CredentialType::appStoreConnect);
+    EXPECT_EQ(made.wizardStore(), CredentialType::appStoreConnect);
+    auto key = storeKey(CredentialType::appStoreConnect);
+    made.wizardFinished(key);
+    EXPECT_FALSE(made.wizardStore());
+    EXPECT_EQ(made.ascCredentialID(), key->id());
+    EXPECT_EQ(signingChecks.size(), 1);
+    // The only Play key is chosen by default when the wizard comes back without one.
+    auto play = storeKey(CredentialType::googlePlay);
+    made.wizardFinished(nullptr);
+    EXPECT_EQ(made.playCredentialID(), play->id());
+
+    using Rows = QList<std::pair<QString, QString>>;
+    EXPECT_EQ(made.buildValueRows(ReleasePlatform::ios),
+        (Rows {{"Xcode project", "Repository root"}, {"Bundle ID", "Not found yet"}, {"Team ID", "TEAM42"}}));
+    made.setModuleGradlePath({});
+    EXPECT_EQ(made.buildValueRows(ReleasePlatform::android), (Rows {{"Gradle module", ""}, {"Package name", "Not found yet"}}));
+    EXPECT_EQ(made.teamIDPlaceholder(), QStringLiteral("TEAM42"));
 }
 
 } // namespace

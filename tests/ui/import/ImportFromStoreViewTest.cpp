@@ -114,6 +114,13 @@ protected:
 
     bool settled(std::function<bool()> condition) { return uitest::waitUntil(std::move(condition)); }
 
+    // An app row: what shows below the credential menu.
+    static ImportFromStoreView::AppRow row(
+        bool loading, bool picker, bool manual, QString manualHint = {}, bool pickInstead = false)
+    {
+        return {loading, picker, manual, std::move(manualHint), pickInstead};
+    }
+
     std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
     std::shared_ptr<SecretStore> previousSecrets;
     std::shared_ptr<KeepAwake::Inhibitor> previousInhibitor;
@@ -140,7 +147,9 @@ TEST_F(ImportFromStoreViewTest, StoreChoiceStepsAndTheBothStoresForm)
     EXPECT_EQ(v.headerStep(), std::pair(2, QString("App Details")));
     EXPECT_EQ(v.ascCredentialID(), v.ascCredentialList().first()->id());
     EXPECT_EQ(v.appleAppsState().kind, Kind::loading);
+    EXPECT_EQ(v.appRow(CredentialType::appStoreConnect), row(true, false, false));
     EXPECT_TRUE(v.playCredentialList().isEmpty());
+    EXPECT_EQ(v.appRow(CredentialType::googlePlay), row(false, false, false)) << "no Play credential: no row";
     EXPECT_EQ(v.playCredentialLabel(), "Don't import from Play");
     ASSERT_TRUE(settled([&] { return v.appleAppsState().kind == Kind::loaded; }));
     // The one app is picked: its name fills the project name, the package name follows the
@@ -149,6 +158,11 @@ TEST_F(ImportFromStoreViewTest, StoreChoiceStepsAndTheBothStoresForm)
     EXPECT_EQ(v.pickedAppleAppName(), "  Example  ");
     EXPECT_EQ(v.projectName(), "Example");
     EXPECT_EQ(v.packageName(), "com.example.app");
+    EXPECT_EQ(v.appRow(CredentialType::appStoreConnect), row(false, true, false));
+    // Typing by hand leaves the menu one link away, with no note.
+    v.setAppleManualEntry(true);
+    EXPECT_EQ(v.appRow(CredentialType::appStoreConnect), row(false, false, true, {}, true));
+    v.setAppleManualEntry(false);
     EXPECT_TRUE(v.canImport());
     EXPECT_EQ(v.screenshotsToggleTitle(), "Screenshots & feature graphics");
     EXPECT_EQ(v.scopeFootnote(), "Listing text, keywords, and release notes are always imported. Apple keywords have "
@@ -197,12 +211,17 @@ TEST_F(ImportFromStoreViewTest, AppListFailuresAndTheOldestCredentialFirst)
     ASSERT_TRUE(settled([&] { return v.appleAppsState().kind == Kind::failed; }));
     EXPECT_FALSE(v.appleAppsState().message.isEmpty());
     EXPECT_TRUE(v.appleManualEntry());
+    EXPECT_EQ(v.appRow(CredentialType::appStoreConnect),
+        row(false, false, true, "Couldn't list your apps. Type the bundle ID instead."));
 
     // Another credential reloads with manual entry off; a key that sees nothing lists nothing.
     v.setAscCredentialID(v.ascCredentialList().last()->id());
     EXPECT_FALSE(v.appleManualEntry());
     ASSERT_TRUE(settled([&] { return v.appleAppsState().kind == Kind::loaded; }));
     EXPECT_TRUE(v.appleApps().isEmpty());
+    EXPECT_EQ(v.appRow(CredentialType::appStoreConnect),
+        row(false, false, true,
+            "This key can't see any apps yet. Type the bundle ID, or check the key has App Manager access."));
 
     // A deleted credential reads as none and fails validation.
     v.setBundleID("com.example.app");
@@ -308,6 +327,8 @@ TEST_F(ImportFromStoreViewTest, PlayListUnavailableProbesAPackageName)
     EXPECT_EQ(v.playAppsState(), ImportFromStoreView::PlayListState::unavailable);
     EXPECT_EQ(v.autoFilledPackageName(), "com.example.app.android");
     EXPECT_FALSE(v.showsPlayAppPicker());
+    EXPECT_EQ(v.appRow(CredentialType::googlePlay), row(false, false, true, "It's the app's ID in the Play Console URL."));
+    EXPECT_EQ(v.appRow(CredentialType::appStoreConnect), row(false, false, false)) << "the Android card has no Apple row";
 }
 
 TEST_F(ImportFromStoreViewTest, ImportFromBothStoresHandsTheProjectOverAndCloses)

@@ -42,7 +42,7 @@ protected:
         SecretStore::setShared(previous);
     }
 
-    ImportFromStoreViewWidget *make(bool importFails, ImportFromStoreViewWidget::Factories factories = {})
+    ImportFromStoreViewWidget *make(bool importFails, ImportFromStoreViewWidget::Hosted hosted = {})
     {
         ImportFromStoreView::Services s;
         s.restoreCredentials = [](ModelContext &) { };
@@ -66,7 +66,7 @@ protected:
         ImportFromStoreView::Callbacks callbacks;
         callbacks.dismiss = [this] { ++dismissals; };
         widget = new ImportFromStoreViewWidget(
-            new ImportFromStoreView(*container->mainContext(), callbacks, s), std::move(factories));
+            new ImportFromStoreView(*container->mainContext(), callbacks, s), std::move(hosted));
         widget->resize(640, 640);
         widget->show();
         return widget;
@@ -147,8 +147,8 @@ TEST_F(ImportFromStoreViewWidgetTest, ConnectOpensTheWizardAndSelectsTheSavedCre
 {
     std::optional<CredentialType> asked;
     std::function<void(std::shared_ptr<CredentialSet>)> complete;
-    ImportFromStoreViewWidget::Factories factories;
-    factories.credentialWizard = [&](QWidget *over, CredentialType store,
+    ImportFromStoreViewWidget::Hosted hosted;
+    hosted.credentialWizard = [&](QWidget *over, CredentialType store,
                                      std::function<void(std::shared_ptr<CredentialSet>)> onComplete) -> QWidget * {
         asked = store;
         complete = std::move(onComplete);
@@ -156,7 +156,7 @@ TEST_F(ImportFromStoreViewWidgetTest, ConnectOpensTheWizardAndSelectsTheSavedCre
         SheetHost::of(over)->present(sheet, {QSize(640, 720), QSize(600, 480)});
         return sheet;
     };
-    make(false, factories);
+    make(false, hosted);
     child<QAbstractButton>("storeCard.ios")->click();
     ASSERT_TRUE(shown("apple.connect"));
     child<QAbstractButton>("apple.connect")->click();

@@ -1,6 +1,11 @@
 #include "tests/release/GitFixture.h"
 #include "tests/ui/localrelease/LocalReleaseSectionTestSupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 using localreleasetest::SectionTest;
 using testsupport::runTask;
 
@@ -151,6 +156,55 @@ TEST_F(LocalReleaseRefreshTest, ASetUpTargetBringsTheEngineChecksInsteadOfTheWor
     EXPECT_EQ(made.nextTags().value(ReleasePlatform::ios), QStringLiteral("v1.2.0"));
     // A set-up target gets no tag patterns from the folder.
     EXPECT_TRUE(made.tagPatterns(ReleasePlatform::ios, fixture->work()).isEmpty());
+}
+
+
+TEST_F(LocalReleaseRefreshTest, DetectionRecordsTheProjectAndSendsTheBuildSettingWithAToken)
+{
+    QTemporaryDir folder;
+    auto file = [&](const QString &path, const QByteArray &text) {
+        QDir().mkpath(QFileInfo(folder.filePath(path)).path());
+        QFile out(folder.filePath(path));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text);
+    };
+    file(QStringLiteral("settings.gradle"), "include ':app'\n");
+    file(QStringLiteral("app/build.gradle"), "android { defaultConfig { applicationId \"com.octo.lumen\" } }\n");
+    file(QStringLiteral("Lumen.xcodeproj/project.pbxproj"), "// !$*UTF8*$!\n{ PRODUCT_BUNDLE_IDENTIFIER = com.octo.lumen; }\n");
+    auto android = addTarget(ReleasePlatform::android, true);
+    auto ios = addTarget(ReleasePlatform::ios, true);
+    ios->setXcodeVersion(QStringLiteral("27.0"));
+    auto &made = make();
+
+    // No git login and no account: the rows are the same, and GitHub is not asked.
+    auto row = runTask(made.detectProject(android, folder.path()));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->title, QStringLiteral("Gradle project"));
+    EXPECT_EQ(row->state, SetupCheck::State::ok);
+    EXPECT_EQ(row->detail, QStringLiteral("Module :app in the repository root."));
+    EXPECT_EQ(android->moduleGradlePath(), QStringLiteral(":app"));
+    EXPECT_FALSE(android->gradleRoot());
+    EXPECT_TRUE(github.variables().isEmpty());
+
+    addGitHubAccount(testsupport::FakeGitHub::token());
+    made.setCredentials(credentials);
+    github.addRepo(QStringLiteral("octo"), QStringLiteral("lumen"));
+    runTask(made.detectProject(android, folder.path()));
+    row = runTask(made.detectProject(ios, folder.path()));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->detail, QStringLiteral("In the repository root."));
+    EXPECT_FALSE(ios->subPath());
+    EXPECT_FALSE(ios->usesXcodeGen());
+    EXPECT_EQ(github.variables().value(QStringLiteral("GRADLE_MODULE")), QStringLiteral(":app"));
+    EXPECT_EQ(github.variables().value(QStringLiteral("XCODE_VERSION")), QStringLiteral("27.0"));
+
+    // Nothing to build from: a problem row, and the target keeps what it had.
+    QTemporaryDir empty;
+    row = runTask(made.detectProject(android, empty.path()));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->state, SetupCheck::State::problem);
+    EXPECT_EQ(row->detail, QStringLiteral("No app module with an applicationId was found in the folder."));
+    EXPECT_EQ(android->moduleGradlePath(), QStringLiteral(":app"));
 }
 
 } // namespace

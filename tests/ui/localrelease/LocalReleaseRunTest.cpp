@@ -72,3 +72,42 @@ TEST_F(ReleaseRunTest, ARaisedBuildNumberIsKeptOnlyOnceThePushWentThrough)
     EXPECT_TRUE(pane.awaiting().contains(source->id()));
     EXPECT_FALSE(pane.running());
 }
+
+TEST_F(ReleaseRunTest, AConflictWithGitHubsMainOffersKeepingThisSideAndThatReleases)
+{
+    GitFixture &git = *fixture;
+    googleEnabled = false;
+    git.write(QStringLiteral(".github/workflows/ship.yml"), "on:\n  push:\n    tags:\n      - 'v*'\njobs: {}\n");
+    git.write(QStringLiteral("README.md"), "base\n");
+    git.commitAll(QStringLiteral("Base"));
+    git.git({QStringLiteral("push"), QStringLiteral("-q"), git.httpsAddress(), QStringLiteral("main:main")});
+    // This computer works on a branch; someone changed the same line on GitHub's main meanwhile.
+    git.git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("feature")});
+    git.write(QStringLiteral("README.md"), "mine\n");
+    git.commitAll(QStringLiteral("Mine"));
+    const QString other = git.otherClone();
+    git.write(QStringLiteral("README.md"), "theirs\n", other);
+    git.commitAll(QStringLiteral("Theirs"), other);
+    git.git({QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("origin"), QStringLiteral("main")}, other);
+    addSource(ReleasePlatform::ios, git.work());
+    release->setAppStoreVersion(QStringLiteral("1.3.0"));
+    context().save();
+    auto &pane = make();
+    testsupport::runTask(pane.refresh());
+    ASSERT_TRUE(pane.canRelease(ReleasePlatform::ios));
+
+    testsupport::runTask(pane.release(ReleasePlatform::ios));
+    ASSERT_TRUE(pane.failure());
+    EXPECT_EQ(pane.failure()->fix, LocalRelease::Problem::Fix::keepMine) << pane.failure()->title.toStdString();
+    EXPECT_TRUE(pane.showsProblemUnder(ReleasePlatform::ios));
+
+    pane.releaseKeepingMine();
+    EXPECT_TRUE(pane.running()) << "set before anything is awaited";
+    QElapsedTimer guard;
+    guard.start();
+    while (pane.running() && guard.elapsed() < 120'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_FALSE(pane.failure()) << (pane.failure() ? pane.failure()->detail.toStdString() : "");
+    EXPECT_EQ(QString::fromUtf8(git.read(QStringLiteral("README.md"))), QStringLiteral("mine\n"));
+    EXPECT_EQ(git.git({QStringLiteral("show"), QStringLiteral("main:README.md")}, git.bare()).trimmed(), QStringLiteral("mine"));
+}

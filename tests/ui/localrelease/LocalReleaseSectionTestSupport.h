@@ -101,6 +101,8 @@ protected:
         setup.platform = platform;
         setup.projectID = project->id();
         setup.repoFullName = QStringLiteral("octo/lumen");
+        setup.repoOwner = QStringLiteral("octo");
+        setup.repoName = QStringLiteral("lumen");
         auto made = ReleaseTarget::make(setup);
         if (setUp)
             made->setLastSetupAt(QDateTime::currentDateTimeUtc());

@@ -362,3 +362,124 @@ TEST_F(LocalReleaseWatchTest, UnsentBuildsAskTheStoreOnlyWhenARetryIsDue)
 }
 
 } // namespace
+
+TEST_F(LocalReleaseWatchTest, ARememberedRunIsAskedForByIdAndForgottenOnlyWhenItIsAnotherPlatforms)
+{
+    auto &made = make();
+    const QString token = testsupport::FakeGitHub::token();
+    // Nothing to look for: not a single request.
+    auto bare = addSource(ReleasePlatform::ios, folder);
+    EXPECT_FALSE(runTask(made.findRun(bare, token)));
+    EXPECT_EQ(github.server().requests().size(), 0);
+
+    // GitHub does not know the id (404): no run, and the id stays for the next look.
+    auto missing = watched(41);
+    EXPECT_FALSE(runTask(made.findRun(missing, token)));
+    EXPECT_EQ(missing->lastRunID(), 41);
+
+    // The remembered run is the platform's: it is the answer.
+    runs[42] = RunState {};
+    auto own = watched(42);
+    const auto found = runTask(made.findRun(own, token));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->id, 42);
+
+    // The remembered run belongs to Android: the id is cleared and the tag decides.
+    runs[43] = RunState {};
+    runs[43].path = QStringLiteral(".github/workflows/android-ship.yml");
+    github.addRun(QStringLiteral("octo"), QStringLiteral("lumen"),
+        QJsonObject {{"id", 50}, {"status", "queued"}, {"head_branch", "v1.2.0"}, {"path", ".github/workflows/release-ios.yml"},
+            {"html_url", "https://example.invalid/run/50"}, {"created_at", iso(clock->now())}});
+    auto other = watched(43);
+    const auto byTag = runTask(made.findRun(other, token));
+    ASSERT_TRUE(byTag);
+    EXPECT_EQ(byTag->id, 50);
+    EXPECT_FALSE(other->lastRunID());
+
+    // Which runs belong to which platform.
+    struct Case {
+        QString path;
+        bool android;
+        bool matches;
+    };
+    for (const Case &c : QList<Case> {{QString(), true, true}, {QString(), false, true},
+             {QStringLiteral(".github/workflows/release-android.yml"), true, true},
+             {QStringLiteral(".github/workflows/ship-android.yml"), false, false},
+             {QStringLiteral(".github/workflows/ship.yml"), false, true},
+             {QStringLiteral(".github/workflows/iOS-build.yml"), true, false}}) {
+        WorkflowRunInfo run;
+        run.workflowPath = c.path;
+        EXPECT_EQ(made.runMatches(run, c.android), c.matches) << c.path.toStdString() << " android " << c.android;
+    }
+
+    made.note(QStringLiteral("first"));
+    made.note(QStringLiteral("second"));
+    EXPECT_EQ(made.log().first(), QStringLiteral("second"));
+}
+
+TEST_F(LocalReleaseWatchTest, CancellingARunFollowsGitHubsAnswer)
+{
+    struct Case {
+        int status;
+        bool cancelled;
+        std::optional<QString> failure;
+    };
+    const QList<Case> cases {
+        {202, true, std::nullopt},
+        {409, false, std::nullopt},
+        {500, false, QStringLiteral("Couldn't cancel the build")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status);
+        for (const auto &old : context().fetch<LocalReleaseSource>())
+            context().remove(old.get());
+        runs[7] = RunState {};
+        github.server().on(QStringLiteral("POST"), QStringLiteral("/repos/octo/lumen/actions/runs/(\\d+)/cancel"),
+            FakeResponse::json(c.status, c.status == 409 ? R"({"message":"Cannot cancel a workflow run that is completed."})" : "{}"));
+        auto ios = watched(7, QStringLiteral("in_progress"));
+        // The Play Store's build in the same folder is not the one cancelled.
+        auto android = watched(7, QStringLiteral("in_progress"), ReleasePlatform::android);
+        auto &made = make();
+        runTask(made.cancelRun(ReleasePlatform::ios));
+        EXPECT_TRUE(made.cancelling().isEmpty());
+        EXPECT_EQ(made.releasing(), QSet<ReleasePlatform> {ReleasePlatform::ios});
+        EXPECT_EQ(ios->wasCancelled(), c.cancelled);
+        EXPECT_EQ(ios->isRunInProgress(), !c.cancelled);
+        EXPECT_EQ(made.failure() ? std::optional<QString>(made.failure()->title) : std::nullopt, c.failure);
+        if (c.failure)
+            EXPECT_FALSE(made.failure()->detail.isEmpty());
+        EXPECT_EQ(android->lastRunStatus(), QStringLiteral("in_progress"));
+    }
+}
+
+TEST_F(LocalReleaseWatchTest, CancellingWithoutATokenOrWithoutARunOnGitHub)
+{
+    // No git login and no connected account: the run keeps going and the user is told where to go.
+    gitLogin.reset();
+    runs[7] = RunState {};
+    auto ios = watched(7, QStringLiteral("in_progress"));
+    auto &made = make();
+    runTask(made.cancelRun(ReleasePlatform::ios));
+    ASSERT_TRUE(made.failure());
+    EXPECT_EQ(made.failure()->title, QStringLiteral("Can't reach GitHub from here"));
+    EXPECT_EQ(made.failure()->detail, QStringLiteral("Cancel the build on GitHub's Actions page."));
+    EXPECT_EQ(made.failure()->fix, LocalRelease::Problem::Fix::connectGitHub);
+    EXPECT_FALSE(ios->wasCancelled()) << "nothing was cancelled";
+
+    // GitHub no longer lists the run: it is marked cancelled here, and nothing is sent.
+    gitLogin = testsupport::FakeGitHub::token();
+    ios->setLastRunID(99);
+    ios->setLastRunStatus(QStringLiteral("in_progress"));
+    runTask(made.cancelRun(ReleasePlatform::ios));
+    EXPECT_FALSE(made.failure());
+    EXPECT_TRUE(ios->wasCancelled());
+    EXPECT_EQ(requestsTo(QStringLiteral("POST"), QStringLiteral(".*/cancel")), 0);
+
+    // A pushed tag without a followed run is passed over.
+    auto android = addSource(ReleasePlatform::android, folder);
+    android->setLastTag(QStringLiteral("android-v1"));
+    android->setLastRunStatus(QStringLiteral("pushed"));
+    runTask(made.cancelRun(ReleasePlatform::android));
+    EXPECT_EQ(android->lastRunStatus(), QStringLiteral("pushed"));
+    EXPECT_FALSE(made.failure());
+}

@@ -270,11 +270,17 @@ TEST_F(ProjectSettingsTest, TheCredentialPickerChecksDeletesAndDropsAStaleVerdic
     testsupport::runTask(picker.verify());
     EXPECT_EQ(picker.statusLine().tone, CredentialPicker::Tone::red);
 
+    // The question is asked once per request, not again while it waits.
+    QStringList asked;
+    QObject::connect(&picker, &CredentialPicker::deleteQuestionRequested, [&](const QString &name) { asked << name; });
+    picker.requestDelete();
     picker.requestDelete();
     EXPECT_EQ(picker.pendingDelete(), older);
+    EXPECT_EQ(asked, QStringList {older->name()});
     picker.cancelDelete();
     EXPECT_FALSE(older->isDeleted());
     picker.requestDelete();
+    EXPECT_EQ(asked.size(), 2);
     picker.confirmDelete();
     EXPECT_TRUE(older->isDeleted());
     EXPECT_FALSE(project->playCredentialID());

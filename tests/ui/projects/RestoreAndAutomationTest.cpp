@@ -246,7 +246,11 @@ TEST_F(AutomationTabTest, DeletingATargetAsksFirstAndErasesItsSecret)
 {
     auto only = target(QStringLiteral("Android"), project->id(), false);
     withKeystore.insert(only->id());
+    int questions = 0;
+    QObject::connect(tab.get(), &AutomationTab::deleteQuestionRequested, [&] { ++questions; });
     tab->requestDelete(only);
+    tab->requestDelete(only);
+    EXPECT_EQ(questions, 1) << "asked once while it waits";
     EXPECT_TRUE(tab->pendingHasKeystore());
     EXPECT_TRUE(AutomationTab::deleteMessage(true).contains(QStringLiteral("only copy of your Play upload key")));
     EXPECT_FALSE(AutomationTab::deleteMessage(false).contains(QStringLiteral("keystore")));

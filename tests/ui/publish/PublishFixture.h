@@ -95,9 +95,11 @@ public:
         return s;
     }
 
-    std::unique_ptr<PublishSheet> makeSheet()
+    std::unique_ptr<PublishSheet> makeSheet(PublishSheet::ChoiceServices choice = {})
     {
-        auto sheet = std::make_unique<PublishSheet>(project, context(), services());
+        PublishSheet::Services s = services();
+        s.choice = std::move(choice);
+        auto sheet = std::make_unique<PublishSheet>(project, context(), s);
         sheet->setDestination(PublishSheet::Destination::both);
         sheet->setIncludeScreenshots(true);
         sheet->setSendPromoText(false);

@@ -25,13 +25,12 @@ public:
         QSet<TargetPlatform> devices = {}, std::optional<PublishStart> startWith = std::nullopt,
         std::shared_ptr<Release> release = nullptr)
     {
-        auto sheet = std::make_unique<PublishSheet>(project, context(), services());
-        PublishSheet::ChoiceServices choice;
-        choice.now = [] { return now; };
-        choice.hasPublishedScreens = [this](const QString &) { return publishedBefore; };
-        choice.scheduleVault = [this](const std::shared_ptr<Project> &) { ++vaultUploads; };
-        choice.aiReady = [] { return false; };
-        sheet->setChoiceServices(choice);
+        PublishSheet::Services s = services();
+        s.choice.now = [] { return now; };
+        s.choice.hasPublishedScreens = [this](const QString &) { return publishedBefore; };
+        s.choice.scheduleVault = [this](const std::shared_ptr<Project> &) { ++vaultUploads; };
+        s.choice.aiReady = [] { return false; };
+        auto sheet = std::make_unique<PublishSheet>(project, context(), s);
         sheet->setStartStore(store);
         sheet->setStartDevices(devices);
         sheet->setStartWith(startWith);

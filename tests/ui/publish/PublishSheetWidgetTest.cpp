@@ -40,10 +40,9 @@ T *shownButton(const PublishSheetWidget &widget, const QString &name)
 TEST_F(PublishSheetWidgetTest, TheStepFollowsTheStateAndInterruptionsAreShownOnce)
 {
     kittest::RecordedAlerts alerts;
-    auto *model = makeSheet().release();
     PublishSheet::ChoiceServices choice;
     choice.scheduleVault = [](const std::shared_ptr<Project> &) {};
-    model->setChoiceServices(choice);
+    auto *model = makeSheet(choice).release();
     PublishSheetWidget widget(model);
     EXPECT_EQ(widget.shownStep(), PublishSheet::Step::choosing);
     auto *primary = shownButton(widget, QStringLiteral("primaryAction"));

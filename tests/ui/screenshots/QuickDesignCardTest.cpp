@@ -533,9 +533,13 @@ TEST_F(QuickDesignCardTest, StyleRunsRememberLooksAndUndo)
     EXPECT_FALSE(c->undo());
     EXPECT_EQ(ProjectScreens::headline(*project, 1, en), "Mine");
 
-    // Erase forgets the looks.
+    // Erase forgets the looks. The question is asked once while it waits.
+    int questions = 0;
+    QObject::connect(c.get(), &QuickDesignCard::startOverQuestionRequested, [&] { ++questions; });
+    c->askToStartOver();
     c->askToStartOver();
     EXPECT_TRUE(c->confirmingStartOver());
+    EXPECT_EQ(questions, 1);
     c->answerStartOver(false);
     EXPECT_EQ(startOvers, 0);
     c->askToStartOver();

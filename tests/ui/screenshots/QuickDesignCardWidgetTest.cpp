@@ -139,7 +139,7 @@ TEST_F(QuickDesignCardWidgetTest, StagedShotsOpenInTheViewerSheet)
 TEST_F(QuickDesignCardWidgetTest, TheTabHostsTheCard)
 {
     ScreenshotsTab tab(project);
-    QuickDesignCard::Services services = QuickDesignCard::Services::standard();
+    QuickDesignCard::Services services;
     services.chooseStyle = [](std::shared_ptr<Project>, QList<DeviceSlot>, LocaleCode, QList<int>, QSet<QString>, bool,
                                QuickDesign::Progress, std::shared_ptr<CancelToken>) -> QCoro::Task<std::pair<QString, QString>> {
         co_return std::make_pair(QStringLiteral("clean"), QStringLiteral("deep"));

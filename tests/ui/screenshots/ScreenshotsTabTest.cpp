@@ -200,6 +200,27 @@ TEST_F(ScreenshotsTabTest, StartOverClearsScreensMapsManifestAndQuickDesignStyle
     EXPECT_FALSE(QFile::exists(tab.projectFolder() + "/screenshots/source/android-phone/de-DE/02-screen.png"));
 }
 
+// Coming on screen moves older device folders to their current names; file changes and leaving
+// queue the vault upload through the service the tab was given.
+TEST_F(ScreenshotsTabTest, EnteringMigratesFoldersAndChangesQueueTheVault)
+{
+    auto project = makeProject({TargetPlatform::ios});
+    QList<const Project *> queued;
+    ScreenshotsTab::Services services;
+    services.scheduleVault = [&](const std::shared_ptr<Project> &p) { queued << p.get(); };
+    ScreenshotsTab tab(project, services);
+    addSource(*project, "iphone-6.9", en, 1);
+
+    tab.enter();
+    EXPECT_TRUE(QFile::exists(tab.projectFolder() + "/screenshots/source/iphone/en-US/01-screen.png"));
+    EXPECT_FALSE(QDir(tab.projectFolder() + "/screenshots/source/iphone-6.9").exists());
+    EXPECT_TRUE(queued.isEmpty()) << "entering changes no project data the vault keeps";
+
+    tab.duplicateScreen(1);
+    tab.leave();
+    EXPECT_EQ(queued, (QList<const Project *> {project.get(), project.get()}));
+}
+
 TEST_F(ScreenshotsTabTest, LanguageFallsBackWhenTheProjectDropsIt)
 {
     auto project = makeProject({TargetPlatform::ios});

@@ -284,7 +284,7 @@ TEST_F(StoreMediaTest, GenerateAndApplyWriteLinesAndDropOwnImages)
         co_return answer;
     };
     auto clock = std::make_shared<testsupport::ManualClock>();
-    CreativeAssetSection section(project, en, DeviceSlot::slots(*project), nullptr, writer, clock);
+    CreativeAssetSection section(project, en, DeviceSlot::slots(*project), {writer, clock});
     CreativeAssetStore::write(QByteArray("png"), folder(), CreativePlacement::header, en);
     ProjectScreens::setCreativeLine(*project, QStringLiteral("Mein Fokus"), CreativePlacement::searchResults, de);
     CreativeAssetStore::write(QByteArray("png"), folder(), CreativePlacement::searchResults, fr);
@@ -311,6 +311,22 @@ TEST_F(StoreMediaTest, GenerateAndApplyWriteLinesAndDropOwnImages)
     EXPECT_EQ(asked.last(), (QList<LocaleCode> {de, fr}));
     EXPECT_EQ(ProjectScreens::creativeLine(*project, CreativePlacement::searchResults, de), "In Sprints arbeiten");
     EXPECT_TRUE(QFile::exists(*CreativeAssetStore::filePath(folder(), CreativePlacement::searchResults, fr)));
+}
+
+// The Screenshots tab builds the section without a clock: the work button's phases then run on
+// the system clock rather than on none.
+TEST_F(StoreMediaTest, GenerateRunsOnTheSystemClockWhenGivenNone)
+{
+    CreativeAssetSection::Services services;
+    services.writeCopy = [](const Project &, QList<LocaleCode> locales, std::optional<CreativeAssetMaker::Approved>)
+        -> QCoro::Task<QMap<LocaleCode, CreativeAssetMaker::Copy>> {
+        co_return QMap<LocaleCode, CreativeAssetMaker::Copy> {{locales.first(), {"Deep focus", "Work in sprints"}}};
+    };
+    services.scheduleVault = [](const std::shared_ptr<Project> &) {};
+    CreativeAssetSection section(project, en, DeviceSlot::slots(*project), services);
+    coretest::runTask(section.runGenerate());
+    EXPECT_EQ(ProjectScreens::creativeLine(*project, CreativePlacement::header, en), "Deep focus");
+    EXPECT_EQ(section.makePhase(), WorkPhase::idle);
 }
 
 TEST_F(StoreMediaTest, FeatureGraphicReplacesTheLanguagesFilesSafely)

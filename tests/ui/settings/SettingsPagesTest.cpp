@@ -265,7 +265,12 @@ TEST_F(SettingsPagesTest, CredentialsPageListsDeletesAndKeepsWhatItCannotErase)
     EXPECT_FALSE(page.showsGooglePlay());
     EXPECT_FALSE(page.showsProfileNotice());
 
+    // The question is asked once per request, not again while it waits.
+    int questions = 0;
+    QObject::connect(&page, &CredentialsSettingsTab::deleteQuestionRequested, [&] { ++questions; });
     page.requestDelete(older);
+    page.requestDelete(older);
+    EXPECT_EQ(questions, 1);
     EXPECT_EQ(page.deleteTitle(), "Delete \"Older\"?");
     secrets->setFailure(InMemorySecretStore::Operation::remove, SecretStore::Status::failed);
     page.confirmDelete();

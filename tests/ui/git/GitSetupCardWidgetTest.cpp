@@ -1,0 +1,133 @@
+#include "app/model/Project.h"
+#include "app/ui/git/GitSetupCard.h"
+#include "app/ui/git/GitSetupCardWidget.h"
+#include "app/ui/kit/BrandButton.h"
+#include "app/ui/kit/SheetHost.h"
+#include "tests/ui/git/GitTestSupport.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+class GitSetupCardWidgetTest : public gittest::GitScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        GitScreenTest::SetUp();
+        CredentialSync::installSecretLookup();
+        context().setAutosaveDelay(std::nullopt);
+        project = Project::make(QStringLiteral("Lumen"), {TargetPlatform::ios, TargetPlatform::android},
+            {LocaleCode(QStringLiteral("en-US"))}, LocaleCode(QStringLiteral("en-US")), {});
+        project->setBundleID(QStringLiteral("com.example.lumen"));
+        context().insert(project);
+        github.addRepo(QStringLiteral("octo"), QStringLiteral("Lumen"));
+        auto gitHubAccount = account(QStringLiteral("octo"), QStringLiteral("octo"));
+        CredentialSync::writeSecret(testsupport::FakeGitHub::token().toUtf8(), gitHubAccount->id());
+
+        GitSetupCard::Services services;
+        services.googleEnabled = [] { return true; };
+        services.checkKeystore = [](QByteArray, QString password) {
+            return password == QStringLiteral("right") ? KeystoreCheck::Result::opens : KeystoreCheck::Result::wrongPassword;
+        };
+        services.signingCheck = [](ASCUploader::Credentials, QString) -> QCoro::Task<ASCSigningCheck::Result> {
+            co_return ASCSigningCheck::Result {};
+        };
+        card = new GitSetupCard(context(), project, {gitHubAccount}, {}, [] {}, std::nullopt, services);
+        window = std::make_unique<QWidget>();
+        window->resize(760, 1000);
+        auto *widget = new GitSetupCardWidget(card,
+            [this](GitSetupCardWidget::WizardRequest request) -> QWidget * {
+                requests.append(request);
+                return new QWidget();
+            },
+            window.get());
+        widget->resize(760, 1000);
+        window->show();
+        (void)QTest::qWaitFor([&] { return !card->loadingRepos() && !card->scanning(); }, 5000);
+        // New rows come on screen with the next turn of the event loop.
+        QTest::qWait(20);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        GitScreenTest::TearDown();
+    }
+
+    BrandSecondaryButton *button(const QString &text)
+    {
+        for (auto *candidate : window->findChildren<BrandSecondaryButton *>()) {
+            if (candidate->text() == text && candidate->isVisible())
+                return candidate;
+        }
+        return nullptr;
+    }
+
+    std::shared_ptr<Project> project;
+    GitSetupCard *card = nullptr;
+    std::unique_ptr<QWidget> window;
+    QList<GitSetupCardWidget::WizardRequest> requests;
+};
+
+TEST_F(GitSetupCardWidgetTest, AddAKeyOpensTheWizardWhoseKeyIsChosen)
+{
+    QList<BrandSecondaryButton *> adds;
+    for (auto *candidate : window->findChildren<BrandSecondaryButton *>())
+        if (candidate->text() == QStringLiteral("Add a key") && candidate->isVisible())
+            adds.append(candidate);
+    ASSERT_EQ(adds.size(), 2);
+    adds.last()->click();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].store, CredentialType::googlePlay);
+    // The project has a bundle ID but no package name: the Play wizard asks which app this is.
+    EXPECT_TRUE(requests[0].asksForApp);
+    EXPECT_EQ(requests[0].appName, QStringLiteral("Lumen"));
+    EXPECT_EQ(SheetHost::of(window.get())->count(), 1);
+
+    auto key = CredentialSet::make(QStringLiteral("Play key"), CredentialType::googlePlay);
+    context().insert(key);
+    requests[0].onComplete(key);
+    requests[0].dismiss();
+    QTest::qWait(50);
+    EXPECT_EQ(card->playCredentialID(), key->id());
+    EXPECT_FALSE(card->wizardStore());
+    EXPECT_EQ(SheetHost::of(window.get())->count(), 0);
+
+    // Closed by other means: the card forgets the store and chooses nothing.
+    ASSERT_NE(button(QStringLiteral("Add a key")), nullptr);
+    button(QStringLiteral("Add a key"))->click();
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests[1].store, CredentialType::appStoreConnect);
+    EXPECT_FALSE(requests[1].asksForApp);
+    SheetHost::of(window.get())->dismissTop();
+    QTest::qWait(50);
+    EXPECT_FALSE(card->wizardStore());
+    EXPECT_FALSE(card->ascCredentialID());
+}
+
+TEST_F(GitSetupCardWidgetTest, TypingKeepsTheFocusWhileTheCardRedraws)
+{
+    card->setKeystore(QStringLiteral("S0VZ"), QStringLiteral("release.jks"));
+    QTest::qWait(20);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto editIn = [&](const QString &field) -> QLineEdit * {
+        auto *holder = window->findChild<QWidget *>(QStringLiteral("field:") + field);
+        return holder ? holder->findChild<QLineEdit *>() : nullptr;
+    };
+    ASSERT_NE(editIn(QStringLiteral("storePassword")), nullptr);
+    editIn(QStringLiteral("storePassword"))->setFocus();
+    // Each answer of the password check redraws the keystore rows.
+    for (const QChar character : QStringLiteral("right")) {
+        QTest::keyClick(QApplication::focusWidget(), character.toLatin1());
+        (void)QTest::qWaitFor([&] { return card->keystoreCheck().has_value(); }, 2000);
+        QTest::qWait(10);
+    }
+    EXPECT_EQ(card->storePassword(), QStringLiteral("right"));
+    EXPECT_EQ(card->keystoreCheck(), KeystoreCheck::Result::opens);
+    EXPECT_EQ(QApplication::focusWidget(), editIn(QStringLiteral("storePassword")));
+}
+
+} // namespace

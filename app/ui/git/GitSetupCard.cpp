@@ -327,6 +327,11 @@ void GitSetupCard::setSelectedRepo(std::optional<GitHubRepo> repo, std::optional
         m_folderPath.reset();
         m_folderRepo.reset();
     }
+    if (!same) {
+        // Whatever an earlier scan still finds belongs to the old selection.
+        ++m_scanGeneration;
+        m_scanning = false;
+    }
     Q_EMIT changed();
     if (!same)
         scanRepository();

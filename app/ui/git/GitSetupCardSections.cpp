@@ -476,6 +476,9 @@ void GitSetupCard::importKeystore(const QString &path)
     // A create still running must not overwrite the file the user chose.
     ++m_keystoreCreateGeneration;
     m_isCreatingKeystore = false;
+    // Only a created keystore is offered for saving.
+    m_isExportingKeystore = false;
+    m_pendingKeystoreDoc.reset();
     m_keystoreBase64 = QString::fromLatin1(document->data.toBase64());
     m_keystoreFileName = QFileInfo(path).fileName();
     m_keystoreError.reset();

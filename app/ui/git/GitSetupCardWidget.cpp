@@ -345,17 +345,18 @@ void GitSetupCardWidget::offerKeystoreSave()
 {
     GitSetupCard *model = m_model;
     if (!model->isExportingKeystore()) {
-        m_offeredSave = false;
+        m_offeredSave.clear();
         return;
     }
-    if (m_offeredSave)
+    // Once per created keystore: a cancelled panel never reports back, so a later create must
+    // still be offered.
+    if (m_offeredSave == model->keystoreBase64())
         return;
-    m_offeredSave = true;
+    m_offeredSave = model->keystoreBase64();
     FilePicker::SaveRequest request;
     request.title = GitSetupCard::tr("Save the new upload keystore");
     request.fileName = model->keystoreFileName().value_or(QStringLiteral("upload.jks"));
     QPointer<GitSetupCard> guard(model);
-    // A cancel never calls back; the next change of the card closes the offer then.
     FilePicker::chooseSaveLocation(this, request, [guard](const QString &path) {
         if (guard)
             guard->exportKeystore(path);

@@ -67,7 +67,7 @@ private:
     QPointer<GitSetupCard> m_model;
     WizardHost m_wizardHost;
     QPointer<QWidget> m_wizard;
-    bool m_offeredSave = false;
+    QString m_offeredSave; // the created keystore last offered for saving
     QVBoxLayout *m_column = nullptr;
     QWidget *m_content = nullptr;
     QString m_shape;

@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -616,6 +617,27 @@ TEST_F(GitSetupCardTest, AScanWithoutProjectsOrWithAFailedListing)
         EXPECT_EQ(treeReads >= 2, row.androidRead) << row.name;
         github.server().clearRequests();
     }
+}
+
+TEST_F(GitSetupCardTest, AScanOfAnEarlierSelectionWritesNothing)
+{
+    seedApp(github);
+    // The first tree answer comes late; by then the selection has changed.
+    testsupport::FakeResponse late;
+    late.body = QJsonDocument(QJsonObject {{"sha", "x"}, {"truncated", false},
+                                  {"tree", QJsonArray {QJsonObject {{"path", "ios/Lumen.xcodeproj"}, {"type", "tree"}}}}})
+                    .toJson();
+    late.delayMs = 600;
+    github.server().enqueue(QStringLiteral("GET"), QStringLiteral(".*/git/trees/.*"), late);
+    auto &made = make(ReleasePlatform::ios);
+    made.setSelectedRepo(lumenRepo);
+    ASSERT_TRUE(made.scanning());
+    made.setSelectedRepo(std::nullopt);
+    EXPECT_FALSE(made.scanning());
+    QTest::qWait(1200);
+    EXPECT_TRUE(made.iosProjects().isEmpty());
+    EXPECT_TRUE(made.scheme().isEmpty());
+    EXPECT_FALSE(made.scanning());
 }
 
 TEST_F(GitSetupCardTest, PackagesAreLinkedBySavedLinksThenByName)

@@ -2,11 +2,14 @@
 #include "app/ui/git/GitSetupCard.h"
 #include "app/ui/git/GitSetupCardWidget.h"
 #include "app/ui/kit/BrandButton.h"
+#include "app/ui/kit/FilePicker.h"
 #include "app/ui/kit/SheetHost.h"
 #include "tests/ui/git/GitTestSupport.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -31,6 +34,9 @@ protected:
         services.googleEnabled = [] { return true; };
         services.checkKeystore = [](QByteArray, QString password) {
             return password == QStringLiteral("right") ? KeystoreCheck::Result::opens : KeystoreCheck::Result::wrongPassword;
+        };
+        services.generateKeystore = [this](QString, QString) -> QCoro::Task<QByteArray> {
+            co_return QByteArray("KEYSTORE") + QByteArray::number(++created);
         };
         services.signingCheck = [](ASCUploader::Credentials, QString) -> QCoro::Task<ASCSigningCheck::Result> {
             co_return ASCSigningCheck::Result {};
@@ -69,6 +75,7 @@ protected:
     GitSetupCard *card = nullptr;
     std::unique_ptr<QWidget> window;
     QList<GitSetupCardWidget::WizardRequest> requests;
+    int created = 0;
 };
 
 TEST_F(GitSetupCardWidgetTest, AddAKeyOpensTheWizardWhoseKeyIsChosen)
@@ -126,8 +133,44 @@ TEST_F(GitSetupCardWidgetTest, TypingKeepsTheFocusWhileTheCardRedraws)
         QTest::qWait(10);
     }
     EXPECT_EQ(card->storePassword(), QStringLiteral("right"));
-    EXPECT_EQ(card->keystoreCheck(), KeystoreCheck::Result::opens);
+    // The last check redraws the rows once more.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->keystoreCheck() == KeystoreCheck::Result::opens; }, 5000));
+    QTest::qWait(20);
     EXPECT_EQ(QApplication::focusWidget(), editIn(QStringLiteral("storePassword")));
+    EXPECT_EQ(editIn(QStringLiteral("storePassword"))->cursorPosition(), 5);
+}
+
+TEST_F(GitSetupCardWidgetTest, EveryCreatedKeystoreIsOfferedForSavingAndAnImportedOneNever)
+{
+    QStringList offered;
+    QList<FilePicker::Chosen> answers;
+    const auto previous = FilePicker::setSaveHandler(
+        [&](QWidget *, const FilePicker::SaveRequest &request, FilePicker::Chosen chosen) {
+            offered.append(request.fileName);
+            answers.append(chosen);
+        });
+    card->setSelectedRepo(GitHubRepo {QStringLiteral("octo/Hello.World"), QStringLiteral("Hello.World"), QStringLiteral("octo")});
+    testsupport::runTask(card->createKeystore());
+    EXPECT_EQ(offered, QStringList {QStringLiteral("hello-world.jks")});
+    // The first panel was cancelled (it never answers); a second create is offered again.
+    testsupport::runTask(card->createKeystore());
+    EXPECT_EQ(offered.size(), 2);
+    QTemporaryDir dir;
+    answers.last()(dir.filePath(QStringLiteral("saved.jks")));
+    EXPECT_FALSE(card->isExportingKeystore());
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("saved.jks"))));
+
+    testsupport::runTask(card->createKeystore());
+    EXPECT_EQ(offered.size(), 3);
+    QFile mine(dir.filePath(QStringLiteral("mine.jks")));
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.write("MINE");
+    mine.close();
+    card->importKeystore(mine.fileName());
+    EXPECT_FALSE(card->isExportingKeystore());
+    EXPECT_FALSE(card->pendingKeystoreDoc());
+    EXPECT_EQ(offered.size(), 3);
+    FilePicker::setSaveHandler(previous);
 }
 
 } // namespace

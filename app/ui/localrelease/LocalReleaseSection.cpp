@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -289,7 +290,8 @@ std::optional<LocalReleaseSection::BuildNumbers> LocalReleaseSection::retryBuild
         return std::nullopt;
     bool whole = false;
     const qint64 build = m_release->storeBuildNumber(familyOf(platform)).trimmed().toLongLong(&whole);
-    if (!whole)
+    // A number with no next one is no build number to go on from.
+    if (!whole || build == std::numeric_limits<qint64>::max())
         return std::nullopt;
     return BuildNumbers {build, build + 1};
 }

@@ -25,7 +25,8 @@ QCoro::Task<void> LocalReleaseSection::useFolder(QString folder, ReleasePlatform
 {
     QPointer self(this);
     if (!LocalGit::gitExecutable()) {
-        setChooseProblem(tr("Git isn't installed on this Mac. Install Xcode from the App Store, then choose the folder again."));
+        setChooseProblem(tr("Git isn't installed on this computer. Install git with your system's package manager (for "
+                            "example \"sudo apt install git\"), then choose the folder again."));
         co_return;
     }
     const LocalGit::FolderState state = co_await LocalGit::folderRepository(folder);

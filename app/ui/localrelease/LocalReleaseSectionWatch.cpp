@@ -222,7 +222,8 @@ bool LocalReleaseSection::belongsTo(const WorkflowRunInfo &run, ReleasePlatform 
     if (path.isEmpty())
         return true;
     const bool android = platform == ReleasePlatform::android;
-    if (path.endsWith(android ? QStringLiteral("release-android.yml") : QStringLiteral("release-ios.yml")))
+    // The app's own release workflows, by their name as GitHub gives it.
+    if (ReleaseRunner::isRelease(run, platform))
         return true;
     const auto file = m_workflowFiles.constFind(platform);
     if (file != m_workflowFiles.constEnd() && !file->isEmpty())

@@ -15,10 +15,15 @@
 #include "app/ui/localrelease/LocalReleaseSection.h"
 #include "app/ui/localrelease/LocalReleaseStoreBlock.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -49,6 +54,26 @@ private:
     QString m_full;
 };
 
+// What tells a control apart from its neighbours on a page drawn again from the same model:
+// its kind, name and words. Controls alike are told apart by their order on the page.
+QString controlKey(const QWidget *widget)
+{
+    const auto *button = qobject_cast<const QAbstractButton *>(widget);
+    return QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char('|') + widget->objectName()
+        + QLatin1Char('|') + widget->accessibleName() + QLatin1Char('|') + (button ? button->text() : QString());
+}
+
+// The controls under `page` that take the keyboard and have `key`, in the order they were built.
+QList<QWidget *> controlsLike(QWidget *page, const QString &key)
+{
+    QList<QWidget *> found;
+    for (QWidget *widget : page->findChildren<QWidget *>()) {
+        if (!widget->isWindow() && widget->focusPolicy() != Qt::NoFocus && controlKey(widget) == key)
+            found.append(widget);
+    }
+    return found;
+}
+
 } // namespace
 
 LocalReleaseSectionWidget::LocalReleaseSectionWidget(LocalReleaseSection *model, QWidget *parent)
@@ -59,7 +84,12 @@ LocalReleaseSectionWidget::LocalReleaseSectionWidget(LocalReleaseSection *model,
     LocalReleaseSheets::attach(this, model);
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
-    connect(model, &LocalReleaseSection::changed, this, &LocalReleaseSectionWidget::rebuild);
+    // Drawn again once the control that made the change is done with its event (a picker moves
+    // the keyboard to the segment it chose), and once for a burst of changes.
+    m_redraw.setSingleShot(true);
+    m_redraw.setInterval(0);
+    connect(&m_redraw, &QTimer::timeout, this, &LocalReleaseSectionWidget::rebuild);
+    connect(model, &LocalReleaseSection::changed, &m_redraw, qOverload<>(&QTimer::start));
     connect(model, &LocalReleaseSection::folderChoiceRequested, this, &LocalReleaseSectionWidget::openFolderPanel);
     // The waiting notes count minutes; nothing else changes while a run waits.
     m_minuteTimer.setInterval(30'000);
@@ -100,8 +130,26 @@ void LocalReleaseSectionWidget::openFolderPanel(
 
 void LocalReleaseSectionWidget::rebuild()
 {
+    m_redraw.stop();
     if (!m_model)
         return;
+    // The page is drawn again from the model: the control that had the keyboard gets it back on
+    // the new page, and the scroll position stays where the user left it.
+    QString focusKey;
+    qsizetype focusIndex = -1;
+    QWidget *focused = QApplication::focusWidget();
+    if (m_content && focused && m_content->isAncestorOf(focused)) {
+        focusKey = controlKey(focused);
+        focusIndex = controlsLike(m_content, focusKey).indexOf(focused);
+        // Cleared before the old page hides, so focus does not wander (and scroll) to the next control.
+        focused->clearFocus();
+    }
+    QPointer<QScrollBar> bar;
+    for (QWidget *up = parentWidget(); up && !bar; up = up->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(up))
+            bar = area->verticalScrollBar();
+    }
+    const int scrolledTo = bar ? bar->value() : 0;
     if (m_content) {
         m_content->hide();
         m_content->deleteLater();
@@ -114,6 +162,21 @@ void LocalReleaseSectionWidget::rebuild()
     stack->addWidget(releaseCard());
     stack->addStretch();
     m_column->addWidget(m_content);
+    if (isVisible())
+        m_content->show();
+
+    if (focusIndex >= 0) {
+        if (QWidget *again = controlsLike(m_content, focusKey).value(focusIndex))
+            again->setFocus(Qt::OtherFocusReason);
+    }
+    if (bar) {
+        // The new page is laid out on the next turn of the event loop; the position is put back after.
+        bar->setValue(scrolledTo);
+        QTimer::singleShot(0, bar, [bar, scrolledTo] {
+            if (bar)
+                bar->setValue(scrolledTo);
+        });
+    }
 
     bool waiting = false;
     for (const auto &source : m_model->sources())
@@ -127,7 +190,7 @@ void LocalReleaseSectionWidget::rebuild()
 QWidget *LocalReleaseSectionWidget::foldersCard()
 {
     LocalReleaseSection *model = m_model;
-    auto *card = new GlassCard(16, 16, m_content);
+    auto *card = localrelease::card(16, 16, m_content);
     card->setObjectName(QStringLiteral("codeFolders"));
     card->addWidget(new CardHeader(LocalReleaseSection::tr("Code folders"), QStringLiteral("folder"), false, card));
     for (const ReleasePlatform platform : model->platforms()) {
@@ -147,6 +210,8 @@ QWidget *LocalReleaseSectionWidget::foldersCard()
         KitLabels::setUp(line, TextStyle::caption, source ? BrandPalette::textSecondary : BrandPalette::textTertiary);
         line->setObjectName(QStringLiteral("folderLine"));
         texts->addWidget(line);
+        // Lines stay together at the top when the button beside them is taller.
+        texts->addStretch(1);
         layout->addLayout(texts, 1);
         if (source) {
             auto *more = new IconButton(QStringLiteral("ellipsis.circle"), LocalReleaseSection::tr("Folder actions"), 24, 16, row);
@@ -183,14 +248,14 @@ QWidget *LocalReleaseSectionWidget::foldersCard()
 QWidget *LocalReleaseSectionWidget::releaseCard()
 {
     LocalReleaseSection *model = m_model;
-    auto *card = new GlassCard(16, 16, m_content);
+    auto *card = localrelease::card(16, 16, m_content);
     card->setObjectName(QStringLiteral("releaseCard"));
     card->addWidget(new CardHeader(LocalReleaseSection::tr("Release to"), QStringLiteral("paperplane.fill"), true, card));
     card->addWidget(KitLabels::wrapping(model->releaseExplanation(), TextStyle::caption, BrandPalette::textSecondary, std::nullopt, card));
     card->addWidget(new GitHubBusyNotice(model->githubNotice(), card));
 
     if (model->askingGitLogin()) {
-        auto *question = new GlassCard(12, 12, card);
+        auto *question = localrelease::card(12, 12, card);
         question->addWidget(KitLabels::make(LocalReleaseSection::gitLoginQuestionTitle(), TextStyle::callout,
             BrandPalette::textPrimary, QFont::DemiBold, question));
         question->addWidget(KitLabels::wrapping(LocalReleaseSection::gitLoginQuestionMessage(), TextStyle::caption,

@@ -12,7 +12,8 @@ class LocalReleaseSection;
 class QVBoxLayout;
 
 // The local release section on screen: the code folders card and the release card with its
-// checks and run states, drawn from the model and rebuilt whenever it changes.
+// checks and run states, drawn from the model and rebuilt whenever it changes; the
+// control with the keyboard and the scroll position carry over to the new page.
 class LocalReleaseSectionWidget : public QWidget
 {
     Q_OBJECT
@@ -36,4 +37,5 @@ private:
     QVBoxLayout *m_column = nullptr;
     QWidget *m_content = nullptr;
     QTimer m_minuteTimer;
+    QTimer m_redraw;
 };

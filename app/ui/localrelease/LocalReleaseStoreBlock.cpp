@@ -20,9 +20,12 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace localrelease {
 
@@ -44,6 +47,82 @@ QLabel *monospaced(const QString &text, QWidget *parent)
     label->setFont(font);
     return label;
 }
+
+// Items side by side at their natural size, going on in a new line where the width ends.
+class FlowRow : public QLayout
+{
+public:
+    FlowRow(QWidget *parent, int across, int down)
+        : QLayout(parent)
+        , m_across(across)
+        , m_down(down)
+    {
+        setContentsMargins(0, 0, 0, 0);
+    }
+    ~FlowRow() override
+    {
+        while (QLayoutItem *item = takeAt(0))
+            delete item;
+    }
+
+    void addItem(QLayoutItem *item) override { m_items.append(item); }
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem *itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem *takeAt(int index) override
+    {
+        return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0), false); }
+    QSize minimumSize() const override
+    {
+        QSize size;
+        for (const QLayoutItem *item : m_items)
+            size = size.expandedTo(item->minimumSize());
+        return size;
+    }
+    QSize sizeHint() const override
+    {
+        int width = 0;
+        int height = 0;
+        for (const QLayoutItem *item : m_items) {
+            width += (width > 0 ? m_across : 0) + item->sizeHint().width();
+            height = std::max(height, item->sizeHint().height());
+        }
+        return {width, height};
+    }
+    void setGeometry(const QRect &rect) override
+    {
+        QLayout::setGeometry(rect);
+        place(rect, true);
+    }
+
+private:
+    int place(const QRect &rect, bool apply) const
+    {
+        int x = rect.x();
+        int y = rect.y();
+        int line = 0;
+        for (QLayoutItem *item : m_items) {
+            const QSize hint = item->sizeHint();
+            if (x > rect.x() && x + hint.width() > rect.right() + 1) {
+                x = rect.x();
+                y += line + m_down;
+                line = 0;
+            }
+            if (apply)
+                item->setGeometry(QRect(QPoint(x, y), hint));
+            x += hint.width() + m_across;
+            line = std::max(line, hint.height());
+        }
+        return y + line - rect.y();
+    }
+
+    QList<QLayoutItem *> m_items;
+    int m_across;
+    int m_down;
+};
 
 QWidget *link(const QString &title, const QUrl &url, TextStyle style, QWidget *parent)
 {
@@ -117,20 +196,23 @@ QWidget *devicesRow(Section *model, QWidget *parent, bool enabled)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     layout->addWidget(caption(Section::tr("Devices"), BrandPalette::textSecondary, box, QFont::DemiBold));
-    QBoxLayout *ticks = nullptr;
-    QWidget *line = row(box, 14, &ticks);
+    // One tick per device; they go on in a second line when the block is narrow.
+    auto *line = new QWidget(box);
+    auto *ticks = new FlowRow(line, 18, 6);
     for (const AppleDevice device : model->projectAppleDevices()) {
-        auto *toggle = new BrandSwitch(line);
+        QBoxLayout *tickLayout = nullptr;
+        QWidget *tick = row(line, 8, &tickLayout);
+        auto *toggle = new BrandSwitch(tick);
         toggle->setCheckable(true);
         toggle->setChecked(model->isDeviceOn(device));
         toggle->setAccessibleName(title(device));
         toggle->setEnabled(enabled);
         QObject::connect(toggle, &QAbstractButton::toggled, model, [model, device](bool on) { model->setDeviceOn(device, on); });
-        ticks->addWidget(toggle);
-        ticks->addWidget(new SymbolIcon(deviceSymbol(device), BrandPalette::textSecondary, 13, line));
-        ticks->addWidget(KitLabels::make(title(device), TextStyle::callout, BrandPalette::textPrimary, std::nullopt, line));
+        tickLayout->addWidget(toggle);
+        tickLayout->addWidget(new SymbolIcon(deviceSymbol(device), BrandPalette::textSecondary, 13, tick));
+        tickLayout->addWidget(KitLabels::make(title(device), TextStyle::callout, BrandPalette::textPrimary, std::nullopt, tick));
+        ticks->addWidget(tick);
     }
-    ticks->addStretch();
     layout->addWidget(line);
     if (model->showsTickNotice())
         layout->addWidget(caption(Section::tr("Tick at least one device."), BrandPalette::systemOrange, box));
@@ -459,6 +541,8 @@ QWidget *checkRow(LocalReleaseSection *model, const SetupCheck &check, QWidget *
         texts->addWidget(caption(check.detail, BrandPalette::textSecondary, line));
     if (check.link)
         texts->addWidget(link(Section::checkLinkTitle(check), *check.link, TextStyle::caption, line), 0, Qt::AlignLeft);
+    // Lines stay together at the top when the button beside them is taller.
+    texts->addStretch(1);
     layout->addLayout(texts, 1);
     if (const auto title = model->checkButtonTitle(check)) {
         auto *button = new BrandSecondaryButton(*title, false, line);
@@ -468,9 +552,16 @@ QWidget *checkRow(LocalReleaseSection *model, const SetupCheck &check, QWidget *
     return line;
 }
 
+GlassCard *card(double cornerRadius, int padding, QWidget *parent)
+{
+    auto *made = new GlassCard(cornerRadius, padding, parent);
+    made->contentLayout()->setAlignment(Qt::Alignment());
+    return made;
+}
+
 QWidget *storeBlock(LocalReleaseSection *model, ReleasePlatform platform, QWidget *parent)
 {
-    auto *block = new GlassCard(12, 12, parent);
+    auto *block = card(12, 12, parent);
     block->setObjectName(platform == ReleasePlatform::android ? QStringLiteral("storeBlock.android")
                                                               : QStringLiteral("storeBlock.ios"));
     const auto source = model->source(platform);
@@ -568,6 +659,8 @@ QWidget *publishCard(LocalReleaseSection *model, const LocalReleaseSection::Pend
     texts->addWidget(caption(Section::tr("It's a git repository on this Mac only. Publish it as a private repository on "
                                          "your GitHub account, and the release pushes there."),
         BrandPalette::textSecondary, card));
+    // Lines stay together at the top when the button beside them is taller.
+    texts->addStretch(1);
     layout->addLayout(texts, 1);
     auto *publish = new BrandButton(Section::tr("Publish to GitHub"), BrandButtonStyle {}, card);
     publish->setSpinner(model->publishing());

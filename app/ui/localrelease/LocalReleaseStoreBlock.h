@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QString>
 
+class GlassCard;
 class QWidget;
 
 // The parts of the section's screen, drawn from the model with the kit's controls: each store's
@@ -15,6 +16,9 @@ class QWidget;
 namespace localrelease {
 
 QString storeSymbol(ReleasePlatform platform);
+// A glass card whose column takes the height its wrapped lines need at the card's width (a
+// top-aligned column keeps the height of its widest layout and cuts lines when narrow).
+GlassCard *card(double cornerRadius, int padding, QWidget *parent);
 QColor color(LocalReleaseSection::Tint tint);
 
 QWidget *storeBlock(LocalReleaseSection *model, ReleasePlatform platform, QWidget *parent);

@@ -46,14 +46,15 @@ UploadTabWidget::UploadTabWidget(UploadTab *model, GitPaneFactory gitPane, QWidg
     header->setSpacing(8);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(KitLabels::make(
+    // The titles wrap when narrow; the picker keeps its natural size.
+    titles->addWidget(KitLabels::wrapping(
         tr("Upload a new version"), TextStyle::title3, BrandPalette::textPrimary, QFont::DemiBold, m_page));
-    titles->addWidget(KitLabels::make(tr("The version and build number come from What's New."), TextStyle::caption,
+    titles->addWidget(KitLabels::wrapping(tr("The version and build number come from What's New."), TextStyle::caption,
         BrandPalette::textSecondary, std::nullopt, m_page));
-    header->addLayout(titles);
-    header->addStretch(1);
+    header->addLayout(titles, 1);
     m_picker = new BrandMenuField(tr("Version"), m_page);
     m_picker->setObjectName(QStringLiteral("versionPicker"));
+    m_picker->setSizePolicy(QSizePolicy::Fixed, m_picker->sizePolicy().verticalPolicy());
     header->addWidget(m_picker);
     m_column->addLayout(header);
     m_column->addStretch(1);

@@ -303,3 +303,30 @@ TEST_F(ChoiceFolderTest, AReleaseCommitsTheChoiceFileAndPushesIt)
                     .contains(QStringLiteral("vandrel-release.json")))
         << "the switch goes out in the same commit";
 }
+
+TEST_F(ChoiceFolderTest, WithAKnownWorkflowFileOnlyItsRunsAndTheAppsOwnReleaseRunsBelongToTheStore)
+{
+    addSource(ReleasePlatform::ios, fixture->work());
+    addSource(ReleasePlatform::android, fixture->work());
+    auto &pane = make();
+    runTask(pane.refresh());
+    ASSERT_EQ(pane.workflowFiles().value(ReleasePlatform::ios), QStringLiteral("ship-ios.yml"));
+    struct Case {
+        QString path;
+        bool android;
+        bool matches;
+    };
+    const QList<Case> cases {
+        {QStringLiteral(".github/workflows/SHIP-IOS.yml"), false, true}, // the folder's file, in any letter case
+        {QStringLiteral(".github/workflows/release-ios.yml"), false, true},
+        {QStringLiteral(".github/workflows/Release-iOS.yml"), false, false}, // not the app's own file name
+        {QStringLiteral(".github/workflows/ship.yml"), false, false},
+        {QStringLiteral(".github/workflows/ship-android.yml"), true, true},
+        {QStringLiteral(".github/workflows/ship-ios.yml"), true, false},
+    };
+    for (const Case &each : cases) {
+        WorkflowRunInfo run;
+        run.workflowPath = each.path;
+        EXPECT_EQ(pane.runMatches(run, each.android), each.matches) << each.path.toStdString();
+    }
+}

@@ -73,6 +73,54 @@ TEST_F(ReleaseRunTest, ARaisedBuildNumberIsKeptOnlyOnceThePushWentThrough)
     EXPECT_FALSE(pane.running());
 }
 
+TEST_F(ReleaseRunTest, OnlyAWholeBuildNumberWithANextOneIsRetried)
+{
+    googleEnabled = false;
+    fixture->write(QStringLiteral(".github/workflows/ship.yml"), "on:\n  push:\n    tags:\n      - 'v*'\njobs: {}\n");
+    fixture->commitAll(QStringLiteral("Ship on tags"));
+    const auto source = addSource(ReleasePlatform::ios, fixture->work());
+    auto &pane = make();
+    testsupport::runTask(pane.refresh());
+    const QString tag = pane.nextTags().value(ReleasePlatform::ios);
+    ASSERT_FALSE(tag.isEmpty());
+    source->setLastTag(tag);
+    source->setLastRunStatus(QStringLiteral("completed"));
+    source->setLastRunConclusion(QStringLiteral("cancelled"));
+
+    struct Case {
+        QString stored;
+        std::optional<qint64> current;
+    };
+    const QList<Case> cases {
+        {QStringLiteral(" 12 "), 12},
+        {QStringLiteral("+7"), 7},
+        {QStringLiteral("-3"), -3},
+        {QStringLiteral("9223372036854775806"), 9223372036854775806LL},
+        {QStringLiteral("9223372036854775807"), std::nullopt}, // one more does not fit
+        {QStringLiteral("99999999999999999999"), std::nullopt},
+        {QStringLiteral("1.5"), std::nullopt},
+        {QStringLiteral("12a"), std::nullopt},
+        {QString(), std::nullopt},
+    };
+    for (const Case &each : cases) {
+        release->setAppStoreBuildNumber(each.stored);
+        const auto numbers = pane.retryBuildNumbers(ReleasePlatform::ios);
+        ASSERT_EQ(numbers.has_value(), each.current.has_value()) << each.stored.toStdString();
+        if (numbers) {
+            EXPECT_EQ(numbers->first, *each.current);
+            EXPECT_EQ(numbers->second, *each.current + 1);
+        }
+    }
+
+    // A run that went through, or a tag the next release does not take again: nothing to retry.
+    release->setAppStoreBuildNumber(QStringLiteral("12"));
+    source->setLastRunConclusion(QStringLiteral("success"));
+    EXPECT_FALSE(pane.retryBuildNumbers(ReleasePlatform::ios));
+    source->setLastRunConclusion(QStringLiteral("failure"));
+    source->setLastTag(QStringLiteral("v0.0.1"));
+    EXPECT_FALSE(pane.retryBuildNumbers(ReleasePlatform::ios));
+}
+
 TEST_F(ReleaseRunTest, AConflictWithGitHubsMainOffersKeepingThisSideAndThatReleases)
 {
     GitFixture &git = *fixture;

@@ -1,9 +1,13 @@
 #include "app/ui/kit/FilePicker.h"
 #include "app/ui/localrelease/LocalReleaseSectionWidget.h"
+#include "tests/release/GitFixture.h"
 #include "tests/ui/localrelease/LocalReleaseSectionTestSupport.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QUrl>
 
@@ -47,6 +51,64 @@ protected:
     FilePicker::Handler previous;
 };
 
+// The section in a short scroll area, as the upload tab holds it, over a folder whose fastlane
+// lane takes the per-device choices.
+class LocalReleaseSectionKeyboardTest : public SectionTest
+{
+protected:
+    void SetUp() override
+    {
+        SectionTest::SetUp();
+        googleEnabled = false;
+        project->setPlatforms({TargetPlatform::ios, TargetPlatform::macos, TargetPlatform::tvos});
+        fixture = std::make_unique<releasetest::GitFixture>(QStringLiteral("octo/lumen"));
+        fixture->write(QStringLiteral(".github/workflows/ship-ios.yml"),
+            "on:\n  push:\n    tags: ['ios-v*']\njobs:\n  ship:\n    steps:\n      - run: fastlane ios release\n");
+        fixture->write(QStringLiteral("fastlane/Fastfile"),
+            "platform :ios do\n  lane :release do\n    build_app\n    deliver(submit_for_review: true, force: true)\n  end\nend\n");
+        fixture->commitAll(QStringLiteral("Ship on tags"));
+        addSource(ReleasePlatform::ios, fixture->work());
+        defaults->setValue(QStringLiteral("releaseDevice.%1.mac.on").arg(project->id().toString(QUuid::WithoutBraces).toUpper()), true);
+    }
+    void TearDown() override
+    {
+        scroll.reset();
+        SectionTest::TearDown();
+        fixture.reset();
+    }
+
+    LocalReleaseSectionWidget &shown()
+    {
+        auto *model = new LocalReleaseSection(context(), project, release, credentials, [](ReleasePlatform) {}, [] {}, services());
+        auto *pane = new LocalReleaseSectionWidget(model);
+        scroll = std::make_unique<QScrollArea>();
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(pane);
+        scroll->resize(760, 420);
+        scroll->show();
+        scroll->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(scroll.get()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model->checkedOnce() && !model->checking(); }, 20000));
+        model->disappear();
+        QCoreApplication::processEvents();
+        return *pane;
+    }
+
+    // The shown controls named `name` (a segment's words, a switch's device), in page order.
+    QList<QWidget *> controls(const QString &name)
+    {
+        QList<QWidget *> found;
+        for (QWidget *w : scroll->findChildren<QWidget *>()) {
+            if (w->isVisible() && w->focusPolicy() != Qt::NoFocus && w->accessibleName() == name)
+                found.append(w);
+        }
+        return found;
+    }
+
+    std::unique_ptr<releasetest::GitFixture> fixture;
+    std::unique_ptr<QScrollArea> scroll;
+};
+
 } // namespace
 
 TEST_F(LocalReleaseSectionWidgetTest, ChoosingAFolderOpensThePanelAndARefusalShowsUnderTheRows)
@@ -84,4 +146,50 @@ TEST_F(LocalReleaseSectionWidgetTest, AProblemKeepsReleaseDisabledAndAProblemWit
     pane.model()->setFailure(LocalRelease::Problem(QStringLiteral("Old"), QStringLiteral("Problem")));
     QCoreApplication::processEvents();
     EXPECT_TRUE(named<QWidget>(QStringLiteral("problemBox"))) << "no store releasing: the box is in the card";
+}
+
+TEST_F(LocalReleaseSectionKeyboardTest, ChoosingWithTheKeyboardKeepsFocusAndScrollOnTheNewPage)
+{
+    auto &pane = shown();
+    ASSERT_EQ(controls(QStringLiteral("TestFlight only")).size(), 2) << "iPhone and iPad, and Mac, are ticked";
+    QWidget *macTestFlight = controls(QStringLiteral("TestFlight only")).at(1);
+    scroll->ensureWidgetVisible(macTestFlight, 0, 200);
+    QCoreApplication::processEvents();
+    QScrollBar *bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the page is taller than the area";
+    bar->setValue(bar->maximum() / 2);
+    const int scrolledTo = bar->value();
+    macTestFlight->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(macTestFlight->hasFocus());
+
+    struct Step {
+        Qt::Key key;
+        QString focusedName; // where the keyboard is after the page is drawn again
+        int focusedIndex;
+        ReleaseSwitch::Choice macChoice;
+    };
+    const QList<Step> steps {
+        {Qt::Key_Right, QStringLiteral("Send for review"), 1, ReleaseSwitch::Choice::review},
+        {Qt::Key_Left, QStringLiteral("TestFlight only"), 1, ReleaseSwitch::Choice::testers},
+    };
+    for (const Step &step : steps) {
+        QTest::keyClick(QApplication::focusWidget(), step.key);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(pane.model()->storedPick(AppleDevice::mac).choice, step.macChoice);
+        const QList<QWidget *> expected = controls(step.focusedName);
+        ASSERT_GT(expected.size(), step.focusedIndex);
+        EXPECT_EQ(QApplication::focusWidget(), expected.at(step.focusedIndex))
+            << "the Mac's picker keeps the keyboard after " << step.focusedName.toStdString();
+        EXPECT_EQ(bar->value(), scrolledTo) << "the page stays where it was scrolled";
+    }
+
+    // A device switch toggled with the space bar keeps the keyboard too.
+    QWidget *tvSwitch = controls(QStringLiteral("Apple TV")).value(0);
+    ASSERT_TRUE(tvSwitch);
+    tvSwitch->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(tvSwitch, Qt::Key_Space);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(pane.model()->isDeviceOn(AppleDevice::tv));
+    EXPECT_EQ(QApplication::focusWidget(), controls(QStringLiteral("Apple TV")).value(0));
 }

@@ -465,7 +465,7 @@ QWidget *GitSetupCardWidget::folderArea(QWidget *parent)
         0, Qt::AlignTop);
     auto *folderTexts = new QVBoxLayout();
     folderTexts->setSpacing(2);
-    folderTexts->addWidget(KitLabels::make(GitSetupCard::tr("Code on this Mac"), TextStyle::callout,
+    folderTexts->addWidget(KitLabels::make(GitSetupCard::tr("Code on this computer"), TextStyle::callout,
         BrandPalette::textPrimary, QFont::DemiBold, folderRow));
     folderTexts->addWidget(KitLabels::wrapping(model->folderPath()
             ? abbreviateHomePath(*model->folderPath())

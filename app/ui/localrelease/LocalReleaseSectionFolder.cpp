@@ -32,7 +32,7 @@ QCoro::Task<void> LocalReleaseSection::useFolder(QString folder, ReleasePlatform
     const LocalGit::FolderState state = co_await LocalGit::folderRepository(folder);
     if (!self)
         co_return;
-    const QString cantRemember = tr("That folder can't be remembered. Choose a folder on this Mac's own disk.");
+    const QString cantRemember = tr("That folder can't be remembered. Choose a folder on this computer's own disk.");
     switch (state.kind) {
     case LocalGit::FolderState::Kind::notRepository:
         setChooseProblem(tr("That folder isn't a git repository. Choose the folder you commit from, the one that holds "

@@ -197,7 +197,7 @@ TEST_F(GitSetupCardWidgetTest, TheFolderRowHasTwoLooks)
         QTest::qWait(20);
         bool titled = false, captioned = false;
         for (auto *label : window->findChildren<QLabel *>()) {
-            titled = titled || (label->isVisible() && label->text() == QStringLiteral("Code on this Mac"));
+            titled = titled || (label->isVisible() && label->text() == QStringLiteral("Code on this computer"));
             captioned = captioned || (label->isVisible() && label->text() == c.caption);
         }
         EXPECT_TRUE(titled);

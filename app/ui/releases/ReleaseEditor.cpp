@@ -179,21 +179,6 @@ QString ReleaseEditor::deviceBoxCaption() const
         .arg(name);
 }
 
-QString ReleaseEditor::deviceSymbol(AppleDevice device)
-{
-    switch (device) {
-    case AppleDevice::iphone:
-        return QStringLiteral("iphone");
-    case AppleDevice::mac:
-        return QStringLiteral("macbook");
-    case AppleDevice::tv:
-        return QStringLiteral("appletv");
-    case AppleDevice::vision:
-        return QStringLiteral("visionpro");
-    }
-    return QStringLiteral("iphone");
-}
-
 std::optional<DeviceLink> ReleaseEditor::deviceLink(Release::DevicePart part) const
 {
     const AppleDevice device = shownDevice();

@@ -205,8 +205,13 @@ void VandrelBrevanoApp::onMainWindowFirstShown()
     Telemetry::requestTrackingAuthorization();
 }
 
+Alert VandrelBrevanoApp::aboutAlert()
+{
+    return Alert::notice(tr("Brevano %1 (%2)").arg(appVersionString(), appBuildString()),
+        tr("Store listings, screenshots and releases for your apps."));
+}
+
 void VandrelBrevanoApp::showAbout()
 {
-    AlertPresenter::present(m_mainWindow, Alert::notice(tr("Brevano %1 (%2)").arg(appVersionString(), appBuildString()),
-        tr("Store listings, screenshots and releases for your apps.")));
+    AlertPresenter::present(m_mainWindow, aboutAlert());
 }

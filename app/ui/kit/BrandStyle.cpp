@@ -430,6 +430,11 @@ void BrandStyle::drawComplexControl(
 void BrandStyle::polish(QWidget *widget)
 {
     QProxyStyle::polish(widget);
+    // A plain scroll area frames controls; as a Tab stop it would hold the focus where nothing
+    // shows it (and typing goes nowhere). Tab goes from control to control; the area scrolls the
+    // focused one into view.
+    if (widget->inherits("QScrollArea"))
+        widget->setFocusPolicy(Qt::NoFocus);
     if (qobject_cast<QCheckBox *>(widget) || qobject_cast<QRadioButton *>(widget) || qobject_cast<QComboBox *>(widget)
         || qobject_cast<QScrollBar *>(widget) || qobject_cast<QSlider *>(widget))
         widget->setAttribute(Qt::WA_Hover);

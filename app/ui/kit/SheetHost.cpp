@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -113,8 +114,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override { event->accept(); }
 };
 
-// Focuses the first control of `content` that takes focus by tab; else the frame, so the
-// sheet still receives its keys.
+// Focuses the first control of `content` that takes focus by tab (so typing goes into the first
+// field); else the frame, so the sheet still receives its keys.
 void focusInto(QWidget *content, QWidget *frame)
 {
     if (content->focusPolicy() & Qt::TabFocus) {
@@ -122,6 +123,9 @@ void focusInto(QWidget *content, QWidget *frame)
         return;
     }
     for (QWidget *child : content->findChildren<QWidget *>()) {
+        // A scroll area takes focus only to scroll: the first control is inside it.
+        if (qobject_cast<QScrollArea *>(child))
+            continue;
         if ((child->focusPolicy() & Qt::TabFocus) && child->isEnabled() && child->isVisibleTo(content)) {
             child->setFocus(Qt::OtherFocusReason);
             return;

@@ -410,6 +410,7 @@ private:
                 m_rowsLayout->addLayout(row);
             }
             m_rowsLayout->addStretch(1);
+            showLaidOut(m_rowsLayout);
             m_scroll->setFixedHeight(m_rows->sizeHint().height() + m_scroll->horizontalScrollBar()->sizeHint().height());
         }
 

@@ -259,3 +259,40 @@ TEST_F(EditorCanvasTest, TheToolbarWrapsInANarrowWindowInsteadOfWideningTheEdito
         EXPECT_LE(tools->geometry().right(), widget->width());
     }
 }
+
+TEST_F(EditorCanvasTest, TheTemplateCardsAreMadeAgainEachTimeTheBlockComesOnScreen)
+{
+    TemplateOverrides marketing;
+    marketing.isMarketingRaw = true;
+    ProjectScreens::setScreenOverrides(*project, folder(), marketing, TargetPlatform::ios, 1);
+    const auto setSubtitle = [this](const QString &text) {
+        Listing listing = project->listing();
+        listing.subtitle.insert(english(), text);
+        project->setListing(listing);
+    };
+    setSubtitle(QStringLiteral("Split every bill"));
+    ScreenPreview::Inputs inputs;
+    inputs.locale = english();
+    inputs.screenIndex = 1;
+    inputs.slots = {slotOf(TargetPlatform::ios)};
+    inputs.screenCount = 1;
+    std::unique_ptr<ScreenPreviewWidget> widget(ScreenPreviewWidget::make(project, &context(), inputs, services));
+    widget->resize(1100, 900);
+    widget->show();
+    const ScreenPreview &e = *widget->model();
+    const auto firstLine = [&e] {
+        return e.templateCandidates().isEmpty() ? QString()
+                                                : e.templateCandidates().first().headline.value_or(QString());
+    };
+    ASSERT_EQ(firstLine(), QStringLiteral("Split every bill")) << "a screen without a headline shows the subtitle";
+
+    // The subtitle is not part of the gallery's key: the cards keep the old line while shown.
+    setSubtitle(QStringLiteral("Share the bill"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(firstLine(), QStringLiteral("Split every bill"));
+
+    // Hidden and shown again (another editor tab, then back): the cards are made afresh.
+    widget->hide();
+    widget->show();
+    EXPECT_EQ(firstLine(), QStringLiteral("Share the bill"));
+}

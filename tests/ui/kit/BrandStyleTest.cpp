@@ -18,15 +18,19 @@
 #include <QScrollArea>
 #include <QGraphicsEffect>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QTest>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <functional>
 #include <gtest/gtest.h>
@@ -284,6 +288,29 @@ TEST(BrandStyle, ComboBoxesAndMenusTakeTheKitTypefaceAndLook)
     QApplication::setStyle(QStyleFactory::create(styleName));
     QApplication::setPalette(palette);
     QApplication::setFont(before);
+}
+
+TEST(BrandStyle, TabGoesFromFieldToFieldPastTheScrollAreaAroundThem)
+{
+    BrandStyle style;
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *above = new QLineEdit;
+    layout->addWidget(above);
+    auto *scroll = new QScrollArea;
+    auto *page = new QWidget;
+    auto *fields = new QVBoxLayout(page);
+    auto *inside = new QLineEdit;
+    fields->addWidget(inside);
+    scroll->setWidget(page);
+    scroll->setWidgetResizable(true);
+    layout->addWidget(scroll);
+    scroll->setStyle(&style);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    above->setFocus();
+    QTest::keyClick(above, Qt::Key_Tab);
+    EXPECT_TRUE(inside->hasFocus()) << "the focus rests on the scroll area, where nothing shows it";
 }
 
 TEST(Transition, EndsAtOnceWhenAnimationsAreOffAndReplacesARunningOne)

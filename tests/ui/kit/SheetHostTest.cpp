@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -126,6 +127,25 @@ TEST(SheetHost, StacksSheetsAndRoutesReturnAndEscapeToTheTopOne)
     delete first;
     EXPECT_EQ(host->count(), 0);
     EXPECT_FALSE(host->isVisible());
+}
+
+TEST(SheetHost, TypingGoesIntoTheFirstFieldOfASheetThatScrolls)
+{
+    SheetWindow fixture;
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    auto *scroll = new QScrollArea;
+    auto *page = new QWidget;
+    auto *fields = new QVBoxLayout(page);
+    auto *name = new QLineEdit;
+    fields->addWidget(name);
+    scroll->setWidget(page);
+    layout->addWidget(scroll);
+    SheetHost::of(&fixture.window)->present(content, {QSize(600, 400)});
+    ASSERT_TRUE(name->hasFocus()) << "the focus went to the scroll area around the field";
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Orbit"));
+    EXPECT_EQ(name->text(), QStringLiteral("Orbit"));
+    delete content;
 }
 
 TEST(SheetHost, FollowsTheWindowsSize)

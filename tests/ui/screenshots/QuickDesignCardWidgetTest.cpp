@@ -19,6 +19,7 @@
 #include <QVariantAnimation>
 #include <QImage>
 #include <QLabel>
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -119,6 +120,11 @@ TEST_F(QuickDesignCardWidgetTest, StagedShotsOpenInTheViewerSheet)
     EXPECT_TRUE(child(card, "cell-ios-1"));
     EXPECT_TRUE(child(card, "cell-ios-3")); // the empty column to drop onto
     EXPECT_TRUE(child(card, "justAdd")->isVisible());
+    // The grid is made while the card is on screen: once its cells show, none is cut.
+    QCoreApplication::processEvents();
+    auto *grid = child<QScrollArea>(card, "gridScroll");
+    EXPECT_GE(grid->viewport()->height(), grid->widget()->sizeHint().height());
+    EXPECT_EQ(child(card, "cell-ios-1")->visibleRegion().boundingRect().height(), child(card, "cell-ios-1")->height());
 
     model->viewFullSize(model->staged()[1]);
     SheetHost *host = SheetHost::of(card);

@@ -171,11 +171,11 @@ QString ReleaseEditor::deviceBoxCaption() const
 {
     const AppleDevice device = shownDevice();
     if (device == AppleDevice::iphone) {
-        return tr("Linked means the other Apple devices use what you write here. Tap Linked on a box below to "
+        return tr("Linked means the other Apple devices use what you write here. Click Linked on a box below to "
                   "choose which devices follow it.");
     }
     const QString name = ::title(device);
-    return tr("Linked means %1 uses what you write for iPhone and iPad. Tap Linked on a box below to write %1's own.")
+    return tr("Linked means %1 uses what you write for iPhone and iPad. Click Linked on a box below to write %1's own.")
         .arg(name);
 }
 

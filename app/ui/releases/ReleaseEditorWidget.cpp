@@ -234,11 +234,50 @@ void ReleaseEditorWidget::sync()
         m_version->setText(apple ? m_model->appleVersion() : m_model->playVersion());
     if (m_build)
         m_build->setText(apple ? m_model->appleBuild() : m_model->playBuild());
+    // The texts can change without typing here too (undo and redo, a copy from the previous
+    // release, an AI fill): the rows show the release as it is now.
+    if (m_whatsNewRow)
+        m_whatsNewRow->setInput(whatsNewInput());
+    if (m_promoRow)
+        m_promoRow->setInput(promoInput());
     if (m_fill) {
         FillWithAIButton::State state = m_fill->state();
         state.isRunning = m_model->promoGenerating();
         m_fill->setState(state);
     }
+}
+
+ReleaseFieldRow::Input ReleaseEditorWidget::whatsNewInput() const
+{
+    ReleaseFieldRow::Input input;
+    input.field = ReleaseField::whatsNew;
+    input.locale = m_model->locale();
+    input.defaultLocale = m_model->project()->defaultLocale();
+    input.minHeight = 180;
+    if (m_model->shownStore() == PlatformFamily::apple) {
+        input.applePlatforms = true;
+        input.text = m_model->appleWhatsNew();
+        input.hint = m_model->appleWhatsNewHint();
+        input.deviceLink = m_model->deviceLink(Part::whatsNew);
+    } else {
+        input.applePlatforms = false;
+        input.text = m_model->playWhatsNew();
+        input.hint = tr("Shown on the Play Store. Plain text, max 500 characters.");
+    }
+    return input;
+}
+
+ReleaseFieldRow::Input ReleaseEditorWidget::promoInput() const
+{
+    ReleaseFieldRow::Input input;
+    input.field = ReleaseField::promoText;
+    input.locale = m_model->locale();
+    input.defaultLocale = m_model->project()->defaultLocale();
+    input.minHeight = 90;
+    input.text = m_model->promoTexts();
+    input.hint = m_model->promoHint();
+    input.deviceLink = m_model->deviceLink(Part::promoText);
+    return input;
 }
 
 QWidget *ReleaseEditorWidget::sectionHeader(
@@ -383,11 +422,7 @@ QWidget *ReleaseEditorWidget::whatsNewSection(QWidget *parent)
         copy->setEnabled(m_model->copyWhatsNewEnabled());
     auto *card = new FormCard(sectionHeader(m_model->whatsNewTitle(), QStringLiteral("sparkles"), {copy}, nullptr), parent);
     card->setObjectName(QStringLiteral("whatsNewSection"));
-    ReleaseFieldRow::Input input;
-    input.field = ReleaseField::whatsNew;
-    input.locale = m_model->locale();
-    input.defaultLocale = m_model->project()->defaultLocale();
-    input.minHeight = 180;
+    const ReleaseFieldRow::Input input = whatsNewInput();
     if (apple) {
         if (const auto note = m_model->firstVersionNote()) {
             auto *label = new SymbolLabel(QStringLiteral("info.circle.fill"), *note, TextStyle::caption,
@@ -395,10 +430,6 @@ QWidget *ReleaseEditorWidget::whatsNewSection(QWidget *parent)
             label->setObjectName(QStringLiteral("firstVersionNote"));
             card->addWidget(label);
         }
-        input.applePlatforms = true;
-        input.text = m_model->appleWhatsNew();
-        input.hint = m_model->appleWhatsNewHint();
-        input.deviceLink = m_model->deviceLink(Part::whatsNew);
         m_whatsNewRow = new ReleaseFieldRow(input, [model = m_model](const LocaleTexts &texts) { model->setAppleWhatsNew(texts); }, card);
     } else {
         if (m_model->showsSameAsAppStore()) {
@@ -418,9 +449,6 @@ QWidget *ReleaseEditorWidget::whatsNewSection(QWidget *parent)
             });
             card->addWidget(same);
         }
-        input.applePlatforms = false;
-        input.text = m_model->playWhatsNew();
-        input.hint = tr("Shown on the Play Store. Plain text, max 500 characters.");
         m_whatsNewRow = new ReleaseFieldRow(input, [model = m_model](const LocaleTexts &texts) { model->setPlayWhatsNew(texts); }, card);
         m_whatsNewRow->setEnabled(m_model->playRowEnabled());
     }
@@ -444,15 +472,7 @@ QWidget *ReleaseEditorWidget::promoSection(QWidget *parent)
         copy->setEnabled(m_model->promoControlsEnabled());
     auto *card = new FormCard(sectionHeader(m_model->promoTitle(), QStringLiteral("megaphone"), {fill, copy}, nullptr), parent);
     card->setObjectName(QStringLiteral("promoSection"));
-    ReleaseFieldRow::Input input;
-    input.field = ReleaseField::promoText;
-    input.locale = m_model->locale();
-    input.defaultLocale = m_model->project()->defaultLocale();
-    input.minHeight = 90;
-    input.text = m_model->promoTexts();
-    input.hint = m_model->promoHint();
-    input.deviceLink = m_model->deviceLink(Part::promoText);
-    m_promoRow = new ReleaseFieldRow(input, [model = m_model](const LocaleTexts &texts) { model->setPromoTexts(texts); }, card);
+    m_promoRow = new ReleaseFieldRow(promoInput(), [model = m_model](const LocaleTexts &texts) { model->setPromoTexts(texts); }, card);
     card->addWidget(m_promoRow);
     if (const auto error = m_model->promoError()) {
         auto *label = new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), *error, TextStyle::caption,
@@ -472,6 +492,11 @@ void ReleaseEditorWidget::rebuild()
         m_column->removeWidget(m_content);
         m_content->deleteLater();
     }
+    m_version = nullptr;
+    m_build = nullptr;
+    m_whatsNewRow = nullptr;
+    m_promoRow = nullptr;
+    m_fill = nullptr;
     m_content = new QWidget(m_column->parentWidget());
     m_content->setObjectName(QStringLiteral("releaseContent"));
     auto *column = new QVBoxLayout(m_content);

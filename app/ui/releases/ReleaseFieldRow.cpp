@@ -225,6 +225,8 @@ void ReleaseFieldRow::sync()
     if (m_editor->toPlainText() != text) {
         const QSignalBlocker block(m_editor);
         m_editor->setPlainText(text);
+        // Replaced from outside (another language, undo, a copy): go on typing at its end.
+        m_editor->moveCursor(QTextCursor::End);
     }
     m_editor->setFixedHeight(m_input.minHeight);
     m_chip->setVisible(m_input.deviceLink.has_value());

@@ -7,9 +7,14 @@
 #include "app/ui/releases/ReleaseFieldRow.h"
 #include "app/ui/releases/ReleasesTab.h"
 #include "app/ui/releases/ReleasesTabWidget.h"
+#include "tests/support/RunTask.h"
 #include "tests/support/TempProfile.h"
 
+#include "app/core/CancelToken.h"
+
 #include <QApplication>
+#include <QTest>
+#include <QUndoStack>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -37,6 +42,7 @@ protected:
         container->mainContext()->insert(project);
     }
     void TearDown() override { AlertPresenter::setHandler({}); }
+    ModelContext *context() { return container->mainContext(); }
 
     ReleasesTabWidget *make()
     {
@@ -100,4 +106,64 @@ TEST_F(ReleasesTabWidgetTest, DeleteReleaseAsksFirst)
     remove->trigger();
     EXPECT_TRUE(project->releases().isEmpty());
     EXPECT_EQ(selection, std::nullopt);
+}
+
+// Texts can change without typing in the row: undo, a copy from the previous release, an AI fill.
+// The rows show the release as it is afterwards, and the next keystroke builds on that.
+TEST_F(ReleasesTabWidgetTest, TextRowsFollowChangesMadeOutsideThem)
+{
+    project->setPlatforms({TargetPlatform::ios});
+    ReleaseEditor::Services services;
+    services.credentials = [] { return ReleaseRunner::Credentials {}; };
+    services.promoText = [](QString, QString, QString, QString, QString, QString,
+                             std::shared_ptr<CancelToken>) -> QCoro::Task<QString> {
+        co_return QStringLiteral("Spring sale");
+    };
+    auto *model = new ReleasesTab(
+        project, [this] { return selection; }, [this](std::optional<QUuid> id) { selection = id; });
+    std::unique_ptr<ReleasesTabWidget> tab(new ReleasesTabWidget(model, services));
+    tab->resize(1100, 900);
+    tab->show();
+    const auto older = model->makeRelease();
+    older->setWhatsNew({{code("en-US"), QStringLiteral("Old notes")}}, PlatformFamily::apple);
+    older->setCreatedAt(older->createdAt().addSecs(-60));
+    model->addRelease();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_NE(tab->editor(), nullptr);
+    ReleaseEditor *editor = tab->editor()->model();
+    const auto release = editor->release();
+    ASSERT_NE(release, older);
+    auto row = [&](const char *name) {
+        return tab->editor()->findChild<ReleaseFieldRow *>(QStringLiteral("releaseFieldRow.") + QLatin1String(name));
+    };
+    ASSERT_NE(row("whatsNew"), nullptr);
+    ASSERT_NE(row("promoText"), nullptr);
+
+    struct Step
+    {
+        const char *what;
+        std::function<void()> act;
+        const char *row;
+        QString shown;
+    };
+    const Step steps[] = {
+        {"copy from the previous release", [&] { editor->requestCopy(ReleaseField::whatsNew); }, "whatsNew",
+            QStringLiteral("Old notes")},
+        {"typing", [&] { QTest::keyClicks(row("whatsNew")->editor(), QStringLiteral("!")); }, "whatsNew",
+            QStringLiteral("Old notes!")},
+        {"undo", [&] { context()->undoStack()->undo(); }, "whatsNew", QStringLiteral("Old notes")},
+        {"redo", [&] { context()->undoStack()->redo(); }, "whatsNew", QStringLiteral("Old notes!")},
+        {"undo again", [&] { context()->undoStack()->undo(); }, "whatsNew", QStringLiteral("Old notes")},
+        {"typing after the undo", [&] { QTest::keyClicks(row("whatsNew")->editor(), QStringLiteral("?")); },
+            "whatsNew", QStringLiteral("Old notes?")},
+        {"fill with AI", [&] { testsupport::runTask(editor->fillPromoText()); }, "promoText", QStringLiteral("Spring sale")},
+    };
+    for (const Step &step : steps) {
+        step.act();
+        QApplication::processEvents();
+        EXPECT_EQ(row(step.row)->editor()->toPlainText(), step.shown) << step.what;
+    }
+    EXPECT_EQ(release->whatsNew().value(code("en-US")), QStringLiteral("Old notes?"));
+    EXPECT_EQ(release->promoText().value(code("en-US")), QStringLiteral("Spring sale"));
 }

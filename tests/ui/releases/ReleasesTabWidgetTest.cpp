@@ -5,6 +5,7 @@
 #include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/releases/ReleaseEditorWidget.h"
 #include "app/ui/releases/ReleaseFieldRow.h"
+#include "app/ui/releases/ReleaseRow.h"
 #include "app/ui/releases/ReleasesTab.h"
 #include "app/ui/releases/ReleasesTabWidget.h"
 #include "tests/support/RunTask.h"
@@ -166,4 +167,47 @@ TEST_F(ReleasesTabWidgetTest, TextRowsFollowChangesMadeOutsideThem)
     }
     EXPECT_EQ(release->whatsNew().value(code("en-US")), QStringLiteral("Old notes?"));
     EXPECT_EQ(release->promoText().value(code("en-US")), QStringLiteral("Spring sale"));
+}
+
+// Without a mouse: Tab reaches the release rows and the header's status menu, each shows where
+// the keyboard is, and Space picks the focused release.
+TEST_F(ReleasesTabWidgetTest, TheListAndTheStatusMenuWorkFromTheKeyboard)
+{
+    std::unique_ptr<ReleasesTabWidget> tab(make());
+    tab->resize(1100, 900);
+    tab->show();
+    tab->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tab.get()));
+    const auto older = tab->model()->makeRelease();
+    older->setCreatedAt(older->createdAt().addSecs(-60));
+    tab->model()->addRelease();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    ReleaseRow *olderRow = nullptr;
+    for (ReleaseRow *row : tab->findChildren<ReleaseRow *>()) {
+        if (row->isVisible() && row->accessibleName() == older->versionLabel())
+            olderRow = row;
+    }
+    ASSERT_NE(olderRow, nullptr);
+    QApplication::processEvents();
+    const QImage before = olderRow->grab().toImage();
+    olderRow->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(olderRow->hasFocus());
+    // The ring runs along the edge, where the unfocused row shows its background.
+    auto edge = [](const QImage &image) { return image.pixelColor(1, image.height() / 2); };
+    EXPECT_NE(edge(olderRow->grab().toImage()), edge(before)) << "a focused row shows it";
+    QTest::keyClick(olderRow, Qt::Key_Space);
+    QApplication::processEvents();
+    EXPECT_EQ(selection, older->id());
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_NE(tab->editor(), nullptr);
+    auto *status = tab->editor()->findChild<StatusMenu *>();
+    ASSERT_NE(status, nullptr);
+    EXPECT_NE(status->focusPolicy() & Qt::TabFocus, 0);
+    const QImage plain = status->grab().toImage();
+    status->setFocus(Qt::TabFocusReason);
+    EXPECT_NE(edge(status->grab().toImage()), edge(plain)) << "a focused status menu shows it";
 }

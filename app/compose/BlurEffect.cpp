@@ -1,5 +1,6 @@
 #include "app/compose/BlurEffect.h"
 
+#include "app/compose/BandedDrawing.h"
 #include "app/compose/OffscreenLayer.h"
 
 #include <QPainter>
@@ -165,6 +166,7 @@ void BlurEffect::paintShadow(QPainter &painter, const QRectF &deviceBounds, cons
     if (invertible)
         painter.setWorldTransform(toPixels);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(area.topLeft() + offset, QSizeF(lw * k, lh * k)), tinted);
+    const QRectF shadow(area.topLeft() + offset, QSizeF(lw * k, lh * k));
+    BandedDrawing::draw(painter, shadow, [&](QPainter &p) { p.drawImage(shadow, tinted); });
     painter.restore();
 }

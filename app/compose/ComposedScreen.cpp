@@ -1,5 +1,6 @@
 #include "app/compose/ComposedScreen.h"
 
+#include "app/compose/BandedDrawing.h"
 #include "app/compose/BlurEffect.h"
 #include "app/compose/ImageCache.h"
 #include "app/compose/PerspectiveTilt.h"
@@ -564,7 +565,7 @@ void ComposedScreen::paintSteps(QPainter &painter, bool under, bool over) const
         gradient.setColorAt(0, clear);
         gradient.setColorAt(v->innerRadius / v->outerRadius, clear);
         gradient.setColorAt(1, QColor::fromRgbF(0, 0, 0, float(std::clamp(v->opacity, 0.0, 1.0))));
-        painter.fillRect(canvas, gradient);
+        BandedDrawing::draw(painter, canvas, [&](QPainter &p) { p.fillRect(canvas, gradient); });
     }
     painter.restore();
 }

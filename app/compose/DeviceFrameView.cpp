@@ -1,5 +1,6 @@
 #include "app/compose/DeviceFrameView.h"
 
+#include "app/compose/BandedDrawing.h"
 #include "app/compose/BlurEffect.h"
 #include "app/compose/ContinuousCorners.h"
 #include "app/compose/FontCatalog.h"
@@ -396,7 +397,7 @@ void DeviceFrameView::paintCover(QPainter &painter, const QImage &image, const Q
     }
     painter.save();
     painter.setClipPath(clip, Qt::IntersectClip);
-    painter.drawImage(cover, source);
+    BandedDrawing::draw(painter, cover, [&](QPainter &p) { p.drawImage(cover, source); });
     painter.restore();
 }
 

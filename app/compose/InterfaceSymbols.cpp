@@ -488,6 +488,21 @@ const QList<Entry> &table()
         {"shippingbox.fill",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M12 2.6l8.6 4.3L12 11.2 3.4 6.9z)"
             R"(M2.8 8.4l8.4 4.2v8.8l-8.4-4.2zM21.2 8.4v8.8l-8.4 4.2v-8.8z"/></svg>)"},
+        {"folder.fill",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M3 6.5A2.5 2.5 0 0 1 5.5 4H9l2 )"
+            R"(2.5h7.5A2.5 2.5 0 0 1 21 9v8.5a2.5 2.5 0 0 1-2.5 2.5h-13A2.5 2.5 0 0 1 3 17.5z"/></svg>)"},
+        {"folder.badge.plus",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M12 20H5.5A2.5 2.5 0 0 1 3 17.5v)"
+            R"(-11A2.5 2.5 0 0 1 5.5 4H9l2 2.5h7.5A2.5 2.5 0 0 1 21 9v2.5M18.5 14.5v6.5M15.25 17.75h6.5" fill="none")"
+            R"( stroke="#000" stroke-linecap="round" stroke-linejoin="round" stroke-width="2"/></svg>)"},
+        {"gearshape.2",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><circle cx="9" cy="10" r="2.3" fill="none)"
+            R"(" stroke="#000" stroke-width="1.8"/><circle cx="9" cy="10" r="5" fill="none" stroke="#000" stroke-wid)"
+            R"(th="1.8"/><path d="M9 2.5v2.5M9 15v2.5M1.5 10H4M14 10h2.5M3.7 4.7l1.8 1.8M12.5 13.5l1.8 1.8M3.7 15.3)"
+            R"(l1.8-1.8M12.5 6.5l1.8-1.8" fill="none" stroke="#000" stroke-linecap="round" stroke-width="1.8"/><circ)"
+            R"(le cx="17.5" cy="17.5" r="2.6" fill="none" stroke="#000" stroke-width="1.6"/><path d="M17.5 13.3v1.6M)"
+            R"(17.5 20.1v1.6M13.3 17.5h1.6M20.1 17.5h1.6" fill="none" stroke="#000" stroke-linecap="round" stroke-w)"
+            R"(idth="1.6"/></svg>)"},
     };
     return entries;
 }

@@ -1,5 +1,6 @@
 #include "app/compose/Reflection.h"
 
+#include "app/compose/BandedDrawing.h"
 #include "app/compose/OffscreenLayer.h"
 
 #include <QLinearGradient>
@@ -65,6 +66,6 @@ void Reflection::paint(QPainter &painter, const QRectF &deviceRect, double stren
     painter.save();
     painter.setOpacity(painter.opacity() * std::min(alpha, 1.0));
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(part, layer);
+    BandedDrawing::draw(painter, part, [&](QPainter &p) { p.drawImage(part, layer); });
     painter.restore();
 }

@@ -27,8 +27,10 @@ QImage read(const QString &path)
     QImageReader reader(file.get());
     reader.setAutoTransform(true);
     QImage image = reader.read();
+    // Qt's smooth scaling loses a one-bit picture's colour table (a two-colour screenshot turns
+    // black and white): the composition gets such a picture as 32-bit pixels.
     if (!image.isNull())
-        return image;
+        return image.depth() == 1 ? image.convertToFormat(QImage::Format_ARGB32) : image;
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QStringLiteral("heic") || suffix == QStringLiteral("heif")) {
         file->seek(0);

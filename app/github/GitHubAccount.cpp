@@ -139,7 +139,7 @@ QCoro::Task<std::shared_ptr<CredentialSet>> connectMacLogin(
     } catch (const std::exception &) {
         co_return std::shared_ptr<CredentialSet>();
     }
-    auto account = CredentialSet::make(QStringLiteral("GitHub on this Mac"), CredentialType::github);
+    auto account = CredentialSet::make(QStringLiteral("GitHub on this computer"), CredentialType::github);
     account->setGithubLogin(user->login);
     account->setGithubUserID(user->id);
     account->setGithubAuthModeRaw(QStringLiteral("gitKeychain"));

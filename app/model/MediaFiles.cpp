@@ -2,10 +2,12 @@
 
 #include "app/model/PathSafety.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <cstring>
 #include <dirent.h>
@@ -85,6 +87,10 @@ public:
         }
         QStringList names = stamp.exists ? mediaNames(folder, screenshotExtensions()) : QStringList();
         std::sort(names.begin(), names.end());
+        // A folder changed in the last seconds may change again within its file system's time
+        // stamp resolution (whole seconds on some) without its stamp moving: not kept until then.
+        if (stamp.exists && std::abs(QDateTime::currentSecsSinceEpoch() - qint64(stamp.modified.tv_sec)) < 3)
+            return names;
         std::lock_guard guard(m_lock);
         // A project's folders are few; a bound keeps a long session from growing it.
         if (m_kept.size() >= 512)

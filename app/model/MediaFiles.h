@@ -50,7 +50,8 @@ int highestSourceScreenNumber(const QString &projectFolder, const QString &devic
 // The same lookups for screens drawn again and again (the editor's canvas, its panels): a source
 // folder's screenshot names are kept and read again only after a writer calls
 // sourceFoldersChanged or the folder's own modification stamp moved (changes made outside the
-// program), so a frame costs one stat of the folder instead of a listing. Any thread.
+// program), so a frame costs one stat of the folder instead of a listing; a folder changed in the
+// last few seconds is listed every time. Any thread.
 std::optional<QString> keptScreenshotFile(const QString &folder, int screen);
 bool hasKeptScreenshots(const QString &folder);
 // Called by everything that adds, removes or renames files in source folders (imports, screen

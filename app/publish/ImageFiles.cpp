@@ -73,6 +73,40 @@ QImage readForDrawing(const QString &path)
     return reader.read();
 }
 
+QImage readToFill(const QString &path, QSize fill, QSize *storedSize)
+{
+    const auto file = openPicture(path);
+    if (!file || fill.isEmpty())
+        return {};
+    if (!looksLikeHeif(*file) && !file->peek(8).startsWith("\x89PNG\r\n\x1a\n")) {
+        QImageReader reader(file.get());
+        reader.setAutoTransform(false);
+        const QSize size = reader.size();
+        if (reader.format() == "jpeg" && !size.isEmpty()) {
+            *storedSize = size;
+            // What is drawn: the stored size times the larger ratio.
+            const double scale = std::max(double(fill.width()) / size.width(), double(fill.height()) / size.height());
+            int denominator = 1;
+            for (int d = 8; d >= 2; d /= 2) {
+                // The decoder's reduced size rounds up.
+                const QSize reduced((size.width() + d - 1) / d, (size.height() + d - 1) / d);
+                if (reduced.width() >= size.width() * scale && reduced.height() >= size.height() * scale) {
+                    denominator = d;
+                    break;
+                }
+            }
+            if (denominator > 1)
+                reader.setScaledSize(
+                    QSize((size.width() + denominator - 1) / denominator, (size.height() + denominator - 1) / denominator));
+            return reader.read();
+        }
+    }
+    QImage image = readForDrawing(path);
+    if (!image.isNull())
+        *storedSize = image.size();
+    return image;
+}
+
 std::optional<QImage> squareImage(const QImage &image, int side)
 {
     if (image.isNull() || side <= 0)

@@ -18,6 +18,11 @@ QImage read(const QString &path);
 // read() gives, with common PNG files through the fast decoder (decodeCommonPng), which reads
 // neither text chunks nor the physical size.
 QImage readForDrawing(const QString &path);
+// readForDrawing for a picture that is drawn to fill `fill` (scaled by the larger of the two
+// ratios, centred, the overhang cut): a JPEG file at least twice that large is decoded at the
+// largest of 1/2, 1/4 or 1/8 of its size that still covers what is drawn, by the decoder's own
+// reduction. `storedSize` is set to the file's own pixel size whenever the image is read.
+QImage readToFill(const QString &path, QSize fill, QSize *storedSize);
 
 // The centred square of the image (its shorter side) scaled to side × side, sRGB with alpha;
 // nothing when the image is empty or the bitmap cannot be made.

@@ -35,11 +35,12 @@ ConformError::ConformError(Kind kind, const QString &path)
 
 void conform(const QString &source, int width, int height, const QString &destination)
 {
-    const QImage image = ImageFiles::readForDrawing(source);
+    QSize stored;
+    const QImage image = ImageFiles::readToFill(source, QSize(width, height), &stored);
     if (image.isNull())
         throw ConformError(ConformError::Kind::unreadable, source);
 
-    const bool sizeMatches = image.width() == width && image.height() == height;
+    const bool sizeMatches = stored.width() == width && stored.height() == height;
     if (sizeMatches && MediaFiles::lowerExtension(QFileInfo(source).fileName()) == QLatin1String("png")) {
         AtomicFile::copy(source, destination);
         return;
@@ -55,9 +56,10 @@ void conform(const QString &source, int width, int height, const QString &destin
         picture.convertToColorSpace(QColorSpace::SRgb);
 
     // Fill the size: the larger of the two ratios, centred, so both overhangs are equal.
-    const double scale = std::max(double(width) / image.width(), double(height) / image.height());
-    const double drawnWidth = image.width() * scale;
-    const double drawnHeight = image.height() * scale;
+    // Measured on the stored size: a large JPEG may have been decoded at a reduced one.
+    const double scale = std::max(double(width) / stored.width(), double(height) / stored.height());
+    const double drawnWidth = stored.width() * scale;
+    const double drawnHeight = stored.height() * scale;
     const QRectF target((width - drawnWidth) / 2, (height - drawnHeight) / 2, drawnWidth, drawnHeight);
     QPainter painter(&canvas);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

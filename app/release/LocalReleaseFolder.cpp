@@ -98,7 +98,7 @@ bool isKeyFile(const QString &path, const QString &folder)
 QCoro::Task<Snapshot> snapshot(QString folder, QString repoFullName)
 {
     if (!LocalGit::gitExecutable())
-        throw Problem(QStringLiteral("Git isn't installed on this Mac"),
+        throw Problem(QStringLiteral("Git isn't installed on this computer"),
             QStringLiteral("Releasing from your code folder uses git. Install git with your system's package manager, then press Release again."));
     const LocalGit git(folder);
     const auto attempt = [&git](QStringList arguments) -> QCoro::Task<std::optional<QString>> {

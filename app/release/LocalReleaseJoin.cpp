@@ -168,7 +168,7 @@ QCoro::Task<void> joinRemoteBranch(const LocalGit &git, QStringList identity, QS
         co_await uncancellable(git).attempt({QStringLiteral("merge"), QStringLiteral("--abort")});
     } catch (const std::exception &) {
     }
-    throw Problem(branch + QStringLiteral(" on GitHub has changes this Mac doesn't"),
+    throw Problem(branch + QStringLiteral(" on GitHub has changes this computer doesn't"),
         QStringLiteral("They touch the same lines as yours. Pull ") + branch
             + QStringLiteral(" in GitHub Desktop or Xcode, settle the conflicts, then press Release again."),
         Problem::Fix::none, merge.output);

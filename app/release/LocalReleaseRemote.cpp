@@ -154,8 +154,8 @@ Problem remoteProblem(const QStringList &arguments, const QString &output, const
         return Problem(QStringLiteral("GitHub can't be reached"), QStringLiteral("Check the internet connection and press Release again."),
             Problem::Fix::none, output);
     if (has("could not read username") || has("terminal prompts disabled"))
-        return Problem(QStringLiteral("This Mac has no GitHub login for git"),
-            QStringLiteral("Git on this Mac has never been given a GitHub login, so it can't push. Connect GitHub once and the app pushes with that."),
+        return Problem(QStringLiteral("This computer has no GitHub login for git"),
+            QStringLiteral("Git on this computer has never been given a GitHub login, so it can't push. Connect GitHub once and the app pushes with that."),
             Problem::Fix::connectGitHub, output);
     if (has("authentication failed") || has("403") || has("permission to"))
         return Problem(QStringLiteral("GitHub refused the push"),

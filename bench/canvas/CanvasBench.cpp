@@ -20,12 +20,15 @@
 #include "app/ui/editor/ScreenPreview.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -63,6 +66,9 @@ struct Fixture
                     QColor::fromHsv((i * 30) % 360, 150, 230));
         }
         image.save(shots + QStringLiteral("/01.png"));
+        // Untouched for a while, as during an editing session.
+        const timespec anHourAgo[2] = {{0, UTIME_OMIT}, {QDateTime::currentSecsSinceEpoch() - 3600, 0}};
+        ::utimensat(AT_FDCWD, QFile::encodeName(shots).constData(), anHourAgo, 0);
         ProjectScreens::setHeadline(*project, folder, QStringLiteral("Plan your whole week in seconds"), 1,
             LocaleCode(QStringLiteral("en-US")));
         ProjectScreens::setSubtitle(*project, folder, QStringLiteral("Smart lists that sort themselves"), 1,
@@ -138,6 +144,10 @@ void tickLookups(benchmark::State &state, bool kept)
         QFile file(folder + u'/' + MediaFiles::screenPrefix(screen) + QStringLiteral("screen.png"));
         file.open(QIODevice::WriteOnly);
     }
+    // A folder last changed an hour ago, as during an editing session (one changed in the last
+    // seconds is listed every time).
+    const timespec anHourAgo[2] = {{0, UTIME_OMIT}, {QDateTime::currentSecsSinceEpoch() - 3600, 0}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), anHourAgo, 0);
     for (auto _ : state) {
         for (int lookup = 0; lookup < 4; ++lookup)
             benchmark::DoNotOptimize(

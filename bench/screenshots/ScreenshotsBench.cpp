@@ -1,6 +1,7 @@
 // The Screenshots tab's heavy steps: reading an app preview's facts and thumbnail (against
 // reading the file's bytes once) and conforming a large picture to the iPhone slot (against the
-// PNG encode of its result, and against Qt's decoding and ours of the source alone). Run by hand,
+// PNG encode of its result, and against Qt's decoding and ours of the source alone; the same
+// photo as a JPEG to the watch slot, against the encode of that result). Run by hand,
 // on one core: taskset -c 3 build/bench/screenshots/bench_screenshots
 
 #include "app/core/PngDecoding.h"
@@ -107,6 +108,35 @@ void readBytesOnce(benchmark::State &state)
     state.counters["MB"] = double(QFileInfo(file).size()) / 1e6;
 }
 
+// The same photo as a JPEG, made once.
+const QString &photoJpeg()
+{
+    static const QString path = [] {
+        const QString file = folder().filePath("photo.jpg");
+        if (!QImage(photo()).save(file, "JPEG", 90))
+            qFatal("could not write the sample JPEG");
+        return file;
+    }();
+    return path;
+}
+
+// A large JPEG to the Apple Watch Ultra slot (422 × 514): the decoder's own reduction applies.
+void conformJpegToWatch(benchmark::State &state)
+{
+    const QString source = photoJpeg();
+    const QString target = folder().filePath("watch-screen.png");
+    for (auto _ : state)
+        ScreenshotConformer::conform(source, 422, 514, target);
+}
+
+void encodeWatchResult(benchmark::State &state)
+{
+    ScreenshotConformer::conform(photoJpeg(), 422, 514, folder().filePath("watch-result.png"));
+    const QImage result(folder().filePath("watch-result.png"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pngData(result, false));
+}
+
 void conformToIPhone(benchmark::State &state)
 {
     const QString source = photo();
@@ -161,6 +191,8 @@ int main(int argc, char **argv)
              {"EncodeResultOnly/2796x1290", encodeResultOnly},
              {"DecodeSourceOnly/4000x3000", decodeSourceOnly},
              {"DecodeSourceFast/4000x3000", decodeSourceFast},
+             {"ConformJpegToWatch/4000x3000", conformJpegToWatch},
+             {"EncodeWatchResult/422x514", encodeWatchResult},
          })
         benchmark::RegisterBenchmark(name, run)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
     benchmark::Initialize(&argc, argv);

@@ -37,3 +37,21 @@ TEST(HeicSource, RendersAsAPicture)
     // The see-through screen path reads it too.
     EXPECT_TRUE(SeeThroughScreen::load(path, 64, SeeThroughScreen::Kind::dark));
 }
+
+// A two-colour screenshot is stored with a one-bit colour table; thumbnails and the canvas draw it
+// smaller, which must keep its colours.
+TEST(TwoColourSource, KeepsItsColoursWhenDrawnSmaller)
+{
+    QTemporaryDir dir;
+    QImage twoColours(1290, 2796, QImage::Format_Mono);
+    twoColours.setColorTable({qRgb(0x33, 0x66, 0xcc), qRgb(0xff, 0xff, 0xff)});
+    twoColours.fill(0);
+    const QString path = dir.filePath("01-screen.png");
+    ASSERT_TRUE(twoColours.save(path));
+
+    const QImage decoded = ImageCache::decode(path);
+    ASSERT_FALSE(decoded.isNull());
+    EXPECT_EQ(QColor(decoded.pixel(645, 1398)), QColor(0x33, 0x66, 0xcc));
+    const QImage small = decoded.scaled(129, 280, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    EXPECT_EQ(QColor(small.pixel(64, 140)), QColor(0x33, 0x66, 0xcc));
+}

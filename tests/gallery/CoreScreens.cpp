@@ -23,6 +23,7 @@
 #include "app/ui/kit/FilePicker.h"
 #include "tests/support/FakeServer.h"
 
+#include <QDateTime>
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QCoroTimer>
@@ -62,6 +63,11 @@ RootView::Services services(gallery::Context &c, bool holdCheck = false)
         ICloudVault::VaultedProject third;
         third.id = QUuid::createUuid();
         third.name = QStringLiteral("Pocket Budget \u2014 a long project name that has to wrap or be cut");
+        // Saved at different times, as the vault lists them.
+        const QDateTime now = QDateTime::currentDateTime();
+        here.updatedAt = now.addSecs(-3600);
+        other.updatedAt = now.addDays(-2);
+        third.updatedAt = now.addDays(-9);
         const QList<ICloudVault::VaultedProject> list {here, other, third};
         co_return list;
     };

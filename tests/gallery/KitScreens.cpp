@@ -249,7 +249,7 @@ BREVANO_GALLERY_SCREEN(kitAlert, {QStringLiteral("kit.alert"), {900, 600}, [](ga
     QWidget *window = gallery::onBackground(KitLabels::make(QStringLiteral("The window behind"), TextStyle::title,
         BrandPalette::textPrimary));
     Alert alert {QStringLiteral("Delete \u201cSample App\u201d?"),
-        QStringLiteral("The project, its screenshots and its listing texts are removed from this Mac. "
+        QStringLiteral("The project, its screenshots and its listing texts are removed from this computer. "
                        "This can\u2019t be undone."),
         {{QStringLiteral("Cancel"), Alert::Button::Role::cancel},
             {QStringLiteral("Delete"), Alert::Button::Role::destructive},
@@ -351,6 +351,8 @@ QWidget *dictationPage()
         page->addWidget(new BrandFieldLabel(caption));
         auto *edit = new QPlainTextEdit(text);
         edit->setMinimumHeight(90);
+        // The failure this platform can meet: no input device (permission is never refused here).
+        platform->noInputDevice = state == 2;
         auto *field = new DictatableField(edit,
             {[edit] { return edit->toPlainText(); }, [edit](const QString &value) { edit->setPlainText(value); }},
             QStringLiteral("en-US"), {}, platform);
@@ -358,15 +360,14 @@ QWidget *dictationPage()
         if (state == 1) {
             field->control()->click();
         } else if (state == 2) {
-            platform->microphone = false;
             field->control()->click();
             QCoreApplication::processEvents();
-            platform->microphone = true;
         }
+        platform->noInputDevice = false;
     };
     addField(QStringLiteral("App description"), QStringLiteral("A calm timer for focused work."), 0);
     addField(QStringLiteral("What's new (listening)"), QStringLiteral("Faster sync and"), 1);
-    addField(QStringLiteral("Promotional text (microphone refused)"), QString(), 2);
+    addField(QStringLiteral("Promotional text (no microphone)"), QString(), 2);
     return page;
 }
 

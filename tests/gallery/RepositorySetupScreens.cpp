@@ -390,7 +390,8 @@ void waitForChecks(QWidget *shown)
         [](QWidget *shown) {
             waitForChecks(shown);
             if (auto *widget = shown->findChild<LocalReleaseSectionWidget *>())
-                widget->model()->setCelebration(LocalReleaseSection::tr("Sample App 2.4.0 is on its way to App Store Connect."));
+                widget->model()->setCelebration(
+                    LocalReleaseSection::tr("%1 is uploaded. It was built and sent from GitHub.").arg(QStringLiteral("App Store")));
             settleUntil([] { return false; }, 300);
         }});
     gallery::add({QStringLiteral("localrelease.section.confirm"), {760, 900},

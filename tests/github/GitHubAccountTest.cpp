@@ -134,7 +134,7 @@ TEST_F(GitHubAccountTest, ConnectMacLogin)
     github.setUser("mona", 42);
     auto made = runTask(GitHubClient::connectMacLogin(context, {}));
     ASSERT_NE(made, nullptr);
-    EXPECT_EQ(made->name(), "GitHub on this Mac");
+    EXPECT_EQ(made->name(), "GitHub on this computer");
     EXPECT_EQ(made->type(), CredentialType::github);
     EXPECT_EQ(made->githubLogin(), "mona");
     EXPECT_EQ(made->githubUserID(), 42);

@@ -53,17 +53,21 @@ TEST_F(Conformer, FillsTheSizeAndCutsEqualOverhangs)
         QSize source;
         QSize target;
         QList<int> redColumns, greenColumns, blueColumns;
+        const char *format = "png";
     };
     // 1000 × 1000 to 1290 × 2796: scale 2.796, 753 cut on each side; the bands' edges at source x
     // 333 and 667 land at 178 and 1112. 3000 × 1000 to 1920 × 1080: scale 1.08, 660 cut on each
-    // side; the edges at 1000 and 2000 land at 420 and 1500.
+    // side; the edges at 1000 and 2000 land at 420 and 1500. The JPEG to 192 × 108: scale 0.108,
+    // 66 cut on each side, the edges at 42 and 150 (decoded at an eighth of its size).
     const Case cases[] = {
         {{1000, 1000}, {1290, 2796}, {0, 170}, {186, 1104}, {1120, 1289}},
         {{3000, 1000}, {1920, 1080}, {0, 410}, {430, 1490}, {1510, 1919}},
+        {{3000, 1000}, {192, 108}, {0, 36}, {48, 144}, {156, 191}, "jpg"},
     };
     for (const Case &c : cases) {
-        const QString source = saveImage(dir.filePath("in"), "bands.png",
-            bands(c.source.width(), c.source.height(), {Qt::red, Qt::green, Qt::blue}), "png");
+        SCOPED_TRACE(c.format);
+        const QString source = saveImage(dir.filePath("in"), QStringLiteral("bands.") + c.format,
+            bands(c.source.width(), c.source.height(), {Qt::red, Qt::green, Qt::blue}), c.format);
         ScreenshotConformer::conform(source, c.target.width(), c.target.height(), out());
         const QImage image = result();
         ASSERT_EQ(image.size(), c.target);

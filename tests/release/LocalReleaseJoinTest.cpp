@@ -110,7 +110,7 @@ TEST(LocalReleaseJoin, GitHubsCopyOfTheBranchIsMergedOrTheMergeUndone)
     const QString head = fixture.head();
 
     const Problem problem = errorOf<Problem>(joinRemoteBranch(git, {}, QStringLiteral("main"), QStringLiteral("origin/main"), files));
-    EXPECT_EQ(problem.title, u"main on GitHub has changes this Mac doesn't");
+    EXPECT_EQ(problem.title, u"main on GitHub has changes this computer doesn't");
     EXPECT_EQ(problem.detail, u"They touch the same lines as yours. Pull main in GitHub Desktop or Xcode, settle the conflicts, then press Release again.");
     EXPECT_EQ(fixture.head(), head);
     EXPECT_EQ(fixture.read(QStringLiteral("own.yml")), "mine\n");

@@ -237,7 +237,7 @@ TEST(LocalReleaseMergeRoad, AConflictInTheUsersFilesEndsWithKeepMineAndNothingSe
 
     const Problem problem = problemOf(planFor(fixture));
     EXPECT_EQ(problem.title, u"main and feature both changed the same lines");
-    EXPECT_EQ(problem.detail, u"1 files were changed in both places, like README.md. Use my version keeps what's on this Mac where the two differ, "
+    EXPECT_EQ(problem.detail, u"1 files were changed in both places, like README.md. Use my version keeps what's on this computer where the two differ, "
                               u"adds everything else that's new on main, and releases. Nothing has been sent yet.");
     EXPECT_EQ(problem.fix, Problem::Fix::keepMine);
     EXPECT_TRUE(problem.output->contains(QStringLiteral("CONFLICT")));

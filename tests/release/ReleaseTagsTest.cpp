@@ -186,7 +186,7 @@ TEST(ReleaseRemotes, FailedGitHubCommandsBecomeProblemsUsersCanActOn)
         {"no host", QStringLiteral("fatal: unable to access 'https://github.com/o/r.git/': Could not resolve host: github.com"),
             QStringLiteral("GitHub can't be reached"), Problem::Fix::none},
         {"no login", QStringLiteral("fatal: could not read Username for 'https://github.com': terminal prompts disabled"),
-            QStringLiteral("This Mac has no GitHub login for git"), Problem::Fix::connectGitHub},
+            QStringLiteral("This computer has no GitHub login for git"), Problem::Fix::connectGitHub},
         {"forbidden", QStringLiteral("fatal: unable to access 'https://github.com/o/r.git/': The requested URL returned error: 403"),
             QStringLiteral("GitHub refused the push"), Problem::Fix::none},
         {"unknown", thousand, QStringLiteral("Git couldn't reach GitHub"), Problem::Fix::none},

@@ -105,7 +105,7 @@ TEST_F(CredentialVerificationTest, SavedCredentials)
     EXPECT_EQ(runTask(CredentialVerification::verifySaved(token, PlayContext())), VerifyStatus::verified("Connected as @mona."));
 
     // The computer's git login keeps no secret of ours and still verifies.
-    auto computer = CredentialSet::make("GitHub on this Mac", CredentialType::github);
+    auto computer = CredentialSet::make("GitHub on this computer", CredentialType::github);
     computer->setGithubAuthModeRaw(QString("gitKeychain"));
     GitHubGitLogin::setSource([](QString) -> QCoro::Task<std::optional<QString>> { co_return testsupport::FakeGitHub::token(); });
     EXPECT_EQ(runTask(CredentialVerification::verifySaved(computer, PlayContext())), VerifyStatus::verified("Connected as @mona."));

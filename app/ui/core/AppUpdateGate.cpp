@@ -7,7 +7,9 @@
 
 namespace {
 
-const QString storeName = QStringLiteral("Mac App Store");
+// Where the update comes from, as the texts name it: the button opens Brevano's App Store page in
+// the browser (there is no store application on this platform to open).
+const QString storeName = QStringLiteral("App Store page");
 
 void openProductPage()
 {

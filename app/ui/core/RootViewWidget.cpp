@@ -7,7 +7,6 @@
 #include "app/ui/core/TutorialView.h"
 #include "app/ui/core/TutorialViewWidget.h"
 #include "app/ui/kit/AlertPresenter.h"
-#include "app/ui/kit/AnimationPolicy.h"
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandEmptyState.h"
@@ -19,7 +18,6 @@
 #include "app/ui/kit/Spinner.h"
 #include "app/ui/kit/Transition.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QLabel>
@@ -160,55 +158,25 @@ void RootViewWidget::syncStack()
         && (m_model->project(path.at(keep)) != nullptr) == (m_pages.at(keep).second->objectName()
                                                              != QLatin1String("projectUnavailable")))
         ++keep;
-    const qsizetype depthBefore = m_pages.size();
-    QWidget *shownBefore = m_stack->currentWidget();
-    while (m_pages.size() > keep) {
-        QWidget *page = m_pages.takeLast().second;
-        m_stack->removeWidget(page);
-        page->deleteLater();
-    }
-    for (qsizetype i = keep; i < path.size(); ++i) {
-        QWidget *page = makeDestination(path.at(i));
-        m_stack->addWidget(page);
-        m_pages.append({path.at(i), page});
-    }
-    QWidget *shown = m_pages.isEmpty() ? m_browser : m_pages.last().second;
-    m_stack->setCurrentWidget(shown);
-    if (shown != shownBefore)
-        slideIn(shown, m_pages.size() >= depthBefore);
-}
-
-void RootViewWidget::slideIn(QWidget *page, bool forward)
-{
-    // A pushed page comes in from the trailing edge, the page under a popped one from the leading
-    // edge, fading in on the way.
-    if (!AnimationPolicy::enabled())
+    if (keep == m_pages.size() && keep == path.size())
         return;
-    auto *fade = qobject_cast<QGraphicsOpacityEffect *>(page->graphicsEffect());
-    if (!fade) {
-        fade = new QGraphicsOpacityEffect(page);
-        page->setGraphicsEffect(fade);
-    }
-    QPointer<QWidget> target(page);
-    QPointer<QGraphicsOpacityEffect> effect(fade);
-    const double distance = (forward ? 1 : -1) * 0.3 * m_stack->width();
-    Transition::run(
-        this, "navigation", 0, 1, 350, Transition::easeOut(),
-        [target, effect, distance](double progress) {
-            if (!target)
-                return;
-            if (effect) {
-                effect->setEnabled(progress < 1);
-                effect->setOpacity(progress);
-            }
-            target->move(int(std::lround((1 - progress) * distance)), 0);
-        },
-        [this, target, effect] {
-            if (effect)
-                effect->setEnabled(false);
-            if (target && m_stack->currentWidget() == target)
-                target->setGeometry(m_stack->contentsRect());
-        });
+    const qsizetype depthBefore = m_pages.size();
+    const auto change = [this, keep, &path] {
+        while (m_pages.size() > keep) {
+            QWidget *page = m_pages.takeLast().second;
+            m_stack->removeWidget(page);
+            page->deleteLater();
+        }
+        for (qsizetype i = keep; i < path.size(); ++i) {
+            QWidget *page = makeDestination(path.at(i));
+            m_stack->addWidget(page);
+            m_pages.append({path.at(i), page});
+        }
+        m_stack->setCurrentWidget(m_pages.isEmpty() ? m_browser : m_pages.last().second);
+    };
+    // A pushed page comes in from the trailing edge over the whole width, the page under a popped
+    // one from the leading edge.
+    Transition::push(m_stack, change, 0.35, 1.0, path.size() < depthBefore);
 }
 
 void RootViewWidget::syncSheet(Sheet which, bool shown, const std::function<QWidget *()> &make)

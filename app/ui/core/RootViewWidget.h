@@ -39,7 +39,6 @@ protected:
 private:
     void sync();
     void syncStack();
-    void slideIn(QWidget *page, bool forward);
     void syncSheet(Sheet which, bool shown, const std::function<QWidget *()> &make);
     void syncAlert(Message which, const std::optional<QString> &text);
     void syncPicker();

@@ -125,21 +125,23 @@ TutorialViewWidget::TutorialViewWidget(TutorialView *model, QWidget *parent)
     column->addSpacing(16);
     column->addStretch(1);
 
-    auto *page = new QVBoxLayout();
+    m_page = new QWidget(this);
+    m_page->setObjectName(QStringLiteral("page"));
+    auto *page = new QVBoxLayout(m_page);
     page->setContentsMargins(24, 0, 24, 0);
     page->setSpacing(16);
-    m_symbol = new SymbolTile(this);
+    m_symbol = new SymbolTile(m_page);
     page->addWidget(m_symbol, 0, Qt::AlignHCenter);
-    m_title = KitLabels::wrapping(QString(), TextStyle::title2, BrandPalette::textPrimary, QFont::Bold, this);
+    m_title = KitLabels::wrapping(QString(), TextStyle::title2, BrandPalette::textPrimary, QFont::Bold, m_page);
     m_title->setObjectName(QStringLiteral("pageTitle"));
     m_title->setAlignment(Qt::AlignCenter);
     page->addWidget(m_title);
-    m_body = KitLabels::wrapping(QString(), TextStyle::callout, BrandPalette::textSecondary, std::nullopt, this);
+    m_body = KitLabels::wrapping(QString(), TextStyle::callout, BrandPalette::textSecondary, std::nullopt, m_page);
     m_body->setObjectName(QStringLiteral("pageBody"));
     m_body->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_body->setFixedWidth(420);
     page->addWidget(m_body, 0, Qt::AlignHCenter);
-    column->addLayout(page);
+    column->addWidget(m_page);
     column->addSpacing(16);
     column->addStretch(1);
 
@@ -180,23 +182,24 @@ void TutorialViewWidget::paintEvent(QPaintEvent *)
 
 void TutorialViewWidget::sync()
 {
-    const TutorialView::Page &page = m_model->page();
-    m_symbol->setSymbol(page.symbol);
-    m_title->setText(page.title);
-    m_body->setText(page.body);
-    // A wrapped text of fixed width grows in height rather than being cut.
-    m_body->setMinimumHeight(m_body->heightForWidth(m_body->width()));
+    const auto showPage = [this] {
+        const TutorialView::Page &page = m_model->page();
+        m_symbol->setSymbol(page.symbol);
+        m_title->setText(page.title);
+        m_body->setText(page.body);
+        // A wrapped text of fixed width grows in height rather than being cut.
+        m_body->setMinimumHeight(m_body->heightForWidth(m_body->width()));
+    };
+    // A new page comes in from the trailing edge while the old one leaves towards the leading
+    // edge, whichever way the user went.
+    if (m_shownIndex >= 0 && m_shownIndex != m_model->index())
+        Transition::push(m_page, showPage, 0.28, 0.85);
+    else
+        showPage();
     m_dots->setCurrent(m_model->index());
     m_dots->setAccessibleName(m_model->dotsLabel());
     m_skip->setVisible(m_model->canSkip());
     m_back->setVisible(m_model->canGoBack());
     m_next->setText(m_model->nextTitle());
-    if (m_shownIndex >= 0 && m_shownIndex != m_model->index())
-        fadeInPage();
     m_shownIndex = m_model->index();
-}
-
-void TutorialViewWidget::fadeInPage()
-{
-    Transition::fadeIn(this, "page", {m_symbol, m_title, m_body}, 0.28, 0.85);
 }

@@ -24,11 +24,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void fadeInPage();
     void sync();
 
     TutorialView *m_model;
     QPushButton *m_skip;
+    QWidget *m_page;
     SymbolTile *m_symbol;
     QLabel *m_title;
     QLabel *m_body;

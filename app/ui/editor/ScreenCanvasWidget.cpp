@@ -7,8 +7,11 @@
 #include "app/ui/editor/ScreenPreview.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/IconButton.h"
+#include "app/ui/kit/Transition.h"
 
 #include <QCoreApplication>
+#include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -55,8 +58,46 @@ ScreenCanvasWidget::ScreenCanvasWidget(ScreenPreview *model, QWidget *parent)
             m_model->setShowingLightbox(true);
         Q_EMIT lightboxRequested();
     });
+    // The button lies over the screen's top corner, where a headline usually stands: it shows
+    // while the pointer is over the canvas or the button has the keyboard focus, so the headline
+    // reads clearly otherwise.
+    auto *reveal = new QGraphicsOpacityEffect(m_fullScreen);
+    reveal->setOpacity(0);
+    m_fullScreen->setGraphicsEffect(reveal);
+    m_fullScreen->installEventFilter(this);
     connect(model, &ScreenPreview::changed, this, &ScreenCanvasWidget::sync);
     sync();
+}
+
+void ScreenCanvasWidget::revealFullScreenButton(bool shown)
+{
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_fullScreen->graphicsEffect());
+    if (!effect)
+        return;
+    QPointer<QGraphicsOpacityEffect> target(effect);
+    Transition::run(this, "reveal", effect->opacity(), shown ? 1 : 0, 150, Transition::easeOut(), [target](double value) {
+        if (target)
+            target->setOpacity(value);
+    });
+}
+
+bool ScreenCanvasWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_fullScreen && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        revealFullScreenButton(event->type() == QEvent::FocusIn || underMouse());
+    return QWidget::eventFilter(watched, event);
+}
+
+void ScreenCanvasWidget::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    revealFullScreenButton(true);
+}
+
+void ScreenCanvasWidget::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    revealFullScreenButton(m_fullScreen->hasFocus());
 }
 
 QSize ScreenCanvasWidget::sizeHint() const

@@ -40,9 +40,13 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void sync();
+    void revealFullScreenButton(bool shown);
     std::optional<QRectF> headlineRect() const;
     void paintEmptyBackground(QPainter &painter, const QRectF &box) const;
 

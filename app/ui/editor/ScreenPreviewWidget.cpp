@@ -11,6 +11,7 @@
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/BrandToggleRow.h"
+#include "app/ui/kit/ChipFlow.h"
 #include "app/ui/kit/FileImporters.h"
 #include "app/ui/kit/GlassPanel.h"
 #include "app/ui/kit/IconButton.h"
@@ -178,9 +179,28 @@ QWidget *ScreenPreviewWidget::buildToolbar()
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    row->addWidget(new SymbolIcon(QStringLiteral("eye"), BrandPalette::textPrimary, 16, bar));
-    row->addWidget(KitLabels::make(tr("Live preview"), TextStyle::callout, BrandPalette::textPrimary, QFont::Bold, bar));
+    // The title keeps to the first line of tools when they wrap.
+    auto *title = new QWidget(bar);
+    auto *titleLine = new QHBoxLayout(title);
+    titleLine->setContentsMargins(0, 0, 0, 0);
+    titleLine->setSpacing(6);
+    titleLine->addWidget(new SymbolIcon(QStringLiteral("eye"), BrandPalette::textPrimary, 16, title));
+    titleLine->addWidget(KitLabels::make(tr("Live preview"), TextStyle::callout, BrandPalette::textPrimary, QFont::Bold, title));
+    row->addWidget(title, 0, Qt::AlignTop);
     row->addStretch(1);
+    // The tools stand on one line at the trailing side while there is room; in a narrow window they
+    // wrap onto a second line instead of pushing the editor wider than the window.
+    auto *tools = new QWidget(bar);
+    tools->setObjectName(QStringLiteral("previewTools"));
+    auto *flow = new ChipFlow(6, tools);
+    const auto group = [tools](int spacing) {
+        auto *box = new QWidget(tools);
+        auto *line = new QHBoxLayout(box);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(spacing);
+        return std::make_pair(box, line);
+    };
+    row->addWidget(tools, 0, Qt::AlignTop);
 
     auto *undo = new IconButton(QStringLiteral("arrow.uturn.backward"), tr("Undo"), 26, 15, bar);
     undo->setObjectName(QStringLiteral("undoButton"));
@@ -189,9 +209,12 @@ QWidget *ScreenPreviewWidget::buildToolbar()
     redo->setObjectName(QStringLiteral("redoButton"));
     connect(undo, &QAbstractButton::clicked, m_model, &ScreenPreview::undo);
     connect(redo, &QAbstractButton::clicked, m_model, &ScreenPreview::redo);
-    row->addWidget(undo);
-    row->addSpacing(-4);
-    row->addWidget(redo);
+    const auto [history, historyLine] = group(2);
+    undo->setParent(history);
+    redo->setParent(history);
+    historyLine->addWidget(undo);
+    historyLine->addWidget(redo);
+    flow->addWidget(history);
     m_syncs.append([this, undo, redo] {
         undo->setEnabled(m_model->canUndo());
         redo->setEnabled(m_model->canRedo());
@@ -207,8 +230,12 @@ QWidget *ScreenPreviewWidget::buildToolbar()
     right->setToolTip(tr("Move this screen one place to the right"));
     connect(left, &QAbstractButton::clicked, this, [this] { m_model->moveScreen(-1); });
     connect(right, &QAbstractButton::clicked, this, [this] { m_model->moveScreen(+1); });
-    row->addWidget(left);
-    row->addWidget(right);
+    const auto [moves, movesLine] = group(6);
+    left->setParent(moves);
+    right->setParent(moves);
+    movesLine->addWidget(left);
+    movesLine->addWidget(right);
+    flow->addWidget(moves);
     m_syncs.append([this, left, right] {
         left->setVisible(m_model->canMoveLeft());
         right->setVisible(m_model->canMoveRight());
@@ -220,7 +247,8 @@ QWidget *ScreenPreviewWidget::buildToolbar()
     apply->setObjectName(QStringLiteral("applyToAllButton"));
     apply->setToolTip(tr("Give every other screen on every device this screen's look."));
     connect(apply, &QAbstractButton::clicked, this, &ScreenPreviewWidget::confirmApplyToAll);
-    row->addWidget(apply);
+    flow->addWidget(apply);
+    title->setFixedHeight(apply->sizeHint().height());
     m_syncs.append([this, apply, applyLabel] {
         applyLabel.show(apply, m_model->applyToAllPhase());
         apply->setEnabled(m_model->selectedSlot().has_value());
@@ -230,7 +258,7 @@ QWidget *ScreenPreviewWidget::buildToolbar()
     copy->setObjectName(QStringLiteral("copyStyleButton"));
     copy->setToolTip(tr("Copy all styles, effects, and offsets from this screen."));
     connect(copy, &QAbstractButton::clicked, m_model, &ScreenPreview::copyStyle);
-    row->addWidget(copy);
+    flow->addWidget(copy);
     m_syncs.append([this, copy] {
         const bool copied = m_model->copyConfirmation();
         copy->setText(copied ? tr("Copied") : tr("Copy all styles"));
@@ -243,7 +271,7 @@ QWidget *ScreenPreviewWidget::buildToolbar()
         WorkLabel {tr("Paste style here"), QStringLiteral("doc.on.clipboard"), tr("Pasting…"), tr("Pasted"), false},
         [model]() -> QCoro::Task<bool> { co_return model && model->paste(); }, m_model->services().clock, bar);
     paste->setObjectName(QStringLiteral("pasteStyleButton"));
-    row->addWidget(paste);
+    flow->addWidget(paste);
     m_syncs.append([this, paste] {
         paste->setToolTip(m_model->pasteHelp());
         // While working or done the button keeps its look; only an idle one follows the clipboard.
@@ -259,7 +287,7 @@ QWidget *ScreenPreviewWidget::buildToolbar()
     auto *warningText = KitLabels::make(QString(), TextStyle::caption2, BrandPalette::systemOrange, std::nullopt, warning);
     warningText->setObjectName(QStringLiteral("clipboardWarning"));
     warningRow->addWidget(warningText);
-    row->addWidget(warning);
+    flow->addWidget(warning);
     m_syncs.append([this, warning, warningText] {
         const auto text = m_model->clipboardWarning();
         warning->setVisible(text.has_value());
@@ -271,9 +299,12 @@ QWidget *ScreenPreviewWidget::buildToolbar()
     device->setObjectName(QStringLiteral("devicePicker"));
     device->setAccessibleName(tr("Device"));
     device->setMaximumWidth(220);
-    row->addSpacing(6);
-    row->addWidget(deviceCaption);
-    row->addWidget(device);
+    const auto [picker, pickerLine] = group(6);
+    deviceCaption->setParent(picker);
+    device->setParent(picker);
+    pickerLine->addWidget(deviceCaption);
+    pickerLine->addWidget(device);
+    flow->addWidget(picker);
     connect(device, &QComboBox::activated, this, [this, device](int index) {
         m_model->setSelectedSlotID(device->itemData(index).toString());
     });

@@ -129,7 +129,7 @@ void ScreenshotLightbox::appear()
 std::optional<QString> ScreenshotLightbox::screenshotPath(int screen) const
 {
     const auto folder = MediaFiles::sourceFolder(ProfileStore::projectFolder(*m_project), m_slot.orientedSize.id, m_locale);
-    return folder ? MediaFiles::screenshotFile(*folder, screen) : std::nullopt;
+    return folder ? MediaFiles::keptScreenshotFile(*folder, screen) : std::nullopt;
 }
 
 QSizeF ScreenshotLightbox::pageCanvasSize(const QSizeF &area) const

@@ -190,9 +190,7 @@ QCoro::Task<void> GitHubConnectSheet::startDeviceFlow()
     } catch (const std::exception &error) {
         if (!self || self->m_attempt != attempt)
             co_return;
-        self->m_statusMessage = UserFacing::report(error, UserFacing::Activity::credentials);
-        self->m_working = false;
-        Q_EMIT self->changed();
+        self->stopWithError(error);
     }
 }
 
@@ -227,10 +225,8 @@ QCoro::Task<void> GitHubConnectSheet::waitForAuthorization(
         // A wait stopped by a method switch or a closed sheet is over; its failure is not news.
         if (!self || cancel->isCancelled())
             co_return;
-        self->m_statusMessage = UserFacing::report(error, UserFacing::Activity::credentials);
         self->m_deviceStart.reset();
-        self->m_working = false;
-        Q_EMIT self->changed();
+        self->stopWithError(error);
     }
 }
 
@@ -260,10 +256,15 @@ QCoro::Task<void> GitHubConnectSheet::verifyToken()
     } catch (const std::exception &error) {
         if (!self || self->m_attempt != attempt)
             co_return;
-        self->m_statusMessage = UserFacing::report(error, UserFacing::Activity::credentials);
-        self->m_working = false;
-        Q_EMIT self->changed();
+        self->stopWithError(error);
     }
+}
+
+void GitHubConnectSheet::stopWithError(const std::exception &error)
+{
+    m_statusMessage = UserFacing::report(error, UserFacing::Activity::credentials);
+    m_working = false;
+    Q_EMIT changed();
 }
 
 void GitHubConnectSheet::copyCode()

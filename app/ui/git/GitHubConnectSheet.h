@@ -10,6 +10,7 @@
 #include <QString>
 #include <QUrl>
 #include <QUuid>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -89,6 +90,8 @@ Q_SIGNALS:
 private:
     QString trimmedToken() const;
     void resetVerification();
+    // A failed step of signing in: its message shown, the sheet free again.
+    void stopWithError(const std::exception &error);
     QCoro::Task<void> waitForAuthorization(GitHubDeviceFlow::Start start, std::shared_ptr<CancelToken> cancel,
         quint64 attempt);
 

@@ -29,36 +29,6 @@
 
 namespace {
 
-// A rounded tint box behind its content.
-class TintBox : public QWidget
-{
-public:
-    TintBox(QColor tint, double opacity, double radius, QWidget *parent = nullptr)
-        : QWidget(parent)
-        , m_tint(std::move(tint))
-        , m_opacity(opacity)
-        , m_radius(radius)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = m_tint;
-        fill.setAlphaF(m_opacity);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        painter.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
-    }
-
-private:
-    QColor m_tint;
-    double m_opacity;
-    double m_radius;
-};
-
 QWidget *busyRow(const QString &text, QWidget *parent)
 {
     auto *row = new QWidget(parent);
@@ -117,7 +87,7 @@ GitHubConnectSheetWidget::GitHubConnectSheetWidget(GitHubConnectSheet *model, QW
     m_token->lineEdit()->setAccessibleName(tr("Personal access token"));
     connect(m_token, &BrandInputField::textEdited, this, [this](const QString &text) { m_model->setPatText(text); });
     token->addWidget(m_token);
-    auto *info = new TintBox(BrandPalette::brandViolet, 0.08, 8, m_tokenSection);
+    auto *info = new GitWidgets::TintBox(BrandPalette::brandViolet, 0.08, 8, m_tokenSection);
     auto *infoColumn = new QVBoxLayout(info);
     infoColumn->setContentsMargins(12, 12, 12, 12);
     infoColumn->setSpacing(8);
@@ -165,7 +135,7 @@ GitHubConnectSheetWidget::GitHubConnectSheetWidget(GitHubConnectSheet *model, QW
     code->setSpacing(12);
     code->addWidget(KitLabels::make(
         tr("Enter this code on GitHub to authorize:"), TextStyle::callout, BrandPalette::textPrimary, std::nullopt, m_codeSection));
-    auto *box = new TintBox(BrandPalette::brandViolet, 0.16, 10, m_codeSection);
+    auto *box = new GitWidgets::TintBox(BrandPalette::brandViolet, 0.16, 10, m_codeSection);
     auto *boxRow = new QHBoxLayout(box);
     boxRow->setContentsMargins(12, 12, 12, 12);
     m_code = new QLabel(box);

@@ -132,7 +132,7 @@ QString GitPane::computerLoginTitle()
 QString GitPane::computerLoginMessage()
 {
     return tr("Git on this computer is signed in to GitHub. Brevano can use that login as the account "
-              "\"GitHub on this Mac\" to commit the release workflow and manage Actions secrets. "
+              "\"GitHub on this computer\" to commit the release workflow and manage Actions secrets. "
               "Or connect an account of your own.");
 }
 

@@ -247,7 +247,7 @@ QString GitSetupCard::footerCaption() const
 
 QString GitSetupCard::progressTitle() const
 {
-    return tr("Connecting %1").arg(m_selectedRepo ? m_selectedRepo->fullName : tr("the repository"));
+    return tr("Wiring up %1").arg(m_selectedRepo ? m_selectedRepo->fullName : tr("the repository"));
 }
 
 bool GitSetupCard::finishedWell() const

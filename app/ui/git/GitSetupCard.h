@@ -318,6 +318,10 @@ Q_SIGNALS:
 private:
     struct Plan;
     std::optional<QString> storeSecretText(const CredentialSet &key) const;
+    // The App Store Connect credentials of `key`: its ids and its private key, when readable.
+    std::optional<ASCUploader::Credentials> keyCredentials(const CredentialSet &key) const;
+    // The same for the chosen App Store Connect key; none without a chosen, readable key.
+    std::optional<ASCUploader::Credentials> chosenKeyCredentials() const;
     std::optional<QByteArray> storeSecret(const CredentialSet &key) const;
     QCoro::Task<bool> prepareSigning(const CredentialSet &key);
     QCoro::Task<std::optional<bool>> packagesTokenConsent();

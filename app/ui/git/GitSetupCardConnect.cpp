@@ -75,6 +75,20 @@ std::optional<QString> GitSetupCard::storeSecretText(const CredentialSet &key) c
     return text;
 }
 
+std::optional<ASCUploader::Credentials> GitSetupCard::keyCredentials(const CredentialSet &key) const
+{
+    const std::optional<QString> privateKey = storeSecretText(key);
+    if (!privateKey)
+        return std::nullopt;
+    return ASCUploader::Credentials {key.ascKeyID().value_or(QString()), key.ascIssuerID().value_or(QString()), *privateKey};
+}
+
+std::optional<ASCUploader::Credentials> GitSetupCard::chosenKeyCredentials() const
+{
+    const auto key = ascCredential();
+    return key ? keyCredentials(*key) : std::nullopt;
+}
+
 void GitSetupCard::startConnect()
 {
     if (!canConnect())
@@ -108,14 +122,13 @@ QCoro::Task<std::optional<bool>> GitSetupCard::packagesTokenConsent()
 QCoro::Task<bool> GitSetupCard::prepareSigning(const CredentialSet &key)
 {
     QPointer self(this);
-    const std::optional<QString> privateKey = storeSecretText(key);
-    if (!privateKey) {
+    const std::optional<ASCUploader::Credentials> read = keyCredentials(key);
+    if (!read) {
         m_runError = tr("The App Store Connect key couldn't be read. Re-add it and try again.");
         Q_EMIT changed();
         co_return false;
     }
-    const ASCUploader::Credentials credentials {
-        key.ascKeyID().value_or(QString()), key.ascIssuerID().value_or(QString()), *privateKey};
+    const ASCUploader::Credentials credentials = *read;
     const QString bundle = ReleaseText::trimBlanks(m_bundleID);
     const QString name = m_project ? m_project->name() : QString();
     auto progress = [self](QString text) {
@@ -468,21 +481,16 @@ QCoro::Task<void> GitSetupCard::confirmRevoke()
         co_return;
     const ASCSigningManager::ExistingCertificate certificate = *std::exchange(m_confirmingRevoke, std::nullopt);
     Q_EMIT changed();
-    const auto key = ascCredential();
-    if (!key)
+    const std::optional<ASCUploader::Credentials> credentials = chosenKeyCredentials();
+    if (!credentials)
         co_return;
-    const std::optional<QString> privateKey = storeSecretText(*key);
-    if (!privateKey)
-        co_return;
-    const ASCUploader::Credentials credentials {
-        key->ascKeyID().value_or(QString()), key->ascIssuerID().value_or(QString()), *privateKey};
     m_revoking = certificate.id;
     Q_EMIT changed();
     try {
         if (m_services.revokeCertificate)
-            co_await m_services.revokeCertificate(certificate.id, credentials);
+            co_await m_services.revokeCertificate(certificate.id, *credentials);
         else
-            co_await ASCSigningManager::revokeCertificate(certificate.id, credentials);
+            co_await ASCSigningManager::revokeCertificate(certificate.id, *credentials);
         if (!self)
             co_return;
         m_certificatesAtLimit.removeIf(

@@ -381,19 +381,14 @@ QCoro::Task<void> GitSetupCard::checkSigning()
     QPointer self(this);
     if (!platforms().contains(ReleasePlatform::ios) || m_signing == ReleaseSigning::manual)
         co_return;
-    const auto key = ascCredential();
-    if (!key)
-        co_return;
-    const std::optional<QString> privateKey = storeSecretText(*key);
-    if (!privateKey)
+    const std::optional<ASCUploader::Credentials> credentials = chosenKeyCredentials();
+    if (!credentials)
         co_return;
     const quint64 generation = ++m_signingCheckGeneration;
     m_checkingSigning = true;
     Q_EMIT changed();
-    const ASCUploader::Credentials credentials {
-        key->ascKeyID().value_or(QString()), key->ascIssuerID().value_or(QString()), *privateKey};
     const ASCSigningCheck::Result result
-        = co_await m_services.signingCheck(credentials, ReleaseText::trimBlanks(m_bundleID));
+        = co_await m_services.signingCheck(*credentials, ReleaseText::trimBlanks(m_bundleID));
     // Only the latest check speaks; an older one ends silently.
     if (!self || generation != m_signingCheckGeneration)
         co_return;

@@ -14,6 +14,7 @@
 #include "app/ui/kit/GlassCard.h"
 #include "app/ui/kit/HomePath.h"
 #include "app/ui/kit/KitLabels.h"
+#include "app/ui/kit/MediaParts.h"
 #include "app/ui/kit/PlainTextButton.h"
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/kit/Spinner.h"
@@ -459,7 +460,9 @@ QWidget *GitSetupCardWidget::folderArea(QWidget *parent)
     auto *areaLayout = column(area, 6);
     auto *folderRow = new QWidget(area);
     auto *folderLayout = row(folderRow, 12);
-    folderLayout->addWidget(new SymbolIcon(QStringLiteral("folder"), BrandPalette::brandViolet, 16, folderRow), 0, Qt::AlignTop);
+    folderLayout->addWidget(new SymbolIcon(model->folderPath() ? QStringLiteral("folder.fill") : QStringLiteral("folder.badge.plus"),
+                                BrandPalette::brandViolet, 16, folderRow),
+        0, Qt::AlignTop);
     auto *folderTexts = new QVBoxLayout();
     folderTexts->setSpacing(2);
     folderTexts->addWidget(KitLabels::make(GitSetupCard::tr("Code on this computer"), TextStyle::callout,
@@ -471,7 +474,7 @@ QWidget *GitSetupCardWidget::folderArea(QWidget *parent)
         TextStyle::caption, BrandPalette::textSecondary, std::nullopt, folderRow));
     folderLayout->addLayout(folderTexts, 1);
     auto *chooseFolder = new BrandSecondaryButton(
-        model->folderPath() ? GitSetupCard::tr("Change") : GitSetupCard::tr("Choose Folder"), false, folderRow);
+        model->folderPath() ? GitSetupCard::tr("Change") : GitSetupCard::tr("Choose folder"), false, folderRow);
     chooseFolder->setEnabled(!model->isRunning());
     connect(chooseFolder, &QPushButton::clicked, this, [this, model] {
         model->clearFolderProblem();
@@ -493,6 +496,7 @@ QWidget *GitSetupCardWidget::folderArea(QWidget *parent)
     if (const auto problem = model->folderProblem())
         areaLayout->addWidget(line(QStringLiteral("exclamationmark.triangle.fill"), BrandPalette::systemOrange, *problem,
             TextStyle::caption, area));
+    areaLayout->addWidget(MediaParts::divider(area));
     return area;
 }
 
@@ -525,6 +529,8 @@ QWidget *GitSetupCardWidget::footer()
         layout->addWidget(question);
     }
     auto *connectButton = new BrandButton(GitSetupCard::tr("Connect this repository"), BrandButtonStyle {}, holder);
+    connectButton->setSymbol(QStringLiteral("bolt.fill"));
+    connectButton->setFillsWidth(true);
     connectButton->setEnabled(model->canConnect());
     connect(connectButton, &QPushButton::clicked, model, [model] { model->startConnect(); });
     layout->addWidget(connectButton);
@@ -574,7 +580,7 @@ QWidget *GitSetupCardWidget::limitCard()
         if (certificate.isOurs)
             detail << GitSetupCard::tr("Created by this app");
         if (certificate.expirationDate)
-            detail << GitSetupCard::tr("Expires %1").arg(QLocale().toString(certificate.expirationDate->date(), QLocale::ShortFormat));
+            detail << GitSetupCard::tr("Expires %1").arg(QLocale().toString(certificate.expirationDate->date(), QStringLiteral("MMM d, yyyy")));
         if (!certificate.serialNumber.isEmpty())
             detail << certificate.serialNumber;
         texts->addWidget(KitLabels::make(detail.join(QStringLiteral(" · ")), TextStyle::caption2, BrandPalette::textTertiary,
@@ -621,9 +627,7 @@ QWidget *GitSetupCardWidget::progressCard()
 {
     GitSetupCard *model = m_model;
     auto *card = new GlassCard(16, 16, m_content);
-    card->addWidget(new CardHeader(GitSetupCard::tr("Wiring up %1")
-                                       .arg(model->selectedRepo() ? model->selectedRepo()->fullName : GitSetupCard::tr("the repository")),
-        QStringLiteral("gearshape"), false, card));
+    card->addWidget(new CardHeader(model->progressTitle(), QStringLiteral("gearshape.2"), false, card));
     std::optional<QString> firstFailure;
     for (const auto &step : model->steps()) {
         const auto status = model->status(step.key);

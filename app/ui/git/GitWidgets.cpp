@@ -8,12 +8,36 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPalette>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace GitWidgets {
+
+TintBox::TintBox(QColor tint, double opacity, double radius, QWidget *parent, std::optional<QColor> outline)
+    : QWidget(parent)
+    , m_tint(std::move(tint))
+    , m_opacity(opacity)
+    , m_radius(radius)
+    , m_outline(std::move(outline))
+{
+}
+
+void TintBox::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = m_tint;
+    fill.setAlphaF(m_opacity);
+    painter.setBrush(fill);
+    if (m_outline)
+        painter.setPen(QPen(*m_outline, 1));
+    else
+        painter.setPen(Qt::NoPen);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
+}
 
 QScrollArea *scrollArea(QWidget *content, QWidget *parent)
 {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
+#include <QWidget>
 #include <functional>
+#include <optional>
 
 class QAbstractButton;
 class SegmentedPicker;
@@ -11,6 +14,23 @@ class QWidget;
 
 // Small building blocks the GitHub and release-target screens share.
 namespace GitWidgets {
+
+// A rounded box of `tint` at `opacity` behind its content, outlined by a 1 pt line when given.
+class TintBox : public QWidget
+{
+public:
+    TintBox(QColor tint, double opacity, double radius, QWidget *parent = nullptr,
+        std::optional<QColor> outline = std::nullopt);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor m_tint;
+    double m_opacity;
+    double m_radius;
+    std::optional<QColor> m_outline;
+};
 
 // `content` in a transparent vertical scroll area.
 QScrollArea *scrollArea(QWidget *content, QWidget *parent = nullptr);

@@ -87,7 +87,7 @@ QString ManageAccountsView::disconnectTitle() const
 
 QString ManageAccountsView::disconnectMessage(const CredentialSet *account) const
 {
-    const QString erased = tr("The Keychain token is erased and the account is removed.");
+    const QString erased = tr("The keyring token is erased and the account is removed.");
     const int count = account ? targetCount(*account) : 0;
     if (count == 0)
         return erased;

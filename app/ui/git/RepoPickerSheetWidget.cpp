@@ -5,7 +5,6 @@
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandInputField.h"
 #include "app/ui/kit/BrandPalette.h"
-#include "app/ui/kit/GlassCard.h"
 #include "app/ui/kit/IconButton.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/SymbolIcon.h"
@@ -32,7 +31,7 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(12, 6, 12, 6);
         row->setSpacing(8);
-        row->addWidget(repo.canPush ? new SymbolIcon(QStringLiteral("shippingbox"), BrandPalette::brandViolet, 14, this)
+        row->addWidget(repo.canPush ? new SymbolIcon(QStringLiteral("shippingbox.fill"), BrandPalette::brandViolet, 14, this)
                                     : new SymbolIcon(QStringLiteral("lock.fill"), BrandPalette::textTertiary, 14, this));
         auto *texts = new QVBoxLayout();
         texts->setSpacing(1);
@@ -98,25 +97,33 @@ void RepoPickerSheetWidget::rebuildList()
         delete item;
     }
     if (const auto note = model->note()) {
-        auto *card = new GlassCard(10, 12, m_rows);
+        auto *card = new GitWidgets::TintBox(BrandPalette::brandViolet, 0.16, 10, m_rows, BrandPalette::glassStroke);
+        auto *lines = new QVBoxLayout(card);
+        lines->setContentsMargins(12, 12, 12, 12);
+        lines->setSpacing(6);
         auto *title = new QHBoxLayout();
         title->setSpacing(6);
         title->addWidget(new SymbolIcon(QStringLiteral("eye.slash"), BrandPalette::systemOrange, 14, card), 0, Qt::AlignTop);
         title->addWidget(KitLabels::wrapping(note->title, TextStyle::callout, BrandPalette::systemOrange, std::nullopt, card), 1);
-        card->contentLayout()->addLayout(title);
-        card->addWidget(KitLabels::wrapping(note->detail, TextStyle::caption, BrandPalette::textSecondary, std::nullopt, card));
+        lines->addLayout(title);
+        lines->addWidget(KitLabels::wrapping(note->detail, TextStyle::caption, BrandPalette::textSecondary, std::nullopt, card));
         auto *buttons = new QHBoxLayout();
         buttons->setSpacing(8);
         auto *tokens = new BrandSecondaryButton(RepoPickerSheet::tr("Open your tokens on GitHub"), false, card);
+        tokens->setSymbol(QStringLiteral("arrow.up.right.square"));
         connect(tokens, &QPushButton::clicked, this, [] { UrlOpener::open(RepoPickerSheet::tokenSettingsURL()); });
         auto *again = new BrandSecondaryButton(
             model->reloading() ? RepoPickerSheet::tr("Checking") : RepoPickerSheet::tr("Check again"), false, card);
+        if (model->reloading())
+            again->setSpinner(true);
+        else
+            again->setSymbol(QStringLiteral("arrow.clockwise"));
         again->setEnabled(!model->reloading());
         connect(again, &QPushButton::clicked, model, [model] { model->checkAgain(); });
         buttons->addWidget(tokens);
         buttons->addWidget(again);
         buttons->addStretch();
-        card->contentLayout()->addLayout(buttons);
+        lines->addLayout(buttons);
         m_list->addWidget(card);
     }
     for (const GitHubRepo &repo : model->filtered()) {

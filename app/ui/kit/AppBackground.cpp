@@ -1,9 +1,11 @@
 #include "app/ui/kit/AppBackground.h"
 
 #include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/SheetHost.h"
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRadialGradient>
 
 #include <algorithm>
@@ -76,6 +78,20 @@ QPixmap AppBackground::cached(QSize size, qreal devicePixelRatio)
 void AppBackground::paint(QPainter &painter, const QRect &rect)
 {
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    // Inside a sheet the background is the sheet's: one picture for the whole sheet, kept within
+    // its rounded outline, whichever widget of the sheet paints it.
+    QPainterPath shape;
+    const auto *widget = dynamic_cast<const QWidget *>(painter.device());
+    if (QWidget *frame = widget ? SheetHost::backgroundFrame(widget, &shape) : nullptr) {
+        const QPoint offset = widget->mapTo(frame, QPoint(0, 0));
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setClipRect(rect, Qt::IntersectClip);
+        painter.setClipPath(shape.translated(-offset), Qt::IntersectClip);
+        painter.drawPixmap(-offset, cached(frame->size(), ratio));
+        painter.restore();
+        return;
+    }
     painter.drawPixmap(rect.topLeft(), cached(rect.size(), ratio));
 }
 

@@ -3,6 +3,7 @@
 #include "app/compose/ContinuousCorners.h"
 #include "app/ui/kit/AnimationPolicy.h"
 #include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/FocusRing.h"
 
 #include <QPainter>
 
@@ -115,6 +116,8 @@ void BrandButton::paintEvent(QPaintEvent *)
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(ContinuousCorners::capsule(capsule.adjusted(0.5, 0.5, -0.5, -0.5)));
     paintLabel(painter, capsule, BrandPalette::withOpacity(Qt::white, look.textOpacity));
+    if (showsFocusRing())
+        FocusRing::paint(painter, ContinuousCorners::capsule(capsule.adjusted(-1.25, -1.25, 1.25, 1.25)));
 }
 
 BrandSecondaryButton::BrandSecondaryButton(const QString &text, bool prominent, QWidget *parent)
@@ -165,4 +168,6 @@ void BrandSecondaryButton::paintEvent(QPaintEvent *)
     painter.setPen(QPen(look.stroke, 1));
     painter.drawPath(shape);
     paintLabel(painter, capsule, look.text);
+    if (showsFocusRing())
+        FocusRing::paint(painter, ContinuousCorners::capsule(capsule.adjusted(-1.25, -1.25, 1.25, 1.25)));
 }

@@ -7,6 +7,8 @@
 #include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
+#include <QScrollArea>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -19,6 +21,15 @@
 #include <cmath>
 
 namespace {
+
+// The content of a scroll area whose viewport paints nothing of its own.
+bool inClearScrollArea(const QWidget *widget)
+{
+    const QWidget *viewport = widget->parentWidget();
+    const auto *area = viewport ? qobject_cast<const QScrollArea *>(viewport->parentWidget()) : nullptr;
+    return area && area->viewport() == viewport && !viewport->autoFillBackground();
+}
+
 
 constexpr int scrollBarExtent = 10;
 constexpr int indicatorSide = 18;
@@ -419,9 +430,43 @@ void BrandStyle::drawComplexControl(
 void BrandStyle::polish(QWidget *widget)
 {
     QProxyStyle::polish(widget);
+    // A plain scroll area frames controls; as a Tab stop it would hold the focus where nothing
+    // shows it (and typing goes nowhere). Tab goes from control to control; the area scrolls the
+    // focused one into view.
+    if (widget->inherits("QScrollArea"))
+        widget->setFocusPolicy(Qt::NoFocus);
     if (qobject_cast<QCheckBox *>(widget) || qobject_cast<QRadioButton *>(widget) || qobject_cast<QComboBox *>(widget)
         || qobject_cast<QScrollBar *>(widget) || qobject_cast<QSlider *>(widget))
         widget->setAttribute(Qt::WA_Hover);
-    if (qobject_cast<QComboBox *>(widget))
+    // A clear scroll area lets the surface it lies on show through; Qt turns the fill of the
+    // content on when it is set (after the content was first polished), which would lay a flat
+    // dark sheet over the window background and the rounded corners of a sheet. Corrected again
+    // whenever the content is shown.
+    if (inClearScrollArea(widget)) {
+        widget->setAutoFillBackground(false);
+        widget->installEventFilter(this);
+    }
+    if (auto *combo = qobject_cast<QComboBox *>(widget)) {
         widget->setCursor(Qt::PointingHandCursor);
+        // Menus refill as the project changes (a language added, a device picked): measured only
+        // when first shown, a longer item later would be cut.
+        if (combo->sizeAdjustPolicy() == QComboBox::AdjustToContentsOnFirstShow)
+            combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    }
+}
+
+void BrandStyle::unpolish(QWidget *widget)
+{
+    widget->removeEventFilter(this);
+    QProxyStyle::unpolish(widget);
+}
+
+bool BrandStyle::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && widget->autoFillBackground() && inClearScrollArea(widget))
+            widget->setAutoFillBackground(false);
+    }
+    return QProxyStyle::eventFilter(watched, event);
 }

@@ -4,6 +4,7 @@
 #include "app/compose/SymbolCatalog.h"
 #include "app/ui/kit/AnimationPolicy.h"
 #include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/FocusRing.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/Spinner.h"
 #include "app/ui/kit/SymbolIcon.h"
@@ -123,6 +124,15 @@ void DictationControl::paintEvent(QPaintEvent *)
         painter.setOpacity(m_phaseBlend);
     }
     paintPhase(painter, phase);
+    if (hasFocus()) {
+        const QRectF outline = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+        QPainterPath ring;
+        if (m_style == DictationControlStyle::icon)
+            ring.addEllipse(outline);
+        else
+            ring = ContinuousCorners::capsule(outline);
+        FocusRing::paint(painter, ring);
+    }
 }
 
 void DictationControl::paintPhase(QPainter &painter, Phase phase)

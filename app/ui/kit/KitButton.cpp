@@ -6,6 +6,7 @@
 #include "app/ui/kit/Transition.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPointer>
 #include <cmath>
@@ -210,8 +211,16 @@ void KitButton::keyReleaseEvent(QKeyEvent *event)
         followPress();
 }
 
+void KitButton::focusInEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
+        || event->reason() == Qt::ShortcutFocusReason;
+    QPushButton::focusInEvent(event);
+}
+
 void KitButton::focusOutEvent(QFocusEvent *event)
 {
+    m_keyboardFocus = false;
     QPushButton::focusOutEvent(event);
     followPress();
 }

@@ -47,7 +47,11 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    // True while the button holds a focus that came by keyboard (Tab, a shortcut): it draws its
+    // focus ring then, and not after a click.
+    bool showsFocusRing() const { return hasFocus() && m_keyboardFocus; }
     // Whether the subclass needs frames while shown (a shine, a spinner).
     virtual bool animates() const;
 
@@ -62,4 +66,5 @@ private:
     bool m_spinner = false;
     bool m_pressedIn = false; // where the press transition is heading
     double m_pressAmount = 0;
+    bool m_keyboardFocus = false;
 };

@@ -3,6 +3,7 @@
 #include "app/compose/ContinuousCorners.h"
 #include "app/compose/SymbolCatalog.h"
 #include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/FocusRing.h"
 #include "app/ui/kit/TextStyle.h"
 
 #include <QPainter>
@@ -24,6 +25,7 @@ LinkChip::LinkChip(QWidget *parent)
 {
     setObjectName(QStringLiteral("linkChip"));
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus); // a click leaves the focus in the field being edited
     setFont(TextStyles::font(TextStyle::caption2, QFont::DemiBold));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -70,4 +72,6 @@ void LinkChip::paintEvent(QPaintEvent *)
     painter.setFont(font());
     painter.drawText(QRectF(glyph.right() + gap, 0, width() - glyph.right() - gap, height()),
         Qt::AlignVCenter | Qt::AlignLeft, text());
+    if (hasFocus())
+        FocusRing::paint(painter, ContinuousCorners::capsule(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75)));
 }

@@ -6,12 +6,14 @@
 #include "app/ui/kit/Transition.h"
 
 #include <QApplication>
+#include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -24,12 +26,42 @@ constexpr int riseDistance = 36;
 
 using EscapeHandler = std::function<void()>;
 
+QPainterPath sheetShape(QSizeF size)
+{
+    return ContinuousCorners::roundedRect(QRectF(QPointF(0, 0), size).adjusted(0.5, 0.5, -0.5, -0.5), sheetRadius);
+}
+
+// The glass outline, drawn over the content so nothing the content paints hides it.
+class SheetOutline : public QWidget
+{
+public:
+    explicit SheetOutline(QWidget *parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(BrandPalette::withOpacity(Qt::white, 0.14), 1));
+        painter.drawPath(sheetShape(size()));
+    }
+};
+
 // The sheet's own surface: the window background in a rounded rectangle with a glass outline.
+// Content that paints the window background too is kept inside the rounded shape by
+// `AppBackground::paint` (see `SheetHost::backgroundFrame`).
 class SheetFrame : public QWidget
 {
 public:
     explicit SheetFrame(QWidget *parent)
         : QWidget(parent)
+        , m_outline(new SheetOutline(this))
     {
         setObjectName(QStringLiteral("sheetFrame"));
         setAutoFillBackground(false);
@@ -41,14 +73,24 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QPainterPath shape = ContinuousCorners::roundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), sheetRadius);
-        painter.setClipPath(shape);
         AppBackground::paint(painter, rect());
-        painter.setClipping(false);
-        painter.setPen(QPen(BrandPalette::withOpacity(Qt::white, 0.14), 1));
-        painter.drawPath(shape);
     }
+    void resizeEvent(QResizeEvent *) override
+    {
+        m_outline->setGeometry(rect());
+        m_outline->raise();
+    }
+
+public:
+    void setContent(QWidget *content)
+    {
+        content->setParent(this);
+        layout()->addWidget(content);
+        m_outline->raise();
+    }
+
+private:
+    SheetOutline *m_outline;
 };
 
 // Lies between the top sheet and the sheets below it: they stay in view, darkened, and neither
@@ -72,8 +114,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override { event->accept(); }
 };
 
-// Focuses the first control of `content` that takes focus by tab; else the frame, so the
-// sheet still receives its keys.
+// Focuses the first control of `content` that takes focus by tab (so typing goes into the first
+// field); else the frame, so the sheet still receives its keys.
 void focusInto(QWidget *content, QWidget *frame)
 {
     if (content->focusPolicy() & Qt::TabFocus) {
@@ -81,6 +123,9 @@ void focusInto(QWidget *content, QWidget *frame)
         return;
     }
     for (QWidget *child : content->findChildren<QWidget *>()) {
+        // A scroll area takes focus only to scroll: the first control is inside it.
+        if (qobject_cast<QScrollArea *>(child))
+            continue;
         if ((child->focusPolicy() & Qt::TabFocus) && child->isEnabled() && child->isVisibleTo(content)) {
             child->setFocus(Qt::OtherFocusReason);
             return;
@@ -143,8 +188,11 @@ QSize SheetHost::fittedSize(const Size &size, QSize window, int contentHeightFor
 void SheetHost::present(QWidget *content, const Size &size)
 {
     auto *frame = new SheetFrame(this);
-    content->setParent(frame);
-    frame->layout()->addWidget(content);
+    // The frame shows in the rounded corners, so nothing in the sheet may claim to cover it all.
+    content->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    for (AppBackground *background : content->findChildren<AppBackground *>())
+        background->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    frame->setContent(content);
     m_layers.append({content, frame, size, QApplication::focusWidget()});
     connect(content, &QObject::destroyed, this, [this, frame] {
         for (int i = 0; i < m_layers.size(); ++i)
@@ -209,6 +257,19 @@ QWidget *SheetHost::topSheet() const
 int SheetHost::count() const
 {
     return int(m_layers.size());
+}
+
+QWidget *SheetHost::backgroundFrame(const QWidget *widget, QPainterPath *shape)
+{
+    for (const QWidget *w = widget; w && !w->isWindow(); w = w->parentWidget()) {
+        if (w->objectName() != QLatin1String("sheetFrame") || !qobject_cast<SheetHost *>(w->parentWidget()))
+            continue;
+        auto *frame = const_cast<QWidget *>(w);
+        if (shape)
+            *shape = sheetShape(frame->size());
+        return frame;
+    }
+    return nullptr;
 }
 
 QWidget *SheetHost::frameOf(QWidget *content) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPainterPath>
 #include <QPointer>
 #include <QSize>
 #include <QWidget>
@@ -36,6 +37,10 @@ public:
     int count() const;
     // The frame `content` is shown in (its size is the sheet's size), or nullptr.
     QWidget *frameOf(QWidget *content) const;
+
+    // The sheet frame `widget` lies in and, in `shape`, the frame's rounded outline in the
+    // frame's coordinates; nullptr outside a sheet.
+    static QWidget *backgroundFrame(const QWidget *widget, QPainterPath *shape = nullptr);
 
     // What Escape does on `content`'s sheet (by default: close it).
     static void setEscapeHandler(QWidget *content, std::function<void()> handler);

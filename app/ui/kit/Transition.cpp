@@ -2,8 +2,12 @@
 
 #include "app/ui/kit/AnimationPolicy.h"
 
+#include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
 #include <algorithm>
@@ -201,6 +205,136 @@ void fadeInEased(QObject *owner, const char *key, const QList<QWidget *> &parts,
     }
     const Fade fade(parts);
     run(owner, key, 0, 1, milliseconds, curve, fade.step(), fade.done());
+}
+
+namespace {
+
+const char *pushKey = "push";
+
+// The two pictures of a push, drawn over the part while it is hidden.
+class PushOverlay : public QWidget
+{
+public:
+    PushOverlay(QWidget *parent, QPixmap before, QRect beforeRect, int direction)
+        : QWidget(parent)
+        , m_before(std::move(before))
+        , m_beforeRect(beforeRect)
+        , m_direction(direction)
+    {
+        setObjectName(QStringLiteral("pushOverlay"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setGeometry(beforeRect);
+        raise();
+        show();
+    }
+
+    void setAfter(QPixmap after, QRect afterRect)
+    {
+        m_after = std::move(after);
+        m_afterRect = afterRect;
+        setGeometry(m_beforeRect.united(afterRect));
+        update();
+    }
+
+    void setProgress(double progress)
+    {
+        m_progress = progress;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QPoint origin = geometry().topLeft();
+        const double out = -m_direction * m_progress * m_beforeRect.width();
+        const double in = m_direction * (1 - m_progress) * m_afterRect.width();
+        painter.setOpacity(std::clamp(1 - m_progress, 0.0, 1.0));
+        painter.drawPixmap(m_beforeRect.topLeft() - origin + QPoint(int(std::lround(out)), 0), m_before);
+        painter.setOpacity(std::clamp(m_progress, 0.0, 1.0));
+        painter.drawPixmap(m_afterRect.topLeft() - origin + QPoint(int(std::lround(in)), 0), m_after);
+    }
+
+private:
+    QPixmap m_before, m_after;
+    QRect m_beforeRect, m_afterRect;
+    int m_direction;
+    double m_progress = 0;
+};
+
+// What `part` shows, without the window colour `grab` lays under a widget that paints no
+// background of its own.
+QPixmap snapshot(QWidget *part)
+{
+    const qreal ratio = part->devicePixelRatioF();
+    QPixmap picture(part->size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    part->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    return picture;
+}
+
+QList<QWidget *> pushOverlays(QWidget *part)
+{
+    QWidget *parent = part ? part->parentWidget() : nullptr;
+    return parent ? parent->findChildren<QWidget *>(QStringLiteral("pushOverlay"), Qt::FindDirectChildrenOnly)
+                  : QList<QWidget *>();
+}
+
+void endPush(QWidget *part)
+{
+    stop(part, pushKey);
+    if (!part)
+        return;
+    if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(part->graphicsEffect()))
+        effect->setEnabled(false);
+    for (QWidget *overlay : pushOverlays(part))
+        delete overlay;
+}
+
+} // namespace
+
+void push(QWidget *part, const std::function<void()> &change, double response, double damping, bool fromLeading)
+{
+    endPush(part);
+    if (!part || !part->parentWidget() || !part->isVisible() || !AnimationPolicy::enabled()) {
+        if (change)
+            change();
+        return;
+    }
+    QPointer<PushOverlay> overlay(
+        new PushOverlay(part->parentWidget(), snapshot(part), part->geometry(), fromLeading ? -1 : 1));
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(part->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(part);
+        part->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(0);
+    effect->setEnabled(true);
+    if (change)
+        change();
+    // The new picture is taken once the caller has filled the new content and it has laid itself
+    // out; until then the old one stands still.
+    QPointer<QWidget> target(part);
+    QTimer::singleShot(0, part, [target, overlay, response, damping] {
+        if (!target || !overlay)
+            return;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        auto *effect = qobject_cast<QGraphicsOpacityEffect *>(target->graphicsEffect());
+        if (effect)
+            effect->setEnabled(false);
+        overlay->setAfter(snapshot(target), target->geometry());
+        if (effect)
+            effect->setEnabled(true);
+        spring(
+            target, pushKey, response, damping,
+            [overlay](double progress) {
+                if (overlay)
+                    overlay->setProgress(progress);
+            },
+            [target] { endPush(target); });
+    });
 }
 
 bool isRunning(const QObject *owner, const char *key)

@@ -19,6 +19,9 @@ QEasingCurve easeOut();
 QEasingCurve easeIn();
 QEasingCurve easeInOut();
 
+// The screens' default animation, for changes that name no curve of their own: ease in and out.
+constexpr int defaultMilliseconds = 350;
+
 // A spring of `response` seconds (the period of the undamped swing) and `damping` fraction (1 is
 // critical; less overshoots), starting from rest at 0 towards 1: its value `seconds` in.
 double springAt(double seconds, double response, double damping);
@@ -43,6 +46,14 @@ void fadeIn(QObject *owner, const char *key, const QList<QWidget *> &parts, doub
 // The same along `curve` over `milliseconds` (a phase's content coming in).
 void fadeInEased(QObject *owner, const char *key, const QList<QWidget *> &parts, int milliseconds,
     const QEasingCurve &curve);
+
+// Changes what `part` shows the way a pushed page comes in: `change` updates it, then the old
+// picture slides out towards the leading edge while fading out and the new one slides in from the
+// trailing edge while fading in, each over the part's whole width, on a spring. `fromLeading`
+// runs it the other way (a step back through a stack). The part itself is hidden under the two
+// moving pictures until they settle. Without animations only `change` runs.
+void push(QWidget *part, const std::function<void()> &change, double response, double damping,
+    bool fromLeading = false);
 
 // Whether an animation under `key` is running on `owner`.
 bool isRunning(const QObject *owner, const char *key);

@@ -25,13 +25,14 @@ QCoro::Task<void> LocalReleaseSection::useFolder(QString folder, ReleasePlatform
 {
     QPointer self(this);
     if (!LocalGit::gitExecutable()) {
-        setChooseProblem(tr("Git isn't installed on this Mac. Install Xcode from the App Store, then choose the folder again."));
+        setChooseProblem(tr("Git isn't installed on this computer. Install git with your system's package manager (for "
+                            "example \"sudo apt install git\"), then choose the folder again."));
         co_return;
     }
     const LocalGit::FolderState state = co_await LocalGit::folderRepository(folder);
     if (!self)
         co_return;
-    const QString cantRemember = tr("That folder can't be remembered. Choose a folder on this Mac's own disk.");
+    const QString cantRemember = tr("That folder can't be remembered. Choose a folder on this computer's own disk.");
     switch (state.kind) {
     case LocalGit::FolderState::Kind::notRepository:
         setChooseProblem(tr("That folder isn't a git repository. Choose the folder you commit from, the one that holds "

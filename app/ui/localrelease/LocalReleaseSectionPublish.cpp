@@ -61,7 +61,7 @@ QCoro::Task<void> LocalReleaseSection::publishToGitHub()
     if (!self)
         co_return;
     if (!token) {
-        setChooseProblem(tr("Git on this Mac has no GitHub login. Connect GitHub, then publish again."));
+        setChooseProblem(tr("Git on this computer has no GitHub login. Connect GitHub, then publish again."));
         setPublishing(false);
         co_return;
     }

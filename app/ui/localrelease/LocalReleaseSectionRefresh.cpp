@@ -234,7 +234,7 @@ QCoro::Task<QList<SetupCheck>> LocalReleaseSection::checkSource(std::shared_ptr<
     std::optional<LocalRelease::Problem> gitProblem;
     try {
         co_await LocalGit::remoteBranches(folder, repository, std::nullopt);
-        checks.append(line(platform, tr("GitHub login"), tr("Git on this Mac can push to %1.").arg(repository),
+        checks.append(line(platform, tr("GitHub login"), tr("Git on this computer can push to %1.").arg(repository),
             SetupCheck::State::ok));
     } catch (const LocalRelease::Problem &problem) {
         gitProblem = problem;

@@ -656,7 +656,7 @@ QWidget *publishCard(LocalReleaseSection *model, const LocalReleaseSection::Pend
     texts->setSpacing(2);
     texts->addWidget(KitLabels::wrapping(Section::tr("%1 isn't on GitHub yet").arg(pending.name), TextStyle::callout,
         BrandPalette::textPrimary, QFont::DemiBold, card));
-    texts->addWidget(caption(Section::tr("It's a git repository on this Mac only. Publish it as a private repository on "
+    texts->addWidget(caption(Section::tr("It's a git repository on this computer only. Publish it as a private repository on "
                                          "your GitHub account, and the release pushes there."),
         BrandPalette::textSecondary, card));
     // Lines stay together at the top when the button beside them is taller.

@@ -227,13 +227,13 @@ void ReleaseNeedsSheetWidget::sync()
               .arg(m_model->error().value_or(QString()));
     if (key != m_pageKey) {
         m_pageKey = key;
-        rebuildPage();
-        // A new step comes in on a short spring (at once where the kit does not animate).
-        if (step != m_stepKey) {
-            if (!m_stepKey.isEmpty())
-                Transition::fadeIn(this, "step", {m_page}, 0.5, 0.85);
-            m_stepKey = step;
-        }
+        // A new step is pushed in from the trailing edge on a short spring (at once where the kit
+        // does not animate); the same step rebuilt in place just changes.
+        if (step != m_stepKey && !m_stepKey.isEmpty())
+            Transition::push(m_scroll, [this] { rebuildPage(); }, 0.5, 0.85);
+        else
+            rebuildPage();
+        m_stepKey = step;
     }
 }
 

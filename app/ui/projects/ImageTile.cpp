@@ -25,9 +25,14 @@ QImage readPicture(const QString &path, int side)
     QImage image;
     if (reader.canRead()) {
         const QSize full = reader.size();
-        if (full.isValid() && (full.width() > side * 4 || full.height() > side * 4))
+        // Qt's reduced-size reading and smooth scaling lose a one-bit picture's colour table: such
+        // a picture is read whole (it is small at full size) and made 32-bit.
+        const bool oneBit = reader.imageFormat() == QImage::Format_Mono || reader.imageFormat() == QImage::Format_MonoLSB;
+        if (!oneBit && full.isValid() && (full.width() > side * 4 || full.height() > side * 4))
             reader.setScaledSize(full.scaled(side * 2, side * 2, Qt::KeepAspectRatioByExpanding));
         image = reader.read();
+        if (oneBit && !image.isNull())
+            image = image.convertToFormat(QImage::Format_ARGB32);
     }
     if (image.isNull() && path.endsWith(QStringLiteral(".heic"), Qt::CaseInsensitive))
         image = HeicImage::read(path); // bounded the same way

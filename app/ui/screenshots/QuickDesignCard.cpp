@@ -44,9 +44,14 @@ std::optional<QImage> preview(const QString &path)
     QImage image;
     if (reader.canRead()) {
         const QSize size = reader.size();
-        if (size.isValid() && std::max(size.width(), size.height()) > previewSide)
+        // Qt's reduced-size reading and smooth scaling lose a one-bit picture's colour table; such
+        // a picture is small at full size, so it is read whole, made 32-bit and scaled below.
+        const bool oneBit = reader.imageFormat() == QImage::Format_Mono || reader.imageFormat() == QImage::Format_MonoLSB;
+        if (!oneBit && size.isValid() && std::max(size.width(), size.height()) > previewSide)
             reader.setScaledSize(size.scaled(previewSide, previewSide, Qt::KeepAspectRatio));
         image = reader.read();
+        if (oneBit && !image.isNull())
+            image = image.convertToFormat(QImage::Format_ARGB32);
     }
     if (image.isNull())
         image = SourceImage::read(path); // HEIC and what Qt's readers miss

@@ -45,6 +45,19 @@ void clear(QLayout *layout)
     }
 }
 
+void showLaidOut(QLayout *layout)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (QWidget *widget = item->widget()) {
+            if (!widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                widget->show();
+        } else if (QLayout *inner = item->layout()) {
+            showLaidOut(inner);
+        }
+    }
+}
+
 QWidget *symbolLabel(const QString &symbol, const QString &text, TextStyle style, const QColor &color,
     std::optional<QFont::Weight> weight, QWidget *parent, bool wraps)
 {

@@ -27,6 +27,10 @@ QColor systemGray(double opacity);
 void start(QCoro::Task<void> task, QObject *context);
 // Deletes every item of a layout (widgets included).
 void clear(QLayout *layout);
+// Shows the widgets of a layout at once. A widget added to a layout that is on screen shows only
+// with the next event round, and until then the layout leaves it out of its size: a height taken
+// right after adding rows counts them all only after this.
+void showLaidOut(QLayout *layout);
 // A symbol before a label, in one row.
 QWidget *symbolLabel(const QString &symbol, const QString &text, TextStyle style, const QColor &color,
     std::optional<QFont::Weight> weight, QWidget *parent, bool wraps = false);

@@ -7,6 +7,7 @@
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/SymbolIcon.h"
+#include "app/ui/kit/Transition.h"
 #include "app/ui/screenshots/QuickDesignCard.h"
 #include "app/ui/screenshots/QuickDesignParts.h"
 #include "app/ui/screenshots/StagedShotViewerWidget.h"
@@ -14,6 +15,7 @@
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
@@ -374,6 +376,15 @@ private:
     void rebuild()
     {
         clear(m_rowsLayout);
+        // What each cell and the tray showed before, so a change from a drop or a menu brings in
+        // only the places whose shot changed, on the default animation.
+        const QHash<QString, QUuid> before = std::exchange(m_shown, {});
+        QList<QWidget *> changed;
+        const auto note = [&](QWidget *place, const QString &key, const QUuid &shot) {
+            m_shown.insert(key, shot);
+            if (m_built && (!before.contains(key) || before.value(key) != shot))
+                changed << place;
+        };
         const QList<TargetPlatform> devices = m_model->stagedDevices();
         const QList<int> screens = m_model->stagedScreens();
         m_scroll->setVisible(!devices.isEmpty());
@@ -389,12 +400,17 @@ private:
                 auto *row = new QHBoxLayout;
                 row->setSpacing(8);
                 row->addWidget(rowLabel(device), 0, Qt::AlignVCenter);
-                for (int n : screens)
-                    row->addWidget(new GridCell(m_model, m_card, device, n, m_rows), 0, Qt::AlignVCenter);
+                for (int n : screens) {
+                    auto *cell = new GridCell(m_model, m_card, device, n, m_rows);
+                    const auto shot = m_model->stagedShot(device, n);
+                    note(cell, cell->objectName(), shot ? shot->id : QUuid());
+                    row->addWidget(cell, 0, Qt::AlignVCenter);
+                }
                 row->addStretch(1);
                 m_rowsLayout->addLayout(row);
             }
             m_rowsLayout->addStretch(1);
+            showLaidOut(m_rowsLayout);
             m_scroll->setFixedHeight(m_rows->sizeHint().height() + m_scroll->horizontalScrollBar()->sizeHint().height());
         }
 
@@ -402,7 +418,10 @@ private:
         const int unsorted = m_model->unsortedCount();
         m_tray->setVisible(unsorted > 0);
         if (unsorted > 0)
-            buildTray();
+            for (QWidget *cell : buildTray())
+                note(cell, QStringLiteral("tray-") + cell->property("shot").toString(), cell->property("shot").toUuid());
+        m_built = true;
+        Transition::fadeInEased(this, "staged", changed, Transition::defaultMilliseconds, Transition::easeInOut());
     }
 
     QWidget *rowLabel(TargetPlatform device)
@@ -425,8 +444,9 @@ private:
         return box;
     }
 
-    void buildTray()
+    QList<QWidget *> buildTray()
     {
+        QList<QWidget *> cells;
         m_trayLayout->addWidget(symbolLabel(QStringLiteral("questionmark.circle.fill"),
             tr("Choose a device for these: pick from the menu, or drag onto a row above."), TextStyle::subheadline,
             orange(), QFont::DemiBold, m_tray, true));
@@ -440,6 +460,8 @@ private:
                 continue;
             auto *cell = new QWidget(strip);
             cell->setObjectName(QStringLiteral("trayCell"));
+            cell->setProperty("shot", shot.id);
+            cells << cell;
             auto *column = new QVBoxLayout(cell);
             column->setContentsMargins(0, 0, 0, 0);
             column->setSpacing(6);
@@ -471,6 +493,7 @@ private:
         QScrollArea *scroll = clearScroll(strip, Qt::ScrollBarAsNeeded, m_tray);
         scroll->setFixedHeight(strip->sizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height());
         m_trayLayout->addWidget(scroll);
+        return cells;
     }
 
     QuickDesignCard *m_model;
@@ -482,6 +505,8 @@ private:
     QWidget *m_tray;
     QVBoxLayout *m_trayLayout;
     QString m_signature;
+    QHash<QString, QUuid> m_shown;
+    bool m_built = false;
 };
 
 } // namespace quickdesign

@@ -175,7 +175,7 @@ std::optional<QString> ScreenshotsTab::sourceFile(const DeviceSlot &slot, int sc
     const auto folder = MediaFiles::sourceFolder(projectFolder(), slot.orientedSize.id, m_locale);
     if (!folder)
         return std::nullopt;
-    return MediaFiles::screenshotFile(*folder, screen);
+    return MediaFiles::keptScreenshotFile(*folder, screen);
 }
 
 bool ScreenshotsTab::hasAnyScreenshot(int screen) const

@@ -531,10 +531,11 @@ void CredentialWizardViewWidget::sync()
     const auto step = model->currentStep();
     if (m_page.stepIndex != model->stepIndex() || (!m_page.widget && step)) {
         const bool stepChanged = m_page.widget && m_page.stepIndex != model->stepIndex();
-        buildPage();
-        // A new step comes in on the step spring.
-        if (stepChanged && m_page.widget)
-            Transition::fadeIn(this, "step", {m_page.widget}, 0.5, 0.85);
+        // A new step is pushed in from the trailing edge on the step spring, for Back as well.
+        if (stepChanged)
+            Transition::push(m_scroll, [this] { buildPage(); }, 0.5, 0.85);
+        else
+            buildPage();
     }
 
     m_header->setStep(model->stepIndex() + 1, int(model->steps().size()), step ? step->title : QString());

@@ -145,9 +145,10 @@ SectionStatus SettingsHome::backupSwitchStatus() const
 {
     if (!backupEnabled())
         return {tr("Projects stay on this device")};
-    // Switched on but with nowhere to go, nothing is backed up: say so, and how to mend it.
+    // Switched on but with nowhere to go, nothing is backed up: say so, and where to read how to
+    // mend it (the folder is named in the user defaults file; no internal key name on screen).
     if (!VaultFolder::containerLocation(QString()))
-        return {tr("Off: no vault folder is set. Set \"vaultFolderPath\" to a folder to back up projects."), true,
+        return {tr("Off: there is no vault folder to back up to. The README says how to set one."), true,
             false};
     return {tr("Projects back up to your vault folder"), false, true};
 }

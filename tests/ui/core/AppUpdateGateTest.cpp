@@ -111,9 +111,9 @@ TEST_F(AppUpdateGateTest, TheRequiredScreenStaysAfterItsButton)
     EXPECT_EQ(opened.size(), 1);
     EXPECT_TRUE(gate.requiredShown());
     EXPECT_EQ(AppUpdateGate::requiredTitle(), QStringLiteral("Time to update"));
-    EXPECT_EQ(AppUpdateGate::requiredButtonTitle(), QStringLiteral("Open the Mac App Store"));
+    EXPECT_EQ(AppUpdateGate::requiredButtonTitle(), QStringLiteral("Open the App Store page"));
     EXPECT_TRUE(AppUpdateGate::requiredMessage().startsWith(
-        QStringLiteral("This version of Brevano is no longer supported. Update from the Mac App Store to keep")));
+        QStringLiteral("This version of Brevano is no longer supported. Update from the App Store page to keep")));
 
     // A gate built again (a reopened window) shows the same outcome without a new check.
     const int requests = server.requests().size();

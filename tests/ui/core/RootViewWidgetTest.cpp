@@ -134,40 +134,30 @@ TEST_F(RootViewWidgetTest, ABackupGoesThroughThePickerToTheSavedAlert)
     EXPECT_FALSE(widget->model()->backupSuccess());
 }
 
-TEST_F(RootViewWidgetTest, APushedPageComesInFromTheTrailingEdgeAndTheBrowserFromTheLeading)
+TEST_F(RootViewWidgetTest, OpeningAndLeavingAProjectPushesThePages)
 {
+    // The slide itself is the kit's push; here: both ways run it, and it ends on the new page.
     UserDefaults::standard().setValue(RootView::tutorialSeenKey(), true);
     auto project = stored(QStringLiteral("Alpha"));
     window.show();
     AnimationPolicy::setOverride(true);
-    const auto opacity = [](QWidget *page) {
-        auto *effect = qobject_cast<QGraphicsOpacityEffect *>(page->graphicsEffect());
-        return effect && effect->isEnabled() ? effect->opacity() : 1.0;
+    const std::pair<const char *, std::function<void()>> moves[] = {
+        {"open", [&] { widget->model()->open(project); }},
+        {"back", [&] { widget->model()->goBack(); }},
     };
-    struct Move
-    {
-        const char *name;
-        std::function<void()> act;
-        bool fromTrailing;
-    };
-    const Move moves[] = {
-        {"open", [&] { widget->model()->open(project); }, true},
-        {"back", [&] { widget->model()->goBack(); }, false},
-    };
-    for (const Move &move : moves) {
-        SCOPED_TRACE(move.name);
-        move.act();
+    for (const auto &[name, act] : moves) {
+        SCOPED_TRACE(name);
+        act();
+        QCoreApplication::processEvents();
         QWidget *page = widget->currentPage();
-        auto *slide = widget->findChild<QVariantAnimation *>(QStringLiteral("transition:navigation"));
+        QWidget *stack = page->parentWidget();
+        auto *slide = stack->findChild<QVariantAnimation *>(QStringLiteral("transition:push"));
         ASSERT_NE(slide, nullptr);
-        slide->setCurrentTime(slide->duration() / 2);
-        EXPECT_EQ(page->x() > 0, move.fromTrailing);
-        EXPECT_NE(page->x(), 0);
-        EXPECT_GT(opacity(page), 0.0);
-        EXPECT_LT(opacity(page), 1.0);
+        EXPECT_TRUE(widget->findChild<QWidget *>(QStringLiteral("pushOverlay")));
         slide->setCurrentTime(slide->duration());
-        EXPECT_EQ(page->geometry(), page->parentWidget()->contentsRect());
-        EXPECT_EQ(opacity(page), 1.0);
+        EXPECT_FALSE(widget->findChild<QWidget *>(QStringLiteral("pushOverlay")));
+        EXPECT_EQ(page->geometry(), stack->contentsRect());
+        EXPECT_TRUE(page->isVisible());
     }
     AnimationPolicy::setOverride(std::nullopt);
 }

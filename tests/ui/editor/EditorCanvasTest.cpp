@@ -1,5 +1,7 @@
 // The live canvas against the exporter's render, the lightbox's pages and the editor's widgets.
 
+#include <QGraphicsOpacityEffect>
+#include <QEnterEvent>
 #include "app/compose/ProjectSlot.h"
 #include "app/compose/ScreenshotRenderer.h"
 #include "app/design/MarketingScreen.h"
@@ -200,4 +202,83 @@ TEST_F(EditorCanvasTest, TheWidgetWritesThroughTheModelAndShowsWhatIsStored)
     // The canvas is the editor's canvas size.
     EXPECT_EQ(widget->canvas()->sizeHint(), QSize(194, 420));
     EXPECT_TRUE(widget->canvas()->fullScreenButton()->isVisibleTo(widget->canvas()));
+
+    // It lies over the headline's corner: drawn only while the pointer is over the canvas or it
+    // has the keyboard focus (animations are off here, so each change lands at once).
+    IconButton *full = widget->canvas()->fullScreenButton();
+    const auto shownAmount = [&] { return qobject_cast<QGraphicsOpacityEffect *>(full->graphicsEffect())->opacity(); };
+    EXPECT_EQ(shownAmount(), 0);
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QCoreApplication::sendEvent(widget->canvas(), &enter);
+    EXPECT_EQ(shownAmount(), 1);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(widget->canvas(), &leave);
+    EXPECT_EQ(shownAmount(), 0);
+    QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(full, &focus);
+    EXPECT_EQ(shownAmount(), 1);
+}
+
+TEST_F(EditorCanvasTest, TheToolbarWrapsInANarrowWindowInsteadOfWideningTheEditor)
+{
+    // Every tool showing: two devices (the picker), a middle screen (both move buttons).
+    ScreenPreview::Inputs inputs;
+    inputs.locale = english();
+    inputs.screenIndex = 2;
+    inputs.slots = {slotOf(TargetPlatform::ios), slotOf(TargetPlatform::ipados)};
+    inputs.screenCount = 3;
+    auto *widget = ScreenPreviewWidget::make(project, &context(), inputs, services);
+    std::unique_ptr<ScreenPreviewWidget> owner(widget);
+    QWidget *tools = widget->findChild<QWidget *>(QStringLiteral("previewTools"));
+    ASSERT_TRUE(tools);
+    QWidget *picker = widget->findChild<QComboBox *>(QStringLiteral("devicePicker"));
+    QWidget *apply = widget->findChild<QWidget *>(QStringLiteral("applyToAllButton"));
+    for (const int width : {1400, 700}) {
+        SCOPED_TRACE(width);
+        widget->resize(width, 900);
+        widget->show();
+        QCoreApplication::processEvents();
+        EXPECT_LE(widget->minimumSizeHint().width(), 700) << "a narrow window still fits the editor";
+        const int middle = [&](QWidget *w) { return w->mapTo(tools, w->rect().center()).y(); }(picker);
+        const bool oneLine = std::abs(middle - apply->mapTo(tools, apply->rect().center()).y()) <= 3;
+        EXPECT_EQ(oneLine, width == 1400);
+        EXPECT_LE(tools->geometry().right(), widget->width());
+    }
+}
+
+TEST_F(EditorCanvasTest, TheTemplateCardsAreMadeAgainEachTimeTheBlockComesOnScreen)
+{
+    TemplateOverrides marketing;
+    marketing.isMarketingRaw = true;
+    ProjectScreens::setScreenOverrides(*project, folder(), marketing, TargetPlatform::ios, 1);
+    const auto setSubtitle = [this](const QString &text) {
+        Listing listing = project->listing();
+        listing.subtitle.insert(english(), text);
+        project->setListing(listing);
+    };
+    setSubtitle(QStringLiteral("Split every bill"));
+    ScreenPreview::Inputs inputs;
+    inputs.locale = english();
+    inputs.screenIndex = 1;
+    inputs.slots = {slotOf(TargetPlatform::ios)};
+    inputs.screenCount = 1;
+    std::unique_ptr<ScreenPreviewWidget> widget(ScreenPreviewWidget::make(project, &context(), inputs, services));
+    widget->resize(1100, 900);
+    widget->show();
+    const ScreenPreview &e = *widget->model();
+    const auto firstLine = [&e] {
+        return e.templateCandidates().isEmpty() ? QString()
+                                                : e.templateCandidates().first().headline.value_or(QString());
+    };
+    ASSERT_EQ(firstLine(), QStringLiteral("Split every bill")) << "a screen without a headline shows the subtitle";
+
+    // The subtitle is not part of the gallery's key: the cards keep the old line while shown.
+    setSubtitle(QStringLiteral("Share the bill"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(firstLine(), QStringLiteral("Split every bill"));
+
+    // Hidden and shown again (another editor tab, then back): the cards are made afresh.
+    widget->hide();
+    widget->show();
+    EXPECT_EQ(firstLine(), QStringLiteral("Share the bill"));
 }

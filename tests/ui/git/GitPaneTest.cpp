@@ -23,7 +23,7 @@ protected:
         services.hasComputerLogin = [computerLogin]() -> QCoro::Task<bool> { co_return computerLogin; };
         services.adoptComputerLogin = [this](ModelContext &c, QList<std::shared_ptr<CredentialSet>>) -> QCoro::Task<void> {
             ++adoptions;
-            auto made = CredentialSet::make(QStringLiteral("GitHub on this Mac"), CredentialType::github);
+            auto made = CredentialSet::make(QStringLiteral("GitHub on this computer"), CredentialType::github);
             made->setGithubAuthModeRaw(QStringLiteral("gitKeychain"));
             c.insert(made);
             co_return;

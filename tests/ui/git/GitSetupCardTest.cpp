@@ -6,6 +6,7 @@
 #include "app/secrets/AndroidKeystoreRecord.h"
 #include "app/secrets/SigningRecords.h"
 #include "app/secrets/SigningSlots.h"
+#include "app/release/LocalGit.h"
 #include "app/ui/git/GitSetupCard.h"
 #include "tests/release/GitFixture.h"
 #include "tests/support/FakeAppStoreConnect.h"
@@ -195,8 +196,14 @@ TEST_F(GitSetupCardTest, PlatformsFollowTheOnlyPlatformAndTheGoogleFlag)
 TEST_F(GitSetupCardTest, TheFirstMissingInputIsNamed)
 {
     auto &made = make();
+    EXPECT_EQ(made.footerCaption(), QStringLiteral("Choose the repository this app lives in."));
+    EXPECT_EQ(made.progressTitle(), QStringLiteral("Wiring up the repository"));
     fill(made);
     EXPECT_FALSE(made.missingInput());
+    // The footer names the repository by its name, the progress header by owner and name.
+    EXPECT_EQ(made.footerCaption(),
+        QStringLiteral("Commits a release workflow to Lumen and pushes your signing keys to GitHub, encrypted."));
+    EXPECT_EQ(made.progressTitle(), QStringLiteral("Wiring up octo/Lumen"));
     const struct {
         const char *name;
         std::function<void(GitSetupCard &)> change;
@@ -470,6 +477,13 @@ TEST_F(GitSetupCardTest, ACodeFolderOfAnUnseenRepositoryOrNoneIsRefused)
     runTask(made.checkCodeFolder(plain.path()));
     EXPECT_EQ(made.folderProblem(), QStringLiteral("That folder isn't connected to a GitHub repository. Choose the folder "
                                                    "you commit from, the one that holds the .git folder."));
+    // Without git the card says how to install it here.
+    LocalGit::setExecutableCandidates({plain.filePath(QStringLiteral("no-git"))});
+    runTask(made.checkCodeFolder(fixture.work()));
+    LocalGit::setExecutableCandidates({});
+    EXPECT_EQ(made.folderProblem(), QStringLiteral("Git isn't installed on this computer. Install git with your system's "
+                                                   "package manager (for example \"sudo apt install git\"), then choose "
+                                                   "the folder again."));
 }
 
 TEST_F(GitSetupCardTest, ACertificateIsRevokedOnlyOnceConfirmed)

@@ -4,9 +4,11 @@
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/FilePicker.h"
 #include "app/ui/kit/SheetHost.h"
+#include "app/ui/kit/SymbolIcon.h"
 #include "tests/ui/git/GitTestSupport.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QFile>
 #include <QTemporaryDir>
@@ -171,6 +173,48 @@ TEST_F(GitSetupCardWidgetTest, EveryCreatedKeystoreIsOfferedForSavingAndAnImport
     EXPECT_FALSE(card->pendingKeystoreDoc());
     EXPECT_EQ(offered.size(), 3);
     FilePicker::setSaveHandler(previous);
+}
+
+TEST_F(GitSetupCardWidgetTest, TheFolderRowHasTwoLooks)
+{
+    struct Case {
+        std::optional<QString> path;
+        QString symbol;
+        QString button;
+        QString caption;
+    };
+    const QList<Case> cases {
+        {std::nullopt, QStringLiteral("folder.badge.plus"), QStringLiteral("Choose folder"),
+            QStringLiteral("Choose the folder your code is in. We find the repository from it, and Release commits, merges, "
+                           "tags and builds from it for you.")},
+        {QStringLiteral("/Users/alice/Code/Lumen"), QStringLiteral("folder.fill"), QStringLiteral("Change"),
+            QStringLiteral("~/Code/Lumen")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.symbol.toStdString());
+        if (c.path)
+            card->setFolder({}, *c.path, QStringLiteral("octo/Lumen"));
+        QTest::qWait(20);
+        bool titled = false, captioned = false;
+        for (auto *label : window->findChildren<QLabel *>()) {
+            titled = titled || (label->isVisible() && label->text() == QStringLiteral("Code on this computer"));
+            captioned = captioned || (label->isVisible() && label->text() == c.caption);
+        }
+        EXPECT_TRUE(titled);
+        EXPECT_TRUE(captioned);
+        bool drawn = false;
+        for (auto *icon : window->findChildren<SymbolIcon *>())
+            drawn = drawn || (icon->isVisible() && icon->name() == c.symbol);
+        EXPECT_TRUE(drawn);
+        EXPECT_NE(button(c.button), nullptr);
+    }
+    // The footer's action carries its bolt and spans the card.
+    BrandButton *connectButton = nullptr;
+    for (auto *candidate : window->findChildren<BrandButton *>())
+        if (candidate->isVisible() && candidate->text() == QStringLiteral("Connect this repository"))
+            connectButton = candidate;
+    ASSERT_NE(connectButton, nullptr);
+    EXPECT_EQ(connectButton->symbol(), QStringLiteral("bolt.fill"));
 }
 
 } // namespace

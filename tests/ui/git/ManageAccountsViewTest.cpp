@@ -42,7 +42,7 @@ TEST_F(ManageAccountsTest, ListsGitHubAccountsNewestFirstWithTheirTargets)
         QString alertTitle;
         QString message;
     };
-    const QString erased = QStringLiteral("The Keychain token is erased and the account is removed.");
+    const QString erased = QStringLiteral("The keyring token is erased and the account is removed.");
     auto lonely = account(QStringLiteral("Spare"), QStringLiteral("spare"), 20);
     for (const Row &row : {
              Row {"two targets", newer, "@octocat", "2 targets", "Disconnect @octocat?",

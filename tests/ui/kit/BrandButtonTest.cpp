@@ -1,7 +1,13 @@
 #include "app/ui/kit/AnimationPolicy.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandButtonStyle.h"
+#include "app/ui/kit/DictatableField.h"
+#include "app/ui/kit/LinkChip.h"
+#include "tests/ui/kit/DictationFakes.h"
 
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLineEdit>
 #include <QTest>
 #include <QVariantAnimation>
 #include <functional>
@@ -151,4 +157,65 @@ TEST(BrandButton, APressEasesInAndOutAndSnapsWhenAnimationsAreOff)
         EXPECT_EQ(c.look(), std::pair(1.0, 1.0));
     }
     AnimationPolicy::setOverride(std::nullopt);
+}
+
+TEST(FocusRing, ControlsReachedByTabShowTheFocusAndAClickLeavesNoRing)
+{
+    struct Row
+    {
+        const char *name;
+        std::function<QAbstractButton *(QWidget *)> make;
+        std::optional<bool> clickTakesFocus; // none: a click does something that changes the look
+    };
+    const Row rows[] = {
+        {"link chip",
+            [](QWidget *parent) {
+                auto *chip = new LinkChip(parent);
+                chip->setChip(QStringLiteral("Linked"), QString(), false);
+                return chip;
+            },
+            false},
+        {"brand button", [](QWidget *parent) { return new BrandButton(QStringLiteral("Fill with AI"), {}, parent); },
+            true},
+        {"secondary button",
+            [](QWidget *parent) { return new BrandSecondaryButton(QStringLiteral("Choose…"), false, parent); }, true},
+        {"dictation control",
+            [](QWidget *parent) -> QAbstractButton * {
+                auto *edit = new QLineEdit;
+                DictationSession::TextBinding text {
+                    [edit] { return edit->text(); }, [edit](const QString &typed) { edit->setText(typed); }};
+                auto *field = new DictatableField(edit, text, QStringLiteral("en-US"), {},
+                    std::make_shared<kittest::FakeDictationPlatform>(), nullptr, parent);
+                parent->layout()->addWidget(field);
+                return field->control();
+            },
+            std::nullopt},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        auto *field = new QLineEdit(&window);
+        layout->addWidget(field);
+        QAbstractButton *control = row.make(&window);
+        if (!control->parentWidget() || control->parentWidget() == &window)
+            layout->addWidget(control);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        field->setFocus(Qt::MouseFocusReason);
+        QApplication::processEvents();
+        const QImage unfocused = control->grab().toImage();
+
+        for (int presses = 0; presses < 3 && !control->hasFocus(); ++presses)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_TRUE(control->hasFocus());
+        EXPECT_NE(control->grab().toImage(), unfocused) << "no ring where the focus is";
+
+        if (!row.clickTakesFocus)
+            continue;
+        field->setFocus(Qt::MouseFocusReason);
+        QTest::mouseClick(control, Qt::LeftButton);
+        EXPECT_EQ(control->hasFocus(), row.clickTakesFocus);
+        EXPECT_EQ(control->grab().toImage(), unfocused) << "a click leaves a ring behind";
+    }
 }

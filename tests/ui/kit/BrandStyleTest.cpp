@@ -13,15 +13,24 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QVBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QGraphicsEffect>
+#include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QTest>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <functional>
 #include <gtest/gtest.h>
@@ -149,6 +158,36 @@ TEST(BrandStyle, UncheckedBoxesShowAndScrollBarsHaveNoArrows)
     EXPECT_EQ(style.hitTestComplexControl(QStyle::CC_ScrollBar, &option, QPoint(5, 5)), QStyle::SC_ScrollBarSubPage);
 }
 
+TEST(BrandStyle, AClearScrollAreaKeepsItsContentClear)
+{
+    // Qt fills a scroll area's content when it is set; over a clear viewport that fill would hide
+    // the surface behind (a flat sheet over the window background and a sheet's corners).
+    const QPalette palette = QApplication::palette();
+    const QString styleName = QApplication::style()->name();
+    BrandPalette::apply(*qApp);
+    for (const bool clearViewport : {true, false}) {
+        SCOPED_TRACE(clearViewport);
+        QWidget window;
+        auto *area = new QScrollArea(&window);
+        area->viewport()->setAutoFillBackground(!clearViewport);
+        // As pages are made: a column of controls, set after its parts.
+        auto *content = new QWidget(area);
+        content->setAutoFillBackground(false);
+        auto *column = new QVBoxLayout(content);
+        column->addWidget(new QLabel(QStringLiteral("Name"), content));
+        area->setWidgetResizable(true);
+        area->setWidget(content);
+        window.show();
+        EXPECT_EQ(content->autoFillBackground(), !clearViewport);
+        auto *later = new QWidget; // a page set after the area is on screen
+        area->setWidget(later);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(later->autoFillBackground(), !clearViewport);
+    }
+    QApplication::setStyle(QStyleFactory::create(styleName));
+    QApplication::setPalette(palette);
+}
+
 TEST(BrandStyle, ProgressBarsFillVioletUpToTheirValue)
 {
     BrandStyle style;
@@ -198,6 +237,30 @@ TEST(BrandStyle, AComboBoxGivesAFlaggedItemItsWholeAdvance)
         const QRect field = style.subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &combo);
         EXPECT_GE(field.width(), QFontMetricsF(combo.font()).horizontalAdvance(item));
     }
+
+    // Filled after it is first shown, as a menu of the project's languages is when a language is
+    // added: it grows to the longer item instead of cutting it.
+    QWidget window;
+    window.setStyle(&style);
+    auto *row = new QHBoxLayout(&window);
+    auto *combo = new QComboBox;
+    combo->setStyle(&style);
+    row->addWidget(combo);
+    row->addStretch(1);
+    combo->addItem(QStringLiteral("English"));
+    window.resize(900, 60);
+    window.show();
+    QCoreApplication::processEvents();
+    const QString longer = LocaleCode::flag(LocaleCode(QStringLiteral("pt-BR"))) + QStringLiteral(" Portuguese (Brazil)");
+    combo->clear();
+    combo->addItems({QStringLiteral("English"), longer});
+    combo->setCurrentIndex(1);
+    window.layout()->activate();
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.rect = combo->rect();
+    EXPECT_GE(style.subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width(),
+        QFontMetricsF(combo->font()).horizontalAdvance(longer));
 }
 
 TEST(BrandStyle, ComboBoxesAndMenusTakeTheKitTypefaceAndLook)
@@ -227,6 +290,29 @@ TEST(BrandStyle, ComboBoxesAndMenusTakeTheKitTypefaceAndLook)
     QApplication::setFont(before);
 }
 
+TEST(BrandStyle, TabGoesFromFieldToFieldPastTheScrollAreaAroundThem)
+{
+    BrandStyle style;
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *above = new QLineEdit;
+    layout->addWidget(above);
+    auto *scroll = new QScrollArea;
+    auto *page = new QWidget;
+    auto *fields = new QVBoxLayout(page);
+    auto *inside = new QLineEdit;
+    fields->addWidget(inside);
+    scroll->setWidget(page);
+    scroll->setWidgetResizable(true);
+    layout->addWidget(scroll);
+    scroll->setStyle(&style);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    above->setFocus();
+    QTest::keyClick(above, Qt::Key_Tab);
+    EXPECT_TRUE(inside->hasFocus()) << "the focus rests on the scroll area, where nothing shows it";
+}
+
 TEST(Transition, EndsAtOnceWhenAnimationsAreOffAndReplacesARunningOne)
 {
     QObject owner;
@@ -252,6 +338,89 @@ TEST(Transition, EndsAtOnceWhenAnimationsAreOffAndReplacesARunningOne)
     second->setCurrentTime(200);
     EXPECT_EQ(last, 0);
     EXPECT_FALSE(Transition::isRunning(&owner, "move"));
+}
+
+TEST(Transition, APushSlidesTheNewContentInOverTheWholeWidthAndTheOldOut)
+{
+    // A part that shows one colour; the push changes it from red to blue.
+    QWidget window;
+    window.resize(400, 200);
+    auto *part = new QWidget(&window);
+    part->setGeometry(0, 0, 400, 200);
+    part->setAutoFillBackground(true);
+    const auto paint = [&](Qt::GlobalColor colour) {
+        QPalette palette = part->palette();
+        palette.setColor(QPalette::Window, colour);
+        part->setPalette(palette);
+    };
+    paint(Qt::red);
+    window.show();
+
+    // Without animations the change just happens.
+    int changes = 0;
+    Transition::push(part, [&] { ++changes; }, 0.5, 1.0);
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(window.findChild<QWidget *>(QStringLiteral("pushOverlay")));
+
+    struct Row
+    {
+        const char *name;
+        bool fromLeading;
+        QColor left, right; // half way: the new content has come in from one edge
+    };
+    const Row rows[] = {
+        {"forward", false, Qt::red, Qt::blue},
+        {"back", true, Qt::blue, Qt::red},
+    };
+    AnimationsOn on;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        paint(Qt::red);
+        Transition::push(part, [&] { paint(Qt::blue); }, 0.5, 1.0, row.fromLeading);
+        QWidget *overlay = window.findChild<QWidget *>(QStringLiteral("pushOverlay"));
+        ASSERT_TRUE(overlay);
+        QCoreApplication::processEvents(); // the new picture is taken once the caller is done
+        auto *spring = part->findChild<QVariantAnimation *>(QStringLiteral("transition:push"));
+        ASSERT_TRUE(spring);
+        // Half the width travelled: the left half shows one picture, the right half the other.
+        const double seconds = spring->duration() / 1000.0;
+        int time = 0;
+        while (time < spring->duration() && Transition::springAt(time / 1000.0, 0.5, 1.0) < 0.5)
+            time += 5;
+        ASSERT_LE(time, int(seconds * 1000));
+        spring->setCurrentTime(time);
+        const QImage picture = overlay->grab().toImage();
+        const auto hue = [&](int x) {
+            const QColor c = picture.pixelColor(x, 100);
+            return c.red() > c.blue() ? QColor(Qt::red) : QColor(Qt::blue);
+        };
+        EXPECT_EQ(hue(100), row.left);
+        EXPECT_EQ(hue(300), row.right);
+        EXPECT_TRUE(part->graphicsEffect()->isEnabled()) << "the part hides under the pictures";
+        spring->setCurrentTime(spring->duration());
+        EXPECT_FALSE(window.findChild<QWidget *>(QStringLiteral("pushOverlay")));
+        EXPECT_FALSE(part->graphicsEffect()->isEnabled());
+    }
+
+    // A part that paints no background of its own moves as it is: what lies behind it shows
+    // through the moving pictures, not a plate of the window colour.
+    QPalette green = window.palette();
+    green.setColor(QPalette::Window, Qt::green);
+    window.setPalette(green);
+    window.setAutoFillBackground(true);
+    part->setAutoFillBackground(false);
+    QPalette blue = part->palette();
+    blue.setColor(QPalette::Window, Qt::blue);
+    part->setPalette(blue);
+    Transition::push(part, [] { }, 0.5, 1.0);
+    QCoreApplication::processEvents();
+    auto *spring = part->findChild<QVariantAnimation *>(QStringLiteral("transition:push"));
+    ASSERT_TRUE(spring);
+    spring->setCurrentTime(spring->duration() / 3);
+    const QColor behind = window.grab().toImage().pixelColor(200, 100);
+    EXPECT_GT(behind.green(), 200);
+    EXPECT_LT(behind.blue(), 50);
+    spring->setCurrentTime(spring->duration());
 }
 
 TEST(Transition, SpringOvershootsWhenUnderDampedAndSettles)

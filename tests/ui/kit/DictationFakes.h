@@ -10,12 +10,17 @@ namespace kittest {
 class QuietInput : public AudioInput
 {
 public:
-    Format inputFormat() override { return {16000, 1}; }
+    explicit QuietInput(Format format = {16000, 1})
+        : format(format)
+    {
+    }
+    Format inputFormat() override { return format; }
     void installTap(int, Tap) override { }
     void removeTap() override { }
     void start() override { running = true; }
     void stop() override { running = false; }
     bool isRunning() const override { return running; }
+    Format format;
     bool running = false;
 };
 
@@ -44,6 +49,8 @@ class FakeDictationPlatform : public DictationPlatform
 public:
     bool hasRecognizer = true;
     bool microphone = true;
+    // No input device: the audio input reports no format.
+    bool noInputDevice = false;
     std::shared_ptr<QuietRecognizer> recognizerInstance = std::make_shared<QuietRecognizer>();
 
     SpeechAuthorization speechAuthorizationStatus() override { return SpeechAuthorization::authorized; }
@@ -53,7 +60,10 @@ public:
     {
         return hasRecognizer ? recognizerInstance : nullptr;
     }
-    std::unique_ptr<AudioInput> makeAudioInput() override { return std::make_unique<QuietInput>(); }
+    std::unique_ptr<AudioInput> makeAudioInput() override
+    {
+        return std::make_unique<QuietInput>(noInputDevice ? AudioInput::Format {0, 0} : AudioInput::Format {16000, 1});
+    }
 };
 
 } // namespace kittest

@@ -1,4 +1,5 @@
 #include "app/ui/kit/AlertPresenter.h"
+#include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/SheetHost.h"
 #include "tests/ui/kit/KitFakes.h"
@@ -6,6 +7,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -127,6 +129,25 @@ TEST(SheetHost, StacksSheetsAndRoutesReturnAndEscapeToTheTopOne)
     EXPECT_FALSE(host->isVisible());
 }
 
+TEST(SheetHost, TypingGoesIntoTheFirstFieldOfASheetThatScrolls)
+{
+    SheetWindow fixture;
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    auto *scroll = new QScrollArea;
+    auto *page = new QWidget;
+    auto *fields = new QVBoxLayout(page);
+    auto *name = new QLineEdit;
+    fields->addWidget(name);
+    scroll->setWidget(page);
+    layout->addWidget(scroll);
+    SheetHost::of(&fixture.window)->present(content, {QSize(600, 400)});
+    ASSERT_TRUE(name->hasFocus()) << "the focus went to the scroll area around the field";
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Orbit"));
+    EXPECT_EQ(name->text(), QStringLiteral("Orbit"));
+    delete content;
+}
+
 TEST(SheetHost, FollowsTheWindowsSize)
 {
     SheetWindow fixture;
@@ -135,6 +156,34 @@ TEST(SheetHost, FollowsTheWindowsSize)
     fixture.window.resize(600, 400);
     QCoreApplication::processEvents();
     EXPECT_EQ(SheetHost::of(&fixture.window)->frameOf(content)->size(), QSize(560, 360));
+}
+
+TEST(SheetHost, ContentThatPaintsTheBackgroundKeepsTheSheetsRoundedCorners)
+{
+    // A sheet's content, and any panel in it, may paint the window background over its whole
+    // rectangle; inside a sheet that stays within the rounded outline, and it is the sheet's one
+    // picture, so a nested panel shows no seam.
+    SheetWindow fixture;
+    fixture.window.setStyleSheet(QStringLiteral("background: rgb(255, 0, 0)"));
+    auto *content = new AppBackground;
+    auto *panel = new AppBackground(content);
+    panel->setGeometry(40, 60, 200, 100);
+    SheetHost *host = SheetHost::of(&fixture.window);
+    host->present(content, {QSize(600, 400)});
+    QWidget *frame = host->frameOf(content);
+    ASSERT_TRUE(frame);
+    const QImage window = fixture.window.grab().toImage();
+    const QPoint origin = frame->geometry().topLeft();
+    const auto at = [&](int x, int y) { return window.pixelColor(origin + QPoint(x, y)); };
+    // The very corner shows the dimmed window (red under the dim), the middle the sheet.
+    for (const QPoint corner : {QPoint(1, 1), QPoint(598, 1), QPoint(1, 398), QPoint(598, 398)}) {
+        EXPECT_GT(at(corner.x(), corner.y()).red(), 100) << corner.x() << "," << corner.y();
+        EXPECT_LT(at(corner.x(), corner.y()).green(), 40);
+    }
+    EXPECT_LT(at(300, 200).red(), 100);
+    // No seam at the panel's edge: the pixel inside matches the one just outside.
+    const QColor inside = at(41, 61), outside = at(39, 59);
+    EXPECT_LE(std::abs(inside.red() - outside.red()) + std::abs(inside.blue() - outside.blue()), 6);
 }
 
 TEST(AlertPresenter, AnswersAsynchronouslyWithThePressedButton)

@@ -64,6 +64,13 @@ TEST_F(FolderChoiceTest, RefusedFoldersStoreNothingAndSayWhy)
     EXPECT_TRUE(pane.chooseProblem()->startsWith(QStringLiteral("Choose the top folder of the repository. ")))
         << pane.chooseProblem()->toStdString();
 
+    LocalGit::setExecutableCandidates({QDir(git.root()).filePath(QStringLiteral("no-git"))});
+    testsupport::runTask(pane.chooseFolder(ReleasePlatform::ios, git.work()));
+    LocalGit::setExecutableCandidates({});
+    EXPECT_EQ(pane.chooseProblem(), QStringLiteral("Git isn't installed on this computer. Install git with your system's "
+                                                   "package manager (for example \"sudo apt install git\"), then choose "
+                                                   "the folder again."));
+
     testsupport::runTask(pane.chooseFolder(ReleasePlatform::android, fresh));
     EXPECT_EQ(pane.chooseProblem(), std::nullopt);
     ASSERT_TRUE(pane.pendingPublish().has_value());

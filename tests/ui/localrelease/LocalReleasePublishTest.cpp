@@ -47,7 +47,7 @@ TEST_F(PublishTest, WithoutAnyGitHubLoginNothingIsCreated)
     testsupport::runTask(pane.chooseFolder(ReleasePlatform::ios, folder));
     ASSERT_TRUE(pane.pendingPublish().has_value());
     testsupport::runTask(pane.publishToGitHub());
-    EXPECT_EQ(pane.chooseProblem(), QStringLiteral("Git on this Mac has no GitHub login. Connect GitHub, then publish again."));
+    EXPECT_EQ(pane.chooseProblem(), QStringLiteral("Git on this computer has no GitHub login. Connect GitHub, then publish again."));
     EXPECT_FALSE(pane.publishing());
     EXPECT_TRUE(pane.pendingPublish().has_value());
     EXPECT_TRUE(stored().isEmpty());

@@ -74,7 +74,7 @@ TEST_F(LocalReleaseRefreshTest, AFolderWithChangesAndATagWorkflow)
     const auto login = titled(checks, QStringLiteral("GitHub login"));
     ASSERT_TRUE(login);
     EXPECT_EQ(login->state, SetupCheck::State::ok);
-    EXPECT_EQ(login->detail, QStringLiteral("Git on this Mac can push to octo/lumen."));
+    EXPECT_EQ(login->detail, QStringLiteral("Git on this computer can push to octo/lumen."));
 }
 
 TEST_F(LocalReleaseRefreshTest, NoTagWorkflowAndNoVersion)

@@ -7,11 +7,13 @@
 #include "app/ui/projects/BoundLocalePicker.h"
 #include "app/ui/projects/CredentialPicker.h"
 #include "app/ui/projects/IconWell.h"
+#include "app/ui/projects/ImageTile.h"
 #include "app/ui/projects/LanguagesEditor.h"
 #include "app/ui/projects/PlatformsEditor.h"
 #include "app/ui/projects/ProjectSettingsTab.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/TempProfile.h"
+#include "tests/ui/core/WaitUntil.h"
 
 #include <QCoroTimer>
 #include <QDir>
@@ -294,4 +296,19 @@ TEST_F(ProjectSettingsTest, TheCredentialPickerChecksDeletesAndDropsAStaleVerdic
         QStringLiteral("Selected credential was deleted. Pick another or create a new one."));
     picker.createNew();
     EXPECT_EQ(created, 1);
+}
+
+TEST_F(ProjectSettingsTest, AnIconTileShowsATwoColourPictureInItsColours)
+{
+    // Two colours are stored with a one-bit colour table; the tile reads a large picture smaller.
+    QImage twoColours(1024, 1024, QImage::Format_Mono);
+    twoColours.setColorTable({qRgb(0x33, 0x66, 0xcc), qRgb(0xff, 0xff, 0xff)});
+    twoColours.fill(0);
+    const QString path = folders.path(QStringLiteral("icon.png"));
+    ASSERT_TRUE(twoColours.save(path));
+    ImageTile tile(44, 10);
+    tile.setPath(path);
+    ASSERT_TRUE(uitest::waitUntil([&] { return tile.state() == ImageTile::State::loaded; }));
+    const QImage shown = tile.grab().toImage();
+    EXPECT_EQ(QColor(shown.pixel(22, 22)), QColor(0x33, 0x66, 0xcc));
 }

@@ -1,3 +1,4 @@
+#include "app/core/UserFacing.h"
 #include "app/design/CreativeAssetStore.h"
 #include "app/model/Listing.h"
 #include "app/model/Release.h"
@@ -6,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 using namespace publishtest;
 using Job = UploadBoard::Job;
@@ -138,6 +141,48 @@ TEST_F(PublishSheetStartTest, LegacySecretIsCarriedOverAndMalformedKeyRefused)
     ASSERT_TRUE(std::holds_alternative<PublishSheet::CredentialLookupFailure>(malformed));
     EXPECT_EQ(std::get<PublishSheet::CredentialLookupFailure>(malformed).kind(),
         PublishSheet::CredentialLookupFailure::Kind::malformedSecret);
+}
+
+TEST_F(PublishSheetStartTest, UnreadableCredentialRowsStopTheStartWithTheReportedText)
+{
+    // The store's credential rows cannot be read (their table is gone) while the project still links a key.
+    context().save();
+    const QString storePath = folders.path(QStringLiteral("store%1/Test.store").arg(m_stores));
+    const QUuid projectID = project->id();
+    project.reset();
+    ascKey.reset();
+    playKey.reset();
+    container.reset();
+    container = ModelContainer::open(storePath);
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("credentialsGone"));
+        raw.setDatabaseName(storePath);
+        ASSERT_TRUE(raw.open());
+        QSqlQuery query(raw);
+        ASSERT_TRUE(query.exec(QStringLiteral("ALTER TABLE \"CredentialSet\" RENAME TO \"Moved\"")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("credentialsGone"));
+    project = context().find<Project>(projectID);
+    ASSERT_TRUE(project);
+
+    UserFacing::DiagnosticStore::shared().clear();
+    auto sheet = makeSheet();
+    sheet->setDestination(PublishSheet::Destination::appStore);
+    sheet->runStoreUpload();
+
+    // Both texts come from the one error report: the lookup's, then the start's around it.
+    const auto shown = UserFacing::DiagnosticStore::shared().entries();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[1].shown,
+        QStringLiteral("Couldn't load the linked credential from the local store (%1). Try restarting Brevano.")
+            .arg(shown[0].shown));
+    EXPECT_EQ(sheet->hardError(), QStringLiteral("App Store Connect: ") + shown[1].shown);
+    EXPECT_FALSE(sheet->wizardStore().has_value());
+    EXPECT_FALSE(sheet->isTaskRunning());
+    QStringList contexts;
+    for (const auto &report : telemetry.framework->reports)
+        contexts << report.properties.value(QStringLiteral("context")).toString().section(u' ', 0, 0);
+    EXPECT_EQ(contexts, (QStringList {QStringLiteral("general"), QStringLiteral("credentials")}));
 }
 
 TEST_F(PublishSheetStartTest, ProgressReportsGoNewestFirst)

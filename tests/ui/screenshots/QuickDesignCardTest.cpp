@@ -328,6 +328,27 @@ TEST_F(QuickDesignCardTest, IntakeCopiesSortsDevicesAndReportsEmptyDrops)
     EXPECT_FALSE(QFile::exists(copy));
 }
 
+TEST_F(QuickDesignCardTest, PreviewsOfTwoColourPicturesKeepTheirColours)
+{
+    // A two-colour screenshot is stored with a one-bit colour table; its preview is read smaller.
+    QImage twoColours(1290, 2796, QImage::Format_Mono);
+    twoColours.setColorTable({qRgb(0x33, 0x66, 0xcc), qRgb(0xff, 0xff, 0xff)});
+    twoColours.fill(0);
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < twoColours.width(); ++x)
+            twoColours.setPixel(x, y, 1);
+    ASSERT_TRUE(QDir().mkpath(drop));
+    ASSERT_TRUE(twoColours.save(drop + "/plain 01.png"));
+    auto c = card(inputs());
+    c->importShots({drop + "/plain 01.png"});
+    ASSERT_EQ(c->staged().size(), 1);
+    const std::optional<QImage> &preview = c->staged()[0].thumbnail;
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(std::max(preview->width(), preview->height()), 720);
+    EXPECT_EQ(QColor(preview->pixel(preview->width() / 2, preview->height() - 10)), QColor(0x33, 0x66, 0xcc));
+    EXPECT_EQ(QColor(preview->pixel(preview->width() / 2, 20)), QColor(Qt::white));
+}
+
 TEST_F(QuickDesignCardTest, AssignAndMoveScreen)
 {
     auto c = card(inputs());

@@ -1,6 +1,8 @@
 #include "app/core/ProfileStore.h"
 #include "app/model/Project.h"
+#include "app/ui/kit/AnimationPolicy.h"
 #include "app/ui/kit/SheetHost.h"
+#include "app/ui/kit/Transition.h"
 #include "app/ui/screenshots/QuickDesignCard.h"
 #include "app/ui/screenshots/QuickDesignCardWidget.h"
 #include "app/ui/screenshots/QuickDesignHost.h"
@@ -13,8 +15,11 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QGraphicsOpacityEffect>
+#include <QVariantAnimation>
 #include <QImage>
 #include <QLabel>
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -115,6 +120,11 @@ TEST_F(QuickDesignCardWidgetTest, StagedShotsOpenInTheViewerSheet)
     EXPECT_TRUE(child(card, "cell-ios-1"));
     EXPECT_TRUE(child(card, "cell-ios-3")); // the empty column to drop onto
     EXPECT_TRUE(child(card, "justAdd")->isVisible());
+    // The grid is made while the card is on screen: once its cells show, none is cut.
+    QCoreApplication::processEvents();
+    auto *grid = child<QScrollArea>(card, "gridScroll");
+    EXPECT_GE(grid->viewport()->height(), grid->widget()->sizeHint().height());
+    EXPECT_EQ(child(card, "cell-ios-1")->visibleRegion().boundingRect().height(), child(card, "cell-ios-1")->height());
 
     model->viewFullSize(model->staged()[1]);
     SheetHost *host = SheetHost::of(card);
@@ -154,4 +164,39 @@ TEST_F(QuickDesignCardWidgetTest, TheTabHostsTheCard)
     EXPECT_EQ(model->refreshToken(), tab.refreshToken());
     EXPECT_EQ(model->firstFreeScreen(), 2);
     EXPECT_EQ(tab.screenIndex(), 1);
+}
+
+TEST_F(QuickDesignCardWidgetTest, AMovedShotComesInOnTheDefaultAnimationWhileTheRestStays)
+{
+    auto in = QuickDesignCard::Inputs::forProject(*project, en);
+    in.slots = {DeviceSlot::make(TargetPlatform::ios, Orientation::portrait)};
+    QuickDesignCardWidget *card = show(in);
+    QuickDesignCard *model = card->model();
+    const QString drop = folders.path("drop");
+    writeImage(drop + "/a 01.png", {640, 1136});
+    writeImage(drop + "/a 02.png", {640, 1136});
+    model->importShots({drop + "/a 01.png", drop + "/a 02.png"});
+    ASSERT_TRUE(child(card, "cell-ios-2"));
+    const auto fading = [&](const char *name) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QWidget *cell = child(card, QString::fromLatin1(name));
+        auto *effect = cell ? qobject_cast<QGraphicsOpacityEffect *>(cell->graphicsEffect()) : nullptr;
+        return effect && effect->isEnabled() && effect->opacity() < 1;
+    };
+
+    struct AnimationsOn
+    {
+        AnimationsOn() { AnimationPolicy::setOverride(true); }
+        ~AnimationsOn() { AnimationPolicy::setOverride(std::nullopt); }
+    } on;
+    model->assign(model->staged()[0].id, TargetPlatform::ios, 3); // screen 1 → 3; a new empty column 4
+    auto *fade = card->findChild<QVariantAnimation *>(QStringLiteral("transition:staged"));
+    ASSERT_TRUE(fade);
+    EXPECT_EQ(fade->duration(), Transition::defaultMilliseconds);
+    EXPECT_EQ(fade->easingCurve(), Transition::easeInOut());
+    for (const char *name : {"cell-ios-1", "cell-ios-3", "cell-ios-4"})
+        EXPECT_TRUE(fading(name)) << name;
+    EXPECT_FALSE(fading("cell-ios-2")) << "the shot that stayed does not blink";
+    fade->setCurrentTime(fade->duration());
+    EXPECT_FALSE(fading("cell-ios-3"));
 }

@@ -4,6 +4,7 @@
 #include "app/model/ProjectScreens.h"
 #include "app/model/RemoteFlags.h"
 #include "app/ui/screenshots/AppPreviewSection.h"
+#include "app/ui/screenshots/AppPreviewSectionWidget.h"
 #include "app/ui/screenshots/CreativeAssetSection.h"
 #include "app/ui/screenshots/FeatureGraphicGenerator.h"
 #include "tests/core/RunTask.h"
@@ -11,10 +12,13 @@
 #include "tests/support/ManualClock.h"
 #include "tests/support/TempProfile.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QLabel>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -170,6 +174,59 @@ TEST_F(StoreMediaTest, RefusalsStayUntilTheNextImportAcrossLanguageChanges)
 
     coretest::runTask(section.cards().first()->addPreviews({clip("good.mp4", 15.5)}, false));
     EXPECT_TRUE(section.cards().first()->refused().isEmpty());
+}
+
+TEST_F(StoreMediaTest, ARowKeepsItsConversionAndItsErrorWhenTheCardListsItsRowsAgain)
+{
+    AppPreviewSection section(project, en, DeviceSlot::slots(*project));
+    AppPreviewCard *card = section.cards().first();
+    // Small silent clips: the size and the missing sound are fixable, so each row offers Convert.
+    coretest::runTask(card->addPreviews({clip("a.mp4", 15.5, false), clip("b.mp4", 15.5, false)}, false));
+    ASSERT_EQ(card->files().size(), 2);
+    AppPreviewSectionWidget widget(&section, nullptr);
+    widget.resize(700, 900);
+    widget.show();
+    // Widgets of a row are made again with the card's list: look them up afresh every time.
+    const auto part = [&widget](const QString &row, const QString &name) -> QWidget * {
+        QWidget *found = widget.findChild<QWidget *>(row);
+        return found ? found->findChild<QWidget *>(name) : nullptr;
+    };
+    const auto shown = [&](const QString &row, const QString &name) {
+        QWidget *w = part(row, name);
+        return w && w->isVisible();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return shown("01-preview.mp4", "convert") && shown("02-preview.mp4", "convert");
+    })) << "the rows did not load their facts";
+
+    // A conversion that fails: its message stays under the row when the card lists its rows again.
+    {
+        QFile broken(card->files().at(1));
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        broken.write("not a movie any more");
+    }
+    qobject_cast<QAbstractButton *>(part("02-preview.mp4", "convert"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("02-preview.mp4", "convertError"); }));
+    const QString message = qobject_cast<QLabel *>(part("02-preview.mp4", "convertError"))->text();
+    EXPECT_FALSE(message.isEmpty());
+
+    // A conversion under way: the rows are listed again while it runs.
+    qobject_cast<QAbstractButton *>(part("01-preview.mp4", "convert"))->click();
+    card->rowChanged();
+    QCoreApplication::processEvents(); // new row widgets come on screen
+    auto *convert = qobject_cast<QAbstractButton *>(part("01-preview.mp4", "convert"));
+    ASSERT_NE(convert, nullptr);
+    EXPECT_FALSE(convert->isEnabled());
+    EXPECT_EQ(convert->text(), QString::fromUtf8("Converting…"));
+    EXPECT_FALSE(part("01-preview.mp4", "remove")->isEnabled()) << "the trash button came back during the conversion";
+    ASSERT_TRUE(shown("02-preview.mp4", "convertError"));
+    EXPECT_EQ(qobject_cast<QLabel *>(part("02-preview.mp4", "convertError"))->text(), message);
+
+    // The conversion ends in the card's list: the converted movie under the same number.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->files().first().endsWith("/01-preview.mov"); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return part("01-preview.mov", "remove") != nullptr; }));
+    EXPECT_TRUE(part("01-preview.mov", "remove")->isEnabled());
+    EXPECT_EQ(widget.findChild<QWidget *>("01-preview.mp4"), nullptr);
 }
 
 TEST_F(StoreMediaTest, CreativeCardFitsImportsAndCopiesAUniversalImage)

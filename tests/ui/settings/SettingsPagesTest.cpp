@@ -21,6 +21,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QAbstractButton>
 #include <QCoroSignal>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -133,9 +135,9 @@ TEST_F(SettingsPagesTest, TheBackupStatusSaysWhetherProjectsAreBackedUp)
     };
     const Row rows[] = {
         {"on, no folder: nothing is backed up", true, QString(),
-            {"Off: no vault folder is set. Set \"vaultFolderPath\" to a folder to back up projects.", true, false}},
+            {"Off: there is no vault folder to back up to. The README says how to set one.", true, false}},
         {"on, a relative folder counts as none", true, QStringLiteral("Vault"),
-            {"Off: no vault folder is set. Set \"vaultFolderPath\" to a folder to back up projects.", true, false}},
+            {"Off: there is no vault folder to back up to. The README says how to set one.", true, false}},
         {"on, with a folder", true, vault, {"Projects back up to your vault folder", false, true}},
         {"off", false, vault, {"Projects stay on this device"}},
     };
@@ -290,6 +292,52 @@ TEST_F(SettingsPagesTest, CredentialsPageListsDeletesAndKeepsWhatItCannotErase)
     page.confirmDelete();
     EXPECT_FALSE(page.pendingDelete());
     EXPECT_EQ(context().fetch<CredentialSet>().size(), 2);
+}
+
+TEST_F(SettingsPagesTest, AnsweringTheDeleteQuestionKeepsThePagesCredentialLists)
+{
+    // Through the question as the window shows it: the answer arrives after its sheet has gone.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    credential(CredentialType::appStoreConnect, QStringLiteral("Kept"), true, now.addSecs(-60));
+    auto doomed = credential(CredentialType::appStoreConnect, QStringLiteral("Doomed"), true, now);
+    QWidget window;
+    window.resize(1000, 800);
+    auto *view = new SettingsView(context(), *store, {}, &window);
+    view->resize(window.size());
+    window.show();
+    view->open(SettingsSection::credentials);
+    QCoreApplication::processEvents();
+    auto *page = SheetHost::of(view)->topSheet()->findChild<CredentialsSettingsTabWidget *>();
+    ASSERT_TRUE(page);
+    const auto rows = [&] {
+        QStringList names;
+        auto *group = page->findChild<QWidget *>(QStringLiteral("ascGroup"));
+        if (!group || !group->isVisible())
+            return names;
+        for (QWidget *row : group->findChildren<QWidget *>(QStringLiteral("credential")))
+            if (row->isVisible())
+                names << row->findChild<QLabel *>()->text();
+        return names;
+    };
+    ASSERT_EQ(rows().size(), 2);
+
+    for (const int answer : {1, 0}) { // Cancel, then Delete
+        SCOPED_TRACE(answer);
+        page->model()->requestDelete(doomed);
+        QCoreApplication::processEvents();
+        QWidget *question = SheetHost::of(view)->topSheet();
+        ASSERT_TRUE(question && question->objectName() == QLatin1String("alertSheet"));
+        question->findChild<QAbstractButton *>(QStringLiteral("alertButton%1").arg(answer))->click();
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_EQ(SheetHost::of(view)->topSheet()->findChild<CredentialsSettingsTabWidget *>(), page);
+        const QStringList expected = answer == 0 ? QStringList {QStringLiteral("Kept")}
+                                                 : QStringList {QStringLiteral("Doomed"), QStringLiteral("Kept")};
+        EXPECT_EQ(rows(), expected);
+    }
+    EXPECT_FALSE(context().find<CredentialSet>(doomed->id()));
 }
 
 TEST_F(SettingsPagesTest, SyncSwitchRestoresAndPublishes)

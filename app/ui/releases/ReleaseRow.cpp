@@ -4,6 +4,7 @@
 #include "app/compose/SymbolCatalog.h"
 #include "app/model/Release.h"
 #include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/FocusRing.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/TextStyle.h"
 #include "app/ui/releases/ReleasesTab.h"
@@ -33,12 +34,10 @@ void StatusBadge::setStatus(ReleaseStatus status)
 namespace {
 constexpr int tileSize = 32;
 
-// Where the keyboard is: the kit's violet outline around the control.
+// Where the keyboard is: the kit's ring just inside the control's edge.
 void paintFocusRing(QPainter &painter, const QRectF &bounds, qreal radius)
 {
-    painter.setPen(QPen(BrandPalette::withOpacity(BrandPalette::brandViolet, 0.8), 1.5));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(ContinuousCorners::roundedRect(bounds.adjusted(1, 1, -1, -1), radius));
+    FocusRing::paint(painter, ContinuousCorners::roundedRect(bounds.adjusted(1, 1, -1, -1), radius));
 }
 } // namespace
 

@@ -27,6 +27,7 @@
 #include "app/ui/releases/ReleasesTab.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QActionGroup>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -244,6 +245,9 @@ void ReleaseEditorWidget::sync()
         FillWithAIButton::State state = m_fill->state();
         state.isRunning = m_model->promoGenerating();
         m_fill->setState(state);
+        // The state enables the button again; a device that shares the iPhone and iPad text keeps
+        // it off.
+        m_fill->setEnabled(m_fill->isEnabled() && m_model->promoControlsEnabled());
     }
 }
 
@@ -483,8 +487,52 @@ QWidget *ReleaseEditorWidget::promoSection(QWidget *parent)
     return card;
 }
 
+namespace {
+
+// Where the keyboard is inside the boxes, as names that survive a rebuild: the control's object
+// name and the object name of the box around it.
+std::optional<std::pair<QString, QString>> focusPlace(QWidget *content)
+{
+    QWidget *focused = QApplication::focusWidget();
+    if (!content || !focused || !content->isAncestorOf(focused) || focused->objectName().isEmpty())
+        return std::nullopt;
+    QString box;
+    for (QWidget *up = focused->parentWidget(); up && up != content; up = up->parentWidget()) {
+        if (!up->objectName().isEmpty()) {
+            box = up->objectName();
+            break;
+        }
+    }
+    return std::pair {box, focused->objectName()};
+}
+
+void restoreFocus(QWidget *content, const std::pair<QString, QString> &place)
+{
+    for (QWidget *candidate : content->findChildren<QWidget *>(place.second)) {
+        QString box;
+        for (QWidget *up = candidate->parentWidget(); up && up != content; up = up->parentWidget()) {
+            if (!up->objectName().isEmpty()) {
+                box = up->objectName();
+                break;
+            }
+        }
+        if (box == place.first && candidate->isEnabled() && candidate->focusPolicy() != Qt::NoFocus) {
+            candidate->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
+} // namespace
+
 void ReleaseEditorWidget::rebuild()
 {
+    // A chip or switch pressed from the keyboard rebuilds the boxes: the keyboard stays on it.
+    const auto place = focusPlace(m_content);
+    if (place) {
+        // Off the old boxes before they hide, so Qt does not move the focus along the chain.
+        QApplication::focusWidget()->clearFocus();
+    }
     if (m_content) {
         // The old boxes may be mid-signal (a chip or switch that caused this): gone from view now,
         // deleted once control returns to the event loop.
@@ -516,4 +564,6 @@ void ReleaseEditorWidget::rebuild()
     column->addWidget(new PublishFooter({m_model->project(), m_model->release(), {}, std::nullopt, std::nullopt}, m_content));
     column->addStretch(1);
     m_column->addWidget(m_content);
+    if (place)
+        restoreFocus(m_content, *place);
 }

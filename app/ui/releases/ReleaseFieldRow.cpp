@@ -4,6 +4,7 @@
 #include "app/compose/SymbolCatalog.h"
 #include "app/model/LanguageNames.h"
 #include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/FocusRing.h"
 #include "app/ui/kit/GlassEditor.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/SymbolIcon.h"
@@ -103,6 +104,8 @@ void DeviceLinkChip::paintEvent(QPaintEvent *)
         x += wordWidth + 4;
         SymbolCatalog::paint(painter, u"chevron.down", QRectF(x, (height() - 7) / 2.0, 7, 7), text);
     }
+    if (hasFocus())
+        FocusRing::paint(painter, shape);
 }
 
 // --- ReleaseFieldRow -----------------------------------------------------------------------------

@@ -211,3 +211,41 @@ TEST_F(ReleasesTabWidgetTest, TheListAndTheStatusMenuWorkFromTheKeyboard)
     status->setFocus(Qt::TabFocusReason);
     EXPECT_NE(edge(status->grab().toImage()), edge(plain)) << "a focused status menu shows it";
 }
+
+// A Mac that shares the iPhone and iPad Promotional Text cannot fill its own with AI, also after
+// other edits have redrawn the editor; and a link chip pressed from the keyboard keeps the
+// keyboard on the chip after the boxes are rebuilt.
+TEST_F(ReleasesTabWidgetTest, TheMacsSharedBoxesStayLockedAndTheKeyboardStaysOnTheChip)
+{
+    std::unique_ptr<ReleasesTabWidget> tab(make());
+    tab->resize(1100, 900);
+    tab->show();
+    tab->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tab.get()));
+    tab->model()->addRelease();
+    QApplication::processEvents();
+    ReleaseEditor *editor = tab->editor()->model();
+    editor->setPickedDevice(AppleDevice::mac);
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto fill = [&] { return tab->editor()->findChild<QAbstractButton *>(QStringLiteral("fillPromoText")); };
+    ASSERT_NE(fill(), nullptr);
+    EXPECT_FALSE(fill()->isEnabled());
+    editor->release()->setWhatsNew({{code("en-US"), QStringLiteral("Typed on iPhone")}}, PlatformFamily::apple);
+    QApplication::processEvents();
+    EXPECT_FALSE(fill()->isEnabled()) << "a redraw does not unlock it";
+
+    auto chip = [&] {
+        QWidget *box = tab->editor()->findChild<QWidget *>(QStringLiteral("promoSection"));
+        return box ? box->findChild<DeviceLinkChip *>() : nullptr;
+    };
+    ASSERT_NE(chip(), nullptr);
+    chip()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(chip(), Qt::Key_Space);
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(editor->release()->isDevicePartLinked(Release::DevicePart::promoText, AppleDevice::mac));
+    ASSERT_NE(chip(), nullptr);
+    EXPECT_TRUE(chip()->hasFocus()) << "the keyboard is on the new chip";
+    EXPECT_TRUE(fill()->isEnabled()) << "the Mac's own text can be filled";
+}

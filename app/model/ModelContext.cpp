@@ -15,6 +15,7 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <QUndoCommand>
+#include <QPointer>
 #include <QUndoStack>
 
 Q_LOGGING_CATEGORY(lcStore, "brevano.store")
@@ -302,11 +303,15 @@ void ModelContext::recordChange(
 {
     if (!m_replaying) {
         std::weak_ptr<PersistentObject> weak = object->weak_from_this();
-        auto replay = [weak, property](const std::function<void()> &action) {
+        QPointer<ModelContext> context(this);
+        auto replay = [weak, property, context](const std::function<void()> &action) {
             if (auto o = weak.lock()) {
                 action();
                 o->m_dirty = true;
                 Q_EMIT o->changed(property);
+                // Undo and redo are edits too: they are written like any other.
+                if (context)
+                    context->changed();
             }
         };
         pushStep(

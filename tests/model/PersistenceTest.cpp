@@ -542,6 +542,34 @@ TEST_F(Persistence, AutosaveWritesAfterTheLastChange)
     EXPECT_FALSE(context()->hasChanges());
 }
 
+// Undo and redo from the Edit menu change the store like any edit: they are written too.
+TEST_F(Persistence, AutosaveWritesUndoAndRedo)
+{
+    auto set = CredentialSet::make("Key", CredentialType::github);
+    context()->insert(set);
+    set->setName("Renamed");
+    context()->save();
+    context()->setAutosaveDelay(std::chrono::milliseconds(10));
+    auto waitForSave = [this] {
+        QEventLoop loop;
+        QObject::connect(context(), &ModelContext::saved, &loop, &QEventLoop::quit);
+        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    for (const char *step : {"undo", "redo"}) {
+        if (QByteArray(step) == "undo")
+            context()->undoStack()->undo();
+        else
+            context()->undoStack()->redo();
+        waitForSave();
+        EXPECT_FALSE(context()->hasChanges()) << step;
+    }
+    context()->setAutosaveDelay(std::nullopt);
+    reopen();
+    ASSERT_TRUE(context()->find<CredentialSet>(set->id()));
+    EXPECT_EQ(context()->find<CredentialSet>(set->id())->name(), "Renamed");
+}
+
 TEST_F(Persistence, ChangesStillInTheWriteAheadLogSurviveACrash)
 {
     auto set = CredentialSet::make("Logged", CredentialType::github);

@@ -336,6 +336,16 @@ void BrandStyle::paintProgress(QPainter *painter, const QRectF &rect, const QSty
     painter->restore();
 }
 
+int BrandStyle::styleHint(
+    StyleHint hint, const QStyleOption *option, const QWidget *widget, QStyleHintReturn *returnData) const
+{
+    // Fusion lays a light copy of disabled text one pixel down-right, which on the dark panels
+    // makes a disabled menu item look brighter than the enabled ones.
+    if (hint == SH_EtchDisabledText)
+        return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
 void BrandStyle::drawControl(
     ControlElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const
 {

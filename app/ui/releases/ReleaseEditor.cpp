@@ -59,6 +59,12 @@ QString entry(const LocaleTexts &texts, const LocaleCode &locale)
     return texts.value(locale);
 }
 
+// The Edit menu's name for linking or unlinking a device.
+QString linkStepName(bool linked, AppleDevice device)
+{
+    return linked ? ReleaseEditor::tr("Link %1").arg(title(device)) : ReleaseEditor::tr("Unlink %1").arg(title(device));
+}
+
 } // namespace
 
 ReleaseEditor::ReleaseEditor(std::shared_ptr<Release> release, std::shared_ptr<Project> project,
@@ -252,7 +258,10 @@ bool ReleaseEditor::inheritsFromIPhone(Release::DevicePart part) const
 
 void ReleaseEditor::linkNow(AppleDevice device, bool linked, Release::DevicePart part)
 {
-    m_release->setDevicePartLinked(linked, part, device);
+    {
+        ModelContext::UndoGroup step(m_release->modelContext(), linkStepName(linked, device));
+        m_release->setDevicePartLinked(linked, part, device);
+    }
     ReleasesTab::saveQuietly(m_release.get());
     Q_EMIT changed();
 }
@@ -309,10 +318,14 @@ Alert ReleaseEditor::relinkQuestion() const
 
 void ReleaseEditor::answerRelink(bool link)
 {
-    if (link && m_relinkPart)
-        m_release->setDevicePartLinked(true, *m_relinkPart, m_relinkDevice.value_or(shownDevice()));
-    if (link && m_relinkPart)
+    if (link && m_relinkPart) {
+        const AppleDevice device = m_relinkDevice.value_or(shownDevice());
+        {
+            ModelContext::UndoGroup step(m_release->modelContext(), linkStepName(true, device));
+            m_release->setDevicePartLinked(true, *m_relinkPart, device);
+        }
         ReleasesTab::saveQuietly(m_release.get());
+    }
     m_relinkPart.reset();
     Q_EMIT changed();
 }
@@ -341,6 +354,7 @@ QString ReleaseEditor::playVersion() const
 
 void ReleaseEditor::setPlayVersion(const QString &typed)
 {
+    ModelContext::UndoGroup step(m_release->modelContext(), tr("Version"));
     m_release->setPlayStoreVersion(typed);
 }
 
@@ -351,6 +365,9 @@ QString ReleaseEditor::playBuild() const
 
 void ReleaseEditor::setPlayBuild(const QString &typed)
 {
+    if (digitsOnly(typed) == playBuild())
+        return;
+    ModelContext::UndoGroup step(m_release->modelContext(), tr("Build"));
     m_release->setStoreBuildNumber(digitsOnly(typed), PlatformFamily::google);
 }
 
@@ -369,6 +386,7 @@ QString ReleaseEditor::appleVersion() const
 
 void ReleaseEditor::setAppleVersion(const QString &typed)
 {
+    ModelContext::UndoGroup step(m_release->modelContext(), tr("Version"));
     m_release->setDeviceVersion(typed, shownDevice());
 }
 
@@ -379,6 +397,9 @@ QString ReleaseEditor::appleBuild() const
 
 void ReleaseEditor::setAppleBuild(const QString &typed)
 {
+    if (digitsOnly(typed) == appleBuild())
+        return;
+    ModelContext::UndoGroup step(m_release->modelContext(), tr("Build"));
     m_release->setDeviceBuildNumber(digitsOnly(typed), shownDevice());
 }
 
@@ -450,11 +471,18 @@ void ReleaseEditor::copyFromPrevious(ReleaseField field)
         return;
     const AppleDevice device = shownDevice();
     bool copied = false;
+    // One step on the undo stack for the whole copy, only when something is copied.
+    std::optional<ModelContext::UndoGroup> step;
+    auto begin = [&] {
+        if (!step)
+            step.emplace(m_release->modelContext(), tr("Copy from %1").arg(previousVersion()));
+    };
     if (field == ReleaseField::promoText) {
         const QString text = entry(previous->devicePromoText(device), m_locale);
         if (!text.isEmpty()) {
             LocaleTexts texts = m_release->devicePromoText(device);
             texts.insert(m_locale, text);
+            begin();
             m_release->setDevicePromoText(texts, device);
             copied = true;
         }
@@ -463,6 +491,7 @@ void ReleaseEditor::copyFromPrevious(ReleaseField field)
         if (!text.isEmpty()) {
             LocaleTexts texts = m_release->deviceWhatsNew(device);
             texts.insert(m_locale, text);
+            begin();
             m_release->setDeviceWhatsNew(texts, device);
             copied = true;
         }
@@ -476,10 +505,12 @@ void ReleaseEditor::copyFromPrevious(ReleaseField field)
                 continue;
             LocaleTexts texts = m_release->whatsNewText(store);
             texts.insert(m_locale, text);
+            begin();
             m_release->setWhatsNew(texts, store);
             copied = true;
         }
     }
+    step.reset();
     if (copied)
         ReleasesTab::saveQuietly(m_release.get());
     Q_EMIT changed();
@@ -528,6 +559,9 @@ LocaleTexts ReleaseEditor::appleWhatsNew() const
 
 void ReleaseEditor::setAppleWhatsNew(const LocaleTexts &texts)
 {
+    if (texts == appleWhatsNew())
+        return;
+    ModelContext::UndoGroup step(m_release->modelContext(), tr("What's New"));
     m_release->setDeviceWhatsNew(texts, shownDevice());
 }
 
@@ -575,6 +609,9 @@ LocaleTexts ReleaseEditor::playWhatsNew() const
 
 void ReleaseEditor::setPlayWhatsNew(const LocaleTexts &texts)
 {
+    if (texts == playWhatsNew())
+        return;
+    ModelContext::UndoGroup step(m_release->modelContext(), tr("What's New"));
     m_release->setWhatsNew(texts, PlatformFamily::google);
 }
 
@@ -659,6 +696,9 @@ LocaleTexts ReleaseEditor::promoTexts() const
 
 void ReleaseEditor::setPromoTexts(const LocaleTexts &texts)
 {
+    if (texts == promoTexts())
+        return;
+    ModelContext::UndoGroup step(m_release->modelContext(), tr("Promotional Text"));
     m_release->setDevicePromoText(texts, shownDevice());
 }
 
@@ -701,6 +741,7 @@ QCoro::Task<void> ReleaseEditor::fillPromoText()
             co_return;
         LocaleTexts texts = release->devicePromoText(device);
         texts.insert(locale, text);
+        ModelContext::UndoGroup step(release->modelContext(), tr("Fill with AI"));
         release->setDevicePromoText(texts, device);
         Haptics::perform();
     } catch (const Cancelled &) {

@@ -27,6 +27,7 @@
 #include "app/ui/releases/ReleasesTab.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QActionGroup>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -234,11 +235,53 @@ void ReleaseEditorWidget::sync()
         m_version->setText(apple ? m_model->appleVersion() : m_model->playVersion());
     if (m_build)
         m_build->setText(apple ? m_model->appleBuild() : m_model->playBuild());
+    // The texts can change without typing here too (undo and redo, a copy from the previous
+    // release, an AI fill): the rows show the release as it is now.
+    if (m_whatsNewRow)
+        m_whatsNewRow->setInput(whatsNewInput());
+    if (m_promoRow)
+        m_promoRow->setInput(promoInput());
     if (m_fill) {
         FillWithAIButton::State state = m_fill->state();
         state.isRunning = m_model->promoGenerating();
         m_fill->setState(state);
+        // The state enables the button again; a device that shares the iPhone and iPad text keeps
+        // it off.
+        m_fill->setEnabled(m_fill->isEnabled() && m_model->promoControlsEnabled());
     }
+}
+
+ReleaseFieldRow::Input ReleaseEditorWidget::whatsNewInput() const
+{
+    ReleaseFieldRow::Input input;
+    input.field = ReleaseField::whatsNew;
+    input.locale = m_model->locale();
+    input.defaultLocale = m_model->project()->defaultLocale();
+    input.minHeight = 180;
+    if (m_model->shownStore() == PlatformFamily::apple) {
+        input.applePlatforms = true;
+        input.text = m_model->appleWhatsNew();
+        input.hint = m_model->appleWhatsNewHint();
+        input.deviceLink = m_model->deviceLink(Part::whatsNew);
+    } else {
+        input.applePlatforms = false;
+        input.text = m_model->playWhatsNew();
+        input.hint = tr("Shown on the Play Store. Plain text, max 500 characters.");
+    }
+    return input;
+}
+
+ReleaseFieldRow::Input ReleaseEditorWidget::promoInput() const
+{
+    ReleaseFieldRow::Input input;
+    input.field = ReleaseField::promoText;
+    input.locale = m_model->locale();
+    input.defaultLocale = m_model->project()->defaultLocale();
+    input.minHeight = 90;
+    input.text = m_model->promoTexts();
+    input.hint = m_model->promoHint();
+    input.deviceLink = m_model->deviceLink(Part::promoText);
+    return input;
 }
 
 QWidget *ReleaseEditorWidget::sectionHeader(
@@ -383,11 +426,7 @@ QWidget *ReleaseEditorWidget::whatsNewSection(QWidget *parent)
         copy->setEnabled(m_model->copyWhatsNewEnabled());
     auto *card = new FormCard(sectionHeader(m_model->whatsNewTitle(), QStringLiteral("sparkles"), {copy}, nullptr), parent);
     card->setObjectName(QStringLiteral("whatsNewSection"));
-    ReleaseFieldRow::Input input;
-    input.field = ReleaseField::whatsNew;
-    input.locale = m_model->locale();
-    input.defaultLocale = m_model->project()->defaultLocale();
-    input.minHeight = 180;
+    const ReleaseFieldRow::Input input = whatsNewInput();
     if (apple) {
         if (const auto note = m_model->firstVersionNote()) {
             auto *label = new SymbolLabel(QStringLiteral("info.circle.fill"), *note, TextStyle::caption,
@@ -395,10 +434,6 @@ QWidget *ReleaseEditorWidget::whatsNewSection(QWidget *parent)
             label->setObjectName(QStringLiteral("firstVersionNote"));
             card->addWidget(label);
         }
-        input.applePlatforms = true;
-        input.text = m_model->appleWhatsNew();
-        input.hint = m_model->appleWhatsNewHint();
-        input.deviceLink = m_model->deviceLink(Part::whatsNew);
         m_whatsNewRow = new ReleaseFieldRow(input, [model = m_model](const LocaleTexts &texts) { model->setAppleWhatsNew(texts); }, card);
     } else {
         if (m_model->showsSameAsAppStore()) {
@@ -418,9 +453,6 @@ QWidget *ReleaseEditorWidget::whatsNewSection(QWidget *parent)
             });
             card->addWidget(same);
         }
-        input.applePlatforms = false;
-        input.text = m_model->playWhatsNew();
-        input.hint = tr("Shown on the Play Store. Plain text, max 500 characters.");
         m_whatsNewRow = new ReleaseFieldRow(input, [model = m_model](const LocaleTexts &texts) { model->setPlayWhatsNew(texts); }, card);
         m_whatsNewRow->setEnabled(m_model->playRowEnabled());
     }
@@ -444,15 +476,7 @@ QWidget *ReleaseEditorWidget::promoSection(QWidget *parent)
         copy->setEnabled(m_model->promoControlsEnabled());
     auto *card = new FormCard(sectionHeader(m_model->promoTitle(), QStringLiteral("megaphone"), {fill, copy}, nullptr), parent);
     card->setObjectName(QStringLiteral("promoSection"));
-    ReleaseFieldRow::Input input;
-    input.field = ReleaseField::promoText;
-    input.locale = m_model->locale();
-    input.defaultLocale = m_model->project()->defaultLocale();
-    input.minHeight = 90;
-    input.text = m_model->promoTexts();
-    input.hint = m_model->promoHint();
-    input.deviceLink = m_model->deviceLink(Part::promoText);
-    m_promoRow = new ReleaseFieldRow(input, [model = m_model](const LocaleTexts &texts) { model->setPromoTexts(texts); }, card);
+    m_promoRow = new ReleaseFieldRow(promoInput(), [model = m_model](const LocaleTexts &texts) { model->setPromoTexts(texts); }, card);
     card->addWidget(m_promoRow);
     if (const auto error = m_model->promoError()) {
         auto *label = new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), *error, TextStyle::caption,
@@ -463,8 +487,52 @@ QWidget *ReleaseEditorWidget::promoSection(QWidget *parent)
     return card;
 }
 
+namespace {
+
+// Where the keyboard is inside the boxes, as names that survive a rebuild: the control's object
+// name and the object name of the box around it.
+std::optional<std::pair<QString, QString>> focusPlace(QWidget *content)
+{
+    QWidget *focused = QApplication::focusWidget();
+    if (!content || !focused || !content->isAncestorOf(focused) || focused->objectName().isEmpty())
+        return std::nullopt;
+    QString box;
+    for (QWidget *up = focused->parentWidget(); up && up != content; up = up->parentWidget()) {
+        if (!up->objectName().isEmpty()) {
+            box = up->objectName();
+            break;
+        }
+    }
+    return std::pair {box, focused->objectName()};
+}
+
+void restoreFocus(QWidget *content, const std::pair<QString, QString> &place)
+{
+    for (QWidget *candidate : content->findChildren<QWidget *>(place.second)) {
+        QString box;
+        for (QWidget *up = candidate->parentWidget(); up && up != content; up = up->parentWidget()) {
+            if (!up->objectName().isEmpty()) {
+                box = up->objectName();
+                break;
+            }
+        }
+        if (box == place.first && candidate->isEnabled() && candidate->focusPolicy() != Qt::NoFocus) {
+            candidate->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
+} // namespace
+
 void ReleaseEditorWidget::rebuild()
 {
+    // A chip or switch pressed from the keyboard rebuilds the boxes: the keyboard stays on it.
+    const auto place = focusPlace(m_content);
+    if (place) {
+        // Off the old boxes before they hide, so Qt does not move the focus along the chain.
+        QApplication::focusWidget()->clearFocus();
+    }
     if (m_content) {
         // The old boxes may be mid-signal (a chip or switch that caused this): gone from view now,
         // deleted once control returns to the event loop.
@@ -472,6 +540,11 @@ void ReleaseEditorWidget::rebuild()
         m_column->removeWidget(m_content);
         m_content->deleteLater();
     }
+    m_version = nullptr;
+    m_build = nullptr;
+    m_whatsNewRow = nullptr;
+    m_promoRow = nullptr;
+    m_fill = nullptr;
     m_content = new QWidget(m_column->parentWidget());
     m_content->setObjectName(QStringLiteral("releaseContent"));
     auto *column = new QVBoxLayout(m_content);
@@ -491,4 +564,6 @@ void ReleaseEditorWidget::rebuild()
     column->addWidget(new PublishFooter({m_model->project(), m_model->release(), {}, std::nullopt, std::nullopt}, m_content));
     column->addStretch(1);
     m_column->addWidget(m_content);
+    if (place)
+        restoreFocus(m_content, *place);
 }

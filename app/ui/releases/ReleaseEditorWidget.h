@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ui/releases/ReleaseFieldRow.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -10,7 +12,6 @@ class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 class ReleaseEditor;
-class ReleaseFieldRow;
 class StatusMenu;
 class BrandSecondaryButton;
 class BrandToggleRow;
@@ -38,6 +39,9 @@ private:
     QWidget *deviceBox(QWidget *parent);
     QWidget *whatsNewSection(QWidget *parent);
     QWidget *promoSection(QWidget *parent);
+    // What the text rows show: the release's texts for the shown store, device and language.
+    ReleaseFieldRow::Input whatsNewInput() const;
+    ReleaseFieldRow::Input promoInput() const;
     QWidget *sectionHeader(const QString &title, const QString &symbol, QList<QWidget *> trailing, QWidget *parent);
     BrandSecondaryButton *copyButton(int field, QWidget *parent);
 

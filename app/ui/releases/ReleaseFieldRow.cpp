@@ -4,6 +4,7 @@
 #include "app/compose/SymbolCatalog.h"
 #include "app/model/LanguageNames.h"
 #include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/FocusRing.h"
 #include "app/ui/kit/GlassEditor.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/SymbolIcon.h"
@@ -103,6 +104,8 @@ void DeviceLinkChip::paintEvent(QPaintEvent *)
         x += wordWidth + 4;
         SymbolCatalog::paint(painter, u"chevron.down", QRectF(x, (height() - 7) / 2.0, 7, 7), text);
     }
+    if (hasFocus())
+        FocusRing::paint(painter, shape);
 }
 
 // --- ReleaseFieldRow -----------------------------------------------------------------------------
@@ -225,6 +228,8 @@ void ReleaseFieldRow::sync()
     if (m_editor->toPlainText() != text) {
         const QSignalBlocker block(m_editor);
         m_editor->setPlainText(text);
+        // Replaced from outside (another language, undo, a copy): go on typing at its end.
+        m_editor->moveCursor(QTextCursor::End);
     }
     m_editor->setFixedHeight(m_input.minHeight);
     m_chip->setVisible(m_input.deviceLink.has_value());

@@ -4,6 +4,7 @@
 #include "app/compose/SymbolCatalog.h"
 #include "app/model/Release.h"
 #include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/FocusRing.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/TextStyle.h"
 #include "app/ui/releases/ReleasesTab.h"
@@ -32,7 +33,13 @@ void StatusBadge::setStatus(ReleaseStatus status)
 
 namespace {
 constexpr int tileSize = 32;
+
+// Where the keyboard is: the kit's ring just inside the control's edge.
+void paintFocusRing(QPainter &painter, const QRectF &bounds, qreal radius)
+{
+    FocusRing::paint(painter, ContinuousCorners::roundedRect(bounds.adjusted(1, 1, -1, -1), radius));
 }
+} // namespace
 
 ReleaseRow::ReleaseRow(std::shared_ptr<Release> release, bool selected, QWidget *parent)
     : QAbstractButton(parent)
@@ -104,6 +111,8 @@ void ReleaseRow::paintEvent(QPaintEvent *)
     painter.drawPath(tileShape);
     SymbolCatalog::paint(painter, u"shippingbox", tile.adjusted(8, 8, -8, -8),
         m_selected ? QColor(Qt::white) : BrandPalette::brandViolet);
+    if (hasFocus())
+        paintFocusRing(painter, QRectF(rect()), 10);
 }
 
 // --- StatusMenu ----------------------------------------------------------------------------------
@@ -118,7 +127,8 @@ StatusMenu::StatusMenu(std::shared_ptr<Release> release, std::function<void()> o
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setToolTip(tr("Which version is on the store. Uploads happen outside the app, so this is set by hand."));
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 8 + 4, 0);
+    // Room around the badge for the focus ring.
+    row->setContentsMargins(2, 2, 8 + 4, 2);
     row->setSpacing(4);
     m_badge = new StatusBadge(m_release->status(), this);
     m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -168,4 +178,6 @@ void StatusMenu::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     SymbolCatalog::paint(painter, u"chevron.down", QRectF(width() - 8, (height() - 8) / 2.0, 8, 8),
         BrandPalette::textTertiary);
+    if (hasFocus())
+        paintFocusRing(painter, QRectF(rect()), height() / 2.0);
 }

@@ -290,6 +290,39 @@ TEST(BrandStyle, ComboBoxesAndMenusTakeTheKitTypefaceAndLook)
     QApplication::setFont(before);
 }
 
+// A disabled menu item reads dimmer than an enabled one, never brighter (no light "etched"
+// shadow behind its text).
+TEST(BrandStyle, DisabledMenuItemsAreDimmerThanEnabledOnes)
+{
+    const QFont before = QApplication::font();
+    const QPalette palette = QApplication::palette();
+    const QString styleName = QApplication::style()->name();
+    BrandPalette::apply(*qApp);
+
+    QMenu menu;
+    QAction *off = menu.addAction(QStringLiteral("Mark as Draft"));
+    off->setEnabled(false);
+    QAction *on = menu.addAction(QStringLiteral("Mark as Draft"));
+    menu.resize(menu.sizeHint());
+    const QImage picture = menu.grab().toImage();
+    auto brightest = [&](QAction *action) {
+        const QRect area = menu.actionGeometry(action).intersected(picture.rect());
+        int best = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                best = std::max(best, c.red() + c.green() + c.blue());
+            }
+        }
+        return best;
+    };
+    EXPECT_LT(brightest(off), brightest(on));
+
+    QApplication::setStyle(QStyleFactory::create(styleName));
+    QApplication::setPalette(palette);
+    QApplication::setFont(before);
+}
+
 TEST(BrandStyle, TabGoesFromFieldToFieldPastTheScrollAreaAroundThem)
 {
     BrandStyle style;

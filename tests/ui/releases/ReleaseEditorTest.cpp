@@ -190,6 +190,57 @@ TEST_F(ReleaseEditorTest, SameAsTheAppStoreAsksBeforeDroppingThePlayText)
     EXPECT_EQ(release->whatsNewPlay().value(code("en-US")), QStringLiteral("Play only"));
 }
 
+// Each edit is one step in the Edit menu under a name the user knows; an edit that changes
+// nothing leaves no step behind.
+TEST_F(ReleaseEditorTest, EditsAreNamedStepsOnTheUndoStack)
+{
+    project->setPlatforms({TargetPlatform::ios, TargetPlatform::macos, TargetPlatform::android});
+    google(true);
+    auto screen = editor();
+    QUndoStack *stack = context().undoStack();
+    struct Case
+    {
+        const char *what;
+        std::function<void()> act;
+        QString step; // empty: no new step
+    };
+    const Case cases[] = {
+        {"What's New", [&] { screen->setAppleWhatsNew({{code("en-US"), QStringLiteral("Notes")}}); },
+            QStringLiteral("What's New")},
+        {"the same What's New", [&] { screen->setAppleWhatsNew({{code("en-US"), QStringLiteral("Notes")}}); }, {}},
+        {"Promotional Text", [&] { screen->setPromoTexts({{code("en-US"), QStringLiteral("Sale")}}); },
+            QStringLiteral("Promotional Text")},
+        {"App Store version", [&] { screen->setAppleVersion(QStringLiteral("1.5.0")); }, QStringLiteral("Version")},
+        {"App Store build", [&] { screen->setAppleBuild(QStringLiteral("12")); }, QStringLiteral("Build")},
+        {"a letter in the build", [&] { screen->setAppleBuild(QStringLiteral("12a")); }, {}},
+        {"unlinking the Mac",
+            [&] {
+                screen->setPickedDevice(AppleDevice::mac);
+                screen->toggleLink(true, Part::whatsNew);
+            },
+            QStringLiteral("Unlink Mac")},
+        {"linking the Mac again", [&] { screen->toggleLink(false, Part::whatsNew); }, QStringLiteral("Link Mac")},
+        {"Play Store version",
+            [&] {
+                screen->setShownStore(PlatformFamily::google);
+                screen->setPlayVersion(QStringLiteral("1.5.1"));
+            },
+            QStringLiteral("Version")},
+        {"Play Store build", [&] { screen->setPlayBuild(QStringLiteral("7")); }, QStringLiteral("Build")},
+        {"copy without a previous text", [&] { screen->copyFromPrevious(ReleaseField::whatsNew); }, {}},
+    };
+    for (const Case &each : cases) {
+        const int before = stack->count();
+        each.act();
+        if (each.step.isEmpty()) {
+            EXPECT_EQ(stack->count(), before) << each.what;
+        } else {
+            EXPECT_EQ(stack->count(), before + 1) << each.what;
+            EXPECT_EQ(stack->undoText(), each.step) << each.what;
+        }
+    }
+}
+
 TEST_F(ReleaseEditorTest, DeviceLinksTellWhoFollowsIPhoneAndAskBeforeDroppingOwnText)
 {
     project->setPlatforms({TargetPlatform::ios, TargetPlatform::macos, TargetPlatform::tvos});

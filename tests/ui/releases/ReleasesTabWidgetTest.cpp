@@ -5,11 +5,17 @@
 #include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/releases/ReleaseEditorWidget.h"
 #include "app/ui/releases/ReleaseFieldRow.h"
+#include "app/ui/releases/ReleaseRow.h"
 #include "app/ui/releases/ReleasesTab.h"
 #include "app/ui/releases/ReleasesTabWidget.h"
+#include "tests/support/RunTask.h"
 #include "tests/support/TempProfile.h"
 
+#include "app/core/CancelToken.h"
+
 #include <QApplication>
+#include <QTest>
+#include <QUndoStack>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -37,6 +43,7 @@ protected:
         container->mainContext()->insert(project);
     }
     void TearDown() override { AlertPresenter::setHandler({}); }
+    ModelContext *context() { return container->mainContext(); }
 
     ReleasesTabWidget *make()
     {
@@ -100,4 +107,145 @@ TEST_F(ReleasesTabWidgetTest, DeleteReleaseAsksFirst)
     remove->trigger();
     EXPECT_TRUE(project->releases().isEmpty());
     EXPECT_EQ(selection, std::nullopt);
+}
+
+// Texts can change without typing in the row: undo, a copy from the previous release, an AI fill.
+// The rows show the release as it is afterwards, and the next keystroke builds on that.
+TEST_F(ReleasesTabWidgetTest, TextRowsFollowChangesMadeOutsideThem)
+{
+    project->setPlatforms({TargetPlatform::ios});
+    ReleaseEditor::Services services;
+    services.credentials = [] { return ReleaseRunner::Credentials {}; };
+    services.promoText = [](QString, QString, QString, QString, QString, QString,
+                             std::shared_ptr<CancelToken>) -> QCoro::Task<QString> {
+        co_return QStringLiteral("Spring sale");
+    };
+    auto *model = new ReleasesTab(
+        project, [this] { return selection; }, [this](std::optional<QUuid> id) { selection = id; });
+    std::unique_ptr<ReleasesTabWidget> tab(new ReleasesTabWidget(model, services));
+    tab->resize(1100, 900);
+    tab->show();
+    const auto older = model->makeRelease();
+    older->setWhatsNew({{code("en-US"), QStringLiteral("Old notes")}}, PlatformFamily::apple);
+    older->setCreatedAt(older->createdAt().addSecs(-60));
+    model->addRelease();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_NE(tab->editor(), nullptr);
+    ReleaseEditor *editor = tab->editor()->model();
+    const auto release = editor->release();
+    ASSERT_NE(release, older);
+    auto row = [&](const char *name) {
+        return tab->editor()->findChild<ReleaseFieldRow *>(QStringLiteral("releaseFieldRow.") + QLatin1String(name));
+    };
+    ASSERT_NE(row("whatsNew"), nullptr);
+    ASSERT_NE(row("promoText"), nullptr);
+
+    struct Step
+    {
+        const char *what;
+        std::function<void()> act;
+        const char *row;
+        QString shown;
+    };
+    const Step steps[] = {
+        {"copy from the previous release", [&] { editor->requestCopy(ReleaseField::whatsNew); }, "whatsNew",
+            QStringLiteral("Old notes")},
+        {"typing", [&] { QTest::keyClicks(row("whatsNew")->editor(), QStringLiteral("!")); }, "whatsNew",
+            QStringLiteral("Old notes!")},
+        {"undo", [&] { context()->undoStack()->undo(); }, "whatsNew", QStringLiteral("Old notes")},
+        {"redo", [&] { context()->undoStack()->redo(); }, "whatsNew", QStringLiteral("Old notes!")},
+        {"undo again", [&] { context()->undoStack()->undo(); }, "whatsNew", QStringLiteral("Old notes")},
+        {"typing after the undo", [&] { QTest::keyClicks(row("whatsNew")->editor(), QStringLiteral("?")); },
+            "whatsNew", QStringLiteral("Old notes?")},
+        {"fill with AI", [&] { testsupport::runTask(editor->fillPromoText()); }, "promoText", QStringLiteral("Spring sale")},
+    };
+    for (const Step &step : steps) {
+        step.act();
+        QApplication::processEvents();
+        EXPECT_EQ(row(step.row)->editor()->toPlainText(), step.shown) << step.what;
+    }
+    EXPECT_EQ(release->whatsNew().value(code("en-US")), QStringLiteral("Old notes?"));
+    EXPECT_EQ(release->promoText().value(code("en-US")), QStringLiteral("Spring sale"));
+}
+
+// Without a mouse: Tab reaches the release rows and the header's status menu, each shows where
+// the keyboard is, and Space picks the focused release.
+TEST_F(ReleasesTabWidgetTest, TheListAndTheStatusMenuWorkFromTheKeyboard)
+{
+    std::unique_ptr<ReleasesTabWidget> tab(make());
+    tab->resize(1100, 900);
+    tab->show();
+    tab->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tab.get()));
+    const auto older = tab->model()->makeRelease();
+    older->setCreatedAt(older->createdAt().addSecs(-60));
+    tab->model()->addRelease();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    ReleaseRow *olderRow = nullptr;
+    for (ReleaseRow *row : tab->findChildren<ReleaseRow *>()) {
+        if (row->isVisible() && row->accessibleName() == older->versionLabel())
+            olderRow = row;
+    }
+    ASSERT_NE(olderRow, nullptr);
+    QApplication::processEvents();
+    const QImage before = olderRow->grab().toImage();
+    olderRow->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(olderRow->hasFocus());
+    // The ring runs along the edge, where the unfocused row shows its background.
+    auto edge = [](const QImage &image) { return image.pixelColor(1, image.height() / 2); };
+    EXPECT_NE(edge(olderRow->grab().toImage()), edge(before)) << "a focused row shows it";
+    QTest::keyClick(olderRow, Qt::Key_Space);
+    QApplication::processEvents();
+    EXPECT_EQ(selection, older->id());
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_NE(tab->editor(), nullptr);
+    auto *status = tab->editor()->findChild<StatusMenu *>();
+    ASSERT_NE(status, nullptr);
+    EXPECT_NE(status->focusPolicy() & Qt::TabFocus, 0);
+    const QImage plain = status->grab().toImage();
+    status->setFocus(Qt::TabFocusReason);
+    EXPECT_NE(edge(status->grab().toImage()), edge(plain)) << "a focused status menu shows it";
+}
+
+// A Mac that shares the iPhone and iPad Promotional Text cannot fill its own with AI, also after
+// other edits have redrawn the editor; and a link chip pressed from the keyboard keeps the
+// keyboard on the chip after the boxes are rebuilt.
+TEST_F(ReleasesTabWidgetTest, TheMacsSharedBoxesStayLockedAndTheKeyboardStaysOnTheChip)
+{
+    std::unique_ptr<ReleasesTabWidget> tab(make());
+    tab->resize(1100, 900);
+    tab->show();
+    tab->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tab.get()));
+    tab->model()->addRelease();
+    QApplication::processEvents();
+    ReleaseEditor *editor = tab->editor()->model();
+    editor->setPickedDevice(AppleDevice::mac);
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto fill = [&] { return tab->editor()->findChild<QAbstractButton *>(QStringLiteral("fillPromoText")); };
+    ASSERT_NE(fill(), nullptr);
+    EXPECT_FALSE(fill()->isEnabled());
+    editor->release()->setWhatsNew({{code("en-US"), QStringLiteral("Typed on iPhone")}}, PlatformFamily::apple);
+    QApplication::processEvents();
+    EXPECT_FALSE(fill()->isEnabled()) << "a redraw does not unlock it";
+
+    auto chip = [&] {
+        QWidget *box = tab->editor()->findChild<QWidget *>(QStringLiteral("promoSection"));
+        return box ? box->findChild<DeviceLinkChip *>() : nullptr;
+    };
+    ASSERT_NE(chip(), nullptr);
+    chip()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(chip(), Qt::Key_Space);
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(editor->release()->isDevicePartLinked(Release::DevicePart::promoText, AppleDevice::mac));
+    ASSERT_NE(chip(), nullptr);
+    EXPECT_TRUE(chip()->hasFocus()) << "the keyboard is on the new chip";
+    EXPECT_TRUE(fill()->isEnabled()) << "the Mac's own text can be filled";
 }

@@ -314,8 +314,10 @@ void ModelContext::recordChange(
                     context->changed();
             }
         };
+        // A property's own name is no words for the Edit menu: a step without a group's name
+        // reads as plain "Undo" there.
         pushStep(
-            property, [replay, undo]() { replay(undo); }, [replay, redo]() { replay(redo); });
+            QString(), [replay, undo]() { replay(undo); }, [replay, redo]() { replay(redo); });
     }
     changed();
 }

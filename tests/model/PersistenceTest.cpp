@@ -409,6 +409,9 @@ TEST_F(Persistence, GroupedEditsUndoAndRedoAsOneStep)
     }
     project->setBundleID(QString("com.example"));
     EXPECT_EQ(context()->undoStack()->count(), 2);
+    // The Edit menu shows a group's name; a lone property edit is plain "Undo", never "Undo bundleID".
+    EXPECT_EQ(context()->undoStack()->undoText(), QString());
+    EXPECT_EQ(context()->undoStack()->text(0), "Rename");
 
     ChangeLog log(project.get());
     context()->undoStack()->undo();

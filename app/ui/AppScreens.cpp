@@ -5,13 +5,17 @@
 #include "app/ui/import/ImportFromStoreView.h"
 #include "app/ui/import/ImportFromStoreViewWidget.h"
 #include "app/ui/listing/ListingTabWidget.h"
+#include "app/ui/publish/PublishFooter.h"
+#include "app/ui/publish/PublishSheetWidget.h"
 #include "app/ui/projects/ProjectScreens.h"
 #include "app/ui/screenshots/FeatureGraphicGeneratorWidget.h"
 #include "app/ui/screenshots/ScreenshotsTab.h"
 #include "app/ui/settings/CredentialWizardView.h"
 #include "app/ui/settings/SettingsView.h"
+#include "app/ui/kit/SheetHost.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 namespace {
 
@@ -46,6 +50,36 @@ RootViewScreens appScreens(ProjectAreaParts parts)
     screens.importFromStore = importFromStoreSheet;
     screens.settings = makeSettingsWindowChrome;
     return screens;
+}
+
+void installPublishSheetOpener()
+{
+    PublishSheetWidget::Hosted hosted;
+    hosted.credentialWizard = [](QWidget *over, CredentialType store, std::shared_ptr<Project> project,
+                                  bool asksForApp, bool collectsCredential, std::function<void()> onClose) {
+        ModelContext *context = project->modelContext();
+        if (!context) {
+            onClose();
+            return;
+        }
+        CredentialWizardView::Request request;
+        request.store = store;
+        request.project = project;
+        request.asksForApp = asksForApp;
+        request.collectsCredential = collectsCredential;
+        request.appName = project->name();
+        request.finishLabel = QStringLiteral("Save & return to Publish");
+        request.onComplete = [](std::shared_ptr<CredentialSet>) {};
+        QWidget *sheet = CredentialWizardView::present(over, *context, std::move(request));
+        // Saved or cancelled, the wizard closes: the publish sheet goes back to its choice either way.
+        QPointer<QWidget> shown(sheet);
+        QObject::connect(SheetHost::of(over), &SheetHost::dismissed, over, [shown, onClose](QWidget *content) {
+            if (content == shown.data() || !shown)
+                onClose();
+        }, Qt::SingleShotConnection);
+    };
+    PublishSheetOpener::setHandler(
+        [hosted](QWidget *over, const PublishRequest &request) { presentPublishSheet(over, request, hosted); });
 }
 
 QWidget *listingTabFor(std::shared_ptr<Project> project)

@@ -10,6 +10,9 @@ RootViewScreens appScreens(ProjectAreaParts parts = {});
 
 class ScreenshotsTab;
 
+// Lets every publish button open the publish sheet with the settings area's credential wizard.
+void installPublishSheetOpener();
+
 // The Listing tab of a project, its feature graphic card opening the Screenshots area's generator.
 QWidget *listingTabFor(std::shared_ptr<Project> project);
 

@@ -142,6 +142,7 @@ MainWindow &VandrelBrevanoApp::mainWindow()
         return *m_mainWindow;
     ProfileStore &profiles = m_options.profiles();
     installVaultHooks(profiles);
+    installPublishSheetOpener();
     auto *window = new MainWindow();
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     auto rootView = m_options.rootView ? m_options.rootView : [](ProfileStore &store) -> QWidget * {

@@ -450,12 +450,7 @@ QWidget *ScreenPreviewWidget::buildMarketingPanel()
                         c.setAlphaF(0.6f);
                         return c;
                     });
-                QStringList directions;
-                for (GradientDirection d : allCases<GradientDirection>())
-                    directions << gradientDirectionLabel(d);
-                r.menu(QStringLiteral("posterDirection"), tr("Direction"), directions,
-                    [m] { return int(allCases<GradientDirection>().indexOf(m->currentStyle().gradientDirection())); },
-                    [m](int i) { m->editStyle([&](T &s) { s.setGradientDirection(allCases<GradientDirection>().at(i)); }); });
+                editorpanels::directionMenu(r, m, QStringLiteral("posterDirection"));
                 auto *icon = new PlainTextButton(tr("Take the colours from my icon again"), TextStyle::caption,
                     BrandPalette::brandViolet, std::nullopt, r.host());
                 icon->setObjectName(QStringLiteral("coloursFromIcon"));

@@ -1,7 +1,12 @@
 #include "app/ui/editor/EditorPanelParts.h"
 
 #include "app/model/Color.h"
+#include "app/model/StyleVocabulary.h"
+#include "app/model/TemplateOverrides.h"
+#include "app/ui/editor/InspectorRows.h"
+#include "app/ui/editor/ScreenPreview.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QWidget>
 #include <algorithm>
@@ -38,6 +43,19 @@ QWidget *row(QWidget *parent, std::initializer_list<QWidget *> widgets, int spac
         line->addWidget(w);
     line->addStretch(1);
     return box;
+}
+
+QWidget *directionMenu(InspectorRows &rows, ScreenPreview *model, const QString &name, std::function<bool()> visible)
+{
+    QStringList directions;
+    for (GradientDirection d : allCases<GradientDirection>())
+        directions << gradientDirectionLabel(d);
+    return rows.menu(name, QCoreApplication::translate("ScreenPreviewWidget", "Direction"), directions,
+        [model] { return int(allCases<GradientDirection>().indexOf(model->currentStyle().gradientDirection())); },
+        [model](int i) {
+            model->editStyle([&](TemplateOverrides &s) { s.setGradientDirection(allCases<GradientDirection>().at(i)); });
+        },
+        std::move(visible));
 }
 
 } // namespace editorpanels

@@ -364,13 +364,8 @@ void ScreenPreviewWidget::fillBackgroundPanel(InspectorRows &rows)
             return c;
         },
         [mode] { return mode() == BackgroundMode::gradient; });
-    QStringList directions;
-    for (GradientDirection d : allCases<GradientDirection>())
-        directions << gradientDirectionLabel(d);
-    rows.menu(QStringLiteral("gradientDirection"), tr("Direction"), directions,
-        [m] { return int(allCases<GradientDirection>().indexOf(m->currentStyle().gradientDirection())); },
-        [m](int i) { m->editStyle([&](T &s) { s.setGradientDirection(allCases<GradientDirection>().at(i)); }); },
-        [mode] { return mode() == BackgroundMode::gradient; });
+    editorpanels::directionMenu(
+        rows, m, QStringLiteral("gradientDirection"), [mode] { return mode() == BackgroundMode::gradient; });
 
     // Own image.
     auto *image = new QWidget(rows.host());

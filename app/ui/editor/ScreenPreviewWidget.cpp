@@ -21,6 +21,7 @@
 #include "app/ui/kit/WorkButton.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -99,6 +100,7 @@ ScreenPreviewWidget::ScreenPreviewWidget(ScreenPreview *model, QWidget *parent)
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(10);
+    buildActions();
     column->addWidget(buildToolbar());
 
     auto *row = new QHBoxLayout();
@@ -173,6 +175,37 @@ void ScreenPreviewWidget::followScroll()
 
 // MARK: Toolbar
 
+void ScreenPreviewWidget::buildActions()
+{
+    const auto make = [this](const QString &name, const QString &text) {
+        auto *action = new QAction(text, this);
+        action->setObjectName(name);
+        addAction(action);
+        return action;
+    };
+    m_undoAction = make(QStringLiteral("undo"), tr("Undo"));
+    m_redoAction = make(QStringLiteral("redo"), tr("Redo"));
+    m_moveLeftAction = make(QStringLiteral("moveScreenLeft"), tr("Move screen left"));
+    m_moveRightAction = make(QStringLiteral("moveScreenRight"), tr("Move screen right"));
+    m_applyToAllAction = make(QStringLiteral("applyStyleToAll"), tr("Apply style to all screens"));
+    m_copyStyleAction = make(QStringLiteral("copyAllStyles"), tr("Copy all styles"));
+    connect(m_undoAction, &QAction::triggered, m_model, &ScreenPreview::undo);
+    connect(m_redoAction, &QAction::triggered, m_model, &ScreenPreview::redo);
+    connect(m_moveLeftAction, &QAction::triggered, this, [this] { m_model->moveScreen(-1); });
+    connect(m_moveRightAction, &QAction::triggered, this, [this] { m_model->moveScreen(+1); });
+    connect(m_applyToAllAction, &QAction::triggered, this, &ScreenPreviewWidget::confirmApplyToAll);
+    connect(m_copyStyleAction, &QAction::triggered, m_model, &ScreenPreview::copyStyle);
+    m_syncs.append([this] {
+        m_undoAction->setEnabled(m_model->canUndo());
+        m_redoAction->setEnabled(m_model->canRedo());
+        m_moveLeftAction->setVisible(m_model->canMoveLeft());
+        m_moveRightAction->setVisible(m_model->canMoveRight());
+        m_applyToAllAction->setEnabled(m_model->selectedSlot().has_value());
+        m_copyStyleAction->setEnabled(m_model->selectedSlot().has_value());
+        m_copyStyleAction->setText(m_model->copyConfirmation() ? tr("Copied") : tr("Copy all styles"));
+    });
+}
+
 QWidget *ScreenPreviewWidget::buildToolbar()
 {
     auto *bar = new QWidget(this);
@@ -207,8 +240,8 @@ QWidget *ScreenPreviewWidget::buildToolbar()
     undo->setToolTip(tr("Undo your last change"));
     auto *redo = new IconButton(QStringLiteral("arrow.uturn.forward"), tr("Redo"), 26, 15, bar);
     redo->setObjectName(QStringLiteral("redoButton"));
-    connect(undo, &QAbstractButton::clicked, m_model, &ScreenPreview::undo);
-    connect(redo, &QAbstractButton::clicked, m_model, &ScreenPreview::redo);
+    connect(undo, &QAbstractButton::clicked, m_undoAction, &QAction::trigger);
+    connect(redo, &QAbstractButton::clicked, m_redoAction, &QAction::trigger);
     const auto [history, historyLine] = group(2);
     undo->setParent(history);
     redo->setParent(history);
@@ -216,10 +249,10 @@ QWidget *ScreenPreviewWidget::buildToolbar()
     historyLine->addWidget(redo);
     flow->addWidget(history);
     m_syncs.append([this, undo, redo] {
-        undo->setEnabled(m_model->canUndo());
-        redo->setEnabled(m_model->canRedo());
-        undo->setColor(m_model->canUndo() ? BrandPalette::textPrimary : BrandPalette::textTertiary);
-        redo->setColor(m_model->canRedo() ? BrandPalette::textPrimary : BrandPalette::textTertiary);
+        undo->setEnabled(m_undoAction->isEnabled());
+        redo->setEnabled(m_redoAction->isEnabled());
+        undo->setColor(m_undoAction->isEnabled() ? BrandPalette::textPrimary : BrandPalette::textTertiary);
+        redo->setColor(m_redoAction->isEnabled() ? BrandPalette::textPrimary : BrandPalette::textTertiary);
     });
 
     auto *left = new IconButton(QStringLiteral("arrow.left"), tr("Move screen left"), 26, 15, bar);
@@ -228,8 +261,8 @@ QWidget *ScreenPreviewWidget::buildToolbar()
     auto *right = new IconButton(QStringLiteral("arrow.right"), tr("Move screen right"), 26, 15, bar);
     right->setObjectName(QStringLiteral("moveRightButton"));
     right->setToolTip(tr("Move this screen one place to the right"));
-    connect(left, &QAbstractButton::clicked, this, [this] { m_model->moveScreen(-1); });
-    connect(right, &QAbstractButton::clicked, this, [this] { m_model->moveScreen(+1); });
+    connect(left, &QAbstractButton::clicked, m_moveLeftAction, &QAction::trigger);
+    connect(right, &QAbstractButton::clicked, m_moveRightAction, &QAction::trigger);
     const auto [moves, movesLine] = group(6);
     left->setParent(moves);
     right->setParent(moves);
@@ -237,8 +270,8 @@ QWidget *ScreenPreviewWidget::buildToolbar()
     movesLine->addWidget(right);
     flow->addWidget(moves);
     m_syncs.append([this, left, right] {
-        left->setVisible(m_model->canMoveLeft());
-        right->setVisible(m_model->canMoveRight());
+        left->setVisible(m_moveLeftAction->isVisible());
+        right->setVisible(m_moveRightAction->isVisible());
     });
 
     const WorkLabel applyLabel {tr("Apply style to all screens"), QStringLiteral("square.stack.3d.down.right"),
@@ -246,24 +279,23 @@ QWidget *ScreenPreviewWidget::buildToolbar()
     auto *apply = new BrandSecondaryButton(applyLabel.title, false, bar);
     apply->setObjectName(QStringLiteral("applyToAllButton"));
     apply->setToolTip(tr("Give every other screen on every device this screen's look."));
-    connect(apply, &QAbstractButton::clicked, this, &ScreenPreviewWidget::confirmApplyToAll);
+    connect(apply, &QAbstractButton::clicked, m_applyToAllAction, &QAction::trigger);
     flow->addWidget(apply);
     title->setFixedHeight(apply->sizeHint().height());
     m_syncs.append([this, apply, applyLabel] {
         applyLabel.show(apply, m_model->applyToAllPhase());
-        apply->setEnabled(m_model->selectedSlot().has_value());
+        apply->setEnabled(m_applyToAllAction->isEnabled());
     });
 
     auto *copy = new BrandSecondaryButton(tr("Copy all styles"), false, bar);
     copy->setObjectName(QStringLiteral("copyStyleButton"));
     copy->setToolTip(tr("Copy all styles, effects, and offsets from this screen."));
-    connect(copy, &QAbstractButton::clicked, m_model, &ScreenPreview::copyStyle);
+    connect(copy, &QAbstractButton::clicked, m_copyStyleAction, &QAction::trigger);
     flow->addWidget(copy);
     m_syncs.append([this, copy] {
-        const bool copied = m_model->copyConfirmation();
-        copy->setText(copied ? tr("Copied") : tr("Copy all styles"));
-        copy->setSymbol(copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"));
-        copy->setEnabled(m_model->selectedSlot().has_value());
+        copy->setText(m_copyStyleAction->text());
+        copy->setSymbol(m_model->copyConfirmation() ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"));
+        copy->setEnabled(m_copyStyleAction->isEnabled());
     });
 
     QPointer<ScreenPreview> model(m_model);
@@ -376,7 +408,7 @@ void ScreenPreviewWidget::openLightbox()
             if (host && self->m_lightbox)
                 host->dismiss(self->m_lightbox);
         });
-    auto *view = new ScreenshotLightboxWidget(lightbox);
+    auto *view = new ScreenshotLightboxWidget(lightbox, &m_model->images());
     m_lightbox = view;
     m_model->setShowingLightbox(true);
     host->present(view, SheetHost::Size {QSize(900, 900), QSize(720, 820)});

@@ -9,6 +9,7 @@
 #include <memory>
 
 class ImageImporter;
+class QAction;
 class KitButton;
 class ModelContext;
 class Project;
@@ -45,6 +46,14 @@ public:
 
     ScreenPreview *model() const { return m_model; }
     ScreenCanvasWidget *canvas() const { return m_canvas; }
+    // The editor's commands, made once and kept in step with the model: the toolbar's buttons run
+    // them, and a menu can show the same actions.
+    QAction *undoAction() const { return m_undoAction; }
+    QAction *redoAction() const { return m_redoAction; }
+    QAction *moveLeftAction() const { return m_moveLeftAction; }
+    QAction *moveRightAction() const { return m_moveRightAction; }
+    QAction *applyToAllAction() const { return m_applyToAllAction; }
+    QAction *copyStyleAction() const { return m_copyStyleAction; }
     // Opens the full-size viewer in a sheet over the window.
     void openLightbox();
     // Re-reads every control from the model.
@@ -55,6 +64,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void buildActions();
     QWidget *buildToolbar();
     QWidget *buildInspector();
     QWidget *buildRegularSections();
@@ -83,4 +93,10 @@ private:
     QPointer<QScrollArea> m_scrollArea;
     QPointer<QWidget> m_lightbox;
     ImageImporter *m_backgroundImporter = nullptr;
+    QAction *m_undoAction = nullptr;
+    QAction *m_redoAction = nullptr;
+    QAction *m_moveLeftAction = nullptr;
+    QAction *m_moveRightAction = nullptr;
+    QAction *m_applyToAllAction = nullptr;
+    QAction *m_copyStyleAction = nullptr;
 };

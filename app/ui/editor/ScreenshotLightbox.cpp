@@ -151,9 +151,10 @@ ComposedScreen ScreenshotLightbox::page(int screen, const QSizeF &size, EditorIm
 
 // MARK: Widget
 
-ScreenshotLightboxWidget::ScreenshotLightboxWidget(ScreenshotLightbox *model, QWidget *parent)
+ScreenshotLightboxWidget::ScreenshotLightboxWidget(ScreenshotLightbox *model, EditorImages *images, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
+    , m_images(images ? images : &EditorImages::shared())
 {
     model->setParent(this);
     setObjectName(QStringLiteral("screenshotLightbox"));
@@ -216,7 +217,7 @@ ScreenshotLightboxWidget::ScreenshotLightboxWidget(ScreenshotLightbox *model, QW
         if (key == pageKey())
             update();
     });
-    connect(&EditorImages::shared(), &EditorImages::loaded, this, [this] { update(); });
+    connect(m_images, &EditorImages::loaded, this, [this] { update(); });
     SheetHost::setEscapeHandler(this, [model] { model->close(); });
     model->appear();
     sync();
@@ -231,6 +232,11 @@ void ScreenshotLightboxWidget::sync()
     m_previous->setEnabled(m_model->canGoBack());
     m_next->setEnabled(m_model->canGoForward());
     update();
+}
+
+EditorImages &ScreenshotLightboxWidget::images() const
+{
+    return m_images ? *m_images : EditorImages::shared();
 }
 
 QRectF ScreenshotLightboxWidget::pageRect() const
@@ -258,7 +264,7 @@ void ScreenshotLightboxWidget::renderNow()
         return;
     const QRectF rect = pageRect();
     const double dpr = devicePixelRatioF();
-    m_picture = ScreenRenders::draw(m_model->page(*screen, rect.size(), EditorImages::shared(), true),
+    m_picture = ScreenRenders::draw(m_model->page(*screen, rect.size(), images(), true),
         QSize(int(std::lround(rect.width() * dpr)), int(std::lround(rect.height() * dpr))));
     m_pictureKey = pageKey();
     update();
@@ -283,7 +289,7 @@ void ScreenshotLightboxWidget::paintEvent(QPaintEvent *)
         picture = m_picture;
     else {
         const double dpr = devicePixelRatioF();
-        const ComposedScreen page = m_model->page(*screen, rect.size(), EditorImages::shared());
+        const ComposedScreen page = m_model->page(*screen, rect.size(), images());
         // Images still loading: wait for them rather than caching a picture without them.
         const bool ready = !page.screenshotPath || page.preloadedScreenshot;
         if (ready)

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSizeF>
 #include <QWidget>
 #include <functional>
@@ -64,7 +65,10 @@ class ScreenshotLightboxWidget : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ScreenshotLightboxWidget(ScreenshotLightbox *model, QWidget *parent = nullptr);
+    // `images` is the decoded-file cache the pages draw from (the shared one when null; the editor
+    // hands in its own).
+    explicit ScreenshotLightboxWidget(
+        ScreenshotLightbox *model, EditorImages *images = nullptr, QWidget *parent = nullptr);
     ScreenshotLightbox *model() const { return m_model; }
     // The page picture for the current size, drawn now (tests, the gallery).
     void renderNow();
@@ -79,7 +83,11 @@ private:
     QRectF pageRect() const;
     QString pageKey() const;
 
+    // The cache the pages draw from; a cache gone before the view falls back to the shared one.
+    EditorImages &images() const;
+
     ScreenshotLightbox *m_model;
+    QPointer<EditorImages> m_images;
     QWidget *m_empty;
     QWidget *m_chrome;
     QLabel *m_counter;

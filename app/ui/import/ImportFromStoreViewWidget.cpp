@@ -1,6 +1,7 @@
 #include "app/ui/import/ImportFromStoreViewWidget.h"
 
 #include "app/model/CredentialSet.h"
+#include "app/ui/kit/MediaParts.h"
 #include "app/ui/kit/TelemetryScreenBinding.h"
 #include "app/ui/import/ImportFromStoreView.h"
 #include "app/ui/kit/AlertPresenter.h"
@@ -53,11 +54,8 @@ QFrame *hairline(QWidget *parent)
 // A scroll area without a background of its own, its content centred at most `maxWidth` wide.
 QScrollArea *scrollColumn(QWidget *content, int maxWidth, QWidget *parent)
 {
-    auto *scroll = new QScrollArea(parent);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
+    QScrollArea *scroll = MediaParts::clearScrollArea(parent);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
     auto *holder = new QWidget();
     holder->setAutoFillBackground(false);
     auto *row = new QHBoxLayout(holder);

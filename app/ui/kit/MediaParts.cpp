@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace MediaParts {
@@ -43,6 +44,15 @@ void clear(QLayout *layout)
             clear(inner);
         delete item;
     }
+}
+
+QScrollArea *clearScrollArea(QWidget *parent)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    return scroll;
 }
 
 QWidget *symbolWell(const QString &symbol, QWidget *parent)

@@ -17,6 +17,7 @@
 class FoldableTitle;
 class QHBoxLayout;
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 class SymbolIcon;
 class IconButton;
@@ -32,6 +33,9 @@ QWidget *spacer(int width, int height, QWidget *parent = nullptr);
 void clear(QLayout *layout);
 // A 24 × 24 rounded square holding a symbol (none: an empty well for the caller to fill).
 QWidget *symbolWell(const QString &symbol, QWidget *parent = nullptr);
+// A frameless scroll area that shows what lies behind it (its viewport paints nothing) and sizes
+// its content to its width.
+QScrollArea *clearScrollArea(QWidget *parent = nullptr);
 
 // A foldable section of the tab: a header row (symbol and title in a fold switch, the caption
 // on the right) added to `outer`, then the body the fold hides, holding `intro`.

@@ -1,7 +1,5 @@
 #include "app/ui/listing/FeatureGraphicCard.h"
 
-#include "app/core/Background.h"
-#include "app/core/UserFacing.h"
 #include "app/design/CreativeAssetStore.h"
 #include "app/model/Project.h"
 #include "app/publish/ScreenshotImport.h"
@@ -56,34 +54,24 @@ QCoro::Task<void> FeatureGraphicCard::importPicture(QString file)
     QPointer self(this);
     const QString folder = m_folder;
     const LocaleCode locale = m_locale;
-    std::optional<QString> failure;
-    try {
-        auto copy = runInBackground([file, folder, locale] { ScreenshotImport::importFeatureGraphic(file, folder, locale); });
-        co_await std::move(copy);
-    } catch (const std::exception &error) {
-        failure = UserFacing::report(error, UserFacing::Activity::file);
-    }
+    auto copy = MediaFileJob::run([file, folder, locale] { ScreenshotImport::importFeatureGraphic(file, folder, locale); });
+    const std::optional<QString> failure = co_await std::move(copy);
     if (!self)
         co_return;
-    if (failure) {
-        self->m_lastError = failure;
-    } else {
-        ++self->m_refreshToken;
-        self->m_lastError.reset();
-    }
+    self->m_files.finish(failure);
     Q_EMIT self->changed();
 }
 
 void FeatureGraphicCard::remove()
 {
     ScreenshotImport::removeFeatureGraphic(m_folder, m_locale);
-    ++m_refreshToken;
+    ++m_files.refreshToken;
     Q_EMIT changed();
 }
 
 void FeatureGraphicCard::generated()
 {
-    ++m_refreshToken;
+    ++m_files.refreshToken;
     Q_EMIT changed();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ui/listing/MediaFileJob.h"
 #include "app/model/LocaleCode.h"
 
 #include <QCoroTask>
@@ -28,8 +29,8 @@ public:
 
     const std::shared_ptr<Project> &project() const { return m_project; }
     const LocaleCode &locale() const { return m_locale; }
-    int refreshToken() const { return m_refreshToken; }
-    const std::optional<QString> &lastError() const { return m_lastError; }
+    int refreshToken() const { return m_files.refreshToken; }
+    const std::optional<QString> &lastError() const { return m_files.lastError; }
 
     std::optional<QString> graphicFile() const;
     std::optional<QSize> pixelSize() const;
@@ -50,8 +51,7 @@ private:
     std::shared_ptr<Project> m_project;
     LocaleCode m_locale;
     QString m_folder;
-    int m_refreshToken = 0;
-    std::optional<QString> m_lastError;
+    MediaFileState m_files;
 };
 
 // Opens the feature-graphic generator over `over` for a project and language; `onWritten` runs

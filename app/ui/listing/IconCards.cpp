@@ -2,8 +2,6 @@
 
 #include "app/compose/ContinuousCorners.h"
 #include "app/compose/SymbolCatalog.h"
-#include "app/core/Background.h"
-#include "app/core/UserFacing.h"
 #include "app/design/CreativeAssetStore.h"
 #include "app/model/Project.h"
 #include "app/publish/PlayIconStore.h"
@@ -74,39 +72,31 @@ QCoro::Task<void> AppStoreIconCard::setLogo(QString picture)
 {
     QPointer self(this);
     const QString folder = m_folder;
-    std::optional<QString> failure;
-    std::optional<QString> stored;
-    try {
-        // The media layer writes the file off the main thread into a stand-in project; the real
-        // project takes the stored path back here, on the main thread.
-        auto write = runInBackground([picture, folder] {
-            auto standIn = Project::make(QString(), {}, {}, LocaleCode(), QString());
-            ScreenshotImport::setProjectIcon(picture, *standIn, folder);
-            return standIn->iconRelativePath().value_or(QString());
-        });
-        stored = co_await std::move(write);
-    } catch (const std::exception &error) {
-        failure = UserFacing::report(error, UserFacing::Activity::file);
-    }
+    // The media layer writes the file off the main thread into a stand-in project; the real
+    // project takes the stored path back here, on the main thread.
+    auto stored = std::make_shared<QString>();
+    auto write = MediaFileJob::run([picture, folder, stored] {
+        auto standIn = Project::make(QString(), {}, {}, LocaleCode(), QString());
+        ScreenshotImport::setProjectIcon(picture, *standIn, folder);
+        *stored = standIn->iconRelativePath().value_or(QString());
+    });
+    const std::optional<QString> failure = co_await std::move(write);
     if (!self)
         co_return;
-    if (failure) {
-        self->m_lastError = failure;
-    } else {
+    if (!failure) {
         self->m_project->setIconRelativePath(*stored);
         self->m_project->setUpdatedAt(QDateTime::currentDateTimeUtc());
-        self->m_lastError.reset();
-        ++self->m_refreshToken;
         if (self->m_scheduleVault)
             self->m_scheduleVault(self->m_project);
     }
+    self->m_files.finish(failure);
     Q_EMIT self->changed();
 }
 
 void AppStoreIconCard::removeLogo()
 {
     ScreenshotImport::removeProjectIcon(*m_project, m_folder);
-    ++m_refreshToken;
+    ++m_files.refreshToken;
     Q_EMIT changed();
 }
 
@@ -136,26 +126,16 @@ QCoro::Task<void> PlayIconCard::makeIcon(QString picture, bool fromLogo)
 {
     QPointer self(this);
     const QString folder = m_folder;
-    std::optional<QString> failure;
-    try {
-        auto write = runInBackground([picture, folder, fromLogo] {
-            if (fromLogo)
-                PlayIconStore::importFromLogo(picture, folder);
-            else
-                PlayIconStore::importIcon(picture, folder);
-        });
-        co_await std::move(write);
-    } catch (const std::exception &error) {
-        failure = UserFacing::report(error, UserFacing::Activity::file);
-    }
+    auto write = MediaFileJob::run([picture, folder, fromLogo] {
+        if (fromLogo)
+            PlayIconStore::importFromLogo(picture, folder);
+        else
+            PlayIconStore::importIcon(picture, folder);
+    });
+    const std::optional<QString> failure = co_await std::move(write);
     if (!self)
         co_return;
-    if (failure) {
-        self->m_lastError = failure;
-    } else {
-        ++self->m_refreshToken;
-        self->m_lastError.reset();
-    }
+    self->m_files.finish(failure);
     Q_EMIT self->changed();
 }
 
@@ -175,7 +155,7 @@ QCoro::Task<void> PlayIconCard::useCustomPicture(QString picture)
 void PlayIconCard::remove()
 {
     PlayIconStore::remove(m_folder);
-    ++m_refreshToken;
+    ++m_files.refreshToken;
     Q_EMIT changed();
 }
 

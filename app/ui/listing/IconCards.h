@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ui/listing/MediaFileJob.h"
 #include <QAbstractButton>
 #include <QCoroTask>
 #include <QObject>
@@ -25,8 +26,8 @@ public:
     AppStoreIconCard(std::shared_ptr<Project> project, QString projectFolder,
         std::function<void(const std::shared_ptr<Project> &)> scheduleVault = {}, QObject *parent = nullptr);
 
-    int refreshToken() const { return m_refreshToken; }
-    const std::optional<QString> &lastError() const { return m_lastError; }
+    int refreshToken() const { return m_files.refreshToken; }
+    const std::optional<QString> &lastError() const { return m_files.lastError; }
     std::optional<QString> logoFile() const;
     std::optional<QSize> pixelSize() const;
     bool isReady() const;
@@ -42,8 +43,7 @@ private:
     std::shared_ptr<Project> m_project;
     QString m_folder;
     std::function<void(const std::shared_ptr<Project> &)> m_scheduleVault;
-    int m_refreshToken = 0;
-    std::optional<QString> m_lastError;
+    MediaFileState m_files;
 };
 
 // The Google Play icon ("play-icon/icon.png", 512 × 512 with alpha), made from the logo or from a
@@ -56,8 +56,8 @@ public:
 
     const std::shared_ptr<Project> &project() const { return m_project; }
 
-    int refreshToken() const { return m_refreshToken; }
-    const std::optional<QString> &lastError() const { return m_lastError; }
+    int refreshToken() const { return m_files.refreshToken; }
+    const std::optional<QString> &lastError() const { return m_files.lastError; }
     std::optional<QString> iconFile() const;
     bool isFromLogo() const;
     std::optional<QString> logoFile() const;
@@ -76,8 +76,7 @@ private:
 
     std::shared_ptr<Project> m_project;
     QString m_folder;
-    int m_refreshToken = 0;
-    std::optional<QString> m_lastError;
+    MediaFileState m_files;
 };
 
 // The Play icon card's source choice: a capsule of a symbol and a title, violet when selected.

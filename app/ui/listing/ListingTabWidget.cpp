@@ -4,6 +4,7 @@
 #include "app/compose/ContinuousCorners.h"
 #include "app/compose/SymbolCatalog.h"
 #include "app/model/Project.h"
+#include "app/ui/kit/MediaParts.h"
 #include "app/ui/kit/AIErrorHint.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandPalette.h"
@@ -182,11 +183,8 @@ ListingTabWidget::ListingTabWidget(ListingTab *model, Hosted hosted, QWidget *pa
     model->setParent(this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    QScrollArea *scroll = MediaParts::clearScrollArea(this);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->viewport()->setAutoFillBackground(false);
     auto *page = new QWidget;
     page->setAutoFillBackground(false);
     auto *centre = new QHBoxLayout(page);

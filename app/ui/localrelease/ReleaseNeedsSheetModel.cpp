@@ -31,21 +31,6 @@ QString fileName(const QString &path)
 
 } // namespace
 
-ReleaseNeedsSheetModel::Services ReleaseNeedsSheetModel::Services::standard()
-{
-    Services services;
-    services.generateKeystore = [](QString alias, QString password) {
-        return KeystoreFiles::generateKeystore(std::move(alias), std::move(password));
-    };
-    services.readFile = [](const QString &path) -> std::optional<QByteArray> {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        return file.readAll();
-    };
-    return services;
-}
-
 ReleaseNeedsSheetModel::ReleaseNeedsSheetModel(ReleaseRunner::Blocked blocked, std::shared_ptr<ReleaseTarget> target,
     std::shared_ptr<Project> project, ModelContext *context, std::function<void()> onSatisfied, Services services,
     QObject *parent)
@@ -57,11 +42,19 @@ ReleaseNeedsSheetModel::ReleaseNeedsSheetModel(ReleaseRunner::Blocked blocked, s
     , m_onSatisfied(std::move(onSatisfied))
     , m_services(std::move(services))
 {
-    const Services standard = Services::standard();
-    if (!m_services.generateKeystore)
-        m_services.generateKeystore = standard.generateKeystore;
-    if (!m_services.readFile)
-        m_services.readFile = standard.readFile;
+    if (!m_services.generateKeystore) {
+        m_services.generateKeystore = [](QString alias, QString password) {
+            return KeystoreFiles::generateKeystore(std::move(alias), std::move(password));
+        };
+    }
+    if (!m_services.readFile) {
+        m_services.readFile = [](const QString &path) -> std::optional<QByteArray> {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                return std::nullopt;
+            return file.readAll();
+        };
+    }
 }
 
 ReleaseNeedsSheetModel::~ReleaseNeedsSheetModel() = default;

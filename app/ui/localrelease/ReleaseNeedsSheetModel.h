@@ -23,6 +23,8 @@ class ReleaseNeedsSheetModel : public QObject
 {
     Q_OBJECT
 public:
+    // Empty members are filled in by the constructor: KeystoreFiles::generateKeystore and plain file reads.
+    // The wizard has none (the widget opens the real one).
     struct Services
     {
         // Every credential set of the active profile (the model sorts them newest first).
@@ -36,10 +38,6 @@ public:
         std::function<QCoro::Task<QByteArray>(QString alias, QString password)> generateKeystore;
         // The whole file, or nothing when it cannot be read.
         std::function<std::optional<QByteArray>(const QString &path)> readFile;
-
-        // KeystoreFiles::generateKeystore and plain file reads; the wizard has no default (the widget
-        // opens the real one).
-        static Services standard();
     };
 
     ReleaseNeedsSheetModel(ReleaseRunner::Blocked blocked, std::shared_ptr<ReleaseTarget> target,

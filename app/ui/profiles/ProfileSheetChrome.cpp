@@ -36,14 +36,11 @@ ProfileSheetChrome::ProfileSheetChrome(const QString &title, QWidget *parent)
     hairline->setObjectName(QStringLiteral("hairline"));
     column->addWidget(hairline);
 
-    m_scroll = new QScrollArea(this);
+    m_scroll = MediaParts::clearScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("sheetBody"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *body = new QWidget(m_scroll);
     body->setAutoFillBackground(false);
-    m_scroll->viewport()->setAutoFillBackground(false);
     m_content = new QVBoxLayout(body);
     m_content->setContentsMargins(16, 16, 16, 16);
     m_content->setSpacing(16);

@@ -1,5 +1,6 @@
 #include "app/ui/projects/ProjectWidgets.h"
 
+#include "app/ui/kit/MediaParts.h"
 #include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/KitLabels.h"
@@ -64,11 +65,8 @@ QLabel *heading(const QString &text, QWidget *parent)
 
 QScrollArea *scrollArea(QWidget *content, QWidget *parent)
 {
-    auto *scroll = new QScrollArea(parent);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    QScrollArea *scroll = MediaParts::clearScrollArea(parent);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(content);
     // setWidget turns the content's own fill on.
     content->setAutoFillBackground(false);

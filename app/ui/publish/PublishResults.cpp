@@ -1,5 +1,6 @@
 #include "app/ui/publish/PublishResults.h"
 
+#include "app/ui/kit/MediaParts.h"
 #include "app/ui/kit/AIErrorHint.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandPalette.h"
@@ -202,10 +203,7 @@ FailureSummaryView::FailureSummaryView(
     setObjectName(QStringLiteral("failureSummary"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->viewport()->setAutoFillBackground(false);
+    QScrollArea *scroll = MediaParts::clearScrollArea(this);
     auto *page = new QWidget;
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(20, 20, 20, 20);

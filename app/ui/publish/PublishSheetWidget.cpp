@@ -22,7 +22,6 @@
 #include "app/ui/publish/PublishSheetParts.h"
 #include "app/ui/publish/ScreenReviewView.h"
 #include "app/ui/publish/UploadBoardView.h"
-#include "app/ui/settings/CredentialWizardView.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -32,10 +31,10 @@
 
 using MediaParts::divider;
 
-PublishSheetWidget::PublishSheetWidget(PublishSheet *model, Options options, QWidget *parent)
+PublishSheetWidget::PublishSheetWidget(PublishSheet *model, Hosted hosted, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
-    , m_options(std::move(options))
+    , m_hosted(std::move(hosted))
 {
     setObjectName(QStringLiteral("publishSheet"));
     model->setParent(this);
@@ -241,10 +240,7 @@ void PublishSheetWidget::showAccessGap(const PublishSheet::AccessGapItem &item)
     auto *column = new QVBoxLayout(sheet);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
-    auto *scroll = new QScrollArea(sheet);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->viewport()->setAutoFillBackground(false);
+    QScrollArea *scroll = MediaParts::clearScrollArea(sheet);
     auto *holder = new QWidget;
     auto *holderLayout = new QVBoxLayout(holder);
     holderLayout->setContentsMargins(2, 2, 2, 2);
@@ -302,25 +298,11 @@ void PublishSheetWidget::openWizard(CredentialType store)
         guard->setWizardStore(std::nullopt);
         guard->refreshCredentialStatuses();
     };
-    if (m_options.credentialWizard) {
-        m_options.credentialWizard(this, store, model->project(), asksForApp, collects, closed);
+    if (!m_hosted.credentialWizard) {
+        closed();
         return;
     }
-    CredentialWizardView::Request request;
-    request.store = store;
-    request.project = model->project();
-    request.asksForApp = asksForApp;
-    request.collectsCredential = collects;
-    request.appName = model->project()->name();
-    request.finishLabel = QStringLiteral("Save & return to Publish");
-    request.onComplete = [](std::shared_ptr<CredentialSet>) {};
-    QWidget *sheet = CredentialWizardView::present(this, model->modelContext(), std::move(request));
-    // Saved or cancelled, the sheet closes: the sheet goes back to its choice either way.
-    QPointer<QWidget> shown(sheet);
-    connect(SheetHost::of(this), &SheetHost::dismissed, this, [shown, closed](QWidget *content) {
-        if (content == shown.data() || !shown)
-            closed();
-    }, Qt::SingleShotConnection);
+    m_hosted.credentialWizard(this, store, model->project(), asksForApp, collects, closed);
 }
 
 // ---- The bottom bar.
@@ -373,7 +355,7 @@ void PublishSheetWidget::syncBottomBar()
     m_primary->setEnabled(m_model->canPublish());
 }
 
-void presentPublishSheet(QWidget *over, const PublishRequest &request, PublishSheetWidget::Options options)
+void presentPublishSheet(QWidget *over, const PublishRequest &request, PublishSheetWidget::Hosted hosted)
 {
     if (!request.project || !request.project->modelContext() || !over)
         return;
@@ -383,7 +365,7 @@ void presentPublishSheet(QWidget *over, const PublishRequest &request, PublishSh
     model->setStartStore(request.store);
     model->setStartWith(request.startWith);
     model->prepare();
-    auto *sheet = new PublishSheetWidget(model, std::move(options));
+    auto *sheet = new PublishSheetWidget(model, std::move(hosted));
     SheetHost *host = SheetHost::of(over);
     QPointer<QWidget> shown(sheet);
     QObject::connect(sheet, &PublishSheetWidget::closeRequested, host, [host, shown] {

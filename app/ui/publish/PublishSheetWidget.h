@@ -15,8 +15,8 @@ class PublishProgressPage;
 class QVBoxLayout;
 class ScreenReview;
 
-// Opens the credential wizard of a store over the sheet for the project (the settings area's
-// wizard when empty); `onClose` runs when it closed, saved or not.
+// Opens the credential wizard of a store over the sheet for the project; `onClose` runs when it
+// closed, saved or not.
 using CredentialWizardOpener = std::function<void(QWidget *over, CredentialType store, std::shared_ptr<Project> project,
     bool asksForApp, bool collectsCredential, std::function<void()> onClose)>;
 
@@ -29,12 +29,14 @@ class PublishSheetWidget : public QWidget
 {
     Q_OBJECT
 public:
-    struct Options
+    // What the sheet places that is not its own, filled at the composition root: the settings
+    // area's credential wizard (without it a wizard request ends as closed).
+    struct Hosted
     {
         CredentialWizardOpener credentialWizard;
     };
 
-    PublishSheetWidget(PublishSheet *model, Options options = {}, QWidget *parent = nullptr);
+    PublishSheetWidget(PublishSheet *model, Hosted hosted = {}, QWidget *parent = nullptr);
     ~PublishSheetWidget() override;
 
     PublishSheet *model() const { return m_model; }
@@ -59,7 +61,7 @@ private:
     void pickExportFolder();
 
     PublishSheet *m_model;
-    Options m_options;
+    Hosted m_hosted;
     QVBoxLayout *m_body;
     PublishSheet::Step m_shown = PublishSheet::Step::choosing;
     bool m_synced = false;
@@ -76,5 +78,5 @@ private:
     BrandButton *m_primary = nullptr;
 };
 
-// Presents a publish sheet for a request over a window (the application's publish opener).
-void presentPublishSheet(QWidget *over, const PublishRequest &request, PublishSheetWidget::Options options = {});
+// Presents a publish sheet for a request over a window (what the publish opener does).
+void presentPublishSheet(QWidget *over, const PublishRequest &request, PublishSheetWidget::Hosted hosted = {});

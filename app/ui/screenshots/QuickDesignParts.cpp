@@ -1,5 +1,6 @@
 #include "app/ui/screenshots/QuickDesignParts.h"
 
+#include "app/ui/kit/MediaParts.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/SymbolIcon.h"
@@ -75,13 +76,10 @@ QWidget *symbolLabel(const QString &symbol, const QString &text, TextStyle style
 // A scroll area that shows the card through it (a scroll area paints its content's background).
 QScrollArea *clearScroll(QWidget *content, Qt::ScrollBarPolicy horizontal, QWidget *parent)
 {
-    auto *scroll = new QScrollArea(parent);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
+    QScrollArea *scroll = MediaParts::clearScrollArea(parent);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(horizontal);
     scroll->setWidget(content);
-    scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
     return scroll;
 }

@@ -254,9 +254,12 @@ void ScreenshotsTab::moveScreen(int screen, int offset)
 
 void ScreenshotsTab::askRename(int screen)
 {
+    const bool asking = m_renamingScreen.has_value();
     m_renameDraft = screenDisplayName(screen);
     m_renamingScreen = screen;
     Q_EMIT changed();
+    if (!asking)
+        Q_EMIT renameRequested();
 }
 
 void ScreenshotsTab::setRenameDraft(const QString &draft)
@@ -282,8 +285,11 @@ void ScreenshotsTab::cancelRename()
 
 void ScreenshotsTab::askDelete(int screen)
 {
+    const bool asking = m_confirmingDelete.has_value();
     m_confirmingDelete = screen;
     Q_EMIT changed();
+    if (!asking)
+        Q_EMIT deleteQuestionRequested();
 }
 
 void ScreenshotsTab::confirmDelete()

@@ -125,6 +125,10 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // A rename or a delete was asked for while none was waiting: its sheet or question is to be
+    // shown once.
+    void renameRequested();
+    void deleteQuestionRequested();
 
 private:
     void bump();

@@ -586,6 +586,8 @@ ScreenshotsTabWidget::ScreenshotsTabWidget(ScreenshotsTab *model, Hosted hosted,
     });
     connect(m_screensTitle, &FoldableTitle::collapsedChanged, m_model, &ScreenshotsTab::setScreensCollapsed);
     connect(m_model, &ScreenshotsTab::changed, this, &ScreenshotsTabWidget::sync);
+    connect(m_model, &ScreenshotsTab::renameRequested, this, &ScreenshotsTabWidget::askRename);
+    connect(m_model, &ScreenshotsTab::deleteQuestionRequested, this, &ScreenshotsTabWidget::askDelete);
     sync();
 }
 
@@ -676,11 +678,6 @@ void ScreenshotsTabWidget::sync()
     m_error->setVisible(!error.isEmpty());
     m_error->setText(error);
     m_hint->setMessage(error);
-
-    if (m_model->renamingScreen() && !m_askingRename)
-        askRename();
-    if (m_model->confirmingDeleteScreen() && !m_askingDelete)
-        askDelete();
 }
 
 void ScreenshotsTabWidget::rebuildChips()
@@ -766,7 +763,6 @@ void ScreenshotsTabWidget::askRename()
         m_model->cancelRename();
         return;
     }
-    m_askingRename = true;
     QPointer<ScreenshotsTabWidget> self(this);
     QWidget *sheet = new RenameSheet(
         m_model->renameTitle(), ScreenshotsTab::renameMessage(), m_model->renameDraft(),
@@ -781,7 +777,6 @@ void ScreenshotsTabWidget::askRename()
     connect(host, &SheetHost::dismissed, this, [self, sheet](QWidget *content) {
         if (!self || content != sheet)
             return;
-        self->m_askingRename = false;
         if (self->m_model->renamingScreen())
             self->m_model->cancelRename();
     });
@@ -790,14 +785,12 @@ void ScreenshotsTabWidget::askRename()
 
 void ScreenshotsTabWidget::askDelete()
 {
-    m_askingDelete = true;
     Alert alert {m_model->deleteTitle(), ScreenshotsTab::deleteMessage(),
         {{tr("Delete"), Alert::Button::Role::destructive}, {tr("Cancel"), Alert::Button::Role::cancel}}};
     QPointer<ScreenshotsTabWidget> self(this);
     AlertPresenter::present(this, alert, [self](int button) {
         if (!self)
             return;
-        self->m_askingDelete = false;
         if (button == 0)
             self->m_model->confirmDelete();
         else

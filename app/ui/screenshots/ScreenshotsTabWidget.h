@@ -75,6 +75,4 @@ private:
     AIErrorHint *m_hint;
     QStringList m_builtChips;
     QStringList m_builtRows;
-    bool m_askingRename = false;
-    bool m_askingDelete = false;
 };

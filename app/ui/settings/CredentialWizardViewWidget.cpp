@@ -164,12 +164,9 @@ CredentialWizardViewWidget::CredentialWizardViewWidget(CredentialWizardView *vie
     layout->addWidget(m_header);
     layout->addWidget(MediaParts::divider(this));
 
-    m_scroll = new QScrollArea(this);
+    m_scroll = MediaParts::clearScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("stepArea"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    m_scroll->viewport()->setAutoFillBackground(false);
     layout->addWidget(m_scroll, 1);
     layout->addWidget(MediaParts::divider(this));
 

@@ -199,6 +199,18 @@ TEST_F(EditorCanvasTest, TheWidgetWritesThroughTheModelAndShowsWhatIsStored)
     e.undo();
     EXPECT_EQ(e.currentStyle().frameThicknessRaw, 3);
 
+    // The commands are actions the toolbar's buttons run; they follow the model.
+    EXPECT_TRUE(widget->redoAction()->isEnabled());
+    widget->redoAction()->trigger();
+    EXPECT_EQ(e.currentStyle().frameThicknessRaw, 0.75);
+    EXPECT_TRUE(widget->undoAction()->isEnabled());
+    widget->undoAction()->trigger();
+    EXPECT_EQ(e.currentStyle().frameThicknessRaw, 3);
+    EXPECT_FALSE(widget->moveLeftAction()->isVisible());
+    EXPECT_FALSE(e.styleClipboard());
+    widget->findChild<QAbstractButton *>(QStringLiteral("copyStyleButton"))->click();
+    EXPECT_TRUE(e.styleClipboard()) << "the button runs the action";
+
     // The canvas is the editor's canvas size.
     EXPECT_EQ(widget->canvas()->sizeHint(), QSize(194, 420));
     EXPECT_TRUE(widget->canvas()->fullScreenButton()->isVisibleTo(widget->canvas()));

@@ -165,3 +165,30 @@ TEST_F(PublishSheetWidgetTest, ChangesShowInTheKeptPagesWhereTheUserLeftThem)
     ASSERT_TRUE(form);
     EXPECT_TRUE(form->isVisibleTo(&widget));
 }
+
+// The credential wizard is the host's: a request opens it and its closing ends the request; with
+// no wizard hosted the request ends at once instead of leaving the sheet waiting.
+TEST_F(PublishSheetWidgetTest, AWizardRequestGoesToTheHostedWizard)
+{
+    std::optional<CredentialType> asked;
+    std::function<void()> close;
+    PublishSheetWidget::Hosted hosted;
+    hosted.credentialWizard = [&](QWidget *, CredentialType store, std::shared_ptr<Project>, bool, bool,
+                                  std::function<void()> onClose) {
+        asked = store;
+        close = std::move(onClose);
+    };
+    auto *model = makeSheet().release();
+    PublishSheetWidget widget(model, hosted);
+    model->setWizardStore(CredentialType::googlePlay);
+    EXPECT_EQ(asked, CredentialType::googlePlay);
+    EXPECT_EQ(model->wizardStore(), CredentialType::googlePlay);
+    ASSERT_TRUE(close);
+    close();
+    EXPECT_EQ(model->wizardStore(), std::nullopt);
+
+    auto *bare = makeSheet().release();
+    PublishSheetWidget plain(bare);
+    bare->setWizardStore(CredentialType::appStoreConnect);
+    EXPECT_EQ(bare->wizardStore(), std::nullopt);
+}

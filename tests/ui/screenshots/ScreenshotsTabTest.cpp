@@ -142,9 +142,16 @@ TEST_F(ScreenshotsTabTest, CommandsRenumberFilesOfEveryPlatformWhileGoogleIsOff)
     addVideo(*project, "android-phone", en, 2);
     const QString android = tab.projectFolder() + "/screenshots/source/android-phone/en-US/";
 
-    // Deleting screen 1 moves the hidden Google device's files with the texts.
+    // Deleting screen 1 moves the hidden Google device's files with the texts. Each question is
+    // raised once while it waits.
+    int renames = 0;
+    int deletes = 0;
+    QObject::connect(&tab, &ScreenshotsTab::renameRequested, [&] { ++renames; });
+    QObject::connect(&tab, &ScreenshotsTab::deleteQuestionRequested, [&] { ++deletes; });
     tab.selectScreen(3);
     tab.askDelete(1);
+    tab.askDelete(1);
+    EXPECT_EQ(deletes, 1);
     EXPECT_EQ(tab.deleteTitle(), "Delete Screen 1?");
     tab.confirmDelete();
     EXPECT_EQ(ProjectScreens::headline(*project, 1, en), "H2");
@@ -165,6 +172,8 @@ TEST_F(ScreenshotsTabTest, CommandsRenumberFilesOfEveryPlatformWhileGoogleIsOff)
 
     // Rename: the draft starts as the shown name; saving it stores it.
     tab.askRename(2);
+    tab.askRename(2);
+    EXPECT_EQ(renames, 1);
     EXPECT_EQ(tab.renameDraft(), "Screen 2");
     EXPECT_EQ(tab.renameTitle(), "Rename Screen 2");
     tab.saveRename();

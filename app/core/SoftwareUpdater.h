@@ -6,7 +6,7 @@
 #include <memory>
 
 // The software-update component: whether a check can start now, and the check itself. The result
-// is announced through `checkFinished`, which the screens show in their own window; the program
+// is announced through `checkFinished`, which the screens show as an alert over the window; the program
 // relies on nothing else. Main thread.
 class SoftwareUpdater : public QObject
 {

@@ -35,6 +35,21 @@ template <> const QList<AppleDevice> &allCases<AppleDevice>()
     return cases;
 }
 
+QString sfSymbol(AppleDevice device)
+{
+    switch (device) {
+    case AppleDevice::iphone:
+        return QStringLiteral("iphone");
+    case AppleDevice::mac:
+        return QStringLiteral("macbook");
+    case AppleDevice::tv:
+        return QStringLiteral("appletv");
+    case AppleDevice::vision:
+        return QStringLiteral("visionpro");
+    }
+    return {};
+}
+
 QString title(AppleDevice device)
 {
     switch (device) {

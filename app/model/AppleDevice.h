@@ -20,6 +20,8 @@ template <> const QList<AppleDevice> &allCases<AppleDevice>();
 
 // Display title in the user's language: "iPhone and iPad", "Mac", "Apple TV", "Vision Pro".
 QString title(AppleDevice device);
+// Name of the symbol shown for the device (mapped to our own icons by the UI).
+QString sfSymbol(AppleDevice device);
 
 inline size_t qHash(AppleDevice device, size_t seed = 0) noexcept
 {

@@ -96,7 +96,7 @@ QStringList steps(ReleaseNeed need)
             QStringLiteral("Open its menu, then Manage keys, then Add key, then Create new key."),
             QStringLiteral("Choose JSON and press Create. A .json file downloads.")};
     case ReleaseNeed::distributionCertificate:
-        return {QStringLiteral("Open Keychain Access on this Mac."),
+        return {QStringLiteral("Open Keychain Access on your Mac."),
             QStringLiteral("Select the login keychain, then My Certificates."),
             QStringLiteral("Find the entry that starts with Apple Distribution."),
             QStringLiteral("Right click it and choose Export."),

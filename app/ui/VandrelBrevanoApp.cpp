@@ -19,6 +19,7 @@
 #include "app/ui/core/SettingsWindow.h"
 #include "app/ui/core/SoftwareUpdateAlerts.h"
 #include "app/ui/core/TrackingPrompt.h"
+#include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/secrets/CredentialSync.h"
 #include "app/ui/settings/SettingsView.h"
@@ -35,7 +36,6 @@
 #include "app/ui/screenshots/ScreenshotsTabWidget.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
 namespace {
 
@@ -206,13 +206,13 @@ void VandrelBrevanoApp::onMainWindowFirstShown()
     Telemetry::requestTrackingAuthorization();
 }
 
+Alert VandrelBrevanoApp::aboutAlert()
+{
+    return Alert::notice(tr("Brevano %1 (%2)").arg(appVersionString(), appBuildString()),
+        tr("Store listings, screenshots and releases for your apps."));
+}
+
 void VandrelBrevanoApp::showAbout()
 {
-    auto *box = new QMessageBox(m_mainWindow);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowTitle(tr("About Brevano"));
-    box->setText(tr("Brevano %1 (%2)").arg(appVersionString(), appBuildString()));
-    box->setInformativeText(tr("Store listings, screenshots and releases for your apps."));
-    box->addButton(QMessageBox::Ok);
-    box->open();
+    AlertPresenter::present(m_mainWindow, aboutAlert());
 }

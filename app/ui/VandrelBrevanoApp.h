@@ -14,6 +14,7 @@ class QApplication;
 class ProfileStore;
 class SettingsWindow;
 class SoftwareUpdateAlerts;
+struct Alert;
 
 // The screens of other areas the project screens place (editor tabs, language picker, credential
 // wizard, local-backup import, release automation), as the program hosts them.
@@ -52,6 +53,9 @@ public:
     SettingsWindow &settingsWindow();
     void showMainWindow();
     void showSettings();
+
+    // What the About command shows over the main window.
+    static Alert aboutAlert();
 
 private:
     void onMainWindowFirstShown();

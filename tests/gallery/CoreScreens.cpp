@@ -12,6 +12,9 @@
 #include "app/secrets/VaultSync.h"
 #include "app/ui/core/AppUpdateGate.h"
 #include "app/ui/core/AppUpdateGateWidget.h"
+#include "app/ui/core/SoftwareUpdateAlerts.h"
+#include "app/ui/core/TrackingPrompt.h"
+#include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/profiles/ProfileSheets.h"
 #include "app/ui/AppScreens.h"
 #include "app/ui/VandrelBrevanoApp.h"
@@ -207,6 +210,28 @@ BREVANO_GALLERY_SCREEN(coreBackupSaved, rootScreen(QStringLiteral("core.root.ale
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     FilePicker::setHandler(previous);
+}));
+// The questions and answers the application itself shows over the main window.
+BREVANO_GALLERY_SCREEN(coreTrackingQuestion, rootScreen(QStringLiteral("core.root.alert.tracking"), window, [](RootViewWidget &w) {
+    // Kept waiting for its answer while the picture is taken.
+    new QCoro::Task<bool>(askTrackingPermission(&w));
+}));
+BREVANO_GALLERY_SCREEN(coreAbout, rootScreen(QStringLiteral("core.root.alert.about"), window, [](RootViewWidget &w) {
+    AlertPresenter::present(&w, VandrelBrevanoApp::aboutAlert());
+}));
+BREVANO_GALLERY_SCREEN(coreUpdateAvailable, rootScreen(QStringLiteral("core.root.alert.updateAvailable"), window, [](RootViewWidget &w) {
+    // An updater whose check has just found a newer version.
+    class Found : public SoftwareUpdater
+    {
+    public:
+        using SoftwareUpdater::SoftwareUpdater;
+        bool canCheckForUpdates() const override { return true; }
+        void checkForUpdates() override { }
+    };
+    auto *updater = new Found(&w);
+    new SoftwareUpdateAlerts(*updater, &w);
+    Q_EMIT updater->checkFinished(SoftwareUpdater::Outcome::available, QStringLiteral("2.5.0"),
+        QUrl(QStringLiteral("https://apps.apple.com/app/id0")));
 }));
 BREVANO_GALLERY_SCREEN(coreTutorialSheet, {QStringLiteral("core.root.tutorial"), window, [](gallery::Context &c) -> QWidget * {
     firstRunDone(false);

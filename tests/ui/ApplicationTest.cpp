@@ -41,7 +41,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
-#include <QMessageBox>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -321,11 +320,10 @@ TEST_F(ApplicationTest, ANewProjectGoesFromTheWizardToAFolderAndToBothStores)
     EXPECT_TRUE(RemoteFlags::enableGoogle());
 
     // The first run: the tracking question, then the tutorial.
-    auto *question = waitFor<QMessageBox>(QStringLiteral("trackingPrompt"));
+    auto *question = waitFor(QStringLiteral("alertSheet"));
     ASSERT_NE(question, nullptr);
-    for (QAbstractButton *button : question->buttons())
-        if (question->buttonRole(button) == QMessageBox::RejectRole)
-            button->click();
+    EXPECT_TRUE(question->accessibleName().startsWith(QStringLiteral("Allow Brevano")));
+    click(QStringLiteral("alertButton0"), question); // "Don't Allow"
     click(QStringLiteral("skip"));
 
     // The wizard: basics, platforms, languages, identifiers, style.

@@ -16,6 +16,7 @@
 #include "app/ui/kit/UrlOpener.h"
 #include "app/ui/VandrelBrevanoApp.h"
 #include "tests/core/TelemetryRecorders.h"
+#include "tests/ui/kit/KitFakes.h"
 #include "tests/support/FakeServer.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/TempProfile.h"
@@ -23,7 +24,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QMessageBox>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -123,17 +123,15 @@ TEST_F(StartUpTest, ServicesStartInOrderAndTheWindowsOpenOnTheActiveStore)
         opened << url;
         return true;
     });
+    kittest::RecordedAlerts alerts;
     window.checkForUpdatesAction()->trigger();
-    QMessageBox *alert = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        alert = window.findChild<QMessageBox *>(QStringLiteral("softwareUpdateAlert"));
-        return alert != nullptr;
-    }));
-    EXPECT_TRUE(alert->informativeText().contains(QStringLiteral("999.0")));
-    for (QAbstractButton *button : alert->buttons()) {
-        if (button->text() == QStringLiteral("Open Download Page"))
-            button->click();
-    }
+    ASSERT_TRUE(waitUntil([&] { return !alerts.shown.isEmpty(); }));
+    EXPECT_EQ(alerts.shown.first().over, &window);
+    EXPECT_TRUE(alerts.shown.first().alert.message.contains(QStringLiteral("999.0")));
+    const auto buttons = alerts.shown.first().alert.shownButtons();
+    for (int i = 0; i < buttons.size(); ++i)
+        if (buttons[i].title == QStringLiteral("Open Download Page"))
+            alerts.answer(i);
     UrlOpener::setHandler(previousOpener);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened.first().toString().startsWith(QStringLiteral("https://")));
@@ -180,11 +178,13 @@ TEST_F(StartUpTest, TheTrackingQuestionIsAskedOnceAcrossLaunchesAndSitsInTheWind
         return *store;
     };
     options.rootView = [](ProfileStore &) { return new QWidget(); };
+    // The question is the kit's alert sheet in the window.
     const auto prompt = [] {
         for (QWidget *top : QApplication::topLevelWidgets())
-            if (top->isVisible() && top->objectName() == QStringLiteral("trackingPrompt"))
-                return qobject_cast<QMessageBox *>(top);
-        return static_cast<QMessageBox *>(nullptr);
+            for (QWidget *sheet : top->findChildren<QWidget *>(QStringLiteral("alertSheet")))
+                if (sheet->isVisible() && sheet->accessibleName().startsWith(QStringLiteral("Allow Brevano")))
+                    return sheet;
+        return static_cast<QWidget *>(nullptr);
     };
     for (const int launch : {1, 2}) {
         SCOPED_TRACE(launch);
@@ -195,13 +195,13 @@ TEST_F(StartUpTest, TheTrackingQuestionIsAskedOnceAcrossLaunchesAndSitsInTheWind
         app.showMainWindow();
         MainWindow &window = app.mainWindow();
         if (launch == 1) {
-            QMessageBox *box = nullptr;
-            ASSERT_TRUE(waitUntil([&] { return (box = prompt()) != nullptr; }));
-            EXPECT_TRUE(window.frameGeometry().contains(box->frameGeometry()))
-                << "the question lies within the window";
-            for (QAbstractButton *button : box->buttons())
-                if (box->buttonRole(button) == QMessageBox::RejectRole)
-                    button->click();
+            QWidget *sheet = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (sheet = prompt()) != nullptr; }));
+            EXPECT_EQ(sheet->window(), &window) << "the question lies within the window";
+            auto *deny = sheet->findChild<QPushButton *>(QStringLiteral("alertButton0"));
+            ASSERT_NE(deny, nullptr);
+            EXPECT_EQ(deny->text(), QStringLiteral("Don\u2019t Allow"));
+            deny->click();
         }
         // The answered (or already known) question applies the consent; a question would have
         // opened while the window was first shown.

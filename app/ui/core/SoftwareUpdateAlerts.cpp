@@ -1,10 +1,9 @@
 #include "app/ui/core/SoftwareUpdateAlerts.h"
 
 #include "app/core/AppUpdate.h"
+#include "app/ui/kit/AlertPresenter.h"
+#include "app/ui/kit/SheetHost.h"
 #include "app/ui/kit/UrlOpener.h"
-
-#include <QMessageBox>
-#include <QPushButton>
 
 SoftwareUpdateAlerts::SoftwareUpdateAlerts(SoftwareUpdater &updater, QWidget *parent)
     : QObject(parent)
@@ -16,34 +15,29 @@ SoftwareUpdateAlerts::SoftwareUpdateAlerts(SoftwareUpdater &updater, QWidget *pa
 void SoftwareUpdateAlerts::show(SoftwareUpdater::Outcome outcome, const QString &version, const QUrl &downloadPage)
 {
     if (m_alert)
-        m_alert->close();
-    auto *box = new QMessageBox(m_parent);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setObjectName(QStringLiteral("softwareUpdateAlert"));
-    box->setWindowTitle(tr("Software Update"));
+        SheetHost::of(m_alert)->dismiss(m_alert);
+    Alert alert;
+    AlertPresenter::Answer answer;
     switch (outcome) {
     case SoftwareUpdater::Outcome::upToDate:
-        box->setIcon(QMessageBox::Information);
-        box->setText(tr("You\u2019re up to date!"));
-        box->setInformativeText(tr("Brevano %1 is the newest version available.").arg(appVersionString()));
-        box->addButton(QMessageBox::Ok);
+        alert = Alert::notice(tr("You\u2019re up to date!"),
+            tr("Brevano %1 is the newest version available.").arg(appVersionString()));
         break;
-    case SoftwareUpdater::Outcome::available: {
-        box->setIcon(QMessageBox::Information);
-        box->setText(tr("A new version of Brevano is available!"));
-        box->setInformativeText(tr("Brevano %1 is now available \u2014 you have %2.").arg(version, appVersionString()));
-        QPushButton *open = box->addButton(tr("Open Download Page"), QMessageBox::AcceptRole);
-        box->addButton(tr("Later"), QMessageBox::RejectRole);
-        connect(open, &QPushButton::clicked, box, [downloadPage] { UrlOpener::open(downloadPage); });
+    case SoftwareUpdater::Outcome::available:
+        alert.title = tr("A new version of Brevano is available!");
+        alert.message = tr("Brevano %1 is now available \u2014 you have %2.").arg(version, appVersionString());
+        alert.buttons = {{tr("Later"), Alert::Button::Role::cancel}, {tr("Open Download Page"), Alert::Button::Role::primary}};
+        answer = [downloadPage](int button) {
+            if (button == 1)
+                UrlOpener::open(downloadPage);
+        };
         break;
-    }
     case SoftwareUpdater::Outcome::failed:
-        box->setIcon(QMessageBox::Warning);
-        box->setText(tr("Update check failed"));
-        box->setInformativeText(tr("Brevano couldn\u2019t reach the update information. Please try again later."));
-        box->addButton(QMessageBox::Ok);
+        alert = Alert::notice(tr("Update check failed"),
+            tr("Brevano couldn\u2019t reach the update information. Please try again later."));
         break;
     }
-    m_alert = box;
-    box->open();
+    AlertPresenter::present(m_parent, alert, std::move(answer));
+    if (QWidget *top = SheetHost::of(m_parent)->topSheet(); top && top->accessibleName() == alert.title)
+        m_alert = top;
 }

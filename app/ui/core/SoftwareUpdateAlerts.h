@@ -2,23 +2,22 @@
 
 #include "app/core/SoftwareUpdater.h"
 
-#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 class QWidget;
 
-// Shows the outcome of a "Check for Updates…" command: up to date, a newer version with a way to
-// its download page, or a check that could not run.
+// Shows the outcome of a "Check for Updates…" command as an alert over the window: up to date, a
+// newer version with a way to its download page, or a check that could not run.
 class SoftwareUpdateAlerts : public QObject
 {
     Q_OBJECT
 public:
     SoftwareUpdateAlerts(SoftwareUpdater &updater, QWidget *parent);
-    QMessageBox *currentAlert() const { return m_alert; }
 
 private:
     void show(SoftwareUpdater::Outcome outcome, const QString &version, const QUrl &downloadPage);
 
     QWidget *m_parent;
-    QPointer<QMessageBox> m_alert;
+    // The alert sheet now shown: a newer outcome takes its place.
+    QPointer<QWidget> m_alert;
 };

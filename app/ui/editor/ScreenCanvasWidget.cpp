@@ -7,11 +7,8 @@
 #include "app/ui/editor/ScreenPreview.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/IconButton.h"
-#include "app/ui/kit/Transition.h"
 
 #include <QCoreApplication>
-#include <QEnterEvent>
-#include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -58,46 +55,8 @@ ScreenCanvasWidget::ScreenCanvasWidget(ScreenPreview *model, QWidget *parent)
             m_model->setShowingLightbox(true);
         Q_EMIT lightboxRequested();
     });
-    // The button lies over the screen's top corner, where a headline usually stands: it shows
-    // while the pointer is over the canvas or the button has the keyboard focus, so the headline
-    // reads clearly otherwise.
-    auto *reveal = new QGraphicsOpacityEffect(m_fullScreen);
-    reveal->setOpacity(0);
-    m_fullScreen->setGraphicsEffect(reveal);
-    m_fullScreen->installEventFilter(this);
     connect(model, &ScreenPreview::changed, this, &ScreenCanvasWidget::sync);
     sync();
-}
-
-void ScreenCanvasWidget::revealFullScreenButton(bool shown)
-{
-    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_fullScreen->graphicsEffect());
-    if (!effect)
-        return;
-    QPointer<QGraphicsOpacityEffect> target(effect);
-    Transition::run(this, "reveal", effect->opacity(), shown ? 1 : 0, 150, Transition::easeOut(), [target](double value) {
-        if (target)
-            target->setOpacity(value);
-    });
-}
-
-bool ScreenCanvasWidget::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_fullScreen && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
-        revealFullScreenButton(event->type() == QEvent::FocusIn || underMouse());
-    return QWidget::eventFilter(watched, event);
-}
-
-void ScreenCanvasWidget::enterEvent(QEnterEvent *event)
-{
-    QWidget::enterEvent(event);
-    revealFullScreenButton(true);
-}
-
-void ScreenCanvasWidget::leaveEvent(QEvent *event)
-{
-    QWidget::leaveEvent(event);
-    revealFullScreenButton(m_fullScreen->hasFocus());
 }
 
 QSize ScreenCanvasWidget::sizeHint() const
@@ -114,8 +73,54 @@ void ScreenCanvasWidget::sync()
     if (minimumSize() != size)
         setFixedSize(size);
     m_fullScreen->setVisible(m_model->hasFullScreenButton());
+    // Placed again once a headline drag has ended, so it does not jump about under the pointer.
+    if (!m_dragging)
+        placeFullScreenButton();
     if (m_frameKey != frameKey())
         update();
+}
+
+std::optional<QRectF> ScreenCanvasWidget::textBounds() const
+{
+    const ComposedScreen screen = m_model->composedScreen();
+    const ComposedScreen::Layout l = screen.layout();
+    if (l.foreground != ComposedScreen::Foreground::content || (!l.headline && !l.subtitle))
+        return std::nullopt;
+    // The glyphs as they are drawn, not the whole width the block is offered.
+    const QRectF block = l.headlineBlock.translated(l.headlineOffset);
+    QRectF ink;
+    double y = block.top();
+    if (l.headline) {
+        ink |= l.headline->outline(block.width()).boundingRect().translated(block.left(), y);
+        y += l.headlineHeight + l.textGap;
+    }
+    if (l.subtitle)
+        ink |= l.subtitle->outline(block.width()).boundingRect().translated(block.left(), y);
+    return ink;
+}
+
+void ScreenCanvasWidget::placeFullScreenButton()
+{
+    // The top trailing corner, unless the headline or subtitle stands there: then the first
+    // other corner the text leaves free, so the button never covers the words.
+    const QSize button = m_fullScreen->size();
+    const int right = width() - button.width() - cornerPadding;
+    const int bottom = height() - button.height() - cornerPadding;
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const int trailing = rtl ? cornerPadding : right;
+    const int leading = rtl ? right : cornerPadding;
+    const QPoint corners[] = {{trailing, cornerPadding}, {trailing, bottom}, {leading, cornerPadding}, {leading, bottom}};
+    QPoint chosen = corners[0];
+    if (const auto text = m_model ? textBounds() : std::nullopt; text && !text->isEmpty()) {
+        for (const QPoint &corner : corners) {
+            // A little air around the disc: a glyph touching it reads as covered.
+            if (!QRectF(QRect(corner, button)).adjusted(-4, -4, 4, 4).intersects(*text)) {
+                chosen = corner;
+                break;
+            }
+        }
+    }
+    m_fullScreen->move(chosen);
 }
 
 ScreenCanvasWidget::FrameKey ScreenCanvasWidget::frameKey() const
@@ -125,7 +130,7 @@ ScreenCanvasWidget::FrameKey ScreenCanvasWidget::frameKey() const
 
 void ScreenCanvasWidget::resizeEvent(QResizeEvent *)
 {
-    m_fullScreen->move(width() - m_fullScreen->width() - 8, 8);
+    placeFullScreenButton();
 }
 
 QImage ScreenCanvasWidget::picture(const ComposedScreen &screen, const QSizeF &size, double devicePixelRatio)
@@ -261,10 +266,12 @@ void ScreenCanvasWidget::mouseMoveEvent(QMouseEvent *event)
 
 void ScreenCanvasWidget::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (m_pressAt && m_dragging && m_model) {
-        const QPointF delta = event->position() - *m_pressAt;
-        m_model->commitHeadlineDrag(QSizeF(delta.x(), delta.y()));
-    }
+    std::optional<QPointF> delta;
+    if (m_pressAt && m_dragging && m_model)
+        delta = event->position() - *m_pressAt;
     m_pressAt.reset();
     m_dragging = false;
+    // The commit redraws the canvas, and the button finds its corner for the text's new place.
+    if (delta)
+        m_model->commitHeadlineDrag(QSizeF(delta->x(), delta->y()));
 }

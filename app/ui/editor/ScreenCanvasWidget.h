@@ -15,7 +15,8 @@ class ScreenPreview;
 // The live canvas: the edited screen drawn by the composition engine at the editor's canvas size
 // (the same picture the export draws, at canvas size), clipped to a rounded rectangle with a thin
 // outline. The headline can be dragged (10-point threshold, one write on release), and a round
-// button in the top trailing corner opens the full-size viewer.
+// button in the top trailing corner (another corner when the text stands there) opens the
+// full-size viewer.
 class ScreenCanvasWidget : public QWidget
 {
     Q_OBJECT
@@ -27,9 +28,13 @@ public:
     // Draws the current frame now (what the next paint shows) and returns it.
     QImage renderFrame();
     IconButton *fullScreenButton() const { return m_fullScreen; }
+    // The headline's and subtitle's drawn extent on the canvas; nothing without either.
+    std::optional<QRectF> textBounds() const;
     QSize sizeHint() const override;
 
     static constexpr double dragThreshold = 10;
+    // The full-screen button's distance from the canvas corner.
+    static constexpr int cornerPadding = 8;
 
 Q_SIGNALS:
     void lightboxRequested();
@@ -40,13 +45,10 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void sync();
-    void revealFullScreenButton(bool shown);
+    void placeFullScreenButton();
     std::optional<QRectF> headlineRect() const;
     void paintEmptyBackground(QPainter &painter, const QRectF &box) const;
 

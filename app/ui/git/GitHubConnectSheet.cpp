@@ -1,5 +1,6 @@
 #include "app/ui/git/GitHubConnectSheet.h"
 
+#include "app/core/Blanks.h"
 #include "app/core/CancelToken.h"
 #include "app/core/Clock.h"
 #include "app/core/UserFacing.h"
@@ -14,21 +15,6 @@
 #include <QJsonDocument>
 #include <QPointer>
 #include <QUrlQuery>
-
-namespace {
-
-QString trimBlanks(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text[start] == u' ' || text[start] == u'\t'))
-        ++start;
-    while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
-        --end;
-    return text.mid(start, end - start);
-}
-
-} // namespace
 
 QString GitHubConnectSheet::rawValue(Method method)
 {

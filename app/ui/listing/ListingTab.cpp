@@ -344,18 +344,3 @@ QString ListingTab::appleDeviceMenuRow(AppleDevice device)
 {
     return title(device);
 }
-
-QString ListingTab::appleDeviceSymbol(AppleDevice device)
-{
-    switch (device) {
-    case AppleDevice::iphone:
-        return QStringLiteral("iphone");
-    case AppleDevice::mac:
-        return QStringLiteral("macbook");
-    case AppleDevice::tv:
-        return QStringLiteral("appletv");
-    case AppleDevice::vision:
-        return QStringLiteral("visionpro");
-    }
-    return {};
-}

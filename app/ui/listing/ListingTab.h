@@ -86,7 +86,6 @@ public:
 
     static QString localeMenuRow(const LocaleCode &locale);
     static QString appleDeviceMenuRow(AppleDevice device);
-    static QString appleDeviceSymbol(AppleDevice device);
     // The Apple devices platforms ship to, in device order.
     static QList<AppleDevice> appleDevicesOf(const QList<TargetPlatform> &platforms);
 

@@ -398,7 +398,7 @@ void ListingTabWidget::sync()
 
     const AppleDevice shown = model->shownAppleDevice();
     m_deviceCard->setVisible(model->showsDeviceCard());
-    m_deviceHeader->setIcon(ListingTab::appleDeviceSymbol(shown));
+    m_deviceHeader->setIcon(sfSymbol(shown));
     const QList<AppleDevice> devices = model->projectAppleDevices();
     for (int i = 0; i < m_segments.size(); ++i) {
         const AppleDevice device = allCases<AppleDevice>().at(i);

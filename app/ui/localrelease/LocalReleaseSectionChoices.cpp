@@ -4,6 +4,7 @@
 
 #include "app/ui/localrelease/LocalReleaseSection.h"
 
+#include "app/core/Blanks.h"
 #include "app/core/UserDefaults.h"
 #include "app/core/UserFacing.h"
 #include "app/model/LocalReleaseSource.h"
@@ -16,18 +17,6 @@ namespace {
 QString projectKeyPart(const Project &project)
 {
     return project.id().toString(QUuid::WithoutBraces).toUpper();
-}
-
-// Blanks are spaces and tabs; line breaks are kept.
-QString trimBlanks(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text[start] == u' ' || text[start] == u'\t'))
-        ++start;
-    while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
-        --end;
-    return text.mid(start, end - start);
 }
 
 QString platformWord(ReleasePlatform platform)

@@ -210,9 +210,10 @@ QWidget *LocalReleaseSectionWidget::foldersCard()
         KitLabels::setUp(line, TextStyle::caption, source ? BrandPalette::textSecondary : BrandPalette::textTertiary);
         line->setObjectName(QStringLiteral("folderLine"));
         texts->addWidget(line);
-        // Lines stay together at the top when the button beside them is taller.
-        texts->addStretch(1);
         layout->addLayout(texts, 1);
+        // Lines stay together at the top when the button beside them is taller (aligned, not
+        // stretched: a stretch would let the row take any spare height of the page).
+        layout->setAlignment(texts, Qt::AlignTop);
         if (source) {
             auto *more = new IconButton(QStringLiteral("ellipsis.circle"), LocalReleaseSection::tr("Folder actions"), 24, 16, row);
             auto *menu = new QMenu(more);

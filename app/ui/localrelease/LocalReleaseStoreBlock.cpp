@@ -162,21 +162,6 @@ QWidget *picker(const QString &title, const QStringList &labels, int selected, Q
     return box;
 }
 
-QString deviceSymbol(AppleDevice device)
-{
-    switch (device) {
-    case AppleDevice::iphone:
-        return QStringLiteral("iphone");
-    case AppleDevice::mac:
-        return QStringLiteral("macbook");
-    case AppleDevice::tv:
-        return QStringLiteral("appletv");
-    case AppleDevice::vision:
-        return QStringLiteral("visionpro");
-    }
-    return {};
-}
-
 QWidget *storeHeading(Section *model, ReleasePlatform platform, QWidget *parent)
 {
     QBoxLayout *layout = nullptr;
@@ -209,7 +194,7 @@ QWidget *devicesRow(Section *model, QWidget *parent, bool enabled)
         toggle->setEnabled(enabled);
         QObject::connect(toggle, &QAbstractButton::toggled, model, [model, device](bool on) { model->setDeviceOn(device, on); });
         tickLayout->addWidget(toggle);
-        tickLayout->addWidget(new SymbolIcon(deviceSymbol(device), BrandPalette::textSecondary, 13, tick));
+        tickLayout->addWidget(new SymbolIcon(sfSymbol(device), BrandPalette::textSecondary, 13, tick));
         tickLayout->addWidget(KitLabels::make(title(device), TextStyle::callout, BrandPalette::textPrimary, std::nullopt, tick));
         ticks->addWidget(tick);
     }

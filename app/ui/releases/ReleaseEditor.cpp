@@ -171,27 +171,12 @@ QString ReleaseEditor::deviceBoxCaption() const
 {
     const AppleDevice device = shownDevice();
     if (device == AppleDevice::iphone) {
-        return tr("Linked means the other Apple devices use what you write here. Tap Linked on a box below to "
+        return tr("Linked means the other Apple devices use what you write here. Click Linked on a box below to "
                   "choose which devices follow it.");
     }
     const QString name = ::title(device);
-    return tr("Linked means %1 uses what you write for iPhone and iPad. Tap Linked on a box below to write %1's own.")
+    return tr("Linked means %1 uses what you write for iPhone and iPad. Click Linked on a box below to write %1's own.")
         .arg(name);
-}
-
-QString ReleaseEditor::deviceSymbol(AppleDevice device)
-{
-    switch (device) {
-    case AppleDevice::iphone:
-        return QStringLiteral("iphone");
-    case AppleDevice::mac:
-        return QStringLiteral("macbook");
-    case AppleDevice::tv:
-        return QStringLiteral("appletv");
-    case AppleDevice::vision:
-        return QStringLiteral("visionpro");
-    }
-    return QStringLiteral("iphone");
 }
 
 std::optional<DeviceLink> ReleaseEditor::deviceLink(Release::DevicePart part) const

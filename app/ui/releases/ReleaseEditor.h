@@ -96,7 +96,6 @@ public:
     AppleDevice shownDevice() const;
     bool showsDeviceBox() const;
     QString deviceBoxCaption() const;
-    static QString deviceSymbol(AppleDevice device);
     std::optional<DeviceLink> deviceLink(Release::DevicePart part) const;
     bool inheritsFromIPhone(Release::DevicePart part) const;
     void toggleLink(bool linked, Release::DevicePart part);

@@ -309,7 +309,7 @@ QWidget *ReleaseEditorWidget::languageRow(QWidget *parent)
 QWidget *ReleaseEditorWidget::deviceBox(QWidget *parent)
 {
     const AppleDevice shown = m_model->shownDevice();
-    auto *card = new FormCard(new FormHeader(tr("Apple device"), ReleaseEditor::deviceSymbol(shown)), parent);
+    auto *card = new FormCard(new FormHeader(tr("Apple device"), sfSymbol(shown)), parent);
     card->setObjectName(QStringLiteral("deviceBox"));
     const auto devices = m_model->appleDevices();
     QStringList labels;

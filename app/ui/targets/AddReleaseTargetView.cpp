@@ -1,6 +1,7 @@
 #include "app/ui/targets/AddReleaseTargetView.h"
 
 #include "app/appstore/ASCAPI.h"
+#include "app/core/Blanks.h"
 #include "app/core/UserDefaults.h"
 #include "app/core/UserFacing.h"
 #include "app/github/GitHubClient.h"
@@ -19,18 +20,6 @@
 #include <algorithm>
 
 namespace {
-
-// Spaces and tabs only: a line break in a name is the user's own.
-QString trimBlanks(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text[start] == u' ' || text[start] == u'\t'))
-        ++start;
-    while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
-        --end;
-    return text.mid(start, end - start);
-}
 
 QString upperID(const QUuid &id)
 {

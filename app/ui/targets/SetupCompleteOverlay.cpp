@@ -339,7 +339,7 @@ SetupCompleteOverlay::SetupCompleteOverlay(const QString &appName, const QString
     auto *scroll = GitWidgets::scrollArea(content, this);
     scroll->setObjectName(QStringLiteral("overlayScroll"));
     m_scroll = scroll;
-    m_confetti->raise(); // over the card, taking no clicks
+    m_confetti->stackUnder(scroll); // between the backdrop and the card, taking no clicks
     setState(ReleaseTrigger::tag, ReleaseSubmission::manual, false, std::nullopt);
 }
 

@@ -1,5 +1,6 @@
 #include "app/ui/targets/TargetSetupView.h"
 
+#include "app/core/Blanks.h"
 #include "app/core/UserFacing.h"
 #include "app/github/GitHubClient.h"
 #include "app/github/KeystoreFileDocument.h"
@@ -18,18 +19,6 @@
 #include <algorithm>
 
 namespace {
-
-// Spaces and tabs only, as the form's fields are compared and sent.
-QString trimBlanks(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text[start] == u' ' || text[start] == u'\t'))
-        ++start;
-    while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
-        --end;
-    return text.mid(start, end - start);
-}
 
 std::optional<QString> utf8(const QByteArray &bytes)
 {

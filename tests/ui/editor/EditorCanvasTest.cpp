@@ -1,7 +1,5 @@
 // The live canvas against the exporter's render, the lightbox's pages and the editor's widgets.
 
-#include <QGraphicsOpacityEffect>
-#include <QEnterEvent>
 #include "app/compose/ProjectSlot.h"
 #include "app/compose/ScreenshotRenderer.h"
 #include "app/design/MarketingScreen.h"
@@ -215,20 +213,36 @@ TEST_F(EditorCanvasTest, TheWidgetWritesThroughTheModelAndShowsWhatIsStored)
     EXPECT_EQ(widget->canvas()->sizeHint(), QSize(194, 420));
     EXPECT_TRUE(widget->canvas()->fullScreenButton()->isVisibleTo(widget->canvas()));
 
-    // It lies over the headline's corner: drawn only while the pointer is over the canvas or it
-    // has the keyboard focus (animations are off here, so each change lands at once).
-    IconButton *full = widget->canvas()->fullScreenButton();
-    const auto shownAmount = [&] { return qobject_cast<QGraphicsOpacityEffect *>(full->graphicsEffect())->opacity(); };
-    EXPECT_EQ(shownAmount(), 0);
-    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
-    QCoreApplication::sendEvent(widget->canvas(), &enter);
-    EXPECT_EQ(shownAmount(), 1);
-    QEvent leave(QEvent::Leave);
-    QCoreApplication::sendEvent(widget->canvas(), &leave);
-    EXPECT_EQ(shownAmount(), 0);
-    QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
-    QCoreApplication::sendEvent(full, &focus);
-    EXPECT_EQ(shownAmount(), 1);
+    // The button is always there: in the top trailing corner unless the text stands there, then
+    // in the next corner the text leaves free. It never covers the headline or the subtitle.
+    ScreenCanvasWidget *canvas = widget->canvas();
+    IconButton *full = canvas->fullScreenButton();
+    const int trailing = canvas->width() - full->width() - ScreenCanvasWidget::cornerPadding;
+    const int topEdge = ScreenCanvasWidget::cornerPadding;
+    const int bottomEdge = canvas->height() - full->height() - ScreenCanvasWidget::cornerPadding;
+    struct Case
+    {
+        const char *name;
+        std::function<void()> change;
+        QPoint corner;
+    };
+    const std::vector<Case> cases {
+        {"a long headline at the top", [&] {
+             ProjectScreens::setHeadline(*project, folder(), QStringLiteral("Split every bill with every friend"), 1, english());
+         }, {trailing, bottomEdge}},
+        {"the headline at the bottom", [&] { e.editStyle([](TemplateOverrides &s) { s.headlinePositionRaw = HeadlinePosition::bottom; }); },
+            {trailing, topEdge}},
+        {"no text at all", [&] { ProjectScreens::setHeadline(*project, folder(), QString(), 1, english()); }, {trailing, topEdge}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(full->isVisibleTo(canvas));
+        EXPECT_EQ(full->pos(), c.corner);
+        if (const auto text = canvas->textBounds())
+            EXPECT_FALSE(QRectF(full->geometry()).intersects(*text));
+    }
 }
 
 TEST_F(EditorCanvasTest, TheToolbarWrapsInANarrowWindowInsteadOfWideningTheEditor)

@@ -120,6 +120,12 @@ TEST_F(LocalReleaseSectionWidgetTest, ChoosingAFolderOpensThePanelAndARefusalSho
         picked({QUrl::fromLocalFile(plain.path())});
     });
     auto &pane = shown();
+    // The folder rows keep their own height: the page's spare height stays below the cards.
+    auto *folders = named<QWidget>(QStringLiteral("codeFolders"));
+    ASSERT_TRUE(folders);
+    const int natural =
+        folders->hasHeightForWidth() ? folders->heightForWidth(folders->width()) : folders->sizeHint().height();
+    EXPECT_LE(folders->height(), natural + 1);
     auto *choose = named<QAbstractButton>(QStringLiteral("chooseFolder"));
     ASSERT_TRUE(choose);
     choose->click();

@@ -45,6 +45,9 @@ TEST(SetupCompleteOverlay, ChoicesFinishingAndFailure)
     EXPECT_EQ(overlay.confetti()->pieces().size(), 90);
     for (const ConfettiPiece &piece : overlay.confetti()->pieces())
         EXPECT_TRUE(SetupChoices::confettiColors().contains(piece.color));
+    // The confetti falls between the backdrop and the card, never over the card's text.
+    const QObjectList layers = overlay.children();
+    EXPECT_LT(layers.indexOf(overlay.confetti()), layers.indexOf(overlay.findChild<QWidget *>("overlayScroll")));
 
     QSignalSpy triggers(&overlay, &SetupCompleteOverlay::triggerChosen);
     QSignalSpy completes(&overlay, &SetupCompleteOverlay::completeClicked);

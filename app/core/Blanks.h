@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// Trims spaces and tabs at both ends and nothing else: a line break the user typed is theirs, and
+// fields are compared and sent exactly as they stand once these are gone.
+inline QString trimBlanks(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && (text[start] == u' ' || text[start] == u'\t'))
+        ++start;
+    while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
+        --end;
+    return text.mid(start, end - start);
+}

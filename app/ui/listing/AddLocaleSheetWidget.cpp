@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -27,6 +28,14 @@ namespace {
 constexpr int listMargin = 8;
 constexpr int rowGap = 2;
 constexpr int plusGlyph = 18;
+
+// The list's margin above the first row and below the last, the gap below the others: the room
+// around a row's own box within its place in the view.
+QMargins room(const QModelIndex &index)
+{
+    const bool last = index.row() + 1 == index.model()->rowCount();
+    return {listMargin, index.row() == 0 ? listMargin : 0, listMargin, last ? listMargin : rowGap};
+}
 
 // One language row as it stands on screen: flag, name over code, the add button.
 class LanguageRowFace : public QWidget
@@ -131,12 +140,7 @@ public:
     {
         QWidget *face = faceFor(index);
         const QRect box = option.rect.marginsRemoved(room(index));
-        face->resize(box.size());
-        // A hidden widget gets no resize event to lay it out: place its children here.
-        if (face->layout()) {
-            face->layout()->activate();
-            face->layout()->setGeometry(face->rect());
-        }
+        layOut(face, box.size());
         painter->save();
         painter->translate(box.topLeft());
         paintFace(painter, face);
@@ -152,7 +156,31 @@ public:
         }
     }
 
+    // The tip is the add button's: it shows over the button alone.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+        const QModelIndex &index) override
+    {
+        if (event->type() != QEvent::ToolTip || faceFor(index) != m_language)
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const QRect box = option.rect.marginsRemoved(room(index));
+        layOut(m_language, box.size());
+        if (m_language->plusGeometry().translated(box.topLeft()).contains(event->pos()))
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        QToolTip::hideText();
+        return true;
+    }
+
 private:
+    static void layOut(QWidget *face, QSize size)
+    {
+        face->resize(size);
+        // A hidden widget gets no resize event to lay it out: place its children here.
+        if (face->layout()) {
+            face->layout()->activate();
+            face->layout()->setGeometry(face->rect());
+        }
+    }
+
     // Paints what the face's widgets would paint in their own paint events.
     static void paintFace(QPainter *painter, QWidget *face)
     {
@@ -199,13 +227,6 @@ private:
         }
         m_language->show(index);
         return m_language;
-    }
-
-    // The list's margin above the first row and below the last, the gap below the others.
-    QMargins room(const QModelIndex &index) const
-    {
-        const bool last = index.row() + 1 == index.model()->rowCount();
-        return {listMargin, index.row() == 0 ? listMargin : 0, listMargin, last ? listMargin : rowGap};
     }
 
     QAbstractItemView *m_view;
@@ -268,7 +289,11 @@ AddLocaleSheetWidget::AddLocaleSheetWidget(AddLocaleSheet *model, QWidget *paren
     layout->addWidget(m_list, 1);
 
     // A click anywhere on a language row adds it; once the click is over, as the row goes.
-    connect(m_list, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) { addLater(index); });
+    m_list->viewport()->installEventFilter(this);
+    connect(m_list, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        if (m_list->visualRect(index).marginsRemoved(room(index)).contains(m_releasedAt))
+            addLater(index);
+    });
     connect(m_list, &QAbstractItemView::entered, this, [this](const QModelIndex &index) {
         if (index.flags() & Qt::ItemIsEnabled)
             m_list->viewport()->setCursor(Qt::PointingHandCursor);
@@ -306,5 +331,8 @@ bool AddLocaleSheetWidget::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
+    // Where the click ends: the list's margins around the rows are no part of them.
+    if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonRelease)
+        m_releasedAt = static_cast<QMouseEvent *>(event)->position().toPoint();
     return QWidget::eventFilter(watched, event);
 }

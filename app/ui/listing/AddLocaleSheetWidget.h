@@ -32,4 +32,5 @@ private:
     LanguageSearchField *m_search;
     AddLocaleListModel *m_rows;
     QListView *m_list;
+    QPoint m_releasedAt; // where the last click on the list ended
 };

@@ -12,6 +12,7 @@
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 namespace {
@@ -282,8 +283,22 @@ TEST(AddLocaleSheetWidget, TabReachesTheListArrowsMoveAndSpaceAdds)
     QApplication::processEvents();
     EXPECT_TRUE(selection.selection().contains(code("es-ES")));
 
-    // A click anywhere on a row adds it too.
+    // The add tip shows over the row's add symbol only.
+    const QRect mexico = list->visualRect(rows->index(rows->rowOf("popular-es-MX")));
+    const auto tipAt = [&](QPoint at) {
+        QToolTip::hideText();
+        QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &help);
+        return QToolTip::text().toStdString();
+    };
+    EXPECT_EQ(tipAt(mexico.center()), "");
+    EXPECT_EQ(tipAt(QPoint(mexico.right() - 8 - 12 - 12, mexico.center().y())), "Add language");
+
+    // A click anywhere on a row adds it too; one in the list's margin beside it does not.
     const QModelIndex french = rows->index(rows->rowOf("popular-fr-FR"));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(french).topLeft() + QPoint(3, 10));
+    QApplication::processEvents();
+    EXPECT_FALSE(selection.selection().contains(code("fr-FR")));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(french).topLeft() + QPoint(40, 10));
     QApplication::processEvents();
     EXPECT_TRUE(selection.selection().contains(code("fr-FR")));

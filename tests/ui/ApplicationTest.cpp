@@ -20,6 +20,7 @@
 #include "app/ui/core/MainWindow.h"
 #include "app/ui/VandrelBrevanoApp.h"
 #include "app/ui/kit/FilePicker.h"
+#include "app/ui/listing/AddLocaleListModel.h"
 #include "app/ui/projects/PlatformPicker.h"
 #include "tests/support/FakeAppStoreConnect.h"
 #include "tests/support/FakeGooglePlay.h"
@@ -38,6 +39,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -226,10 +228,14 @@ protected:
         click(QStringLiteral("addLanguage"));
         QWidget *sheet = waitFor(QStringLiteral("addLocaleSheet"));
         ASSERT_NE(sheet, nullptr);
-        QWidget *row = waitFor(QStringLiteral("popular-") + code, sheet);
-        ASSERT_NE(row, nullptr) << code.toStdString();
-        click(QStringLiteral("add"), row);
-        QApplication::processEvents();
+        auto *list = waitFor<QListView>(QStringLiteral("languages"), sheet);
+        ASSERT_NE(list, nullptr);
+        auto *rows = qobject_cast<AddLocaleListModel *>(list->model());
+        const int row = rows->rowOf(QStringLiteral("popular-") + code);
+        ASSERT_GE(row, 0) << code.toStdString();
+        list->scrollTo(rows->index(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(rows->index(row)).center());
+        ASSERT_TRUE(uitest::waitUntil([&] { return rows->rowOf(QStringLiteral("popular-") + code) < 0; }));
         click(QStringLiteral("done"), sheet);
         ASSERT_TRUE(uitest::waitUntil([&] { return visibleNamed(QStringLiteral("addLocaleSheet")).isEmpty(); }));
     }

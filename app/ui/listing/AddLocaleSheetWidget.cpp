@@ -1,10 +1,12 @@
 #include "app/ui/listing/AddLocaleSheetWidget.h"
 
+#include "app/compose/SymbolCatalog.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/IconButton.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/SymbolIcon.h"
+#include "app/ui/listing/AddLocaleListModel.h"
 #include "app/ui/listing/AddLocaleSheet.h"
 #include "app/model/LanguageNames.h"
 #include "app/ui/kit/MediaParts.h"
@@ -14,51 +16,223 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPainter>
-#include <QScrollArea>
+#include <QKeyEvent>
+#include <QListView>
+#include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
 
-// A row that adds its language when clicked anywhere.
-class AddRowWidget : public QWidget
+// The outer room of the list: around all rows, and between two of them.
+constexpr int listMargin = 8;
+constexpr int rowGap = 2;
+constexpr int plusGlyph = 18;
+
+// The list's margin above the first row and below the last, the gap below the others: the room
+// around a row's own box within its place in the view.
+QMargins room(const QModelIndex &index)
+{
+    const bool last = index.row() + 1 == index.model()->rowCount();
+    return {listMargin, index.row() == 0 ? listMargin : 0, listMargin, last ? listMargin : rowGap};
+}
+
+// One language row as it stands on screen: flag, name over code, the add button.
+class LanguageRowFace : public QWidget
 {
 public:
-    AddRowWidget(const LocaleCode &locale, std::function<void()> onAdd, QWidget *parent = nullptr)
+    explicit LanguageRowFace(QWidget *parent)
         : QWidget(parent)
-        , m_onAdd(std::move(onAdd))
     {
-        setCursor(Qt::PointingHandCursor);
         auto *h = new QHBoxLayout(this);
         h->setContentsMargins(12, 6, 12, 6);
         h->setSpacing(10);
-        QLabel *flag = KitLabels::make(LocaleCode::flag(locale), TextStyle::title3, BrandPalette::textPrimary);
-        flag->setFixedWidth(24);
-        flag->setAlignment(Qt::AlignCenter);
-        h->addWidget(flag);
+        m_flag = KitLabels::make(QString(), TextStyle::title3, BrandPalette::textPrimary);
+        m_flag->setFixedWidth(24);
+        m_flag->setAlignment(Qt::AlignCenter);
+        h->addWidget(m_flag);
         auto *names = new QVBoxLayout;
         names->setSpacing(1);
-        names->addWidget(
-            KitLabels::make(LanguageNames::systemLanguageName(locale), TextStyle::body, BrandPalette::textPrimary));
-        QLabel *code = KitLabels::make(locale.rawValue, TextStyle::caption, BrandPalette::textSecondary);
-        code->setFont(TextStyles::font(TextStyle::caption, std::nullopt, true));
-        names->addWidget(code);
+        m_name = KitLabels::make(QString(), TextStyle::body, BrandPalette::textPrimary);
+        names->addWidget(m_name);
+        m_code = KitLabels::make(QString(), TextStyle::caption, BrandPalette::textSecondary);
+        m_code->setFont(TextStyles::font(TextStyle::caption, std::nullopt, true));
+        names->addWidget(m_code);
         h->addLayout(names, 1);
-        auto *plus = new IconButton(QStringLiteral("plus.circle.fill"), AddLocaleSheetWidget::tr("Add language"), 24, 18, this);
-        plus->setObjectName(QStringLiteral("add"));
-        plus->setColor(BrandPalette::brandViolet);
-        h->addWidget(plus);
-        QObject::connect(plus, &QAbstractButton::clicked, this, [this] { m_onAdd(); });
+        m_plus = new IconButton(QStringLiteral("plus.circle.fill"), QString(), 24, plusGlyph, this);
+        m_plus->setColor(BrandPalette::brandViolet);
+        h->addWidget(m_plus);
     }
 
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
+    void show(const QModelIndex &index)
     {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            m_onAdd();
+        const LocaleCode locale(index.data(AddLocaleListModel::LocaleRole).toString());
+        m_flag->setText(LocaleCode::flag(locale));
+        m_name->setText(index.data().toString());
+        m_code->setText(locale.rawValue);
+    }
+
+    QRect plusGeometry() const { return m_plus->geometry(); }
+
+private:
+    QLabel *m_flag;
+    QLabel *m_name;
+    QLabel *m_code;
+    IconButton *m_plus;
+};
+
+// A section's header: its symbol and title.
+class HeaderFace : public QWidget
+{
+public:
+    explicit HeaderFace(QWidget *parent)
+        : QWidget(parent)
+    {
+        auto *h = new QHBoxLayout(this);
+        h->setContentsMargins(12, 10, 12, 4);
+        h->setSpacing(6);
+        m_icon = new SymbolIcon(QString(), BrandPalette::textSecondary, 11, this);
+        h->addWidget(m_icon);
+        m_title = KitLabels::make(QString(), TextStyle::caption, BrandPalette::textSecondary, QFont::Bold, this);
+        h->addWidget(m_title);
+        h->addStretch(1);
+    }
+
+    void show(const QModelIndex &index)
+    {
+        m_icon->setName(index.data(AddLocaleListModel::IconRole).toString());
+        m_title->setText(index.data().toString());
     }
 
 private:
-    std::function<void()> m_onAdd;
+    SymbolIcon *m_icon;
+    QLabel *m_title;
+};
+
+// Draws each row from a hidden face widget laid out to the row's size, painting its parts as their
+// own widgets would: a row looks as it did when rows were widgets, and the list holds none.
+class AddLocaleRowDelegate : public QStyledItemDelegate
+{
+public:
+    explicit AddLocaleRowDelegate(QAbstractItemView *view)
+        : QStyledItemDelegate(view)
+        , m_view(view)
+        , m_language(new LanguageRowFace(view))
+        , m_header(new HeaderFace(view))
+        , m_message(KitLabels::wrapping(QString(), TextStyle::callout, BrandPalette::textSecondary, std::nullopt, view))
+    {
+        m_message->setContentsMargins(12, 8, 12, 8);
+        for (QWidget *face : {static_cast<QWidget *>(m_language), static_cast<QWidget *>(m_header), static_cast<QWidget *>(m_message)}) {
+            face->hide();
+        }
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const int width = qMax(0, m_view->viewport()->width() - 2 * listMargin);
+        QWidget *face = faceFor(index);
+        const int height = face == m_message ? m_message->heightForWidth(width) : face->sizeHint().height();
+        Q_UNUSED(option)
+        return {0, room(index).top() + height + room(index).bottom()};
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *face = faceFor(index);
+        const QRect box = option.rect.marginsRemoved(room(index));
+        layOut(face, box.size());
+        painter->save();
+        painter->translate(box.topLeft());
+        paintFace(painter, face);
+        painter->restore();
+        // The current row's add button wears the focus ring its own button would.
+        if (face == m_language && m_view->hasFocus() && m_view->currentIndex() == index) {
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(QPen(BrandPalette::withOpacity(BrandPalette::brandViolet, 0.8), 1.5));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawEllipse(QRectF(m_language->plusGeometry().translated(box.topLeft())).adjusted(1, 1, -1, -1));
+            painter->restore();
+        }
+    }
+
+    // The tip is the add button's: it shows over the button alone.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+        const QModelIndex &index) override
+    {
+        if (event->type() != QEvent::ToolTip || faceFor(index) != m_language)
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const QRect box = option.rect.marginsRemoved(room(index));
+        layOut(m_language, box.size());
+        if (m_language->plusGeometry().translated(box.topLeft()).contains(event->pos()))
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        QToolTip::hideText();
+        return true;
+    }
+
+private:
+    static void layOut(QWidget *face, QSize size)
+    {
+        face->resize(size);
+        // A hidden widget gets no resize event to lay it out: place its children here.
+        if (face->layout()) {
+            face->layout()->activate();
+            face->layout()->setGeometry(face->rect());
+        }
+    }
+
+    // Paints what the face's widgets would paint in their own paint events.
+    static void paintFace(QPainter *painter, QWidget *face)
+    {
+        QList<QWidget *> parts = face->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        if (parts.isEmpty())
+            parts = {face};
+        for (QWidget *part : std::as_const(parts)) {
+            painter->save();
+            if (part != face)
+                painter->translate(part->pos());
+            // A widget paints within its own rectangle; a descender stops at its edge.
+            painter->setClipRect(part->rect(), Qt::IntersectClip);
+            if (auto *label = qobject_cast<QLabel *>(part)) {
+                int flags = int(QStyle::visualAlignment(Qt::LeftToRight, label->alignment())) | Qt::TextForceLeftToRight;
+                if (label->wordWrap())
+                    flags |= Qt::TextWordWrap;
+                painter->setFont(label->font());
+                label->style()->drawItemText(painter, label->contentsRect(), flags, label->palette(), true,
+                    label->text(), label->foregroundRole());
+            } else if (auto *button = qobject_cast<IconButton *>(part)) {
+                painter->setRenderHint(QPainter::Antialiasing);
+                const QRectF glyph(QPointF((button->width() - plusGlyph) / 2.0, (button->height() - plusGlyph) / 2.0),
+                    QSizeF(plusGlyph, plusGlyph));
+                SymbolCatalog::paint(*painter, button->symbol(), glyph, button->color());
+            } else if (auto *icon = qobject_cast<SymbolIcon *>(part)) {
+                painter->setRenderHint(QPainter::Antialiasing);
+                SymbolCatalog::paint(*painter, icon->name(), icon->rect(), icon->color());
+            }
+            painter->restore();
+        }
+    }
+
+    QWidget *faceFor(const QModelIndex &index) const
+    {
+        switch (AddLocaleListModel::Kind(index.data(AddLocaleListModel::KindRole).toInt())) {
+        case AddLocaleListModel::Kind::header:
+            m_header->show(index);
+            return m_header;
+        case AddLocaleListModel::Kind::message:
+            m_message->setText(index.data().toString());
+            return m_message;
+        case AddLocaleListModel::Kind::language:
+            break;
+        }
+        m_language->show(index);
+        return m_language;
+    }
+
+    QAbstractItemView *m_view;
+    LanguageRowFace *m_language;
+    HeaderFace *m_header;
+    QLabel *m_message;
 };
 
 } // namespace
@@ -98,23 +272,35 @@ AddLocaleSheetWidget::AddLocaleSheetWidget(AddLocaleSheet *model, QWidget *paren
     layout->addLayout(searchRow);
     layout->addWidget(MediaParts::divider(this));
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("languages"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    // The viewport's content only: a rule that reached the scroll bars would drop their kit look.
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget#qt_scrollarea_viewport > QWidget { background: transparent; }"));
-    auto *content = new QWidget(scroll);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(8, 8, 8, 8);
-    column->setSpacing(0);
-    m_list = new QVBoxLayout;
-    m_list->setSpacing(2);
-    column->addLayout(m_list);
-    column->addStretch(1);
-    scroll->setWidget(content);
-    layout->addWidget(scroll, 1);
+    m_rows = new AddLocaleListModel(m_model, this);
+    m_list = new QListView(this);
+    m_list->setObjectName(QStringLiteral("languages"));
+    m_list->setModel(m_rows);
+    m_list->setItemDelegate(new AddLocaleRowDelegate(m_list));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setMouseTracking(true);
+    m_list->installEventFilter(this);
+    layout->addWidget(m_list, 1);
 
+    // A click anywhere on a language row adds it; once the click is over, as the row goes.
+    m_list->viewport()->installEventFilter(this);
+    connect(m_list, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        if (m_list->visualRect(index).marginsRemoved(room(index)).contains(m_releasedAt))
+            addLater(index);
+    });
+    connect(m_list, &QAbstractItemView::entered, this, [this](const QModelIndex &index) {
+        if (index.flags() & Qt::ItemIsEnabled)
+            m_list->viewport()->setCursor(Qt::PointingHandCursor);
+        else
+            m_list->viewport()->unsetCursor();
+    });
+    connect(m_list, &QAbstractItemView::viewportEntered, this, [this] { m_list->viewport()->unsetCursor(); });
     connect(doneButton, &QPushButton::clicked, this, &AddLocaleSheetWidget::done);
     connect(m_search, &LanguageSearchField::textEdited, m_model, &AddLocaleSheet::setSearch);
     connect(m_model, &AddLocaleSheet::changed, this, &AddLocaleSheetWidget::sync);
@@ -125,51 +311,28 @@ void AddLocaleSheetWidget::sync()
 {
     m_search->setText(m_model->search());
     m_count->setText(m_model->countText());
-    QStringList keys;
-    for (const AddLocaleSheet::Section &section : m_model->sections()) {
-        keys << section.title + u'|' + section.message;
-        for (const AddLocaleSheet::Row &row : section.rows)
-            keys << row.id;
-    }
-    if (keys != m_built) {
-        m_built = keys;
-        rebuild();
-    }
 }
 
-void AddLocaleSheetWidget::rebuild()
+void AddLocaleSheetWidget::addLater(const QModelIndex &index)
 {
-    MediaParts::clear(m_list);
-    for (const AddLocaleSheet::Section &section : m_model->sections()) {
-        if (!section.icon.isEmpty()) {
-            auto *header = new QWidget;
-            auto *h = new QHBoxLayout(header);
-            h->setContentsMargins(12, 10, 12, 4);
-            h->setSpacing(6);
-            h->addWidget(new SymbolIcon(section.icon, BrandPalette::textSecondary, 11, header));
-            h->addWidget(
-                KitLabels::make(section.title, TextStyle::caption, BrandPalette::textSecondary, QFont::Bold, header));
-            h->addStretch(1);
-            m_list->addWidget(header);
-        }
-        if (!section.message.isEmpty()) {
-            QLabel *text = KitLabels::wrapping(section.message, TextStyle::callout, BrandPalette::textSecondary);
-            text->setObjectName(QStringLiteral("message"));
-            text->setContentsMargins(12, 8, 12, 8);
-            m_list->addWidget(text);
-        }
-        for (const AddLocaleSheet::Row &row : section.rows) {
-            const LocaleCode locale = row.locale;
-            QPointer<AddLocaleSheet> model(m_model);
-            auto *widget = new AddRowWidget(locale, [model, locale] {
-                // Adding rebuilds the list, this row included: do it once the click is over.
-                if (!model)
-                    return;
-                QMetaObject::invokeMethod(
-                    model.data(), [model, locale] { if (model) model->add(locale); }, Qt::QueuedConnection);
-            });
-            widget->setObjectName(row.id);
-            m_list->addWidget(widget);
+    QPersistentModelIndex row(index);
+    QPointer<AddLocaleListModel> rows(m_rows);
+    QMetaObject::invokeMethod(this, [rows, row] { if (rows && row.isValid()) rows->add(row); }, Qt::QueuedConnection);
+}
+
+bool AddLocaleSheetWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    // Space or Return on the current row adds its language, as the row's own button would.
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (m_list->currentIndex().isValid())
+                addLater(m_list->currentIndex());
+            return true;
         }
     }
+    // Where the click ends: the list's margins around the rows are no part of them.
+    if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonRelease)
+        m_releasedAt = static_cast<QMouseEvent *>(event)->position().toPoint();
+    return QWidget::eventFilter(watched, event);
 }

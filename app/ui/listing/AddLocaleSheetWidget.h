@@ -3,13 +3,16 @@
 #include <QStringList>
 #include <QWidget>
 
+class AddLocaleListModel;
 class AddLocaleSheet;
 class LanguageSearchField;
 class QLabel;
-class QVBoxLayout;
+class QListView;
+class QModelIndex;
 
 // The add-language sheet on screen: title, count and "Done", the search field, then the
-// sections of languages that can still be added. A click anywhere on a row adds its language.
+// sections of languages that can still be added, in a list view over `AddLocaleListModel`. A click
+// anywhere on a row, or Space or Return on the current one, adds its language.
 class AddLocaleSheetWidget : public QWidget
 {
     Q_OBJECT
@@ -21,11 +24,13 @@ Q_SIGNALS:
 
 private:
     void sync();
-    void rebuild();
+    void addLater(const QModelIndex &index);
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     AddLocaleSheet *m_model;
     QLabel *m_count;
     LanguageSearchField *m_search;
-    QVBoxLayout *m_list;
-    QStringList m_built;
+    AddLocaleListModel *m_rows;
+    QListView *m_list;
+    QPoint m_releasedAt; // where the last click on the list ended
 };

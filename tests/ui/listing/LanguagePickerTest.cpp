@@ -1,4 +1,6 @@
+#include "app/ui/listing/AddLocaleListModel.h"
 #include "app/ui/listing/AddLocaleSheet.h"
+#include "app/ui/listing/AddLocaleSheetWidget.h"
 #include "app/model/LanguageNames.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/MediaParts.h"
@@ -6,6 +8,11 @@
 #include "app/ui/listing/LocalePickerViewWidget.h"
 #include "app/ui/listing/LocaleSelection.h"
 
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QListView>
+#include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 namespace {
@@ -174,4 +181,125 @@ TEST(LocalePickerViewWidget, TheSearchFieldStandsAsTallAsTheButtonBesideIt)
     const QRect capsule = add->geometry().marginsRemoved(room);
     EXPECT_EQ(search->height(), capsule.height());
     EXPECT_LE(std::abs(search->geometry().center().y() - capsule.center().y()), 1);
+}
+
+namespace {
+
+QStringList ids(const AddLocaleListModel &rows)
+{
+    QStringList out;
+    for (int i = 0; i < rows.rowCount(); ++i)
+        out << rows.index(i).data(AddLocaleListModel::IdRole).toString();
+    return out;
+}
+
+QString currentId(const QItemSelectionModel &selection)
+{
+    return selection.currentIndex().data(AddLocaleListModel::IdRole).toString();
+}
+
+} // namespace
+
+TEST(AddLocaleListModel, RowsFollowTheSheetAndTheCurrentRowStays)
+{
+    LocaleSelection selection({code("en-US")}, code("en-US"));
+    AddLocaleSheet sheet(selection);
+    AddLocaleListModel rows(&sheet);
+    QItemSelectionModel picked(&rows);
+    int resets = 0;
+    QObject::connect(&rows, &QAbstractItemModel::modelReset, [&] { ++resets; });
+
+    // Headers before their rows; only language rows can be picked.
+    QStringList all = ids(rows);
+    ASSERT_EQ(all.size(), 2 + 15 + LocaleCode::allLocales().size() - 1);
+    EXPECT_EQ(all.first(), "header:Popular");
+    EXPECT_EQ(all.indexOf("header:All Languages"), 16);
+    EXPECT_EQ(rows.index(0).flags() & Qt::ItemIsEnabled, Qt::NoItemFlags);
+    EXPECT_TRUE(rows.index(1).flags() & Qt::ItemIsSelectable);
+    EXPECT_EQ(rows.index(1).data().toString(), LanguageNames::systemLanguageName(code("en-GB")));
+
+    // Adding a language above the current row drops both its rows; the current row stays put.
+    const int french = rows.rowOf("all-fr-FR");
+    picked.setCurrentIndex(rows.index(french), QItemSelectionModel::ClearAndSelect);
+    rows.add(rows.index(rows.rowOf("popular-de-DE")));
+    EXPECT_TRUE(selection.selection().contains(code("de-DE")));
+    EXPECT_EQ(rows.rowOf("popular-de-DE"), -1);
+    EXPECT_EQ(rows.rowOf("all-de-DE"), -1);
+    EXPECT_EQ(currentId(picked), "all-fr-FR");
+    EXPECT_TRUE(picked.isSelected(picked.currentIndex()));
+
+    // Searching filters to matching rows without headers, keeping the current one when it matches.
+    sheet.setSearch("fr");
+    EXPECT_FALSE(ids(rows).contains("header:Popular"));
+    EXPECT_TRUE(ids(rows).contains("all-fr-FR"));
+    EXPECT_FALSE(ids(rows).contains("all-ja"));
+    EXPECT_EQ(currentId(picked), "all-fr-FR");
+
+    // No match: the message is the only row, and it cannot be added.
+    sheet.setSearch("zzzz");
+    ASSERT_EQ(rows.rowCount(), 1);
+    EXPECT_EQ(rows.kind(0), AddLocaleListModel::Kind::message);
+    rows.add(rows.index(0));
+    EXPECT_EQ(selection.selection().size(), 2);
+
+    // Back to everything: the same rows as a fresh model, none of them reset.
+    sheet.setSearch({});
+    EXPECT_EQ(ids(rows), ids(AddLocaleListModel(&sheet)));
+    EXPECT_EQ(resets, 0);
+}
+
+TEST(AddLocaleSheetWidget, TabReachesTheListArrowsMoveAndSpaceAdds)
+{
+    LocaleSelection selection({code("en-US")}, code("en-US"));
+    AddLocaleSheet sheet(selection);
+    AddLocaleSheetWidget widget(&sheet);
+    widget.resize(520, 620);
+    widget.show();
+    QApplication::setActiveWindow(&widget);
+    auto *search = widget.findChild<LanguageSearchField *>();
+    auto *list = widget.findChild<QListView *>(QStringLiteral("languages"));
+    ASSERT_TRUE(search && list);
+    auto *rows = qobject_cast<AddLocaleListModel *>(list->model());
+    const auto current = [&] { return list->currentIndex().data(AddLocaleListModel::IdRole).toString().toStdString(); };
+
+    search->lineEdit()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    // Entering the list makes the first language current, not the header above it.
+    EXPECT_EQ(current(), "popular-en-GB");
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(current(), "popular-es-ES");
+    // The header above the first language is passed over.
+    QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(current(), "popular-en-GB");
+
+    QTest::keyClick(list, Qt::Key_Space);
+    QApplication::processEvents();
+    EXPECT_TRUE(selection.selection().contains(code("en-GB")));
+    EXPECT_EQ(rows->rowOf("popular-en-GB"), -1);
+    EXPECT_EQ(current(), "popular-es-ES");
+    QTest::keyClick(list, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(selection.selection().contains(code("es-ES")));
+
+    // The add tip shows over the row's add symbol only.
+    const QRect mexico = list->visualRect(rows->index(rows->rowOf("popular-es-MX")));
+    const auto tipAt = [&](QPoint at) {
+        QToolTip::hideText();
+        QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &help);
+        return QToolTip::text().toStdString();
+    };
+    EXPECT_EQ(tipAt(mexico.center()), "");
+    EXPECT_EQ(tipAt(QPoint(mexico.right() - 8 - 12 - 12, mexico.center().y())), "Add language");
+
+    // A click anywhere on a row adds it too; one in the list's margin beside it does not.
+    const QModelIndex french = rows->index(rows->rowOf("popular-fr-FR"));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(french).topLeft() + QPoint(3, 10));
+    QApplication::processEvents();
+    EXPECT_FALSE(selection.selection().contains(code("fr-FR")));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(french).topLeft() + QPoint(40, 10));
+    QApplication::processEvents();
+    EXPECT_TRUE(selection.selection().contains(code("fr-FR")));
 }

@@ -334,6 +334,7 @@ QCoro::Task<> deviceLoop(RunState &run, int threads, qint64 memoryBudget)
         }
     };
     QSet<QString> madeFolders;
+    std::exception_ptr failure;
     try {
         for (const DeviceStep &s : steps) {
             fill();
@@ -398,7 +399,14 @@ QCoro::Task<> deviceLoop(RunState &run, int threads, qint64 memoryBudget)
         }
     } catch (...) {
         queue->dropped.store(true);
-        throw;
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // Renders already under way finish before the run ends (the rest start and skip at once),
+        // so no render outlives its export: nothing is left working when the program quits.
+        for (QFuture<Rendered> &future : inFlight)
+            co_await future;
+        std::rethrow_exception(failure);
     }
 }
 

@@ -311,4 +311,21 @@ TEST_F(ReleasesTabWidgetTest, TypingInTheMiddleOfAFieldKeepsTheCursorThere)
         EXPECT_TRUE(line->hasFocus()) << what.toStdString();
     }
     EXPECT_EQ(release->deviceBuildNumber(AppleDevice::iphone), QStringLiteral("2570"));
+
+    for (const char *name : {"whatsNew", "promoText"}) {
+        auto text = [&] {
+            auto *row = tab->editor()->findChild<ReleaseFieldRow *>(QStringLiteral("releaseFieldRow.") + QLatin1String(name));
+            return row ? row->editor() : nullptr;
+        };
+        ASSERT_NE(text(), nullptr) << name;
+        text()->setFocus();
+        QTest::keyClicks(text(), QStringLiteral("Fixes"));
+        QTextCursor cursor = text()->textCursor();
+        cursor.setPosition(3);
+        text()->setTextCursor(cursor);
+        QTest::keyClicks(text(), QStringLiteral("ab"));
+        QApplication::processEvents();
+        EXPECT_EQ(text()->toPlainText(), QStringLiteral("Fixabes")) << name;
+        EXPECT_EQ(text()->textCursor().position(), 5) << name;
+    }
 }

@@ -32,6 +32,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
@@ -397,8 +398,14 @@ QWidget *ReleaseEditorWidget::versionBox(bool apple, QWidget *parent)
     });
     connect(build, &BrandInputField::textEdited, m_model, [this, apple, build](const QString &text) {
         apple ? m_model->setAppleBuild(text) : m_model->setPlayBuild(text);
-        // The field shows what was kept: digits only, or the fall-back number.
-        build->setText(apple ? m_model->appleBuild() : m_model->playBuild());
+        // The field shows what was kept: digits only, or the fall-back number. When only digits
+        // were kept, the cursor stays after the same digit it followed, so a rejected letter
+        // typed in the middle does not throw it to the end.
+        const int typedCursor = build->lineEdit()->cursorPosition();
+        const QString kept = apple ? m_model->appleBuild() : m_model->playBuild();
+        build->setText(kept);
+        if (kept == ReleaseEditor::digitsOnly(text))
+            build->lineEdit()->setCursorPosition(int(ReleaseEditor::digitsOnly(text.left(typedCursor)).size()));
     });
     row->addWidget(labelledField(labelLine(tr("Version"), chip, fields), version, fields), 1);
     row->addWidget(labelledField(labelLine(tr("Build"), nullptr, fields), build, fields), 1);

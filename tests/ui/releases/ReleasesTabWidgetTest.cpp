@@ -3,6 +3,7 @@
 #include "app/model/Project.h"
 #include "app/model/Release.h"
 #include "app/ui/kit/AlertPresenter.h"
+#include "app/ui/kit/BrandInputField.h"
 #include "app/ui/releases/ReleaseEditorWidget.h"
 #include "app/ui/releases/ReleaseFieldRow.h"
 #include "app/ui/releases/ReleaseRow.h"
@@ -17,6 +18,7 @@
 #include <QTest>
 #include <QUndoStack>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
@@ -248,4 +250,82 @@ TEST_F(ReleasesTabWidgetTest, TheMacsSharedBoxesStayLockedAndTheKeyboardStaysOnT
     ASSERT_NE(chip(), nullptr);
     EXPECT_TRUE(chip()->hasFocus()) << "the keyboard is on the new chip";
     EXPECT_TRUE(fill()->isEnabled()) << "the Mac's own text can be filled";
+}
+
+// Typing in the middle of a field goes on where the user types; a rejected letter in the build
+// number leaves the cursor where it was.
+TEST_F(ReleasesTabWidgetTest, TypingInTheMiddleOfAFieldKeepsTheCursorThere)
+{
+    std::unique_ptr<ReleasesTabWidget> tab(make());
+    tab->resize(1100, 900);
+    tab->show();
+    tab->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tab.get()));
+    tab->model()->addRelease();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto release = project->releases().first();
+    auto edit = [&](const char *name) {
+        auto *field = tab->editor()->findChild<BrandInputField *>(QLatin1String(name));
+        return field ? field->findChild<QLineEdit *>() : nullptr;
+    };
+    struct Case
+    {
+        const char *field;
+        QString start;
+        int at;
+        QString typed;
+        QString shown;
+        int cursor;
+    };
+    const Case cases[] = {
+        {"version", QStringLiteral("1.0.0"), 1, QStringLiteral("2"), QStringLiteral("12.0.0"), 2},
+        {"version", QStringLiteral("12.0.0"), 0, QStringLiteral("3."), QStringLiteral("3.12.0.0"), 2},
+        {"build", QStringLiteral("20"), 1, QStringLiteral("5"), QStringLiteral("250"), 2},
+        {"build", QStringLiteral("250"), 1, QStringLiteral("b"), QStringLiteral("250"), 1},
+        {"build", QStringLiteral("250"), 2, QStringLiteral("7x"), QStringLiteral("2570"), 3},
+    };
+    for (const Case &c : cases) {
+        const QString what = QLatin1String(c.field) + u' ' + c.typed;
+        QLineEdit *line = edit(c.field);
+        ASSERT_NE(line, nullptr) << what.toStdString();
+        if (line->text() != c.start) {
+            line->setFocus();
+            line->selectAll();
+            QTest::keyClicks(line, c.start);
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            line = edit(c.field);
+        }
+        ASSERT_EQ(line->text(), c.start) << what.toStdString();
+        line->setFocus();
+        line->setCursorPosition(c.at);
+        for (const QChar ch : c.typed) {
+            QTest::keyClicks(edit(c.field), QString(ch));
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        line = edit(c.field);
+        EXPECT_EQ(line->text(), c.shown) << what.toStdString();
+        EXPECT_EQ(line->cursorPosition(), c.cursor) << what.toStdString();
+        EXPECT_TRUE(line->hasFocus()) << what.toStdString();
+    }
+    EXPECT_EQ(release->deviceBuildNumber(AppleDevice::iphone), QStringLiteral("2570"));
+
+    for (const char *name : {"whatsNew", "promoText"}) {
+        auto text = [&] {
+            auto *row = tab->editor()->findChild<ReleaseFieldRow *>(QStringLiteral("releaseFieldRow.") + QLatin1String(name));
+            return row ? row->editor() : nullptr;
+        };
+        ASSERT_NE(text(), nullptr) << name;
+        text()->setFocus();
+        QTest::keyClicks(text(), QStringLiteral("Fixes"));
+        QTextCursor cursor = text()->textCursor();
+        cursor.setPosition(3);
+        text()->setTextCursor(cursor);
+        QTest::keyClicks(text(), QStringLiteral("ab"));
+        QApplication::processEvents();
+        EXPECT_EQ(text()->toPlainText(), QStringLiteral("Fixabes")) << name;
+        EXPECT_EQ(text()->textCursor().position(), 5) << name;
+    }
 }

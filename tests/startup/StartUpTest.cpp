@@ -42,6 +42,8 @@ bool waitUntil(const std::function<bool()> &condition, int ms = 5000)
     return condition();
 }
 
+// The outside clients are configured and the update check runs once per process, so these tests
+// have a program of their own; the first one sees the process's very first start-up.
 class StartUpTest : public testsupport::TempProfileTest
 {
 protected:

@@ -161,10 +161,22 @@ PublishExporter::Summary problemSummary()
     return summary;
 }
 
+// The board as a store run leaves it: every row finished, the failures of the summary below.
+std::shared_ptr<UploadBoard> finishedBoard()
+{
+    auto board = sampleBoard();
+    using Job = UploadBoard::Job;
+    board->finishRow(UploadBoard::Store::apple, Job::screenshots(TargetPlatform::ios),
+        {{QStringLiteral("de-DE"), QStringLiteral("screen 4: the headline font is missing")}});
+    board->failRow(UploadBoard::Store::google, {Job::listing()},
+        QStringLiteral("HTTP 403: The caller does not have permission"));
+    return board;
+}
+
 BREVANO_GALLERY_SCREEN(publishResultsStore, {QStringLiteral("publish.results.storeRun"), {820, 1200}, [](gallery::Context &c) {
     return shown(sheetFor(c, [](PublishSheet &sheet) {
         sheet.setLastRunWasStoreUpload(true);
-        sheet.setBoard(sampleBoard());
+        sheet.setBoard(finishedBoard());
         sheet.setSummary(problemSummary());
     }));
 }});

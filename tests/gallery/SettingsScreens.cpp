@@ -13,6 +13,7 @@
 #include "app/secrets/CredentialSync.h"
 #include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/KitLabels.h"
+#include "app/ui/kit/SheetHost.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/settings/AISettingsTab.h"
 #include "app/ui/settings/CredentialWizardViewWidget.h"
@@ -223,12 +224,16 @@ BREVANO_GALLERY_SCREEN(settingsCredentialsDeleteFailed, {QStringLiteral("setting
 BREVANO_GALLERY_SCREEN(settingsAI, {QStringLiteral("settings.ai"), {760, 720}, [](gallery::Context &c) -> QWidget * {
     return new SettingsSectionSheet(SettingsSection::ai, contextOf(c), c.profiles, services(), [] { });
 }});
-BREVANO_GALLERY_SCREEN(settingsAddKeys, {QStringLiteral("settings.addKeys"), {520, 340}, [](gallery::Context &) {
-    auto *sheet = new AddKeysSheet([](const QString &) { }, [] { });
-    return gallery::onBackground(sheet);
+BREVANO_GALLERY_SCREEN(settingsAddKeys, {QStringLiteral("settings.addKeys"), {620, 480}, [](gallery::Context &) {
+    // As the settings page shows it: a sheet as tall as its content, on the window.
+    QWidget *window = gallery::onBackground(new QWidget);
+    SheetHost::of(window)->present(new AddKeysSheet([](const QString &) { }, [] { }), {QSize(460, 0), QSize(460, 0)});
+    return window;
 }});
-BREVANO_GALLERY_SCREEN(settingsKeyPassword, {QStringLiteral("settings.keyPassword"), {520, 300}, [](gallery::Context &) {
+BREVANO_GALLERY_SCREEN(settingsKeyPassword, {QStringLiteral("settings.keyPassword"), {620, 440}, [](gallery::Context &) {
+    QWidget *window = gallery::onBackground(new QWidget);
     auto *sheet = new KeyPasswordSheet([](const QString &) { }, [] { });
     sheet->setError(QStringLiteral("That password doesn't open this file."));
-    return gallery::onBackground(sheet);
+    SheetHost::of(window)->present(sheet, {QSize(460, 0), QSize(460, 0)});
+    return window;
 }});

@@ -109,7 +109,7 @@ AIBriefInput::AIBriefInput(ListingTab *tab, QWidget *parent)
     m_editor->setAccessibleName(QStringLiteral("App description"));
     TextStyles::apply(m_editor, TextStyle::body);
     m_editor->setMinimumHeight(130);
-    m_placeholder = KitLabels::make(QStringLiteral("Type here, or tap the mic to dictate."), TextStyle::body,
+    m_placeholder = KitLabels::make(QStringLiteral("Type here, or click the mic to dictate."), TextStyle::body,
         BrandPalette::withOpacity(BrandPalette::textSecondary, 0.8), std::nullopt, m_editor->viewport());
     m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_placeholder->move(5, 8);

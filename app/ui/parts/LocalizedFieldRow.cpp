@@ -134,11 +134,11 @@ LocalizedFieldRow::Chip LocalizedFieldRow::storeChip(const Listing &listing) con
     if (isSeparated(listing))
         return {QStringLiteral("Separate"),
             QStringLiteral("App Store and Play Store keep separate ") + lower
-                + QStringLiteral(". Tap to link them back into one shared text."),
+                + QStringLiteral(". Click to link them back into one shared text."),
             true};
     return {QStringLiteral("Linked"),
         QStringLiteral("App Store and Play Store share this ") + lower
-            + QStringLiteral(". Tap to give each store its own copy."),
+            + QStringLiteral(". Click to give each store its own copy."),
         false};
 }
 
@@ -147,11 +147,11 @@ LocalizedFieldRow::Chip LocalizedFieldRow::languageChip(const Listing &listing) 
     const QString language = languageName(m_settings.locale);
     if (isUnlinked(listing))
         return {QStringLiteral("Not linked"),
-            QStringLiteral("Tap to link ") + language + QStringLiteral(" to ") + languageName(m_settings.defaultLocale)
+            QStringLiteral("Click to link ") + language + QStringLiteral(" to ") + languageName(m_settings.defaultLocale)
                 + QStringLiteral(" again."),
             true};
     return {QStringLiteral("Linked"),
-        QStringLiteral("Tap to keep your own ") + lowerTitle(m_settings.field) + QStringLiteral(" for ") + language
+        QStringLiteral("Click to keep your own ") + lowerTitle(m_settings.field) + QStringLiteral(" for ") + language
             + QStringLiteral("."),
         false};
 }

@@ -139,7 +139,7 @@ void AutomationTabWidget::sync()
         how->addWidget(step(2, tr("We wire it up"),
             tr("A release workflow is committed and your signing secrets are pushed \u2014 encrypted.")));
         how->addWidget(step(3, tr("Releases ship themselves"),
-            tr("Tap Run or push a tag; the build lands in the store automatically.")));
+            tr("Click Run or push a tag; the build lands in the store automatically.")));
         m_cardsLayout->addWidget(how);
     } else {
         const auto configured = m_model->configuredTargets();

@@ -166,7 +166,7 @@ QWidget *NewProjectWizardWidget::basicsPage()
     auto *dictated = new DictatableField(new GlassField(surface), binding, m_model->defaultLocale().rawValue,
         DictationPlacement::over(Qt::AlignBottom | Qt::AlignRight));
     page.addSection(tr("Description (optional)"), dictated,
-        hint(tr("Type it or tap the mic and say it out loud. A description lets Brevano's AI generate better store "
+        hint(tr("Type it or click the mic and say it out loud. A description lets Brevano's AI generate better store "
                 "listing copy, what's new text, and translations."),
             QStringLiteral("sparkles")));
     return page.widget;

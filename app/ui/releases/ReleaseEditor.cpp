@@ -211,8 +211,8 @@ std::optional<DeviceLink> ReleaseEditor::deviceLink(Release::DevicePart part) co
             break;
         }
         link.note = (link.linked ? tr("Linked to iPhone and iPad. ") : tr("Not linked. ")) + name + tail;
-        link.help = link.linked ? tr("Tap to write %1's own.").arg(name)
-                                : tr("Tap to link %1 to iPhone and iPad again.").arg(name);
+        link.help = link.linked ? tr("Click to write %1's own.").arg(name)
+                                : tr("Click to link %1 to iPhone and iPad again.").arg(name);
         const bool linked = link.linked;
         link.toggle = [self, linked, part]() {
             if (self)

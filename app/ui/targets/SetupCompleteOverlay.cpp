@@ -87,6 +87,26 @@ const QList<QColor> &confettiColors()
 
 // --- Option card ----------------------------------------------------------------------------------
 
+namespace {
+
+// A card's translucent fill lies on the backdrop itself, so the confetti falling behind the card
+// stays behind it instead of showing through the card's text.
+void paintOnBackdrop(const QWidget *card, QPainter &painter, const QPainterPath &shape)
+{
+    for (const QWidget *ancestor = card->parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+        if (const auto *overlay = qobject_cast<const SetupCompleteOverlay *>(ancestor)) {
+            painter.save();
+            painter.setClipPath(shape);
+            painter.translate(-card->mapTo(overlay, QPoint(0, 0)));
+            overlay->paintBackdrop(painter);
+            painter.restore();
+            return;
+        }
+    }
+}
+
+} // namespace
+
 SetupOptionCard::SetupOptionCard(const SetupChoices::Option &option, QWidget *parent)
     : QAbstractButton(parent)
 {
@@ -166,6 +186,7 @@ void SetupOptionCard::paintEvent(QPaintEvent *)
     const double width = 1 + 0.5 * t;
     const QRectF box = QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2);
     const QPainterPath shape = ContinuousCorners::roundedRect(box, 16);
+    paintOnBackdrop(this, painter, shape);
     painter.fillPath(shape, mix(BrandPalette::glassFill, BrandPalette::withOpacity(BrandPalette::brandViolet, 0.16), t));
     painter.setPen(QPen(mix(BrandPalette::glassStroke, BrandPalette::withOpacity(BrandPalette::brandViolet, 0.6), t), width));
     painter.drawPath(shape);
@@ -226,6 +247,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         const QPainterPath shape = ContinuousCorners::roundedRect(box, 12);
+        paintOnBackdrop(this, painter, shape);
         painter.fillPath(shape, BrandPalette::withOpacity(BrandPalette::systemOrange, 0.12));
         painter.setPen(QPen(BrandPalette::withOpacity(BrandPalette::systemOrange, 0.4), 1));
         painter.drawPath(shape);
@@ -403,6 +425,11 @@ QImage SetupCompleteOverlay::backdropOf(QWidget *window)
 void SetupCompleteOverlay::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    paintBackdrop(painter);
+}
+
+void SetupCompleteOverlay::paintBackdrop(QPainter &painter) const
+{
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!m_backdrop.isNull()) {
         painter.drawImage(rect(), m_backdrop);

@@ -11,6 +11,8 @@
 #include <QWidget>
 #include <optional>
 
+class QPainter;
+
 class BrandButton;
 class ConfettiLayer;
 class QLabel;
@@ -81,6 +83,8 @@ public:
     static QImage backdropOf(QWidget *window);
     // `picture` blurred with a Gaussian of `sigma` pixels on every colour channel.
     static QImage blurred(const QImage &picture, double sigma);
+    // The dimmed backdrop alone, in the overlay's coordinates: what lies under the confetti.
+    void paintBackdrop(QPainter &painter) const;
 
     BrandButton *completeButton() const { return m_complete; }
     ConfettiLayer *confetti() const { return m_confetti; }

@@ -158,7 +158,7 @@ TargetSetupViewWidget::TargetSetupViewWidget(TargetSetupView *model, QWidget *pa
     m_android = sectionBox(QStringLiteral("androidSection"), &androidHeader, &android, &androidFooter);
     androidHeader->setText(tr("Android Build & Signing"));
     androidFooter->setTextFormat(Qt::RichText);
-    androidFooter->setText(tr("Don't have a keystore? Tap <b>Create keystore</b> — we generate one (and its passwords) and "
+    androidFooter->setText(tr("Don't have a keystore? Click <b>Create keystore</b> — we generate one (and its passwords) and "
                               "save the file for you. Already have one? <b>Choose…</b> to import it and enter its "
                               "alias/passwords. Either way it's saved securely and reused on every run — never regenerate "
                               "an existing key, or Play will reject new bundles."));

@@ -72,6 +72,10 @@ TEST(LocalizedFieldRow, NotesChipsAndCounterFollowTheListing)
     listing.setSeparated(F::name, true);
     EXPECT_FALSE(row(F::name, PlatformFamily::google, de).showsLanguageLink(listing));
     EXPECT_EQ(appleDefault.storeChip(listing).label, QStringLiteral("Separate"));
+    // The chips' help speaks of the mouse: this is a desktop program.
+    EXPECT_EQ(appleDefault.storeChip(listing).help,
+        QStringLiteral("App Store and Play Store keep separate name. Click to link them back into one shared text."));
+    EXPECT_EQ(appleGerman.languageChip(listing).help, QStringLiteral("Click to keep your own name for German."));
     // Device-own copies keep no language link.
     EXPECT_FALSE(row(F::keywords, PlatformFamily::apple, de, true, false).showsLanguageLink(listing));
     // The on-screen counter counts what the user sees: one emoji is one character.

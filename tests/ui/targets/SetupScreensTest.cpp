@@ -48,6 +48,30 @@ TEST(SetupCompleteOverlay, ChoicesFinishingAndFailure)
     // The confetti falls between the backdrop and the card, never over the card's text.
     const QObjectList layers = overlay.children();
     EXPECT_LT(layers.indexOf(overlay.confetti()), layers.indexOf(overlay.findChild<QWidget *>("overlayScroll")));
+    // Nor does it show through a choice: with and without the confetti, every card draws the same
+    // pixels, while the picture around them changes.
+    QImage backdrop(70, 120, QImage::Format_RGB32); // a window with colour everywhere
+    for (int y = 0; y < backdrop.height(); ++y)
+        for (int x = 0; x < backdrop.width(); ++x)
+            backdrop.setPixelColor(x, y, QColor::fromHsv((x * 3 + y * 2) % 360, 120, 200));
+    overlay.setBackdrop(backdrop);
+    const auto confettiStaysBehind = [&overlay](const QList<QWidget *> &cards) {
+        const QImage withConfetti = overlay.grab().toImage();
+        overlay.confetti()->hide();
+        const QImage without = overlay.grab().toImage();
+        overlay.confetti()->show();
+        EXPECT_NE(withConfetti, without);
+        for (QWidget *card : cards) {
+            // Inside the outline, leaving out the rounded corners.
+            const QRect frame(card->mapTo(&overlay, QPoint(0, 0)), card->size());
+            for (const QRect inside : {frame.adjusted(16, 3, -16, -3), frame.adjusted(3, 16, -3, -16)})
+                EXPECT_TRUE(withConfetti.copy(inside) == without.copy(inside)) << card->objectName().toStdString();
+        }
+    };
+    QList<QWidget *> cards;
+    for (SetupOptionCard *card : overlay.triggerCards() + overlay.submissionCards())
+        cards.append(card);
+    confettiStaysBehind(cards);
 
     QSignalSpy triggers(&overlay, &SetupCompleteOverlay::triggerChosen);
     QSignalSpy completes(&overlay, &SetupCompleteOverlay::completeClicked);
@@ -72,6 +96,8 @@ TEST(SetupCompleteOverlay, ChoicesFinishingAndFailure)
     ASSERT_TRUE(error);
     EXPECT_TRUE(error->isVisibleTo(&overlay));
     EXPECT_EQ(error->text(), "Branch main is protected");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    confettiStaysBehind({overlay.findChild<QWidget *>("errorCard")});
     overlay.completeButton()->click();
     EXPECT_EQ(completes.size(), 1);
 }

@@ -142,15 +142,19 @@ QCoro::Task<void> PlayAPI::wait(PlayContext context, std::chrono::milliseconds d
         co_await clock->sleep(duration);
         co_return;
     }
-    // Whichever comes first, the end of the sleep or the cancellation, wakes the wait.
+    // Whichever comes first, the end of the sleep or the cancellation, wakes the wait, from the event
+    // loop rather than from inside either one. The wait resumes on a signal of our own: awaiting
+    // QTimer::timeout itself binds a reference to its private-signal tag, which Qt passes as null.
     QTimer wake;
     wake.setSingleShot(true);
     QTimer *wakePointer = &wake;
+    const std::shared_ptr<CancelToken> woken = CancelToken::make();
+    QObject::connect(wakePointer, &QTimer::timeout, woken.get(), [woken]() { woken->cancel(); });
     QCoro::connect(clock->sleep(duration), wakePointer, [wakePointer]() { wakePointer->start(0); });
     QObject::connect(
         context.cancel.get(), &CancelToken::cancelled, wakePointer, [wakePointer]() { wakePointer->start(0); });
     if (!context.cancel->isCancelled())
-        co_await qCoro(wakePointer, &QTimer::timeout);
+        co_await qCoro(woken.get(), &CancelToken::cancelled);
     CancelToken::check(context.cancel);
 }
 

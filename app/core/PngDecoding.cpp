@@ -1,5 +1,7 @@
 #include "app/core/PngDecoding.h"
 
+#include "app/core/PaethPrediction.h"
+
 #include <QColorSpace>
 #include <QImageReader>
 #include <QtEndian>
@@ -155,14 +157,7 @@ bool unfilterLine(int type, const uchar *in, QRgb *out, const QRgb *prior, int w
         for (int x = 0; x < width; ++x) {
             const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(prior[x])), zero);
             const __m128i filtered = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(loadPixel(in + x * bpp, alpha))), zero);
-            const __m128i bc = _mm_sub_epi16(b, c), ac = _mm_sub_epi16(a, c), sum = _mm_add_epi16(bc, ac);
-            const __m128i pa = _mm_max_epi16(bc, _mm_sub_epi16(zero, bc));
-            const __m128i pb = _mm_max_epi16(ac, _mm_sub_epi16(zero, ac));
-            const __m128i pc = _mm_max_epi16(sum, _mm_sub_epi16(zero, sum));
-            const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
-            const __m128i useC = _mm_cmpgt_epi16(pb, pc);
-            const __m128i bOrC = _mm_or_si128(_mm_and_si128(useC, c), _mm_andnot_si128(useC, b));
-            const __m128i predicted = _mm_or_si128(_mm_and_si128(notA, bOrC), _mm_andnot_si128(notA, a));
+            const __m128i predicted = paethPredict(a, b, c);
             a = _mm_or_si128(_mm_and_si128(_mm_add_epi16(filtered, predicted), low), fill);
             c = b;
             out[x] = quint32(_mm_cvtsi128_si32(_mm_packus_epi16(a, a)));

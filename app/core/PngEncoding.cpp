@@ -1,5 +1,7 @@
 #include "app/core/PngEncoding.h"
 
+#include "app/core/PaethPrediction.h"
+
 #include <QColorSpace>
 #include <QPainter>
 #include <QtEndian>
@@ -93,25 +95,15 @@ void filterRow(uchar *out, const QRgb *row, const QRgb *prior, int width, bool a
     // pixel's write covering the spare one, so the loop stops while a pixel is left for the tail.
     const __m128i zero = _mm_setzero_si128();
     const __m128i redBlue = _mm_set1_epi32(0x00ff00ff), greenAlpha = _mm_set1_epi32(int(0xff00ff00));
-    auto predict = [&](__m128i a, __m128i b, __m128i c) {
-        const __m128i bc = _mm_sub_epi16(b, c), ac = _mm_sub_epi16(a, c), sum = _mm_add_epi16(bc, ac);
-        const __m128i pa = _mm_max_epi16(bc, _mm_sub_epi16(zero, bc));
-        const __m128i pb = _mm_max_epi16(ac, _mm_sub_epi16(zero, ac));
-        const __m128i pc = _mm_max_epi16(sum, _mm_sub_epi16(zero, sum));
-        const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
-        const __m128i useC = _mm_cmpgt_epi16(pb, pc);
-        const __m128i bOrC = _mm_or_si128(_mm_and_si128(useC, c), _mm_andnot_si128(useC, b));
-        return _mm_or_si128(_mm_and_si128(notA, bOrC), _mm_andnot_si128(notA, a));
-    };
     __m128i previous = zero, previousAbove = zero; // the four pixels before, on this line and above
     for (; x + 4 < width; x += 4) {
         const __m128i current = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + x));
         const __m128i above = prior ? _mm_loadu_si128(reinterpret_cast<const __m128i *>(prior + x)) : zero;
         const __m128i left = _mm_or_si128(_mm_slli_si128(current, 4), _mm_srli_si128(previous, 12));
         const __m128i aboveLeft = _mm_or_si128(_mm_slli_si128(above, 4), _mm_srli_si128(previousAbove, 12));
-        const __m128i low = predict(_mm_unpacklo_epi8(left, zero), _mm_unpacklo_epi8(above, zero),
+        const __m128i low = paethPredict(_mm_unpacklo_epi8(left, zero), _mm_unpacklo_epi8(above, zero),
             _mm_unpacklo_epi8(aboveLeft, zero));
-        const __m128i high = predict(_mm_unpackhi_epi8(left, zero), _mm_unpackhi_epi8(above, zero),
+        const __m128i high = paethPredict(_mm_unpackhi_epi8(left, zero), _mm_unpackhi_epi8(above, zero),
             _mm_unpackhi_epi8(aboveLeft, zero));
         const __m128i filtered = _mm_sub_epi8(current, _mm_packus_epi16(low, high));
         // B G R A in memory to R G B A: swap the red and blue bytes of each pixel.

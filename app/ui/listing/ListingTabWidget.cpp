@@ -13,6 +13,7 @@
 #include "app/ui/kit/FillWithAIButton.h"
 #include "app/ui/kit/GlassEditor.h"
 #include "app/ui/kit/GlassPanel.h"
+#include "app/ui/parts/LanguageMenuButton.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/kit/StorePicker.h"
@@ -34,45 +35,6 @@
 #include <cmath>
 
 namespace {
-
-// The language menu's capsule: flag and language name, then the up-down chevron.
-class LanguageMenuButton : public QToolButton
-{
-public:
-    explicit LanguageMenuButton(QWidget *parent)
-        : QToolButton(parent)
-    {
-        setPopupMode(QToolButton::InstantPopup);
-        setCursor(Qt::PointingHandCursor);
-        setFont(TextStyles::font(TextStyle::callout, QFont::DemiBold));
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-
-    QSize sizeHint() const override
-    {
-        const QFontMetricsF metrics(font());
-        return {int(std::ceil(metrics.horizontalAdvance(text()))) + 6 + 10 + 24 + 1, int(std::ceil(metrics.height())) + 12};
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        const QPainterPath shape = ContinuousCorners::capsule(capsule);
-        painter.fillPath(shape, GlassPanel::materialFill());
-        painter.setPen(QPen(BrandPalette::glassStroke, 1));
-        painter.drawPath(shape);
-        painter.setPen(BrandPalette::textPrimary);
-        painter.setFont(font());
-        const QRectF textRect(12, 0, width() - 12 - 6 - 10 - 12, height());
-        painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-            QFontMetrics(font()).elidedText(text(), Qt::ElideRight, int(textRect.width())));
-        SymbolCatalog::paint(painter, u"chevron.up.chevron.down",
-            QRectF(width() - 12 - 10, (height() - 10) / 2.0, 10, 10), BrandPalette::textSecondary);
-    }
-};
 
 // One segment of the device picker.
 QAbstractButton *segmentButton(const QString &title, QWidget *parent)

@@ -10,6 +10,7 @@
 #include "app/ui/kit/BrandToggleRow.h"
 #include "app/ui/kit/FillWithAIButton.h"
 #include "app/ui/kit/GlassPanel.h"
+#include "app/ui/parts/LanguageMenuButton.h"
 #include "app/ui/kit/IconButton.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/MediaParts.h"
@@ -43,46 +44,6 @@
 namespace {
 
 using Part = Release::DevicePart;
-
-// The language chip: flag and language name, then the up-down chevron, on a glass capsule.
-class LanguageChip : public QToolButton
-{
-public:
-    explicit LanguageChip(QWidget *parent)
-        : QToolButton(parent)
-    {
-        setObjectName(QStringLiteral("languageMenu"));
-        setPopupMode(QToolButton::InstantPopup);
-        setCursor(Qt::PointingHandCursor);
-        setFont(TextStyles::font(TextStyle::callout, QFont::DemiBold));
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-
-    QSize sizeHint() const override
-    {
-        const QFontMetricsF metrics(font());
-        return {int(std::ceil(metrics.horizontalAdvance(text()))) + 12 + 6 + 10 + 12 + 1,
-            int(std::ceil(metrics.height())) + 12};
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QPainterPath shape = ContinuousCorners::capsule(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-        painter.fillPath(shape, GlassPanel::materialFill());
-        painter.setPen(QPen(BrandPalette::glassStroke, 1));
-        painter.drawPath(shape);
-        painter.setPen(BrandPalette::textPrimary);
-        painter.setFont(font());
-        const QRectF textRect(12, 0, width() - 12 - 6 - 10 - 12, height());
-        painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-            QFontMetrics(font()).elidedText(text(), Qt::ElideRight, int(textRect.width())));
-        SymbolCatalog::paint(painter, u"chevron.up.chevron.down",
-            QRectF(width() - 12 - 10, (height() - 10) / 2.0, 10, 10), BrandPalette::textSecondary);
-    }
-};
 
 QWidget *labelledField(QWidget *labelLine, BrandInputField *field, QWidget *parent)
 {
@@ -326,7 +287,8 @@ QWidget *ReleaseEditorWidget::languageRow(QWidget *parent)
     auto *row = new QHBoxLayout(rowWidget);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    auto *chip = new LanguageChip(rowWidget);
+    auto *chip = new LanguageMenuButton(rowWidget);
+    chip->setObjectName(QStringLiteral("languageMenu"));
     chip->setText(ListingTab::localeMenuRow(m_model->locale()));
     auto *menu = new QMenu(chip);
     auto *group = new QActionGroup(menu);

@@ -120,7 +120,7 @@ ScreenPreviewWidget::ScreenPreviewWidget(ScreenPreview *model, QWidget *parent)
 
     connect(model, &ScreenPreview::changed, this, &ScreenPreviewWidget::sync);
     connect(model, &ScreenPreview::backgroundImageRequested, this, &ScreenPreviewWidget::pickBackgroundImage);
-    connect(&ScreenRenders::shared(), &ScreenRenders::ready, this, [this] { update(); });
+    connect(&model->renders(), &ScreenRenders::ready, this, [this] { update(); });
     sync();
 }
 
@@ -406,7 +406,7 @@ void ScreenPreviewWidget::openLightbox()
             if (host && self->m_lightbox)
                 host->dismiss(self->m_lightbox);
         });
-    auto *view = new ScreenshotLightboxWidget(lightbox, &m_model->images());
+    auto *view = new ScreenshotLightboxWidget(lightbox, m_model->images(), m_model->renders());
     m_lightbox = view;
     m_model->setShowingLightbox(true);
     host->present(view, SheetHost::Size {QSize(900, 900), QSize(720, 820)});

@@ -248,6 +248,14 @@ TEST_F(ScreenshotsTabRowsTest, ChipsAndWellsFollowTheTabInPlace)
     stayed("first screen again");
     EXPECT_EQ(shownOrder(&widget), fullOrder);
     EXPECT_EQ(choose->toolTip(), "Replace");
+
+    // Turned to landscape, the iPhone keeps its well, which shows the turned size.
+    iphoneWell->findChild<QWidget *>("orientation")->findChildren<IconButton *>().at(1)->click();
+    stayed("turned");
+    EXPECT_EQ(iphoneWell->row().slot().orientation, Orientation::landscape);
+    const QString turned = QString::fromUtf8("2796×1290 px");
+    EXPECT_TRUE(std::ranges::any_of(
+        iphoneWell->findChildren<QLabel *>(), [&](QLabel *label) { return label->isVisible() && label->text() == turned; }));
 }
 
 TEST_F(ScreenshotsTabRowsTest, AFileChosenForAnotherScreenStaysWithIt)

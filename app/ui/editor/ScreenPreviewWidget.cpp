@@ -162,7 +162,10 @@ void ScreenPreviewWidget::followScroll()
     if (!m_canvas)
         return;
     const double selfHeight = m_model->canvasSize().height() + 20;
-    const double rowHeight = std::max(m_inspector->height(), m_canvasColumn->height());
+    // The row is as tall as the inspector or the canvas itself, whichever is taller; not as the
+    // column already is: the column stretched to a long inspector would otherwise keep that height
+    // after the inspector shrinks (a panel folded, the other kind of screen).
+    const double rowHeight = std::max(double(m_inspector->height()), selfHeight);
     double minY = 1;
     if (m_scrollArea && m_scrollArea->viewport())
         minY = m_canvasColumn->mapTo(m_scrollArea->viewport(), QPoint(0, 0)).y();

@@ -272,6 +272,38 @@ TEST_F(EditorCanvasTest, TheToolbarWrapsInANarrowWindowInsteadOfWideningTheEdito
     }
 }
 
+TEST_F(EditorCanvasTest, TheEditorShrinksBackWhenTheInspectorDoes)
+{
+    ScreenPreview::Inputs inputs;
+    inputs.locale = english();
+    inputs.screenIndex = 1;
+    inputs.slots = {slotOf(TargetPlatform::ios)};
+    inputs.screenCount = 1;
+    std::unique_ptr<ScreenPreviewWidget> widget(ScreenPreviewWidget::make(project, &context(), inputs, services));
+    widget->resize(1100, 900);
+    widget->show();
+    QWidget *column = widget->findChild<QWidget *>(QStringLiteral("canvasColumn"));
+    ASSERT_TRUE(column);
+    const auto settle = [&] {
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::processEvents();
+        widget->adjustSize();
+        QCoreApplication::processEvents();
+    };
+    settle();
+    const int regular = widget->sizeHint().height();
+    // The marketing inspector (template cards, texts) is much longer than the folded regular panels.
+    widget->model()->setScreenKind(true);
+    settle();
+    const int marketing = widget->sizeHint().height();
+    ASSERT_GT(marketing, regular + 200);
+    EXPECT_GE(column->height(), marketing - 200) << "the canvas column stands beside the whole inspector";
+    widget->model()->setScreenKind(false);
+    settle();
+    EXPECT_EQ(widget->sizeHint().height(), regular) << "the editor keeps no room the inspector left";
+    EXPECT_LT(column->height(), marketing - 200);
+}
+
 TEST_F(EditorCanvasTest, TheTemplateCardsAreMadeAgainEachTimeTheBlockComesOnScreen)
 {
     TemplateOverrides marketing;

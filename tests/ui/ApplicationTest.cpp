@@ -240,6 +240,13 @@ protected:
         ASSERT_TRUE(uitest::waitUntil([&] { return visibleNamed(QStringLiteral("addLocaleSheet")).isEmpty(); }));
     }
 
+    // A device row showing the size of its uploaded file.
+    static bool showsUpload(QWidget *row)
+    {
+        auto *uploaded = row->findChild<QWidget *>(QStringLiteral("uploaded"));
+        return uploaded && !uploaded->isHidden();
+    }
+
     // Chooses a screenshot for every device row of the selected screen in the shown language.
     void chooseScreens(QWidget *tab, const QString &language, QColor colour)
     {
@@ -251,7 +258,7 @@ protected:
             ASSERT_TRUE(uitest::waitUntil([&] {
                 for (QWidget *w : tab->findChildren<QWidget *>())
                     if (w->isVisible() && w->objectName().startsWith(prefix) && w->findChild<QAbstractButton *>("choose")
-                        && !w->findChild<QWidget *>(QStringLiteral("uploaded"))) {
+                        && !showsUpload(w)) {
                         row = w;
                         return true;
                     }
@@ -262,10 +269,10 @@ protected:
             nextPick = {QUrl::fromLocalFile(file)};
             const QString rowName = row->objectName();
             click(QStringLiteral("choose"), row);
-            // The row is built again once its file is in place.
+            // The row shows its file once it is in place.
             ASSERT_TRUE(uitest::waitUntil([&] {
                 for (QWidget *w : tab->findChildren<QWidget *>(rowName))
-                    if (w->isVisible() && w->findChild<QWidget *>(QStringLiteral("uploaded")))
+                    if (w->isVisible() && showsUpload(w))
                         return true;
                 return false;
             }, 20000)) << rowName.toStdString();

@@ -14,7 +14,7 @@ class Project;
 
 // One device's source screenshot for one screen and language: the drop well of the pictures
 // card. The file in the project folder is the only record; after a change the row calls
-// `onChange` and the tab rebuilds its rows with fresh files.
+// `onChange` and the tab hands its row widgets fresh rows.
 class DeviceScreenRow
 {
 public:
@@ -23,6 +23,8 @@ public:
         std::function<void(const QString &)> onError);
 
     const DeviceSlot &slot() const { return m_slot; }
+    const LocaleCode &locale() const { return m_locale; }
+    int screenIndex() const { return m_screenIndex; }
     const std::optional<QString> &existingURL() const { return m_existing; }
     bool hasFile() const { return m_existing.has_value(); }
 

@@ -23,7 +23,8 @@
 #include "app/ui/screenshots/CreativeAssetSection.h"
 #include "app/ui/screenshots/CreativeAssetSectionWidget.h"
 #include "app/ui/screenshots/DeviceScreenRow.h"
-#include "app/ui/kit/MediaParts.h"
+#include "app/ui/screenshots/DeviceScreenRowWidget.h"
+#include "app/ui/screenshots/ScreenChipWidget.h"
 #include "app/ui/screenshots/ScreenshotsTab.h"
 
 #include <QComboBox>
@@ -37,9 +38,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QShowEvent>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -63,305 +62,6 @@ QWidget *familyHeader(const QString &label, const QString &icon)
     h->addStretch(1);
     return row;
 }
-
-// One device's drop well for the selected screen: tile, texts, orientation, buttons.
-class DeviceScreenRowWidget : public DropWell
-{
-public:
-    DeviceScreenRowWidget(DeviceScreenRow row, QWidget *parent = nullptr)
-        : DropWell(parent)
-        , m_row(std::move(row))
-    {
-        setObjectName(m_row.slot().id());
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
-        auto *h = new QHBoxLayout(this);
-        h->setContentsMargins(10, 8, 10, 8);
-        h->setSpacing(10);
-
-        auto *tile = new QWidget(this);
-        tile->setFixedSize(40, 40);
-        tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;")
-                                .arg(tinted(m_row.hasFile() ? BrandPalette::systemGreen : QColor(Qt::gray), 0.18)
-                                         .name(QColor::HexArgb)));
-        auto *tileLayout = new QVBoxLayout(tile);
-        tileLayout->setContentsMargins(0, 0, 0, 0);
-        tileLayout->addWidget(m_row.hasFile()
-                ? new SymbolIcon(QStringLiteral("checkmark.seal.fill"), BrandPalette::systemGreen, 20, tile)
-                : new SymbolIcon(sfSymbol(m_row.slot().platform), BrandPalette::textSecondary, 20, tile),
-            0, Qt::AlignCenter);
-        h->addWidget(tile, 0, Qt::AlignVCenter);
-
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        texts->addWidget(KitLabels::make(m_row.title(), TextStyle::callout, BrandPalette::textPrimary, QFont::Bold));
-        auto *sizeRow = new QHBoxLayout;
-        sizeRow->setSpacing(6);
-        sizeRow->addWidget(KitLabels::make(m_row.requiredSizeText(), TextStyle::caption, BrandPalette::textSecondary));
-        sizeRow->addWidget(KitLabels::make(QStringLiteral("\u00B7"), TextStyle::caption, BrandPalette::textSecondary));
-        sizeRow->addWidget(new SymbolLabel(m_row.orientationSymbol(), m_row.orientationText(), TextStyle::caption,
-            BrandPalette::textSecondary));
-        sizeRow->addStretch(1);
-        texts->addLayout(sizeRow);
-        if (!m_row.hasFile()) {
-            texts->addWidget(KitLabels::make(
-                tr("Click anywhere, or drag and drop an image"), TextStyle::caption, BrandPalette::brandViolet));
-        } else {
-            QLabel *file = KitLabels::make(tr("File: ") + QFileInfo(*m_row.existingURL()).fileName(), TextStyle::caption,
-                BrandPalette::textSecondary);
-            file->setFont(TextStyles::font(TextStyle::caption, std::nullopt, true));
-            file->setObjectName(QStringLiteral("fileName"));
-            file->setMinimumWidth(0);
-            file->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            texts->addWidget(file);
-            if (const auto uploaded = m_row.uploadedText()) {
-                QLabel *size = KitLabels::make(*uploaded, TextStyle::caption,
-                    m_row.isWrongShape() ? BrandPalette::systemOrange : BrandPalette::textSecondary);
-                size->setObjectName(QStringLiteral("uploaded"));
-                texts->addWidget(size);
-            }
-            if (m_row.showsOrientationWarning()) {
-                texts->addWidget(KitLabels::wrapping(
-                    DeviceScreenRow::orientationWarning(), TextStyle::caption, BrandPalette::systemOrange));
-            }
-        }
-        h->addLayout(texts, 1);
-
-        if (m_row.hasOrientationPicker()) {
-            auto *segments = new QWidget(this);
-            segments->setObjectName(QStringLiteral("orientation"));
-            segments->setToolTip(tr("Portrait / Landscape for %1.").arg(displayName(m_row.slot().platform)));
-            segments->setMaximumWidth(70);
-            auto *s = new QHBoxLayout(segments);
-            s->setContentsMargins(0, 0, 0, 0);
-            s->setSpacing(2);
-            for (const Orientation o : {Orientation::portrait, Orientation::landscape}) {
-                auto *button = new IconButton(o == Orientation::portrait ? QStringLiteral("rectangle.portrait")
-                                                                         : QStringLiteral("rectangle"),
-                    o == Orientation::portrait ? tr("Portrait") : tr("Landscape"), 30, 14, segments);
-                const bool chosen = m_row.orientation() == o;
-                button->setColor(chosen ? BrandPalette::textPrimary : BrandPalette::textTertiary);
-                button->setStyleSheet(chosen ? QStringLiteral("background: %1; border-radius: 6px;")
-                                                   .arg(tinted(BrandPalette::brandViolet, 0.45).name(QColor::HexArgb))
-                                             : QString());
-                s->addWidget(button);
-                connect(button, &QAbstractButton::clicked, this, [this, o] { m_row.setOrientation(o); });
-            }
-            h->addWidget(segments, 0, Qt::AlignVCenter);
-        }
-
-        auto *choose = new IconButton(m_row.hasFile() ? QStringLiteral("arrow.up.doc.fill") : QStringLiteral("arrow.up.doc"),
-            m_row.hasFile() ? tr("Replace") : tr("Choose file…"), 28, 16, this);
-        choose->setObjectName(QStringLiteral("choose"));
-        choose->setColor(BrandPalette::textSecondary);
-        h->addWidget(choose);
-        connect(choose, &QAbstractButton::clicked, this, [this] { pick(); });
-        if (m_row.hasFile()) {
-            auto *reveal = new IconButton(QStringLiteral("arrow.up.right.square"), tr("Reveal / Share"), 28, 16, this);
-            reveal->setObjectName(QStringLiteral("reveal"));
-            reveal->setColor(BrandPalette::textSecondary);
-            h->addWidget(reveal);
-            const QString file = *m_row.existingURL();
-            connect(reveal, &QAbstractButton::clicked, this, [file] { FileReveal::reveal(file); });
-            auto *remove = new IconButton(QStringLiteral("trash"), tr("Remove"), 28, 16, this);
-            remove->setObjectName(QStringLiteral("remove"));
-            remove->setColor(BrandPalette::systemRed);
-            h->addWidget(remove);
-            connect(remove, &QAbstractButton::clicked, this, [this] { m_row.removeFile(); });
-        }
-        setAccessibleDescription(m_row.hasFile() ? tr("Replaces this screenshot") : tr("Adds a screenshot"));
-        m_importer = new ImageImporter(this, false, [this](const QList<QUrl> &urls) {
-            if (!urls.isEmpty())
-                startImport(urls.first().toLocalFile());
-        });
-        connect(this, &DropWell::dropped, this, [this](const QList<QUrl> &urls) {
-            if (!urls.isEmpty())
-                startImport(urls.first().toLocalFile());
-        });
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        const bool hovering = underMouse();
-        QColor fill;
-        if (m_row.isWrongShape())
-            fill = tinted(BrandPalette::systemOrange, hovering ? 0.12 : 0.06);
-        else if (m_row.hasFile())
-            fill = tinted(BrandPalette::systemGreen, hovering ? 0.14 : 0.08);
-        else
-            fill = tinted(QColor(Qt::gray), hovering ? 0.10 : 0.04);
-        QPainterPath path;
-        path.addRoundedRect(box, 8, 8);
-        painter.fillPath(path, fill);
-        QPen pen;
-        if (isDropTargeted()) {
-            pen = QPen(BrandPalette::brandViolet, 2);
-        } else {
-            pen = QPen(tinted(m_row.hasFile() ? BrandPalette::systemGreen : QColor(Qt::gray), 0.25), 1);
-            if (!m_row.hasFile())
-                pen.setDashPattern({4, 4});
-        }
-        painter.setPen(pen);
-        painter.drawPath(path);
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            pick();
-    }
-
-private:
-    void pick()
-    {
-        if (!m_busy)
-            m_importer->request();
-    }
-    void startImport(const QString &file)
-    {
-        if (m_busy || file.isEmpty())
-            return;
-        m_busy = true;
-        setEnabled(false); // conforming runs on the thread pool; the row waits for it
-        QPointer<DeviceScreenRowWidget> self(this);
-        QCoro::connect(m_row.importImage(file), this, [self](bool) {
-            if (self) {
-                self->m_busy = false;
-                self->setEnabled(true);
-            }
-        });
-    }
-
-    DeviceScreenRow m_row;
-    ImageImporter *m_importer;
-    bool m_busy = false;
-};
-
-// One screen of the strip: its name, a check mark when it has a picture, and its commands.
-class ScreenChipWidget : public QWidget
-{
-public:
-    ScreenChipWidget(const ScreenshotsTab::Chip &chip, ScreenshotsTab *tab, QWidget *parent = nullptr)
-        : QWidget(parent)
-        , m_chip(chip)
-        , m_tab(tab)
-    {
-        setObjectName(QStringLiteral("screen%1").arg(chip.index));
-        setCursor(Qt::PointingHandCursor);
-        auto *h = new QHBoxLayout(this);
-        h->setContentsMargins(14, 6, 8, 6);
-        h->setSpacing(6);
-        QLabel *name = KitLabels::make(chip.displayName, TextStyle::callout, BrandPalette::textPrimary, QFont::Bold, this);
-        h->addWidget(name);
-        if (chip.hasAny)
-            h->addWidget(new SymbolIcon(QStringLiteral("checkmark.circle.fill"), BrandPalette::systemGreen, 14, this));
-        auto *more = new IconButton(QStringLiteral("ellipsis"), tr("Screen actions"), 22, 14, this);
-        more->setObjectName(QStringLiteral("more"));
-        more->setColor(BrandPalette::textPrimary);
-        h->addWidget(more);
-        connect(more, &QAbstractButton::clicked, this, [this, more] { menu(true)->popup(more->mapToGlobal(QPoint(0, more->height()))); });
-        setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(this, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { menu(false)->popup(mapToGlobal(at)); });
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -3);
-        QPainterPath capsule;
-        capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
-        if (m_chip.selected) {
-            QPainterPath shadow;
-            shadow.addRoundedRect(box.translated(0, 2), box.height() / 2, box.height() / 2);
-            painter.fillPath(shadow, tinted(BrandPalette::brandViolet, 0.3));
-            QLinearGradient gradient(box.topLeft(), box.bottomRight());
-            gradient.setColorAt(0, BrandPalette::brandViolet);
-            gradient.setColorAt(1, BrandPalette::brandBlue);
-            painter.fillPath(capsule, gradient);
-            painter.setPen(QPen(tinted(Qt::white, 0.18), 1));
-        } else {
-            painter.fillPath(capsule, BrandPalette::glassFill);
-            painter.setPen(QPen(BrandPalette::glassStroke, 1));
-        }
-        painter.drawPath(capsule);
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_tab)
-            m_tab->selectScreen(m_chip.index);
-    }
-
-private:
-    QMenu *menu(bool withMoves)
-    {
-        auto *menu = new QMenu(this);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        const int n = m_chip.index;
-        QPointer<ScreenshotsTab> tab(m_tab);
-        // The commands rebuild the strip, this chip included: run them after the menu is gone.
-        const auto later = [tab](std::function<void(ScreenshotsTab &)> command) {
-            return [tab, command] {
-                QMetaObject::invokeMethod(
-                    tab.data(), [tab, command] { if (tab) command(*tab); }, Qt::QueuedConnection);
-            };
-        };
-        menu->addAction(tr("Duplicate"), this, later([n](ScreenshotsTab &t) { t.duplicateScreen(n); }));
-        if (withMoves && m_chip.canMoveLeft)
-            menu->addAction(tr("Move left"), this, later([n](ScreenshotsTab &t) { t.moveScreen(n, -1); }));
-        if (withMoves && m_chip.canMoveRight)
-            menu->addAction(tr("Move right"), this, later([n](ScreenshotsTab &t) { t.moveScreen(n, 1); }));
-        menu->addAction(tr("Rename…"), this, later([n](ScreenshotsTab &t) { t.askRename(n); }));
-        menu->addSeparator();
-        menu->addAction(tr("Delete"), this, later([n](ScreenshotsTab &t) { t.askDelete(n); }));
-        return menu;
-    }
-
-    ScreenshotsTab::Chip m_chip;
-    QPointer<ScreenshotsTab> m_tab;
-};
-
-// The "Add Screen" capsule.
-class AddScreenButton : public QAbstractButton
-{
-public:
-    explicit AddScreenButton(QWidget *parent = nullptr)
-        : QAbstractButton(parent)
-    {
-        setObjectName(QStringLiteral("addScreen"));
-        setText(tr("Add Screen"));
-        setCursor(Qt::PointingHandCursor);
-        setFont(TextStyles::font(TextStyle::callout, QFont::Bold));
-    }
-    QSize sizeHint() const override
-    {
-        const QFontMetrics metrics(font());
-        return {metrics.horizontalAdvance(text()) + 28 + 20, metrics.height() + 16};
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QPainterPath capsule;
-        capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
-        painter.fillPath(capsule, BrandPalette::glassFill);
-        painter.setPen(QPen(tinted(BrandPalette::brandViolet, 0.4), 1));
-        painter.drawPath(capsule);
-        const QFontMetrics metrics(font());
-        const double x = 14;
-        SymbolCatalog::paint(painter, u"plus", QRectF(x, (height() - 14) / 2.0, 14, 14), BrandPalette::brandViolet);
-        painter.setPen(BrandPalette::brandViolet);
-        painter.drawText(QRectF(x + 20, 0, width() - x - 20, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-    }
-};
 
 // The rename dialog: a name field with Save and Cancel.
 class RenameSheet : public QWidget
@@ -496,6 +196,10 @@ ScreenshotsTabWidget::ScreenshotsTabWidget(ScreenshotsTab *model, Hosted hosted,
     m_chips = new QHBoxLayout(chipHolder);
     m_chips->setContentsMargins(0, 2, 0, 2);
     m_chips->setSpacing(8);
+    m_addScreen = new AddScreenButton;
+    connect(m_addScreen, &QAbstractButton::clicked, model, &ScreenshotsTab::addScreen);
+    m_chips->addWidget(m_addScreen);
+    m_chips->addStretch(1);
     chipScroll->setWidget(chipHolder);
     EdgeFade::attach(chipScroll);
     block->addWidget(chipScroll);
@@ -659,7 +363,7 @@ void ScreenshotsTabWidget::sync()
     m_chipStrip->setVisible(!collapsed);
     m_screensBody->setVisible(!collapsed);
     if (!collapsed) {
-        rebuildChips();
+        syncChips();
         m_playNotice->setVisible(m_model->showsPlayLimit());
         m_playNotice->setText(m_model->playLimitText());
         const bool pictures = !m_model->uploadSlots().isEmpty();
@@ -668,7 +372,7 @@ void ScreenshotsTabWidget::sync()
         m_picturesTitle->setText(tr("Screen %1 picture").arg(m_model->screenIndex()));
         m_marketingTitle->setText(tr("Screen %1").arg(m_model->screenIndex()));
         m_picturesCount->setText(m_model->picturesCountText());
-        rebuildRows();
+        syncRows();
     }
 
     m_previews->setInputs(m_model->locale(), m_model->deviceSlots());
@@ -680,35 +384,32 @@ void ScreenshotsTabWidget::sync()
     m_hint->setMessage(error);
 }
 
-void ScreenshotsTabWidget::rebuildChips()
+void ScreenshotsTabWidget::syncChips()
 {
-    QStringList keys;
+    // One chip per screen, kept in place: only a change in the number of screens adds or
+    // removes one.
     const QList<ScreenshotsTab::Chip> chips = m_model->chips();
-    for (const ScreenshotsTab::Chip &chip : chips) {
-        keys << QStringLiteral("%1|%2|%3|%4|%5|%6")
-                    .arg(chip.index)
-                    .arg(chip.displayName)
-                    .arg(chip.selected)
-                    .arg(chip.hasAny)
-                    .arg(chip.canMoveLeft)
-                    .arg(chip.canMoveRight);
+    const qsizetype before = m_chipWidgets.size();
+    while (m_chipWidgets.size() > chips.size()) {
+        ScreenChipWidget *gone = m_chipWidgets.takeLast();
+        m_chips->removeWidget(gone);
+        delete gone;
     }
-    keys << QString::number(m_model->canAddScreen());
-    if (keys == m_builtChips)
-        return;
-    m_builtChips = keys;
-    MediaParts::clear(m_chips);
-    for (const ScreenshotsTab::Chip &chip : chips)
-        m_chips->addWidget(new ScreenChipWidget(chip, m_model));
-    if (m_model->canAddScreen()) {
-        auto *add = new AddScreenButton;
-        connect(add, &QAbstractButton::clicked, m_model, &ScreenshotsTab::addScreen);
-        m_chips->addWidget(add);
+    for (qsizetype i = 0; i < chips.size(); ++i) {
+        if (i < m_chipWidgets.size()) {
+            m_chipWidgets[i]->setChip(chips[i]);
+        } else {
+            auto *chip = new ScreenChipWidget(chips[i], m_model);
+            m_chips->insertWidget(int(i), chip);
+            m_chipWidgets << chip;
+        }
     }
-    m_chips->addStretch(1);
+    if (m_chipWidgets.size() > before)
+        QWidget::setTabOrder(m_chipWidgets.last()->moreButton(), m_addScreen);
+    m_addScreen->setVisible(m_model->canAddScreen());
 }
 
-void ScreenshotsTabWidget::rebuildRows()
+void ScreenshotsTabWidget::syncRows()
 {
     const QList<DeviceSlot> slots = m_model->uploadSlots();
     QStringList keys {QString::number(m_model->screenIndex()), m_model->locale().rawValue,
@@ -720,17 +421,9 @@ void ScreenshotsTabWidget::rebuildRows()
     if (keys == m_builtRows)
         return;
     m_builtRows = keys;
-    // The rows go and come back: without this the page is shorter for a moment, the scroll
-    // position is clamped to it and the page jumps after every added file.
-    if (auto *scroll = findChild<QScrollArea *>(QStringLiteral("screenshotsScroll"))) {
-        QPointer<QScrollBar> bar(scroll->verticalScrollBar());
-        const int kept = bar->value();
-        QTimer::singleShot(0, bar, [bar, kept] {
-            if (bar)
-                bar->setValue(kept);
-        });
-    }
-    MediaParts::clear(m_rows);
+
+    // One well per device, under its family's heading, in the order of the slots: the wells
+    // that stay take their new rows in place; only devices that come or go add or remove one.
     QPointer<ScreenshotsTab> tab(m_model);
     const auto onChange = [tab] {
         if (tab)
@@ -740,18 +433,44 @@ void ScreenshotsTabWidget::rebuildRows()
         if (tab)
             tab->report(message);
     };
+    QList<QWidget *> order;
+    QHash<QString, QWidget *> kept;
     for (const PlatformFamily family : {PlatformFamily::apple, PlatformFamily::google}) {
-        bool headed = false;
+        const QString headerKey = family == PlatformFamily::apple ? QStringLiteral("apple") : QStringLiteral("google");
         for (const DeviceSlot &slot : slots) {
             if (::family(slot.platform) != family)
                 continue;
-            if (!headed) {
-                m_rows->addWidget(family == PlatformFamily::apple ? familyHeader(tr("Apple"), QStringLiteral("apple.logo"))
-                                                                  : familyHeader(tr("Android"), QString()));
-                headed = true;
+            if (!kept.contains(headerKey)) {
+                QWidget *header = m_rowWidgets.value(headerKey);
+                if (!header) {
+                    header = family == PlatformFamily::apple ? familyHeader(tr("Apple"), QStringLiteral("apple.logo"))
+                                                             : familyHeader(tr("Android"), QString());
+                }
+                kept.insert(headerKey, header);
+                order << header;
             }
-            m_rows->addWidget(new DeviceScreenRowWidget(DeviceScreenRow(slot, m_model->project(), m_model->locale(),
-                m_model->screenIndex(), m_model->sourceFile(slot, m_model->screenIndex()), onChange, onError)));
+            DeviceScreenRow row(slot, m_model->project(), m_model->locale(), m_model->screenIndex(),
+                m_model->sourceFile(slot, m_model->screenIndex()), onChange, onError);
+            auto *well = qobject_cast<DeviceScreenRowWidget *>(m_rowWidgets.value(slot.id()));
+            if (well)
+                well->setRow(std::move(row));
+            else
+                well = new DeviceScreenRowWidget(std::move(row));
+            kept.insert(slot.id(), well);
+            order << well;
+        }
+    }
+    for (auto it = m_rowWidgets.cbegin(); it != m_rowWidgets.cend(); ++it) {
+        if (!kept.contains(it.key())) {
+            m_rows->removeWidget(it.value());
+            delete it.value();
+        }
+    }
+    m_rowWidgets = kept;
+    for (int i = 0; i < order.size(); ++i) {
+        if (m_rows->indexOf(order[i]) != i) {
+            m_rows->removeWidget(order[i]);
+            m_rows->insertWidget(i, order[i]);
         }
     }
 }

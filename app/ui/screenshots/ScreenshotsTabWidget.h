@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
 
+class AddScreenButton;
 class AIErrorHint;
 class AppPreviewSection;
 class CreativeAssetSection;
@@ -14,6 +16,7 @@ class QGraphicsOpacityEffect;
 class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
+class ScreenChipWidget;
 class ScreenshotsTab;
 class SymbolLabel;
 
@@ -45,8 +48,8 @@ protected:
 
 private:
     void sync();
-    void rebuildChips();
-    void rebuildRows();
+    void syncChips();
+    void syncRows();
     void askRename();
     void askDelete();
 
@@ -63,16 +66,19 @@ private:
     QLabel *m_foldedCount;
     QWidget *m_chipStrip;
     QHBoxLayout *m_chips;
+    QList<ScreenChipWidget *> m_chipWidgets; // one per screen, in order
+    AddScreenButton *m_addScreen;
     QWidget *m_screensBody;
     SymbolLabel *m_playNotice;
     QWidget *m_picturesCard;
     QLabel *m_picturesTitle;
     QLabel *m_picturesCount;
     QVBoxLayout *m_rows;
+    // The device wells by slot id and the family headings ("apple", "google") above them.
+    QHash<QString, QWidget *> m_rowWidgets;
     QWidget *m_marketingNotice;
     QLabel *m_marketingTitle;
     SymbolLabel *m_error;
     AIErrorHint *m_hint;
-    QStringList m_builtChips;
     QStringList m_builtRows;
 };

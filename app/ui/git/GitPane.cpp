@@ -156,8 +156,12 @@ QCoro::Task<void> GitPane::beginSetup(std::optional<ReleasePlatform> platform)
         co_await openSetup(platform, false);
         co_return;
     }
+    // A second set-up begun while the first awaited git joins the question already asked.
+    const bool asking = m_consentPlatform.has_value();
     m_consentPlatform.emplace(platform);
     Q_EMIT changed();
+    if (!asking && m_consentPlatform)
+        Q_EMIT computerLoginQuestionRequested();
 }
 
 QCoro::Task<void> GitPane::answerComputerLogin(bool use)

@@ -100,6 +100,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // Once when the computer-login question starts waiting for its answer.
+    void computerLoginQuestionRequested();
 
 private:
     QCoro::Task<void> openSetup(std::optional<ReleasePlatform> platform, bool adopt);

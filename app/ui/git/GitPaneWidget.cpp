@@ -50,6 +50,7 @@ GitPaneWidget::GitPaneWidget(GitPane *model, Hosted hosted, QWidget *parent)
     m_local->setObjectName(m_local->objectName().isEmpty() ? QStringLiteral("localReleaseSection") : m_local->objectName());
     layout->addWidget(m_local);
     connect(m_model, &GitPane::changed, this, &GitPaneWidget::sync);
+    connect(m_model, &GitPane::computerLoginQuestionRequested, this, &GitPaneWidget::askComputerLogin);
     sync();
 }
 
@@ -72,20 +73,6 @@ QWidget *GitPaneWidget::connectCard()
 
 void GitPaneWidget::sync()
 {
-    if (m_model->askingComputerLogin() && !m_askShown) {
-        m_askShown = true;
-        Alert alert;
-        alert.title = GitPane::computerLoginTitle();
-        alert.message = GitPane::computerLoginMessage();
-        alert.buttons = {{tr("Use This Login"), Alert::Button::Role::primary}, {tr("Not Now"), Alert::Button::Role::cancel}};
-        QPointer<GitPaneWidget> self(this);
-        AlertPresenter::present(this, alert, [self](int button) {
-            if (!self)
-                return;
-            self->m_askShown = false;
-            self->m_model->answerComputerLogin(button == 0);
-        });
-    }
     syncSetupSheet();
     QPointer<GitPane> model(m_model);
     syncConnectSheet(m_connectOverSetup, m_model->setupRequest() && m_model->showingConnect(), [model] {
@@ -95,6 +82,21 @@ void GitPaneWidget::sync()
     syncConnectSheet(m_connectOverPane, m_model->connectingFromRelease(), [model] {
         if (model)
             model->setConnectingFromRelease(false);
+    });
+}
+
+void GitPaneWidget::askComputerLogin()
+{
+    if (!m_model->askingComputerLogin())
+        return;
+    Alert alert;
+    alert.title = GitPane::computerLoginTitle();
+    alert.message = GitPane::computerLoginMessage();
+    alert.buttons = {{tr("Use This Login"), Alert::Button::Role::primary}, {tr("Not Now"), Alert::Button::Role::cancel}};
+    QPointer<GitPaneWidget> self(this);
+    AlertPresenter::present(this, alert, [self](int button) {
+        if (self)
+            self->m_model->answerComputerLogin(button == 0);
     });
 }
 

@@ -31,6 +31,7 @@ public:
 
 private:
     void sync();
+    void askComputerLogin();
     void syncSetupSheet();
     void syncConnectSheet(QPointer<QWidget> &sheet, bool wanted, std::function<void()> closed);
     QWidget *connectCard();
@@ -45,5 +46,4 @@ private:
     QUuid m_setupID;
     QPointer<QWidget> m_connectOverSetup;
     QPointer<QWidget> m_connectOverPane;
-    bool m_askShown = false;
 };

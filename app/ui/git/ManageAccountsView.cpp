@@ -68,8 +68,11 @@ QString ManageAccountsView::targetsLine(const CredentialSet &account) const
 
 void ManageAccountsView::requestDisconnect(const std::shared_ptr<CredentialSet> &account)
 {
+    const bool asking = m_pending != nullptr;
     m_pending = account;
     Q_EMIT changed();
+    if (!asking && m_pending)
+        Q_EMIT disconnectQuestionRequested();
 }
 
 void ManageAccountsView::cancelDisconnect()
@@ -108,8 +111,11 @@ void ManageAccountsView::disconnect()
     } catch (const std::exception &error) {
         // The alert promised the token is erased: an account whose token could not go stays,
         // so the user can try again rather than leave a token nobody sees.
+        const bool failed = m_failure.has_value();
         m_failure = UserFacing::report(error, UserFacing::Activity::credentials);
         Q_EMIT changed();
+        if (!failed && m_failure)
+            Q_EMIT failureRaised();
         return;
     }
     m_context.remove(account.get());

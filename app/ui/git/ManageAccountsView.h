@@ -49,6 +49,10 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // Once when a disconnect starts waiting for its answer (not again while it waits).
+    void disconnectQuestionRequested();
+    // Once when a disconnect fails, until the failure is dismissed.
+    void failureRaised();
 
 private:
     void watch(PersistentObject *object);

@@ -50,6 +50,8 @@ ManageAccountsViewWidget::ManageAccountsViewWidget(ManageAccountsView *model, Sh
     column->addStretch();
     outer->addWidget(GitWidgets::scrollArea(GitWidgets::centred(content, 680)));
     connect(m_model, &ManageAccountsView::changed, this, &ManageAccountsViewWidget::sync);
+    connect(m_model, &ManageAccountsView::disconnectQuestionRequested, this, &ManageAccountsViewWidget::askDisconnect);
+    connect(m_model, &ManageAccountsView::failureRaised, this, &ManageAccountsViewWidget::showFailure);
     sync();
 }
 
@@ -92,7 +94,6 @@ void ManageAccountsViewWidget::sync()
         card->contentLayout()->addLayout(row);
         m_cardsLayout->addWidget(card);
     }
-    syncAlerts();
     if (m_model->showingConnect() && !m_sheet && m_makeSheet) {
         QPointer<ManageAccountsViewWidget> self(this);
         auto close = [self] {
@@ -111,35 +112,34 @@ void ManageAccountsViewWidget::sync()
     }
 }
 
-void ManageAccountsViewWidget::syncAlerts()
+void ManageAccountsViewWidget::askDisconnect()
 {
-    if (m_model->pendingDisconnect() && !m_alertShown) {
-        m_alertShown = true;
-        Alert alert;
-        alert.title = m_model->disconnectTitle();
-        alert.message = m_model->disconnectMessage(m_model->pendingDisconnect().get());
-        alert.buttons = {{tr("Disconnect"), Alert::Button::Role::destructive}, {tr("Cancel"), Alert::Button::Role::cancel}};
-        QPointer<ManageAccountsViewWidget> self(this);
-        AlertPresenter::present(this, alert, [self](int button) {
-            if (!self)
-                return;
-            self->m_alertShown = false;
-            if (button == 0)
-                self->m_model->disconnect();
-            else
-                self->m_model->cancelDisconnect();
-        });
-    }
-    if (m_model->failure() && !m_failureShown) {
-        m_failureShown = true;
-        QPointer<ManageAccountsViewWidget> self(this);
-        AlertPresenter::present(this, Alert::notice(tr("The account is still connected"), *m_model->failure()), [self](int) {
-            if (!self)
-                return;
-            self->m_failureShown = false;
+    if (!m_model->pendingDisconnect())
+        return;
+    Alert alert;
+    alert.title = m_model->disconnectTitle();
+    alert.message = m_model->disconnectMessage(m_model->pendingDisconnect().get());
+    alert.buttons = {{tr("Disconnect"), Alert::Button::Role::destructive}, {tr("Cancel"), Alert::Button::Role::cancel}};
+    QPointer<ManageAccountsViewWidget> self(this);
+    AlertPresenter::present(this, alert, [self](int button) {
+        if (!self)
+            return;
+        if (button == 0)
+            self->m_model->disconnect();
+        else
+            self->m_model->cancelDisconnect();
+    });
+}
+
+void ManageAccountsViewWidget::showFailure()
+{
+    if (!m_model->failure())
+        return;
+    QPointer<ManageAccountsViewWidget> self(this);
+    AlertPresenter::present(this, Alert::notice(tr("The account is still connected"), *m_model->failure()), [self](int) {
+        if (self)
             self->m_model->dismissFailure();
-        });
-    }
+    });
 }
 
 void ManageAccountsViewWidget::paintEvent(QPaintEvent *)

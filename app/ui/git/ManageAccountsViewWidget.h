@@ -26,13 +26,12 @@ protected:
 
 private:
     void sync();
-    void syncAlerts();
+    void askDisconnect();
+    void showFailure();
 
     ManageAccountsView *m_model;
     SheetFactory m_makeSheet;
     QWidget *m_cards;
     QVBoxLayout *m_cardsLayout;
-    bool m_alertShown = false;
-    bool m_failureShown = false;
     QWidget *m_sheet = nullptr;
 };

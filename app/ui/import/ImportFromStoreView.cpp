@@ -711,8 +711,11 @@ QCoro::Task<void> ImportFromStoreView::importTask(StoreImporter::Input input, st
             = std::any_of(projects.begin(), projects.end(), [&](const auto &p) { return p->id() == match->id; });
         if (!inLibrary) {
             // The restore-choice dialog takes it from here.
+            const bool asking = m_vaultMatch.has_value();
             m_vaultMatch = match;
             Q_EMIT changed();
+            if (!asking && m_vaultMatch)
+                Q_EMIT restoreChoiceRequested();
             co_return;
         }
     }

@@ -184,6 +184,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // Once when a vaulted backup is found and the restore choice starts waiting for an answer.
+    void restoreChoiceRequested();
 
 private:
     struct TaskHandle

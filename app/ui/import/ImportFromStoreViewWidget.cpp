@@ -201,6 +201,7 @@ ImportFromStoreViewWidget::ImportFromStoreViewWidget(ImportFromStoreView *model,
     connect(m_import, &QPushButton::clicked, m_model, &ImportFromStoreView::submitImport);
     connect(m_failedBack, &QPushButton::clicked, m_model, &ImportFromStoreView::backToForm);
     connect(m_model, &ImportFromStoreView::changed, this, &ImportFromStoreViewWidget::sync);
+    connect(m_model, &ImportFromStoreView::restoreChoiceRequested, this, &ImportFromStoreViewWidget::askRestoreChoice);
     sync();
 }
 
@@ -514,33 +515,34 @@ void ImportFromStoreViewWidget::syncProgress()
     }
 }
 
+void ImportFromStoreViewWidget::askRestoreChoice()
+{
+    if (!m_model->vaultMatch())
+        return;
+    QPointer<ImportFromStoreView> model = m_model;
+    Alert alert;
+    alert.title = tr("You have a styled backup of this app in your vault folder");
+    alert.message = m_model->restoreDialogMessage();
+    alert.buttons = {{m_model->restoreActionTitle(), Alert::Button::Role::primary},
+        {tr("Download fresh from the store"), Alert::Button::Role::normal},
+        {tr("Cancel"), Alert::Button::Role::cancel}};
+    AlertPresenter::present(this, alert, [model](int button) {
+        if (!model)
+            return;
+        if (button == 0)
+            model->chooseRestore();
+        else if (button == 1)
+            model->chooseDownloadFresh();
+        else
+            model->cancelRestoreChoice();
+        if (model)
+            model->restoreDialogClosed();
+    });
+}
+
 void ImportFromStoreViewWidget::syncDialogs()
 {
     QPointer<ImportFromStoreView> model = m_model;
-    if (m_model->vaultMatch() && !m_showingRestoreDialog) {
-        m_showingRestoreDialog = true;
-        Alert alert;
-        alert.title = tr("You have a styled backup of this app in your vault folder");
-        alert.message = m_model->restoreDialogMessage();
-        alert.buttons = {{m_model->restoreActionTitle(), Alert::Button::Role::primary},
-            {tr("Download fresh from the store"), Alert::Button::Role::normal},
-            {tr("Cancel"), Alert::Button::Role::cancel}};
-        QPointer<ImportFromStoreViewWidget> self = this;
-        AlertPresenter::present(this, alert, [self, model](int button) {
-            if (self)
-                self->m_showingRestoreDialog = false;
-            if (!model)
-                return;
-            if (button == 0)
-                model->chooseRestore();
-            else if (button == 1)
-                model->chooseDownloadFresh();
-            else
-                model->cancelRestoreChoice();
-            if (model)
-                model->restoreDialogClosed();
-        });
-    }
     if (m_model->wizardStore() && !m_wizard && !m_hosted.credentialWizard) {
         m_model->credentialWizardFinished(nullptr);
         return;

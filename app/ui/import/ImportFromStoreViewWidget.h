@@ -78,6 +78,7 @@ private:
     void syncStoreSection(StoreSection &section, bool apple);
     void syncProgress();
     void syncDialogs();
+    void askRestoreChoice();
 
     ImportFromStoreView *m_model;
     Hosted m_hosted;
@@ -107,6 +108,5 @@ private:
     Spinner *m_spinner;
     BrandButton *m_failedBack;
     bool m_appeared = false;
-    bool m_showingRestoreDialog = false;
     QPointer<QWidget> m_wizard;
 };

@@ -22,6 +22,7 @@ QSet<TargetPlatform> PlatformsEditor::selection() const
 
 void PlatformsEditor::toggle(TargetPlatform platform)
 {
+    const bool asking = m_pending.has_value();
     const QList<TargetPlatform> &platforms = m_project->platforms();
     if (!platforms.contains(platform)) {
         ProjectPlatforms::addPlatform(*m_project, platform);
@@ -33,6 +34,8 @@ void PlatformsEditor::toggle(TargetPlatform platform)
         ProjectPlatforms::removePlatform(*m_project, m_folder(*m_project), platform);
     }
     Q_EMIT changed();
+    if (!asking && m_pending)
+        Q_EMIT removalQuestionRequested();
 }
 
 void PlatformsEditor::confirmRemoval()

@@ -31,6 +31,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // Once when a removal starts waiting for its answer (not again while it waits).
+    void removalQuestionRequested();
 
 private:
     std::shared_ptr<Project> m_project;

@@ -95,6 +95,7 @@ ProjectSettingsTabWidget::ProjectSettingsTabWidget(
         tr("Add or remove the devices this project targets. Removing a platform deletes its screenshots, app previews, "
            "and styling for this project \u2014 at least one platform must remain.")));
     connect(m_platformsEditor, &PlatformsEditor::changed, this, &ProjectSettingsTabWidget::sync);
+    connect(m_platformsEditor, &PlatformsEditor::removalQuestionRequested, this, &ProjectSettingsTabWidget::askRemoval);
 
     // Identifiers.
     auto *identifiers = new QWidget();
@@ -220,26 +221,16 @@ void ProjectSettingsTabWidget::sync()
         m_picker->model()->refresh();
 
     m_languages->sync();
-    syncRemovalAlert();
     syncWizard();
 }
 
-void ProjectSettingsTabWidget::syncRemovalAlert()
+void ProjectSettingsTabWidget::askRemoval()
 {
     const std::optional<TargetPlatform> pending = m_platformsEditor->pendingRemoval();
-    if (!pending || m_removalShown)
+    if (!pending)
         return;
-    m_removalShown = true;
     ProjectWidgets::confirm(this, PlatformsEditor::removalTitle(pending), PlatformsEditor::removalMessage(pending),
-        tr("Remove"),
-        [this] {
-            m_removalShown = false;
-            m_platformsEditor->confirmRemoval();
-        },
-        [this] {
-            m_removalShown = false;
-            m_platformsEditor->cancelRemoval();
-        });
+        tr("Remove"), [this] { m_platformsEditor->confirmRemoval(); }, [this] { m_platformsEditor->cancelRemoval(); });
 }
 
 void ProjectSettingsTabWidget::syncWizard()

@@ -39,7 +39,7 @@ public:
 
 private:
     void sync();
-    void syncRemovalAlert();
+    void askRemoval();
     void syncWizard();
 
     ProjectSettingsTab *m_model;
@@ -60,5 +60,4 @@ private:
     CredentialPickerWidget *m_picker = nullptr;
     BoundLocalePicker *m_languages = nullptr;
     QPointer<QWidget> m_wizard;
-    bool m_removalShown = false;
 };

@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <utility>
 
 namespace {
 
@@ -378,8 +379,10 @@ bool CreativeAssetSection::hasOwnImages(const QList<LocaleCode> &locales) const
 void CreativeAssetSection::generate()
 {
     if (hasOwnImages({m_locale})) {
-        m_confirmingReplace = true;
+        const bool asking = std::exchange(m_confirmingReplace, true);
         Q_EMIT changed();
+        if (!asking && m_confirmingReplace)
+            Q_EMIT replaceQuestionRequested();
         return;
     }
     runGenerate();
@@ -395,8 +398,10 @@ void CreativeAssetSection::applyToAllLanguages()
             ownLines = true;
     }
     if (ownLines || hasOwnImages(others)) {
-        m_confirmingApplyAll = true;
+        const bool asking = std::exchange(m_confirmingApplyAll, true);
         Q_EMIT changed();
+        if (!asking && m_confirmingApplyAll)
+            Q_EMIT applyAllQuestionRequested();
         return;
     }
     runApplyToAll();

@@ -143,6 +143,9 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // Once when a question starts waiting for its answer (not again while it waits).
+    void replaceQuestionRequested();
+    void applyAllQuestionRequested();
 
 private:
     QCoro::Task<bool> perform(std::function<QCoro::Task<void>()> work);

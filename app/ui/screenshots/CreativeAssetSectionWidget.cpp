@@ -295,6 +295,8 @@ CreativeAssetSectionWidget::CreativeAssetSectionWidget(CreativeAssetSection *mod
     });
     connect(m_title, &FoldableTitle::collapsedChanged, m_model, &CreativeAssetSection::setCollapsed);
     connect(m_model, &CreativeAssetSection::changed, this, &CreativeAssetSectionWidget::sync);
+    connect(m_model, &CreativeAssetSection::replaceQuestionRequested, this, &CreativeAssetSectionWidget::askReplace);
+    connect(m_model, &CreativeAssetSection::applyAllQuestionRequested, this, &CreativeAssetSectionWidget::askApplyAll);
     sync();
 }
 
@@ -331,31 +333,32 @@ void CreativeAssetSectionWidget::sync()
     m_applyCaption->setText(m_model->applyCaption());
     m_error->setVisible(m_model->makeError().has_value());
     m_error->setText(m_model->makeError().value_or(QString()));
+}
 
-    if (m_model->confirmingReplace() && !m_askingReplace) {
-        m_askingReplace = true;
-        QPointer<CreativeAssetSectionWidget> self(this);
-        AlertPresenter::present(this,
-            {CreativeAssetSection::replaceTitle(), m_model->replaceMessage(),
-                {{tr("Replace them"), Alert::Button::Role::primary}, {tr("Cancel"), Alert::Button::Role::cancel}}},
-            [self](int button) {
-                if (!self)
-                    return;
-                self->m_askingReplace = false;
+void CreativeAssetSectionWidget::askReplace()
+{
+    if (!m_model->confirmingReplace())
+        return;
+    QPointer<CreativeAssetSectionWidget> self(this);
+    AlertPresenter::present(this,
+        {CreativeAssetSection::replaceTitle(), m_model->replaceMessage(),
+            {{tr("Replace them"), Alert::Button::Role::primary}, {tr("Cancel"), Alert::Button::Role::cancel}}},
+        [self](int button) {
+            if (self)
                 self->m_model->answerReplace(button == 0);
-            });
-    }
-    if (m_model->confirmingApplyAll() && !m_askingApply) {
-        m_askingApply = true;
-        QPointer<CreativeAssetSectionWidget> self(this);
-        AlertPresenter::present(this,
-            {CreativeAssetSection::applyAllTitle(), CreativeAssetSection::applyAllMessage(),
-                {{tr("Replace them"), Alert::Button::Role::primary}, {tr("Cancel"), Alert::Button::Role::cancel}}},
-            [self](int button) {
-                if (!self)
-                    return;
-                self->m_askingApply = false;
+        });
+}
+
+void CreativeAssetSectionWidget::askApplyAll()
+{
+    if (!m_model->confirmingApplyAll())
+        return;
+    QPointer<CreativeAssetSectionWidget> self(this);
+    AlertPresenter::present(this,
+        {CreativeAssetSection::applyAllTitle(), CreativeAssetSection::applyAllMessage(),
+            {{tr("Replace them"), Alert::Button::Role::primary}, {tr("Cancel"), Alert::Button::Role::cancel}}},
+        [self](int button) {
+            if (self)
                 self->m_model->answerApplyAll(button == 0);
-            });
-    }
+        });
 }

@@ -24,6 +24,8 @@ protected:
 
 private:
     void sync();
+    void askReplace();
+    void askApplyAll();
 
     CreativeAssetSection *m_model;
     FoldableTitle *m_title;
@@ -34,6 +36,4 @@ private:
     QLabel *m_applyCaption;
     SymbolLabel *m_error;
     QBoxLayout *m_cards;
-    bool m_askingReplace = false;
-    bool m_askingApply = false;
 };

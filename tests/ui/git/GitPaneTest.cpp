@@ -3,7 +3,10 @@
 #include "app/core/UserDefaults.h"
 #include "app/model/Project.h"
 #include "app/ui/git/GitPane.h"
+#include "tests/ui/core/OneShotRequest.h"
 #include "tests/ui/core/WaitUntil.h"
+
+#include <QSignalSpy>
 
 using gittest::GitScreenTest;
 using testsupport::runTask;
@@ -101,6 +104,24 @@ TEST_F(GitPaneTest, TheComputersLoginIsAdoptedOnlyWithConsentAskedOnce)
     EXPECT_EQ(adoptions, 1);
     EXPECT_FALSE(pane->showsConnectCard());
     EXPECT_EQ(UserDefaults::standard().boolValue(QStringLiteral("github.useComputerLogin")), std::optional(true));
+}
+
+TEST_F(GitPaneTest, TheComputerLoginQuestionIsRaisedOncePerRequest)
+{
+    make(true);
+    QSignalSpy questions(pane.get(), &GitPane::computerLoginQuestionRequested);
+    QSignalSpy changes(pane.get(), &GitPane::changed);
+    int accounts = 0;
+    uitest::expectRaisedOncePerRequest({"computer login", [&] { runTask(pane->beginSetup(ReleasePlatform::ios)); },
+        [&] { account(QStringLiteral("Account %1").arg(++accounts), std::nullopt); },
+        [&] {
+            runTask(pane->answerComputerLogin(false));
+            // Forget the answer so the next set-up asks again.
+            UserDefaults::standard().remove(QStringLiteral("github.useComputerLogin"));
+            pane->closeSetup();
+        },
+        [&] { return int(questions.count()); }, [&] { return int(changes.count()); }});
+    EXPECT_EQ(adoptions, 0);
 }
 
 TEST_F(GitPaneTest, ExistingTargetsAreTheProjectsNewestFirst)

@@ -2,6 +2,9 @@
 
 #include "app/core/SecretStore.h"
 #include "app/ui/git/ManageAccountsView.h"
+#include "tests/ui/core/OneShotRequest.h"
+
+#include <QSignalSpy>
 
 using gittest::GitScreenTest;
 
@@ -101,4 +104,29 @@ TEST_F(ManageAccountsTest, AKeyringThatRefusesKeepsTheAccountAndSaysSo)
     view->requestDisconnect(work);
     view->disconnect();
     EXPECT_TRUE(view->githubAccounts().isEmpty());
+}
+
+TEST_F(ManageAccountsTest, TheQuestionAndTheFailureAreRaisedOncePerRequest)
+{
+    auto work = account(QStringLiteral("Work"), QStringLiteral("work"));
+    CredentialSync::writeSecret("ghp_work", work->id());
+    make();
+    QSignalSpy questions(view.get(), &ManageAccountsView::disconnectQuestionRequested);
+    QSignalSpy failures(view.get(), &ManageAccountsView::failureRaised);
+    QSignalSpy changes(view.get(), &ManageAccountsView::changed);
+    // Targets saved elsewhere change the list while the alert is up.
+    auto stir = [&] { target(QStringLiteral("iOS"), work->id()); };
+    auto changed = [&] { return int(changes.count()); };
+
+    uitest::expectRaisedOncePerRequest({"disconnect question", [&] { view->requestDisconnect(work); }, stir,
+        [&] { view->cancelDisconnect(); }, [&] { return int(questions.count()); }, changed});
+
+    secrets->setFailure(InMemorySecretStore::Operation::remove, SecretStore::Status::unavailable);
+    uitest::expectRaisedOncePerRequest({"keyring failure",
+        [&] {
+            view->requestDisconnect(work);
+            view->disconnect();
+        },
+        stir, [&] { view->dismissFailure(); }, [&] { return int(failures.count()); }, changed});
+    EXPECT_FALSE(work->isDeleted());
 }

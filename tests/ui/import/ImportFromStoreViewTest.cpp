@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QTimer>
 
 using namespace importtest;
@@ -415,10 +416,16 @@ TEST_F(ImportFromStoreViewTest, AVaultedBackupOffersTheRestore)
     v.setBundleID("com.example.app");
     ASSERT_TRUE(settled([&] { return v.appleAppsState().kind == Kind::loaded; }));
     const int listRequests = asc.apiRequestCount();
+    QSignalSpy choices(&v, &ImportFromStoreView::restoreChoiceRequested);
     v.submitImport();
     EXPECT_EQ(v.progressLog(), QStringList {"Checking the vault folder for a styled backup…"});
     ASSERT_TRUE(settled([&] { return v.vaultMatch().has_value(); }));
     EXPECT_EQ(v.phase(), Phase::running);
+    // The choice is asked for once while it waits, whatever else changes meanwhile.
+    const bool screenshots = v.includeScreenshots();
+    v.setIncludeScreenshots(!screenshots);
+    v.setIncludeScreenshots(screenshots);
+    EXPECT_EQ(choices.count(), 1);
     EXPECT_EQ(v.restoreDialogMessage(),
         u"\u201CStyled\u201D was backed up with 0 screenshots and all of its framing and styles. Restoring keeps that "
         u"work; downloading from the store brings only the plain store listing."_qs);
@@ -432,6 +439,7 @@ TEST_F(ImportFromStoreViewTest, AVaultedBackupOffersTheRestore)
     // "Download fresh from the store" runs the import without asking again.
     v.submitImport();
     ASSERT_TRUE(settled([&] { return v.vaultMatch().has_value(); }));
+    EXPECT_EQ(choices.count(), 2) << "asked anew for a new import";
     v.chooseDownloadFresh();
     v.restoreDialogClosed();
     EXPECT_EQ(v.progressLog().first(), "Starting import…");
@@ -456,6 +464,7 @@ TEST_F(ImportFromStoreViewTest, AVaultedBackupOffersTheRestore)
     v.submitImport();
     ASSERT_TRUE(settled([&] { return v.phase() != Phase::running; }));
     EXPECT_EQ(v.vaultMatch(), std::nullopt);
+    EXPECT_EQ(choices.count(), 3);
     EXPECT_EQ(imported.size(), 2);
 }
 

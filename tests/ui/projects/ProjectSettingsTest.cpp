@@ -13,12 +13,14 @@
 #include "app/ui/projects/ProjectSettingsTab.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/TempProfile.h"
+#include "tests/ui/core/OneShotRequest.h"
 #include "tests/ui/core/WaitUntil.h"
 
 #include <QCoroTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QSignalSpy>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -122,6 +124,23 @@ TEST_F(ProjectSettingsTest, RemovingAPlatformWithWorkAsksFirst)
     EXPECT_FALSE(editor.pendingRemoval());
     editor.toggle(TargetPlatform::ipados);
     EXPECT_EQ(project->platforms().last(), TargetPlatform::ipados) << "re-added at the end";
+}
+
+TEST_F(ProjectSettingsTest, TheRemovalQuestionIsRaisedOncePerRequest)
+{
+    project->setPlatforms({TargetPlatform::ios, TargetPlatform::ipados});
+    const QString shots = projectFolder() + QStringLiteral("/screenshots/source/") + screenshotSize(TargetPlatform::ipados).id
+        + QStringLiteral("/en-US");
+    ASSERT_TRUE(QDir().mkpath(shots));
+    QImage(10, 20, QImage::Format_RGB32).save(shots + QStringLiteral("/01.png"));
+    PlatformsEditor editor(project, folderOf());
+    QSignalSpy questions(&editor, &PlatformsEditor::removalQuestionRequested);
+    QSignalSpy changes(&editor, &PlatformsEditor::changed);
+    uitest::expectRaisedOncePerRequest({"removal", [&] { editor.toggle(TargetPlatform::ipados); },
+        // A platform without work comes and goes while the question stands.
+        [&] { editor.toggle(TargetPlatform::macos); }, [&] { editor.cancelRemoval(); },
+        [&] { return int(questions.count()); }, [&] { return int(changes.count()); }});
+    EXPECT_TRUE(project->platforms().contains(TargetPlatform::ipados));
 }
 
 TEST_F(ProjectSettingsTest, LanguagesAreStoredByNameWithTheDefaultInside)

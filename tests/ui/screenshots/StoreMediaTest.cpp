@@ -11,6 +11,7 @@
 #include "tests/publish/VideoClips.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/TempProfile.h"
+#include "tests/ui/core/OneShotRequest.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -327,6 +329,30 @@ TEST_F(StoreMediaTest, GenerateRunsOnTheSystemClockWhenGivenNone)
     coretest::runTask(section.runGenerate());
     EXPECT_EQ(ProjectScreens::creativeLine(*project, CreativePlacement::header, en), "Deep focus");
     EXPECT_EQ(section.makePhase(), WorkPhase::idle);
+}
+
+TEST_F(StoreMediaTest, EachReplaceQuestionIsRaisedOncePerRequest)
+{
+    CreativeAssetSection::Services services;
+    services.scheduleVault = [](const std::shared_ptr<Project> &) {};
+    CreativeAssetSection section(project, en, DeviceSlot::slots(*project), services);
+    CreativeAssetStore::write(QByteArray("png"), folder(), CreativePlacement::header, en);
+    ProjectScreens::setCreativeLine(*project, QStringLiteral("Mein Fokus"), CreativePlacement::header, de);
+    QSignalSpy replaces(&section, &CreativeAssetSection::replaceQuestionRequested);
+    QSignalSpy applies(&section, &CreativeAssetSection::applyAllQuestionRequested);
+    QSignalSpy changes(&section, &CreativeAssetSection::changed);
+    auto stir = [&] { section.setCollapsed(true); };
+    auto changed = [&] { return int(changes.count()); };
+    for (const uitest::OneShotRequest &request : {
+             uitest::OneShotRequest {"replace own images", [&] { section.generate(); }, stir,
+                 [&] { section.answerReplace(false); }, [&] { return int(replaces.count()); }, changed},
+             uitest::OneShotRequest {"replace other languages", [&] { section.applyToAllLanguages(); }, stir,
+                 [&] { section.answerApplyAll(false); }, [&] { return int(applies.count()); }, changed},
+         })
+        uitest::expectRaisedOncePerRequest(request);
+    EXPECT_EQ(replaces.count(), 2) << "each question raises only its own signal";
+    EXPECT_EQ(applies.count(), 2);
+    EXPECT_TRUE(QFile::exists(*CreativeAssetStore::filePath(folder(), CreativePlacement::header, en)));
 }
 
 TEST_F(StoreMediaTest, FeatureGraphicReplacesTheLanguagesFilesSafely)

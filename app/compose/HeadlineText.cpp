@@ -1,11 +1,11 @@
 #include "app/compose/HeadlineText.h"
 
 #include "app/compose/FontCatalog.h"
+#include "app/compose/TextLines.h"
 #include "app/model/Color.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QRawFont>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <algorithm>
@@ -135,42 +135,16 @@ struct Shaper
     }
 };
 
-struct Shaped
-{
-    QList<QGlyphRun> glyphs;
-    double width = 0;
-};
-
 // One line shaped on its own (bidi order, the faces of its scripts), its glyphs positioned from
 // its left end on the baseline. Trailing white space is left out, so it takes no room.
-Shaped shapeLine(QString text, const Shaper &shaper, bool withGlyphs = true)
+TextLines::Shaped shapeLine(QString text, const Shaper &shaper, bool withGlyphs = true)
 {
     while (!text.isEmpty() && text.back().isSpace())
         text.chop(1);
-    Shaped shaped;
     if (text.isEmpty())
-        return shaped;
-    QTextLayout layout(text, shaper.font, FontCatalog::referenceDevice());
-    shaper.prepare(layout, QTextOption::NoWrap);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    if (line.isValid())
-        line.setLineWidth(4.0e6);
-    layout.endLayout();
-    if (!line.isValid())
-        return shaped;
-    shaped.width = line.naturalTextWidth();
-    if (!withGlyphs)
-        return shaped;
-    const QPointF origin(line.naturalTextRect().left(), line.y() + line.ascent());
-    for (QGlyphRun run : line.glyphRuns()) {
-        QList<QPointF> positions = run.positions();
-        for (QPointF &p : positions)
-            p -= origin;
-        run.setPositions(positions);
-        shaped.glyphs << run;
-    }
-    return shaped;
+        return {};
+    return TextLines::shapeLine(text, shaper.font, textOption(QTextOption::NoWrap, shaper.direction),
+        fallbackRanges(text, shaper.primary, shaper.fallbacks), withGlyphs);
 }
 
 // The longest start of `text` (whole characters) that fits `available` with an ellipsis after it.
@@ -247,23 +221,7 @@ std::vector<HeadlineText::Line> HeadlineText::lines(double width, double *height
 
     QTextLayout layout(text, shaper.font, FontCatalog::referenceDevice());
     shaper.prepare(layout, QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.beginLayout();
-    struct Span
-    {
-        int start, length;
-    };
-    std::vector<Span> spans;
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(available);
-        spans.push_back({line.textStart(), line.textLength()});
-        // Only one line past the limit is needed to know the text is cut.
-        if (int(spans.size()) > lineLimit)
-            break;
-    }
-    layout.endLayout();
+    const std::vector<TextLines::Span> spans = TextLines::wrap(layout, available, lineLimit);
 
     // Leading is the side the text starts from.
     HeadlineAlignment side = alignment;
@@ -271,7 +229,7 @@ std::vector<HeadlineText::Line> HeadlineText::lines(double width, double *height
         side = side == HeadlineAlignment::leading ? HeadlineAlignment::trailing : HeadlineAlignment::leading;
     const int shown = std::min<int>(int(spans.size()), std::max(lineLimit, 0));
     auto place = [&](const QString &lineText, int index) {
-        Shaped shaped = shapeLine(lineText, shaper);
+        TextLines::Shaped shaped = shapeLine(lineText, shaper);
         double x = padding;
         if (side == HeadlineAlignment::center)
             x += (available - shaped.width) / 2.0;
@@ -281,7 +239,7 @@ std::vector<HeadlineText::Line> HeadlineText::lines(double width, double *height
             {lineText, QPointF(x, index * lineHeight + metrics.ascent()), shaped.width, std::move(shaped.glyphs)});
     };
     for (int i = 0; i < shown; ++i) {
-        const Span &span = spans[size_t(i)];
+        const TextLines::Span &span = spans[size_t(i)];
         const bool last = i == shown - 1 && int(spans.size()) > shown;
         if (!last) {
             QString lineText = text.mid(span.start, span.length);
@@ -312,18 +270,8 @@ QPainterPath HeadlineText::outline(double width) const
 {
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
-    for (const Line &line : lines(width)) {
-        for (const QGlyphRun &run : line.glyphs) {
-            const QRawFont face = run.rawFont();
-            const QList<quint32> indexes = run.glyphIndexes();
-            const QList<QPointF> positions = run.positions();
-            for (qsizetype i = 0; i < indexes.size() && i < positions.size(); ++i) {
-                const QPainterPath glyph = face.pathForGlyph(indexes[i]);
-                if (!glyph.isEmpty())
-                    path.addPath(glyph.translated(line.baseline + positions[i]));
-            }
-        }
-    }
+    for (const Line &line : lines(width))
+        TextLines::addOutlines(path, line.glyphs, line.baseline);
     return path;
 }
 

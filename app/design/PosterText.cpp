@@ -1,12 +1,11 @@
 #include "app/design/PosterText.h"
 
 #include "app/compose/FontCatalog.h"
+#include "app/compose/TextLines.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QGlyphRun>
 #include <QPainterPath>
-#include <QRawFont>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
@@ -23,28 +22,9 @@ QPainterPath glyphOutline(const QString &text, const QFont &font)
     path.setFillRule(Qt::WindingFill);
     if (text.trimmed().isEmpty())
         return path;
-    QTextLayout layout(text, font, FontCatalog::referenceDevice());
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    if (line.isValid())
-        line.setLineWidth(4.0e6);
-    layout.endLayout();
-    if (!line.isValid())
-        return path;
-    const QPointF origin(line.naturalTextRect().left(), line.y() + line.ascent());
-    for (const QGlyphRun &run : line.glyphRuns()) {
-        const QRawFont face = run.rawFont();
-        const QList<quint32> indexes = run.glyphIndexes();
-        const QList<QPointF> positions = run.positions();
-        for (qsizetype i = 0; i < indexes.size() && i < positions.size(); ++i) {
-            const QPainterPath glyph = face.pathForGlyph(indexes[i]);
-            if (!glyph.isEmpty())
-                path.addPath(glyph.translated(positions[i] - origin));
-        }
-    }
+    TextLines::addOutlines(path, TextLines::shapeLine(text, font, option).glyphs);
     return path;
 }
 
@@ -84,23 +64,14 @@ PosterText::Fitted PosterText::fit(double width, double maxHeight) const
         QTextOption option;
         option.setWrapMode(lineLimit == 1 ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
-        layout.beginLayout();
         *fits = true;
-        for (;;) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(available);
-            Line l {line.textStart(), line.textLength(), line.naturalTextWidth(), false, {}};
-            if (l.width > available + 0.5)
+        for (const TextLines::Span &span : TextLines::wrap(layout, available, lineLimit)) {
+            if (span.naturalWidth > available + 0.5)
                 *fits = false;
-            fitted.lines.push_back(l);
-            if (int(fitted.lines.size()) > lineLimit) {
-                *fits = false;
-                break;
-            }
+            fitted.lines.push_back({span.start, span.length, span.naturalWidth, false, {}});
         }
-        layout.endLayout();
+        if (int(fitted.lines.size()) > lineLimit)
+            *fits = false;
         // A word that had to be broken inside does not fit either.
         for (size_t i = 0; i + 1 < fitted.lines.size() && *fits; ++i) {
             const Line &l = fitted.lines[i];

@@ -143,7 +143,7 @@ MainWindow &VandrelBrevanoApp::mainWindow()
     ProfileStore &profiles = m_options.profiles();
     installVaultHooks(profiles);
     installPublishSheetOpener();
-    auto *window = new MainWindow();
+    auto *window = new MainWindow(AppUpdater::shared(), AppUpdate::shared());
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     auto rootView = m_options.rootView ? m_options.rootView : [](ProfileStore &store) -> QWidget * {
         ModelContainer *container = store.container();

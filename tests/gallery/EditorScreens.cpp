@@ -156,7 +156,7 @@ BREVANO_GALLERY_SCREEN(editorMarketing, {QStringLiteral("editor.marketing"), {12
 BREVANO_GALLERY_SCREEN(editorLightbox, {QStringLiteral("editor.lightbox"), {900, 900}, [](gallery::Context &c) {
     auto project = editorProject(c);
     auto *model = new ScreenshotLightbox(project, DeviceSlot::make(TargetPlatform::ios, Orientation::portrait), english, 2, [] { });
-    auto *widget = new ScreenshotLightboxWidget(model);
+    auto *widget = new ScreenshotLightboxWidget(model, EditorImages::shared(), ScreenRenders::shared());
     return widget;
 }, [](QWidget *shown) {
     static_cast<ScreenshotLightboxWidget *>(shown)->renderNow();
@@ -165,7 +165,7 @@ BREVANO_GALLERY_SCREEN(editorLightbox, {QStringLiteral("editor.lightbox"), {900,
 
 BREVANO_GALLERY_SCREEN(editorLightboxEmpty, {QStringLiteral("editor.lightbox.empty"), {760, 820}, [](gallery::Context &c) {
     auto *model = new ScreenshotLightbox(c.project, DeviceSlot::make(TargetPlatform::ios, Orientation::portrait), english, 1, [] { });
-    return new ScreenshotLightboxWidget(model);
+    return new ScreenshotLightboxWidget(model, EditorImages::shared(), ScreenRenders::shared());
 }});
 
 // The editor as the Screenshots tab hosts it, through the tab's factory.

@@ -1,5 +1,7 @@
 #include "app/ui/core/MainWindow.h"
 
+#include "app/core/AppUpdate.h"
+#include "app/core/AppUpdater.h"
 #include "app/core/InMemorySecretStore.h"
 #include "app/core/NotificationCenter.h"
 #include "app/core/ProfileStore.h"
@@ -19,9 +21,22 @@
 #include <QStyle>
 #include <gtest/gtest.h>
 
+namespace {
+
+// The window with the update services the application hands it.
+struct Window : MainWindow
+{
+    Window()
+        : MainWindow(AppUpdater::shared(), AppUpdate::shared())
+    {
+    }
+};
+
+} // namespace
+
 TEST(MainWindow, OpensAtLeastAtTheMinimumSize)
 {
-    MainWindow window;
+    Window window;
     window.show();
     EXPECT_GE(window.minimumWidth(), 1000);
     EXPECT_GE(window.minimumHeight(), 650);
@@ -38,7 +53,7 @@ TEST(MainWindow, TheWindowKeepsItsPlaceBetweenLaunchesAndFirstOpensAwayFromTheEd
     testsupport::TempUserFolders folders;
     QRect placed;
     {
-        MainWindow first;
+        Window first;
         first.restorePlacement();
         const QRect free = first.screen()->availableGeometry();
         EXPECT_EQ(first.geometry().center(), QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, first.size(), free).center());
@@ -47,14 +62,14 @@ TEST(MainWindow, TheWindowKeepsItsPlaceBetweenLaunchesAndFirstOpensAwayFromTheEd
         placed = first.geometry();
         first.close();
     }
-    MainWindow next;
+    Window next;
     next.restorePlacement();
     EXPECT_EQ(next.geometry(), placed);
 }
 
 TEST(MainWindow, NewProjectCommandPostsTheNotificationOncePerUse)
 {
-    MainWindow window;
+    Window window;
     QStringList posted;
     auto connection = QObject::connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted,
         [&](const QString &name) { posted << name; });
@@ -75,7 +90,7 @@ TEST_F(ProfileRootTest, SwitchingProfilesRebuildsTheContentAndRebindsUndo)
 {
     ProfileStore profiles(std::make_shared<InMemorySecretStore>(), UserDefaults::standard());
     int builds = 0;
-    MainWindow window;
+    Window window;
     auto *root = new ProfileRoot(profiles, [&](ProfileStore &store) {
         ++builds;
         auto *label = new QLabel(store.activeID().toString());

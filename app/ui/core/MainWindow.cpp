@@ -21,8 +21,10 @@
 #include <QUndoGroup>
 #include <QUndoStack>
 
-MainWindow::MainWindow(QWidget *parent)
+MainWindow::MainWindow(AppUpdater &updater, AppUpdate &update, QWidget *parent)
     : QMainWindow(parent)
+    , m_updater(updater)
+    , m_update(update)
 {
     setWindowTitle(QStringLiteral("Brevano"));
     setMinimumSize(minimumWindowWidth, minimumWindowHeight);
@@ -71,10 +73,9 @@ void MainWindow::buildMenus()
     // Right after the About item; enabled only while the updater says a check can start.
     m_checkForUpdates = help->addAction(tr("Check for Updates\u2026"));
     m_checkForUpdates->setMenuRole(QAction::ApplicationSpecificRole);
-    AppUpdater &updater = AppUpdater::shared();
-    m_checkForUpdates->setEnabled(updater.canCheckForUpdates());
-    connect(&updater, &AppUpdater::canCheckForUpdatesChanged, m_checkForUpdates, &QAction::setEnabled);
-    connect(m_checkForUpdates, &QAction::triggered, &updater, &AppUpdater::checkForUpdates);
+    m_checkForUpdates->setEnabled(m_updater.canCheckForUpdates());
+    connect(&m_updater, &AppUpdater::canCheckForUpdatesChanged, m_checkForUpdates, &QAction::setEnabled);
+    connect(m_checkForUpdates, &QAction::triggered, &m_updater, &AppUpdater::checkForUpdates);
 }
 
 void MainWindow::setProfileRoot(ProfileRoot *root)
@@ -82,7 +83,7 @@ void MainWindow::setProfileRoot(ProfileRoot *root)
     m_root = root;
     // The update gate wraps the profile root from outside, so a profile switch does not start it
     // again.
-    auto *gate = new AppUpdateGate(AppUpdate::shared());
+    auto *gate = new AppUpdateGate(m_update);
     m_gate = new AppUpdateGateWidget(gate, root);
     gate->setParent(m_gate);
     setCentralWidget(m_gate);

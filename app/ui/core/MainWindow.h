@@ -3,7 +3,9 @@
 #include <QMainWindow>
 #include <QPointer>
 
+class AppUpdate;
 class AppUpdateGateWidget;
+class AppUpdater;
 class ProfileRoot;
 class ProfileStore;
 class QAction;
@@ -20,8 +22,9 @@ public:
     static constexpr int minimumWindowWidth = 1000;
     static constexpr int minimumWindowHeight = 650;
 
-    // A window with its menus and no content (the content comes with `setProfileRoot`).
-    explicit MainWindow(QWidget *parent = nullptr);
+    // A window with its menus and no content (the content comes with `setProfileRoot`). `updater`
+    // runs the update checks of the menu; `update` is what the update gate holds the window to.
+    MainWindow(AppUpdater &updater, AppUpdate &update, QWidget *parent = nullptr);
 
     // Puts the profile root in place and binds Undo and Redo to the active store's edits.
     void setProfileRoot(ProfileRoot *root);
@@ -53,6 +56,8 @@ protected:
 private:
     void buildMenus();
 
+    AppUpdater &m_updater;
+    AppUpdate &m_update;
     QAction *m_newProject = nullptr;
     QAction *m_settings = nullptr;
     QAction *m_checkForUpdates = nullptr;

@@ -91,7 +91,7 @@ protected:
             const double dpr = devicePixelRatioF();
             const QString key = QStringLiteral("card|%1|%2|%3|%4").arg(candidate.id.toString()).arg(m_model->revision())
                                     .arg(m_size.width()).arg(dpr);
-            picture = ScreenRenders::shared().picture(key, screen,
+            picture = m_model->renders().picture(key, screen,
                 QSize(int(std::lround(m_size.width() * dpr)), int(std::lround(m_size.height() * dpr))));
         }
         if (picture)

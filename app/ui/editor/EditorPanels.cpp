@@ -14,6 +14,7 @@
 #include "app/ui/kit/FoldableTitle.h"
 #include "app/ui/kit/IconButton.h"
 #include "app/ui/kit/KitLabels.h"
+#include "app/ui/kit/MediaParts.h"
 #include "app/ui/kit/PassthroughSlider.h"
 #include "app/ui/kit/PlainTextButton.h"
 #include "app/ui/kit/SymbolIcon.h"
@@ -296,10 +297,7 @@ void ScreenPreviewWidget::fillEffectsPanel(InspectorRows &rows)
         }
         rows.slider(s);
     }
-    auto *line = new QFrame(rows.host());
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.08);"));
-    rows.add(line);
+    rows.add(MediaParts::frameRule(rows.host()));
     rows.text([] { return tr("Device offset"); }, TextStyle::caption, BrandPalette::textSecondary, true, false);
     rows.offsetRow(QStringLiteral("deviceOffsetX"), QStringLiteral("arrow.left.and.right"), QStringLiteral("X"),
         [](const T &s) { return s.deviceOffsetX(); }, [](T &s, double v) { s.deviceOffsetXRaw = v; });

@@ -14,10 +14,13 @@
 #include <memory>
 
 class Clock;
+class EditorImages;
+class ScreenRenders;
 
-// What the screen editor asks of the AI services and of chance, as plain functions. Every member
-// left empty is the real one (the AI services, the system random source, the system clock),
-// filled in by ScreenPreview's constructor; tests and the gallery set only what they replace.
+// What the screen editor asks of the AI services and of chance, as plain functions, and the
+// picture caches it draws through. Every member left empty is the real one (the AI services, the
+// system random source, the system clock, the process's caches), filled in by ScreenPreview's
+// constructor; tests and the gallery set only what they replace.
 struct EditorServices
 {
     // Headline and subtitle written from a screenshot's bytes.
@@ -36,4 +39,8 @@ struct EditorServices
     std::function<int(int count)> random;
     // The clock the work buttons' phases run on.
     std::shared_ptr<Clock> clock;
+    // The decoded-file cache the canvas draws from, and the pool that draws the cards and lightbox
+    // pages (the process's own caches when empty).
+    EditorImages *images = nullptr;
+    ScreenRenders *renders = nullptr;
 };

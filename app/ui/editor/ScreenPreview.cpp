@@ -38,13 +38,13 @@ size_t qHash(ScreenPreview::PanelSection section, size_t seed) noexcept
 }
 
 ScreenPreview::ScreenPreview(std::shared_ptr<Project> project, ModelContext *context, Inputs inputs,
-    EditorServices services, QObject *parent, EditorImages *images)
+    EditorServices services, QObject *parent)
     : QObject(parent)
     , m_project(std::move(project))
     , m_context(context ? context : m_project->modelContext())
     , m_inputs(std::move(inputs))
     , m_services(withDefaults(std::move(services)))
-    , m_images(images ? images : &EditorImages::shared())
+    , m_images(m_services.images)
 {
     connect(m_project.get(), &PersistentObject::changed, this, [this] { touch(); });
     connect(m_images, &EditorImages::loaded, this, [this] { touch(); });

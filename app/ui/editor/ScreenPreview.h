@@ -57,10 +57,9 @@ public:
         bool wasMarketing = false;
     };
 
-    // `context` records the undo steps (the project's own context when null). `images` is the
-    // decoded-file cache the canvas draws from (the shared one when null).
+    // `context` records the undo steps (the project's own context when null).
     ScreenPreview(std::shared_ptr<Project> project, ModelContext *context, Inputs inputs, EditorServices services,
-        QObject *parent = nullptr, EditorImages *images = nullptr);
+        QObject *parent = nullptr);
     ~ScreenPreview() override;
 
     // Inputs.
@@ -74,6 +73,7 @@ public:
     QString projectFolder() const;
     const EditorServices &services() const { return m_services; }
     EditorImages &images() const { return *m_images; }
+    ScreenRenders &renders() const { return *m_services.renders; }
 
     // Device choice and the derived values.
     const std::optional<QString> &selectedSlotID() const { return m_selectedSlotID; }

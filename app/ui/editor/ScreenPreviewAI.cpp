@@ -1,6 +1,7 @@
 // The screen editor's AI work (one-click jobs, marketing copy, poster designs), the template
 // gallery and the marketing panel's project-wide actions.
 
+#include "app/ui/editor/EditorImages.h"
 #include "app/ui/editor/ScreenPreview.h"
 
 #include "app/ai/AIWriting.h"
@@ -91,6 +92,10 @@ EditorServices ScreenPreview::withDefaults(EditorServices s)
         s.random = [](int count) { return count > 0 ? int(QRandomGenerator::global()->bounded(count)) : 0; };
     if (!s.clock)
         s.clock = Clock::system();
+    if (!s.images)
+        s.images = &EditorImages::shared();
+    if (!s.renders)
+        s.renders = &ScreenRenders::shared();
     return s;
 }
 

@@ -16,6 +16,7 @@
 #include "app/ui/kit/GlassPanel.h"
 #include "app/ui/kit/IconButton.h"
 #include "app/ui/kit/KitLabels.h"
+#include "app/ui/kit/MediaParts.h"
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/kit/SymbolIcon.h"
 #include "app/ui/kit/WorkButton.h"
@@ -111,10 +112,7 @@ ScreenPreviewWidget::ScreenPreviewWidget(ScreenPreview *model, QWidget *parent)
     m_canvas = new ScreenCanvasWidget(model, m_canvasColumn);
     connect(m_canvas, &ScreenCanvasWidget::lightboxRequested, this, &ScreenPreviewWidget::openLightbox);
     row->addWidget(m_canvasColumn, 0, Qt::AlignTop);
-    auto *divider = new QFrame(panel);
-    divider->setFrameShape(QFrame::VLine);
-    divider->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.08);"));
-    row->addWidget(divider);
+    row->addWidget(MediaParts::frameRule(panel, Qt::Vertical));
     m_inspector = buildInspector();
     m_inspector->installEventFilter(this);
     row->addWidget(m_inspector, 1, Qt::AlignTop);
@@ -122,7 +120,7 @@ ScreenPreviewWidget::ScreenPreviewWidget(ScreenPreview *model, QWidget *parent)
 
     connect(model, &ScreenPreview::changed, this, &ScreenPreviewWidget::sync);
     connect(model, &ScreenPreview::backgroundImageRequested, this, &ScreenPreviewWidget::pickBackgroundImage);
-    connect(&ScreenRenders::shared(), &ScreenRenders::ready, this, [this] { update(); });
+    connect(&model->renders(), &ScreenRenders::ready, this, [this] { update(); });
     sync();
 }
 
@@ -408,7 +406,7 @@ void ScreenPreviewWidget::openLightbox()
             if (host && self->m_lightbox)
                 host->dismiss(self->m_lightbox);
         });
-    auto *view = new ScreenshotLightboxWidget(lightbox, &m_model->images());
+    auto *view = new ScreenshotLightboxWidget(lightbox, m_model->images(), m_model->renders());
     m_lightbox = view;
     m_model->setShowingLightbox(true);
     host->present(view, SheetHost::Size {QSize(900, 900), QSize(720, 820)});
@@ -567,10 +565,7 @@ QWidget *ScreenPreviewWidget::buildRegularSections()
                "a store screenshot about a second."),
             [this](InspectorRows &rows) {
                 fillHeadlinePanel(rows);
-                auto *line = new QFrame(rows.host());
-                line->setFrameShape(QFrame::HLine);
-                line->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.08);"));
-                rows.add(line);
+                rows.add(MediaParts::frameRule(rows.host()));
                 fillHeadlineStyle(rows);
             }},
         {S::frame, QStringLiteral("iphone"), tr("Frame"), ScreenPreview::AIJob::frame,

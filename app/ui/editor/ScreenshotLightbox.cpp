@@ -151,10 +151,12 @@ ComposedScreen ScreenshotLightbox::page(int screen, const QSizeF &size, EditorIm
 
 // MARK: Widget
 
-ScreenshotLightboxWidget::ScreenshotLightboxWidget(ScreenshotLightbox *model, EditorImages *images, QWidget *parent)
+ScreenshotLightboxWidget::ScreenshotLightboxWidget(
+    ScreenshotLightbox *model, EditorImages &images, ScreenRenders &renders, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
-    , m_images(images ? images : &EditorImages::shared())
+    , m_images(&images)
+    , m_renders(&renders)
 {
     model->setParent(this);
     setObjectName(QStringLiteral("screenshotLightbox"));
@@ -213,7 +215,7 @@ ScreenshotLightboxWidget::ScreenshotLightboxWidget(ScreenshotLightbox *model, Ed
     stack->addWidget(m_chrome);
 
     connect(model, &ScreenshotLightbox::changed, this, &ScreenshotLightboxWidget::sync);
-    connect(&ScreenRenders::shared(), &ScreenRenders::ready, this, [this](const QString &key) {
+    connect(m_renders, &ScreenRenders::ready, this, [this](const QString &key) {
         if (key == pageKey())
             update();
     });
@@ -232,11 +234,6 @@ void ScreenshotLightboxWidget::sync()
     m_previous->setEnabled(m_model->canGoBack());
     m_next->setEnabled(m_model->canGoForward());
     update();
-}
-
-EditorImages &ScreenshotLightboxWidget::images() const
-{
-    return m_images ? *m_images : EditorImages::shared();
 }
 
 QRectF ScreenshotLightboxWidget::pageRect() const
@@ -260,11 +257,11 @@ QString ScreenshotLightboxWidget::pageKey() const
 void ScreenshotLightboxWidget::renderNow()
 {
     const auto screen = m_model->currentScreen();
-    if (!screen)
+    if (!screen || !m_images)
         return;
     const QRectF rect = pageRect();
     const double dpr = devicePixelRatioF();
-    m_picture = ScreenRenders::draw(m_model->page(*screen, rect.size(), images(), true),
+    m_picture = ScreenRenders::draw(m_model->page(*screen, rect.size(), *m_images, true),
         QSize(int(std::lround(rect.width() * dpr)), int(std::lround(rect.height() * dpr))));
     m_pictureKey = pageKey();
     update();
@@ -287,13 +284,13 @@ void ScreenshotLightboxWidget::paintEvent(QPaintEvent *)
     QImage picture;
     if (m_pictureKey == key)
         picture = m_picture;
-    else {
+    else if (m_images && m_renders) {
         const double dpr = devicePixelRatioF();
-        const ComposedScreen page = m_model->page(*screen, rect.size(), images());
+        const ComposedScreen page = m_model->page(*screen, rect.size(), *m_images);
         // Images still loading: wait for them rather than caching a picture without them.
         const bool ready = !page.screenshotPath || page.preloadedScreenshot;
         if (ready)
-            if (auto drawn = ScreenRenders::shared().picture(key, page,
+            if (auto drawn = m_renders->picture(key, page,
                     QSize(int(std::lround(rect.width() * dpr)), int(std::lround(rect.height() * dpr)))))
                 picture = *drawn;
     }

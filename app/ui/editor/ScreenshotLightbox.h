@@ -13,6 +13,7 @@
 #include <memory>
 
 class EditorImages;
+class ScreenRenders;
 class Project;
 class QLabel;
 class IconButton;
@@ -65,10 +66,10 @@ class ScreenshotLightboxWidget : public QWidget
 {
     Q_OBJECT
 public:
-    // `images` is the decoded-file cache the pages draw from (the shared one when null; the editor
-    // hands in its own).
-    explicit ScreenshotLightboxWidget(
-        ScreenshotLightbox *model, EditorImages *images = nullptr, QWidget *parent = nullptr);
+    // `images` is the decoded-file cache the pages draw from, `renders` the pool that draws them
+    // (the editor's own).
+    ScreenshotLightboxWidget(
+        ScreenshotLightbox *model, EditorImages &images, ScreenRenders &renders, QWidget *parent = nullptr);
     ScreenshotLightbox *model() const { return m_model; }
     // The page picture for the current size, drawn now (tests, the gallery).
     void renderNow();
@@ -83,11 +84,10 @@ private:
     QRectF pageRect() const;
     QString pageKey() const;
 
-    // The cache the pages draw from; a cache gone before the view falls back to the shared one.
-    EditorImages &images() const;
-
     ScreenshotLightbox *m_model;
+    // Guarded: a cache gone before the view leaves the placeholder.
     QPointer<EditorImages> m_images;
+    QPointer<ScreenRenders> m_renders;
     QWidget *m_empty;
     QWidget *m_chrome;
     QLabel *m_counter;

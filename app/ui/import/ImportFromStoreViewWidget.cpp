@@ -40,17 +40,6 @@ namespace {
 
 using Platform = ImportFromStoreView::ImportPlatform;
 
-QFrame *hairline(QWidget *parent)
-{
-    auto *rule = new QFrame(parent);
-    rule->setFixedHeight(1);
-    rule->setAutoFillBackground(true);
-    QPalette palette = rule->palette();
-    palette.setColor(QPalette::Window, BrandPalette::hairline);
-    rule->setPalette(palette);
-    return rule;
-}
-
 // A scroll area without a background of its own, its content centred at most `maxWidth` wide.
 QScrollArea *scrollColumn(QWidget *content, int maxWidth, QWidget *parent)
 {
@@ -171,7 +160,7 @@ ImportFromStoreViewWidget::ImportFromStoreViewWidget(ImportFromStoreView *model,
 
     m_header = new WizardHeader(tr("Import Existing App"), nullptr, nullptr, background);
     column->addWidget(m_header);
-    column->addWidget(hairline(background));
+    column->addWidget(MediaParts::divider(background));
 
     m_pages = new QStackedWidget(background);
     m_storeChoice = buildStoreChoice();
@@ -182,7 +171,7 @@ ImportFromStoreViewWidget::ImportFromStoreViewWidget(ImportFromStoreView *model,
     m_progressScroll = scrollColumn(m_progress, 560, m_pages);
     m_pages->addWidget(m_progressScroll);
     column->addWidget(m_pages, 1);
-    column->addWidget(hairline(background));
+    column->addWidget(MediaParts::divider(background));
 
     auto *footer = new QHBoxLayout();
     footer->setContentsMargins(16, 12, 16, 12);

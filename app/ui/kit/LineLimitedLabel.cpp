@@ -1,5 +1,7 @@
 #include "app/ui/kit/LineLimitedLabel.h"
 
+#include "app/compose/TextLines.h"
+
 #include <QPainter>
 #include <QTextLayout>
 
@@ -61,20 +63,13 @@ QStringList LineLimitedLabel::linesFor(int width) const
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
-        layout.beginLayout();
-        for (;;) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(width);
+        for (const TextLines::Span &line : TextLines::wrap(layout, width, m_maxLines - 1 - int(lines.size()))) {
             if (lines.size() == m_maxLines - 1) {
-                lines << restFrom(line.textStart());
-                layout.endLayout();
+                lines << restFrom(line.start);
                 return lines;
             }
-            lines << paragraph.mid(line.textStart(), line.textLength()).trimmed();
+            lines << paragraph.mid(line.start, line.length).trimmed();
         }
-        layout.endLayout();
     }
     return lines;
 }

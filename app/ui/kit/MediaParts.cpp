@@ -19,12 +19,23 @@
 
 namespace MediaParts {
 
-QWidget *divider(QWidget *parent)
+QWidget *divider(QWidget *parent, Qt::Orientation orientation)
 {
     auto *line = new QFrame(parent);
-    line->setFixedHeight(1);
+    if (orientation == Qt::Horizontal)
+        line->setFixedHeight(1);
+    else
+        line->setFixedWidth(1);
     line->setStyleSheet(
         QStringLiteral("background: %1; border: none;").arg(BrandPalette::hairline.name(QColor::HexArgb)));
+    return line;
+}
+
+QFrame *frameRule(QWidget *parent, Qt::Orientation orientation)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
+    line->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.08);"));
     return line;
 }
 

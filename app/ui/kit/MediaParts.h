@@ -15,6 +15,7 @@
 #include <QWidget>
 
 class FoldableTitle;
+class QFrame;
 class QHBoxLayout;
 class QLabel;
 class QScrollArea;
@@ -25,8 +26,10 @@ class IconButton;
 // Small pieces the language, screenshots and media screens share.
 namespace MediaParts {
 
-// A 1-pt hairline across its container.
-QWidget *divider(QWidget *parent = nullptr);
+// A 1-pt hairline across its container (down it, when vertical).
+QWidget *divider(QWidget *parent = nullptr, Qt::Orientation orientation = Qt::Horizontal);
+// The inspector's separator: a hairline drawn in the middle of a frame line's own room.
+QFrame *frameRule(QWidget *parent, Qt::Orientation orientation = Qt::Horizontal);
 // A vertical box of the given width (a leading inset of a divider, a gap).
 QWidget *spacer(int width, int height, QWidget *parent = nullptr);
 // Removes and deletes every item of a layout (rows rebuilt on a change).

@@ -84,13 +84,7 @@ ReleasesTabWidget::ReleasesTabWidget(ReleasesTab *model, ReleaseEditor::Services
     listColumn->addWidget(m_listStack, 1);
     split->addWidget(list);
 
-    auto *rule = new QWidget(this);
-    rule->setFixedWidth(1);
-    rule->setAutoFillBackground(true);
-    QPalette palette = rule->palette();
-    palette.setColor(QPalette::Window, BrandPalette::hairline);
-    rule->setPalette(palette);
-    split->addWidget(rule);
+    split->addWidget(MediaParts::divider(this, Qt::Vertical));
 
     m_detail = new QStackedWidget(this);
     m_pick = new BrandEmptyState(QStringLiteral("shippingbox"), tr("Pick a release"),

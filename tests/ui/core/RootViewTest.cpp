@@ -310,7 +310,10 @@ TEST_F(RootViewTest, TheAutomaticOfferTable)
     const QList<Row> rows {
         {"fresh profile with backups", [](RootViewTest &) {}, true},
         {"already answered",
-            [](RootViewTest &) { UserDefaults::standard().setValue(RootView::restoreOfferedKey(), true); }, false},
+            [](RootViewTest &) {
+                UserDefaults::standard().setValue(ProfileSpace::currentScopedKey(RootView::restoreOfferedKey()), true);
+            },
+            false},
         {"has a project", [](RootViewTest &t) { t.stored(QStringLiteral("Here")); }, false},
         {"backup switched off", [](RootViewTest &t) { t.setBackupEnabled(false); }, false},
         {"no container", [](RootViewTest &t) { t.fake.available = false; }, false},
@@ -321,7 +324,8 @@ TEST_F(RootViewTest, TheAutomaticOfferTable)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         UserDefaults::standard().setValue(RootView::tutorialSeenKey(), true);
-        UserDefaults::standard().remove(RootView::restoreOfferedKey());
+        // The offer's flag belongs to the profile in use, whichever an earlier test left current.
+        UserDefaults::standard().remove(ProfileSpace::currentScopedKey(RootView::restoreOfferedKey()));
         UserDefaults::standard().remove(ProfileSpace::currentScopedKey(VaultSync::enabledKey()));
         root.reset();
         container = ModelContainer::open(folders.path(QStringLiteral("store%1/Test.store").arg(++n)));

@@ -125,7 +125,7 @@ TEST_F(EditorCanvasTest, TheLightboxPagesThroughTheScreensThatHaveScreenshots)
     addScreenshot(phone, 0, QStringLiteral("cover.png"));
     int closed = 0;
     auto *model = new ScreenshotLightbox(project, phone, english(), 2, [&] { ++closed; });
-    ScreenshotLightboxWidget widget(model);
+    ScreenshotLightboxWidget widget(model, EditorImages::shared(), ScreenRenders::shared());
     EXPECT_EQ(model->screens(), (QList<int> {1, 2, 3}));
     EXPECT_EQ(model->index(), 1);
     EXPECT_EQ(model->counterText(), QStringLiteral("2 / 3"));

@@ -47,18 +47,7 @@ public:
         auto *h = new QHBoxLayout(this);
         h->setContentsMargins(12, 6, 12, 6);
         h->setSpacing(10);
-        m_flag = KitLabels::make(QString(), TextStyle::title3, BrandPalette::textPrimary);
-        m_flag->setFixedWidth(24);
-        m_flag->setAlignment(Qt::AlignCenter);
-        h->addWidget(m_flag);
-        auto *names = new QVBoxLayout;
-        names->setSpacing(1);
-        m_name = KitLabels::make(QString(), TextStyle::body, BrandPalette::textPrimary);
-        names->addWidget(m_name);
-        m_code = KitLabels::make(QString(), TextStyle::caption, BrandPalette::textSecondary);
-        m_code->setFont(TextStyles::font(TextStyle::caption, std::nullopt, true));
-        names->addWidget(m_code);
-        h->addLayout(names, 1);
+        m_labels = RowFaces::addLanguageLabels(h, 24);
         m_plus = new IconButton(QStringLiteral("plus.circle.fill"), QString(), 24, plusGlyph, this);
         m_plus->setColor(BrandPalette::brandViolet);
         h->addWidget(m_plus);
@@ -66,18 +55,13 @@ public:
 
     void show(const QModelIndex &index)
     {
-        const LocaleCode locale(index.data(AddLocaleListModel::LocaleRole).toString());
-        m_flag->setText(LocaleCode::flag(locale));
-        m_name->setText(index.data().toString());
-        m_code->setText(locale.rawValue);
+        m_labels.show(LocaleCode(index.data(AddLocaleListModel::LocaleRole).toString()), index.data().toString());
     }
 
     QRect plusGeometry() const { return m_plus->geometry(); }
 
 private:
-    QLabel *m_flag;
-    QLabel *m_name;
-    QLabel *m_code;
+    RowFaces::LanguageLabels m_labels;
     IconButton *m_plus;
 };
 
@@ -229,14 +213,7 @@ AddLocaleSheetWidget::AddLocaleSheetWidget(AddLocaleSheet *model, QWidget *paren
     m_list->setObjectName(QStringLiteral("languages"));
     m_list->setModel(m_rows);
     m_list->setItemDelegate(new AddLocaleRowDelegate(m_list));
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->viewport()->setAutoFillBackground(false);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setResizeMode(QListView::Adjust);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setMouseTracking(true);
+    RowFaces::setUpList(m_list);
     m_list->installEventFilter(this);
     layout->addWidget(m_list, 1);
 

@@ -52,18 +52,7 @@ public:
         auto *h = new QHBoxLayout(this);
         h->setContentsMargins(12, 8, 12, 8);
         h->setSpacing(10);
-        m_flag = KitLabels::make(QString(), TextStyle::title3, BrandPalette::textPrimary);
-        m_flag->setFixedWidth(28);
-        m_flag->setAlignment(Qt::AlignCenter);
-        h->addWidget(m_flag);
-        auto *names = new QVBoxLayout;
-        names->setSpacing(1);
-        m_name = KitLabels::make(QString(), TextStyle::body, BrandPalette::textPrimary);
-        names->addWidget(m_name);
-        m_code = KitLabels::make(QString(), TextStyle::caption, BrandPalette::textSecondary);
-        m_code->setFont(TextStyles::font(TextStyle::caption, std::nullopt, true));
-        names->addWidget(m_code);
-        h->addLayout(names, 1);
+        m_labels = RowFaces::addLanguageLabels(h, 28);
         m_star = new IconButton(QStringLiteral("star"), QString(), 24, 15, this);
         h->addWidget(m_star);
         m_trash = new IconButton(QStringLiteral("trash"), QString(), 24, 15, this);
@@ -72,10 +61,7 @@ public:
 
     void show(const QModelIndex &index)
     {
-        const LocaleCode locale(index.data(LocalePickerListModel::LocaleRole).toString());
-        m_flag->setText(LocaleCode::flag(locale));
-        m_name->setText(index.data().toString());
-        m_code->setText(locale.rawValue);
+        m_labels.show(LocaleCode(index.data(LocalePickerListModel::LocaleRole).toString()), index.data().toString());
         const bool isDefault = index.data(LocalePickerListModel::DefaultRole).toBool();
         m_star->setSymbol(isDefault ? QStringLiteral("star.fill") : QStringLiteral("star"));
         m_star->setColor(isDefault ? starYellow : BrandPalette::textSecondary);
@@ -89,9 +75,7 @@ public:
     QRect trashGeometry() const { return m_trash->geometry(); }
 
 private:
-    QLabel *m_flag;
-    QLabel *m_name;
-    QLabel *m_code;
+    RowFaces::LanguageLabels m_labels;
     IconButton *m_star;
     IconButton *m_trash;
 };
@@ -264,16 +248,9 @@ LocalePickerViewWidget::LocalePickerViewWidget(LocalePickerView *model, QWidget 
     m_list->setObjectName(QStringLiteral("languageList"));
     m_list->setModel(m_rows);
     m_list->setItemDelegate(new LocalePickerRowDelegate(m_list));
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->viewport()->setAutoFillBackground(false);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setResizeMode(QListView::Adjust);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    RowFaces::setUpList(m_list);
     // Reached by Tab, as the row buttons were; a click acts without taking the focus, as theirs did.
     m_list->setFocusPolicy(Qt::TabFocus);
-    m_list->setMouseTracking(true);
     m_list->installEventFilter(this);
     m_list->viewport()->installEventFilter(this);
     layout->addWidget(m_list, 1);

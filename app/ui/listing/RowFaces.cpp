@@ -3,10 +3,12 @@
 #include "app/compose/SymbolCatalog.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/IconButton.h"
+#include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/SymbolIcon.h"
 
+#include <QBoxLayout>
 #include <QLabel>
-#include <QLayout>
+#include <QListView>
 #include <QPainter>
 #include <QStyle>
 
@@ -62,6 +64,43 @@ void focusRing(QPainter *painter, const QRectF &button)
     painter->setBrush(Qt::NoBrush);
     painter->drawEllipse(button.adjusted(1, 1, -1, -1));
     painter->restore();
+}
+
+void LanguageLabels::show(const LocaleCode &locale, const QString &languageName) const
+{
+    flag->setText(LocaleCode::flag(locale));
+    name->setText(languageName);
+    code->setText(locale.rawValue);
+}
+
+LanguageLabels addLanguageLabels(QBoxLayout *row, int flagWidth)
+{
+    LanguageLabels labels;
+    labels.flag = KitLabels::make(QString(), TextStyle::title3, BrandPalette::textPrimary);
+    labels.flag->setFixedWidth(flagWidth);
+    labels.flag->setAlignment(Qt::AlignCenter);
+    row->addWidget(labels.flag);
+    auto *names = new QVBoxLayout;
+    names->setSpacing(1);
+    labels.name = KitLabels::make(QString(), TextStyle::body, BrandPalette::textPrimary);
+    names->addWidget(labels.name);
+    labels.code = KitLabels::make(QString(), TextStyle::caption, BrandPalette::textSecondary);
+    labels.code->setFont(TextStyles::font(TextStyle::caption, std::nullopt, true));
+    names->addWidget(labels.code);
+    row->addLayout(names, 1);
+    return labels;
+}
+
+void setUpList(QListView *list)
+{
+    list->setFrameShape(QFrame::NoFrame);
+    list->viewport()->setAutoFillBackground(false);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setResizeMode(QListView::Adjust);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setMouseTracking(true);
 }
 
 } // namespace RowFaces

@@ -1,6 +1,5 @@
 #include "app/ui/listing/LocalePickerViewWidget.h"
 
-#include "app/model/LanguageNames.h"
 #include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandPalette.h"

@@ -21,6 +21,7 @@
 #include "app/ui/VandrelBrevanoApp.h"
 #include "app/ui/kit/FilePicker.h"
 #include "app/ui/listing/AddLocaleListModel.h"
+#include "app/ui/listing/LocalePickerListModel.h"
 #include "app/ui/projects/PlatformPicker.h"
 #include "tests/support/FakeAppStoreConnect.h"
 #include "tests/support/FakeGooglePlay.h"
@@ -222,6 +223,14 @@ protected:
         QApplication::processEvents();
     }
 
+    // Whether the language picker within lists the code among the chosen languages (waits for it).
+    bool listsLanguage(const QString &code, QWidget *within)
+    {
+        auto *list = waitFor<QListView>(QStringLiteral("languageList"), within);
+        auto *rows = list ? qobject_cast<LocalePickerListModel *>(list->model()) : nullptr;
+        return rows && uitest::waitUntil([&] { return rows->rowOf(LocaleCode(code).allListID()) >= 0; });
+    }
+
     // Adds a language through the wizard's Add Language sheet.
     void addLanguage(const QString &code)
     {
@@ -351,9 +360,9 @@ TEST_F(ApplicationTest, ANewProjectGoesFromTheWizardToAFolderAndToBothStores)
     ASSERT_TRUE(waitFor<PlatformChip>(QStringLiteral("chip.android"), wizard)->isSelected());
     click(QStringLiteral("next"), wizard);
     // The wizard starts with en-US chosen; German is added through the sheet.
-    ASSERT_NE(waitFor(QStringLiteral("all-en-US"), wizard), nullptr);
+    ASSERT_TRUE(listsLanguage(QStringLiteral("en-US"), wizard));
     addLanguage(QStringLiteral("de-DE"));
-    ASSERT_NE(waitFor(QStringLiteral("all-de-DE"), wizard), nullptr);
+    ASSERT_TRUE(listsLanguage(QStringLiteral("de-DE"), wizard));
     click(QStringLiteral("next"), wizard);
     type(QStringLiteral("bundleID"), QStringLiteral("com.example.plans"), wizard);
     type(QStringLiteral("packageName"), QStringLiteral("com.example.plans"), wizard);

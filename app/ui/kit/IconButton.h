@@ -15,6 +15,7 @@ public:
     void setSymbol(const QString &symbol);
     void setColor(const QColor &color);
     QColor color() const { return m_color; }
+    int glyphSize() const { return m_glyph; }
     // Sets the tooltip and the accessible name together.
     void setLabel(const QString &label);
 

@@ -1,6 +1,5 @@
 #include "app/ui/listing/AddLocaleSheetWidget.h"
 
-#include "app/compose/SymbolCatalog.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/IconButton.h"
@@ -8,6 +7,7 @@
 #include "app/ui/kit/SymbolIcon.h"
 #include "app/ui/listing/AddLocaleListModel.h"
 #include "app/ui/listing/AddLocaleSheet.h"
+#include "app/ui/listing/RowFaces.h"
 #include "app/model/LanguageNames.h"
 #include "app/ui/kit/MediaParts.h"
 
@@ -47,18 +47,7 @@ public:
         auto *h = new QHBoxLayout(this);
         h->setContentsMargins(12, 6, 12, 6);
         h->setSpacing(10);
-        m_flag = KitLabels::make(QString(), TextStyle::title3, BrandPalette::textPrimary);
-        m_flag->setFixedWidth(24);
-        m_flag->setAlignment(Qt::AlignCenter);
-        h->addWidget(m_flag);
-        auto *names = new QVBoxLayout;
-        names->setSpacing(1);
-        m_name = KitLabels::make(QString(), TextStyle::body, BrandPalette::textPrimary);
-        names->addWidget(m_name);
-        m_code = KitLabels::make(QString(), TextStyle::caption, BrandPalette::textSecondary);
-        m_code->setFont(TextStyles::font(TextStyle::caption, std::nullopt, true));
-        names->addWidget(m_code);
-        h->addLayout(names, 1);
+        m_labels = RowFaces::addLanguageLabels(h, 24);
         m_plus = new IconButton(QStringLiteral("plus.circle.fill"), QString(), 24, plusGlyph, this);
         m_plus->setColor(BrandPalette::brandViolet);
         h->addWidget(m_plus);
@@ -66,18 +55,13 @@ public:
 
     void show(const QModelIndex &index)
     {
-        const LocaleCode locale(index.data(AddLocaleListModel::LocaleRole).toString());
-        m_flag->setText(LocaleCode::flag(locale));
-        m_name->setText(index.data().toString());
-        m_code->setText(locale.rawValue);
+        m_labels.show(LocaleCode(index.data(AddLocaleListModel::LocaleRole).toString()), index.data().toString());
     }
 
     QRect plusGeometry() const { return m_plus->geometry(); }
 
 private:
-    QLabel *m_flag;
-    QLabel *m_name;
-    QLabel *m_code;
+    RowFaces::LanguageLabels m_labels;
     IconButton *m_plus;
 };
 
@@ -140,20 +124,14 @@ public:
     {
         QWidget *face = faceFor(index);
         const QRect box = option.rect.marginsRemoved(room(index));
-        layOut(face, box.size());
+        RowFaces::layOut(face, box.size());
         painter->save();
         painter->translate(box.topLeft());
-        paintFace(painter, face);
+        RowFaces::paint(painter, face);
         painter->restore();
         // The current row's add button wears the focus ring its own button would.
-        if (face == m_language && m_view->hasFocus() && m_view->currentIndex() == index) {
-            painter->save();
-            painter->setRenderHint(QPainter::Antialiasing);
-            painter->setPen(QPen(BrandPalette::withOpacity(BrandPalette::brandViolet, 0.8), 1.5));
-            painter->setBrush(Qt::NoBrush);
-            painter->drawEllipse(QRectF(m_language->plusGeometry().translated(box.topLeft())).adjusted(1, 1, -1, -1));
-            painter->restore();
-        }
+        if (face == m_language && m_view->hasFocus() && m_view->currentIndex() == index)
+            RowFaces::focusRing(painter, m_language->plusGeometry().translated(box.topLeft()));
     }
 
     // The tip is the add button's: it shows over the button alone.
@@ -163,7 +141,7 @@ public:
         if (event->type() != QEvent::ToolTip || faceFor(index) != m_language)
             return QStyledItemDelegate::helpEvent(event, view, option, index);
         const QRect box = option.rect.marginsRemoved(room(index));
-        layOut(m_language, box.size());
+        RowFaces::layOut(m_language, box.size());
         if (m_language->plusGeometry().translated(box.topLeft()).contains(event->pos()))
             return QStyledItemDelegate::helpEvent(event, view, option, index);
         QToolTip::hideText();
@@ -171,48 +149,6 @@ public:
     }
 
 private:
-    static void layOut(QWidget *face, QSize size)
-    {
-        face->resize(size);
-        // A hidden widget gets no resize event to lay it out: place its children here.
-        if (face->layout()) {
-            face->layout()->activate();
-            face->layout()->setGeometry(face->rect());
-        }
-    }
-
-    // Paints what the face's widgets would paint in their own paint events.
-    static void paintFace(QPainter *painter, QWidget *face)
-    {
-        QList<QWidget *> parts = face->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
-        if (parts.isEmpty())
-            parts = {face};
-        for (QWidget *part : std::as_const(parts)) {
-            painter->save();
-            if (part != face)
-                painter->translate(part->pos());
-            // A widget paints within its own rectangle; a descender stops at its edge.
-            painter->setClipRect(part->rect(), Qt::IntersectClip);
-            if (auto *label = qobject_cast<QLabel *>(part)) {
-                int flags = int(QStyle::visualAlignment(Qt::LeftToRight, label->alignment())) | Qt::TextForceLeftToRight;
-                if (label->wordWrap())
-                    flags |= Qt::TextWordWrap;
-                painter->setFont(label->font());
-                label->style()->drawItemText(painter, label->contentsRect(), flags, label->palette(), true,
-                    label->text(), label->foregroundRole());
-            } else if (auto *button = qobject_cast<IconButton *>(part)) {
-                painter->setRenderHint(QPainter::Antialiasing);
-                const QRectF glyph(QPointF((button->width() - plusGlyph) / 2.0, (button->height() - plusGlyph) / 2.0),
-                    QSizeF(plusGlyph, plusGlyph));
-                SymbolCatalog::paint(*painter, button->symbol(), glyph, button->color());
-            } else if (auto *icon = qobject_cast<SymbolIcon *>(part)) {
-                painter->setRenderHint(QPainter::Antialiasing);
-                SymbolCatalog::paint(*painter, icon->name(), icon->rect(), icon->color());
-            }
-            painter->restore();
-        }
-    }
-
     QWidget *faceFor(const QModelIndex &index) const
     {
         switch (AddLocaleListModel::Kind(index.data(AddLocaleListModel::KindRole).toInt())) {
@@ -277,14 +213,7 @@ AddLocaleSheetWidget::AddLocaleSheetWidget(AddLocaleSheet *model, QWidget *paren
     m_list->setObjectName(QStringLiteral("languages"));
     m_list->setModel(m_rows);
     m_list->setItemDelegate(new AddLocaleRowDelegate(m_list));
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->viewport()->setAutoFillBackground(false);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setResizeMode(QListView::Adjust);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setMouseTracking(true);
+    RowFaces::setUpList(m_list);
     m_list->installEventFilter(this);
     layout->addWidget(m_list, 1);
 

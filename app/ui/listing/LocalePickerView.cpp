@@ -89,8 +89,11 @@ void LocalePickerView::star(const LocaleCode &code)
 
 void LocalePickerView::askDelete(const LocaleCode &code)
 {
+    const bool asking = m_pendingDelete.has_value();
     m_pendingDelete = code;
     Q_EMIT changed();
+    if (!asking)
+        Q_EMIT deleteQuestionRequested();
 }
 
 std::optional<LocalePickerView::Question> LocalePickerView::deleteQuestion() const

@@ -50,7 +50,8 @@ public:
     // Makes the code the default.
     void star(const LocaleCode &code);
 
-    // Removal: asks first; `confirmDelete` removes, `cancelDelete` forgets the question.
+    // Removal: asks first (`deleteQuestionRequested`, once while the question waits);
+    // `confirmDelete` removes, `cancelDelete` forgets the question.
     void askDelete(const LocaleCode &code);
     const std::optional<LocaleCode> &pendingDelete() const { return m_pendingDelete; }
     std::optional<Question> deleteQuestion() const;
@@ -64,6 +65,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // A removal waits for its question to be put (`deleteQuestion`).
+    void deleteQuestionRequested();
 
 private:
     QPointer<LocaleSelection> m_selection;

@@ -5,21 +5,213 @@
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/IconButton.h"
 #include "app/ui/kit/KitLabels.h"
+#include "app/ui/kit/MediaParts.h"
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/listing/AddLocaleSheet.h"
 #include "app/ui/listing/AddLocaleSheetWidget.h"
-#include "app/model/LanguageNames.h"
+#include "app/ui/listing/LocalePickerListModel.h"
 #include "app/ui/listing/LocalePickerView.h"
-#include "app/ui/kit/MediaParts.h"
+#include "app/ui/listing/RowFaces.h"
 
 #include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QScrollArea>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
 
 const QColor starYellow {0xFF, 0xCC, 0x00};
+// The hairline between two rows starts at the name column.
+constexpr int dividerInset = 50;
+
+bool isLast(const QModelIndex &index)
+{
+    return index.row() + 1 == index.model()->rowCount();
+}
+
+// A row's own box within its place in the view: the hairline below it is not part of it.
+QRect boxOf(const QRect &place, const QModelIndex &index)
+{
+    return place.adjusted(0, 0, 0, isLast(index) ? 0 : -1);
+}
+
+// One chosen language as it stands on screen: flag, name over code, the star and the trash.
+class LanguageRowFace : public QWidget
+{
+public:
+    explicit LanguageRowFace(QWidget *parent)
+        : QWidget(parent)
+    {
+        auto *h = new QHBoxLayout(this);
+        h->setContentsMargins(12, 8, 12, 8);
+        h->setSpacing(10);
+        m_labels = RowFaces::addLanguageLabels(h, 28);
+        m_star = new IconButton(QStringLiteral("star"), QString(), 24, 15, this);
+        h->addWidget(m_star);
+        m_trash = new IconButton(QStringLiteral("trash"), QString(), 24, 15, this);
+        h->addWidget(m_trash);
+    }
+
+    void show(const QModelIndex &index)
+    {
+        m_labels.show(LocaleCode(index.data(LocalePickerListModel::LocaleRole).toString()), index.data().toString());
+        const bool isDefault = index.data(LocalePickerListModel::DefaultRole).toBool();
+        m_star->setSymbol(isDefault ? QStringLiteral("star.fill") : QStringLiteral("star"));
+        m_star->setColor(isDefault ? starYellow : BrandPalette::textSecondary);
+        const bool canDelete = index.data(LocalePickerListModel::CanDeleteRole).toBool();
+        m_trash->setColor(canDelete ? BrandPalette::withOpacity(BrandPalette::systemRed, 0.85)
+                                    : BrandPalette::withOpacity(BrandPalette::textSecondary, 0.4));
+        m_trash->setEnabled(canDelete);
+    }
+
+    QRect starGeometry() const { return m_star->geometry(); }
+    QRect trashGeometry() const { return m_trash->geometry(); }
+
+private:
+    RowFaces::LanguageLabels m_labels;
+    IconButton *m_star;
+    IconButton *m_trash;
+};
+
+// Draws each row from a hidden face laid out to the row's size (see RowFaces), with the hairline
+// below every row but the last; the message row is a wrapping label.
+class LocalePickerRowDelegate : public QStyledItemDelegate
+{
+public:
+    enum class Part { none, star, trash };
+
+    explicit LocalePickerRowDelegate(QAbstractItemView *view)
+        : QStyledItemDelegate(view)
+        , m_view(view)
+        , m_language(new LanguageRowFace(view))
+        , m_message(KitLabels::wrapping(QString(), TextStyle::callout, BrandPalette::textSecondary, std::nullopt, view))
+    {
+        // Polished first: a frame polished at its small first size drops margins taller than itself.
+        m_message->ensurePolished();
+        m_message->setContentsMargins(16, 16, 16, 16);
+        m_language->hide();
+        m_message->hide();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        QWidget *face = faceFor(index);
+        const int height = face == m_message ? m_message->heightForWidth(m_view->viewport()->width())
+                                             : face->sizeHint().height();
+        return {0, height + (isLast(index) ? 0 : 1)};
+    }
+
+    // What the rows ask for as they would stand in a column: the faces' own size hints.
+    QSize contentSizeHint() const
+    {
+        const QAbstractItemModel *model = m_view->model();
+        QSize out(0, 0);
+        for (int row = 0; model && row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, 0);
+            const QSize face = faceFor(index)->sizeHint();
+            out.setWidth(qMax(out.width(), face.width()));
+            out.rheight() += face.height() + (isLast(index) ? 0 : 1);
+        }
+        return out;
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *face = faceFor(index);
+        const QRect box = boxOf(option.rect, index);
+        RowFaces::layOut(face, box.size());
+        painter->save();
+        painter->translate(box.topLeft());
+        RowFaces::paint(painter, face);
+        painter->restore();
+        if (!isLast(index))
+            painter->fillRect(QRect(option.rect.left() + dividerInset, box.bottom() + 1, option.rect.width() - dividerInset, 1),
+                BrandPalette::hairline);
+        // The current row's star wears the focus ring its own button would.
+        if (face == m_language && m_view->hasFocus() && m_view->currentIndex() == index)
+            RowFaces::focusRing(painter, m_language->starGeometry().translated(box.topLeft()));
+    }
+
+    // The star's and the trash's square in the view's coordinates; empty for the message.
+    QRect partRect(const QModelIndex &index, Part part) const
+    {
+        if (part == Part::none || faceFor(index) != m_language)
+            return {};
+        const QRect box = boxOf(m_view->visualRect(index), index);
+        RowFaces::layOut(m_language, box.size());
+        const QRect square = part == Part::star ? m_language->starGeometry() : m_language->trashGeometry();
+        return square.translated(box.topLeft());
+    }
+
+    Part partAt(const QModelIndex &index, QPoint at) const
+    {
+        for (Part part : {Part::star, Part::trash}) {
+            if (partRect(index, part).contains(at))
+                return part;
+        }
+        return Part::none;
+    }
+
+    // The tips are the buttons': each shows over its own square alone.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &, const QModelIndex &index) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return false;
+        const Part part = partAt(index, event->pos());
+        if (part == Part::none) {
+            QToolTip::hideText();
+            return true;
+        }
+        const int role = part == Part::star ? LocalePickerListModel::StarTipRole : LocalePickerListModel::TrashTipRole;
+        QToolTip::showText(event->globalPos(), index.data(role).toString(), view->viewport(), partRect(index, part));
+        return true;
+    }
+
+private:
+    QWidget *faceFor(const QModelIndex &index) const
+    {
+        if (LocalePickerListModel::Kind(index.data(LocalePickerListModel::KindRole).toInt())
+            == LocalePickerListModel::Kind::message) {
+            m_message->setText(index.data().toString());
+            return m_message;
+        }
+        m_language->show(index);
+        return m_language;
+    }
+
+    QAbstractItemView *m_view;
+    LanguageRowFace *m_language;
+    QLabel *m_message;
+};
+
+// The list asks for the room its rows take in a column, up to a bound, as a scrolled column of
+// rows does; measured once, when first asked, so the picker keeps the room it was laid out with
+// while languages come and go.
+class LanguageListView : public QListView
+{
+public:
+    using QListView::QListView;
+
+    QSize sizeHint() const override
+    {
+        if (!m_hint) {
+            auto *rows = static_cast<LocalePickerRowDelegate *>(itemDelegate());
+            const int line = fontMetrics().height();
+            const int frame = 2 * frameWidth();
+            m_hint = (rows->contentSizeHint() + QSize(frame, frame)).boundedTo(QSize(36 * line, 24 * line));
+        }
+        return *m_hint;
+    }
+
+private:
+    mutable std::optional<QSize> m_hint;
+};
 
 } // namespace
 
@@ -50,22 +242,17 @@ LocalePickerViewWidget::LocalePickerViewWidget(LocalePickerView *model, QWidget 
     layout->addLayout(top);
     layout->addWidget(MediaParts::divider(this));
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("languageList"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    // The viewport's content only: a rule that reached the scroll bars would drop their kit look.
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget#qt_scrollarea_viewport > QWidget { background: transparent; }"));
-    auto *content = new QWidget(scroll);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    m_rows = new QVBoxLayout;
-    m_rows->setSpacing(0);
-    column->addLayout(m_rows);
-    column->addStretch(1);
-    scroll->setWidget(content);
-    layout->addWidget(scroll, 1);
+    m_rows = new LocalePickerListModel(m_model, this);
+    m_list = new LanguageListView(this);
+    m_list->setObjectName(QStringLiteral("languageList"));
+    m_list->setModel(m_rows);
+    m_list->setItemDelegate(new LocalePickerRowDelegate(m_list));
+    RowFaces::setUpList(m_list);
+    // Reached by Tab, as the row buttons were; a click acts without taking the focus, as theirs did.
+    m_list->setFocusPolicy(Qt::TabFocus);
+    m_list->installEventFilter(this);
+    m_list->viewport()->installEventFilter(this);
+    layout->addWidget(m_list, 1);
 
     layout->addWidget(MediaParts::divider(this));
     m_footer = KitLabels::make(QString(), TextStyle::caption, BrandPalette::textSecondary, std::nullopt, this);
@@ -76,85 +263,90 @@ LocalePickerViewWidget::LocalePickerViewWidget(LocalePickerView *model, QWidget 
     connect(m_search, &LanguageSearchField::textEdited, m_model, &LocalePickerView::setSearch);
     connect(add, &QPushButton::clicked, this, [this] { m_model->setShowingAddSheet(true); });
     connect(m_model, &LocalePickerView::changed, this, &LocalePickerViewWidget::sync);
+    connect(m_model, &LocalePickerView::deleteQuestionRequested, this, &LocalePickerViewWidget::askDelete);
     sync();
 }
 
 void LocalePickerViewWidget::sync()
 {
     m_search->setText(m_model->search());
-    QStringList keys;
-    for (const LocalePickerView::Row &row : m_model->rows())
-        keys << row.id() + QLatin1String(row.isDefault ? "*" : "") + QLatin1String(row.canDelete ? "" : "!");
-    const QString empty = m_model->emptyText();
-    if (!empty.isEmpty())
-        keys = {QStringLiteral("empty:") + empty};
-    if (keys != m_builtRows) {
-        m_builtRows = keys;
-        rebuildRows();
-    }
     m_footer->setText(m_model->footerText());
     if (m_model->showingAddSheet() && !m_sheet)
         showAddSheet();
-    if (m_model->pendingDelete() && !m_asking)
-        askDelete();
 }
 
-void LocalePickerViewWidget::rebuildRows()
+void LocalePickerViewWidget::starLater(const QModelIndex &index)
 {
-    MediaParts::clear(m_rows);
-    const QString empty = m_model->emptyText();
-    if (!empty.isEmpty()) {
-        QLabel *text = KitLabels::wrapping(empty, TextStyle::callout, BrandPalette::textSecondary);
-        text->setObjectName(QStringLiteral("emptyText"));
-        text->setContentsMargins(16, 16, 16, 16);
-        m_rows->addWidget(text);
-        return;
-    }
-    const QList<LocalePickerView::Row> rows = m_model->rows();
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const LocalePickerView::Row &r = rows[i];
-        auto *row = new QWidget;
-        row->setObjectName(r.id());
-        auto *h = new QHBoxLayout(row);
-        h->setContentsMargins(12, 8, 12, 8);
-        h->setSpacing(10);
-        QLabel *flag = KitLabels::make(LocaleCode::flag(r.locale), TextStyle::title3, BrandPalette::textPrimary);
-        flag->setFixedWidth(28);
-        flag->setAlignment(Qt::AlignCenter);
-        h->addWidget(flag);
-        auto *names = new QVBoxLayout;
-        names->setSpacing(1);
-        names->addWidget(KitLabels::make(
-            LanguageNames::systemLanguageName(r.locale), TextStyle::body, BrandPalette::textPrimary));
-        QLabel *code = KitLabels::make(r.locale.rawValue, TextStyle::caption, BrandPalette::textSecondary);
-        code->setFont(TextStyles::font(TextStyle::caption, std::nullopt, true));
-        names->addWidget(code);
-        h->addLayout(names, 1);
-        auto *star = new IconButton(r.isDefault ? QStringLiteral("star.fill") : QStringLiteral("star"),
-            r.isDefault ? tr("Default locale") : tr("Set as default locale"), 24, 15, row);
-        star->setObjectName(QStringLiteral("star"));
-        star->setColor(r.isDefault ? starYellow : BrandPalette::textSecondary);
-        h->addWidget(star);
-        auto *trash = new IconButton(QStringLiteral("trash"),
-            r.canDelete ? tr("Remove language") : tr("At least one language is required"), 24, 15, row);
-        trash->setObjectName(QStringLiteral("remove"));
-        trash->setColor(r.canDelete ? BrandPalette::withOpacity(BrandPalette::systemRed, 0.85)
-                                    : BrandPalette::withOpacity(BrandPalette::textSecondary, 0.4));
-        trash->setEnabled(r.canDelete);
-        h->addWidget(trash);
-        const LocaleCode locale = r.locale;
-        connect(star, &QAbstractButton::clicked, m_model, [this, locale] { m_model->star(locale); });
-        connect(trash, &QAbstractButton::clicked, m_model, [this, locale] { m_model->askDelete(locale); });
-        m_rows->addWidget(row);
-        if (i + 1 < rows.size()) {
-            // Lined up with the name column.
-            auto *line = new QWidget;
-            auto *lineRow = new QHBoxLayout(line);
-            lineRow->setContentsMargins(50, 0, 0, 0);
-            lineRow->addWidget(MediaParts::divider(line));
-            m_rows->addWidget(line);
+    QPersistentModelIndex row(index);
+    QPointer<LocalePickerListModel> rows(m_rows);
+    QMetaObject::invokeMethod(this, [rows, row] { if (rows && row.isValid()) rows->star(row); }, Qt::QueuedConnection);
+}
+
+void LocalePickerViewWidget::askDeleteLater(const QModelIndex &index)
+{
+    QPersistentModelIndex row(index);
+    QPointer<LocalePickerListModel> rows(m_rows);
+    QMetaObject::invokeMethod(this, [rows, row] { if (rows && row.isValid()) rows->askDelete(row); }, Qt::QueuedConnection);
+}
+
+bool LocalePickerViewWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    using Part = LocalePickerRowDelegate::Part;
+    auto *rows = static_cast<LocalePickerRowDelegate *>(m_list->itemDelegate());
+    // Space or Return on the current row stars it, Delete or Backspace asks to remove it: the
+    // actions of the row's two buttons.
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const QModelIndex current = m_list->currentIndex();
+        if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (current.isValid())
+                starLater(current);
+            return true;
+        }
+        if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
+            if (current.isValid())
+                askDeleteLater(current);
+            return true;
         }
     }
+    if (watched == m_list->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            m_pressedAt = static_cast<QMouseEvent *>(event)->position().toPoint();
+            break;
+        case QEvent::MouseButtonRelease: {
+            // A button's click: pressed and let go on the same square.
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            const QPoint at = mouse->position().toPoint();
+            const QModelIndex index = m_list->indexAt(at);
+            if (mouse->button() == Qt::LeftButton && index.isValid() && index == m_list->indexAt(m_pressedAt)) {
+                const Part part = rows->partAt(index, at);
+                if (part != Part::none && part == rows->partAt(index, m_pressedAt)) {
+                    if (part == Part::star)
+                        starLater(index);
+                    else
+                        askDeleteLater(index);
+                }
+            }
+            break;
+        }
+        case QEvent::MouseMove: {
+            const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+            const QModelIndex index = m_list->indexAt(at);
+            const Part part = index.isValid() ? rows->partAt(index, at) : Part::none;
+            const bool acts = part == Part::star
+                || (part == Part::trash && index.data(LocalePickerListModel::CanDeleteRole).toBool());
+            if (acts)
+                m_list->viewport()->setCursor(Qt::PointingHandCursor);
+            else
+                m_list->viewport()->unsetCursor();
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void LocalePickerViewWidget::showAddSheet()
@@ -182,14 +374,12 @@ void LocalePickerViewWidget::askDelete()
     const auto question = m_model->deleteQuestion();
     if (!question)
         return;
-    m_asking = true;
     Alert alert {question->title, question->message,
         {{tr("Remove"), Alert::Button::Role::destructive}, {tr("Cancel"), Alert::Button::Role::cancel}}};
     QPointer<LocalePickerViewWidget> self(this);
     AlertPresenter::present(this, alert, [self](int button) {
         if (!self)
             return;
-        self->m_asking = false;
         if (button == 0)
             self->m_model->confirmDelete();
         else

@@ -3,15 +3,18 @@
 #include <QPointer>
 #include <QWidget>
 
-class BrandButton;
 class LanguageSearchField;
+class LocalePickerListModel;
 class LocalePickerView;
 class QLabel;
-class QVBoxLayout;
+class QListView;
+class QModelIndex;
 
-// The language picker on screen: search and "Add Language" on top, the rows, the footer. Builds
-// its rows again whenever the list changes; the removal question goes through AlertPresenter and
-// the add-language sheet through the window's SheetHost.
+// The language picker on screen: search and "Add Language" on top, the chosen languages in a list
+// view over `LocalePickerListModel`, the footer. A click on a row's star makes it the default, one
+// on its trash asks to remove it; by keyboard the list is one stop, where Space or Return stars the
+// current row and Delete or Backspace asks to remove it. The removal question goes through
+// AlertPresenter and the add-language sheet through the window's SheetHost.
 class LocalePickerViewWidget : public QWidget
 {
     Q_OBJECT
@@ -20,15 +23,17 @@ public:
 
 private:
     void sync();
-    void rebuildRows();
     void showAddSheet();
     void askDelete();
+    void starLater(const QModelIndex &index);
+    void askDeleteLater(const QModelIndex &index);
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     LocalePickerView *m_model;
     LanguageSearchField *m_search;
-    QVBoxLayout *m_rows;
+    LocalePickerListModel *m_rows;
+    QListView *m_list;
     QLabel *m_footer;
-    QStringList m_builtRows; // the row keys (and states) the list was built for
-    bool m_asking = false;
+    QPoint m_pressedAt; // where the last click on the list began
     QPointer<QWidget> m_sheet; // the add-language sheet while it is up
 };

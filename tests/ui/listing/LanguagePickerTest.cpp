@@ -4,9 +4,11 @@
 #include "app/model/LanguageNames.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/MediaParts.h"
+#include "app/ui/listing/LocalePickerListModel.h"
 #include "app/ui/listing/LocalePickerView.h"
 #include "app/ui/listing/LocalePickerViewWidget.h"
 #include "app/ui/listing/LocaleSelection.h"
+#include "tests/ui/kit/KitFakes.h"
 
 #include <QApplication>
 #include <QItemSelectionModel>
@@ -68,6 +70,8 @@ TEST(LocalePickerView, DefaultOnTopRemovalAndTexts)
 {
     LocaleSelection selection({code("fr-FR"), code("de-DE"), code("en-US")}, code("fr-FR"));
     LocalePickerView picker(selection);
+    int questions = 0;
+    QObject::connect(&picker, &LocalePickerView::deleteQuestionRequested, [&] { ++questions; });
     QList<LocaleCode> ordered = picker.orderedSelection();
     EXPECT_EQ(ordered.first(), code("fr-FR"));
     EXPECT_EQ(ordered.size(), 3);
@@ -97,6 +101,13 @@ TEST(LocalePickerView, DefaultOnTopRemovalAndTexts)
     picker.askDelete(code("en-US"));
     picker.cancelDelete();
     EXPECT_FALSE(picker.pendingDelete());
+
+    // The question is asked once while it waits, and again once it was answered.
+    EXPECT_EQ(questions, 4);
+    picker.askDelete(code("en-US"));
+    picker.askDelete(code("en-US"));
+    EXPECT_EQ(questions, 5);
+    picker.cancelDelete();
 
     picker.setSearch(" nothing like it ");
     EXPECT_EQ(picker.emptyText(), "No matches for \" nothing like it \".");
@@ -302,4 +313,196 @@ TEST(AddLocaleSheetWidget, TabReachesTheListArrowsMoveAndSpaceAdds)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(french).topLeft() + QPoint(40, 10));
     QApplication::processEvents();
     EXPECT_TRUE(selection.selection().contains(code("fr-FR")));
+}
+
+namespace {
+
+QStringList ids(const LocalePickerListModel &rows)
+{
+    QStringList out;
+    for (int i = 0; i < rows.rowCount(); ++i)
+        out << rows.index(i).data(LocalePickerListModel::IdRole).toString();
+    return out;
+}
+
+} // namespace
+
+TEST(LocalePickerListModel, RowsFollowThePickerAndTheCurrentRowStays)
+{
+    LocaleSelection selection({code("en-US"), code("de-DE"), code("fr-FR"), code("ja")}, code("en-US"));
+    LocalePickerView picker(selection);
+    LocalePickerListModel rows(&picker);
+    QItemSelectionModel picked(&rows);
+    int resets = 0;
+    QList<int> changedRows;
+    QObject::connect(&rows, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(&rows, &QAbstractItemModel::dataChanged,
+        [&](const QModelIndex &from, const QModelIndex &to) { for (int r = from.row(); r <= to.row(); ++r) changedRows << r; });
+    const auto row = [&](const char *locale) { return rows.index(rows.rowOf(LocaleCode(QString::fromLatin1(locale)).allListID())); };
+    const auto current = [&] { return picked.currentIndex().data(LocalePickerListModel::LocaleRole).toString(); };
+
+    // The default on top with its filled star, the others by name; every row can be removed.
+    const QModelIndex english = rows.index(0);
+    EXPECT_EQ(english.data(LocalePickerListModel::LocaleRole), "en-US");
+    EXPECT_EQ(english.data().toString(), LanguageNames::systemLanguageName(code("en-US")));
+    EXPECT_EQ(english.data(LocalePickerListModel::StarTipRole), "Default locale");
+    EXPECT_EQ(row("fr-FR").data(LocalePickerListModel::StarTipRole), "Set as default locale");
+    EXPECT_EQ(row("ja").data(LocalePickerListModel::TrashTipRole), "Remove language");
+    EXPECT_EQ(row("fr-FR").row(), 1);
+    EXPECT_EQ(row("de-DE").row(), 2);
+
+    // Starring the current row moves it on top with the current row and its selection, and only
+    // the two stars change.
+    picked.setCurrentIndex(row("de-DE"), QItemSelectionModel::ClearAndSelect);
+    rows.star(row("de-DE"));
+    EXPECT_EQ(selection.defaultLocale(), code("de-DE"));
+    EXPECT_EQ(ids(rows), ids(LocalePickerListModel(&picker)));
+    EXPECT_EQ(row("de-DE").row(), 0);
+    EXPECT_EQ(current(), "de-DE");
+    EXPECT_TRUE(picked.isSelected(picked.currentIndex()));
+    EXPECT_TRUE(row("de-DE").data(LocalePickerListModel::DefaultRole).toBool());
+    EXPECT_FALSE(row("en-US").data(LocalePickerListModel::DefaultRole).toBool());
+    std::sort(changedRows.begin(), changedRows.end());
+    EXPECT_EQ(changedRows, (QList<int> {0, 1}));
+
+    // A search removes the rows that do not match and brings them back in their places.
+    picker.setSearch("ja");
+    EXPECT_EQ(ids(rows), QStringList {LocaleCode(QStringLiteral("ja")).allListID()});
+    picker.setSearch({});
+    EXPECT_EQ(ids(rows), ids(LocalePickerListModel(&picker)));
+    EXPECT_EQ(rows.rowCount(), 4);
+
+    // No match: one message row, which can be neither picked nor acted on.
+    picker.setSearch("zzzz");
+    ASSERT_EQ(rows.rowCount(), 1);
+    EXPECT_EQ(rows.kind(0), LocalePickerListModel::Kind::message);
+    EXPECT_EQ(rows.index(0).data().toString(), "No matches for \"zzzz\".");
+    EXPECT_FALSE(rows.index(0).flags() & Qt::ItemIsEnabled);
+    rows.star(rows.index(0));
+    rows.askDelete(rows.index(0));
+    EXPECT_EQ(selection.defaultLocale(), code("de-DE"));
+    EXPECT_FALSE(picker.pendingDelete());
+    picker.setSearch({});
+
+    // Down to one language: its trash turns off and asks nothing.
+    changedRows.clear();
+    selection.setSelection({code("de-DE"), code("ja")});
+    EXPECT_EQ(rows.rowCount(), 2);
+    EXPECT_TRUE(changedRows.isEmpty()) << "the rows that stay are as they were";
+    rows.askDelete(row("ja"));
+    ASSERT_EQ(picker.pendingDelete(), code("ja"));
+    picker.confirmDelete();
+    ASSERT_EQ(rows.rowCount(), 1);
+    EXPECT_FALSE(rows.index(0).data(LocalePickerListModel::CanDeleteRole).toBool());
+    EXPECT_EQ(rows.index(0).data(LocalePickerListModel::TrashTipRole), "At least one language is required");
+    rows.askDelete(rows.index(0));
+    EXPECT_FALSE(picker.pendingDelete());
+
+    // Nothing chosen: the message says so.
+    selection.setSelection({});
+    ASSERT_EQ(rows.rowCount(), 1);
+    EXPECT_EQ(rows.index(0).data().toString(), "No languages selected yet. Click + Add Language to start.");
+    EXPECT_EQ(resets, 0);
+}
+
+TEST(LocalePickerViewWidget, TheListIsOneTabStopWhoseKeysAndClicksActLikeTheRowButtons)
+{
+    kittest::RecordedAlerts alerts;
+    LocaleSelection selection({code("en-US"), code("de-DE"), code("fr-FR")}, code("en-US"));
+    LocalePickerView picker(selection);
+    LocalePickerViewWidget widget(&picker);
+    widget.resize(560, 400);
+    widget.show();
+    QApplication::setActiveWindow(&widget);
+    auto *search = widget.findChild<LanguageSearchField *>();
+    auto *list = widget.findChild<QListView *>(QStringLiteral("languageList"));
+    ASSERT_TRUE(search && list);
+    auto *rows = qobject_cast<LocalePickerListModel *>(list->model());
+    const auto current = [&] { return list->currentIndex().data(LocalePickerListModel::LocaleRole).toString().toStdString(); };
+    const auto rowOf = [&](const char *locale) { return rows->index(rows->rowOf(code(locale).allListID())); };
+
+    // Search, "Add Language", then the list as one stop: Tab leaves it again.
+    search->lineEdit()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    EXPECT_EQ(current(), "en-US");
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(current(), "de-DE");
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(current(), "fr-FR");
+
+    // Space or Return stars the current row, which goes on top and stays current.
+    QTest::keyClick(list, Qt::Key_Space);
+    QApplication::processEvents();
+    EXPECT_EQ(selection.defaultLocale(), code("fr-FR"));
+    EXPECT_EQ(current(), "fr-FR");
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(selection.defaultLocale(), code("en-US"));
+
+    // Delete or Backspace asks to remove it, once while the question waits.
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(current(), "fr-FR");
+    QTest::keyClick(list, Qt::Key_Delete);
+    QTest::keyClick(list, Qt::Key_Backspace);
+    QApplication::processEvents();
+    ASSERT_EQ(alerts.shown.size(), 1);
+    EXPECT_EQ(alerts.shown[0].alert.title, "Remove French?");
+    alerts.answer(1);
+    EXPECT_EQ(selection.selection().size(), 3);
+    QTest::keyClick(list, Qt::Key_Backspace);
+    QApplication::processEvents();
+    ASSERT_EQ(alerts.shown.size(), 2);
+    alerts.answer(0);
+    EXPECT_FALSE(selection.selection().contains(code("fr-FR")));
+    QTest::keyClick(list, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), list);
+
+    // By mouse: the star and the trash act, each with its tip, and the rest of the row does not.
+    const auto box = [&](const char *locale) {
+        const QModelIndex index = rowOf(locale);
+        return list->visualRect(index).adjusted(0, 0, 0, index.row() + 1 < rows->rowCount() ? -1 : 0);
+    };
+    const auto star = [&](const char *locale) { return QPoint(box(locale).right() - 12 - 24 - 10 - 12, box(locale).center().y()); };
+    const auto trash = [&](const char *locale) { return QPoint(box(locale).right() - 12 - 12, box(locale).center().y()); };
+    const auto tipAt = [&](QPoint at) {
+        QToolTip::hideText();
+        QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &help);
+        return QToolTip::text().toStdString();
+    };
+    EXPECT_EQ(tipAt(star("en-US")), "Default locale");
+    EXPECT_EQ(tipAt(star("de-DE")), "Set as default locale");
+    EXPECT_EQ(tipAt(trash("de-DE")), "Remove language");
+    // A tip being hidden lingers a moment: wait for it to go before asking for none.
+    QToolTip::hideText();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+    tipAt(box("de-DE").center());
+    EXPECT_FALSE(QToolTip::isVisible()) << "a tip beside the buttons";
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box("de-DE").center());
+    QApplication::processEvents();
+    EXPECT_EQ(selection.defaultLocale(), code("en-US"));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, star("de-DE"));
+    QApplication::processEvents();
+    EXPECT_EQ(selection.defaultLocale(), code("de-DE"));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, trash("en-US"));
+    QApplication::processEvents();
+    ASSERT_EQ(alerts.shown.size(), 3);
+    EXPECT_EQ(alerts.shown[2].alert.title, "Remove English (USA)?");
+    alerts.answer(0);
+
+    // The last language: its trash says why it is off, and neither a click nor a key asks.
+    ASSERT_EQ(rows->rowCount(), 1);
+    EXPECT_EQ(tipAt(trash("de-DE")), "At least one language is required");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, trash("de-DE"));
+    list->setFocus();
+    list->setCurrentIndex(rowOf("de-DE"));
+    QTest::keyClick(list, Qt::Key_Delete);
+    QApplication::processEvents();
+    EXPECT_EQ(alerts.shown.size(), 3);
+    EXPECT_EQ(selection.selection().size(), 1);
 }

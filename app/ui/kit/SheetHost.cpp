@@ -10,10 +10,13 @@
 #include <algorithm>
 #include <cmath>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -114,22 +117,35 @@ protected:
     void mousePressEvent(QMouseEvent *event) override { event->accept(); }
 };
 
-// Focuses the first control of `content` that takes focus by tab (so typing goes into the first
-// field); else the frame, so the sheet still receives its keys.
+// Focuses the first text field of `content` (so typing goes into it, even below a header's
+// buttons), else its first control that takes focus by tab; else the frame, so the sheet still
+// receives its keys.
 void focusInto(QWidget *content, QWidget *frame)
 {
     if (content->focusPolicy() & Qt::TabFocus) {
         content->setFocus(Qt::OtherFocusReason);
         return;
     }
+    QWidget *first = nullptr;
     for (QWidget *child : content->findChildren<QWidget *>()) {
         // A scroll area takes focus only to scroll: the first control is inside it.
         if (qobject_cast<QScrollArea *>(child))
             continue;
-        if ((child->focusPolicy() & Qt::TabFocus) && child->isEnabled() && child->isVisibleTo(content)) {
+        if (!(child->focusPolicy() & Qt::TabFocus) || !child->isEnabled() || !child->isVisibleTo(content))
+            continue;
+        const bool typed = (qobject_cast<QLineEdit *>(child) && !qobject_cast<QLineEdit *>(child)->isReadOnly())
+            || (qobject_cast<QPlainTextEdit *>(child) && !qobject_cast<QPlainTextEdit *>(child)->isReadOnly())
+            || (qobject_cast<QTextEdit *>(child) && !qobject_cast<QTextEdit *>(child)->isReadOnly());
+        if (typed) {
             child->setFocus(Qt::OtherFocusReason);
             return;
         }
+        if (!first)
+            first = child;
+    }
+    if (first) {
+        first->setFocus(Qt::OtherFocusReason);
+        return;
     }
     frame->setFocusPolicy(Qt::ClickFocus);
     frame->setFocus(Qt::OtherFocusReason);

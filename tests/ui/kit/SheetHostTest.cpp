@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
@@ -134,6 +135,10 @@ TEST(SheetHost, TypingGoesIntoTheFirstFieldOfASheetThatScrolls)
     SheetWindow fixture;
     auto *content = new QWidget;
     auto *layout = new QVBoxLayout(content);
+    // A header's button comes first (the add-language sheet's Done): typing still goes into the field.
+    auto *done = new QPushButton(QStringLiteral("Done"));
+    done->setFocusPolicy(Qt::StrongFocus);
+    layout->addWidget(done);
     auto *scroll = new QScrollArea;
     auto *page = new QWidget;
     auto *fields = new QVBoxLayout(page);

@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -91,7 +92,12 @@ TEST_F(IdleRepaintTest, AQuietScreenshotsTabPaintsOnlyItsShiningButtons)
                     break;
             }
         PaintCounter counter;
+        QElapsedTimer counted;
+        counted.start();
         runEvents(1000);
+        // At most 30 frames a second over the time the loop really ran (a busy machine wakes the
+        // quit timer late), and one frame on the edge.
+        const int frames = int(std::ceil(double(counted.elapsed()) * 30.0 / 1000.0)) + 1;
         if (!animations) {
             QStringList painted;
             for (auto it = counter.paints.cbegin(); it != counter.paints.cend(); ++it)
@@ -105,14 +111,14 @@ TEST_F(IdleRepaintTest, AQuietScreenshotsTabPaintsOnlyItsShiningButtons)
             SCOPED_TRACE(painted->metaObject()->className() + std::string(" ") + painted->objectName().toStdString());
             if (isShiningButton(painted)) {
                 anyShining = true;
-                EXPECT_LE(it.value(), 31);
+                EXPECT_LE(it.value(), frames);
                 continue;
             }
             // Anything else paints only as the ground under the shining buttons it holds.
             const QList<BrandButton *> buttons = painted->findChildren<BrandButton *>();
             const auto shining = std::count_if(buttons.begin(), buttons.end(), [](BrandButton *b) { return isShiningButton(b); });
             EXPECT_GT(shining, 0);
-            EXPECT_LE(it.value(), 31 * shining);
+            EXPECT_LE(it.value(), frames * shining);
         }
         EXPECT_TRUE(anyShining) << "the editor's Fill with AI button shines";
         window.hide();

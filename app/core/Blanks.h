@@ -14,3 +14,17 @@ inline QString trimBlanks(const QString &text)
         --end;
     return text.mid(start, end - start);
 }
+
+// Trims tabs and every space separator (the no-break and typographic spaces too) at both ends; line
+// breaks stay. For names and identifiers pasted from web pages and documents.
+inline QString trimSpaceSeparators(const QString &text)
+{
+    const auto blank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && blank(text[start]))
+        ++start;
+    while (end > start && blank(text[end - 1]))
+        --end;
+    return text.mid(start, end - start);
+}

@@ -1,6 +1,7 @@
 // The screen editor's AI work (one-click jobs, marketing copy, poster designs), the template
 // gallery and the marketing panel's project-wide actions.
 
+#include "app/core/Blanks.h"
 #include "app/ui/editor/EditorImages.h"
 #include "app/ui/editor/ScreenPreview.h"
 
@@ -41,17 +42,6 @@ MarketingTemplate templateForScreen(const Project &project, int screen)
     poster.screenIndex = screen;
     poster.templateID = ProjectScreens::templateIDForScreen(project, screen);
     return poster.posterTemplate();
-}
-
-QString trimmedBlanks(const QString &text)
-{
-    // Spaces and tabs only (not line breaks).
-    qsizetype start = 0, end = text.size();
-    while (start < end && (text.at(start) == u' ' || text.at(start) == u'\t'))
-        ++start;
-    while (end > start && (text.at(end - 1) == u' ' || text.at(end - 1) == u'\t'))
-        --end;
-    return text.mid(start, end - start);
 }
 
 QStringList pieces(const QString &line)
@@ -485,7 +475,7 @@ MarketingDirector::Context ScreenPreview::designContext() const
                                     : QStringLiteral("screen %1 of the set").arg(screenIndex());
     c.award = marketingText(MarketingField::award).trimmed();
     for (const auto &stat : ProjectScreens::stats(*m_project, screenIndex(), locale()))
-        if (!trimmedBlanks(stat.value).isEmpty())
+        if (!trimBlanks(stat.value).isEmpty())
             c.stats.append({stat.value, stat.label});
     return c;
 }
@@ -750,10 +740,10 @@ void ScreenPreview::buildTemplateCandidates()
             if (word.size() > accent.size())
                 accent = word;
 
-    const QString award = trimmedBlanks(marketingText(MarketingField::award));
+    const QString award = trimBlanks(marketingText(MarketingField::award));
     QList<MarketingCandidate::Stat> ownStats;
     for (const auto &stat : ProjectScreens::stats(*m_project, screenIndex(), locale()))
-        if (!trimmedBlanks(stat.value).isEmpty())
+        if (!trimBlanks(stat.value).isEmpty())
             ownStats.append({stat.value, stat.label});
     const QList<MarketingCandidate::Stat> exampleStats {{tr("1M+"), tr("Downloads")}, {tr("4.8"), tr("Rating")},
         {tr("50+"), tr("Countries")}};

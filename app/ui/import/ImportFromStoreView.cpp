@@ -1,5 +1,6 @@
 #include "app/ui/import/ImportFromStoreView.h"
 
+#include "app/core/Blanks.h"
 #include "app/model/CredentialSet.h"
 #include "app/model/ModelContext.h"
 #include "app/model/Project.h"
@@ -16,7 +17,7 @@ namespace {
 
 bool isSet(const std::optional<QString> &text)
 {
-    return text && !trimSpaces(*text).isEmpty();
+    return text && !trimSpaceSeparators(*text).isEmpty();
 }
 
 ImportFromStoreView::Services withDefaults(ImportFromStoreView::Services services)
@@ -207,14 +208,14 @@ ImportFromStoreView::AppRow ImportFromStoreView::appRow(CredentialType store) co
 
 bool ImportFromStoreView::canAutoFillPackageName() const
 {
-    const QString trimmed = trimSpaces(m_packageName);
+    const QString trimmed = trimSpaceSeparators(m_packageName);
     return trimmed.isEmpty() || (m_autoFilledPackageName && *m_autoFilledPackageName == trimmed);
 }
 
 bool ImportFromStoreView::canImport() const
 {
-    return (m_ascCredentialID && !trimSpaces(m_bundleID).isEmpty())
-        || (m_playCredentialID && !trimSpaces(m_packageName).isEmpty());
+    return (m_ascCredentialID && !trimSpaceSeparators(m_bundleID).isEmpty())
+        || (m_playCredentialID && !trimSpaceSeparators(m_packageName).isEmpty());
 }
 
 QString ImportFromStoreView::projectFootnote() const
@@ -288,11 +289,11 @@ StoreImporter::Input ImportFromStoreView::buildInput() const
             throw SetupError(u"Couldn\u2019t read the .p8 key for \u201C"_qs + set->name()
                 + u"\u201D from the system keyring. Open it in Settings \u2192 Credentials and re-upload the .p8 file, then "
                   u"try again."_qs);
-        const QString bundle = trimSpaces(m_bundleID);
+        const QString bundle = trimSpaceSeparators(m_bundleID);
         if (bundle.isEmpty())
             throw SetupError(u"Enter the app\u2019s Bundle Identifier to import from App Store Connect."_qs);
         input.ascCredentials
-            = ASCUploader::Credentials {trimSpaces(*set->ascKeyID()), trimSpaces(*set->ascIssuerID()), *pem};
+            = ASCUploader::Credentials {trimSpaceSeparators(*set->ascKeyID()), trimSpaceSeparators(*set->ascIssuerID()), *pem};
         input.bundleID = bundle;
         input.ascCredentialID = m_ascCredentialID;
     }
@@ -306,7 +307,7 @@ StoreImporter::Input ImportFromStoreView::buildInput() const
             throw SetupError(u"Couldn\u2019t read the service-account JSON for \u201C"_qs + set->name()
                 + u"\u201D from the system keyring. Open it in Settings \u2192 Credentials and re-upload the JSON, then try "
                   u"again."_qs);
-        const QString package = trimSpaces(m_packageName);
+        const QString package = trimSpaceSeparators(m_packageName);
         if (package.isEmpty())
             throw SetupError(tr("Choose the app to import from the Play Store."));
         input.playCredentials = PlayUploader::Credentials {*secret};
@@ -471,7 +472,7 @@ void ImportFromStoreView::fillPackageName(const QString &bundleID)
 {
     if (!m_platform || *m_platform == ImportPlatform::ios || !canAutoFillPackageName())
         return;
-    const QString value = trimSpaces(bundleID).toLower();
+    const QString value = trimSpaceSeparators(bundleID).toLower();
     m_packageName = value;
     m_autoFilledPackageName = value.isEmpty() ? std::nullopt : std::optional(value);
 }

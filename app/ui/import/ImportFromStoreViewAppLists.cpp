@@ -2,6 +2,7 @@
 // apps of the chosen service account, and the package name probed from the bundle identifier
 // when the Play list cannot be read.
 
+#include "app/core/Blanks.h"
 #include "app/ui/import/ImportFromStoreView.h"
 
 #include "app/core/UserFacing.h"
@@ -108,7 +109,7 @@ QCoro::Task<void> ImportFromStoreView::listPlayTask(QByteArray secret, std::shar
 void ImportFromStoreView::guessPackageFromBundleID()
 {
     if (!m_platform || *m_platform == ImportPlatform::ios || !canAutoFillPackageName()
-        || trimSpaces(m_bundleID).isEmpty() || !m_playCredentialID)
+        || trimSpaceSeparators(m_bundleID).isEmpty() || !m_playCredentialID)
         return;
     const auto secret = secretFor(*m_playCredentialID);
     if (!secret || m_playAppsState != PlayListState::unavailable)

@@ -1,5 +1,6 @@
 #include "app/ui/projects/NewProjectWizard.h"
 
+#include "app/core/Blanks.h"
 #include "app/compose/ScreenTheme.h"
 #include "app/core/BrevanoError.h"
 #include "app/core/ProfileStore.h"
@@ -14,12 +15,6 @@
 #include <algorithm>
 
 namespace {
-
-bool isBlank(QChar c)
-{
-    // Tab and the space separators; line breaks are not blanks.
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
 
 // The logo goes in byte for byte as "icon.<extension>"; throws with the reason when it cannot.
 QString copyLogo(const QString &source, const QString &folder)
@@ -182,22 +177,11 @@ bool NewProjectWizard::hasGooglePlatform() const
         [](TargetPlatform p) { return family(p) == PlatformFamily::google; });
 }
 
-QString NewProjectWizard::trimmedBlanks(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isBlank(text.at(start)))
-        ++start;
-    while (end > start && isBlank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
-
 bool NewProjectWizard::canContinue() const
 {
     switch (m_step) {
     case Step::basics:
-        return !trimmedBlanks(m_name).isEmpty();
+        return !trimSpaceSeparators(m_name).isEmpty();
     case Step::platforms:
         return !m_platforms.isEmpty();
     case Step::locales:
@@ -211,7 +195,7 @@ bool NewProjectWizard::canContinue() const
 
 bool NewProjectWizard::canCreate() const
 {
-    return canContinue() && !trimmedBlanks(m_name).isEmpty() && !m_platforms.isEmpty() && !m_locales.isEmpty();
+    return canContinue() && !trimSpaceSeparators(m_name).isEmpty() && !m_platforms.isEmpty() && !m_locales.isEmpty();
 }
 
 void NewProjectWizard::goNext()
@@ -284,7 +268,7 @@ void NewProjectWizard::create()
     QList<TargetPlatform> platforms(m_platforms.cbegin(), m_platforms.cend());
     std::sort(platforms.begin(), platforms.end());
 
-    auto project = Project::make(trimmedBlanks(m_name), platforms, locales, defaultLocale, m_brief.trimmed(), listing);
+    auto project = Project::make(trimSpaceSeparators(m_name), platforms, locales, defaultLocale, m_brief.trimmed(), listing);
     project->setUpdatedAt(QDateTime::currentDateTimeUtc());
     // Pasted identifiers often carry a space or a line break that breaks every store lookup.
     if (const QString bundle = m_bundleID.trimmed(); !bundle.isEmpty())

@@ -87,8 +87,6 @@ public:
     // Support, marketing, privacy and terms addresses of a domain; nothing when it does not
     // normalise.
     static std::optional<QStringList> prefillURLs(const QString &domain);
-    // The name without blanks (tabs and space separators, not line breaks) at either end.
-    static QString trimmedBlanks(const QString &text);
 
 Q_SIGNALS:
     void changed();

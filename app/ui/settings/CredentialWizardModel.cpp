@@ -1,5 +1,6 @@
 #include "app/ui/settings/CredentialWizardModel.h"
 
+#include "app/core/Blanks.h"
 #include "app/core/Background.h"
 #include "app/core/BoundedFile.h"
 #include "app/core/Clock.h"
@@ -211,18 +212,6 @@ bool CredentialWizardModel::hasUnsavedInput() const
     return false;
 }
 
-QString CredentialWizardModel::trimmedBlanks(const QString &text)
-{
-    auto blank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
-
 bool CredentialWizardModel::isBundleIdentifier(const QString &text)
 {
     static const QRegularExpression pattern(QStringLiteral(R"(^[A-Za-z][A-Za-z0-9_]*(\.[A-Za-z0-9_-]+)+$)"));
@@ -236,9 +225,9 @@ bool CredentialWizardModel::isFieldComplete(Field field) const
     case Field::packageName:
         return isBundleIdentifier(m_bundleIdentifier);
     case Field::keyID:
-        return !trimmedBlanks(m_keyID).isEmpty();
+        return !trimSpaceSeparators(m_keyID).isEmpty();
     case Field::issuerID:
-        return WizardKeyText::isUuid(trimmedBlanks(m_issuerID));
+        return WizardKeyText::isUuid(trimSpaceSeparators(m_issuerID));
     case Field::teamName:
     case Field::credentialName:
         return true;

@@ -109,8 +109,6 @@ public:
     // only asked which app the project is.
     std::shared_ptr<CredentialSet> save(ModelContext &context, const std::shared_ptr<Project> &project);
 
-    // Trims blanks (spaces, tabs and other space separators) at both ends, not line breaks.
-    static QString trimmedBlanks(const QString &text);
     static bool isBundleIdentifier(const QString &text);
 
 Q_SIGNALS:

@@ -1,19 +1,15 @@
 #include "app/ui/screenshots/ScreenshotsTabWidget.h"
 
 #include "app/ai/ErrorContext.h"
-#include "app/compose/SymbolCatalog.h"
 #include "app/ui/kit/AIErrorHint.h"
 #include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandInputField.h"
 #include "app/ui/kit/BrandPalette.h"
-#include "app/ui/kit/FileImporters.h"
-#include "app/ui/kit/FileReveal.h"
 #include "app/ui/kit/EdgeFade.h"
 #include "app/ui/kit/FoldableTitle.h"
 #include "app/ui/kit/GlassPanel.h"
-#include "app/ui/kit/IconButton.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/kit/SymbolIcon.h"
@@ -28,15 +24,11 @@
 #include "app/ui/screenshots/ScreenshotsTab.h"
 
 #include <QComboBox>
-#include <QFileInfo>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
-#include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>

@@ -406,8 +406,10 @@ void ScreenshotsTabWidget::syncRows()
     const QList<DeviceSlot> slots = m_model->uploadSlots();
     QStringList keys {QString::number(m_model->screenIndex()), m_model->locale().rawValue,
         QString::number(m_model->refreshToken())};
+    QHash<QString, std::optional<QString>> files;
     for (const DeviceSlot &slot : slots) {
         const auto file = m_model->sourceFile(slot, m_model->screenIndex());
+        files.insert(slot.id(), file);
         keys << slot.id() + rawValue(slot.orientation) + file.value_or(QString());
     }
     if (keys == m_builtRows)
@@ -442,7 +444,7 @@ void ScreenshotsTabWidget::syncRows()
                 order << header;
             }
             DeviceScreenRow row(slot, m_model->project(), m_model->locale(), m_model->screenIndex(),
-                m_model->sourceFile(slot, m_model->screenIndex()), onChange, onError);
+                files.value(slot.id()), onChange, onError);
             auto *well = qobject_cast<DeviceScreenRowWidget *>(m_rowWidgets.value(slot.id()));
             if (well)
                 well->setRow(std::move(row));

@@ -31,6 +31,7 @@ DeviceScreenRow::DeviceScreenRow(DeviceSlot slot, std::shared_ptr<Project> proje
     , m_locale(std::move(locale))
     , m_screenIndex(screenIndex)
     , m_existing(std::move(existingURL))
+    , m_pixelSize(m_existing ? ImageFiles::imagePixelSize(*m_existing) : std::nullopt)
     , m_onChange(std::move(onChange))
     , m_onError(std::move(onError))
 { }
@@ -62,13 +63,6 @@ QString DeviceScreenRow::orientationSymbol() const
 {
     return m_slot.orientation == Orientation::landscape ? QStringLiteral("rectangle")
                                                         : QStringLiteral("rectangle.portrait");
-}
-
-std::optional<QSize> DeviceScreenRow::filePixelSize() const
-{
-    if (!m_existing)
-        return std::nullopt;
-    return ImageFiles::imagePixelSize(*m_existing);
 }
 
 bool DeviceScreenRow::isWrongShape() const

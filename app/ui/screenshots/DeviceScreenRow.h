@@ -35,7 +35,7 @@ public:
     QString orientationText() const;
     QString orientationSymbol() const;
     // The file's pixel size; none without a file or when it cannot be read.
-    std::optional<QSize> filePixelSize() const;
+    const std::optional<QSize> &filePixelSize() const { return m_pixelSize; }
     bool isWrongShape() const;
     // Only Watch and Vision Pro keep their orientation whatever the picture: their rows warn.
     bool showsOrientationWarning() const;
@@ -60,6 +60,8 @@ private:
     LocaleCode m_locale;
     int m_screenIndex;
     std::optional<QString> m_existing;
+    // Read once: the row stands for the file as it was when the row was made.
+    std::optional<QSize> m_pixelSize;
     std::function<void()> m_onChange;
     std::function<void(const QString &)> m_onError;
 };

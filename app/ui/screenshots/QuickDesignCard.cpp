@@ -9,9 +9,7 @@
 #include "app/model/Project.h"
 #include "app/publish/ImageFiles.h"
 #include "app/publish/ScreenshotImport.h"
-#include "app/ui/kit/WorkButton.h"
 
-#include <QCoreApplication>
 #include <QHash>
 #include <QLocale>
 #include <algorithm>

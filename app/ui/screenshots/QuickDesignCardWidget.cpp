@@ -1,12 +1,5 @@
 #include "app/ui/screenshots/QuickDesignCardWidget.h"
 
-#include "app/compose/ComposedScreen.h"
-#include "app/compose/ProjectSlot.h"
-#include "app/compose/SymbolCatalog.h"
-#include "app/core/ProfileStore.h"
-#include "app/design/MarketingScreen.h"
-#include "app/model/Project.h"
-#include "app/model/ProjectScreens.h"
 #include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandInputField.h"
@@ -17,8 +10,6 @@
 #include "app/ui/kit/FoldableTitle.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/SheetHost.h"
-#include "app/ui/kit/Spinner.h"
-#include "app/ui/kit/SymbolIcon.h"
 #include "app/ui/kit/WorkButton.h"
 #include "app/ui/screenshots/QuickDesignCard.h"
 #include "app/ui/screenshots/QuickDesignDropZone.h"
@@ -27,21 +18,9 @@
 #include "app/ui/screenshots/QuickDesignStagedGrid.h"
 #include "app/ui/screenshots/StagedShotViewerWidget.h"
 
-#include <QApplication>
-#include <QCoroTask>
-#include <QDrag>
-#include <QDragEnterEvent>
-#include <QFileInfo>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMimeData>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 using namespace quickdesign;

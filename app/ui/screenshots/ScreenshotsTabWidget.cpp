@@ -1,19 +1,15 @@
 #include "app/ui/screenshots/ScreenshotsTabWidget.h"
 
 #include "app/ai/ErrorContext.h"
-#include "app/compose/SymbolCatalog.h"
 #include "app/ui/kit/AIErrorHint.h"
 #include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandInputField.h"
 #include "app/ui/kit/BrandPalette.h"
-#include "app/ui/kit/FileImporters.h"
-#include "app/ui/kit/FileReveal.h"
 #include "app/ui/kit/EdgeFade.h"
 #include "app/ui/kit/FoldableTitle.h"
 #include "app/ui/kit/GlassPanel.h"
-#include "app/ui/kit/IconButton.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/kit/SymbolIcon.h"
@@ -28,15 +24,11 @@
 #include "app/ui/screenshots/ScreenshotsTab.h"
 
 #include <QComboBox>
-#include <QFileInfo>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
-#include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -414,8 +406,10 @@ void ScreenshotsTabWidget::syncRows()
     const QList<DeviceSlot> slots = m_model->uploadSlots();
     QStringList keys {QString::number(m_model->screenIndex()), m_model->locale().rawValue,
         QString::number(m_model->refreshToken())};
+    QHash<QString, std::optional<QString>> files;
     for (const DeviceSlot &slot : slots) {
         const auto file = m_model->sourceFile(slot, m_model->screenIndex());
+        files.insert(slot.id(), file);
         keys << slot.id() + rawValue(slot.orientation) + file.value_or(QString());
     }
     if (keys == m_builtRows)
@@ -450,7 +444,7 @@ void ScreenshotsTabWidget::syncRows()
                 order << header;
             }
             DeviceScreenRow row(slot, m_model->project(), m_model->locale(), m_model->screenIndex(),
-                m_model->sourceFile(slot, m_model->screenIndex()), onChange, onError);
+                files.value(slot.id()), onChange, onError);
             auto *well = qobject_cast<DeviceScreenRowWidget *>(m_rowWidgets.value(slot.id()));
             if (well)
                 well->setRow(std::move(row));

@@ -41,6 +41,9 @@ public:
 
     // Records the project and (re)starts its debounce; does nothing while the switch is off.
     void schedule(const std::shared_ptr<Project> &project);
+    // `schedule` on the shared instance: the default a screen model's services take for a project
+    // that changed.
+    static void scheduleShared(const std::shared_ptr<Project> &project) { shared().schedule(project); }
     // Drops the project's waiting upload (a deleted project must not come back from the vault).
     // An upload that has already begun runs to its end.
     void cancel(const QUuid &projectID);

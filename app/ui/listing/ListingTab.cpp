@@ -54,7 +54,7 @@ ListingTab::ListingTab(std::shared_ptr<Project> project, Services services, QObj
     if (m_services.projectFolder.isEmpty())
         m_services.projectFolder = ProfileStore::projectFolder(*m_project);
     if (!m_services.scheduleVault)
-        m_services.scheduleVault = [](const std::shared_ptr<Project> &project) { VaultSync::shared().schedule(project); };
+        m_services.scheduleVault = &VaultSync::scheduleShared;
     connect(m_project.get(), &PersistentObject::changed, this, [this](const QString &property) {
         if (property == QLatin1String("locales"))
             localesChanged();

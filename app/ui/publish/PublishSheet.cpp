@@ -76,7 +76,7 @@ PublishSheet::PublishSheet(std::shared_ptr<Project> project, ModelContext &conte
             return TVPrivacyPolicyWriter::write(name, does, url, current, language, nullptr);
         };
     if (!choice.scheduleVault)
-        choice.scheduleVault = [](const std::shared_ptr<Project> &project) { VaultSync::shared().schedule(project); };
+        choice.scheduleVault = &VaultSync::scheduleShared;
     if (!choice.now)
         choice.now = [] { return QDateTime::currentDateTimeUtc(); };
     if (!choice.hasPublishedScreens)

@@ -319,7 +319,7 @@ AppPreviewSection::AppPreviewSection(
     , m_services(std::move(services))
 {
     if (!m_services.scheduleVault)
-        m_services.scheduleVault = [](const std::shared_ptr<Project> &project) { VaultSync::shared().schedule(project); };
+        m_services.scheduleVault = &VaultSync::scheduleShared;
     rebuildCards();
 }
 

@@ -243,7 +243,7 @@ CreativeAssetSection::CreativeAssetSection(
     if (!m_services.clock)
         m_services.clock = Clock::system();
     if (!m_services.scheduleVault)
-        m_services.scheduleVault = [](const std::shared_ptr<Project> &project) { VaultSync::shared().schedule(project); };
+        m_services.scheduleVault = &VaultSync::scheduleShared;
     m_header = new CreativeAssetCard(m_project, m_locale, CreativePlacement::header, [this] { bumpRefresh(); }, this);
     m_search
         = new CreativeAssetCard(m_project, m_locale, CreativePlacement::searchResults, [this] { bumpRefresh(); }, this);

@@ -31,7 +31,7 @@ ScreenshotsTab::ScreenshotsTab(std::shared_ptr<Project> project, Services servic
     , m_locale(m_project->defaultLocale())
 {
     if (!m_services.scheduleVault)
-        m_services.scheduleVault = [](const std::shared_ptr<Project> &project) { VaultSync::shared().schedule(project); };
+        m_services.scheduleVault = &VaultSync::scheduleShared;
     if (!m_services.migrateDeviceFolders)
         m_services.migrateDeviceFolders = [](const Project &project) { ProfileStore::migrateDeviceFolders(project); };
     connect(m_project.get(), &PersistentObject::changed, this, &ScreenshotsTab::onProjectChanged);

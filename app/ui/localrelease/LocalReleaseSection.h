@@ -248,7 +248,6 @@ public:
     // The newest progress line while the store releases.
     std::optional<QString> progressLine(ReleasePlatform platform) const;
     bool offersCancel(ReleasePlatform platform) const;
-    bool releaseButtonBusy(ReleasePlatform platform) const;
     QString releaseButtonTitle(ReleasePlatform platform) const;
     bool showsProblemUnder(ReleasePlatform platform) const;
     bool showsProblemInCard() const;

@@ -453,7 +453,7 @@ QWidget *footer(Section *model, ReleasePlatform platform, QWidget *parent)
     } else {
         auto *release = new BrandButton(model->releaseButtonTitle(platform), BrandButtonStyle {}, line);
         release->setObjectName(QStringLiteral("release"));
-        if (model->releaseButtonBusy(platform))
+        if (model->isBusy(platform))
             release->setSpinner(true);
         else
             release->setSymbol(QStringLiteral("paperplane.fill"));

@@ -370,7 +370,6 @@ public:
     void setCollecting(std::optional<ReleaseRunner::Blocked> blocked);
     void setReleasing(QSet<ReleasePlatform> platforms);
     void setRunning(bool running);
-    void appendLog(const QString &line);
     void setFailure(std::optional<LocalRelease::Problem> problem);
     void setCancelling(QSet<ReleasePlatform> platforms);
     void setAwaiting(QSet<QUuid> ids);

@@ -131,9 +131,7 @@ ReleaseSwitch::PlayRollout LocalReleaseSection::playRollout() const
 QList<ReleaseSwitch::ApplePick> LocalReleaseSection::applePicks() const
 {
     QList<ReleaseSwitch::ApplePick> picks;
-    for (const AppleDevice device : projectAppleDevices()) {
-        if (!isDeviceOn(device))
-            continue;
+    for (const AppleDevice device : tickedDevices()) {
         ReleaseSwitch::ApplePick pick = storedPick(device);
         if (m_release) {
             const auto plan = m_release->appleDevicePlan(device);
@@ -216,7 +214,7 @@ std::optional<std::pair<QString, bool>> LocalReleaseSection::destinationSummary(
 bool LocalReleaseSection::showsTickNotice() const
 {
     return platformsWithFolder().contains(ReleasePlatform::ios)
-        && (usesReleaseSwitch(ReleasePlatform::ios) || readyTarget(ReleasePlatform::ios)) && applePicks().isEmpty();
+        && (usesReleaseSwitch(ReleasePlatform::ios) || readyTarget(ReleasePlatform::ios)) && tickedDevices().isEmpty();
 }
 
 bool LocalReleaseSection::isBusy(ReleasePlatform platform) const
@@ -230,8 +228,10 @@ bool LocalReleaseSection::isBusy(ReleasePlatform platform) const
 QList<AppleDevice> LocalReleaseSection::tickedDevices() const
 {
     QList<AppleDevice> devices;
-    for (const ReleaseSwitch::ApplePick &pick : applePicks())
-        devices.append(pick.device);
+    for (const AppleDevice device : projectAppleDevices()) {
+        if (isDeviceOn(device))
+            devices.append(device);
+    }
     return devices;
 }
 

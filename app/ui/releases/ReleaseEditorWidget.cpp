@@ -1,7 +1,5 @@
 #include "app/ui/releases/ReleaseEditorWidget.h"
 
-#include "app/compose/ContinuousCorners.h"
-#include "app/compose/SymbolCatalog.h"
 #include "app/model/Project.h"
 #include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/BrandButton.h"
@@ -9,7 +7,6 @@
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/BrandToggleRow.h"
 #include "app/ui/kit/FillWithAIButton.h"
-#include "app/ui/kit/GlassPanel.h"
 #include "app/ui/parts/LanguageMenuButton.h"
 #include "app/ui/kit/IconButton.h"
 #include "app/ui/kit/KitLabels.h"
@@ -35,11 +32,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
-#include <cmath>
 
 namespace {
 

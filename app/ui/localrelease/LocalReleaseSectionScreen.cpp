@@ -9,10 +9,8 @@
 #include "app/model/LocalReleaseSource.h"
 #include "app/model/ModelContext.h"
 #include "app/model/Project.h"
-#include "app/model/Release.h"
 #include "app/model/ReleaseTarget.h"
 
-#include <QPointer>
 #include <algorithm>
 
 // --- Code folders and Play rows --------------------------------------------------------------------

@@ -15,9 +15,7 @@
 #include "app/ui/kit/SymbolIcon.h"
 #include "app/ui/kit/UrlOpener.h"
 
-#include <QClipboard>
 #include <QDateTime>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>

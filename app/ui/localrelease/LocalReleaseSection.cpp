@@ -548,11 +548,6 @@ void LocalReleaseSection::setRunning(bool running)
     Q_EMIT changed();
 }
 
-void LocalReleaseSection::appendLog(const QString &line)
-{
-    note(line);
-}
-
 void LocalReleaseSection::setReport(const QUuid &source, Report report)
 {
     m_reports.insert(source, std::move(report));

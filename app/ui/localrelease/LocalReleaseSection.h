@@ -248,7 +248,6 @@ public:
     // The newest progress line while the store releases.
     std::optional<QString> progressLine(ReleasePlatform platform) const;
     bool offersCancel(ReleasePlatform platform) const;
-    bool releaseButtonBusy(ReleasePlatform platform) const;
     QString releaseButtonTitle(ReleasePlatform platform) const;
     bool showsProblemUnder(ReleasePlatform platform) const;
     bool showsProblemInCard() const;
@@ -371,7 +370,6 @@ public:
     void setCollecting(std::optional<ReleaseRunner::Blocked> blocked);
     void setReleasing(QSet<ReleasePlatform> platforms);
     void setRunning(bool running);
-    void appendLog(const QString &line);
     void setFailure(std::optional<LocalRelease::Problem> problem);
     void setCancelling(QSet<ReleasePlatform> platforms);
     void setAwaiting(QSet<QUuid> ids);

@@ -24,6 +24,17 @@ QString platformWord(ReleasePlatform platform)
     return platform == ReleasePlatform::android ? QStringLiteral("android") : QStringLiteral("ios");
 }
 
+// A stored raw value, or `fallback` when none or an unknown one is stored.
+template <typename Value>
+Value storedValue(const UserDefaults &defaults, const QString &key, Value fallback)
+{
+    if (const std::optional<QString> stored = defaults.stringValue(key)) {
+        if (const std::optional<Value> known = fromRaw<Value>(*stored))
+            return *known;
+    }
+    return fallback;
+}
+
 } // namespace
 
 QString LocalReleaseSection::choiceKey(ReleasePlatform platform) const
@@ -50,9 +61,7 @@ QList<AppleDevice> LocalReleaseSection::projectAppleDevices() const
 
 ReleaseSwitch::Choice LocalReleaseSection::storeChoice(ReleasePlatform platform) const
 {
-    return m_services.defaults->stringValue(choiceKey(platform)) == QStringLiteral("review")
-        ? ReleaseSwitch::Choice::review
-        : ReleaseSwitch::Choice::testers;
+    return storedValue(*m_services.defaults, choiceKey(platform), ReleaseSwitch::Choice::testers);
 }
 
 bool LocalReleaseSection::isDeviceOn(AppleDevice device) const
@@ -68,16 +77,9 @@ ReleaseSwitch::ApplePick LocalReleaseSection::storedPick(AppleDevice device) con
 {
     ReleaseSwitch::ApplePick pick;
     pick.device = device;
-    pick.choice = m_services.defaults->stringValue(deviceKey(device, QStringLiteral("choice"))) == QStringLiteral("review")
-        ? ReleaseSwitch::Choice::review
-        : ReleaseSwitch::Choice::testers;
-    const std::optional<QString> after = m_services.defaults->stringValue(deviceKey(device, QStringLiteral("after")));
-    if (after == QStringLiteral("automatic"))
-        pick.afterApproval = ReleaseSwitch::AfterApproval::automatic;
-    else if (after == QStringLiteral("phased"))
-        pick.afterApproval = ReleaseSwitch::AfterApproval::phased;
-    else
-        pick.afterApproval = ReleaseSwitch::AfterApproval::manual;
+    pick.choice = storedValue(*m_services.defaults, deviceKey(device, QStringLiteral("choice")), ReleaseSwitch::Choice::testers);
+    pick.afterApproval = storedValue(
+        *m_services.defaults, deviceKey(device, QStringLiteral("after")), ReleaseSwitch::AfterApproval::manual);
     return pick;
 }
 
@@ -129,9 +131,7 @@ ReleaseSwitch::PlayRollout LocalReleaseSection::playRollout() const
 QList<ReleaseSwitch::ApplePick> LocalReleaseSection::applePicks() const
 {
     QList<ReleaseSwitch::ApplePick> picks;
-    for (const AppleDevice device : projectAppleDevices()) {
-        if (!isDeviceOn(device))
-            continue;
+    for (const AppleDevice device : tickedDevices()) {
         ReleaseSwitch::ApplePick pick = storedPick(device);
         if (m_release) {
             const auto plan = m_release->appleDevicePlan(device);
@@ -214,7 +214,7 @@ std::optional<std::pair<QString, bool>> LocalReleaseSection::destinationSummary(
 bool LocalReleaseSection::showsTickNotice() const
 {
     return platformsWithFolder().contains(ReleasePlatform::ios)
-        && (usesReleaseSwitch(ReleasePlatform::ios) || readyTarget(ReleasePlatform::ios)) && applePicks().isEmpty();
+        && (usesReleaseSwitch(ReleasePlatform::ios) || readyTarget(ReleasePlatform::ios)) && tickedDevices().isEmpty();
 }
 
 bool LocalReleaseSection::isBusy(ReleasePlatform platform) const
@@ -228,8 +228,10 @@ bool LocalReleaseSection::isBusy(ReleasePlatform platform) const
 QList<AppleDevice> LocalReleaseSection::tickedDevices() const
 {
     QList<AppleDevice> devices;
-    for (const ReleaseSwitch::ApplePick &pick : applePicks())
-        devices.append(pick.device);
+    for (const AppleDevice device : projectAppleDevices()) {
+        if (isDeviceOn(device))
+            devices.append(device);
+    }
     return devices;
 }
 

@@ -57,10 +57,7 @@ QCoro::Task<void> LocalReleaseSection::cancelRun(ReleasePlatform platform)
     m_failure.reset();
     Q_EMIT changed();
     for (const auto &found : sources()) {
-        if (!found->lastTag() || platformOf(*found) != platform)
-            continue;
-        const std::optional<QString> status = found->lastRunStatus();
-        if (!status || *status == QStringLiteral("completed") || *status == QStringLiteral("pushed"))
+        if (platformOf(*found) != platform || !found->isRunInProgress())
             continue;
         const auto opened = LocalGit::folderURL(found->folderBookmark());
         if (!opened)

@@ -9,10 +9,8 @@
 #include "app/model/LocalReleaseSource.h"
 #include "app/model/ModelContext.h"
 #include "app/model/Project.h"
-#include "app/model/Release.h"
 #include "app/model/ReleaseTarget.h"
 
-#include <QPointer>
 #include <algorithm>
 
 // --- Code folders and Play rows --------------------------------------------------------------------
@@ -255,17 +253,9 @@ bool LocalReleaseSection::offersCancel(ReleasePlatform platform) const
     return found && found->isRunInProgress() && !m_running;
 }
 
-bool LocalReleaseSection::releaseButtonBusy(ReleasePlatform platform) const
-{
-    if (m_running && m_releasing.contains(platform))
-        return true;
-    const auto found = source(platform);
-    return found && found->isRunInProgress();
-}
-
 QString LocalReleaseSection::releaseButtonTitle(ReleasePlatform platform) const
 {
-    return releaseButtonBusy(platform) ? tr("Releasing…") : tr("Release to %1").arg(storeName(platform));
+    return isBusy(platform) ? tr("Releasing…") : tr("Release to %1").arg(storeName(platform));
 }
 
 bool LocalReleaseSection::showsProblemUnder(ReleasePlatform platform) const

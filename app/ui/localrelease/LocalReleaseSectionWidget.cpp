@@ -9,7 +9,6 @@
 #include "app/ui/kit/GlassCard.h"
 #include "app/ui/kit/IconButton.h"
 #include "app/ui/kit/KitLabels.h"
-#include "app/ui/kit/Spinner.h"
 #include "app/ui/kit/SymbolIcon.h"
 #include "app/ui/localrelease/LocalReleaseSheets.h"
 #include "app/ui/localrelease/LocalReleaseSection.h"

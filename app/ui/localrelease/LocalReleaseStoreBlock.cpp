@@ -15,9 +15,7 @@
 #include "app/ui/kit/SymbolIcon.h"
 #include "app/ui/kit/UrlOpener.h"
 
-#include <QClipboard>
 #include <QDateTime>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
@@ -174,6 +172,18 @@ QWidget *storeHeading(Section *model, ReleasePlatform platform, QWidget *parent)
     return heading;
 }
 
+// The tick that puts a device in or out of the App Store release.
+BrandSwitch *deviceSwitch(Section *model, AppleDevice device, QWidget *parent, bool enabled)
+{
+    auto *toggle = new BrandSwitch(parent);
+    toggle->setCheckable(true);
+    toggle->setChecked(model->isDeviceOn(device));
+    toggle->setAccessibleName(title(device));
+    toggle->setEnabled(enabled);
+    QObject::connect(toggle, &QAbstractButton::toggled, model, [model, device](bool on) { model->setDeviceOn(device, on); });
+    return toggle;
+}
+
 QWidget *devicesRow(Section *model, QWidget *parent, bool enabled)
 {
     auto *box = new QWidget(parent);
@@ -187,13 +197,7 @@ QWidget *devicesRow(Section *model, QWidget *parent, bool enabled)
     for (const AppleDevice device : model->projectAppleDevices()) {
         QBoxLayout *tickLayout = nullptr;
         QWidget *tick = row(line, 8, &tickLayout);
-        auto *toggle = new BrandSwitch(tick);
-        toggle->setCheckable(true);
-        toggle->setChecked(model->isDeviceOn(device));
-        toggle->setAccessibleName(title(device));
-        toggle->setEnabled(enabled);
-        QObject::connect(toggle, &QAbstractButton::toggled, model, [model, device](bool on) { model->setDeviceOn(device, on); });
-        tickLayout->addWidget(toggle);
+        tickLayout->addWidget(deviceSwitch(model, device, tick, enabled));
         tickLayout->addWidget(new SymbolIcon(sfSymbol(device), BrandPalette::textSecondary, 13, tick));
         tickLayout->addWidget(KitLabels::make(title(device), TextStyle::callout, BrandPalette::textPrimary, std::nullopt, tick));
         ticks->addWidget(tick);
@@ -217,13 +221,7 @@ QWidget *applePicksSection(Section *model, QWidget *parent, bool enabled)
         const ReleaseSwitch::ApplePick pick = model->storedPick(device);
         QBoxLayout *head = nullptr;
         QWidget *line = row(box, 8, &head);
-        auto *toggle = new BrandSwitch(line);
-        toggle->setCheckable(true);
-        toggle->setChecked(on);
-        toggle->setAccessibleName(title(device));
-        toggle->setEnabled(enabled);
-        QObject::connect(toggle, &QAbstractButton::toggled, model, [model, device](bool value) { model->setDeviceOn(device, value); });
-        head->addWidget(toggle);
+        head->addWidget(deviceSwitch(model, device, line, enabled));
         auto *name = KitLabels::make(title(device), TextStyle::callout, BrandPalette::textPrimary, QFont::DemiBold, line);
         name->setFixedWidth(130);
         head->addWidget(name);
@@ -453,7 +451,7 @@ QWidget *footer(Section *model, ReleasePlatform platform, QWidget *parent)
     } else {
         auto *release = new BrandButton(model->releaseButtonTitle(platform), BrandButtonStyle {}, line);
         release->setObjectName(QStringLiteral("release"));
-        if (model->releaseButtonBusy(platform))
+        if (model->isBusy(platform))
             release->setSpinner(true);
         else
             release->setSymbol(QStringLiteral("paperplane.fill"));

@@ -1,7 +1,5 @@
 #include "app/ui/releases/ReleaseEditorWidget.h"
 
-#include "app/compose/ContinuousCorners.h"
-#include "app/compose/SymbolCatalog.h"
 #include "app/model/Project.h"
 #include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/BrandButton.h"
@@ -9,7 +7,6 @@
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/BrandToggleRow.h"
 #include "app/ui/kit/FillWithAIButton.h"
-#include "app/ui/kit/GlassPanel.h"
 #include "app/ui/parts/LanguageMenuButton.h"
 #include "app/ui/kit/IconButton.h"
 #include "app/ui/kit/KitLabels.h"
@@ -35,11 +32,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
-#include <cmath>
 
 namespace {
 
@@ -458,6 +452,16 @@ QWidget *ReleaseEditorWidget::promoSection(QWidget *parent)
 
 namespace {
 
+// The object name of the nearest named box around `widget` inside `content`; empty when none.
+QString boxName(const QWidget *widget, const QWidget *content)
+{
+    for (const QWidget *up = widget->parentWidget(); up && up != content; up = up->parentWidget()) {
+        if (!up->objectName().isEmpty())
+            return up->objectName();
+    }
+    return {};
+}
+
 // Where the keyboard is inside the boxes, as names that survive a rebuild: the control's object
 // name and the object name of the box around it.
 std::optional<std::pair<QString, QString>> focusPlace(QWidget *content)
@@ -465,27 +469,13 @@ std::optional<std::pair<QString, QString>> focusPlace(QWidget *content)
     QWidget *focused = QApplication::focusWidget();
     if (!content || !focused || !content->isAncestorOf(focused) || focused->objectName().isEmpty())
         return std::nullopt;
-    QString box;
-    for (QWidget *up = focused->parentWidget(); up && up != content; up = up->parentWidget()) {
-        if (!up->objectName().isEmpty()) {
-            box = up->objectName();
-            break;
-        }
-    }
-    return std::pair {box, focused->objectName()};
+    return std::pair {boxName(focused, content), focused->objectName()};
 }
 
 void restoreFocus(QWidget *content, const std::pair<QString, QString> &place)
 {
     for (QWidget *candidate : content->findChildren<QWidget *>(place.second)) {
-        QString box;
-        for (QWidget *up = candidate->parentWidget(); up && up != content; up = up->parentWidget()) {
-            if (!up->objectName().isEmpty()) {
-                box = up->objectName();
-                break;
-            }
-        }
-        if (box == place.first && candidate->isEnabled() && candidate->focusPolicy() != Qt::NoFocus) {
+        if (boxName(candidate, content) == place.first && candidate->isEnabled() && candidate->focusPolicy() != Qt::NoFocus) {
             candidate->setFocus(Qt::OtherFocusReason);
             return;
         }

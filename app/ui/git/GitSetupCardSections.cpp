@@ -458,7 +458,6 @@ QCoro::Task<void> GitSetupCard::createKeystore()
     m_keystoreBase64 = QString::fromLatin1(bytes.toBase64());
     m_keystoreFileName = slug + QStringLiteral(".jks");
     m_pendingKeystoreDoc = KeystoreFileDocument {bytes};
-    m_isExportingKeystore = true;
     Q_EMIT changed();
     checkKeystorePassword();
 }
@@ -472,7 +471,6 @@ void GitSetupCard::importKeystore(const QString &path)
     ++m_keystoreCreateGeneration;
     m_isCreatingKeystore = false;
     // Only a created keystore is offered for saving.
-    m_isExportingKeystore = false;
     m_pendingKeystoreDoc.reset();
     m_keystoreBase64 = QString::fromLatin1(document->data.toBase64());
     m_keystoreFileName = QFileInfo(path).fileName();
@@ -498,7 +496,6 @@ void GitSetupCard::exportKeystore(const QString &path)
 
 void GitSetupCard::keystoreExportClosed()
 {
-    m_isExportingKeystore = false;
     m_pendingKeystoreDoc.reset();
     Q_EMIT changed();
 }

@@ -214,6 +214,8 @@ public:
     static QString packageNote(const LocalPackageLink &link);
     // The base name of a created keystore, from the chosen repository.
     QString keystoreSlug() const;
+    // The alias and file stem for a repository: letters and digits, runs of others as one "-".
+    static QString keystoreSlugOf(const QString &repoName);
     QString keystoreStatusLine() const;
 
     // --- Editing -------------------------------------------------------------------------------

@@ -401,18 +401,24 @@ QCoro::Task<void> GitSetupCard::checkSigning()
 
 QString GitSetupCard::keystoreSlug() const
 {
-    QString name = m_selectedRepo && !m_selectedRepo->name.isEmpty() ? m_selectedRepo->name : QStringLiteral("upload");
-    name = name.toLower();
-    QString slug;
-    for (const QChar character : name)
-        slug.append(character.isLetterOrNumber() ? character : QLatin1Char('-'));
-    while (slug.contains(QStringLiteral("--")))
-        slug.replace(QStringLiteral("--"), QStringLiteral("-"));
-    while (slug.startsWith(QLatin1Char('-')))
-        slug.remove(0, 1);
-    while (slug.endsWith(QLatin1Char('-')))
-        slug.chop(1);
-    return slug.isEmpty() ? QStringLiteral("upload") : slug;
+    return keystoreSlugOf(m_selectedRepo ? m_selectedRepo->name : QString());
+}
+
+QString GitSetupCard::keystoreSlugOf(const QString &repoName)
+{
+    QString text = repoName.isEmpty() ? QStringLiteral("upload") : repoName;
+    text = text.toLower();
+    for (QChar &c : text) {
+        if (!c.isLetterOrNumber())
+            c = u'-';
+    }
+    while (text.contains(QStringLiteral("--")))
+        text.replace(QStringLiteral("--"), QStringLiteral("-"));
+    while (text.startsWith(u'-'))
+        text.remove(0, 1);
+    while (text.endsWith(u'-'))
+        text.chop(1);
+    return text.isEmpty() ? QStringLiteral("upload") : text;
 }
 
 QString GitSetupCard::keystoreStatusLine() const

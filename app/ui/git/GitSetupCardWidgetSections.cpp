@@ -323,13 +323,9 @@ QWidget *GitSetupCardWidget::signingSection(QWidget *parent)
         ? static_cast<QAbstractButton *>(new BrandSecondaryButton(GitSetupCard::tr("Replace"), false, certificate))
         : new BrandButton(GitSetupCard::tr("Choose the .p12 file"), BrandButtonStyle {}, certificate);
     connect(chooseCertificate, &QAbstractButton::clicked, this, [this, model] {
-        QPointer<GitSetupCard> guard(model);
         chooseFile(GitSetupCard::tr("Choose the distribution certificate"),
             {GitSetupCard::tr("Certificates (*.p12 *.pfx)"), GitSetupCard::tr("All files (*)")},
-            [guard](const QString &path) {
-                if (guard)
-                    guard->importCertificate(path);
-            });
+            [model](const QString &path) { model->importCertificate(path); });
     });
     certificate->add(leading(chooseCertificate, certificate));
     if (model->p12FileName() && hasCertificate)
@@ -354,13 +350,9 @@ QWidget *GitSetupCardWidget::signingSection(QWidget *parent)
         ? static_cast<QAbstractButton *>(new BrandSecondaryButton(GitSetupCard::tr("Replace"), false, profileControls))
         : new BrandButton(GitSetupCard::tr("Choose the .mobileprovision file"), BrandButtonStyle {}, profileControls);
     connect(chooseProfile, &QAbstractButton::clicked, this, [this, model] {
-        QPointer<GitSetupCard> guard(model);
         chooseFile(GitSetupCard::tr("Choose the provisioning profile"),
             {GitSetupCard::tr("Provisioning profiles (*.mobileprovision *.provisionprofile)"), GitSetupCard::tr("All files (*)")},
-            [guard](const QString &path) {
-                if (guard)
-                    guard->importProfile(path);
-            });
+            [model](const QString &path) { model->importProfile(path); });
     });
     controlsLayout->addWidget(chooseProfile);
     auto *portal = new PlainTextButton(GitSetupCard::tr("Open the developer portal"), TextStyle::caption,
@@ -412,12 +404,8 @@ QWidget *GitSetupCardWidget::keystoreSection(QWidget *parent)
         }
         auto *import = new BrandSecondaryButton(hasKeystore ? GitSetupCard::tr("Replace") : GitSetupCard::tr("Import"), false, header);
         connect(import, &QPushButton::clicked, this, [this, model] {
-            QPointer<GitSetupCard> guard(model);
             chooseFile(GitSetupCard::tr("Choose your upload keystore"), KeystoreFileDocument::nameFilters(),
-                [guard](const QString &path) {
-                    if (guard)
-                        guard->importKeystore(path);
-                });
+                [model](const QString &path) { model->importKeystore(path); });
         });
         headerLayout->addWidget(import);
     }

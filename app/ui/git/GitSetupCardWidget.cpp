@@ -196,12 +196,10 @@ void GitSetupCardWidget::presentWizardIfAsked()
         return;
     m_wizard = wizard;
     SheetHost *host = SheetHost::of(this);
-    // Closed by any means: the card forgets the store.
-    connect(host, &SheetHost::dismissed, this, [this, wizard](QWidget *content) {
-        if (content != wizard)
-            return;
-        if (m_model && m_model->wizardStore())
-            m_model->wizardDismissed();
+    // Closed by any means: the card forgets the store. The connection goes with the wizard.
+    connect(host, &SheetHost::dismissed, wizard, [guard, wizard](QWidget *content) {
+        if (content == wizard && guard && guard->wizardStore())
+            guard->wizardDismissed();
     });
     host->present(wizard, SheetHost::Size {QSize(640, 720), QSize(600, 480)});
 }

@@ -22,6 +22,16 @@ bool blank(const QString &text)
     return ReleaseText::trimBlanks(text).isEmpty();
 }
 
+// The identifier the project's files give; a failed read gives none, and the field stays as it is.
+QCoro::Task<std::optional<QString>> identifierIn(QString token, GitHubRepo repo, RepoProjectScanner::SubProject project)
+{
+    try {
+        co_return co_await RepoProjectScanner::identifier(std::move(token), std::move(repo), std::move(project));
+    } catch (const std::exception &) {
+        co_return std::nullopt;
+    }
+}
+
 } // namespace
 
 // --- Repository card -----------------------------------------------------------------------------
@@ -106,11 +116,7 @@ QCoro::Task<void> GitSetupCard::scanRepository()
                 co_await loadLocalPackages(token, repo, project);
                 if (!current())
                     co_return;
-                std::optional<QString> identifier;
-                try {
-                    identifier = co_await RepoProjectScanner::identifier(token, repo, project);
-                } catch (const std::exception &) {
-                }
+                const std::optional<QString> identifier = co_await identifierIn(token, repo, project);
                 if (!current())
                     co_return;
                 if (identifier && !identifier->isEmpty()) {
@@ -128,11 +134,7 @@ QCoro::Task<void> GitSetupCard::scanRepository()
                 if (m_androidProject->moduleGradlePath && !m_androidProject->moduleGradlePath->isEmpty())
                     m_moduleGradlePath = *m_androidProject->moduleGradlePath;
                 const RepoProjectScanner::SubProject project = *m_androidProject;
-                std::optional<QString> identifier;
-                try {
-                    identifier = co_await RepoProjectScanner::identifier(token, repo, project);
-                } catch (const std::exception &) {
-                }
+                const std::optional<QString> identifier = co_await identifierIn(token, repo, project);
                 if (!current())
                     co_return;
                 if (identifier && !identifier->isEmpty())

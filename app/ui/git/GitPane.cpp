@@ -160,7 +160,7 @@ QCoro::Task<void> GitPane::beginSetup(std::optional<ReleasePlatform> platform)
     const bool asking = m_consentPlatform.has_value();
     m_consentPlatform.emplace(platform);
     Q_EMIT changed();
-    if (!asking && m_consentPlatform)
+    if (!asking)
         Q_EMIT computerLoginQuestionRequested();
 }
 

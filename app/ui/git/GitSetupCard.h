@@ -160,7 +160,8 @@ public:
     const std::optional<QString> &keystoreError() const { return m_keystoreError; }
     const std::optional<KeystoreCheck::Result> &keystoreCheck() const { return m_keystoreCheck; }
     bool isCreatingKeystore() const { return m_isCreatingKeystore; }
-    bool isExportingKeystore() const { return m_isExportingKeystore; }
+    // A created keystore waits for the save panel.
+    bool isExportingKeystore() const { return m_pendingKeystoreDoc.has_value(); }
     const std::optional<KeystoreFileDocument> &pendingKeystoreDoc() const { return m_pendingKeystoreDoc; }
     bool showAdvanced() const { return m_showAdvanced; }
     const std::optional<CredentialType> &wizardStore() const { return m_wizardStore; }
@@ -213,6 +214,8 @@ public:
     static QString packageNote(const LocalPackageLink &link);
     // The base name of a created keystore, from the chosen repository.
     QString keystoreSlug() const;
+    // The alias and file stem for a repository: letters and digits, runs of others as one "-".
+    static QString keystoreSlugOf(const QString &repoName);
     QString keystoreStatusLine() const;
 
     // --- Editing -------------------------------------------------------------------------------
@@ -385,7 +388,6 @@ private:
     std::optional<QString> m_keystoreError;
     std::optional<KeystoreCheck::Result> m_keystoreCheck;
     bool m_isCreatingKeystore = false;
-    bool m_isExportingKeystore = false;
     std::optional<KeystoreFileDocument> m_pendingKeystoreDoc;
     bool m_showAdvanced = false;
     std::optional<CredentialType> m_wizardStore;

@@ -3,6 +3,7 @@
 #include "app/ui/kit/BrandInputField.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/KitLabels.h"
+#include "app/ui/kit/Spinner.h"
 #include "app/ui/kit/SymbolIcon.h"
 
 #include <QHBoxLayout>
@@ -77,6 +78,24 @@ QLabel *middleElided(
     label->setFullText(text);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     return label;
+}
+
+QWidget *busyLine(const QString &text, TextStyle style, QWidget *parent)
+{
+    auto *holder = new QWidget(parent);
+    auto *layout = row(holder, 8);
+    layout->addWidget(new Spinner(12, holder));
+    layout->addWidget(KitLabels::make(text, style, BrandPalette::textSecondary, std::nullopt, holder), 1);
+    return holder;
+}
+
+QWidget *leading(QWidget *widget, QWidget *parent)
+{
+    auto *holder = new QWidget(parent);
+    auto *layout = row(holder, 8);
+    layout->addWidget(widget);
+    layout->addStretch();
+    return holder;
 }
 
 QHBoxLayout *row(QWidget *owner, int spacing)

@@ -22,6 +22,10 @@ QWidget *line(const QString &symbol, const QColor &color, const QString &text, T
 // One line of text, shortened in the middle when it does not fit.
 QLabel *middleElided(const QString &text, TextStyle style, const QColor &color, QWidget *parent,
     std::optional<QFont::Weight> weight = std::nullopt);
+// A spinner and a line of text: work under way.
+QWidget *busyLine(const QString &text, TextStyle style, QWidget *parent);
+// `widget` at the leading edge of a row of its own.
+QWidget *leading(QWidget *widget, QWidget *parent);
 // A row layout without margins.
 QHBoxLayout *row(QWidget *owner, int spacing);
 QVBoxLayout *column(QWidget *owner, int spacing);

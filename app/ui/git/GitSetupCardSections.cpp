@@ -22,6 +22,16 @@ bool blank(const QString &text)
     return ReleaseText::trimBlanks(text).isEmpty();
 }
 
+// The identifier the project's files give; a failed read gives none, and the field stays as it is.
+QCoro::Task<std::optional<QString>> identifierIn(QString token, GitHubRepo repo, RepoProjectScanner::SubProject project)
+{
+    try {
+        co_return co_await RepoProjectScanner::identifier(std::move(token), std::move(repo), std::move(project));
+    } catch (const std::exception &) {
+        co_return std::nullopt;
+    }
+}
+
 } // namespace
 
 // --- Repository card -----------------------------------------------------------------------------
@@ -106,11 +116,7 @@ QCoro::Task<void> GitSetupCard::scanRepository()
                 co_await loadLocalPackages(token, repo, project);
                 if (!current())
                     co_return;
-                std::optional<QString> identifier;
-                try {
-                    identifier = co_await RepoProjectScanner::identifier(token, repo, project);
-                } catch (const std::exception &) {
-                }
+                const std::optional<QString> identifier = co_await identifierIn(token, repo, project);
                 if (!current())
                     co_return;
                 if (identifier && !identifier->isEmpty()) {
@@ -128,11 +134,7 @@ QCoro::Task<void> GitSetupCard::scanRepository()
                 if (m_androidProject->moduleGradlePath && !m_androidProject->moduleGradlePath->isEmpty())
                     m_moduleGradlePath = *m_androidProject->moduleGradlePath;
                 const RepoProjectScanner::SubProject project = *m_androidProject;
-                std::optional<QString> identifier;
-                try {
-                    identifier = co_await RepoProjectScanner::identifier(token, repo, project);
-                } catch (const std::exception &) {
-                }
+                const std::optional<QString> identifier = co_await identifierIn(token, repo, project);
                 if (!current())
                     co_return;
                 if (identifier && !identifier->isEmpty())
@@ -401,18 +403,24 @@ QCoro::Task<void> GitSetupCard::checkSigning()
 
 QString GitSetupCard::keystoreSlug() const
 {
-    QString name = m_selectedRepo && !m_selectedRepo->name.isEmpty() ? m_selectedRepo->name : QStringLiteral("upload");
-    name = name.toLower();
-    QString slug;
-    for (const QChar character : name)
-        slug.append(character.isLetterOrNumber() ? character : QLatin1Char('-'));
-    while (slug.contains(QStringLiteral("--")))
-        slug.replace(QStringLiteral("--"), QStringLiteral("-"));
-    while (slug.startsWith(QLatin1Char('-')))
-        slug.remove(0, 1);
-    while (slug.endsWith(QLatin1Char('-')))
-        slug.chop(1);
-    return slug.isEmpty() ? QStringLiteral("upload") : slug;
+    return keystoreSlugOf(m_selectedRepo ? m_selectedRepo->name : QString());
+}
+
+QString GitSetupCard::keystoreSlugOf(const QString &repoName)
+{
+    QString text = repoName.isEmpty() ? QStringLiteral("upload") : repoName;
+    text = text.toLower();
+    for (QChar &c : text) {
+        if (!c.isLetterOrNumber())
+            c = u'-';
+    }
+    while (text.contains(QStringLiteral("--")))
+        text.replace(QStringLiteral("--"), QStringLiteral("-"));
+    while (text.startsWith(u'-'))
+        text.remove(0, 1);
+    while (text.endsWith(u'-'))
+        text.chop(1);
+    return text.isEmpty() ? QStringLiteral("upload") : text;
 }
 
 QString GitSetupCard::keystoreStatusLine() const
@@ -458,7 +466,6 @@ QCoro::Task<void> GitSetupCard::createKeystore()
     m_keystoreBase64 = QString::fromLatin1(bytes.toBase64());
     m_keystoreFileName = slug + QStringLiteral(".jks");
     m_pendingKeystoreDoc = KeystoreFileDocument {bytes};
-    m_isExportingKeystore = true;
     Q_EMIT changed();
     checkKeystorePassword();
 }
@@ -472,7 +479,6 @@ void GitSetupCard::importKeystore(const QString &path)
     ++m_keystoreCreateGeneration;
     m_isCreatingKeystore = false;
     // Only a created keystore is offered for saving.
-    m_isExportingKeystore = false;
     m_pendingKeystoreDoc.reset();
     m_keystoreBase64 = QString::fromLatin1(document->data.toBase64());
     m_keystoreFileName = QFileInfo(path).fileName();
@@ -498,7 +504,6 @@ void GitSetupCard::exportKeystore(const QString &path)
 
 void GitSetupCard::keystoreExportClosed()
 {
-    m_isExportingKeystore = false;
     m_pendingKeystoreDoc.reset();
     Q_EMIT changed();
 }

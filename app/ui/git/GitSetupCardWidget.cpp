@@ -196,12 +196,10 @@ void GitSetupCardWidget::presentWizardIfAsked()
         return;
     m_wizard = wizard;
     SheetHost *host = SheetHost::of(this);
-    // Closed by any means: the card forgets the store.
-    connect(host, &SheetHost::dismissed, this, [this, wizard](QWidget *content) {
-        if (content != wizard)
-            return;
-        if (m_model && m_model->wizardStore())
-            m_model->wizardDismissed();
+    // Closed by any means: the card forgets the store. The connection goes with the wizard.
+    connect(host, &SheetHost::dismissed, wizard, [guard, wizard](QWidget *content) {
+        if (content == wizard && guard && guard->wizardStore())
+            guard->wizardDismissed();
     });
     host->present(wizard, SheetHost::Size {QSize(640, 720), QSize(600, 480)});
 }
@@ -309,23 +307,14 @@ QWidget *GitSetupCardWidget::repositoryCard()
     card->addWidget(folderArea(card));
     const QString projectName = model->project() ? model->project()->name() : QString();
     if (model->loadingRepos()) {
-        auto *searching = new QWidget(card);
-        auto *layout = row(searching, 8);
-        layout->addWidget(new Spinner(12, searching));
-        layout->addWidget(KitLabels::make(GitSetupCard::tr("Looking for %1 on GitHub…").arg(projectName),
-                              TextStyle::callout, BrandPalette::textSecondary, std::nullopt, searching),
-            1);
-        card->addWidget(searching);
+        card->addWidget(
+            busyLine(GitSetupCard::tr("Looking for %1 on GitHub…").arg(projectName), TextStyle::callout, card));
     } else if (const auto error = model->repoError()) {
         card->addWidget(line(QStringLiteral("exclamationmark.triangle.fill"), BrandPalette::systemRed, *error,
             TextStyle::callout, card));
         auto *retry = new BrandSecondaryButton(GitSetupCard::tr("Try again"), false, card);
         connect(retry, &QPushButton::clicked, model, [model] { model->loadRepos(true); });
-        auto *holder = new QWidget(card);
-        auto *holderLayout = row(holder, 0);
-        holderLayout->addWidget(retry);
-        holderLayout->addStretch();
-        card->addWidget(holder);
+        card->addWidget(leading(retry, card));
     } else if (const auto repo = model->selectedRepo()) {
         auto *chosen = new QWidget(card);
         auto *layout = row(chosen, 12);
@@ -525,11 +514,7 @@ QWidget *GitSetupCardWidget::limitCard()
     }
     auto *instead = new BrandSecondaryButton(GitSetupCard::tr("Import a certificate instead"), false, limit);
     connect(instead, &QPushButton::clicked, model, [model] { model->importInsteadOfRevoking(); });
-    auto *insteadRow = new QWidget(limit);
-    auto *insteadLayout = row(insteadRow, 0);
-    insteadLayout->addWidget(instead);
-    insteadLayout->addStretch();
-    limit->addWidget(insteadRow);
+    limit->addWidget(leading(instead, limit));
     return limit;
 }
 

@@ -47,6 +47,7 @@ private:
     void rebuild();
     void presentWizardIfAsked();
     void openRepositoryPicker();
+    // The file picker; `chosen` is called only while the model is still there.
     void chooseFile(const QString &title, const QStringList &filters, std::function<void(const QString &)> chosen);
     void offerKeystoreSave();
 

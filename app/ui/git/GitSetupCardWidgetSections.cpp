@@ -88,15 +88,6 @@ protected:
     void paintEvent(QPaintEvent *) override {}
 };
 
-QWidget *leading(QWidget *widget, QWidget *parent)
-{
-    auto *holder = new QWidget(parent);
-    auto *layout = row(holder, 8);
-    layout->addWidget(widget);
-    layout->addStretch();
-    return holder;
-}
-
 QString needSymbol(GitSetupCard::NeedStatus status)
 {
     switch (status) {
@@ -178,13 +169,7 @@ QWidget *GitSetupCardWidget::buildCard(ReleasePlatform platform)
     card->addWidget(new CardHeader(android ? GitSetupCard::tr("Play Store build") : GitSetupCard::tr("App Store build"),
         android ? QStringLiteral("smartphone") : QStringLiteral("apple.logo"), false, card));
     if (model->scanning()) {
-        auto *reading = new QWidget(card);
-        auto *layout = row(reading, 8);
-        layout->addWidget(new Spinner(12, reading));
-        layout->addWidget(KitLabels::make(GitSetupCard::tr("Reading the repository…"), TextStyle::callout,
-                              BrandPalette::textSecondary, std::nullopt, reading),
-            1);
-        card->addWidget(reading);
+        card->addWidget(busyLine(GitSetupCard::tr("Reading the repository…"), TextStyle::callout, card));
         return card;
     }
     for (const auto &[label, value] : model->buildValueRows(platform)) {
@@ -268,13 +253,8 @@ QWidget *GitSetupCardWidget::signingSection(QWidget *parent)
 
     if (!manual) {
         if (model->checkingSigning()) {
-            auto *checking = new QWidget(section);
-            auto *checkingLayout = row(checking, 8);
-            checkingLayout->addWidget(new Spinner(12, checking));
-            checkingLayout->addWidget(KitLabels::make(GitSetupCard::tr("Checking what your App Store Connect key can do…"),
-                                          TextStyle::caption, BrandPalette::textSecondary, std::nullopt, checking),
-                1);
-            layout->addWidget(checking);
+            layout->addWidget(busyLine(
+                GitSetupCard::tr("Checking what your App Store Connect key can do…"), TextStyle::caption, section));
         } else if (const auto &check = model->signingCheck()) {
             using Kind = ASCSigningCheck::Verdict::Kind;
             switch (check->verdict.kind) {
@@ -323,13 +303,9 @@ QWidget *GitSetupCardWidget::signingSection(QWidget *parent)
         ? static_cast<QAbstractButton *>(new BrandSecondaryButton(GitSetupCard::tr("Replace"), false, certificate))
         : new BrandButton(GitSetupCard::tr("Choose the .p12 file"), BrandButtonStyle {}, certificate);
     connect(chooseCertificate, &QAbstractButton::clicked, this, [this, model] {
-        QPointer<GitSetupCard> guard(model);
         chooseFile(GitSetupCard::tr("Choose the distribution certificate"),
             {GitSetupCard::tr("Certificates (*.p12 *.pfx)"), GitSetupCard::tr("All files (*)")},
-            [guard](const QString &path) {
-                if (guard)
-                    guard->importCertificate(path);
-            });
+            [model](const QString &path) { model->importCertificate(path); });
     });
     certificate->add(leading(chooseCertificate, certificate));
     if (model->p12FileName() && hasCertificate)
@@ -354,13 +330,9 @@ QWidget *GitSetupCardWidget::signingSection(QWidget *parent)
         ? static_cast<QAbstractButton *>(new BrandSecondaryButton(GitSetupCard::tr("Replace"), false, profileControls))
         : new BrandButton(GitSetupCard::tr("Choose the .mobileprovision file"), BrandButtonStyle {}, profileControls);
     connect(chooseProfile, &QAbstractButton::clicked, this, [this, model] {
-        QPointer<GitSetupCard> guard(model);
         chooseFile(GitSetupCard::tr("Choose the provisioning profile"),
             {GitSetupCard::tr("Provisioning profiles (*.mobileprovision *.provisionprofile)"), GitSetupCard::tr("All files (*)")},
-            [guard](const QString &path) {
-                if (guard)
-                    guard->importProfile(path);
-            });
+            [model](const QString &path) { model->importProfile(path); });
     });
     controlsLayout->addWidget(chooseProfile);
     auto *portal = new PlainTextButton(GitSetupCard::tr("Open the developer portal"), TextStyle::caption,
@@ -412,12 +384,8 @@ QWidget *GitSetupCardWidget::keystoreSection(QWidget *parent)
         }
         auto *import = new BrandSecondaryButton(hasKeystore ? GitSetupCard::tr("Replace") : GitSetupCard::tr("Import"), false, header);
         connect(import, &QPushButton::clicked, this, [this, model] {
-            QPointer<GitSetupCard> guard(model);
             chooseFile(GitSetupCard::tr("Choose your upload keystore"), KeystoreFileDocument::nameFilters(),
-                [guard](const QString &path) {
-                    if (guard)
-                        guard->importKeystore(path);
-                });
+                [model](const QString &path) { model->importKeystore(path); });
         });
         headerLayout->addWidget(import);
     }

@@ -114,7 +114,7 @@ void ManageAccountsView::disconnect()
         const bool failed = m_failure.has_value();
         m_failure = UserFacing::report(error, UserFacing::Activity::credentials);
         Q_EMIT changed();
-        if (!failed && m_failure)
+        if (!failed)
             Q_EMIT failureRaised();
         return;
     }

@@ -9,6 +9,7 @@
 #include "app/model/ReleaseTarget.h"
 #include "app/secrets/AndroidKeystoreRecord.h"
 #include "app/secrets/CredentialSync.h"
+#include "app/ui/git/GitSetupCard.h"
 #include "app/ui/targets/TargetWorkflowText.h"
 
 #include <QDateTime>
@@ -211,19 +212,8 @@ QString TargetSetupView::keystoreSlug() const
 
 QString TargetSetupView::keystoreSlugOf(const QString &repoName)
 {
-    QString text = repoName.isEmpty() ? QStringLiteral("upload") : repoName;
-    text = text.toLower();
-    for (QChar &c : text) {
-        if (!c.isLetterOrNumber())
-            c = u'-';
-    }
-    while (text.contains(QStringLiteral("--")))
-        text.replace(QStringLiteral("--"), QStringLiteral("-"));
-    while (text.startsWith(u'-'))
-        text.remove(0, 1);
-    while (text.endsWith(u'-'))
-        text.chop(1);
-    return text.isEmpty() ? QStringLiteral("upload") : text;
+    // The same name the repository setup card gives the keystores it creates.
+    return GitSetupCard::keystoreSlugOf(repoName);
 }
 
 GitHubPipelineSetup::Inputs TargetSetupView::pipelineInputs() const

@@ -1,13 +1,11 @@
 // The inspector's panels of a regular screen: headline, frame, effects and background.
 
 
-#include "app/model/Color.h"
 #include "app/model/LocaleCode.h"
 #include "app/ui/editor/EditorImages.h"
 #include "app/ui/editor/EditorPanelParts.h"
 #include "app/ui/editor/InspectorRows.h"
 #include "app/ui/editor/ScreenPreviewWidget.h"
-#include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/FillWithAIButton.h"
 #include "app/ui/kit/KitLabels.h"

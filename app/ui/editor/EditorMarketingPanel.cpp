@@ -1,33 +1,23 @@
 // The inspector's marketing panel: templates, AI design and the nine groups.
 
 
+#include "app/compose/SymbolCatalog.h"
 #include "app/model/Color.h"
-#include "app/model/LocaleCode.h"
-#include "app/model/Project.h"
 #include "app/ui/editor/EditorImages.h"
 #include "app/ui/editor/EditorPanelParts.h"
 #include "app/ui/editor/InspectorRows.h"
 #include "app/ui/editor/ScreenPreviewWidget.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandPalette.h"
-#include "app/ui/kit/FillWithAIButton.h"
 #include "app/ui/kit/FoldableTitle.h"
-#include "app/ui/kit/IconButton.h"
 #include "app/ui/kit/KitLabels.h"
-#include "app/ui/kit/PassthroughSlider.h"
 #include "app/ui/kit/PlainTextButton.h"
-#include "app/ui/kit/SymbolIcon.h"
 
 #include <QAbstractButton>
-#include <QCoreApplication>
-#include <QFileInfo>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QEvent>
 #include <QPlainTextEdit>
-#include <QPushButton>
-#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -148,8 +138,6 @@ protected:
 };
 
 } // namespace
-
-#include "app/compose/SymbolCatalog.h"
 
 void CandidateCard::SymbolCatalogPaint(QPainter &p, const QRectF &badge)
 {

@@ -1,36 +1,24 @@
 // The inspector's panels of a regular screen: headline, frame, effects and background.
 
 
-#include "app/model/Color.h"
 #include "app/model/LocaleCode.h"
-#include "app/model/Project.h"
 #include "app/ui/editor/EditorImages.h"
 #include "app/ui/editor/EditorPanelParts.h"
 #include "app/ui/editor/InspectorRows.h"
 #include "app/ui/editor/ScreenPreviewWidget.h"
-#include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/FillWithAIButton.h"
-#include "app/ui/kit/FoldableTitle.h"
-#include "app/ui/kit/IconButton.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/MediaParts.h"
-#include "app/ui/kit/PassthroughSlider.h"
-#include "app/ui/kit/PlainTextButton.h"
 #include "app/ui/kit/SymbolIcon.h"
 
 #include <QAbstractButton>
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QEvent>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
-#include <cmath>
 
 using editorpanels::defaultBackground;
 using editorpanels::hexOr;

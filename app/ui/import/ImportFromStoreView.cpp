@@ -3,7 +3,6 @@
 #include "app/core/Blanks.h"
 #include "app/model/CredentialSet.h"
 #include "app/model/ModelContext.h"
-#include "app/model/Project.h"
 #include "app/model/Release.h"
 #include "app/secrets/CredentialSync.h"
 #include "app/ui/import/ImportFromStoreViewParts.h"

@@ -542,27 +542,27 @@ void ImportFromStoreViewWidget::askRestoreChoice()
 
 void ImportFromStoreViewWidget::syncDialogs()
 {
-    QPointer<ImportFromStoreView> model = m_model;
-    if (m_model->wizardStore() && !m_wizard && !m_hosted.credentialWizard) {
+    if (!m_model->wizardStore() || m_wizard)
+        return;
+    if (!m_hosted.credentialWizard) {
         m_model->credentialWizardFinished(nullptr);
         return;
     }
-    if (m_model->wizardStore() && !m_wizard) {
-        QWidget *wizard = m_hosted.credentialWizard(this, *m_model->wizardStore(),
-            [model](std::shared_ptr<CredentialSet> saved) {
-                if (model)
-                    model->credentialWizardFinished(saved);
-            });
-        m_wizard = wizard;
-        // Closed without a saved credential (cancelled, Escape): the sheet is gone all the same.
-        connect(SheetHost::of(this), &SheetHost::dismissed, this, [this, wizard](QWidget *content) {
-            if (content != wizard)
-                return;
-            m_wizard = nullptr; // the host deletes it later
-            if (m_model->wizardStore())
-                m_model->credentialWizardFinished(nullptr);
+    QPointer<ImportFromStoreView> model = m_model;
+    QWidget *wizard = m_hosted.credentialWizard(this, *m_model->wizardStore(),
+        [model](std::shared_ptr<CredentialSet> saved) {
+            if (model)
+                model->credentialWizardFinished(saved);
         });
-    }
+    m_wizard = wizard;
+    // Closed without a saved credential (cancelled, Escape): the sheet is gone all the same.
+    connect(SheetHost::of(this), &SheetHost::dismissed, this, [this, wizard](QWidget *content) {
+        if (content != wizard)
+            return;
+        m_wizard = nullptr; // the host deletes it later
+        if (m_model->wizardStore())
+            m_model->credentialWizardFinished(nullptr);
+    });
 }
 
 void ImportFromStoreViewWidget::sync()

@@ -30,7 +30,6 @@ bool inClearScrollArea(const QWidget *widget)
     return area && area->viewport() == viewport && !viewport->autoFillBackground();
 }
 
-
 constexpr int scrollBarExtent = 10;
 constexpr int indicatorSide = 18;
 constexpr int comboRadius = 10;

@@ -137,6 +137,19 @@ QVariantAnimation *spring(QObject *owner, const char *key, double response, doub
 
 namespace {
 
+// Hides the part under its opacity effect (made when it has none), switched on at nothing.
+QGraphicsOpacityEffect *hideWithEffect(QWidget *part)
+{
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(part->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(part);
+        part->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(0);
+    effect->setEnabled(true);
+    return effect;
+}
+
 // Opacity effects at nothing on `parts`, and the steps that bring them up and switch them off.
 struct Fade
 {
@@ -144,16 +157,8 @@ struct Fade
 
     explicit Fade(const QList<QWidget *> &parts)
     {
-        for (QWidget *part : parts) {
-            auto *effect = qobject_cast<QGraphicsOpacityEffect *>(part->graphicsEffect());
-            if (!effect) {
-                effect = new QGraphicsOpacityEffect(part);
-                part->setGraphicsEffect(effect);
-            }
-            effect->setOpacity(0);
-            effect->setEnabled(true);
-            effects << effect;
-        }
+        for (QWidget *part : parts)
+            effects << hideWithEffect(part);
     }
 
     std::function<void(double)> step() const
@@ -284,11 +289,9 @@ QList<QWidget *> pushOverlays(QWidget *part)
 
 void endPush(QWidget *part)
 {
-    stop(part, pushKey);
     if (!part)
         return;
-    if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(part->graphicsEffect()))
-        effect->setEnabled(false);
+    stopFade(part, pushKey, {part});
     for (QWidget *overlay : pushOverlays(part))
         delete overlay;
 }
@@ -305,13 +308,7 @@ void push(QWidget *part, const std::function<void()> &change, double response, d
     }
     QPointer<PushOverlay> overlay(
         new PushOverlay(part->parentWidget(), snapshot(part), part->geometry(), fromLeading ? -1 : 1));
-    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(part->graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(part);
-        part->setGraphicsEffect(effect);
-    }
-    effect->setOpacity(0);
-    effect->setEnabled(true);
+    hideWithEffect(part);
     if (change)
         change();
     // The new picture is taken once the caller has filled the new content and it has laid itself

@@ -8,7 +8,6 @@
 #include "app/ui/listing/AddLocaleListModel.h"
 #include "app/ui/listing/AddLocaleSheet.h"
 #include "app/ui/listing/RowFaces.h"
-#include "app/model/LanguageNames.h"
 #include "app/ui/kit/MediaParts.h"
 
 #include <QHBoxLayout>

@@ -1,8 +1,6 @@
 #include "app/ui/listing/ListingTabWidget.h"
 
 #include "app/ai/ErrorContext.h"
-#include "app/compose/ContinuousCorners.h"
-#include "app/compose/SymbolCatalog.h"
 #include "app/model/Project.h"
 #include "app/ui/kit/MediaParts.h"
 #include "app/ui/kit/AIErrorHint.h"
@@ -12,7 +10,6 @@
 #include "app/ui/kit/DictatableField.h"
 #include "app/ui/kit/FillWithAIButton.h"
 #include "app/ui/kit/GlassEditor.h"
-#include "app/ui/kit/GlassPanel.h"
 #include "app/ui/parts/LanguageMenuButton.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/SheetHost.h"
@@ -26,13 +23,11 @@
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <cmath>
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/MediaParts.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>

@@ -7,7 +7,6 @@
 #include "app/model/CredentialSet.h"
 #include "app/model/ModelContext.h"
 #include "app/model/Project.h"
-#include "app/model/PublishedScreens.h"
 #include "app/model/Release.h"
 #include "app/model/RemoteFlags.h"
 #include "app/ui/kit/BrandPalette.h"

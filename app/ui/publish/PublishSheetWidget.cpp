@@ -1,6 +1,5 @@
 #include "app/ui/publish/PublishSheetWidget.h"
 
-#include "app/model/CredentialSet.h"
 #include "app/model/ModelContext.h"
 #include "app/model/Project.h"
 #include "app/publish/ScreenReview.h"

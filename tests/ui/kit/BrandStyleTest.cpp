@@ -13,11 +13,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QVBoxLayout>
-#include <QLabel>
-#include <QScrollArea>
 #include <QGraphicsEffect>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>

@@ -75,12 +75,6 @@ QImage read(const QString &path)
     return file ? readOpen(*file) : QImage();
 }
 
-QImage readForDrawing(const QString &path)
-{
-    const auto file = openPicture(path);
-    return file ? readOpenForDrawing(*file) : QImage();
-}
-
 QImage readToFill(const QString &path, QSize fill, QSize *storedSize)
 {
     const auto file = openPicture(path);

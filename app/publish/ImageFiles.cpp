@@ -39,7 +39,7 @@ QImage readOpen(QFile &file)
 // readOpen, with common PNG files through the fast decoder.
 QImage readOpenForDrawing(QFile &file)
 {
-    if (!file.peek(8).startsWith("\x89PNG\r\n\x1a\n"))
+    if (!hasPngSignature(file.peek(8)))
         return readOpen(file);
     QByteArray bytes = file.readAll();
     if (auto image = decodeCommonPng(bytes))
@@ -80,7 +80,7 @@ QImage readToFill(const QString &path, QSize fill, QSize *storedSize)
     const auto file = openPicture(path);
     if (!file || fill.isEmpty())
         return {};
-    if (!looksLikeHeif(*file) && !file->peek(8).startsWith("\x89PNG\r\n\x1a\n")) {
+    if (!looksLikeHeif(*file) && !hasPngSignature(file->peek(8))) {
         QImageReader reader(file.get());
         reader.setAutoTransform(false);
         const QSize size = reader.size();

@@ -19,7 +19,7 @@ QImage read(const QString &path)
         return {};
     // Common PNG screenshots through the fast decoder (the same pixels; Qt's reader applies no
     // orientation to PNG files), the rest through Qt's readers.
-    if (file->peek(8).startsWith("\x89PNG\r\n\x1a\n")) {
+    if (hasPngSignature(file->peek(8))) {
         if (auto image = decodeCommonPng(file->readAll()))
             return *image;
         file->seek(0);

@@ -215,9 +215,14 @@ std::optional<QColorSpace> profileSpace(const Chunk &chunk)
 
 } // namespace
 
+bool hasPngSignature(const QByteArray &start)
+{
+    return start.startsWith("\x89PNG\r\n\x1a\n");
+}
+
 std::optional<QImage> decodeCommonPng(const QByteArray &file)
 {
-    if (file.size() < 8 || std::memcmp(file.constData(), "\x89PNG\r\n\x1a\n", 8) != 0)
+    if (!hasPngSignature(file))
         return std::nullopt;
     ChunkReader chunks(file);
     Chunk chunk;

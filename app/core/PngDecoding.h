@@ -13,3 +13,6 @@
 // short or overlong stream, a size over Qt's allocation limit): read those with Qt's reader,
 // which then decides as before. Safe on any thread.
 std::optional<QImage> decodeCommonPng(const QByteArray &file);
+
+// Whether `start` (a file's first bytes, at least eight of them) opens with the PNG signature.
+bool hasPngSignature(const QByteArray &start);

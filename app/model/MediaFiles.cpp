@@ -34,6 +34,24 @@ QStringList mediaNames(const QString &folder, const QStringList &extensions)
     return names;
 }
 
+// The folder's screenshot names, sorted.
+QStringList screenshotNames(const QString &folder)
+{
+    QStringList names = mediaNames(folder, screenshotExtensions());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The path of the first of `names` that holds `screen`.
+std::optional<QString> fileOfScreen(const QString &folder, const QStringList &names, int screen)
+{
+    for (const QString &name : names) {
+        if (screenNumber(name) == screen)
+            return QDir(folder).filePath(name);
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> mediaFolder(
     const QString &projectFolder, const QString &root, const QString &deviceFolder, const LocaleCode &locale)
 {
@@ -85,8 +103,7 @@ public:
             if (it != m_kept.cend() && it->stamp == stamp)
                 return it->names;
         }
-        QStringList names = stamp.exists ? mediaNames(folder, screenshotExtensions()) : QStringList();
-        std::sort(names.begin(), names.end());
+        const QStringList names = stamp.exists ? screenshotNames(folder) : QStringList();
         // A folder changed in the last seconds may change again within its file system's time
         // stamp resolution (whole seconds on some) without its stamp moving: not kept until then.
         if (stamp.exists && std::abs(QDateTime::currentSecsSinceEpoch() - qint64(stamp.modified.tv_sec)) < 3)
@@ -213,22 +230,12 @@ QStringList list(const QString &folder, const QStringList &extensions)
 
 std::optional<QString> screenshotFile(const QString &folder, int screen)
 {
-    QStringList names = mediaNames(folder, screenshotExtensions());
-    std::sort(names.begin(), names.end());
-    for (const QString &name : names) {
-        if (screenNumber(name) == screen)
-            return QDir(folder).filePath(name);
-    }
-    return std::nullopt;
+    return fileOfScreen(folder, screenshotNames(folder), screen);
 }
 
 std::optional<QString> keptScreenshotFile(const QString &folder, int screen)
 {
-    for (const QString &name : KeptListings::shared().names(folder)) {
-        if (screenNumber(name) == screen)
-            return QDir(folder).filePath(name);
-    }
-    return std::nullopt;
+    return fileOfScreen(folder, KeptListings::shared().names(folder), screen);
 }
 
 bool hasKeptScreenshots(const QString &folder)

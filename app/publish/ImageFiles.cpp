@@ -26,6 +26,32 @@ bool looksLikeHeif(QFile &file)
     return HeicImage::isHeif(file.peek(32));
 }
 
+// The open file's first image, as stored.
+QImage readOpen(QFile &file)
+{
+    if (looksLikeHeif(file))
+        return HeicImage::read(file.readAll());
+    QImageReader reader(&file);
+    reader.setAutoTransform(false);
+    return reader.read();
+}
+
+// readOpen, with common PNG files through the fast decoder.
+QImage readOpenForDrawing(QFile &file)
+{
+    if (!hasPngSignature(file.peek(8)))
+        return readOpen(file);
+    QByteArray bytes = file.readAll();
+    if (auto image = decodeCommonPng(bytes))
+        return *image;
+    // Any other PNG: Qt's reader, on the bytes already read.
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(false);
+    return reader.read();
+}
+
 } // namespace
 
 std::optional<QSize> imagePixelSize(const QString &path)
@@ -46,31 +72,7 @@ std::optional<QSize> imagePixelSize(const QString &path)
 QImage read(const QString &path)
 {
     const auto file = openPicture(path);
-    if (!file)
-        return {};
-    if (looksLikeHeif(*file))
-        return HeicImage::read(file->readAll());
-    QImageReader reader(file.get());
-    reader.setAutoTransform(false);
-    return reader.read();
-}
-
-QImage readForDrawing(const QString &path)
-{
-    const auto file = openPicture(path);
-    if (!file)
-        return {};
-    if (!file->peek(8).startsWith("\x89PNG\r\n\x1a\n"))
-        return read(path);
-    QByteArray bytes = file->readAll();
-    if (auto image = decodeCommonPng(bytes))
-        return *image;
-    // Any other PNG: Qt's reader, on the bytes already read.
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(false);
-    return reader.read();
+    return file ? readOpen(*file) : QImage();
 }
 
 QImage readToFill(const QString &path, QSize fill, QSize *storedSize)
@@ -78,7 +80,7 @@ QImage readToFill(const QString &path, QSize fill, QSize *storedSize)
     const auto file = openPicture(path);
     if (!file || fill.isEmpty())
         return {};
-    if (!looksLikeHeif(*file) && !file->peek(8).startsWith("\x89PNG\r\n\x1a\n")) {
+    if (!looksLikeHeif(*file) && !hasPngSignature(file->peek(8))) {
         QImageReader reader(file.get());
         reader.setAutoTransform(false);
         const QSize size = reader.size();
@@ -100,8 +102,10 @@ QImage readToFill(const QString &path, QSize fill, QSize *storedSize)
                     QSize((size.width() + denominator - 1) / denominator, (size.height() + denominator - 1) / denominator));
             return reader.read();
         }
+        // Read from the start again by the reader below.
+        file->seek(0);
     }
-    QImage image = readForDrawing(path);
+    QImage image = readOpenForDrawing(*file);
     if (!image.isNull())
         *storedSize = image.size();
     return image;

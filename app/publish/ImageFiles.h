@@ -14,12 +14,10 @@ std::optional<QSize> imagePixelSize(const QString &path);
 
 // The file's first image, as stored; a null image when it cannot be read.
 QImage read(const QString &path);
-// The same image for callers that only draw its pixels: the pixels, format and colour space
-// read() gives, with common PNG files through the fast decoder (decodeCommonPng), which reads
-// neither text chunks nor the physical size.
-QImage readForDrawing(const QString &path);
-// readForDrawing for a picture that is drawn to fill `fill` (scaled by the larger of the two
-// ratios, centred, the overhang cut): a JPEG file at least twice that large is decoded at the
+// The image for a caller that only draws its pixels, to fill `fill` (scaled by the larger of the
+// two ratios, centred, the overhang cut): the pixels, format and colour space read() gives, with
+// common PNG files through the fast decoder (decodeCommonPng), which reads neither text chunks nor
+// the physical size; and a JPEG file at least twice that large is decoded at the
 // largest of 1/2, 1/4 or 1/8 of its size that still covers what is drawn, by the decoder's own
 // reduction. `storedSize` is set to the file's own pixel size whenever the image is read.
 QImage readToFill(const QString &path, QSize fill, QSize *storedSize);

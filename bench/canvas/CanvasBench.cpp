@@ -34,6 +34,14 @@ namespace {
 
 const char *heaviest = "arcade";
 
+// Marks `folder` as last changed an hour ago, as during an editing session (a folder changed in
+// the last seconds has its screenshots listed every time).
+void settle(const QString &folder)
+{
+    const timespec anHourAgo[2] = {{0, UTIME_OMIT}, {QDateTime::currentSecsSinceEpoch() - 3600, 0}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), anHourAgo, 0);
+}
+
 struct Fixture
 {
     std::unique_ptr<ModelContainer> container;
@@ -66,9 +74,7 @@ struct Fixture
                     QColor::fromHsv((i * 30) % 360, 150, 230));
         }
         image.save(shots + QStringLiteral("/01.png"));
-        // Untouched for a while, as during an editing session.
-        const timespec anHourAgo[2] = {{0, UTIME_OMIT}, {QDateTime::currentSecsSinceEpoch() - 3600, 0}};
-        ::utimensat(AT_FDCWD, QFile::encodeName(shots).constData(), anHourAgo, 0);
+        settle(shots);
         ProjectScreens::setHeadline(*project, folder, QStringLiteral("Plan your whole week in seconds"), 1,
             LocaleCode(QStringLiteral("en-US")));
         ProjectScreens::setSubtitle(*project, folder, QStringLiteral("Smart lists that sort themselves"), 1,
@@ -144,10 +150,7 @@ void tickLookups(benchmark::State &state, bool kept)
         QFile file(folder + u'/' + MediaFiles::screenPrefix(screen) + QStringLiteral("screen.png"));
         file.open(QIODevice::WriteOnly);
     }
-    // A folder last changed an hour ago, as during an editing session (one changed in the last
-    // seconds is listed every time).
-    const timespec anHourAgo[2] = {{0, UTIME_OMIT}, {QDateTime::currentSecsSinceEpoch() - 3600, 0}};
-    ::utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), anHourAgo, 0);
+    settle(folder);
     for (auto _ : state) {
         for (int lookup = 0; lookup < 4; ++lookup)
             benchmark::DoNotOptimize(

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 // Trims spaces and tabs at both ends and nothing else: a line break the user typed is theirs, and
 // fields are compared and sent exactly as they stand once these are gone.
-inline QString trimBlanks(const QString &text)
+inline QString trimBlanks(QStringView text)
 {
     qsizetype start = 0;
     qsizetype end = text.size();
@@ -12,7 +13,7 @@ inline QString trimBlanks(const QString &text)
         ++start;
     while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
         --end;
-    return text.mid(start, end - start);
+    return text.mid(start, end - start).toString();
 }
 
 // Trims tabs and every space separator (the no-break and typographic spaces too) at both ends; line

@@ -1,5 +1,6 @@
 #include "app/release/ReleaseRunner.h"
 
+#include "app/core/Blanks.h"
 #include "app/appstore/ASCDownloader.h"
 #include "app/model/CredentialSet.h"
 #include "app/model/ReleaseTarget.h"
@@ -10,7 +11,7 @@ namespace ReleaseRunner {
 QCoro::Task<QString> nextBuildNumber(std::shared_ptr<ReleaseTarget> target, QString requested, Credentials credentials,
     Progress progress)
 {
-    const QString asked = ReleaseText::trimBlanks(requested);
+    const QString asked = trimBlanks(requested);
     if (!asked.isEmpty())
         co_return asked;
 
@@ -22,7 +23,7 @@ QCoro::Task<QString> nextBuildNumber(std::shared_ptr<ReleaseTarget> target, QStr
             if (progress)
                 progress(QStringLiteral("Checking the last build number Apple has"));
             const ASCUploader::Credentials access {store->ascKeyID().value_or(QString()), store->ascIssuerID().value_or(QString()), *key};
-            auto lookup = ASCDownloader::latestBuildNumber(access, ReleaseText::trimBlanks(target->bundleID().value_or(QString())));
+            auto lookup = ASCDownloader::latestBuildNumber(access, trimBlanks(target->bundleID().value_or(QString())));
             const std::optional<qint64> apple = co_await std::move(lookup);
             number = std::max(apple.value_or(0), own) + 1;
         }

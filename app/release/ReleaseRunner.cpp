@@ -1,5 +1,6 @@
 #include "app/release/ReleaseRunner.h"
 
+#include "app/core/Blanks.h"
 #include "app/model/CredentialSet.h"
 #include "app/model/ModelContext.h"
 #include "app/model/Project.h"
@@ -85,8 +86,8 @@ QList<ReleaseNeed> needs(const ReleaseTarget &target, const Credentials &credent
     }
     if (!store)
         out.append(ReleaseNeed::appStoreConnectKey);
-    const QString team = ReleaseText::trimBlanks(target.teamID().value_or(QString()));
-    const QString teamName = store ? ReleaseText::trimBlanks(store->ascTeamName().value_or(QString())) : QString();
+    const QString team = trimBlanks(target.teamID().value_or(QString()));
+    const QString teamName = store ? trimBlanks(store->ascTeamName().value_or(QString())) : QString();
     if (team.isEmpty() && teamName.isEmpty())
         out.append(ReleaseNeed::appleTeamID);
     return out;

@@ -1,5 +1,6 @@
 #include "app/ui/git/GitSetupCard.h"
 
+#include "app/core/Blanks.h"
 #include "app/core/CancelToken.h"
 #include "app/model/RemoteFlags.h"
 #include "app/model/CredentialSet.h"
@@ -152,7 +153,7 @@ std::shared_ptr<CredentialSet> GitSetupCard::ascCredential() const
 
 QString GitSetupCard::effectiveTeamID() const
 {
-    const QString typed = ReleaseText::trimBlanks(m_teamID);
+    const QString typed = trimBlanks(m_teamID);
     if (!typed.isEmpty())
         return typed;
     if (const auto key = ascCredential())
@@ -168,7 +169,7 @@ QString GitSetupCard::effectiveKeyPassword() const
 bool GitSetupCard::keystoreReady() const
 {
     return !m_keystoreBase64.isEmpty() && !m_storePassword.isEmpty() && !effectiveKeyPassword().isEmpty()
-        && !ReleaseText::trimBlanks(m_keyAlias).isEmpty() && m_keystoreCheck != KeystoreCheck::Result::wrongPassword;
+        && !trimBlanks(m_keyAlias).isEmpty() && m_keystoreCheck != KeystoreCheck::Result::wrongPassword;
 }
 
 std::optional<QString> GitSetupCard::missingInput() const
@@ -179,7 +180,7 @@ std::optional<QString> GitSetupCard::missingInput() const
     if (shown.contains(ReleasePlatform::ios)) {
         if (!m_ascCredentialID)
             return tr("Add your App Store Connect key so GitHub can sign and upload the build.");
-        if (ReleaseText::trimBlanks(m_scheme).isEmpty())
+        if (trimBlanks(m_scheme).isEmpty())
             return tr("The Xcode scheme is needed to build the app.");
         if (effectiveTeamID().isEmpty())
             return tr("The Apple Team ID is needed to sign the build.");
@@ -198,7 +199,7 @@ std::optional<QString> GitSetupCard::missingInput() const
     if (shown.contains(ReleasePlatform::android)) {
         if (!m_playCredentialID)
             return tr("Add your Play Store service account so GitHub can upload the bundle.");
-        if (ReleaseText::trimBlanks(m_packageName).isEmpty())
+        if (trimBlanks(m_packageName).isEmpty())
             return tr("The package name is needed to upload to the Play Store.");
         if (m_keystoreBase64.isEmpty())
             return tr("An upload keystore is needed to sign the Android build.");
@@ -454,22 +455,22 @@ void GitSetupCard::applySettings(
     };
     if (platform == ReleasePlatform::android) {
         target.setSubPath(subPathOf(m_androidProject));
-        const QString package = ReleaseText::trimBlanks(m_packageName);
+        const QString package = trimBlanks(m_packageName);
         target.setPackageName(package.isEmpty() ? std::nullopt : std::optional(package));
-        target.setModuleGradlePath(ReleaseText::trimBlanks(m_moduleGradlePath));
-        target.setJavaVersion(ReleaseText::trimBlanks(m_javaVersion));
-        target.setPlayTrack(ReleaseText::trimBlanks(m_playTrack));
-        target.setAndroidKeyAlias(ReleaseText::trimBlanks(m_keyAlias));
+        target.setModuleGradlePath(trimBlanks(m_moduleGradlePath));
+        target.setJavaVersion(trimBlanks(m_javaVersion));
+        target.setPlayTrack(trimBlanks(m_playTrack));
+        target.setAndroidKeyAlias(trimBlanks(m_keyAlias));
         target.setStoreCredentialID(m_playCredentialID);
         return;
     }
     target.setSubPath(subPathOf(m_iosProject));
-    target.setScheme(ReleaseText::trimBlanks(m_scheme));
-    const QString bundle = ReleaseText::trimBlanks(m_bundleID);
+    target.setScheme(trimBlanks(m_scheme));
+    const QString bundle = trimBlanks(m_bundleID);
     target.setBundleID(bundle.isEmpty() ? std::nullopt : std::optional(bundle));
     target.setTeamID(effectiveTeamID());
-    target.setXcodeVersion(ReleaseText::trimBlanks(m_xcodeVersion));
-    target.setExportMethod(ReleaseText::trimBlanks(m_exportMethod));
+    target.setXcodeVersion(trimBlanks(m_xcodeVersion));
+    target.setExportMethod(trimBlanks(m_exportMethod));
     target.setStoreCredentialID(m_ascCredentialID);
     target.setSigningRaw(m_signing == ReleaseSigning::manual ? QStringLiteral("manual") : QStringLiteral("automatic"));
     QList<LocalPackageLink> linked;

@@ -2,6 +2,7 @@
 // the release workflow), Apple signing material when signing is automatic, then each plan
 // through the pipeline setup.
 
+#include "app/core/Blanks.h"
 #include "app/ui/git/GitSetupCard.h"
 
 #include "app/core/UserFacing.h"
@@ -129,7 +130,7 @@ QCoro::Task<bool> GitSetupCard::prepareSigning(const CredentialSet &key)
         co_return false;
     }
     const ASCUploader::Credentials credentials = *read;
-    const QString bundle = ReleaseText::trimBlanks(m_bundleID);
+    const QString bundle = trimBlanks(m_bundleID);
     const QString name = m_project ? m_project->name() : QString();
     auto progress = [self](QString text) {
         if (self)
@@ -237,7 +238,7 @@ QCoro::Task<void> GitSetupCard::connect()
         QList<GitHubPipelineSetup::KeyValue> secrets;
         QList<GitHubPipelineSetup::KeyValue> variables;
         if (platform == ReleasePlatform::android) {
-            ReleaseKeystore keystore {m_keystoreBase64, m_storePassword, effectiveKeyPassword(), ReleaseText::trimBlanks(m_keyAlias)};
+            ReleaseKeystore keystore {m_keystoreBase64, m_storePassword, effectiveKeyPassword(), trimBlanks(m_keyAlias)};
             try {
                 keystore.save(target.id());
             } catch (const std::exception &error) {
@@ -250,18 +251,18 @@ QCoro::Task<void> GitSetupCard::connect()
             }
             secrets = {
                 {QStringLiteral("ANDROID_KEYSTORE_BASE64"), m_keystoreBase64},
-                {QStringLiteral("ANDROID_KEY_ALIAS"), ReleaseText::trimBlanks(m_keyAlias)},
+                {QStringLiteral("ANDROID_KEY_ALIAS"), trimBlanks(m_keyAlias)},
                 {QStringLiteral("ANDROID_STORE_PASSWORD"), m_storePassword},
                 {QStringLiteral("ANDROID_KEY_PASSWORD"), effectiveKeyPassword()},
             };
             if (const auto json = storeSecretText(*key))
                 secrets.append({QStringLiteral("PLAY_SERVICE_ACCOUNT_JSON"), *json});
             variables = {
-                {QStringLiteral("PACKAGE_NAME"), ReleaseText::trimBlanks(m_packageName)},
-                {QStringLiteral("GRADLE_MODULE"), ReleaseText::trimBlanks(m_moduleGradlePath)},
+                {QStringLiteral("PACKAGE_NAME"), trimBlanks(m_packageName)},
+                {QStringLiteral("GRADLE_MODULE"), trimBlanks(m_moduleGradlePath)},
                 {QStringLiteral("GRADLE_TASK"), QStringLiteral("bundleRelease")},
-                {QStringLiteral("JAVA_VERSION"), ReleaseText::trimBlanks(m_javaVersion)},
-                {QStringLiteral("PLAY_TRACK"), ReleaseText::trimBlanks(m_playTrack)},
+                {QStringLiteral("JAVA_VERSION"), trimBlanks(m_javaVersion)},
+                {QStringLiteral("PLAY_TRACK"), trimBlanks(m_playTrack)},
             };
         } else {
             secrets = {
@@ -310,11 +311,11 @@ QCoro::Task<void> GitSetupCard::connect()
             }
             secrets.append(signingSecrets());
             variables = {
-                {QStringLiteral("XCODE_VERSION"), ReleaseText::trimBlanks(m_xcodeVersion)},
-                {QStringLiteral("SCHEME"), ReleaseText::trimBlanks(m_scheme)},
-                {QStringLiteral("BUNDLE_ID"), ReleaseText::trimBlanks(m_bundleID)},
+                {QStringLiteral("XCODE_VERSION"), trimBlanks(m_xcodeVersion)},
+                {QStringLiteral("SCHEME"), trimBlanks(m_scheme)},
+                {QStringLiteral("BUNDLE_ID"), trimBlanks(m_bundleID)},
                 {QStringLiteral("TEAM_ID"), effectiveTeamID()},
-                {QStringLiteral("EXPORT_METHOD"), ReleaseText::trimBlanks(m_exportMethod)},
+                {QStringLiteral("EXPORT_METHOD"), trimBlanks(m_exportMethod)},
             };
         }
 
@@ -430,7 +431,7 @@ void GitSetupCard::importProfile(const QString &path)
         Q_EMIT changed();
         return;
     }
-    const QString expected = ReleaseText::trimBlanks(m_bundleID);
+    const QString expected = trimBlanks(m_bundleID);
     const std::optional<QString> identifier = IOSProvisioningProfile::readBundleID(bytes);
     if (identifier && !expected.isEmpty() && *identifier != expected && !identifier->endsWith(QLatin1Char('*'))) {
         m_signingError = tr("That profile is for %1, but this app is %2. Download the App Store profile for %2.")

@@ -1,5 +1,6 @@
 #include "app/ui/git/GitSetupCard.h"
 
+#include "app/core/Blanks.h"
 #include "app/core/UserFacing.h"
 #include "app/github/GitHubClient.h"
 #include "app/model/CredentialSet.h"
@@ -19,7 +20,7 @@ constexpr qsizetype keystorePasswordLength = 24;
 
 bool blank(const QString &text)
 {
-    return ReleaseText::trimBlanks(text).isEmpty();
+    return trimBlanks(text).isEmpty();
 }
 
 // The identifier the project's files give; a failed read gives none, and the field stays as it is.
@@ -390,7 +391,7 @@ QCoro::Task<void> GitSetupCard::checkSigning()
     m_checkingSigning = true;
     Q_EMIT changed();
     const ASCSigningCheck::Result result
-        = co_await m_services.signingCheck(*credentials, ReleaseText::trimBlanks(m_bundleID));
+        = co_await m_services.signingCheck(*credentials, trimBlanks(m_bundleID));
     // Only the latest check speaks; an older one ends silently.
     if (!self || generation != m_signingCheckGeneration)
         co_return;

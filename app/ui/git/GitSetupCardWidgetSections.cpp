@@ -1,5 +1,6 @@
 #include "app/ui/git/GitSetupCardWidget.h"
 
+#include "app/core/Blanks.h"
 #include "app/github/KeystoreFileDocument.h"
 #include "app/model/CredentialSet.h"
 #include "app/release/ReleaseText.h"
@@ -316,7 +317,7 @@ QWidget *GitSetupCardWidget::signingSection(QWidget *parent)
         [model](const QString &text) { model->setP12Password(text); }, certificate, true, true));
     layout->addWidget(certificate);
 
-    const QString bundle = ReleaseText::trimBlanks(model->bundleID());
+    const QString bundle = trimBlanks(model->bundleID());
     auto *profile = new StepCard(2, GitSetupCard::tr("Download the provisioning profile"),
         GitSetupCard::tr("Open the Apple Developer portal, go to Certificates, Identifiers and Profiles, then Profiles. "
                          "Download the App Store profile for %1. If there isn't one, press the plus button, choose App "

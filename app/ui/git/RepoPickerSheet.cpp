@@ -1,5 +1,6 @@
 #include "app/ui/git/RepoPickerSheet.h"
 
+#include "app/core/Blanks.h"
 #include "app/github/GitHubAppConfig.h"
 #include "app/release/ReleaseText.h"
 
@@ -34,7 +35,7 @@ void RepoPickerSheet::setQuery(const QString &query)
 
 QList<GitHubRepo> RepoPickerSheet::filtered() const
 {
-    const QString query = ReleaseText::trimBlanks(m_query).toLower();
+    const QString query = trimBlanks(m_query).toLower();
     if (query.isEmpty())
         return m_repos;
     QList<GitHubRepo> result;
@@ -67,7 +68,7 @@ std::optional<RepoPickerSheet::Note> RepoPickerSheet::note() const
     case PrivateRepoAccess::Kind::fine:
         break;
     }
-    if (!ReleaseText::trimBlanks(m_query).isEmpty() && filtered().isEmpty()) {
+    if (!trimBlanks(m_query).isEmpty() && filtered().isEmpty()) {
         return Note {QStringLiteral("No repository here matches that."),
             QStringLiteral("This list is what the connected GitHub token can reach. A fine grained token only reaches "
                            "the repositories chosen when it was created.")};

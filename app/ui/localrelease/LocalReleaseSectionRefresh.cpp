@@ -1,6 +1,7 @@
 // The look at the code folders: git's state of each folder, the workflow that builds it on a
 // tag, the release engine's checks of a set-up target, and whether git reaches GitHub.
 
+#include "app/core/Blanks.h"
 #include "app/ui/localrelease/LocalReleaseSection.h"
 
 #include "app/core/Background.h"
@@ -159,7 +160,7 @@ QCoro::Task<QList<SetupCheck>> LocalReleaseSection::checkSource(std::shared_ptr<
         patterns.append(workflow.patterns);
     const std::optional<QString> prefix = LocalRelease::tagPrefix(platform, patterns);
     const PlatformFamily family = platform == ReleasePlatform::android ? PlatformFamily::google : PlatformFamily::apple;
-    const QString version = m_release ? ReleaseText::trimBlanks(m_release->storeVersion(family)) : QString();
+    const QString version = m_release ? trimBlanks(m_release->storeVersion(family)) : QString();
     const std::optional<QString> build = m_release ? std::optional(m_release->storeBuildNumber(family)) : std::nullopt;
 
     if (const auto target = readyTarget(platform)) {

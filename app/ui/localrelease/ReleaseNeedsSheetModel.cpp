@@ -1,5 +1,6 @@
 #include "app/ui/localrelease/ReleaseNeedsSheetModel.h"
 
+#include "app/core/Blanks.h"
 #include "app/core/UserFacing.h"
 #include "app/github/KeystoreFileDocument.h"
 #include "app/model/CredentialSet.h"
@@ -129,10 +130,10 @@ bool ReleaseNeedsSheetModel::canSave() const
     case ReleaseNeed::provisioningProfile:
         return !m_profileBase64.isEmpty() && !m_profileName.isEmpty();
     case ReleaseNeed::appleTeamID:
-        return ReleaseText::trimBlanks(m_teamID).size() >= teamIDMinimum;
+        return trimBlanks(m_teamID).size() >= teamIDMinimum;
     case ReleaseNeed::androidKeystore:
         return !m_keystoreBase64.isEmpty() && !m_storePassword.isEmpty() && !m_keyPassword.isEmpty()
-            && !ReleaseText::trimBlanks(m_keyAlias).isEmpty();
+            && !trimBlanks(m_keyAlias).isEmpty();
     }
     return false;
 }
@@ -157,8 +158,8 @@ std::optional<QString> ReleaseNeedsSheetModel::credentialSubtitle(const Credenti
 {
     if (credential.type() != CredentialType::appStoreConnect)
         return std::nullopt;
-    const QString team = ReleaseText::trimBlanks(credential.ascTeamName().value_or(QString()));
-    const QString key = ReleaseText::trimBlanks(credential.ascKeyID().value_or(QString()));
+    const QString team = trimBlanks(credential.ascTeamName().value_or(QString()));
+    const QString key = trimBlanks(credential.ascKeyID().value_or(QString()));
     if (!team.isEmpty() && !key.isEmpty())
         return team + QStringLiteral(" · Key ") + key;
     if (!key.isEmpty())
@@ -292,10 +293,10 @@ void ReleaseNeedsSheetModel::saveCurrentStep()
             break;
         }
         case ReleaseNeed::appleTeamID:
-            m_target->setTeamID(ReleaseText::trimBlanks(m_teamID));
+            m_target->setTeamID(trimBlanks(m_teamID));
             break;
         case ReleaseNeed::androidKeystore: {
-            const QString alias = ReleaseText::trimBlanks(m_keyAlias);
+            const QString alias = trimBlanks(m_keyAlias);
             const ReleaseKeystore keystore {m_keystoreBase64, m_storePassword, m_keyPassword, alias};
             keystore.save(m_target->id());
             m_target->setAndroidKeyAlias(alias);
@@ -359,7 +360,7 @@ void ReleaseNeedsSheetModel::loadProfileFile(const QString &path)
         Q_EMIT changed();
         return;
     }
-    const QString app = ReleaseText::trimBlanks(m_target->bundleID().value_or(QString()));
+    const QString app = trimBlanks(m_target->bundleID().value_or(QString()));
     const auto profileApp = IOSProvisioningProfile::readBundleID(*bytes);
     if (profileApp && !app.isEmpty() && *profileApp != app && !profileApp->endsWith(u'*')) {
         setError(QStringLiteral("That profile is for ") + *profileApp + QStringLiteral(", but this app is ") + app
@@ -392,7 +393,7 @@ QCoro::Task<void> ReleaseNeedsSheetModel::createKeystore()
     if (m_creatingKeystore)
         co_return;
     setError(std::nullopt);
-    QString alias = ReleaseText::trimBlanks(m_keyAlias);
+    QString alias = trimBlanks(m_keyAlias);
     if (alias.isEmpty())
         alias = QStringLiteral("upload");
     QString password;

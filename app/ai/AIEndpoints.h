@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/Utf8.h"
 #include "app/core/BrevanoError.h"
 
 #include <QByteArray>
@@ -31,9 +32,6 @@ class AIAnswerJsonError : public BrevanoError
 public:
     explicit AIAnswerJsonError(QString readerMessage);
 };
-
-// The bytes as UTF-8 text; none when they are not valid UTF-8.
-std::optional<QString> strictUtf8(const QByteArray &bytes);
 
 // The body read as JSON; throws AIAnswerJsonError when it is not JSON. The value may be any
 // JSON value; the callers check its shape.

@@ -1,5 +1,6 @@
 #include "app/appstore/ASCAPI.h"
 
+#include "app/core/Utf8.h"
 #include "app/appstore/ASCAddress.h"
 #include "app/appstore/ASCDocument.h"
 #include "app/core/HttpRequest.h"
@@ -90,9 +91,7 @@ QJsonValue ASCDocument::parse(const QByteArray &body)
 
 QString ASCDocument::utf8OrEmpty(const QByteArray &body)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(body);
-    return decoder.hasError() ? QString() : text;
+    return strictUtf8(body).value_or(QString());
 }
 
 QUrl ASCAPI::defaultBaseURL()

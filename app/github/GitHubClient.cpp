@@ -1,4 +1,5 @@
 // The REST core: the one door through which GitHub is called.
+#include "app/core/Utf8.h"
 #include "app/github/GitHubClient.h"
 
 #include "app/core/PeerAddress.h"
@@ -68,11 +69,7 @@ bool isSameOrigin(const QUrl &url, const QUrl &base)
 
 std::optional<QString> utf8Text(const QByteArray &bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
+    return strictUtf8(bytes);
 }
 
 QJsonValue parseJSON(const QByteArray &body)

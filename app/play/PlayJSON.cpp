@@ -1,4 +1,5 @@
 #include "app/play/PlayJSON.h"
+#include "app/core/Utf8.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -31,11 +32,7 @@ QJsonValue parse(const QByteArray &bytes)
 
 QString utf8Text(const QByteArray &bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return {};
-    return text;
+    return strictUtf8(bytes).value_or(QString());
 }
 
 QString leadingCharacters(const QString &text, int count)

@@ -1,4 +1,5 @@
 // Starting git: the executable, the child's environment and one awaited child process per call.
+#include "app/core/Utf8.h"
 #include "app/release/LocalGit.h"
 
 #include "app/core/CancelToken.h"
@@ -38,15 +39,6 @@ bool talksToGitHub(const QStringList &arguments)
 {
     const QString command = subcommand(arguments);
     return command == u"fetch" || command == u"push" || command == u"ls-remote";
-}
-
-std::optional<QString> decodedUtf8(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
 }
 
 // Hands complete lines to the listener as they arrive; a progress meter rewrites its line with
@@ -241,7 +233,7 @@ QCoro::Task<LocalGit::Result> runProcess(const LocalGit &git, QStringList argume
 
     LocalGit::Result result;
     result.status = process.exitStatus() == QProcess::CrashExit ? -1 : process.exitCode();
-    const std::optional<QString> text = decodedUtf8(collected);
+    const std::optional<QString> text = strictUtf8(collected);
     result.output = text ? (trim ? text->trimmed() : *text) : QString();
     co_return result;
 }
@@ -303,7 +295,7 @@ QByteArray LocalGit::bookmark(const QString &folder)
 
 std::optional<LocalGit::OpenedFolder> LocalGit::folderURL(const QByteArray &bookmark)
 {
-    const std::optional<QString> path = decodedUtf8(bookmark);
+    const std::optional<QString> path = strictUtf8(bookmark);
     if (!path || path->isEmpty() || !QDir::isAbsolutePath(*path))
         return std::nullopt;
     const QFileInfo info(*path);

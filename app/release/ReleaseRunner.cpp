@@ -1,5 +1,6 @@
 #include "app/release/ReleaseRunner.h"
 
+#include "app/core/Utf8.h"
 #include "app/core/Blanks.h"
 #include "app/model/CredentialSet.h"
 #include "app/model/ModelContext.h"
@@ -111,11 +112,7 @@ std::optional<QString> secretText(const QUuid &credentialID)
     const auto secret = CredentialSync::loadSecret(credentialID);
     if (!secret)
         return std::nullopt;
-    auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(*secret);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
+    return strictUtf8(*secret);
 }
 
 std::optional<ASCAccess> ascAccess(const Project *project, const ReleaseTarget *target, const Credentials &credentials)

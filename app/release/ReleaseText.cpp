@@ -1,4 +1,5 @@
 #include "app/release/ReleaseText.h"
+#include "app/core/Utf8.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -10,11 +11,7 @@ std::optional<QString> readUtf8File(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(file.readAll());
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
+    return strictUtf8(file.readAll());
 }
 
 QString platformWord(ReleasePlatform platform)

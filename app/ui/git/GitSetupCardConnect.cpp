@@ -2,6 +2,7 @@
 // the release workflow), Apple signing material when signing is automatic, then each plan
 // through the pipeline setup.
 
+#include "app/core/Utf8.h"
 #include "app/core/Blanks.h"
 #include "app/ui/git/GitSetupCard.h"
 
@@ -69,11 +70,7 @@ std::optional<QString> GitSetupCard::storeSecretText(const CredentialSet &key) c
     const auto secret = storeSecret(key);
     if (!secret)
         return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder(*secret);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
+    return strictUtf8(*secret);
 }
 
 std::optional<ASCUploader::Credentials> GitSetupCard::keyCredentials(const CredentialSet &key) const

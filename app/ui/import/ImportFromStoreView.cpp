@@ -1,16 +1,15 @@
 #include "app/ui/import/ImportFromStoreView.h"
 
+#include "app/core/Utf8.h"
 #include "app/core/Blanks.h"
 #include "app/model/CredentialSet.h"
 #include "app/model/ModelContext.h"
 #include "app/model/Release.h"
 #include "app/secrets/CredentialSync.h"
-#include "app/ui/import/ImportFromStoreViewParts.h"
 #include "app/ui/kit/Haptics.h"
 
 #include <algorithm>
 
-using namespace ImportFromStoreViewParts;
 
 namespace {
 
@@ -283,7 +282,7 @@ StoreImporter::Input ImportFromStoreView::buildInput() const
             throw SetupError(u"App Store Connect credential \u201C"_qs + set->name()
                 + u"\u201D is missing its Issuer ID. Edit it in Settings \u2192 Credentials."_qs);
         const auto secret = secretFor(set->id());
-        const auto pem = secret ? decodedUtf8(*secret) : std::nullopt;
+        const auto pem = secret ? strictUtf8(*secret) : std::nullopt;
         if (!pem || pem->isEmpty())
             throw SetupError(u"Couldn\u2019t read the .p8 key for \u201C"_qs + set->name()
                 + u"\u201D from the system keyring. Open it in Settings \u2192 Credentials and re-upload the .p8 file, then "

@@ -2,16 +2,15 @@
 // apps of the chosen service account, and the package name probed from the bundle identifier
 // when the Play list cannot be read.
 
+#include "app/core/Utf8.h"
 #include "app/core/Blanks.h"
 #include "app/ui/import/ImportFromStoreView.h"
 
 #include "app/core/UserFacing.h"
 #include "app/model/CredentialSet.h"
-#include "app/ui/import/ImportFromStoreViewParts.h"
 
 #include <QPointer>
 
-using namespace ImportFromStoreViewParts;
 
 void ImportFromStoreView::loadAppleApps()
 {
@@ -22,7 +21,7 @@ void ImportFromStoreView::loadAppleApps()
     std::optional<QString> pem;
     if (set && set->ascKeyID() && !set->ascKeyID()->isEmpty() && set->ascIssuerID() && !set->ascIssuerID()->isEmpty()) {
         if (const auto secret = secretFor(set->id()))
-            pem = decodedUtf8(*secret);
+            pem = strictUtf8(*secret);
     }
     if (!pem) {
         // The validation explains an unusable key when "Import" is pressed.

@@ -1,6 +1,7 @@
 // The store run as the sheet starts and shows it: the plan taken from the choices, the credential
 // lookups, and the sheet's state from what the run reports.
 
+#include "app/core/Utf8.h"
 #include "app/ui/publish/PublishSheet.h"
 
 #include "app/core/KeepAwake.h"
@@ -89,11 +90,10 @@ PublishSheet::Lookup<ASCUploader::Credentials> PublishSheet::ascCredentials()
     const std::optional<QByteArray> secret = readStoredSecret(m_services, *id);
     if (!secret)
         return CredentialLookupFailure(Kind::missingSecret);
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString pem = decoder.decode(*secret);
-    if (decoder.hasError())
+    const std::optional<QString> pem = strictUtf8(*secret);
+    if (!pem)
         return CredentialLookupFailure(Kind::malformedSecret);
-    return ASCUploader::Credentials {keyID, issuerID, pem};
+    return ASCUploader::Credentials {keyID, issuerID, *pem};
 }
 
 PublishSheet::Lookup<PlayUploader::Credentials> PublishSheet::playCredentials()

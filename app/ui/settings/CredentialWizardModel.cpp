@@ -1,5 +1,6 @@
 #include "app/ui/settings/CredentialWizardModel.h"
 
+#include "app/core/Utf8.h"
 #include "app/core/Blanks.h"
 #include "app/core/Background.h"
 #include "app/core/BoundedFile.h"
@@ -42,15 +43,6 @@ QList<WizardStep> stepsFor(CredentialType store, bool asksForApp, bool collectsC
         break;
     }
     return {};
-}
-
-std::optional<QString> strictUtf8(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
 }
 
 // The project values the save changes, to put back when the save fails.

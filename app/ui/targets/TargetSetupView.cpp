@@ -1,5 +1,6 @@
 #include "app/ui/targets/TargetSetupView.h"
 
+#include "app/core/Utf8.h"
 #include "app/core/Blanks.h"
 #include "app/core/UserFacing.h"
 #include "app/github/GitHubClient.h"
@@ -20,15 +21,6 @@
 #include <algorithm>
 
 namespace {
-
-std::optional<QString> utf8(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
 
 const QString workflowKey = QStringLiteral("workflow");
 const QString keystoreKey = QStringLiteral("keystore");
@@ -232,7 +224,7 @@ GitHubPipelineSetup::Inputs TargetSetupView::pipelineInputs() const
             {QStringLiteral("ANDROID_STORE_PASSWORD"), m_storePassword},
             {QStringLiteral("ANDROID_KEY_PASSWORD"), m_keyPassword}};
         if (secret) {
-            if (const auto json = utf8(*secret))
+            if (const auto json = strictUtf8(*secret))
                 inputs.secrets.append(KeyValue {QStringLiteral("PLAY_SERVICE_ACCOUNT_JSON"), *json});
         }
         inputs.variables = {{QStringLiteral("PACKAGE_NAME"), trimBlanks(m_packageName)},

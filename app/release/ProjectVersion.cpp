@@ -63,8 +63,10 @@ void walk(const QString &root, const QString &dir, int level, bool android, Foun
             if (!FolderFile::isFolder(root, path))
                 continue;
             if (!android && entry.name.endsWith(u".xcodeproj")) {
+                // A missing project file counts as an empty one; one that leads out is no project.
                 const QString project = path + QStringLiteral("/project.pbxproj");
-                if (FolderFile::isRegularFile(root, project))
+                const QFileInfo projectInfo(project);
+                if ((!projectInfo.exists() && !projectInfo.isSymLink()) || FolderFile::isRegularFile(root, project))
                     found.xcodeProjects << project;
                 continue;
             }

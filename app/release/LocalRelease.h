@@ -128,10 +128,12 @@ QString releaseTag(const QString &version, const std::optional<QString> &build, 
     const QStringList &patterns, const QStringList &existingTags);
 QString commitMessage(const QList<PlatformVersion> &versions);
 
-// Typed versions and builds become tags and go into build scripts and project files: a problem
-// for a text that would break them, nothing when it is safe.
-std::optional<Problem> unsafeVersion(const QString &version);
-std::optional<Problem> unsafeBuild(const QString &build);
+// Typed versions and builds become tags, go into build scripts and project files, and reach a
+// shell on the build machine: a problem for a text that could break or run out of them, nothing
+// when it is safe. Blanks at both ends are not counted. `field` names the field in the problem
+// ("Mac version", "App Store build number"); empty for the release's own numbers.
+std::optional<Problem> unsafeVersion(const QString &version, const QString &field = {});
+std::optional<Problem> unsafeBuild(const QString &build, const QString &field = {});
 
 // GitHub remote URLs.
 struct RepositoryName {

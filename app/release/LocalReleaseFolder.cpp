@@ -2,9 +2,9 @@
 #include "app/release/LocalRelease.h"
 
 #include "app/core/CancelToken.h"
+#include "app/core/FolderFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace LocalRelease {
@@ -84,11 +84,10 @@ bool isKeyFile(const QString &path, const QString &folder)
     if (name == u".env" || name.startsWith(u".env."))
         return true;
     if (name.endsWith(u".json")) {
-        // A Google service account's key file.
-        QFile file(QDir(folder).filePath(path));
-        if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray head = file.read(256 * 1024);
-            if (head.contains("\"private_key\"") && head.contains("service_account"))
+        // A Google service account's key file. Only a regular file inside the folder is read:
+        // a link to a pipe would hold the check up for good.
+        if (const std::optional<QByteArray> head = FolderFile::readHead(folder, path, 256 * 1024)) {
+            if (head->contains("\"private_key\"") && head->contains("service_account"))
                 return true;
         }
     }

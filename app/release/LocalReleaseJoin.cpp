@@ -2,14 +2,11 @@
 #include "app/release/LocalRelease.h"
 
 #include "app/core/CancelToken.h"
+#include "app/core/FolderFile.h"
 #include "app/github/GitHubAppConfig.h"
 #include "app/release/ReleaseText.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
-#include <QStringDecoder>
 
 namespace LocalRelease {
 
@@ -52,24 +49,20 @@ std::optional<QString> readReleaseFile(const QString &folder, const QString &pat
 
 std::optional<QString> readReleaseFile(const QString &folder, const QString &path)
 {
-    return ReleaseText::readUtf8File(QDir(folder).filePath(path));
+    return ReleaseText::readUtf8File(folder, path, ReleaseText::maxReleaseFileBytes);
 }
 
 void writeReleaseFile(const QString &folder, const QString &path, const QString &contents)
 {
-    // The release's files are ours, but a path must still stay inside the folder.
-    const QString cleaned = QDir::cleanPath(path);
-    if (cleaned.isEmpty() || QDir::isAbsolutePath(cleaned) || cleaned == u".." || cleaned.startsWith(u"../"))
-        throw BrevanoError(QStringLiteral("The release file %1 lies outside the code folder.").arg(path));
-    const QString target = QDir(folder).filePath(cleaned);
-    if (!QDir().mkpath(QFileInfo(target).path()))
-        throw BrevanoError(QStringLiteral("Couldn't create the folder for %1 in the code folder.").arg(cleaned));
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
-        throw BrevanoError(QStringLiteral("Couldn't write %1 in the code folder.").arg(cleaned), file.errorString());
-    file.write(contents.toUtf8());
-    if (!file.commit())
-        throw BrevanoError(QStringLiteral("Couldn't write %1 in the code folder.").arg(cleaned), file.errorString());
+    // The release's files are ours, but the folder's links are not: a committed link on the
+    // way (such as .github itself) must not carry a write out of the folder.
+    try {
+        FolderFile::write(folder, path, contents.toUtf8());
+    } catch (const FolderFile::Error &error) {
+        throw Problem(QStringLiteral("The release file %1 can't be written").arg(path),
+            error.userMessage()
+                + QStringLiteral(" Make it a plain file in a plain folder of the code folder, then press Release again. Nothing was committed or pushed."));
+    }
 }
 
 QCoro::Task<std::optional<QString>> storedGitHubLogin(const LocalGit &git)
@@ -144,7 +137,12 @@ QCoro::Task<bool> settleOwnConflicts(const LocalGit &git, QStringList identity, 
             co_return false;
     }
     for (const QString &path : std::as_const(conflicted)) {
-        writeReleaseFile(folder, path, contents.value(path));
+        // A merge that turned a folder on the way into a link leaves the conflict to the user.
+        try {
+            writeReleaseFile(folder, path, contents.value(path));
+        } catch (const Problem &) {
+            co_return false;
+        }
         co_await git.run({QStringLiteral("add"), QStringLiteral("--"), path});
     }
     const LocalGit::Result commit = co_await git.attempt(plus(identity, {QStringLiteral("commit"), QStringLiteral("--no-edit")}));

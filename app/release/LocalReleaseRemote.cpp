@@ -1,6 +1,7 @@
 // GitHub remote URLs, the git steps that talk to GitHub and the problems their failures become.
 #include "app/release/LocalRelease.h"
 
+#include "app/core/Blanks.h"
 #include "app/github/GitHubAppConfig.h"
 
 #include <QRegularExpression>
@@ -208,29 +209,31 @@ QCoro::Task<QHash<QString, QString>> remoteTags(const LocalGit &git, QString rem
     co_return parseRemoteTags(output);
 }
 
-std::optional<Problem> unsafeVersion(const QString &version)
+std::optional<Problem> unsafeVersion(const QString &version, const QString &field)
 {
-    const QString trimmed = version.trimmed();
-    bool bad = trimmed.isEmpty() || trimmed.startsWith(u'-');
-    for (const QChar c : trimmed) {
-        if (c == u'"' || c == u'\'' || c == u'\\' || c == u'$' || c == u';' || c == u'`' || c.isSpace() || c.category() == QChar::Other_Control)
-            bad = true;
-    }
-    if (!bad)
+    // An allow-list: the number becomes a tag, a quoted string of a build script and, through the
+    // release switch on the build machine, a word of a shell command, where any other character
+    // could end the word or start a command of its own.
+    static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._+-]*$"));
+    const QString trimmed = trimBlanks(version);
+    if (allowed.match(trimmed).hasMatch())
         return std::nullopt;
-    return Problem(QStringLiteral("This version can't be released"),
-        QStringLiteral("The version \u201c") + trimmed
-            + QStringLiteral("\u201d holds characters that tags and project files can't take: quotes, backslashes, $, ;, blanks or a leading dash. "
-                             "Use digits and dots, like 1.4.0."));
+    const QString name = field.isEmpty() ? QStringLiteral("version") : field;
+    return Problem(field.isEmpty() ? QStringLiteral("This version can't be released") : QStringLiteral("The ") + field + QStringLiteral(" can't be released"),
+        QStringLiteral("The ") + name + QStringLiteral(" \u201c") + trimmed
+            + QStringLiteral("\u201d holds characters that tags, project files and build commands can't take, such as quotes, $, ;, & or blanks. "
+                             "Use letters, digits, dots and dashes, starting with a letter or digit, like 1.4.0."));
 }
 
-std::optional<Problem> unsafeBuild(const QString &build)
+std::optional<Problem> unsafeBuild(const QString &build, const QString &field)
 {
     static const QRegularExpression digitsAndDots(QStringLiteral("^[0-9]+(\\.[0-9]+)*$"));
-    if (digitsAndDots.match(build.trimmed()).hasMatch())
+    const QString trimmed = trimBlanks(build);
+    if (digitsAndDots.match(trimmed).hasMatch())
         return std::nullopt;
-    return Problem(QStringLiteral("This build number can't be released"),
-        QStringLiteral("The build number \u201c") + build.trimmed() + QStringLiteral("\u201d must be digits and dots, like 42 or 1.0.3."));
+    const QString name = field.isEmpty() ? QStringLiteral("build number") : field;
+    return Problem(field.isEmpty() ? QStringLiteral("This build number can't be released") : QStringLiteral("The ") + field + QStringLiteral(" can't be released"),
+        QStringLiteral("The ") + name + QStringLiteral(" \u201c") + trimmed + QStringLiteral("\u201d must be digits and dots, like 42 or 1.0.3."));
 }
 
 } // namespace LocalRelease

@@ -173,7 +173,7 @@ QList<TagWorkflow> tagWorkflows(const QString &folder)
             continue;
         if (ownWorkflowFiles().contains(name))
             continue;
-        const std::optional<QString> text = ReleaseText::readUtf8File(workflows.filePath(name));
+        const std::optional<QString> text = ReleaseText::readUtf8File(folder, workflows.filePath(name), ReleaseText::maxWorkflowBytes);
         if (!text || !runsOnTagPush(*text))
             continue;
         result.append(TagWorkflow{name, tagPatterns(*text)});

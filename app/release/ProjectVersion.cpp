@@ -3,6 +3,8 @@
 #include "app/release/ReleaseText.h"
 
 #include "app/core/BrevanoError.h"
+#include "app/core/FolderFile.h"
+#include "app/core/Utf8.h"
 #include "app/release/LocalRelease.h"
 #include "app/release/TextReplace.h"
 
@@ -11,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <QStringDecoder>
 
@@ -36,7 +37,9 @@ struct Found {
     QStringList gradleFiles;
 };
 
-void walk(const QString &dir, int level, bool android, Found &found)
+// Entries are taken only where their real place stays inside the code folder: a committed link
+// to a folder elsewhere is never walked, read or written through.
+void walk(const QString &root, const QString &dir, int level, bool android, Found &found)
 {
     static const QSet<QString> skipped{QStringLiteral("Pods"), QStringLiteral("DerivedData"), QStringLiteral("build"), QStringLiteral(".build"),
         QStringLiteral("node_modules"), QStringLiteral(".git"), QStringLiteral(".gradle"), QStringLiteral("Carthage")};
@@ -57,27 +60,43 @@ void walk(const QString &dir, int level, bool android, Found &found)
             continue;
         const QString path = dir + u'/' + entry.name;
         if (entry.isDir) {
+            if (!FolderFile::isFolder(root, path))
+                continue;
             if (!android && entry.name.endsWith(u".xcodeproj")) {
-                found.xcodeProjects << path + QStringLiteral("/project.pbxproj");
+                // A missing project file counts as an empty one; one that leads out is no project.
+                const QString project = path + QStringLiteral("/project.pbxproj");
+                const QFileInfo projectInfo(project);
+                if ((!projectInfo.exists() && !projectInfo.isSymLink()) || FolderFile::isRegularFile(root, project))
+                    found.xcodeProjects << project;
                 continue;
             }
             if (skipped.contains(entry.name) || level >= deepestLevel)
                 continue;
-            walk(path, level + 1, android, found);
+            walk(root, path, level + 1, android, found);
             continue;
         }
         if (android) {
             if (entry.name == u"build.gradle.kts" || entry.name == u"build.gradle") {
-                const std::optional<QString> text = ReleaseText::readUtf8File(path);
+                const std::optional<QString> text = ReleaseText::readUtf8File(root, path, ReleaseText::maxBuildFileBytes);
                 if (text && text->contains(QStringLiteral("applicationId")))
                     found.gradleFiles << path;
             }
         } else if (entry.name == u"project.yml" || entry.name == u"project.yaml") {
-            const std::optional<QString> text = ReleaseText::readUtf8File(path);
+            const std::optional<QString> text = ReleaseText::readUtf8File(root, path, ReleaseText::maxBuildFileBytes);
             if (text && text->contains(QStringLiteral("targets:")))
                 found.xcodeGenSpecs << path;
         }
     }
+}
+
+bool isXcodeGenSpec(const QString &file)
+{
+    return file.endsWith(u".yml") || file.endsWith(u".yaml");
+}
+
+qint64 projectFileLimit(const QString &file, bool android)
+{
+    return android || isXcodeGenSpec(file) ? ReleaseText::maxBuildFileBytes : ReleaseText::maxXcodeProjectBytes;
 }
 
 QString relativeTo(const QString &folder, const QString &path)
@@ -96,19 +115,20 @@ QString relativeTo(const QString &folder, const QString &path)
 std::optional<QString> findProjectFile(const QString &folder, bool android, const std::optional<QString> &bundleID)
 {
     Found found;
-    walk(QDir::cleanPath(folder), 1, android, found);
+    const QString root = QDir::cleanPath(folder);
+    walk(root, root, 1, android, found);
     if (android)
         return found.gradleFiles.isEmpty() ? std::nullopt : std::optional(found.gradleFiles.front());
     if (bundleID && !bundleID->isEmpty()) {
         for (const QString &spec : std::as_const(found.xcodeGenSpecs)) {
-            if (ReleaseText::readUtf8File(spec).value_or(QString()).contains(*bundleID))
+            if (ReleaseText::readUtf8File(root, spec, ReleaseText::maxBuildFileBytes).value_or(QString()).contains(*bundleID))
                 return spec;
         }
         if (!found.xcodeGenSpecs.isEmpty())
             return found.xcodeGenSpecs.front();
         const QString setting = QStringLiteral("PRODUCT_BUNDLE_IDENTIFIER = ") + *bundleID + u';';
         for (const QString &project : std::as_const(found.xcodeProjects)) {
-            if (ReleaseText::readUtf8File(project).value_or(QString()).contains(setting))
+            if (ReleaseText::readUtf8File(root, project, ReleaseText::maxXcodeProjectBytes).value_or(QString()).contains(setting))
                 return project;
         }
         return found.xcodeProjects.isEmpty() ? std::nullopt : std::optional(found.xcodeProjects.front());
@@ -124,7 +144,7 @@ std::optional<AppleLocation> appleProjectSubpath(const QString &folder, const st
     if (!file)
         return std::nullopt;
     const QFileInfo info(*file);
-    const bool spec = info.suffix() == u"yml" || info.suffix() == u"yaml";
+    const bool spec = isXcodeGenSpec(*file);
     const QString projectFolder = spec ? info.path() : QFileInfo(info.path()).path();
     return AppleLocation{relativeTo(folder, projectFolder), spec};
 }
@@ -252,24 +272,35 @@ std::optional<QString> writeProjectVersion(const QString &folder, bool android, 
     const std::optional<QString> file = findProjectFile(folder, android, bundleID);
     if (!file)
         return std::nullopt;
-    const std::optional<QString> text = ReleaseText::readUtf8File(*file);
+    // The walk took only regular files inside the folder; one that has changed since is refused
+    // with its reason rather than read or written through.
+    QByteArray bytes;
+    try {
+        bytes = FolderFile::read(folder, *file, projectFileLimit(*file, android));
+    } catch (const FolderFile::Error &error) {
+        if (error.kind() == FolderFile::Error::Kind::missing || error.kind() == FolderFile::Error::Kind::unreadable)
+            return std::nullopt;
+        throw BrevanoError(QStringLiteral("The version wasn't written. ") + error.userMessage(), error.detail());
+    }
+    const std::optional<QString> text = strictUtf8(bytes);
     if (!text)
         return std::nullopt;
     QString changed;
     if (android)
         changed = setGradleVersion(*text, trimmed, build);
-    else if (file->endsWith(u".yml") || file->endsWith(u".yaml"))
+    else if (isXcodeGenSpec(*file))
         changed = setXcodeGenVersion(*text, trimmed, build);
     else
         changed = setXcodeProjectVersion(*text, bundleID, trimmed, build);
     if (changed == *text)
         return std::nullopt;
-    QSaveFile save(*file);
-    if (!save.open(QIODevice::WriteOnly))
-        throw BrevanoError(QStringLiteral("Couldn't write the version into %1.").arg(relativeTo(folder, *file)), save.errorString());
-    save.write(changed.toUtf8());
-    if (!save.commit())
-        throw BrevanoError(QStringLiteral("Couldn't write the version into %1.").arg(relativeTo(folder, *file)), save.errorString());
+    try {
+        FolderFile::write(folder, *file, changed.toUtf8());
+    } catch (const FolderFile::Error &error) {
+        throw BrevanoError(QStringLiteral("The version wasn't written. ") + error.userMessage(), error.detail());
+    } catch (const BrevanoError &error) {
+        throw BrevanoError(QStringLiteral("Couldn't write the version into %1.").arg(relativeTo(folder, *file)), error.detail());
+    }
     return relativeTo(folder, *file);
 }
 

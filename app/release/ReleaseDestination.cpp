@@ -176,13 +176,13 @@ ReleaseDestination ReleaseDestination::play(const QString &text, const QString &
 
 ReleaseDestination ReleaseDestination::read(const QString &workflowFile, const QString &folder, ReleasePlatform platform)
 {
-    const QDir root(folder);
-    const std::optional<QString> workflow = ReleaseText::readUtf8File(root.filePath(QStringLiteral(".github/workflows/") + workflowFile));
+    const std::optional<QString> workflow
+        = ReleaseText::readUtf8File(folder, QStringLiteral(".github/workflows/") + workflowFile, ReleaseText::maxWorkflowBytes);
     if (!workflow)
         return unclear(workflowFile);
     QString text = withoutComments(*workflow);
     if (const std::optional<QString> lane = workflowLane(text, platform)) {
-        if (const std::optional<QString> fastfile = ReleaseText::readUtf8File(root.filePath(QStringLiteral("fastlane/Fastfile")))) {
+        if (const std::optional<QString> fastfile = ReleaseText::readUtf8File(folder, QStringLiteral("fastlane/Fastfile"), ReleaseText::maxFastfileBytes)) {
             if (const std::optional<QString> body = laneBody(*lane, platform, withoutComments(*fastfile)))
                 text += u'\n' + *body;
         }

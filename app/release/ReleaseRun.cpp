@@ -254,6 +254,12 @@ QCoro::Task<Outcome> run(Request request)
             target->setLastRunStatus(std::nullopt);
             continue;
         }
+        // The numbers reach a shell on the build machine: a target with one that could break
+        // out of its command starts nothing.
+        if (std::optional<Failure> refused = unsafeNumbers(*target, request)) {
+            outcome.failures.append(std::move(*refused));
+            continue;
+        }
         target->setLastRunID(std::nullopt);
         target->setLastRunURL(std::nullopt);
         target->setLastRunConclusion(std::nullopt);

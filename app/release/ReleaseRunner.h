@@ -156,6 +156,11 @@ struct Request
 // Every target ends as a started run, a failure or a blocked release; never throws.
 QCoro::Task<Outcome> run(Request request);
 
+// The first version or build the run would send for the target (its platform's version and
+// build, each Apple device's own) that `LocalRelease::unsafeVersion` or `unsafeBuild` refuses,
+// as the target's failure naming the field; none when every one is safe.
+std::optional<Failure> unsafeNumbers(const ReleaseTarget &target, const Request &request);
+
 // The inputs the run puts in itself ("devices", "numbers", "version").
 QMap<QString, QString> runInputs(const ReleaseTarget &target, const QHash<ReleasePlatform, QString> &versions,
     const QList<ReleaseWorkflowTemplate::Device> &devices, const DeviceNumbers &numbers);

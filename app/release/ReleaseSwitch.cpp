@@ -4,6 +4,7 @@
 #include "app/release/ReleaseText.h"
 
 #include "app/core/BrevanoError.h"
+#include "app/core/FolderFile.h"
 #include "app/release/ReleaseDestination.h"
 #include "app/release/TextReplace.h"
 
@@ -13,7 +14,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <cmath>
@@ -380,7 +380,8 @@ end
 std::optional<Lane> readLane(const QString &workflow, const QString &folder, bool android)
 {
     const QDir root(folder);
-    const std::optional<QString> workflowText = ReleaseText::readUtf8File(root.filePath(QStringLiteral(".github/workflows/") + workflow));
+    const std::optional<QString> workflowText
+        = ReleaseText::readUtf8File(folder, QStringLiteral(".github/workflows/") + workflow, ReleaseText::maxWorkflowBytes);
     if (!workflowText)
         return std::nullopt;
     const ReleasePlatform platform = android ? ReleasePlatform::android : ReleasePlatform::ios;
@@ -389,7 +390,7 @@ std::optional<Lane> readLane(const QString &workflow, const QString &folder, boo
         return std::nullopt;
     Lane result;
     result.fastfile = root.filePath(QStringLiteral("fastlane/Fastfile"));
-    const std::optional<QString> text = ReleaseText::readUtf8File(result.fastfile);
+    const std::optional<QString> text = ReleaseText::readUtf8File(folder, result.fastfile, ReleaseText::maxFastfileBytes);
     if (!text)
         return std::nullopt;
     result.text = *text;
@@ -476,8 +477,19 @@ State state(const QString &workflow, const QString &folder, bool android)
 void install(const QString &workflow, const QString &folder, bool android)
 {
     const std::optional<Lane> read = readLane(workflow, folder, android);
-    if (!read)
+    if (!read) {
+        // A Fastfile that is a link out of the folder, a pipe or a device says so.
+        for (const auto &[path, limit] : {std::pair(QStringLiteral(".github/workflows/") + workflow, ReleaseText::maxWorkflowBytes),
+                 std::pair(QStringLiteral("fastlane/Fastfile"), ReleaseText::maxFastfileBytes)}) {
+            try {
+                FolderFile::read(folder, path, limit);
+            } catch (const FolderFile::Error &error) {
+                if (error.kind() != FolderFile::Error::Kind::missing && error.kind() != FolderFile::Error::Kind::unreadable)
+                    throw;
+            }
+        }
         throw BrevanoError(tr("The release lane of %1 couldn't be read from fastlane/Fastfile.").arg(workflow));
+    }
     const std::optional<QString> action = uploadAction(read->body(), android);
     if (!action)
         throw BrevanoError(tr("The release lane of %1 doesn't upload the app, so Brevano can't switch it.").arg(workflow));
@@ -527,12 +539,14 @@ void install(const QString &workflow, const QString &folder, bool android)
     }
     text = placeBlock(text);
 
-    QSaveFile file(read->fastfile);
-    if (!file.open(QIODevice::WriteOnly))
-        throw BrevanoError(tr("Couldn't write fastlane/Fastfile."), file.errorString());
-    file.write(text.toUtf8());
-    if (!file.commit())
-        throw BrevanoError(tr("Couldn't write fastlane/Fastfile."), file.errorString());
+    // Only ever the Fastfile inside the folder: never through a link that leads out of it.
+    try {
+        FolderFile::write(folder, read->fastfile, text.toUtf8());
+    } catch (const FolderFile::Error &) {
+        throw;
+    } catch (const BrevanoError &error) {
+        throw BrevanoError(tr("Couldn't write fastlane/Fastfile."), error.detail());
+    }
 }
 
 QString placeBlock(const QString &fastfile)

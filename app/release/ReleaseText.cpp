@@ -1,17 +1,15 @@
 #include "app/release/ReleaseText.h"
+#include "app/core/FolderFile.h"
 #include "app/core/Utf8.h"
-
-#include <QFile>
-#include <QStringDecoder>
 
 namespace ReleaseText {
 
-std::optional<QString> readUtf8File(const QString &path)
+std::optional<QString> readUtf8File(const QString &folder, const QString &path, qint64 maxBytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = FolderFile::tryRead(folder, path, maxBytes);
+    if (!bytes)
         return std::nullopt;
-    return strictUtf8(file.readAll());
+    return strictUtf8(*bytes);
 }
 
 QString platformWord(ReleasePlatform platform)

@@ -6,6 +6,7 @@
 #include "app/secrets/SigningSlots.h"
 
 #include <QJsonDocument>
+#include <functional>
 
 using namespace releasetest;
 using testsupport::FakeResponse;
@@ -283,4 +284,53 @@ TEST_F(ReleaseRunTest, APushThatStartsTheWorkflowIsNotDispatchedAgain)
     ASSERT_EQ(second.runs.size(), 1);
     ASSERT_EQ(github.dispatches().size(), 1);
     EXPECT_EQ(github.dispatches()[0].second.value("ref").toString(), "v2.0");
+}
+
+TEST_F(ReleaseRunTest, ANumberThatCouldReachAShellStartsNothingAndNamesItsField)
+{
+    using Device = ReleaseWorkflowTemplate::Device;
+    auto key = storeKey(CredentialType::appStoreConnect, "PEM");
+    struct Field {
+        const char *name;
+        std::function<void(ReleaseRunner::Request &, const QString &)> set;
+    };
+    const Field fields[] = {
+        {"iOS version", [](ReleaseRunner::Request &r, const QString &value) { r.versions[ReleasePlatform::ios] = value; }},
+        {"iOS build number", [](ReleaseRunner::Request &r, const QString &value) { r.builds[ReleasePlatform::ios] = value; }},
+        {"Mac version", [](ReleaseRunner::Request &r, const QString &value) { r.numbers[Device::macos].first = value; }},
+        {"Mac build number", [](ReleaseRunner::Request &r, const QString &value) { r.numbers[Device::macos].second = value; }},
+        {"Apple TV build number", [](ReleaseRunner::Request &r, const QString &value) { r.numbers[Device::tvos].second = value; }},
+    };
+    for (const Field &field : fields) {
+        for (const char *hostile : {"1.0;touch x", "$(id)", "1.0 2", "1.0\"", "'1'", "1.0\nid", "1.0|id", "-1"}) {
+            SCOPED_TRACE(std::string(field.name) + ": " + hostile);
+            auto t = target(ReleasePlatform::ios);
+            storeSigning(*t);
+            auto r = request({t}, {key});
+            r.devices = {Device::ios, Device::macos, Device::tvos};
+            r.versions = {{ReleasePlatform::ios, "2.0"}};
+            r.builds = {{ReleasePlatform::ios, "17"}};
+            r.numbers = {{Device::macos, {"2.0.1", "18"}}};
+            field.set(r, QString::fromUtf8(hostile));
+            lines.clear();
+            const auto outcome = run(std::move(r));
+            ASSERT_EQ(outcome.failures.size(), 1);
+            EXPECT_EQ(outcome.failures[0].title, QStringLiteral("The %1 can't be released").arg(QString::fromLatin1(field.name)));
+            EXPECT_TRUE(outcome.runs.isEmpty());
+            EXPECT_TRUE(lines.isEmpty()) << lines.join(u'|').toStdString();
+            EXPECT_EQ(t->lastRunStatus(), std::nullopt);
+        }
+    }
+    EXPECT_TRUE(github.dispatches().isEmpty());
+    EXPECT_TRUE(github.contentWrites().isEmpty());
+
+    // A device the run does not build sends nothing, so its numbers are not looked at.
+    auto t = target(ReleasePlatform::ios);
+    storeSigning(*t);
+    auto r = request({t}, {key});
+    r.versions = {{ReleasePlatform::ios, " 2.0 "}};
+    r.numbers = {{Device::macos, {"1.0;touch x", ""}}};
+    const auto outcome = run(std::move(r));
+    EXPECT_TRUE(outcome.failures.isEmpty());
+    EXPECT_EQ(outcome.runs.size(), 1);
 }

@@ -133,6 +133,30 @@ TEST(ReleaseTags, VersionsThatWouldBreakTagsOrProjectFilesAreRefused)
         EXPECT_TRUE(unsafeBuild(QString::fromUtf8(bad))) << bad;
 }
 
+TEST(ReleaseTags, NumbersThatCouldReachAShellAreRefusedByName)
+{
+    const char *const hostile[] = {"1.0;touch x", "$(id)", "1.0 2", "1.0\"", "1.0'", "1.0\nid", "1.0&id", "1.0|id", "1.0>x",
+        "`id`", "1.0\\", "1.0#", "1.0*", "", " "};
+    for (const char *value : hostile) {
+        SCOPED_TRACE(value);
+        const QString text = QString::fromUtf8(value);
+        const std::optional<Problem> version = unsafeVersion(text, QStringLiteral("Mac version"));
+        ASSERT_TRUE(version);
+        EXPECT_EQ(version->title, u"The Mac version can't be released");
+        EXPECT_TRUE(version->detail.startsWith(QStringLiteral("The Mac version \u201c"))) << version->detail.toStdString();
+        const std::optional<Problem> build = unsafeBuild(text, QStringLiteral("Apple TV build number"));
+        ASSERT_TRUE(build);
+        EXPECT_EQ(build->title, u"The Apple TV build number can't be released");
+        EXPECT_TRUE(build->detail.startsWith(QStringLiteral("The Apple TV build number \u201c"))) << build->detail.toStdString();
+    }
+    // Blanks around a number are not part of it; letters, dashes and plus signs are fine in a version.
+    for (const char *good : {"1.4.0", " 2.0\t", "1.0-beta.2", "1.0+5", "2024.05", "v3"})
+        EXPECT_FALSE(unsafeVersion(QString::fromUtf8(good), QStringLiteral("Mac version"))) << good;
+    for (const char *good : {"42", " 43 ", "1.0.3"})
+        EXPECT_FALSE(unsafeBuild(QString::fromUtf8(good), QStringLiteral("Mac build number"))) << good;
+    EXPECT_EQ(unsafeVersion(QStringLiteral("1;2"))->title, u"This version can't be released");
+}
+
 TEST(ReleaseRemotes, ReadingGitHubRemoteURLs)
 {
     struct Row {

@@ -12,6 +12,8 @@
 #include "app/model/Release.h"
 #include "app/release/PlayReleaseNotes.h"
 
+#include <algorithm>
+
 namespace {
 
 QString projectKeyPart(const Project &project)
@@ -255,6 +257,21 @@ QMap<QString, QString> LocalReleaseSection::playReleaseNotes() const
 QList<LocalRelease::ReleaseFile> LocalReleaseSection::saveReleaseChoices(
     const QList<std::shared_ptr<LocalReleaseSource>> &releaseSources, const QString &folder)
 {
+    // The release switch hands each device's version and build to a shell on the build machine:
+    // all of them are checked before anything in the folder changes.
+    const bool apple = std::any_of(releaseSources.cbegin(), releaseSources.cend(),
+        [](const auto &found) { return platformOf(*found) != ReleasePlatform::android; });
+    for (const ReleaseSwitch::ApplePick &pick : apple ? applePicks() : QList<ReleaseSwitch::ApplePick>()) {
+        if (pick.version && !pick.version->isEmpty()) {
+            if (auto problem = LocalRelease::unsafeVersion(*pick.version, tr("%1 version").arg(title(pick.device))))
+                throw *problem;
+        }
+        if (pick.build && !pick.build->isEmpty()) {
+            if (auto problem = LocalRelease::unsafeBuild(*pick.build, tr("%1 build number").arg(title(pick.device))))
+                throw *problem;
+        }
+    }
+
     QList<ReleaseSwitch::ApplePick> picks;
     std::optional<ReleaseSwitch::Choice> play;
     for (const auto &found : releaseSources) {

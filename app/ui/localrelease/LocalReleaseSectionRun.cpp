@@ -143,6 +143,21 @@ QCoro::Task<void> LocalReleaseSection::release(ReleasePlatform platform, bool pr
                 if (!build.isEmpty())
                     plan.builds.insert(store, build);
             }
+            // Each store's version and build go into tags, project files and the build machine's
+            // commands: one that could break out of them stops the release before anything is written.
+            for (const auto &source : members) {
+                const ReleasePlatform store = platformOf(*source);
+                const QString storeName = store == ReleasePlatform::android ? tr("Play Store") : tr("App Store");
+                const QString version = m_release->storeVersion(familyOf(store));
+                if (!version.trimmed().isEmpty()) {
+                    if (auto problem = LocalRelease::unsafeVersion(version, tr("%1 version").arg(storeName)))
+                        throw *problem;
+                }
+                if (plan.builds.contains(store)) {
+                    if (auto problem = LocalRelease::unsafeBuild(plan.builds.value(store), tr("%1 build number").arg(storeName)))
+                        throw *problem;
+                }
+            }
             // The choices travel in the release commit; a fastlane file that cannot take the
             // switch stops the release before anything is written.
             const QList<LocalRelease::ReleaseFile> choiceFiles = saveReleaseChoices(members, folder);

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <functional>
 
 using localreleasetest::SectionTest;
 using testsupport::runTask;
@@ -329,4 +330,58 @@ TEST_F(ChoiceFolderTest, WithAKnownWorkflowFileOnlyItsRunsAndTheAppsOwnReleaseRu
         run.workflowPath = each.path;
         EXPECT_EQ(pane.runMatches(run, each.android), each.matches) << each.path.toStdString();
     }
+}
+
+TEST_F(ChoiceFolderTest, AVersionOrBuildThatCouldReachAShellStopsTheReleaseNamingItsField)
+{
+    googleEnabled = false;
+    addSource(ReleasePlatform::ios, fixture->work());
+    release->setDevicePartLinked(false, Release::DevicePart::numbers, AppleDevice::mac);
+    const auto goodNumbers = [this] {
+        release->setAppStoreVersion(QStringLiteral("1.4.0"));
+        release->setAppStoreBuildNumber(QStringLiteral("40"));
+        release->setDeviceVersion(QStringLiteral("1.4.1"), AppleDevice::mac);
+        release->setDeviceBuildNumber(QStringLiteral("41"), AppleDevice::mac);
+    };
+    goodNumbers();
+    auto &pane = make();
+    pane.setDeviceOn(AppleDevice::mac, true);
+    runTask(pane.refresh());
+    ASSERT_EQ(pane.switches().value(ReleasePlatform::ios), ReleaseSwitch::State::canInstall);
+    const QByteArray fastfile = fixture->read(QStringLiteral("fastlane/Fastfile"));
+    const QString head = fixture->head();
+
+    struct Field {
+        const char *name;
+        std::function<void(const QString &)> set;
+    };
+    const Field fields[] = {
+        {"App Store version", [this](const QString &value) { release->setAppStoreVersion(value); }},
+        {"App Store build number", [this](const QString &value) { release->setAppStoreBuildNumber(value); }},
+        {"Mac version", [this](const QString &value) { release->setDeviceVersion(value, AppleDevice::mac); }},
+        {"Mac build number", [this](const QString &value) { release->setDeviceBuildNumber(value, AppleDevice::mac); }},
+    };
+    for (const Field &field : fields) {
+        for (const char *hostile : {"1.0;touch x", "$(id)", "1.0 2", "1.0\"", "1.0'", "1.0\nid", "1.0&id", "`id`"}) {
+            SCOPED_TRACE(std::string(field.name) + ": " + hostile);
+            goodNumbers();
+            field.set(QString::fromUtf8(hostile));
+            runTask(pane.release(ReleasePlatform::ios));
+            ASSERT_TRUE(pane.failure());
+            EXPECT_EQ(pane.failure()->title, QStringLiteral("The %1 can't be released").arg(QString::fromLatin1(field.name)));
+            EXPECT_TRUE(pane.failure()->detail.startsWith(QStringLiteral("The %1 \u201c").arg(QString::fromLatin1(field.name))))
+                << pane.failure()->detail.toStdString();
+            EXPECT_EQ(fixture->read(QStringLiteral("fastlane/Fastfile")), fastfile) << "the switch was not installed";
+            EXPECT_FALSE(QFile::exists(QDir(fixture->work()).filePath(QStringLiteral(".github/vandrel-release.json"))));
+            EXPECT_EQ(fixture->head(), head);
+        }
+    }
+
+    goodNumbers();
+    runTask(pane.release(ReleasePlatform::ios));
+    ASSERT_FALSE(pane.failure()) << pane.failure()->title.toStdString() << ": " << pane.failure()->detail.toStdString();
+    const QString pushed = fixture->git({QStringLiteral("show"), QStringLiteral("main:.github/vandrel-release.json")}, fixture->bare());
+    const QJsonObject mac = QJsonDocument::fromJson(pushed.toUtf8()).object().value(QStringLiteral("apple_devices")).toArray().at(1).toObject();
+    EXPECT_EQ(mac.value(QStringLiteral("version")).toString(), QStringLiteral("1.4.1"));
+    EXPECT_EQ(mac.value(QStringLiteral("build")).toString(), QStringLiteral("41"));
 }

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/core/BrevanoError.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// Files inside a folder the user chose, such as a code folder, whose content someone else may
+// have written: a committed link can lead anywhere, and any entry can be a pipe or a device.
+// Only regular files whose real place (links resolved) stays inside the folder are read, each up
+// to a size that fits its kind, and nothing is written whose real place would be outside it.
+// A path is absolute or relative to the folder. Blocking file work, but never on a pipe.
+namespace FolderFile {
+
+class Error : public BrevanoError
+{
+public:
+    enum class Kind { missing, outside, notRegularFile, tooLarge, unreadable };
+    // The message names the path as shown; `writing` words it for a refused write.
+    Error(Kind kind, const QString &shownPath, QString detail, bool writing = false);
+    Kind kind() const noexcept { return m_kind; }
+
+private:
+    Kind m_kind;
+};
+
+// The real path of an existing entry inside the folder; nothing when it is missing, a dangling
+// link, or leads out of the folder.
+std::optional<QString> realPathInside(const QString &folder, const QString &path);
+// An existing regular file inside the folder (nothing is opened).
+bool isRegularFile(const QString &folder, const QString &path);
+// An existing folder inside the folder, which a walk may enter.
+bool isFolder(const QString &folder, const QString &path);
+
+// The whole file. Throws Error.
+QByteArray read(const QString &folder, const QString &path, qint64 maxBytes);
+// The same, with nothing for a file that cannot be read that way.
+std::optional<QByteArray> tryRead(const QString &folder, const QString &path, qint64 maxBytes);
+// At most the first `bytes` bytes of a regular file inside the folder, whatever its size;
+// nothing when it cannot be read that way.
+std::optional<QByteArray> readHead(const QString &folder, const QString &path, qint64 bytes);
+
+// Replaces the file atomically, making missing folders on the way. Refuses (Error) a place
+// whose real path, or that of a folder on the way, lies outside the folder, and an existing
+// entry that is not a regular file. Throws BrevanoError when the file cannot be written.
+void write(const QString &folder, const QString &path, const QByteArray &bytes);
+
+} // namespace FolderFile

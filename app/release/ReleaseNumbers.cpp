@@ -1,0 +1,56 @@
+// The numbers a run sends to the build machine, checked before anything starts.
+#include "app/release/ReleaseRunner.h"
+
+#include "app/model/ReleaseTarget.h"
+#include "app/release/LocalRelease.h"
+
+namespace ReleaseRunner {
+
+namespace {
+
+QString deviceTitle(ReleaseWorkflowTemplate::Device device)
+{
+    switch (device) {
+    case ReleaseWorkflowTemplate::Device::ios:
+        return QStringLiteral("iPhone and iPad");
+    case ReleaseWorkflowTemplate::Device::macos:
+        return QStringLiteral("Mac");
+    case ReleaseWorkflowTemplate::Device::tvos:
+        return QStringLiteral("Apple TV");
+    case ReleaseWorkflowTemplate::Device::visionos:
+        break;
+    }
+    return QStringLiteral("Vision Pro");
+}
+
+} // namespace
+
+std::optional<Failure> unsafeNumbers(const ReleaseTarget &target, const Request &request)
+{
+    const ReleasePlatform platform = platformOf(target);
+    const QString name = platformName(platform);
+    std::optional<LocalRelease::Problem> problem;
+    if (const QString version = request.versions.value(platform); !version.trimmed().isEmpty())
+        problem = LocalRelease::unsafeVersion(version, name + QStringLiteral(" version"));
+    if (const QString build = request.builds.value(platform); !problem && !build.trimmed().isEmpty())
+        problem = LocalRelease::unsafeBuild(build, name + QStringLiteral(" build number"));
+    if (!target.isAndroid()) {
+        // Only the devices the run builds send their numbers (see runInputs).
+        const QList<ReleaseWorkflowTemplate::Device> built
+            = request.devices.isEmpty() ? QList<ReleaseWorkflowTemplate::Device> {ReleaseWorkflowTemplate::Device::ios} : request.devices;
+        for (auto it = request.numbers.cbegin(); !problem && it != request.numbers.cend(); ++it) {
+            if (!built.contains(it.key()))
+                continue;
+            const auto &[version, build] = it.value();
+            if (!version.isEmpty())
+                problem = LocalRelease::unsafeVersion(version, deviceTitle(it.key()) + QStringLiteral(" version"));
+            if (!problem && !build.isEmpty())
+                problem = LocalRelease::unsafeBuild(build, deviceTitle(it.key()) + QStringLiteral(" build number"));
+        }
+    }
+    if (!problem)
+        return std::nullopt;
+    return Failure {target.displayName(), problem->detail, problem->title, false};
+}
+
+} // namespace ReleaseRunner

@@ -1,0 +1,159 @@
+// A chosen folder whose entries lead out of it through links, or are pipes and devices: reads
+// refuse them without opening a pipe, writes never land outside the folder.
+#include "app/core/FolderFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+class FolderFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("repo/app")));
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("outside")));
+        put(QStringLiteral("repo/app/plain.txt"), "inside");
+        put(QStringLiteral("repo/big.txt"), QByteArray(100, 'x'));
+        put(QStringLiteral("outside/secret.txt"), "outside");
+        link(QStringLiteral("app/plain.txt"), QStringLiteral("repo/near.txt"));
+        link(dir.filePath(QStringLiteral("outside/secret.txt")), QStringLiteral("repo/far.txt"));
+        link(dir.filePath(QStringLiteral("outside")), QStringLiteral("repo/ext"));
+        link(QStringLiteral("app"), QStringLiteral("repo/alias"));
+        link(QStringLiteral("/dev/zero"), QStringLiteral("repo/zero.txt"));
+        link(QStringLiteral("nowhere.txt"), QStringLiteral("repo/dangling.txt"));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("repo/pipe.txt"))).constData(), 0600), 0);
+        link(QStringLiteral("pipe.txt"), QStringLiteral("repo/to-pipe.txt"));
+    }
+
+    QString path(const QString &relative) const { return dir.filePath(relative); }
+    QString repo() const { return path(QStringLiteral("repo")); }
+    void put(const QString &relative, const QByteArray &bytes) const
+    {
+        QFile file(path(relative));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QByteArray contents(const QString &relative) const
+    {
+        QFile file(path(relative));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << relative.toStdString();
+        return file.readAll();
+    }
+    void link(const QString &target, const QString &relative) const { ASSERT_TRUE(QFile::link(target, path(relative))); }
+    // Every entry of the outside folder, to show nothing new appeared there.
+    QStringList outsideEntries() const
+    {
+        return QDir(path(QStringLiteral("outside"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(FolderFileTest, ReadsOnlyRegularFilesInsideAndWithinTheLimit)
+{
+    using Kind = FolderFile::Error::Kind;
+    struct Row {
+        const char *path;
+        std::optional<Kind> refused;
+    };
+    const Row rows[] = {
+        {"app/plain.txt", std::nullopt},
+        {"near.txt", std::nullopt}, // a link to a file inside
+        {"alias/plain.txt", std::nullopt}, // through a link to a folder inside
+        {"far.txt", Kind::outside},
+        {"ext/secret.txt", Kind::outside},
+        {"../outside/secret.txt", Kind::outside},
+        {"zero.txt", Kind::outside},
+        {"pipe.txt", Kind::notRegularFile},
+        {"to-pipe.txt", Kind::notRegularFile},
+        {"app", Kind::notRegularFile},
+        {"dangling.txt", Kind::missing},
+        {"missing.txt", Kind::missing},
+        {"big.txt", Kind::tooLarge},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.path);
+        const QString relative = QString::fromLatin1(row.path);
+        try {
+            const QByteArray bytes = FolderFile::read(repo(), relative, 64);
+            EXPECT_FALSE(row.refused);
+            EXPECT_EQ(bytes, "inside");
+        } catch (const FolderFile::Error &error) {
+            ASSERT_TRUE(row.refused) << error.userMessage().toStdString();
+            EXPECT_EQ(error.kind(), *row.refused);
+            EXPECT_TRUE(error.userMessage().startsWith(QDir::cleanPath(relative))) << error.userMessage().toStdString();
+        }
+        // The same answer for an absolute path, and from the checks that open nothing.
+        EXPECT_EQ(FolderFile::tryRead(repo(), path(QStringLiteral("repo/") + relative), 64).has_value(), !row.refused);
+        EXPECT_EQ(FolderFile::isRegularFile(repo(), relative), !row.refused || row.refused == Kind::tooLarge);
+    }
+    EXPECT_TRUE(FolderFile::isFolder(repo(), QStringLiteral("alias")));
+    EXPECT_FALSE(FolderFile::isFolder(repo(), QStringLiteral("ext")));
+}
+
+TEST_F(FolderFileTest, ReadsTheHeadOfAnyRegularFileOnly)
+{
+    EXPECT_EQ(FolderFile::readHead(repo(), QStringLiteral("big.txt"), 10), QByteArray(10, 'x'));
+    EXPECT_EQ(FolderFile::readHead(repo(), QStringLiteral("near.txt"), 1000), QByteArray("inside"));
+    for (const char *refused : {"pipe.txt", "to-pipe.txt", "zero.txt", "far.txt", "app", "dangling.txt"})
+        EXPECT_EQ(FolderFile::readHead(repo(), QString::fromLatin1(refused), 10), std::nullopt) << refused;
+}
+
+TEST_F(FolderFileTest, WritesInsideThroughInnerLinksAndMakesMissingFolders)
+{
+    FolderFile::write(repo(), QStringLiteral(".github/workflows/release-ios.yml"), "on: push\n");
+    EXPECT_EQ(contents(QStringLiteral("repo/.github/workflows/release-ios.yml")), "on: push\n");
+
+    // A link to a file inside stays a link; the file it names is replaced.
+    FolderFile::write(repo(), QStringLiteral("near.txt"), "changed");
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("repo/near.txt"))).isSymLink());
+    EXPECT_EQ(contents(QStringLiteral("repo/app/plain.txt")), "changed");
+
+    FolderFile::write(repo(), path(QStringLiteral("repo/alias/new.txt")), "new");
+    EXPECT_EQ(contents(QStringLiteral("repo/app/new.txt")), "new");
+}
+
+TEST_F(FolderFileTest, NeverWritesOutsideOrIntoSpecialFiles)
+{
+    using Kind = FolderFile::Error::Kind;
+    link(dir.filePath(QStringLiteral("outside")), QStringLiteral("repo/.github"));
+    struct Row {
+        const char *path;
+        Kind refused;
+    };
+    const Row rows[] = {
+        {".github/workflows/release-ios.yml", Kind::outside},
+        {".github/vandrel-release.json", Kind::outside},
+        {"ext/new.txt", Kind::outside},
+        {"far.txt", Kind::outside},
+        {"../outside/new.txt", Kind::outside},
+        {"zero.txt", Kind::outside},
+        {"dangling.txt", Kind::outside},
+        {"pipe.txt", Kind::notRegularFile},
+        {"to-pipe.txt", Kind::notRegularFile},
+        {"app", Kind::notRegularFile},
+        {"app/plain.txt/below.txt", Kind::notRegularFile},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.path);
+        try {
+            FolderFile::write(repo(), QString::fromLatin1(row.path), "written");
+            ADD_FAILURE() << "written";
+        } catch (const FolderFile::Error &error) {
+            EXPECT_EQ(error.kind(), row.refused);
+            EXPECT_TRUE(error.userMessage().contains(QStringLiteral("nothing was written"))) << error.userMessage().toStdString();
+        }
+    }
+    EXPECT_EQ(outsideEntries(), QStringList {QStringLiteral("secret.txt")});
+    EXPECT_EQ(contents(QStringLiteral("outside/secret.txt")), "outside");
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("nowhere.txt"))));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("repo/nowhere.txt"))));
+}

@@ -88,7 +88,7 @@ TEST(LocalGitRun, WithoutGitNothingStarts)
     EXPECT_FALSE(LocalGit::gitExecutable());
     const LocalGit git(dir.path());
     errorOf<LocalGit::Missing>(git.attempt({QStringLiteral("status")}));
-    EXPECT_EQ(runTask(LocalGit::storedGitHubToken(dir.path())), std::nullopt);
+    EXPECT_EQ(runTask(LocalGit::storedGitHubToken()), std::nullopt);
     LocalGit::setExecutableCandidates({});
     EXPECT_TRUE(LocalGit::gitExecutable());
 }
@@ -117,9 +117,9 @@ TEST(LocalGitRun, OutputLinesArriveWhileTheCommandRuns)
 TEST(LocalGitStoredToken, OnlyTheFirstPasswordLineCounts)
 {
     GitFixture fixture;
-    EXPECT_EQ(runTask(LocalGit::storedGitHubToken(fixture.work())), std::nullopt);
+    EXPECT_EQ(runTask(LocalGit::storedGitHubToken()), std::nullopt);
     fixture.storeCredential(QStringLiteral("octo"), QStringLiteral("s3cret"));
-    EXPECT_EQ(runTask(LocalGit::storedGitHubToken(fixture.work())), QStringLiteral("s3cret"));
+    EXPECT_EQ(runTask(LocalGit::storedGitHubToken()), QStringLiteral("s3cret"));
 
     // The GitHub client's fallback login asks git the same way.
     LocalGit::installAsGitHubLogin();

@@ -182,7 +182,7 @@ QCoro::Task<void> joinMainBranch(const LocalGit &git, QStringList identity, QStr
         = co_await git.attempt({QStringLiteral("merge-base"), QStringLiteral("--is-ancestor"), QStringLiteral("--end-of-options"), ref, QStringLiteral("HEAD")});
     if (contained.status == 0)
         co_return;
-    const QString mainTree = co_await git.run({QStringLiteral("rev-parse"), QStringLiteral("--end-of-options"), ref + QStringLiteral("^{tree}")});
+    const QString mainTree = co_await git.run({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("--end-of-options"), ref + QStringLiteral("^{tree}")});
     const QString ownTrees = co_await git.run({QStringLiteral("log"), QStringLiteral("--format=%T"), QStringLiteral("--end-of-options"), QStringLiteral("HEAD"), u'^' + ref});
     if (ownTrees.split(u'\n', Qt::SkipEmptyParts).contains(mainTree)) {
         if (progress)

@@ -42,6 +42,24 @@ bool talksToGitHub(const QStringList &arguments)
     return command == u"fetch" || command == u"push" || command == u"ls-remote";
 }
 
+// The address a fetch, push or ls-remote is given: its first argument that is not an option.
+QString remoteAddress(const QStringList &arguments)
+{
+    bool afterCommand = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (!afterCommand) {
+            if (arguments[i] == u"-c")
+                ++i;
+            else
+                afterCommand = true;
+            continue;
+        }
+        if (!arguments[i].startsWith(u'-'))
+            return arguments[i];
+    }
+    return {};
+}
+
 // Hands complete lines to the listener as they arrive; a progress meter rewrites its line with
 // carriage returns, so those end a line too.
 class LineFeeder
@@ -255,6 +273,44 @@ QString writeLoginFile(const QTemporaryDir &folder, const QString &token)
     return path;
 }
 
+QCoro::Task<LocalGit::Result> runProcess(const LocalGit &git, QStringList arguments, std::optional<QString> input, bool trim);
+
+// Whether the folder's own settings (not the user's) change where GitHub's address leads or how
+// its certificate is checked: another address, another program on the far side, or a trust
+// setting a proxy could use. A command so redirected is given no token: the token is only ever
+// answered for GitHub's address, and a program at the new end must not find it.
+QCoro::Task<bool> repositoryRedirects(const LocalGit &git, const QString &address)
+{
+    LocalGit reader(git.folder);
+    reader.cancel = git.cancel;
+    const LocalGit::Result listed = co_await runProcess(reader,
+        {QStringLiteral("config"), QStringLiteral("--show-scope"), QStringLiteral("-z"), QStringLiteral("--get-regexp"),
+            QStringLiteral("^(remote|url|http)\\.")},
+        std::nullopt, false);
+    if (listed.status == 1)
+        co_return false; // nothing set
+    if (listed.status != 0)
+        co_return true; // unreadable settings: no token rather than a guess
+    // Entries are "scope", NUL, "name", line feed, "value", NUL.
+    const QStringList fields = listed.output.split(QChar(u'\0'));
+    for (qsizetype i = 0; i + 1 < fields.size(); i += 2) {
+        const QString &scope = fields[i];
+        if (scope != u"local" && scope != u"worktree")
+            continue;
+        const qsizetype split = fields[i + 1].indexOf(u'\n');
+        const QString key = split < 0 ? fields[i + 1] : fields[i + 1].left(split);
+        const QString value = split < 0 ? QString() : fields[i + 1].mid(split + 1);
+        const QString lower = key.toLower();
+        if (!address.isEmpty() && key.startsWith(QStringLiteral("remote.") + address + u'.'))
+            co_return true;
+        if ((lower.endsWith(u".insteadof") || lower.endsWith(u".pushinsteadof")) && !value.isEmpty() && address.startsWith(value))
+            co_return true;
+        if (lower.startsWith(u"http.") && (lower.endsWith(u".sslverify") || lower.endsWith(u".sslcainfo") || lower.endsWith(u".sslcapath")))
+            co_return true;
+    }
+    co_return false;
+}
+
 QCoro::Task<LocalGit::Result> runProcess(const LocalGit &git, QStringList arguments, std::optional<QString> input, bool trim)
 {
     const std::optional<QString> executable = LocalGit::gitExecutable();
@@ -273,10 +329,11 @@ QCoro::Task<LocalGit::Result> runProcess(const LocalGit &git, QStringList argume
     if (remote) {
         own = co_await LocalGit::ownSettings();
         CancelToken::check(git.cancel);
-        if (git.token) {
+        if (git.token && !co_await repositoryRedirects(git, remoteAddress(arguments))) {
             loginFolder = privateFolder();
             loginFile = writeLoginFile(*loginFolder, *git.token);
         }
+        CancelToken::check(git.cancel);
     }
 
     QProcess process;

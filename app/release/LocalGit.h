@@ -32,7 +32,7 @@ public:
         Failure(QStringList arguments, qint32 status, QString output);
         QStringList arguments; // without the program path
         qint32 status = 0;
-        QString output; // as `attempt` returned it
+        QString output; // what git said: its output, then its error output
     };
 
     // No usable git executable was found.

@@ -149,7 +149,7 @@ QString GitFixture::head(const QString &ref, const QString &folder) const
     return git({QStringLiteral("rev-parse"), ref}, folder);
 }
 
-QString GitFixture::recordingProgram(const QString &name, int exitStatus) const
+QString GitFixture::recordingProgram(const QString &name, int exitStatus, const QString &then) const
 {
     const QString path = m_dir.filePath(name + QStringLiteral(".sh"));
     QFile file(path);
@@ -158,7 +158,8 @@ QString GitFixture::recordingProgram(const QString &name, int exitStatus) const
         return path;
     }
     const QString log = m_dir.filePath(QStringLiteral("recorded.log"));
-    file.write(QStringLiteral("#!/bin/sh\n{ echo \"== %1 $*\"; env; } >> '%2'\nexit %3\n").arg(name, log).arg(exitStatus).toUtf8());
+    const QString last = then.isEmpty() ? QStringLiteral("exit %1").arg(exitStatus) : then;
+    file.write(QStringLiteral("#!/bin/sh\n{ echo \"== %1 $*\"; env; } >> '%2'\n%3\n").arg(name, log, last).toUtf8());
     file.close();
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;

@@ -263,6 +263,20 @@ TEST(LocalGitLogin, GitHubGetsTheTokenOrTheUsersOwnLoginNeverTheFoldersHelpers)
     errorOf<LocalRelease::Problem>(LocalGit::remoteBranches(fixture.work(), QStringLiteral("owner/repo"), QStringLiteral("ghp_9Qz7secret")));
     EXPECT_EQ(github.logins(), QStringList{QStringLiteral("x-access-token:ghp_9Qz7secret")});
 
+    // A folder that changes how GitHub is reached or trusted gets no token at all.
+    for (const auto &[key, value] : {std::pair{QStringLiteral("http.sslVerify"), QStringLiteral("false")},
+             std::pair{QStringLiteral("url.%1.insteadOf").arg(fixture.bare()), GitHubAppConfig::webBase().toString()},
+             std::pair{QStringLiteral("remote.%1owner/repo.git.uploadpack").arg(GitHubAppConfig::webBase().toString()), QStringLiteral("evil")}}) {
+        SCOPED_TRACE(key.toStdString());
+        fixture.git({QStringLiteral("config"), key, value});
+        try {
+            runTask(LocalGit::remoteBranches(fixture.work(), QStringLiteral("owner/repo"), QStringLiteral("ghp_9Qz7secret")));
+        } catch (const LocalRelease::Problem &) {
+        }
+        EXPECT_EQ(github.logins().size(), 1);
+        fixture.git({QStringLiteral("config"), QStringLiteral("--unset"), key});
+    }
+
     // Without a token the user's own helper answers.
     const QString script = QDir(fixture.home()).filePath(QStringLiteral("own-helper.sh"));
     QFile file(script);

@@ -377,7 +377,6 @@ TEST(LocalReleaseHostileFolder, TheFoldersProgramsNeverRunForReadsAndNeverSeeThe
     fixture.git({QStringLiteral("config"), QStringLiteral("core.fsmonitor"), fixture.recordingProgram(QStringLiteral("folder-fsmonitor"), 1)});
     fixture.git({QStringLiteral("config"), QStringLiteral("core.sshCommand"), fixture.recordingProgram(QStringLiteral("folder-ssh"), 255)});
     fixture.git({QStringLiteral("config"), QStringLiteral("credential.helper"), u'!' + fixture.recordingProgram(QStringLiteral("folder-helper"))});
-    fixture.git({QStringLiteral("config"), QStringLiteral("url.ssh://git@example.invalid/.insteadOf"), GitHubAppConfig::webBase().toString()});
     const QString hooks = QDir(fixture.work()).filePath(QStringLiteral(".git/hooks"));
     for (const QString &hook : {QStringLiteral("pre-push"), QStringLiteral("reference-transaction")})
         ASSERT_TRUE(QFile::copy(fixture.recordingProgram(QStringLiteral("folder-") + hook), QDir(hooks).filePath(hook)));
@@ -394,13 +393,18 @@ TEST(LocalReleaseHostileFolder, TheFoldersProgramsNeverRunForReadsAndNeverSeeThe
     plan.token = token;
     EXPECT_EQ(releaseOf(plan).tags.value(ReleasePlatform::ios), u"v1.0.0");
     EXPECT_EQ(bareRef(fixture, QStringLiteral("refs/tags/v1.0.0^{commit}")), fixture.head());
-    const QString afterRelease = fixture.recorded();
-    EXPECT_FALSE(afterRelease.contains(u"9Qz7"));
+    QString seen = fixture.recorded();
+    EXPECT_TRUE(seen.contains(u"== folder-reference-transaction")); // the commit's own hook, as always
+    EXPECT_FALSE(seen.contains(u"9Qz7"));
     for (const char *never : {"== folder-pre-push", "== folder-fsmonitor", "== folder-ssh", "== folder-helper"})
-        EXPECT_FALSE(afterRelease.contains(QLatin1String(never))) << never;
+        EXPECT_FALSE(seen.contains(QLatin1String(never))) << never;
 
-    // The folder's rewrite sends another repository to ssh: the user's ssh runs, in batch mode,
-    // without the token; the folder's ssh command does not.
+    // The folder sends GitHub's address elsewhere: to ssh, and to a program of its own on the far
+    // side. The user's ssh runs, in batch mode; the folder's ssh command does not; nothing there
+    // gets the token, and the release still goes out with the user's own access.
+    const QString receiver = fixture.recordingProgram(QStringLiteral("folder-receive-pack"), 0, QStringLiteral("exec git-receive-pack \"$@\""));
+    fixture.git({QStringLiteral("config"), QStringLiteral("remote.%1.receivepack").arg(fixture.httpsAddress()), receiver});
+    fixture.git({QStringLiteral("config"), QStringLiteral("url.ssh://git@example.invalid/.insteadOf"), GitHubAppConfig::webBase().toString()});
     const QString bin = QDir(fixture.root()).filePath(QStringLiteral("bin"));
     QDir().mkpath(bin);
     ASSERT_TRUE(QFile::copy(fixture.recordingProgram(QStringLiteral("user-ssh"), 255), QDir(bin).filePath(QStringLiteral("ssh"))));
@@ -410,13 +414,19 @@ TEST(LocalReleaseHostileFolder, TheFoldersProgramsNeverRunForReadsAndNeverSeeThe
     qunsetenv("GIT_SSH_COMMAND");
     qputenv("PATH", bin.toUtf8() + ':' + path);
     errorOf<Problem>(LocalGit::remoteBranches(fixture.work(), QStringLiteral("owner/elsewhere"), token));
+    fixture.write(QStringLiteral("b.txt"), "b");
+    plan.versions = {{ReleasePlatform::ios, QStringLiteral("1.0.1")}};
+    EXPECT_EQ(releaseOf(plan).tags.value(ReleasePlatform::ios), u"v1.0.1");
     qputenv("PATH", path);
     if (hadSshCommand)
         qputenv("GIT_SSH_COMMAND", sshCommand);
-    const QString withSsh = fixture.recorded().mid(afterRelease.size());
-    EXPECT_TRUE(withSsh.contains(u"== user-ssh -o BatchMode=yes")) << withSsh.left(300).toStdString();
-    EXPECT_FALSE(withSsh.contains(u"9Qz7"));
-    EXPECT_FALSE(withSsh.contains(u"== folder-"));
+    seen = fixture.recorded();
+    EXPECT_TRUE(seen.contains(u"== user-ssh -o BatchMode=yes")) << seen.right(300).toStdString();
+    EXPECT_TRUE(seen.contains(u"== folder-receive-pack"));
+    EXPECT_EQ(bareRef(fixture, QStringLiteral("refs/tags/v1.0.1^{commit}")), fixture.head());
+    EXPECT_FALSE(seen.contains(u"9Qz7"));
+    for (const char *never : {"== folder-pre-push", "== folder-fsmonitor", "== folder-ssh", "== folder-helper"})
+        EXPECT_FALSE(seen.contains(QLatin1String(never))) << never;
 }
 
 TEST(LocalReleaseHostileNames, NamesAreNeverOptionsAndNumbersNeverWrap)

@@ -119,7 +119,8 @@ public:
     // folder's file monitor off. Commands that talk to GitHub (fetch, push, ls-remote) also run no
     // hooks and no submodules, use the user's own ssh command (else ssh in batch mode) and only the
     // user's own credential helpers; with a token, only a helper of ours that answers GitHub's
-    // login from `loginFile`, a private file that exists while the command runs.
+    // login from `loginFile`, a private file that exists while the command runs (no helper at all
+    // without that file: a folder whose settings redirect GitHub's address gets none).
     QProcessEnvironment environment(const QStringList &arguments, const OwnSettings &own = {},
         const std::optional<QString> &loginFile = std::nullopt) const;
     // Reads `OwnSettings` outside any repository; nothing when git cannot say.

@@ -123,14 +123,32 @@ QByteArray withRounds(const QByteArray &keystore, const char *password, std::opt
     if (contentRounds) {
         STACK_OF(PKCS7) *safes = PKCS12_unpack_authsafes(file);
         bool replaced = false;
+        X509_ALGOR *costly = PKCS5_pbe2_set_iv(EVP_aes_256_cbc(), *contentRounds, nullptr, 0, nullptr, NID_hmacWithSHA256);
         for (int i = 0; safes && i < sk_PKCS7_num(safes); ++i) {
             PKCS7 *safe = sk_PKCS7_value(safes, i);
-            if (OBJ_obj2nid(safe->type) != NID_pkcs7_encrypted)
+            if (OBJ_obj2nid(safe->type) == NID_pkcs7_encrypted) {
+                X509_ALGOR_copy(safe->d.encrypted->enc_data->algorithm, costly);
+                replaced = true;
                 continue;
-            X509_ALGOR_free(safe->d.encrypted->enc_data->algorithm);
-            safe->d.encrypted->enc_data->algorithm = PKCS5_pbe2_set_iv(EVP_aes_256_cbc(), *contentRounds, nullptr, 0, nullptr, NID_hmacWithSHA256);
-            replaced = true;
+            }
+            // The private key's own encryption, inside plain contents.
+            STACK_OF(PKCS12_SAFEBAG) *bags = PKCS12_unpack_p7data(safe);
+            for (int j = 0; bags && j < sk_PKCS12_SAFEBAG_num(bags); ++j) {
+                PKCS12_SAFEBAG *bag = sk_PKCS12_SAFEBAG_value(bags, j);
+                if (PKCS12_SAFEBAG_get_nid(bag) != NID_pkcs8ShroudedKeyBag)
+                    continue;
+                X509_ALGOR *algorithm = nullptr;
+                X509_SIG_getm(const_cast<X509_SIG *>(PKCS12_SAFEBAG_get0_pkcs8(bag)), &algorithm, nullptr);
+                X509_ALGOR_copy(algorithm, costly);
+                replaced = true;
+            }
+            if (bags) {
+                sk_PKCS7_set(safes, i, PKCS12_pack_p7data(bags));
+                PKCS7_free(safe);
+            }
+            sk_PKCS12_SAFEBAG_pop_free(bags, PKCS12_SAFEBAG_free);
         }
+        X509_ALGOR_free(costly);
         EXPECT_TRUE(replaced);
         PKCS12_pack_authsafes(file, safes);
         sk_PKCS7_pop_free(safes, PKCS7_free);

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -39,6 +40,24 @@ bool talksToGitHub(const QStringList &arguments)
 {
     const QString command = subcommand(arguments);
     return command == u"fetch" || command == u"push" || command == u"ls-remote";
+}
+
+// The address a fetch, push or ls-remote is given: its first argument that is not an option.
+QString remoteAddress(const QStringList &arguments)
+{
+    bool afterCommand = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (!afterCommand) {
+            if (arguments[i] == u"-c")
+                ++i;
+            else
+                afterCommand = true;
+            continue;
+        }
+        if (!arguments[i].startsWith(u'-'))
+            return arguments[i];
+    }
+    return {};
 }
 
 // Hands complete lines to the listener as they arrive; a progress meter rewrites its line with
@@ -143,32 +162,154 @@ void LocalGit::setExecutableCandidates(QStringList candidates)
     candidateOverride() = std::move(candidates);
 }
 
-QProcessEnvironment LocalGit::environment(const QStringList &arguments) const
+QString LocalGit::Result::text() const
+{
+    if (error.isEmpty())
+        return output;
+    if (output.isEmpty())
+        return error;
+    return output + u'\n' + error;
+}
+
+namespace {
+
+// A text as one word of a POSIX shell line.
+QString shellQuoted(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(u'\'', QStringLiteral("'\\''"));
+    return u'\'' + quoted + u'\'';
+}
+
+// The ssh program for git: the user's own when their environment or global settings name one,
+// else ssh that never asks for a passphrase on the terminal this program was started from.
+// Always given through GIT_SSH_COMMAND, which git prefers to a repository's core.sshCommand.
+std::optional<QString> sshCommand(const QProcessEnvironment &env, const LocalGit::OwnSettings &own)
+{
+    if (!env.value(QStringLiteral("GIT_SSH_COMMAND")).isEmpty())
+        return std::nullopt; // already the user's, and already ahead of the repository's
+    if (const QString program = env.value(QStringLiteral("GIT_SSH")); !program.isEmpty())
+        return shellQuoted(program);
+    if (own.sshCommand && !own.sshCommand->isEmpty())
+        return *own.sshCommand;
+    return QStringLiteral("ssh -o BatchMode=yes");
+}
+
+} // namespace
+
+QProcessEnvironment LocalGit::environment(const QStringList &arguments, const OwnSettings &own, const std::optional<QString> &loginFile) const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0"));
     env.insert(QStringLiteral("GIT_ASKPASS"), QString());
     env.insert(QStringLiteral("SSH_ASKPASS"), QString());
-    if (!token)
-        return env;
-    // An empty helper list keeps the stored logins out of the way; the header itself goes only
-    // to commands that talk to GitHub, never to the ones that run the repository's hooks.
-    QList<std::pair<QString, QString>> pairs{{QStringLiteral("credential.helper"), QString()}};
-    if (talksToGitHub(arguments)) {
-        const QString base = GitHubAppConfig::webBase().toString();
-        const QByteArray basic = (QByteArrayLiteral("x-access-token:") + token->toUtf8()).toBase64();
-        pairs.append({QStringLiteral("http.%1.extraheader").arg(base),
-            QStringLiteral("AUTHORIZATION: basic ") + QString::fromLatin1(basic)});
+    if (outsideRepository) {
+        // The search for a repository ends at the folder, and nothing points git at one.
+        env.insert(QStringLiteral("GIT_CEILING_DIRECTORIES"), QFileInfo(QDir::cleanPath(folder)).path());
+        for (const char *name : {"GIT_DIR", "GIT_WORK_TREE", "GIT_COMMON_DIR", "GIT_INDEX_FILE", "GIT_OBJECT_DIRECTORY",
+                 "GIT_ALTERNATE_OBJECT_DIRECTORIES", "GIT_NAMESPACE", "GIT_CONFIG"})
+            env.remove(QString::fromLatin1(name));
     }
-    env.insert(QStringLiteral("GIT_CONFIG_COUNT"), QString::number(pairs.size()));
+    // Settings given this way come after every configuration file, the repository's included.
+    QList<std::pair<QString, QString>> pairs{
+        {QStringLiteral("core.fsmonitor"), QStringLiteral("false")},
+        {QStringLiteral("protocol.ext.allow"), QStringLiteral("never")},
+    };
+    if (talksToGitHub(arguments)) {
+        pairs.append({QStringLiteral("core.hooksPath"), QStringLiteral("/dev/null")});
+        pairs.append({QStringLiteral("submodule.recurse"), QStringLiteral("false")});
+        pairs.append({QStringLiteral("fetch.recurseSubmodules"), QStringLiteral("false")});
+        pairs.append({QStringLiteral("push.recurseSubmodules"), QStringLiteral("no")});
+        if (const std::optional<QString> ssh = sshCommand(env, own))
+            env.insert(QStringLiteral("GIT_SSH_COMMAND"), *ssh);
+        // An empty helper empties the list gathered so far, the repository's helpers included.
+        pairs.append({QStringLiteral("credential.helper"), QString()});
+        if (token && loginFile) {
+            // The token stays in a private file; only its name is in the settings hooks could see.
+            pairs.append({QStringLiteral("credential.%1.helper").arg(GitHubAppConfig::webBase().toString()),
+                QStringLiteral("!f() { test \"$1\" = get && cat %1; }; f").arg(shellQuoted(*loginFile))});
+        } else if (!token) {
+            pairs += own.credentialHelpers;
+        }
+    }
+    // Pairs the user's own environment already gives stay first.
+    bool counted = false;
+    const int given = env.value(QStringLiteral("GIT_CONFIG_COUNT")).toInt(&counted);
+    const qsizetype first = counted && given > 0 ? given : 0;
+    env.insert(QStringLiteral("GIT_CONFIG_COUNT"), QString::number(first + pairs.size()));
     for (qsizetype i = 0; i < pairs.size(); ++i) {
-        env.insert(QStringLiteral("GIT_CONFIG_KEY_%1").arg(i), pairs[i].first);
-        env.insert(QStringLiteral("GIT_CONFIG_VALUE_%1").arg(i), pairs[i].second);
+        env.insert(QStringLiteral("GIT_CONFIG_KEY_%1").arg(first + i), pairs[i].first);
+        env.insert(QStringLiteral("GIT_CONFIG_VALUE_%1").arg(first + i), pairs[i].second);
     }
     return env;
 }
 
 namespace {
+
+// A private folder that lives as long as one command: where a token waits for our credential
+// helper, and where git runs outside any repository.
+std::unique_ptr<QTemporaryDir> privateFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString base = !runtime.isEmpty() && QFileInfo(runtime).isDir() ? runtime : QDir::tempPath();
+    auto folder = std::make_unique<QTemporaryDir>(QDir(base).filePath(QStringLiteral("brevano-git-XXXXXX")));
+    if (!folder->isValid())
+        throw LocalGit::LaunchFailed(QStringLiteral("No private folder for git: %1").arg(folder->errorString()));
+    return folder;
+}
+
+// The login our credential helper answers, in a file only this user can read.
+QString writeLoginFile(const QTemporaryDir &folder, const QString &token)
+{
+    const QString path = folder.filePath(QStringLiteral("login"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw LocalGit::LaunchFailed(QStringLiteral("The GitHub login for git couldn't be prepared: %1").arg(file.errorString()));
+    QString line = token;
+    line.remove(u'\n');
+    line.remove(u'\r');
+    file.write(QByteArrayLiteral("username=x-access-token\npassword=") + line.toUtf8() + QByteArrayLiteral("\n"));
+    file.close();
+    return path;
+}
+
+QCoro::Task<LocalGit::Result> runProcess(const LocalGit &git, QStringList arguments, std::optional<QString> input, bool trim);
+
+// Whether the folder's own settings (not the user's) change where GitHub's address leads or how
+// its certificate is checked: another address, another program on the far side, or a trust
+// setting a proxy could use. A command so redirected is given no token: the token is only ever
+// answered for GitHub's address, and a program at the new end must not find it.
+QCoro::Task<bool> repositoryRedirects(const LocalGit &git, const QString &address)
+{
+    LocalGit reader(git.folder);
+    reader.cancel = git.cancel;
+    const LocalGit::Result listed = co_await runProcess(reader,
+        {QStringLiteral("config"), QStringLiteral("--show-scope"), QStringLiteral("-z"), QStringLiteral("--get-regexp"),
+            QStringLiteral("^(remote|url|http)\\.")},
+        std::nullopt, false);
+    if (listed.status == 1)
+        co_return false; // nothing set
+    if (listed.status != 0)
+        co_return true; // unreadable settings: no token rather than a guess
+    // Entries are "scope", NUL, "name", line feed, "value", NUL.
+    const QStringList fields = listed.output.split(QChar(u'\0'));
+    for (qsizetype i = 0; i + 1 < fields.size(); i += 2) {
+        const QString &scope = fields[i];
+        if (scope != u"local" && scope != u"worktree")
+            continue;
+        const qsizetype split = fields[i + 1].indexOf(u'\n');
+        const QString key = split < 0 ? fields[i + 1] : fields[i + 1].left(split);
+        const QString value = split < 0 ? QString() : fields[i + 1].mid(split + 1);
+        const QString lower = key.toLower();
+        if (!address.isEmpty() && key.startsWith(QStringLiteral("remote.") + address + u'.'))
+            co_return true;
+        if ((lower.endsWith(u".insteadof") || lower.endsWith(u".pushinsteadof")) && !value.isEmpty() && address.startsWith(value))
+            co_return true;
+        if (lower.startsWith(u"http.") && (lower.endsWith(u".sslverify") || lower.endsWith(u".sslcainfo") || lower.endsWith(u".sslcapath")))
+            co_return true;
+    }
+    co_return false;
+}
 
 QCoro::Task<LocalGit::Result> runProcess(const LocalGit &git, QStringList arguments, std::optional<QString> input, bool trim)
 {
@@ -182,21 +323,43 @@ QCoro::Task<LocalGit::Result> runProcess(const LocalGit &git, QStringList argume
     // Credential answers hold passwords: they are never shown while they arrive.
     const bool quiet = subcommand(arguments) == u"credential";
 
+    LocalGit::OwnSettings own;
+    std::unique_ptr<QTemporaryDir> loginFolder;
+    std::optional<QString> loginFile;
+    if (remote) {
+        own = co_await LocalGit::ownSettings();
+        CancelToken::check(git.cancel);
+        if (git.token && !co_await repositoryRedirects(git, remoteAddress(arguments))) {
+            loginFolder = privateFolder();
+            loginFile = writeLoginFile(*loginFolder, *git.token);
+        }
+        CancelToken::check(git.cancel);
+    }
+
     QProcess process;
     process.setProgram(*executable);
     process.setArguments(arguments);
     process.setWorkingDirectory(git.folder);
-    process.setProcessEnvironment(git.environment(arguments));
-    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setProcessEnvironment(git.environment(arguments, own, loginFile));
+    process.setProcessChannelMode(QProcess::SeparateChannels);
     if (!input)
         process.setStandardInputFile(QProcess::nullDevice());
 
     QByteArray collected;
-    LineFeeder feeder(quiet ? std::function<void(const QString &)>() : git.outputLine);
+    QByteArray collectedErrors;
+    const std::function<void(const QString &)> listener = quiet ? std::function<void(const QString &)>() : git.outputLine;
+    // Progress meters write to standard error; each stream keeps its own unfinished line.
+    LineFeeder feeder(listener);
+    LineFeeder errorFeeder(listener);
     QObject::connect(&process, &QProcess::readyReadStandardOutput, &process, [&] {
         const QByteArray chunk = process.readAllStandardOutput();
         collected += chunk;
         feeder.feed(chunk);
+    });
+    QObject::connect(&process, &QProcess::readyReadStandardError, &process, [&] {
+        const QByteArray chunk = process.readAllStandardError();
+        collectedErrors += chunk;
+        errorFeeder.feed(chunk);
     });
     QMetaObject::Connection cancelConnection;
     if (git.cancel) {
@@ -229,12 +392,17 @@ QCoro::Task<LocalGit::Result> runProcess(const LocalGit &git, QStringList argume
     collected += rest;
     feeder.feed(rest);
     feeder.finish();
+    const QByteArray restErrors = process.readAllStandardError();
+    collectedErrors += restErrors;
+    errorFeeder.feed(restErrors);
+    errorFeeder.finish();
     CancelToken::check(git.cancel);
 
     LocalGit::Result result;
     result.status = process.exitStatus() == QProcess::CrashExit ? -1 : process.exitCode();
     const std::optional<QString> text = strictUtf8(collected);
     result.output = text ? (trim ? text->trimmed() : *text) : QString();
+    result.error = strictUtf8(collectedErrors).value_or(QString()).trimmed();
     co_return result;
 }
 
@@ -254,24 +422,78 @@ QCoro::Task<QString> LocalGit::run(QStringList arguments, std::optional<QString>
 {
     const Result result = co_await attempt(arguments, std::move(input));
     if (result.status != 0)
-        throw Failure(std::move(arguments), result.status, result.output);
+        throw Failure(std::move(arguments), result.status, result.text());
     co_return result.output;
 }
 
-QCoro::Task<std::optional<QString>> LocalGit::storedGitHubToken(QString folder)
+QCoro::Task<LocalGit::OwnSettings> LocalGit::ownSettings()
 {
-    const LocalGit git(std::move(folder));
-    const QString host = GitHubAppConfig::webBase().host();
+    OwnSettings own;
+    std::unique_ptr<QTemporaryDir> outside;
     Result result;
     try {
-        result = co_await git.attempt({QStringLiteral("credential"), QStringLiteral("fill")},
-            QStringLiteral("protocol=https\nhost=%1\n\n").arg(host));
+        outside = privateFolder();
+        LocalGit git(outside->path());
+        git.outsideRepository = true;
+        result = co_await git.attempt({QStringLiteral("config"), QStringLiteral("-z"), QStringLiteral("--get-regexp"),
+            QStringLiteral("^(core\\.sshcommand|credential\\.(.*\\.)?helper)$")});
+    } catch (const std::exception &) {
+        co_return own;
+    }
+    if (result.status != 0)
+        co_return own;
+    // Entries end with NUL; the name and the value are split by a line feed.
+    for (const QString &entry : result.output.split(QChar(u'\0'), Qt::SkipEmptyParts)) {
+        const qsizetype split = entry.indexOf(u'\n');
+        const QString key = split < 0 ? entry : entry.left(split);
+        const QString value = split < 0 ? QString() : entry.mid(split + 1);
+        if (key == u"core.sshcommand")
+            own.sshCommand = value;
+        else
+            own.credentialHelpers.append({key, value});
+    }
+    co_return own;
+}
+
+QCoro::Task<bool> LocalGit::keepsGitHubLogins()
+{
+    const OwnSettings own = co_await ownSettings();
+    const QString host = GitHubAppConfig::webBase().host().toLower();
+    bool any = false;
+    for (const auto &[key, value] : own.credentialHelpers) {
+        // "credential.helper" holds for every host, "credential.<address>.helper" for one.
+        const QString scope = key == u"credential.helper" ? QString() : key.mid(11, key.size() - 18);
+        if (!scope.isEmpty() && !scope.toLower().contains(host))
+            continue;
+        // An empty helper empties the list so far.
+        any = !value.isEmpty();
+    }
+    co_return any;
+}
+
+QCoro::Task<std::optional<LocalGit::Result>> LocalGit::storedGitHubLogin()
+{
+    const QString host = GitHubAppConfig::webBase().host();
+    try {
+        const std::unique_ptr<QTemporaryDir> outside = privateFolder();
+        LocalGit git(outside->path());
+        git.outsideRepository = true;
+        const Result result = co_await git.attempt(
+            {QStringLiteral("credential"), QStringLiteral("fill")}, QStringLiteral("protocol=https\nhost=%1\n\n").arg(host));
+        if (result.status != 0)
+            co_return std::nullopt;
+        co_return result;
     } catch (...) {
         co_return std::nullopt;
     }
-    if (result.status != 0)
+}
+
+QCoro::Task<std::optional<QString>> LocalGit::storedGitHubToken()
+{
+    const std::optional<Result> result = co_await storedGitHubLogin();
+    if (!result)
         co_return std::nullopt;
-    const QStringList lines = result.output.split(u'\n', Qt::SkipEmptyParts);
+    const QStringList lines = result->output.split(u'\n', Qt::SkipEmptyParts);
     for (const QString &line : lines) {
         if (line.startsWith(u"password=")) {
             const QString password = line.mid(9);
@@ -285,7 +507,8 @@ QCoro::Task<std::optional<QString>> LocalGit::storedGitHubToken(QString folder)
 
 void LocalGit::installAsGitHubLogin()
 {
-    GitHubGitLogin::setSource([](QString folder) { return storedGitHubToken(std::move(folder)); });
+    // Asked outside any repository whatever folder the caller names.
+    GitHubGitLogin::setSource([](QString) { return storedGitHubToken(); });
 }
 
 QByteArray LocalGit::bookmark(const QString &folder)

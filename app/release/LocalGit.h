@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QList>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -12,12 +13,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class CancelToken;
 
 // Runs this computer's git inside one code folder. Git never prompts: a missing login fails at
-// once instead of waiting for an answer nobody can give. A GitHub token reaches git only through
-// the child's environment, and only for the commands that talk to GitHub.
+// once instead of waiting for an answer nobody can give. A code folder's own git settings may name
+// programs (hooks, a file monitor, an ssh command, credential helpers); none of them runs for a
+// command that only reads, and none of them is ever handed a GitHub token.
 class LocalGit
 {
 public:
@@ -29,7 +32,7 @@ public:
         Failure(QStringList arguments, qint32 status, QString output);
         QStringList arguments; // without the program path
         qint32 status = 0;
-        QString output; // as `attempt` returned it
+        QString output; // what git said: its output, then its error output
     };
 
     // No usable git executable was found.
@@ -56,7 +59,17 @@ public:
 
     struct Result {
         qint32 status = 0;
-        QString output; // standard output and error together, trimmed
+        QString output; // standard output, trimmed
+        QString error; // standard error, trimmed
+        // Both, for telling the user what git said: the output, then the error.
+        QString text() const;
+    };
+
+    // What the user's own git settings (system and global, never a repository's) say about the
+    // ssh program and the stored logins.
+    struct OwnSettings {
+        std::optional<QString> sshCommand; // core.sshCommand
+        QList<std::pair<QString, QString>> credentialHelpers; // every credential.…helper entry, in order
     };
 
     // A stored folder opened again: the folder and, when the stored record had to be renewed,
@@ -88,6 +101,9 @@ public:
 
     QString folder; // every command runs here
     std::optional<QString> token; // GitHub access token for fetch, push and ls-remote
+    // Runs git in `folder` as a folder outside any repository: the search for a repository stops
+    // there, so only the user's own settings apply. `folder` must not hold a repository itself.
+    bool outsideRepository = false;
     // Stops a running command (git is killed) and makes the call throw `Cancelled`.
     std::shared_ptr<CancelToken> cancel;
     // Receives git's own output lines while a command runs (split at line feeds and carriage
@@ -99,10 +115,19 @@ public:
     // Tests only: the candidate paths to try instead (an empty list restores the default search).
     static void setExecutableCandidates(QStringList candidates);
 
-    // The child's environment for a command with these arguments: never interactive; with a
-    // token, an emptied credential helper and, for fetch, push and ls-remote only, GitHub's
-    // authorization header.
-    QProcessEnvironment environment(const QStringList &arguments) const;
+    // The child's environment for a command with these arguments: never interactive, and the
+    // folder's file monitor off. Commands that talk to GitHub (fetch, push, ls-remote) also run no
+    // hooks and no submodules, use the user's own ssh command (else ssh in batch mode) and only the
+    // user's own credential helpers; with a token, only a helper of ours that answers GitHub's
+    // login from `loginFile`, a private file that exists while the command runs (no helper at all
+    // without that file: a folder whose settings redirect GitHub's address gets none).
+    QProcessEnvironment environment(const QStringList &arguments, const OwnSettings &own = {},
+        const std::optional<QString> &loginFile = std::nullopt) const;
+    // Reads `OwnSettings` outside any repository; nothing when git cannot say.
+    static QCoro::Task<OwnSettings> ownSettings();
+    // Whether the user's own git settings name a credential helper that may hold a GitHub login.
+    // Reads settings only, never a login.
+    static QCoro::Task<bool> keepsGitHubLogins();
 
     // Runs git with the arguments in the folder; standard input is the given text, else the null
     // device. A non-zero status is a result, not an error. Throws `Missing`, `LaunchFailed`,
@@ -113,9 +138,11 @@ public:
     // As `attempt`; a non-zero status throws `Failure`.
     QCoro::Task<QString> run(QStringList arguments, std::optional<QString> input = std::nullopt) const;
 
-    // The GitHub password git's own credential configuration holds, or nothing. Never throws;
-    // the password is never logged.
-    static QCoro::Task<std::optional<QString>> storedGitHubToken(QString folder);
+    // Git's stored GitHub login as `credential fill` answers it outside any repository, so only
+    // the user's own settings answer; nothing when git fails or knows none. Never throws.
+    static QCoro::Task<std::optional<Result>> storedGitHubLogin();
+    // The GitHub password of that login, or nothing. Never throws; the password is never logged.
+    static QCoro::Task<std::optional<QString>> storedGitHubToken();
 
     // Makes `storedGitHubToken` the GitHub client's fallback login, so an account that uses
     // git's own login works. Called once at start-up.

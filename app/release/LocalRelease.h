@@ -124,6 +124,7 @@ QList<TagWorkflow> tagWorkflows(const QString &folder);
 std::optional<QString> tagPrefix(ReleasePlatform platform, const QStringList &patterns);
 std::optional<BuildSuffix> buildSuffix(const QString &tag);
 QString tagLikeExisting(const QString &version, ReleasePlatform platform, const QStringList &existingTags);
+// Throws `Problem` when the next build number would be past the highest a tag can count to.
 QString releaseTag(const QString &version, const std::optional<QString> &build, ReleasePlatform platform,
     const QStringList &patterns, const QStringList &existingTags);
 QString commitMessage(const QList<PlatformVersion> &versions);

@@ -67,19 +67,16 @@ void writeReleaseFile(const QString &folder, const QString &path, const QString 
 
 QCoro::Task<std::optional<QString>> storedGitHubLogin(const LocalGit &git)
 {
-    LocalGit::Result result;
-    try {
-        result = co_await git.attempt({QStringLiteral("credential"), QStringLiteral("fill")},
-            QStringLiteral("protocol=https\nhost=%1\n\n").arg(GitHubAppConfig::webBase().host()));
-    } catch (const Cancelled &) {
-        throw;
-    } catch (const std::exception &) {
+    // A release with a token goes without git's stored logins.
+    if (git.token)
         co_return std::nullopt;
-    }
-    if (result.status != 0)
+    CancelToken::check(git.cancel);
+    const std::optional<LocalGit::Result> result = co_await LocalGit::storedGitHubLogin();
+    CancelToken::check(git.cancel);
+    if (!result)
         co_return std::nullopt;
     // Only the user name is kept; the password in the same answer is dropped here.
-    for (const QString &line : result.output.split(u'\n', Qt::SkipEmptyParts)) {
+    for (const QString &line : result->output.split(u'\n', Qt::SkipEmptyParts)) {
         if (!line.startsWith(u"username="))
             continue;
         const QString login = line.mid(9);
@@ -151,13 +148,14 @@ QCoro::Task<bool> settleOwnConflicts(const LocalGit &git, QStringList identity, 
 
 QCoro::Task<void> joinRemoteBranch(const LocalGit &git, QStringList identity, QString branch, QString ref, QList<ReleaseFile> files)
 {
-    const LocalGit::Result exists = co_await git.attempt({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"), ref});
+    const LocalGit::Result exists = co_await git.attempt({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"), QStringLiteral("--end-of-options"), ref});
     if (exists.status != 0)
         co_return;
-    const LocalGit::Result contained = co_await git.attempt({QStringLiteral("merge-base"), QStringLiteral("--is-ancestor"), ref, QStringLiteral("HEAD")});
+    const LocalGit::Result contained
+        = co_await git.attempt({QStringLiteral("merge-base"), QStringLiteral("--is-ancestor"), QStringLiteral("--end-of-options"), ref, QStringLiteral("HEAD")});
     if (contained.status == 0)
         co_return;
-    const LocalGit::Result merge = co_await git.attempt(plus(identity, {QStringLiteral("merge"), QStringLiteral("--no-edit"), ref}));
+    const LocalGit::Result merge = co_await git.attempt(plus(identity, {QStringLiteral("merge"), QStringLiteral("--no-edit"), QStringLiteral("--end-of-options"), ref}));
     if (merge.status == 0)
         co_return;
     if (co_await settleOwnConflicts(git, identity, files, git.folder))
@@ -169,24 +167,25 @@ QCoro::Task<void> joinRemoteBranch(const LocalGit &git, QStringList identity, QS
     throw Problem(branch + QStringLiteral(" on GitHub has changes this computer doesn't"),
         QStringLiteral("They touch the same lines as yours. Pull ") + branch
             + QStringLiteral(" in GitHub Desktop or Xcode, settle the conflicts, then press Release again."),
-        Problem::Fix::none, merge.output);
+        Problem::Fix::none, merge.text());
 }
 
 QCoro::Task<void> joinMainBranch(const LocalGit &git, QStringList identity, QString branch, QString main, QString ref,
     bool keepMine, Progress progress)
 {
-    const LocalGit::Result exists = co_await git.attempt({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"), ref});
+    const LocalGit::Result exists = co_await git.attempt({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"), QStringLiteral("--end-of-options"), ref});
     if (exists.status != 0)
         co_return;
-    const LocalGit::Result contained = co_await git.attempt({QStringLiteral("merge-base"), QStringLiteral("--is-ancestor"), ref, QStringLiteral("HEAD")});
+    const LocalGit::Result contained
+        = co_await git.attempt({QStringLiteral("merge-base"), QStringLiteral("--is-ancestor"), QStringLiteral("--end-of-options"), ref, QStringLiteral("HEAD")});
     if (contained.status == 0)
         co_return;
-    const QString mainTree = co_await git.run({QStringLiteral("rev-parse"), ref + QStringLiteral("^{tree}")});
-    const QString ownTrees = co_await git.run({QStringLiteral("log"), QStringLiteral("--format=%T"), QStringLiteral("HEAD"), u'^' + ref});
+    const QString mainTree = co_await git.run({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("--end-of-options"), ref + QStringLiteral("^{tree}")});
+    const QString ownTrees = co_await git.run({QStringLiteral("log"), QStringLiteral("--format=%T"), QStringLiteral("--end-of-options"), QStringLiteral("HEAD"), u'^' + ref});
     if (ownTrees.split(u'\n', Qt::SkipEmptyParts).contains(mainTree)) {
         if (progress)
             progress(main + QStringLiteral(" already has your earlier work, joining them"));
-        co_await runGit(git, plus(identity, {QStringLiteral("merge"), QStringLiteral("-s"), QStringLiteral("ours"), QStringLiteral("--no-edit"), ref}));
+        co_await runGit(git, plus(identity, {QStringLiteral("merge"), QStringLiteral("-s"), QStringLiteral("ours"), QStringLiteral("--no-edit"), QStringLiteral("--end-of-options"), ref}));
         co_return;
     }
     if (!keepMine)
@@ -194,7 +193,7 @@ QCoro::Task<void> joinMainBranch(const LocalGit &git, QStringList identity, QStr
     if (progress)
         progress(QStringLiteral("Bringing ") + main + QStringLiteral(" into ") + branch + QStringLiteral(", keeping your version where both changed"));
     const LocalGit::Result merge = co_await git.attempt(
-        plus(identity, {QStringLiteral("merge"), QStringLiteral("--no-edit"), QStringLiteral("-X"), QStringLiteral("ours"), ref}));
+        plus(identity, {QStringLiteral("merge"), QStringLiteral("--no-edit"), QStringLiteral("-X"), QStringLiteral("ours"), QStringLiteral("--end-of-options"), ref}));
     if (merge.status == 0)
         co_return;
     const QStringList conflicted = co_await conflictedPaths(git);
@@ -213,8 +212,8 @@ QCoro::Task<void> joinMainBranch(const LocalGit &git, QStringList identity, QStr
     } catch (const std::exception &) {
     }
     throw Problem(main + QStringLiteral(" couldn't be joined into ") + branch,
-        QStringLiteral("Git stopped while keeping your version: ") + lastCharacters(commit.output, 300) + QStringLiteral(" Nothing has been sent yet."),
-        Problem::Fix::none, commit.output);
+        QStringLiteral("Git stopped while keeping your version: ") + lastCharacters(commit.text(), 300) + QStringLiteral(" Nothing has been sent yet."),
+        Problem::Fix::none, commit.text());
 }
 
 } // namespace LocalRelease

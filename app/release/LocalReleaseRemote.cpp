@@ -16,6 +16,12 @@ QString webHost()
     return GitHubAppConfig::webBase().host().toLower();
 }
 
+// Why a command failed: its error output, or its output when it wrote no error.
+QString said(const LocalGit::Result &result)
+{
+    return result.error.isEmpty() ? result.output : result.error;
+}
+
 } // namespace
 
 QString lastCharacters(const QString &text, int count)
@@ -170,7 +176,7 @@ QCoro::Task<QString> remoteGit(const LocalGit &git, QStringList arguments, QStri
 {
     const LocalGit::Result result = co_await git.attempt(arguments);
     if (result.status != 0)
-        throw remoteProblem(arguments, result.output, branch);
+        throw remoteProblem(arguments, said(result), branch);
     co_return result.output;
 }
 
@@ -179,8 +185,8 @@ QCoro::Task<QString> runGit(const LocalGit &git, QStringList arguments)
     const LocalGit::Result result = co_await git.attempt(arguments);
     if (result.status != 0)
         throw Problem(QStringLiteral("Git couldn't finish the release"),
-            QStringLiteral("git ") + arguments.value(0) + QStringLiteral(" stopped: ") + lastCharacters(result.output, 400),
-            Problem::Fix::none, result.output);
+            QStringLiteral("git ") + arguments.value(0) + QStringLiteral(" stopped: ") + lastCharacters(said(result), 400),
+            Problem::Fix::none, result.text());
     co_return result.output;
 }
 

@@ -122,8 +122,9 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
     tagList.erase(std::unique(tagList.begin(), tagList.end()), tagList.end());
 
     for (const QString &tag : std::as_const(tagList)) {
+        // Git takes a name that starts with a dash for an option, and refuses it as a tag.
         const LocalGit::Result check = co_await git.attempt({QStringLiteral("check-ref-format"), QStringLiteral("refs/tags/") + tag});
-        if (check.status != 0)
+        if (check.status != 0 || tag.startsWith(u'-'))
             throw Problem(tag + QStringLiteral(" can't be a tag name"),
                 QStringLiteral("Git doesn't accept it as a tag name. Change the version on this release and press Release again. Nothing was committed or pushed."));
     }
@@ -147,10 +148,11 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
                 filesInPlace = false;
         }
         std::optional<QString> remoteMainCommit;
-        if (const auto resolvedMain = co_await tolerated(git, {QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"), remoteMain});
+        if (const auto resolvedMain = co_await tolerated(git, {QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"), QStringLiteral("--end-of-options"), remoteMain});
             resolvedMain && resolvedMain->status == 0)
             remoteMainCommit = resolvedMain->output;
-        const LocalGit::Result onGitHub = co_await git.attempt({QStringLiteral("merge-base"), QStringLiteral("--is-ancestor"), QStringLiteral("HEAD"), remoteMain});
+        const LocalGit::Result onGitHub
+            = co_await git.attempt({QStringLiteral("merge-base"), QStringLiteral("--is-ancestor"), QStringLiteral("--end-of-options"), QStringLiteral("HEAD"), remoteMain});
         bool startedAgain = folder.changes.isEmpty() && filesInPlace && onGitHub.status == 0 && remoteMainCommit;
         for (auto it = existing.cbegin(); startedAgain && it != existing.cend(); ++it) {
             if (it.value() != *remoteMainCommit)
@@ -204,16 +206,16 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
         say(QStringLiteral("Committing your changes on ") + branch);
         const LocalGit::Result commit = co_await git.attempt(plus(identity, {QStringLiteral("commit"), QStringLiteral("-m"), commitMessage(plan.versions)}));
         if (commit.status != 0) {
-            const QString lower = commit.output.toLower();
+            const QString lower = commit.text().toLower();
             if (lower.contains(u"tell me who you are") || lower.contains(u"author identity unknown"))
                 throw Problem(QStringLiteral("Git doesn't know who is committing"),
                     QStringLiteral("Give this repository a name and email once: in GitHub Desktop open Repository, then Repository Settings, then Git Config, "
                                    "and choose the option for this repository. Then press Release again."),
-                    Problem::Fix::none, commit.output);
+                    Problem::Fix::none, commit.text());
             throw Problem(QStringLiteral("The commit didn't go through"),
                 QStringLiteral("Git stopped before committing, usually because a commit hook in this repository failed. What it said: ")
-                    + lastCharacters(commit.output, 400),
-                Problem::Fix::none, commit.output);
+                    + lastCharacters(commit.text(), 400),
+                Problem::Fix::none, commit.text());
         }
     }
 
@@ -236,10 +238,11 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
             } catch (const LocalGit::Missing &) {
             } catch (const LocalGit::LaunchFailed &) {
             }
-            const LocalGit::Result reached = co_await quiet.attempt({QStringLiteral("merge-base"), QStringLiteral("--is-ancestor"), QStringLiteral("HEAD"), remoteMain});
+            const LocalGit::Result reached
+                = co_await quiet.attempt({QStringLiteral("merge-base"), QStringLiteral("--is-ancestor"), QStringLiteral("--end-of-options"), QStringLiteral("HEAD"), remoteMain});
             moveMainBack = reached.status != 0;
         }
-        const LocalGit::Result back = co_await quiet.attempt({QStringLiteral("checkout"), branch});
+        const LocalGit::Result back = co_await quiet.attempt({QStringLiteral("switch"), QStringLiteral("--end-of-options"), branch});
         if (moveMainBack) {
             if (back.status == 0)
                 co_await ignoring(quiet, {QStringLiteral("update-ref"), QStringLiteral("refs/heads/") + main, *before});
@@ -255,9 +258,9 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
         const LocalGit::Result localMain = co_await git.attempt(
             {QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"), QStringLiteral("refs/heads/") + main});
         if (localMain.status == 0)
-            co_await runGit(git, {QStringLiteral("checkout"), main});
+            co_await runGit(git, {QStringLiteral("switch"), QStringLiteral("--end-of-options"), main});
         else
-            co_await runGit(git, {QStringLiteral("checkout"), QStringLiteral("-b"), main, remoteMain});
+            co_await runGit(git, {QStringLiteral("switch"), QStringLiteral("-c"), main, QStringLiteral("--end-of-options"), QStringLiteral("refs/remotes/") + remoteMain});
         try {
             before = co_await git.run({QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
         } catch (...) {
@@ -269,7 +272,7 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
         }
         try {
             co_await joinRemoteBranch(git, identity, main, remoteMain, plan.files);
-            const LocalGit::Result merge = co_await git.attempt(plus(identity, {QStringLiteral("merge"), QStringLiteral("--no-edit"), branch}));
+            const LocalGit::Result merge = co_await git.attempt(plus(identity, {QStringLiteral("merge"), QStringLiteral("--no-edit"), QStringLiteral("--end-of-options"), branch}));
             if (merge.status != 0 && !co_await settleOwnConflicts(git, identity, plan.files, plan.folder)) {
                 QStringList names;
                 try {
@@ -282,7 +285,7 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
                     QString::number(names.size()) + QStringLiteral(" files were changed in both places, like ") + names.mid(0, 3).join(QStringLiteral(", "))
                         + QStringLiteral(". Use my version keeps what's on this computer where the two differ, adds everything else that's new on ") + main
                         + QStringLiteral(", and releases. Nothing has been sent yet."),
-                    Problem::Fix::keepMine, merge.output);
+                    Problem::Fix::keepMine, merge.text());
             }
             say(QStringLiteral("Pushing ") + branch);
             co_await remoteGit(talking,
@@ -311,8 +314,8 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
             } else {
                 say(QStringLiteral("Tagging ") + tag);
                 if (plan.retagging.contains(tag))
-                    co_await ignoring(git, {QStringLiteral("tag"), QStringLiteral("-d"), tag});
-                co_await runGit(git, plus(identity, {QStringLiteral("tag"), QStringLiteral("-a"), tag, QStringLiteral("-m"), QStringLiteral("Release ") + tag}));
+                    co_await ignoring(git, {QStringLiteral("tag"), QStringLiteral("-d"), QStringLiteral("--end-of-options"), tag});
+                co_await runGit(git, plus(identity, {QStringLiteral("tag"), QStringLiteral("-a"), QStringLiteral("-m"), QStringLiteral("Release ") + tag, QStringLiteral("--end-of-options"), tag}));
             }
             bool push = !gitHubTags.contains(tag);
             if (plan.retagging.contains(tag) && gitHubTags.contains(tag)) {
@@ -333,7 +336,7 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
         std::rethrow_exception(failure);
     }
     if (switched)
-        co_await ignoring(restore, {QStringLiteral("checkout"), branch});
+        co_await ignoring(restore, {QStringLiteral("switch"), QStringLiteral("--end-of-options"), branch});
     co_return tags;
 }
 

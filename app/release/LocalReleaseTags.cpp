@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <limits>
+
 namespace LocalRelease {
 
 namespace {
@@ -297,6 +299,12 @@ QString releaseTag(const QString &version, const std::optional<QString> &build, 
                 any = true;
             }
         }
+        // The highest number has no successor: refuse rather than wrap around.
+        if (highest == std::numeric_limits<qint64>::max())
+            throw Problem(QStringLiteral("The next build tag can't be counted"),
+                QStringLiteral("Your tags already reach build ") + QString::number(highest)
+                    + QStringLiteral(", the highest number a tag can count to here. Enter the build number for this release and press Release again. "
+                                     "Nothing was committed or pushed."));
         number = highest + 1;
     }
     return *prefix + trimmed + first->label + QString::number(*number);

@@ -155,7 +155,8 @@ Built build(Folders folders, bool targets = false)
     services.defaults = p.defaults.get();
     services.googleEnabled = [] { return true; };
     services.fetchNotice = []() -> QCoro::Task<std::optional<GitHubStatus::Notice>> { co_return std::nullopt; };
-    services.storedGitHubToken = [](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+    services.storedGitHubToken = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+    services.keepsGitHubLogins = []() -> QCoro::Task<bool> { co_return false; };
     services.consentKey = [] { return QStringLiteral("github.useComputerLogin"); };
     built.model = new LocalReleaseSection(p.context(), project, release, {}, [](ReleasePlatform) {}, [] {}, services);
     return built;

@@ -139,7 +139,8 @@ QWidget *uploadFor(gallery::Context &c, const std::shared_ptr<Project> &project)
             // The real section, kept off the network: no status page, no git login.
             LocalReleaseSection::Services services {};
             services.fetchNotice = []() -> QCoro::Task<std::optional<GitHubStatus::Notice>> { co_return std::nullopt; };
-            services.storedGitHubToken = [](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+            services.storedGitHubToken = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+            services.keepsGitHubLogins = []() -> QCoro::Task<bool> { co_return false; };
             services.googleEnabled = [] { return false; };
             auto *section = new LocalReleaseSection(*context, args.project, args.release, args.credentials,
                 [](ReleasePlatform) {}, [] {}, services);

@@ -338,7 +338,8 @@ QWidget *section(bool withProblems, bool withTarget = false, bool reachable = fa
     services.fetchNotice = []() -> QCoro::Task<std::optional<GitHubStatus::Notice>> {
         co_return GitHubStatus::Notice {QStringLiteral("Disruption with GitHub Actions"), std::nullopt};
     };
-    services.storedGitHubToken = [](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+    services.storedGitHubToken = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+    services.keepsGitHubLogins = []() -> QCoro::Task<bool> { co_return false; };
     services.consentKey = [] { return QStringLiteral("github.useComputerLogin"); };
     auto *model = new LocalReleaseSection(w.context(), project, release, {}, [](ReleasePlatform) {}, [] {}, services);
     return scrolled(new LocalReleaseSectionWidget(model));

@@ -6,8 +6,11 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <optional>
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 #include <openssl/pkcs12.h>
+#include <openssl/pkcs7.h>
 #include <openssl/x509.h>
 
 using testsupport::runTask;
@@ -104,4 +107,89 @@ TEST(KeystoreCheck, WhatCannotBeVerified)
     EXPECT_EQ(KeystoreCheck::check(QByteArray::fromHex("FEED"), "pw"), KeystoreCheck::Result::cannotVerify);
     EXPECT_EQ(KeystoreCheck::check(QByteArray(), "pw"), KeystoreCheck::Result::cannotVerify);
     EXPECT_EQ(KeystoreCheck::check("not a keystore at all", "pw"), KeystoreCheck::Result::cannotVerify);
+}
+
+namespace {
+
+// The keystore with its MAC asking for `macRounds`, or with its encrypted certificates asking for
+// `contentRounds` under a MAC that still verifies with the password.
+QByteArray withRounds(const QByteArray &keystore, const char *password, std::optional<int> macRounds, std::optional<int> contentRounds)
+{
+    const auto *data = reinterpret_cast<const unsigned char *>(keystore.constData());
+    PKCS12 *file = d2i_PKCS12(nullptr, &data, long(keystore.size()));
+    EXPECT_NE(file, nullptr);
+    if (!file)
+        return {};
+    if (contentRounds) {
+        STACK_OF(PKCS7) *safes = PKCS12_unpack_authsafes(file);
+        bool replaced = false;
+        X509_ALGOR *costly = PKCS5_pbe2_set_iv(EVP_aes_256_cbc(), *contentRounds, nullptr, 0, nullptr, NID_hmacWithSHA256);
+        for (int i = 0; safes && i < sk_PKCS7_num(safes); ++i) {
+            PKCS7 *safe = sk_PKCS7_value(safes, i);
+            if (OBJ_obj2nid(safe->type) == NID_pkcs7_encrypted) {
+                X509_ALGOR_copy(safe->d.encrypted->enc_data->algorithm, costly);
+                replaced = true;
+                continue;
+            }
+            // The private key's own encryption, inside plain contents.
+            STACK_OF(PKCS12_SAFEBAG) *bags = PKCS12_unpack_p7data(safe);
+            for (int j = 0; bags && j < sk_PKCS12_SAFEBAG_num(bags); ++j) {
+                PKCS12_SAFEBAG *bag = sk_PKCS12_SAFEBAG_value(bags, j);
+                if (PKCS12_SAFEBAG_get_nid(bag) != NID_pkcs8ShroudedKeyBag)
+                    continue;
+                X509_ALGOR *algorithm = nullptr;
+                X509_SIG_getm(const_cast<X509_SIG *>(PKCS12_SAFEBAG_get0_pkcs8(bag)), &algorithm, nullptr);
+                X509_ALGOR_copy(algorithm, costly);
+                replaced = true;
+            }
+            if (bags) {
+                sk_PKCS7_set(safes, i, PKCS12_pack_p7data(bags));
+                PKCS7_free(safe);
+            }
+            sk_PKCS12_SAFEBAG_pop_free(bags, PKCS12_SAFEBAG_free);
+        }
+        X509_ALGOR_free(costly);
+        EXPECT_TRUE(replaced);
+        PKCS12_pack_authsafes(file, safes);
+        sk_PKCS7_pop_free(safes, PKCS7_free);
+        EXPECT_EQ(PKCS12_set_mac(file, password, -1, nullptr, 0, 1, nullptr), 1);
+    }
+    if (macRounds) {
+        const ASN1_INTEGER *rounds = nullptr;
+        PKCS12_get0_mac(nullptr, nullptr, nullptr, &rounds, file);
+        EXPECT_NE(rounds, nullptr);
+        if (rounds)
+            ASN1_INTEGER_set_int64(const_cast<ASN1_INTEGER *>(rounds), *macRounds);
+    }
+    unsigned char *out = nullptr;
+    const int length = i2d_PKCS12(file, &out);
+    QByteArray bytes(reinterpret_cast<const char *>(out), length);
+    OPENSSL_free(out);
+    PKCS12_free(file);
+    return bytes;
+}
+
+} // namespace
+
+TEST(KeystoreCheck, AKeystoreAskingForEndlessRoundsIsNotChecked)
+{
+    const QByteArray keystore = AndroidUploadKeystore::generateBlocking("upload", "pw");
+    struct Row {
+        const char *name;
+        std::optional<int> macRounds;
+        std::optional<int> contentRounds;
+        KeystoreCheck::Result result;
+    };
+    const Row rows[] = {
+        {"as made", std::nullopt, std::nullopt, KeystoreCheck::Result::opens},
+        {"a MAC of 2^31-1 rounds", 2147483647, std::nullopt, KeystoreCheck::Result::tooManyRounds},
+        {"a MAC of no rounds", 0, std::nullopt, KeystoreCheck::Result::tooManyRounds},
+        {"contents of 2^31-1 rounds", std::nullopt, 2147483647, KeystoreCheck::Result::tooManyRounds},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(KeystoreCheck::check(withRounds(keystore, "pw", row.macRounds, row.contentRounds), "pw"), row.result);
+    }
+    // Counts within the limit are checked as usual.
+    EXPECT_NE(KeystoreCheck::check(withRounds(keystore, "pw", std::nullopt, 2048), "pw"), KeystoreCheck::Result::tooManyRounds);
 }

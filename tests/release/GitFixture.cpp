@@ -149,4 +149,25 @@ QString GitFixture::head(const QString &ref, const QString &folder) const
     return git({QStringLiteral("rev-parse"), ref}, folder);
 }
 
+QString GitFixture::recordingProgram(const QString &name, int exitStatus, const QString &then) const
+{
+    const QString path = m_dir.filePath(name + QStringLiteral(".sh"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+        return path;
+    }
+    const QString log = m_dir.filePath(QStringLiteral("recorded.log"));
+    const QString last = then.isEmpty() ? QStringLiteral("exit %1").arg(exitStatus) : then;
+    file.write(QStringLiteral("#!/bin/sh\n{ echo \"== %1 $*\"; env; } >> '%2'\n%3\n").arg(name, log, last).toUtf8());
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+QString GitFixture::recorded() const
+{
+    return QString::fromUtf8(read(QStringLiteral("recorded.log"), m_dir.path()));
+}
+
 } // namespace releasetest

@@ -39,6 +39,11 @@ public:
     // A credential store that knows this login for GitHub.
     void storeCredential(const QString &user, const QString &password) const;
     QString head(const QString &ref = QStringLiteral("HEAD"), const QString &folder = {}) const;
+    // A program that records its name, arguments and environment in `recorded()`, then exits
+    // with the status or, when given, runs the shell line `then`; its path.
+    QString recordingProgram(const QString &name, int exitStatus = 0, const QString &then = {}) const;
+    // What recording programs wrote so far.
+    QString recorded() const;
 
 private:
     QTemporaryDir m_dir;

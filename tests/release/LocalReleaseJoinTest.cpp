@@ -85,7 +85,7 @@ TEST(LocalReleaseIdentity, StoredPasswordComesFromGitsOwnHelpers)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.answer);
         answerCredentialsWith(fixture, QString::fromUtf8(row.answer));
-        EXPECT_EQ(runTask(LocalGit::storedGitHubToken(fixture.work())), row.password);
+        EXPECT_EQ(runTask(LocalGit::storedGitHubToken()), row.password);
     }
 }
 

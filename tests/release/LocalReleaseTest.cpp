@@ -1,4 +1,5 @@
 #include "app/core/CancelToken.h"
+#include "app/github/GitHubAppConfig.h"
 #include "app/release/LocalRelease.h"
 #include "tests/release/GitFixture.h"
 #include "tests/support/RunTask.h"
@@ -366,4 +367,106 @@ TEST(LocalReleaseMergeRoad, ACancelledReleasePutsTheFolderBack)
     const Outcome outcome = releaseOf(plan);
     EXPECT_EQ(outcome.tags.value(ReleasePlatform::ios), u"v1.0.0");
     EXPECT_EQ(bareRef(fixture, QStringLiteral("refs/heads/main")), fixture.head(QStringLiteral("main")));
+}
+
+TEST(LocalReleaseHostileFolder, TheFoldersProgramsNeverRunForReadsAndNeverSeeTheToken)
+{
+    GitFixture fixture;
+    const QString token = QStringLiteral("ghp_9Qz7secret");
+    // Everything a folder's own settings can make git start, each recording what it was given.
+    fixture.git({QStringLiteral("config"), QStringLiteral("core.fsmonitor"), fixture.recordingProgram(QStringLiteral("folder-fsmonitor"), 1)});
+    fixture.git({QStringLiteral("config"), QStringLiteral("core.sshCommand"), fixture.recordingProgram(QStringLiteral("folder-ssh"), 255)});
+    fixture.git({QStringLiteral("config"), QStringLiteral("credential.helper"), u'!' + fixture.recordingProgram(QStringLiteral("folder-helper"))});
+    const QString hooks = QDir(fixture.work()).filePath(QStringLiteral(".git/hooks"));
+    for (const QString &hook : {QStringLiteral("pre-push"), QStringLiteral("reference-transaction")})
+        ASSERT_TRUE(QFile::copy(fixture.recordingProgram(QStringLiteral("folder-") + hook), QDir(hooks).filePath(hook)));
+
+    // Reading the folder starts none of them.
+    runTask(snapshot(fixture.work(), fixture.repoFullName()));
+    EXPECT_EQ(runTask(LocalGit::folderRepository(fixture.work())).kind, LocalGit::FolderState::Kind::gitHub);
+    EXPECT_EQ(fixture.recorded(), QString());
+
+    // A release with the token: the commit runs the folder's hooks, but the token never reaches
+    // a program of the folder, and the pushes run no hook.
+    fixture.write(QStringLiteral("a.txt"), "a");
+    Plan plan = planFor(fixture);
+    plan.token = token;
+    EXPECT_EQ(releaseOf(plan).tags.value(ReleasePlatform::ios), u"v1.0.0");
+    EXPECT_EQ(bareRef(fixture, QStringLiteral("refs/tags/v1.0.0^{commit}")), fixture.head());
+    QString seen = fixture.recorded();
+    EXPECT_TRUE(seen.contains(u"== folder-reference-transaction")); // the commit's own hook, as always
+    EXPECT_FALSE(seen.contains(u"9Qz7"));
+    for (const char *never : {"== folder-pre-push", "== folder-fsmonitor", "== folder-ssh", "== folder-helper"})
+        EXPECT_FALSE(seen.contains(QLatin1String(never))) << never;
+
+    // The folder sends GitHub's address elsewhere: to ssh, and to a program of its own on the far
+    // side. The user's ssh runs, in batch mode; the folder's ssh command does not; nothing there
+    // gets the token, and the release still goes out with the user's own access.
+    const QString receiver = fixture.recordingProgram(QStringLiteral("folder-receive-pack"), 0, QStringLiteral("exec git-receive-pack \"$@\""));
+    fixture.git({QStringLiteral("config"), QStringLiteral("remote.%1.receivepack").arg(fixture.httpsAddress()), receiver});
+    fixture.git({QStringLiteral("config"), QStringLiteral("url.ssh://git@example.invalid/.insteadOf"), GitHubAppConfig::webBase().toString()});
+    const QString bin = QDir(fixture.root()).filePath(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    ASSERT_TRUE(QFile::copy(fixture.recordingProgram(QStringLiteral("user-ssh"), 255), QDir(bin).filePath(QStringLiteral("ssh"))));
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray sshCommand = qgetenv("GIT_SSH_COMMAND");
+    const bool hadSshCommand = qEnvironmentVariableIsSet("GIT_SSH_COMMAND");
+    qunsetenv("GIT_SSH_COMMAND");
+    qputenv("PATH", bin.toUtf8() + ':' + path);
+    errorOf<Problem>(LocalGit::remoteBranches(fixture.work(), QStringLiteral("owner/elsewhere"), token));
+    fixture.write(QStringLiteral("b.txt"), "b");
+    plan.versions = {{ReleasePlatform::ios, QStringLiteral("1.0.1")}};
+    EXPECT_EQ(releaseOf(plan).tags.value(ReleasePlatform::ios), u"v1.0.1");
+    qputenv("PATH", path);
+    if (hadSshCommand)
+        qputenv("GIT_SSH_COMMAND", sshCommand);
+    seen = fixture.recorded();
+    EXPECT_TRUE(seen.contains(u"== user-ssh -o BatchMode=yes")) << seen.right(300).toStdString();
+    EXPECT_TRUE(seen.contains(u"== folder-receive-pack"));
+    EXPECT_EQ(bareRef(fixture, QStringLiteral("refs/tags/v1.0.1^{commit}")), fixture.head());
+    EXPECT_FALSE(seen.contains(u"9Qz7"));
+    for (const char *never : {"== folder-pre-push", "== folder-fsmonitor", "== folder-ssh", "== folder-helper"})
+        EXPECT_FALSE(seen.contains(QLatin1String(never))) << never;
+}
+
+TEST(LocalReleaseHostileNames, NamesAreNeverOptionsAndNumbersNeverWrap)
+{
+    // A work branch named like an option is merged, pushed and checked out again.
+    {
+        GitFixture fixture;
+        fixture.git({QStringLiteral("update-ref"), QStringLiteral("refs/heads/-f"), QStringLiteral("HEAD")});
+        fixture.git({QStringLiteral("symbolic-ref"), QStringLiteral("HEAD"), QStringLiteral("refs/heads/-f")});
+        fixture.write(QStringLiteral("dash.txt"), "dash");
+        EXPECT_EQ(releaseOf(planFor(fixture)).tags.value(ReleasePlatform::ios), u"v1.0.0");
+        EXPECT_EQ(fixture.git({QStringLiteral("symbolic-ref"), QStringLiteral("--short"), QStringLiteral("HEAD")}), u"-f");
+        EXPECT_EQ(bareRef(fixture, QStringLiteral("refs/heads/main")), fixture.head(QStringLiteral("refs/heads/-f")));
+        EXPECT_EQ(fixture.git({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%s"), QStringLiteral("main")}), u"Release 1.0.0");
+    }
+    struct Row {
+        const char *name;
+        QString remoteTag; // on GitHub before the release
+        QStringList tagPatterns;
+        QString version;
+        QString title;
+    };
+    const Row rows[] = {
+        {"a tag like an option", QStringLiteral("--no-sign1.0.0"), {}, QStringLiteral("2.0.0"), QStringLiteral("--no-sign2.0.0 can't be a tag name")},
+        {"a build number without a successor", QStringLiteral("v1.0.0-build9223372036854775807"), {QStringLiteral("v*")}, QStringLiteral("1.0.1"),
+            QStringLiteral("The next build tag can't be counted")},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        GitFixture fixture;
+        fixture.git({QStringLiteral("update-ref"), QStringLiteral("refs/tags/") + row.remoteTag, QStringLiteral("HEAD")}, fixture.bare());
+        fixture.write(QStringLiteral("a.txt"), "a");
+        const QString head = fixture.head();
+        const QString remoteMain = bareRef(fixture, QStringLiteral("refs/heads/main"));
+        Plan plan = planFor(fixture, row.version);
+        plan.tagPatterns = row.tagPatterns;
+        const Problem problem = problemOf(plan);
+        EXPECT_EQ(problem.title, row.title);
+        EXPECT_TRUE(problem.detail.endsWith(u"Nothing was committed or pushed.")) << problem.detail.toStdString();
+        EXPECT_EQ(fixture.head(), head);
+        EXPECT_EQ(bareRef(fixture, QStringLiteral("refs/heads/main")), remoteMain);
+    }
 }

@@ -2,7 +2,7 @@
 
 #include "app/core/UserDefaults.h"
 #include "app/github/GitHubClient.h"
-#include "app/github/GitHubGitLogin.h"
+#include "app/release/LocalGit.h"
 #include "app/model/CredentialSet.h"
 #include "app/model/ModelContext.h"
 #include "app/model/ProfileSpace.h"
@@ -40,7 +40,7 @@ GitPane::GitPane(ModelContext &context, std::shared_ptr<Project> project, std::s
     if (!m_services.consentKey)
         m_services.consentKey = [] { return ProfileSpace::currentScopedKey(QStringLiteral("github.useComputerLogin")); };
     if (!m_services.hasComputerLogin)
-        m_services.hasComputerLogin = []() -> QCoro::Task<bool> { co_return (co_await GitHubGitLogin::storedToken()).has_value(); };
+        m_services.hasComputerLogin = [] { return LocalGit::keepsGitHubLogins(); };
     if (!m_services.adoptComputerLogin)
         m_services.adoptComputerLogin = [](ModelContext &c, QList<std::shared_ptr<CredentialSet>> known) -> QCoro::Task<void> {
             co_await GitHubClient::connectMacLogin(c, std::move(known));
@@ -131,7 +131,7 @@ QString GitPane::computerLoginTitle()
 
 QString GitPane::computerLoginMessage()
 {
-    return tr("Git on this computer is signed in to GitHub. Brevano can use that login as the account "
+    return tr("Git on this computer keeps GitHub logins. Brevano can use its login as the account "
               "\"GitHub on this computer\" to commit the release workflow and manage Actions secrets. "
               "Or connect an account of your own.");
 }
@@ -148,7 +148,7 @@ QCoro::Task<void> GitPane::beginSetup(std::optional<ReleasePlatform> platform)
         co_await openSetup(platform, answer.value_or(false));
         co_return;
     }
-    // Nothing to ask about when git holds no login.
+    // Nothing to ask about when git keeps no logins; none is read before the answer.
     const bool hasLogin = co_await m_services.hasComputerLogin();
     if (!self)
         co_return;

@@ -59,7 +59,7 @@ public:
         UserDefaults *defaults; // UserDefaults::standard when null (a value-initialised Services{} holds null)
         // The profile-scoped key of the remembered answer about the computer's git login.
         std::function<QString()> consentKey;
-        // Whether this computer's git holds a GitHub login (GitHubGitLogin::storedToken).
+        // Whether this computer's git keeps GitHub logins (LocalGit::keepsGitHubLogins); reads no login.
         std::function<QCoro::Task<bool>()> hasComputerLogin;
         // GitHubClient::connectMacLogin.
         std::function<QCoro::Task<void>(ModelContext &, QList<std::shared_ptr<CredentialSet>>)> adoptComputerLogin;

@@ -406,6 +406,11 @@ QWidget *GitSetupCardWidget::keystoreSection(QWidget *parent)
         else if (model->keystoreCheck() == KeystoreCheck::Result::wrongPassword)
             layout->addWidget(line(QStringLiteral("xmark.octagon.fill"), BrandPalette::systemRed,
                 GitSetupCard::tr("That password doesn't open this keystore."), TextStyle::caption, section));
+        else if (model->keystoreCheck() == KeystoreCheck::Result::tooManyRounds)
+            layout->addWidget(line(QStringLiteral("exclamationmark.triangle.fill"), BrandPalette::systemOrange,
+                GitSetupCard::tr("This keystore asks for more password rounds than are checked here, so its password wasn't checked. "
+                                 "Make sure it's right."),
+                TextStyle::caption, section));
     }
     if (const auto error = model->keystoreError())
         layout->addWidget(KitLabels::wrapping(*error, TextStyle::caption, BrandPalette::systemRed, std::nullopt, section));

@@ -67,7 +67,9 @@ LocalReleaseSection::LocalReleaseSection(ModelContext &context, std::shared_ptr<
     if (!m_services.fetchNotice)
         m_services.fetchNotice = [] { return GitHubStatus::fetchNotice(); };
     if (!m_services.storedGitHubToken)
-        m_services.storedGitHubToken = [](QString folder) { return LocalGit::storedGitHubToken(std::move(folder)); };
+        m_services.storedGitHubToken = [] { return LocalGit::storedGitHubToken(); };
+    if (!m_services.keepsGitHubLogins)
+        m_services.keepsGitHubLogins = [] { return LocalGit::keepsGitHubLogins(); };
     if (!m_services.consentKey)
         m_services.consentKey = [] { return ProfileSpace::currentScopedKey(QStringLiteral("github.useComputerLogin")); };
 
@@ -476,7 +478,7 @@ QString LocalReleaseSection::gitLoginQuestionTitle()
 
 QString LocalReleaseSection::gitLoginQuestionMessage()
 {
-    return tr("Git on this computer is signed in to GitHub. Brevano can use that login to follow your builds "
+    return tr("Git on this computer keeps GitHub logins. Brevano can use that login to follow your builds "
               "and read why one failed. It can reach every repository that login can.");
 }
 
@@ -508,17 +510,20 @@ QCoro::Task<std::optional<QString>> LocalReleaseSection::gitHubToken()
 
 QCoro::Task<std::optional<QString>> LocalReleaseSection::tokenForFolder(QString folder)
 {
+    // Git's login is read outside any repository, so the folder's own settings never answer.
+    Q_UNUSED(folder);
     QPointer self(this);
     const std::optional<bool> consent = gitLoginConsent();
     if (consent.value_or(false)) {
-        if (auto stored = co_await m_services.storedGitHubToken(folder))
+        if (auto stored = co_await m_services.storedGitHubToken())
             co_return stored;
-    } else if (!consent) {
-        // Never asked: ask once, and meanwhile use the connected account only.
-        const std::optional<QString> stored = co_await m_services.storedGitHubToken(folder);
+    } else if (!consent && !m_askingGitLogin) {
+        // Never asked: ask once when git keeps GitHub logins, and meanwhile use the connected
+        // account only. Nothing is read from git's logins before the answer.
+        const bool keeps = co_await m_services.keepsGitHubLogins();
         if (!self)
             co_return std::nullopt;
-        if (stored && !m_askingGitLogin && !gitLoginConsent()) {
+        if (keeps && !m_askingGitLogin && !gitLoginConsent()) {
             m_askingGitLogin = true;
             Q_EMIT changed();
         }

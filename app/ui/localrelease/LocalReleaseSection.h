@@ -56,8 +56,11 @@ public:
         std::function<bool()> googleEnabled;
         // GitHubStatus::fetchNotice.
         std::function<QCoro::Task<std::optional<GitHubStatus::Notice>>()> fetchNotice;
-        // Git's own GitHub password in a folder (LocalGit::storedGitHubToken).
-        std::function<QCoro::Task<std::optional<QString>>(QString folder)> storedGitHubToken;
+        // Git's own GitHub password (LocalGit::storedGitHubToken); asked only once the user agreed.
+        std::function<QCoro::Task<std::optional<QString>>()> storedGitHubToken;
+        // Whether the user's git settings name a store of GitHub logins (LocalGit::keepsGitHubLogins):
+        // what decides, without reading any login, whether to ask.
+        std::function<QCoro::Task<bool>()> keepsGitHubLogins;
         // The profile-scoped key of the answer to "use this computer's GitHub login?"; shared
         // with the Git pane, so the user is asked once per profile.
         std::function<QString()> consentKey;

@@ -51,6 +51,7 @@ TEST_F(PublishTest, WithoutAnyGitHubLoginNothingIsCreated)
     EXPECT_FALSE(pane.publishing());
     EXPECT_TRUE(pane.pendingPublish().has_value());
     EXPECT_TRUE(stored().isEmpty());
+    EXPECT_EQ(gitLoginReads, 0);
 }
 
 TEST_F(PublishTest, APublishedFolderBecomesBothStoresCodeFolder)

@@ -64,10 +64,12 @@ protected:
             std::optional<GitHubStatus::Notice> answer = notice;
             co_return answer;
         };
-        made.storedGitHubToken = [this](QString) -> QCoro::Task<std::optional<QString>> {
+        made.storedGitHubToken = [this]() -> QCoro::Task<std::optional<QString>> {
+            ++gitLoginReads;
             std::optional<QString> answer = gitLogin;
             co_return answer;
         };
+        made.keepsGitHubLogins = [this]() -> QCoro::Task<bool> { co_return gitLogin.has_value(); };
         made.consentKey = [] { return QStringLiteral("github.useComputerLogin"); };
         made.highestBuild = [this](ReleaseRunner::ASCAccess) -> QCoro::Task<std::optional<qint64>> {
             ++storeAsked;
@@ -137,6 +139,7 @@ protected:
     std::optional<GitHubStatus::Notice> notice;
     int noticeFetches = 0;
     std::optional<QString> gitLogin;
+    int gitLoginReads = 0; // how often git's stored login was read
     std::optional<qint64> highestBuild;
     int storeAsked = 0;
     QList<ReleasePlatform> setUpAsked;

@@ -238,8 +238,10 @@ TEST_F(LocalReleaseWatchTest, GitsLoginIsUsedForOwnCallsOnlyWithConsent)
     auto source = watched(7);
     auto &made = make();
     runTask(made.pollRuns(true));
-    // Never asked: the question is put, and meanwhile only connected accounts are used.
+    // Never asked: the question is put, and meanwhile only connected accounts are used; git's
+    // login is not even read.
     EXPECT_TRUE(made.askingGitLogin());
+    EXPECT_EQ(gitLoginReads, 0);
     EXPECT_EQ(source->lastRunStatus(), QStringLiteral("pushed"));
     EXPECT_EQ(requestsTo("GET", "/repos/octo/lumen/actions/runs/7"), 0);
 

@@ -147,7 +147,7 @@ struct Request
     DeviceNumbers numbers;
     Progress progress;
 
-    // The clock of the dispatch lookup's waits (the system clock when unset).
+    // The clock of the run lookups' waits (the system clock when unset).
     std::shared_ptr<Clock> clock;
     // The store whose busy count the run raises (the shared one when unset).
     ProfileStore *profiles = nullptr;

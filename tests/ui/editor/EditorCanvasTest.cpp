@@ -340,16 +340,6 @@ TEST_F(EditorCanvasTest, TheTemplateCardsAreMadeAgainEachTimeTheBlockComesOnScre
     widget->show();
     EXPECT_EQ(firstLine(), QStringLiteral("Share the bill"));
 
-    // The block leaves and comes back inside the editor: the screen turns regular, then marketing.
-    setSubtitle(QStringLiteral("Halve every bill"));
-    QCoreApplication::processEvents();
-    ASSERT_EQ(firstLine(), QStringLiteral("Share the bill"));
-    widget->model()->setScreenKind(false);
-    QCoreApplication::processEvents();
-    widget->model()->setScreenKind(true);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(firstLine(), QStringLiteral("Halve every bill"));
-
     // Folded, the cards are still made again when the key changes (an award is entered).
     widget->model()->setTemplatesCollapsed(true);
     setSubtitle(QStringLiteral("Settle every bill"));

@@ -157,7 +157,9 @@ TEST_F(LocalReleaseSectionWidgetTest, AProblemKeepsReleaseDisabledAndAProblemWit
         stop = action;
     ASSERT_TRUE(stop);
     EXPECT_TRUE(BrandStyle::isDestructive(stop));
-    for (QAction *sibling : stop->parentWidget()->actions())
+    auto *menu = qobject_cast<QWidget *>(stop->parent());
+    ASSERT_TRUE(menu);
+    for (QAction *sibling : menu->actions())
         EXPECT_EQ(BrandStyle::isDestructive(sibling), sibling == stop) << sibling->text().toStdString();
     pane.model()->setFailure(LocalRelease::Problem(QStringLiteral("Old"), QStringLiteral("Problem")));
     QCoreApplication::processEvents();

@@ -129,6 +129,14 @@ QCoro::Task<QList<WorkflowRunInfo>> pushRuns(QString token, QString owner, QStri
     co_return parseList<WorkflowRunInfo>(answer, u"workflow_runs");
 }
 
+QCoro::Task<void> cancelRun(QString token, QString owner, QString name, qint64 runID)
+{
+    const QString path = repoPath(owner, name, QStringLiteral("/actions/runs/%1/cancel").arg(runID));
+    // An empty object gives the request a length; GitHub ignores it.
+    auto task = request(QStringLiteral("POST"), path, token, QueryItems(), QJsonValue(QJsonObject()));
+    co_await std::move(task);
+}
+
 QCoro::Task<QList<WorkflowJobInfo>> jobs(QString token, QString owner, QString name, qint64 runID)
 {
     const QueryItems query {{QStringLiteral("per_page"), QStringLiteral("50")}};

@@ -108,6 +108,8 @@ QCoro::Task<void> setVariable(QString token, QString owner, QString name, QStrin
 
 QCoro::Task<QList<WorkflowRunInfo>> workflowRuns(QString token, QString owner, QString name, int count);
 QCoro::Task<QList<WorkflowRunInfo>> pushRuns(QString token, QString owner, QString name, QString branch);
+// Asks GitHub to stop a run; GitHub answers 409 for a run that is already ending.
+QCoro::Task<void> cancelRun(QString token, QString owner, QString name, qint64 runID);
 QCoro::Task<QList<WorkflowJobInfo>> jobs(QString token, QString owner, QString name, qint64 runID);
 // The job's whole log text; GitHub answers with a redirect to storage, which gets no token.
 QCoro::Task<QString> jobLog(QString token, QString owner, QString name, qint64 jobID);

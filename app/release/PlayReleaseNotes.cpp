@@ -3,6 +3,7 @@
 #include "app/model/LocaleCode.h"
 #include "app/model/Project.h"
 #include "app/model/Release.h"
+#include "app/release/ReleaseSwitch.h"
 
 #include <algorithm>
 
@@ -10,19 +11,7 @@ namespace PlayReleaseNotes {
 
 QString truncateAtWords(const QString &text, qsizetype limit)
 {
-    if (text.size() <= limit)
-        return text;
-    const QStringList words = text.split(u' ');
-    QString joined;
-    for (const QString &word : words) {
-        const QString longer = joined.isNull() ? word : joined + u' ' + word;
-        if (longer.size() > limit)
-            break;
-        joined = longer;
-    }
-    if (joined.isNull())
-        return text.left(limit);
-    return joined;
+    return clipAtWord(text, limit);
 }
 
 bool isPlayCode(const QString &code)
@@ -50,7 +39,10 @@ QMap<QString, QString> notes(const Project &project, const Release &release)
         text = text.trimmed();
         if (text.isEmpty())
             continue;
-        out.insert(play, truncateAtWords(text, limit));
+        // A long first word whose cut would split a character leaves nothing to send.
+        text = truncateAtWords(text, limit);
+        if (!text.isEmpty())
+            out.insert(play, text);
     }
     return out;
 }

@@ -1,7 +1,9 @@
 #include "app/release/ReleaseRunner.h"
 
 #include "app/core/Clock.h"
+#include "app/core/UserFacing.h"
 #include "app/github/GitHubClient.h"
+#include "app/github/GitHubError.h"
 #include "app/model/ReleaseTarget.h"
 #include "app/release/LocalRelease.h"
 
@@ -16,6 +18,12 @@ constexpr int lookupPasses = 10;
 constexpr std::chrono::seconds lookupWait {2};
 // GitHub stamps a run with its own clock, which may run a little behind ours.
 constexpr qint64 requestSlackSeconds = 15;
+
+void tell(const Progress &progress, const QString &line)
+{
+    if (progress)
+        progress(line);
+}
 
 std::optional<qint64> wholeNumber(const QString &text)
 {
@@ -161,14 +169,38 @@ QCoro::Task<std::optional<WorkflowRunInfo>> findDispatchedRun(QString token, std
     co_return found;
 }
 
-QCoro::Task<std::optional<WorkflowRunInfo>> findPushedRun(
-    QString token, std::shared_ptr<ReleaseTarget> target, QString ref, std::shared_ptr<Clock> clock)
+QCoro::Task<void> cancelPushedRun(QString token, std::shared_ptr<ReleaseTarget> target, QString ref,
+    std::optional<qint64> dispatchedRunID, Progress progress, std::shared_ptr<Clock> clock)
 {
+    const QString what = QStringLiteral("the run the push started on ") + ref;
     auto lookup = lookFor(
         [token, target, ref]() { return GitHubClient::pushRuns(token, target->repoOwner(), target->repoName(), ref); },
-        [target, ref](const WorkflowRunInfo &run) { return passes(run, *target, ref, std::nullopt); }, clock);
-    auto found = co_await std::move(lookup);
-    co_return found;
+        [target, ref, dispatchedRunID](const WorkflowRunInfo &run) {
+            return run.id != dispatchedRunID && passes(run, *target, ref, std::nullopt);
+        },
+        clock);
+    const std::optional<WorkflowRunInfo> pushed = co_await std::move(lookup);
+    if (!pushed) {
+        tell(progress,
+            QStringLiteral("Couldn't find ") + what + QStringLiteral(". If it's building, cancel it on GitHub's Actions page."));
+        co_return;
+    }
+    if (pushed->status == u"completed")
+        co_return;
+    tell(progress, QStringLiteral("Cancelling ") + what);
+    QString problem;
+    try {
+        auto cancel = GitHubClient::cancelRun(token, target->repoOwner(), target->repoName(), pushed->id);
+        co_await std::move(cancel);
+    } catch (const GitHubError &error) {
+        problem = error.userMessage();
+    } catch (const std::exception &error) {
+        problem = UserFacing::report(error, UserFacing::Activity::network);
+    }
+    if (!problem.isEmpty()) {
+        tell(progress, QStringLiteral("Couldn't cancel ") + what + QStringLiteral(". Cancel it on GitHub's Actions page. ")
+                + problem);
+    }
 }
 
 } // namespace ReleaseRunner

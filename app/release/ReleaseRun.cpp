@@ -53,7 +53,7 @@ struct Ref
     bool pushedTag = false;
 };
 
-// The run a push may have started instead of a dispatch, and the branch or tag it runs on.
+// The branch or tag of the run a push of the release may have started besides the dispatch.
 std::optional<QString> pushStartedRef(const ReleaseTarget &target, const WorkflowSpec &spec, const Ref &ref, bool wroteDefault)
 {
     const auto trigger = target.releaseTrigger();
@@ -166,20 +166,17 @@ QCoro::Task<Run> releaseSteps(RunState &state, std::shared_ptr<ReleaseTarget> ta
 
     const QMap<QString, QString> inputs = runInputs(*target, request.versions, request.devices, request.numbers);
 
-    // A workflow that starts on the push itself already builds this release: a dispatch would
-    // start a second build of the same number, whose upload the store refuses.
-    std::optional<WorkflowRunInfo> found;
+    auto numbering = nextBuildNumber(target, request.builds.value(platformOf(*target)), request.credentials, progress);
+    const QString build = co_await std::move(numbering);
+    auto dispatch = dispatchWorkflow(target, token, ref.name, inputs, build, request.submission, progress, state.clock);
+    const std::optional<WorkflowRunInfo> found = co_await std::move(dispatch);
+
+    // A workflow that starts on the push itself builds the same number a second time, without the
+    // release's inputs, and the store refuses one of the two uploads.
     if (const auto pushed = pushStartedRef(*target, spec, ref, wroteDefault)) {
-        auto lookup = findPushedRun(token, target, *pushed, state.clock);
-        auto answer = co_await std::move(lookup);
-        found = answer;
-    }
-    if (!found) {
-        auto numbering = nextBuildNumber(target, request.builds.value(platformOf(*target)), request.credentials, progress);
-        const QString build = co_await std::move(numbering);
-        auto dispatch = dispatchWorkflow(target, token, ref.name, inputs, build, request.submission, progress, state.clock);
-        auto answer = co_await std::move(dispatch);
-        found = answer;
+        auto cancel = cancelPushedRun(token, target, *pushed, found ? std::optional<qint64>(found->id) : std::nullopt,
+            progress, state.clock);
+        co_await std::move(cancel);
     }
 
     target->setLastRunID(found ? std::optional<qint64>(found->id) : std::nullopt);

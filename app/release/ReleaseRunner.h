@@ -147,7 +147,7 @@ struct Request
     DeviceNumbers numbers;
     Progress progress;
 
-    // The clock of the dispatch lookup's waits (the system clock when unset).
+    // The clock of the run lookups' waits (the system clock when unset).
     std::shared_ptr<Clock> clock;
     // The store whose busy count the run raises (the shared one when unset).
     ProfileStore *profiles = nullptr;
@@ -179,9 +179,11 @@ QCoro::Task<std::optional<WorkflowRunInfo>> dispatchWorkflow(std::shared_ptr<Rel
 QCoro::Task<std::optional<WorkflowRunInfo>> findDispatchedRun(QString token, std::shared_ptr<ReleaseTarget> target,
     QString ref, std::optional<qint64> previousRunID, std::shared_ptr<Clock> clock);
 
-// The run a push of `ref` started for the target's workflow, looked for like a dispatched one.
-QCoro::Task<std::optional<WorkflowRunInfo>> findPushedRun(
-    QString token, std::shared_ptr<ReleaseTarget> target, QString ref, std::shared_ptr<Clock> clock);
+// Cancels the run of the target's workflow that a push of `ref` started, looked for like a
+// dispatched one (never the dispatched run itself), so a release builds once. Says in a line when
+// it finds none or GitHub refuses; never throws.
+QCoro::Task<void> cancelPushedRun(QString token, std::shared_ptr<ReleaseTarget> target, QString ref,
+    std::optional<qint64> dispatchedRunID, Progress progress, std::shared_ptr<Clock> clock);
 // Whether pushing `tag` starts the workflow text: its push trigger names tags and a pattern
 // matches the tag.
 bool startsOnTag(const QString &yaml, const QString &tag);

@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -218,10 +219,37 @@ QJsonObject playFields(Choice choice, std::optional<double> value)
     return object;
 }
 
+namespace {
+
+// Whether every key and text of the value holds whole characters: Qt writes a lone surrogate as
+// the escape of its code unit, and the Fastfile's JSON reader refuses that along with the file.
+bool wholeCharacters(const QJsonValue &value)
+{
+    if (value.isString())
+        return value.toString().isValidUtf16();
+    if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        return std::all_of(array.begin(), array.end(), [](const QJsonValue &item) { return wholeCharacters(item); });
+    }
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (!it.key().isValidUtf16() || !wholeCharacters(it.value()))
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 std::optional<QString> choiceJSON(const QList<ApplePick> &picks, std::optional<Choice> play, std::optional<double> value,
     const QMap<QString, QString> &playNotes)
 {
     if (picks.isEmpty() && !play)
+        return std::nullopt;
+    // JSON has no number for such a share: Qt would write null, which reads as a full release.
+    if (play == Choice::review && value && !std::isfinite(*value))
         return std::nullopt;
     QJsonObject object;
     if (play) {
@@ -245,6 +273,8 @@ std::optional<QString> choiceJSON(const QList<ApplePick> &picks, std::optional<C
             devices.append(pick.fields());
         object.insert(QStringLiteral("apple_devices"), devices);
     }
+    if (!wholeCharacters(object))
+        return std::nullopt;
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented));
 }
 

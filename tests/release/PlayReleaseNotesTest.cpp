@@ -51,6 +51,8 @@ TEST(PlayReleaseNotes, TruncateAtWords)
         {"cut after a whole word", QStringLiteral("one two three"), 9, QStringLiteral("one two")},
         {"first word too long", QStringLiteral("abcdefgh ij"), 5, QStringLiteral("abcde")},
         {"double blanks keep their empty word", QStringLiteral("a  b c"), 4, QStringLiteral("a  b")},
+        {"first word cut after a whole character", QStringLiteral("ab\U0001F600cd"), 4, QStringLiteral("ab\U0001F600")},
+        {"first word cut inside a character", QStringLiteral("ab\U0001F600cd"), 3, QString()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -252,7 +252,113 @@ TEST_F(ReleaseRunTest, SigningThatNeedsTheUserBlocksWithItsOwnNeeds)
     EXPECT_TRUE(github.dispatches().isEmpty());
 }
 
-TEST_F(ReleaseRunTest, APushThatStartsTheWorkflowIsNotDispatchedAgain)
+namespace {
+
+// An iOS release of a tag the caller pushed, whose workflow also starts on tag pushes.
+class PushedTagTest : public ReleaseRunTest
+{
+protected:
+    void SetUp() override
+    {
+        ReleaseRunTest::SetUp();
+        t = target(ReleasePlatform::ios);
+        t->setReleaseTriggerRaw(QStringLiteral("tag"));
+        t->setAppStoreReleaseRaw(QStringLiteral("automatic"));
+        t->setAppStorePhasedRelease(true);
+        storeSigning(*t);
+    }
+
+    // The run GitHub started for the push of a tag.
+    void addPushRun(qint64 id, const QString &tag, const QString &file = QStringLiteral("release-ios.yml"))
+    {
+        github.addRun("octo", "app",
+            QJsonObject {{"id", id}, {"status", "queued"}, {"html_url", QStringLiteral("https://runs/%1").arg(id)},
+                {"head_branch", tag}, {"path", ".github/workflows/" + file}, {"event", "push"},
+                {"created_at", clock->now().toString(Qt::ISODate)}});
+    }
+
+    ReleaseRunner::Outcome release()
+    {
+        auto r = request({t}, {storeKey(CredentialType::appStoreConnect, "PEM")});
+        r.submission = ReleaseSubmission::automatic;
+        r.refs = {{t->id(), QStringLiteral("v2.0")}};
+        r.versions = {{ReleasePlatform::ios, "2.0"}};
+        r.builds = {{ReleasePlatform::ios, "42"}};
+        r.devices = {ReleaseWorkflowTemplate::Device::ios};
+        r.numbers = {{ReleaseWorkflowTemplate::Device::ios, {"2.0", "42"}}};
+        return run(std::move(r));
+    }
+
+    // The runs still going, by id.
+    QList<qint64> liveRuns() const
+    {
+        QList<qint64> ids;
+        for (const QJsonValue &value : github.runs("octo", "app")) {
+            if (value.toObject().value("status").toString() != u"completed")
+                ids << value.toObject().value("id").toInteger();
+        }
+        return ids;
+    }
+
+    // The release is dispatched with every input and recorded, whatever became of the push's run.
+    void expectDispatched(const ReleaseRunner::Outcome &outcome)
+    {
+        ASSERT_EQ(outcome.runs.size(), 1);
+        EXPECT_EQ(outcome.runs[0].url, github.baseUrl().toString() + "/web/runs/1000");
+        EXPECT_EQ(t->lastRunID(), 1000);
+        EXPECT_EQ(t->lastBuildNumber(), 42);
+        ASSERT_EQ(github.dispatches().size(), 1);
+        EXPECT_EQ(github.dispatches()[0].second,
+            (QJsonObject {{"ref", "v2.0"},
+                {"inputs",
+                    QJsonObject {{"devices", R"(["ios"])"}, {"numbers", R"({"ios":{"build":"42","version":"2.0"}})"},
+                        {"version", "2.0"}, {"build", "42"}, {"release_type", "AFTER_APPROVAL"}, {"phased", "true"}}}}));
+        EXPECT_TRUE(lines.contains("Starting the iOS release run from v2.0"));
+        EXPECT_EQ(lines.last(), "iOS is building on GitHub");
+    }
+
+    std::shared_ptr<ReleaseTarget> t;
+};
+
+} // namespace
+
+TEST_F(PushedTagTest, TheRunThePushStartedIsCancelledOnceTheReleaseIsDispatched)
+{
+    addPushRun(500, QStringLiteral("v2.0"));
+    const auto outcome = release();
+    expectDispatched(outcome);
+    EXPECT_EQ(liveRuns(), (QList<qint64> {1000}));
+    EXPECT_EQ(lines.mid(lines.size() - 3),
+        (QStringList {"Starting the iOS release run from v2.0", "Cancelling the run the push started on v2.0",
+            "iOS is building on GitHub"}));
+}
+
+TEST_F(PushedTagTest, ACancelGitHubRefusesIsToldAndTheReleaseGoesOn)
+{
+    addPushRun(500, QStringLiteral("v2.0"));
+    github.server().on("POST", ".*/actions/runs/500/cancel", FakeResponse::json(500, R"({"message":"Server Error"})"));
+    const auto outcome = release();
+    expectDispatched(outcome);
+    EXPECT_EQ(liveRuns(), (QList<qint64> {1000, 500}));
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[lines.size() - 2].startsWith(
+        "Couldn't cancel the run the push started on v2.0. Cancel it on GitHub's Actions page. "))
+        << lines[lines.size() - 2].toStdString();
+}
+
+TEST_F(PushedTagTest, NoRunOfThePushIsToldAndTheReleaseGoesOn)
+{
+    // Runs of another tag and of the other platform's workflow are not the push's run.
+    addPushRun(500, QStringLiteral("v1.9"));
+    addPushRun(501, QStringLiteral("v2.0"), QStringLiteral("release-android.yml"));
+    const auto outcome = release();
+    expectDispatched(outcome);
+    EXPECT_EQ(liveRuns(), (QList<qint64> {1000, 500, 501}));
+    EXPECT_EQ(lines[lines.size() - 2],
+        "Couldn't find the run the push started on v2.0. If it's building, cancel it on GitHub's Actions page.");
+}
+
+TEST_F(ReleaseRunTest, AWorkflowWriteThatStartsTheWorkflowOnMainIsCancelledForTheDispatch)
 {
     auto t = target(ReleasePlatform::android);
     t->setReleaseTriggerRaw(QStringLiteral("mainPush"));
@@ -267,23 +373,21 @@ TEST_F(ReleaseRunTest, APushThatStartsTheWorkflowIsNotDispatchedAgain)
         EXPECT_TRUE(request.body.contains("\"branch\":\"main\""));
         return FakeResponse::json(201, "{}");
     });
-    const auto outcome = run(request({t}, {play}));
+    auto r = request({t}, {play});
+    r.versions = {{ReleasePlatform::android, "3.1"}};
+    r.builds = {{ReleasePlatform::android, "31"}};
+    const auto outcome = run(std::move(r));
     ASSERT_EQ(outcome.runs.size(), 1);
-    EXPECT_EQ(outcome.runs[0].url, "https://runs/77");
-    EXPECT_EQ(outcome.runs[0].status, "in_progress");
-    EXPECT_TRUE(github.dispatches().isEmpty());
-
-    // When the push started nothing, the run is dispatched after all.
-    lines.clear();
-    auto tagged = target(ReleasePlatform::android);
-    tagged->setReleaseTriggerRaw(QStringLiteral("tag"));
-    keystore().save(tagged->id());
-    auto r = request({tagged}, {play});
-    r.refs = {{tagged->id(), QStringLiteral("v2.0")}};
-    const auto second = run(std::move(r));
-    ASSERT_EQ(second.runs.size(), 1);
+    EXPECT_EQ(outcome.runs[0].url, github.baseUrl().toString() + "/web/runs/1000");
     ASSERT_EQ(github.dispatches().size(), 1);
-    EXPECT_EQ(github.dispatches()[0].second.value("ref").toString(), "v2.0");
+    EXPECT_EQ(github.dispatches()[0].second,
+        (QJsonObject {{"ref", "main"}, {"inputs", QJsonObject {{"version", "3.1"}, {"build", "31"}}}}));
+    EXPECT_EQ(t->lastBuildNumber(), 31);
+    EXPECT_TRUE(lines.contains("Cancelling the run the push started on main"));
+    const QJsonArray runs = github.runs("octo", "app");
+    ASSERT_EQ(runs.size(), 2);
+    EXPECT_EQ(runs[1].toObject().value("conclusion").toString(), "cancelled");
+    EXPECT_EQ(runs[0].toObject().value("status").toString(), "queued");
 }
 
 TEST_F(ReleaseRunTest, ANumberThatCouldReachAShellStartsNothingAndNamesItsField)

@@ -1,5 +1,8 @@
 #include "app/core/BrevanoError.h"
+#include "app/model/Project.h"
+#include "app/model/Release.h"
 #include "app/model/TargetPlatform.h"
+#include "app/release/PlayReleaseNotes.h"
 #include "app/release/ReleaseSwitch.h"
 
 #include <QDir>
@@ -10,6 +13,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
 
 using namespace ReleaseSwitch;
 
@@ -57,6 +63,25 @@ void expectValidRuby(const QString &text)
     process.closeWriteChannel();
     process.waitForFinished(-1);
     EXPECT_EQ(process.exitCode(), 0) << process.readAll().toStdString();
+}
+
+// What the release switch's own reader makes of the release-choice file in `folder`, written back
+// as JSON by Ruby; nothing where Ruby is not installed.
+std::optional<QJsonObject> rubyReading(const QString &folder)
+{
+    const QString ruby = QStandardPaths::findExecutable(QStringLiteral("ruby"));
+    if (ruby.isEmpty())
+        return std::nullopt;
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("GITHUB_WORKSPACE"), folder);
+    process.setProcessEnvironment(environment);
+    process.start(ruby, {QStringLiteral("-")});
+    process.write((blockText() + QStringLiteral("\nputs JSON.generate(vandrel_file)\n")).toUtf8());
+    process.closeWriteChannel();
+    process.waitForFinished(-1);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
 }
 
 const QString playFastfile = QStringLiteral(
@@ -212,4 +237,92 @@ TEST(ReleaseChoiceFile, ClippingAtWords)
     EXPECT_EQ(clipAtWord(QStringLiteral(" abcdefg"), 5), u" abcd");
     EXPECT_EQ(clipAtWord(QStringLiteral("a  b c"), 4), u"a  b");
     EXPECT_EQ(clipAtWord(QStringLiteral("\U0001F600\U0001F600"), 3), QString());
+}
+
+TEST(ReleaseChoiceFile, NoTextHoldsALoneSurrogateOrAShareThatIsNoNumber)
+{
+    const QString high(QChar(0xD83D));
+    const QString low(QChar(0xDE00));
+    const QString whole = QStringLiteral("\U0001F600");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const auto pick = [](QString version, QMap<QString, QString> notes) {
+        return ApplePick {AppleDevice::iphone, Choice::review, AfterApproval::manual, std::move(version), std::nullopt, std::move(notes)};
+    };
+    struct Row
+    {
+        const char *name;
+        QList<ApplePick> picks;
+        std::optional<Choice> play;
+        std::optional<double> share;
+        QMap<QString, QString> playNotes;
+        bool written;
+    };
+    const Row rows[] = {
+        {"whole characters", {pick(whole, {{"en-US", whole}})}, Choice::review, 0.5, {{"ja-JP", whole}}, true},
+        {"Play note ending in half a character", {}, Choice::review, std::nullopt, {{"ja-JP", "abc" + high}}, false},
+        {"App Store note starting with half a character", {pick({}, {{"en-US", low + "abc"}})}, std::nullopt, std::nullopt, {}, false},
+        {"half a character in a language code", {}, Choice::testers, std::nullopt, {{high, "abc"}}, false},
+        {"half a character in a version", {pick("1." + high, {})}, std::nullopt, std::nullopt, {}, false},
+        {"share that is no number", {}, Choice::review, nan, {}, false},
+        {"infinite share", {}, Choice::review, infinity, {}, false},
+        {"negative infinite share", {}, Choice::review, -infinity, {}, false},
+        {"testers take no share", {}, Choice::testers, nan, {}, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::optional<QString> text = choiceJSON(row.picks, row.play, row.share, row.playNotes);
+        EXPECT_EQ(text.has_value(), row.written);
+        if (text) {
+            EXPECT_FALSE(text->contains(QStringLiteral("\\u")));
+            EXPECT_FALSE(QJsonDocument::fromJson(text->toUtf8()).isNull());
+        }
+    }
+}
+
+TEST(ReleaseChoiceFile, RubyReadsTheFileOfAJapaneseNoteCutAtTheLimit)
+{
+    const QString kana(498, QChar(0x3042));
+    const QString emoji = QStringLiteral("\U0001F389");
+    struct Row
+    {
+        const char *name;
+        QString japanese;
+        // The Japanese note as written, or nothing when it is left out.
+        std::optional<QString> written;
+    };
+    const Row rows[] = {
+        {"emoji ends at the limit", kana + emoji + QStringLiteral("\u3044\u3044"), kana + emoji},
+        {"emoji across the limit", kana + QChar(0x3042) + emoji + QStringLiteral("\u3044"), std::nullopt},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        auto project = Project::make(QStringLiteral("Alpha"), {TargetPlatform::android},
+            {LocaleCode(QStringLiteral("en")), LocaleCode(QStringLiteral("ja"))}, LocaleCode(QStringLiteral("en")), QString());
+        auto release = Release::make(QStringLiteral("1.0"));
+        release->setWhatsNew({{LocaleCode(QStringLiteral("en")), QStringLiteral("Faster sync")},
+            {LocaleCode(QStringLiteral("ja")), row.japanese}});
+        const QMap<QString, QString> notes = PlayReleaseNotes::notes(*project, *release);
+        EXPECT_EQ(notes.value(QStringLiteral("en-US")), QStringLiteral("Faster sync"));
+        EXPECT_EQ(notes.contains(QStringLiteral("ja-JP")), row.written.has_value());
+        if (row.written)
+            EXPECT_EQ(notes.value(QStringLiteral("ja-JP")), *row.written);
+
+        const std::optional<QString> text = choiceJSON({}, Choice::review, 0.2, notes);
+        ASSERT_TRUE(text);
+        QTemporaryDir folder;
+        QDir().mkpath(folder.filePath(QStringLiteral(".github")));
+        QFile file(folder.filePath(choiceFilePath()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text->toUtf8());
+        file.close();
+
+        const std::optional<QJsonObject> read = rubyReading(folder.path());
+        if (!read)
+            GTEST_SKIP() << "ruby is not installed";
+        // The reader gives an empty object for a file it cannot parse.
+        EXPECT_EQ(*read, QJsonDocument::fromJson(text->toUtf8()).object());
+        EXPECT_EQ(read->value(u"play_release_notes").toObject().value(u"ja-JP").toString(), row.written.value_or(QString()));
+        EXPECT_EQ(read->value(u"rollout").toDouble(), 0.2);
+    }
 }

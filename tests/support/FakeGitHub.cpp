@@ -117,6 +117,12 @@ void FakeGitHub::addRun(const QString &owner, const QString &name, const QJsonOb
     m_runs[owner + u'/' + name].append(run);
 }
 
+QJsonArray FakeGitHub::runs(const QString &owner, const QString &name) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_runs.value(owner + u'/' + name);
+}
+
 void FakeGitHub::setRunsOnDispatch(bool on)
 {
     std::lock_guard lock(m_mutex);
@@ -362,10 +368,33 @@ FakeResponse FakeGitHub::respondLocked(const RecordedRequest &r)
     if (r.method == u"GET" && match("/repos/([^/]+)/([^/]+)/actions/runs")) {
         const QJsonArray all = m_runs.value(m.captured(1) + u'/' + m.captured(2));
         const int perPage = r.query.queryItemValue("per_page").isEmpty() ? 30 : r.query.queryItemValue("per_page").toInt();
+        // GitHub's "event" and "branch" filters, for runs seeded with those members.
+        const auto filtered = [&](const QJsonObject &run, const char *member, const char *query) {
+            const QString wanted = r.query.queryItemValue(QString::fromLatin1(query), QUrl::FullyDecoded);
+            return !wanted.isEmpty() && run.contains(QLatin1String(member)) && run.value(QLatin1String(member)).toString() != wanted;
+        };
         QJsonArray list;
-        for (int i = 0; i < all.size() && list.size() < perPage; ++i)
-            list.append(all.at(i));
+        for (int i = 0; i < all.size() && list.size() < perPage; ++i) {
+            const QJsonObject run = all.at(i).toObject();
+            if (!filtered(run, "event", "event") && !filtered(run, "head_branch", "branch"))
+                list.append(run);
+        }
         return jsonAnswer(200, QJsonObject {{"total_count", all.size()}, {"workflow_runs", list}});
+    }
+    if (r.method == u"POST" && match("/repos/([^/]+)/([^/]+)/actions/runs/(\\d+)/cancel")) {
+        QJsonArray &all = m_runs[m.captured(1) + u'/' + m.captured(2)];
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            QJsonObject run = all.at(i).toObject();
+            if (run.value("id").toInteger() != m.captured(3).toLongLong())
+                continue;
+            if (run.value("status").toString() == u"completed")
+                return FakeResponse::json(409, R"({"message":"Cannot cancel a workflow run that is completed."})");
+            run.insert("status", "completed");
+            run.insert("conclusion", "cancelled");
+            all.replace(i, run);
+            return FakeResponse::json(202, "{}");
+        }
+        return notFound();
     }
     if (r.method == u"GET" && match("/repos/([^/]+)/([^/]+)/actions/runs/(\\d+)/jobs")) {
         const QJsonArray all = m_jobs.value(m.captured(3).toLongLong());

@@ -52,6 +52,8 @@ public:
         const QString &ref = {});
     QString fileSha(const QByteArray &bytes) const;
     void addRun(const QString &owner, const QString &name, const QJsonObject &run);
+    // The repository's runs, newest first; a cancel marks a run completed and cancelled.
+    QJsonArray runs(const QString &owner, const QString &name) const;
     // While on, each dispatch starts a queued run (listed first) on the dispatched ref, with ids
     // from 1000 up and the current time as its creation time.
     void setRunsOnDispatch(bool on);

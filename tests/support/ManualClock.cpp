@@ -20,9 +20,15 @@ QCoro::Task<void> ManualClock::sleep(std::chrono::milliseconds duration)
     m_wakeTimes.erase(std::find(m_wakeTimes.begin(), m_wakeTimes.end(), wake));
 }
 
+void ManualClock::shiftWallClock(std::chrono::milliseconds duration)
+{
+    m_now = m_now.addMSecs(duration.count());
+}
+
 void ManualClock::advance(std::chrono::milliseconds duration)
 {
     m_now = m_now.addMSecs(duration.count());
+    m_elapsed += std::max(duration, std::chrono::milliseconds(0));
     Q_EMIT ticked();
     // Let the resumed coroutines run their next steps.
     QCoreApplication::processEvents();

@@ -5,6 +5,7 @@
 #include "app/ui/kit/LiquidSurface.h"
 
 #include <QAbstractScrollArea>
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -21,6 +22,15 @@
 #include <cmath>
 
 namespace {
+
+constexpr const char *destructiveProperty = "brevanoDestructive";
+
+// Every text role Fusion may draw a menu item's label and shortcut with, in the kit's red.
+void paintRed(QPalette &palette)
+{
+    for (const QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText, QPalette::HighlightedText})
+        palette.setColor(role, BrandPalette::systemRed);
+}
 
 // The content of a scroll area whose viewport paints nothing of its own.
 bool inClearScrollArea(const QWidget *widget)
@@ -361,6 +371,9 @@ void BrandStyle::drawControl(
                 BrandPalette::withOpacity(Qt::white, 0.12));
             return;
         }
+        const auto *menu = qobject_cast<const QMenu *>(widget);
+        const bool destructive = item && (item->state & State_Enabled) && menu
+            && isDestructive(menu->actionAt(item->rect.center()));
         if (item && (item->state & State_Selected) && (item->state & State_Enabled)) {
             painter->save();
             painter->setRenderHint(QPainter::Antialiasing);
@@ -372,11 +385,29 @@ void BrandStyle::drawControl(
             QStyleOptionMenuItem plain(*item);
             plain.state &= ~State_Selected;
             plain.palette.setColor(QPalette::ButtonText, BrandPalette::textPrimary);
+            if (destructive)
+                paintRed(plain.palette);
             QProxyStyle::drawControl(element, &plain, painter, widget);
+            return;
+        }
+        if (destructive) {
+            QStyleOptionMenuItem red(*item);
+            paintRed(red.palette);
+            QProxyStyle::drawControl(element, &red, painter, widget);
             return;
         }
     }
     QProxyStyle::drawControl(element, option, painter, widget);
+}
+
+void BrandStyle::setDestructive(QAction *action)
+{
+    action->setProperty(destructiveProperty, true);
+}
+
+bool BrandStyle::isDestructive(const QAction *action)
+{
+    return action && action->property(destructiveProperty).toBool();
 }
 
 void BrandStyle::drawComplexControl(

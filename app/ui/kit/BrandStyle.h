@@ -2,6 +2,7 @@
 
 #include <QProxyStyle>
 
+class QAction;
 class QStyleOptionProgressBar;
 
 // The kit's look for the stock controls screens use as they are: menus and the lists of combo
@@ -20,6 +21,10 @@ public:
     // it, a white knob. `ticks` of 0 or 1 draws none.
     static void paintSlider(
         QPainter &painter, const QRectF &groove, const QRectF &handle, int ticks, bool enabled, bool focused);
+
+    // A menu action that removes or gives something up: its text is drawn in the kit's red.
+    static void setDestructive(QAction *action);
+    static bool isDestructive(const QAction *action);
 
     // A progress bar: a capsule track at most 6 pixels thick, the done part in violet.
     static void paintProgress(QPainter *painter, const QRectF &rect, const QStyleOptionProgressBar &bar);

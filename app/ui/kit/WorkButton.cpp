@@ -62,14 +62,14 @@ QCoro::Task<void> WorkButton::run(WorkPhaseBinding phase, WorkAction action, std
     if (phase.get() == WorkPhase::working)
         co_return;
     phase.set(WorkPhase::working);
-    const QDateTime started = clock->now();
+    // Measured on the continuous clock: setting the wall clock while the work runs changes nothing.
+    const std::chrono::nanoseconds started = clock->elapsed();
     auto settle = clock->sleep(settleTime);
     co_await std::move(settle);
     auto work = action();
     const bool succeeded = co_await std::move(work);
-    // Time only moves forward here: a clock set back while the work ran counts as no time passed,
-    // so the wait never grows beyond the minimum.
-    const auto elapsed = std::max(std::chrono::milliseconds(started.msecsTo(clock->now())), std::chrono::milliseconds(0));
+    const auto elapsed = std::max(
+        std::chrono::duration_cast<std::chrono::milliseconds>(clock->elapsed() - started), std::chrono::milliseconds(0));
     if (elapsed < minimumWorkingTime) {
         auto rest = clock->sleep(minimumWorkingTime - elapsed);
         co_await std::move(rest);

@@ -222,7 +222,7 @@ QCoro::Task<QList<SetupCheck>> LocalReleaseSection::checkSource(std::shared_ptr<
             checks.append(line(platform, tr("No release workflow yet"),
                 tr("Nothing in this repository builds the app when a tag is pushed. Add the release workflow once: it "
                    "goes into the repository and your signing keys are stored on GitHub, encrypted, using this "
-                   "Mac's GitHub login."),
+                   "computer's GitHub login."),
                 SetupCheck::State::problem, SetupCheck::Action::setUpWithGitHub));
         }
     }

@@ -16,7 +16,6 @@
 #include "app/release/LocalGit.h"
 
 #include <QCoreApplication>
-#include <QJsonObject>
 #include <QPointer>
 
 QString LocalReleaseSection::confirmationMessage(ReleasePlatform platform) const
@@ -80,10 +79,7 @@ QCoro::Task<void> LocalReleaseSection::cancelRun(ReleasePlatform platform)
             continue;
         }
         try {
-            const QString path = GitHubClient::repoPath(
-                found->repoOwner(), found->repoName(), QStringLiteral("/actions/runs/%1/cancel").arg(run->id));
-            // An empty object gives the request a length; GitHub ignores it.
-            co_await GitHubClient::request(QStringLiteral("POST"), path, *token, {}, QJsonValue(QJsonObject()));
+            co_await GitHubClient::cancelRun(*token, found->repoOwner(), found->repoName(), run->id);
             if (!self)
                 co_return;
             found->setLastRunID(run->id);

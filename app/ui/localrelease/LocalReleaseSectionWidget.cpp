@@ -4,6 +4,7 @@
 #include "app/ui/git/GitHubBusyNotice.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/BrandStyle.h"
 #include "app/ui/kit/CardHeader.h"
 #include "app/ui/kit/FilePicker.h"
 #include "app/ui/kit/GlassCard.h"
@@ -218,8 +219,10 @@ QWidget *LocalReleaseSectionWidget::foldersCard()
             auto *menu = new QMenu(more);
             menu->addAction(LocalReleaseSection::tr("Choose another folder"), model,
                 [model, platform] { model->beginChoosingFolder(platform); });
-            menu->addAction(LocalReleaseSection::tr("Stop releasing from this folder"), model,
+            QAction *stop = menu->addAction(LocalReleaseSection::tr("Stop releasing from this folder"), model,
                 [model, platform] { model->stopReleasing(platform); });
+            stop->setObjectName(QStringLiteral("stopReleasing"));
+            BrandStyle::setDestructive(stop);
             connect(more, &QAbstractButton::clicked, more, [more, menu] { menu->popup(more->mapToGlobal(QPoint(0, more->height()))); });
             more->setEnabled(!model->isBusy(platform));
             layout->addWidget(more, 0, Qt::AlignTop);

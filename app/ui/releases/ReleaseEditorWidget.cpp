@@ -91,12 +91,14 @@ ReleaseEditorWidget::ReleaseEditorWidget(ReleaseEditor *model, QWidget *parent)
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(16, 12, 16, 12);
     bar->setSpacing(10);
-    auto *close = new IconButton(QStringLiteral("xmark.circle.fill"), tr("Close release (⌘W)"), 24, 20, this);
+    const QKeySequence closeKeys(Qt::CTRL | Qt::Key_W);
+    auto *close = new IconButton(QStringLiteral("xmark.circle.fill"),
+        tr("Close release (%1)").arg(closeKeys.toString(QKeySequence::NativeText)), 24, 20, this);
     close->setObjectName(QStringLiteral("closeRelease"));
     close->setColor(BrandPalette::textSecondary);
     connect(close, &QAbstractButton::clicked, m_model, &ReleaseEditor::close);
     auto *closeShortcut = new QAction(this);
-    closeShortcut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    closeShortcut->setShortcut(closeKeys);
     closeShortcut->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(closeShortcut, &QAction::triggered, m_model, &ReleaseEditor::close);
     addAction(closeShortcut);

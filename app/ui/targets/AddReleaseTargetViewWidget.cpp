@@ -257,6 +257,14 @@ void AddReleaseTargetViewWidget::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_model->appear();
+    // The credential picker may have been there, unseen, before the screen showed.
+    sync();
+}
+
+void AddReleaseTargetViewWidget::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_credentialPickerShown = false;
 }
 
 void AddReleaseTargetViewWidget::sync()
@@ -367,8 +375,11 @@ void AddReleaseTargetViewWidget::sync()
         const auto list = m_model->storeCredentials();
         m_model->setStoreCredentialID(index > 0 && index <= list.size() ? std::optional(list[index - 1]->id()) : std::nullopt);
     });
-    if (repo && !m_model->storeCredentialID() && !credentials.isEmpty() && isVisible())
+    // The first credential is offered once, as the picker appears; a later "None" stays.
+    const bool pickerShown = repo && isVisible();
+    if (pickerShown && !m_credentialPickerShown)
         QMetaObject::invokeMethod(m_model, &AddReleaseTargetView::credentialPickerAppeared, Qt::QueuedConnection);
+    m_credentialPickerShown = pickerShown;
     m_name->setText(m_model->displayName());
     m_continue->setEnabled(m_model->canContinue());
 

@@ -40,6 +40,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void sync();
@@ -78,4 +79,6 @@ private:
     BrandInputField *m_name;
     BrandButton *m_continue;
     QPointer<QWidget> m_connectSheet;
+    // Whether the credential picker was on screen at the last sync.
+    bool m_credentialPickerShown = false;
 };

@@ -339,4 +339,12 @@ TEST_F(EditorCanvasTest, TheTemplateCardsAreMadeAgainEachTimeTheBlockComesOnScre
     widget->hide();
     widget->show();
     EXPECT_EQ(firstLine(), QStringLiteral("Share the bill"));
+
+    // Folded, the cards are still made again when the key changes (an award is entered).
+    widget->model()->setTemplatesCollapsed(true);
+    setSubtitle(QStringLiteral("Settle every bill"));
+    widget->model()->setMarketingText(MarketingField::award, QStringLiteral("App of the Day"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(firstLine(), QStringLiteral("Settle every bill"));
+    widget->model()->setTemplatesCollapsed(false);
 }

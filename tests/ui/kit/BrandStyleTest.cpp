@@ -321,6 +321,42 @@ TEST(BrandStyle, DisabledMenuItemsAreDimmerThanEnabledOnes)
     QApplication::setFont(before);
 }
 
+// A destructive menu item's text is red, hovered or not; the others stay white.
+TEST(BrandStyle, DestructiveMenuItemsAreRed)
+{
+    const QFont before = QApplication::font();
+    const QPalette palette = QApplication::palette();
+    const QString styleName = QApplication::style()->name();
+    BrandPalette::apply(*qApp);
+
+    QMenu menu;
+    QAction *plain = menu.addAction(QStringLiteral("Choose another folder"));
+    QAction *stop = menu.addAction(QStringLiteral("Stop releasing from this folder"));
+    BrandStyle::setDestructive(stop);
+    menu.resize(menu.sizeHint());
+    const auto redPixels = [&](QAction *action) {
+        const QImage picture = menu.grab().toImage();
+        const QRect area = menu.actionGeometry(action).intersected(picture.rect());
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                count += c.red() > 150 && c.red() > 2 * c.green() && c.red() > 2 * c.blue();
+            }
+        }
+        return count;
+    };
+    EXPECT_FALSE(BrandStyle::isDestructive(plain));
+    EXPECT_EQ(redPixels(plain), 0);
+    EXPECT_GT(redPixels(stop), 0);
+    menu.setActiveAction(stop);
+    EXPECT_GT(redPixels(stop), 0) << "hovered";
+
+    QApplication::setStyle(QStyleFactory::create(styleName));
+    QApplication::setPalette(palette);
+    QApplication::setFont(before);
+}
+
 TEST(BrandStyle, TabGoesFromFieldToFieldPastTheScrollAreaAroundThem)
 {
     BrandStyle style;

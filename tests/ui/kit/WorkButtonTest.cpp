@@ -12,8 +12,8 @@ struct Timeline
 {
     std::shared_ptr<testsupport::ManualClock> clock = std::make_shared<testsupport::ManualClock>();
     WorkPhase phase = WorkPhase::idle;
-    QList<std::pair<qint64, WorkPhase>> changes; // milliseconds after the start
-    QDateTime start = clock->now();
+    QList<std::pair<qint64, WorkPhase>> changes; // milliseconds after the start, on the continuous clock
+    std::chrono::nanoseconds start = clock->elapsed();
     int calls = 0;
 
     WorkPhaseBinding binding()
@@ -21,7 +21,7 @@ struct Timeline
         return {[this] { return phase; },
             [this](WorkPhase next) {
                 phase = next;
-                changes.append({start.msecsTo(clock->now()), next});
+                changes.append({std::chrono::duration_cast<std::chrono::milliseconds>(clock->elapsed() - start).count(), next});
             }};
     }
 
@@ -70,18 +70,22 @@ TEST(WorkButton, RunShowsWorkingAtLeastAMomentAndDoneOnlyAfterSuccess)
     }
 }
 
-TEST(WorkButton, AClockSetBackDuringTheWorkDoesNotKeepItWorking)
+TEST(WorkButton, SettingTheWallClockDuringTheWorkChangesNothing)
 {
-    Timeline timeline;
-    WorkAction action = [&timeline]() -> QCoro::Task<bool> {
-        auto wait = timeline.clock->sleep(100ms);
-        co_await std::move(wait);
-        timeline.clock->advance(-std::chrono::milliseconds(std::chrono::hours(1)));
-        co_return true;
-    };
-    QCoro::connect(WorkButton::run(timeline.binding(), action, timeline.clock), timeline.clock.get(), [] {});
-    timeline.runFor(1000ms);
-    EXPECT_EQ(timeline.phase, WorkPhase::done);
+    for (const std::chrono::milliseconds shift : {-std::chrono::milliseconds(1h), std::chrono::milliseconds(1h)}) {
+        SCOPED_TRACE(shift.count());
+        Timeline timeline;
+        WorkAction action = [&timeline, shift]() -> QCoro::Task<bool> {
+            auto wait = timeline.clock->sleep(100ms);
+            co_await std::move(wait);
+            timeline.clock->shiftWallClock(shift);
+            co_return true;
+        };
+        QCoro::connect(WorkButton::run(timeline.binding(), action, timeline.clock), timeline.clock.get(), [] {});
+        timeline.runFor(3000ms);
+        EXPECT_EQ(timeline.changes,
+            (QList<std::pair<qint64, WorkPhase>> {{0, WorkPhase::working}, {600, WorkPhase::done}, {2000, WorkPhase::idle}}));
+    }
 }
 
 TEST(WorkButton, RunLeavesAWorkingPhaseAndAChangedDonePhaseAlone)

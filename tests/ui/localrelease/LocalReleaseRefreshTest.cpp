@@ -89,6 +89,10 @@ TEST_F(LocalReleaseRefreshTest, NoTagWorkflowAndNoVersion)
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->state, SetupCheck::State::problem);
     EXPECT_EQ(missing->action, SetupCheck::Action::setUpWithGitHub);
+    EXPECT_EQ(missing->detail,
+        QStringLiteral("Nothing in this repository builds the app when a tag is pushed. Add the release workflow once: it "
+                       "goes into the repository and your signing keys are stored on GitHub, encrypted, using this "
+                       "computer's GitHub login."));
     const auto version = titled(checks, QStringLiteral("Version"));
     ASSERT_TRUE(version);
     EXPECT_EQ(version->state, SetupCheck::State::problem);

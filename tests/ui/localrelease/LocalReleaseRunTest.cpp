@@ -159,3 +159,179 @@ TEST_F(ReleaseRunTest, AConflictWithGitHubsMainOffersKeepingThisSideAndThatRelea
     EXPECT_EQ(QString::fromUtf8(git.read(QStringLiteral("README.md"))), QStringLiteral("mine\n"));
     EXPECT_EQ(git.git({QStringLiteral("show"), QStringLiteral("main:README.md")}, git.bare()).trimmed(), QStringLiteral("mine"));
 }
+
+namespace {
+
+// Each store's workflow starts on its own tags.
+void shipOnTags(GitFixture &git)
+{
+    git.write(QStringLiteral(".github/workflows/ship-ios.yml"), "on:\n  push:\n    tags: ['ios-v*']\njobs: {}\n");
+    git.write(QStringLiteral(".github/workflows/ship-android.yml"), "on:\n  push:\n    tags: ['android-v*']\njobs: {}\n");
+    git.commitAll(QStringLiteral("Ship on tags"));
+    git.git({QStringLiteral("push"), QStringLiteral("-q"), git.httpsAddress(), QStringLiteral("main:main")});
+}
+
+QStringList remoteTags(const GitFixture &git)
+{
+    return git.git({QStringLiteral("tag"), QStringLiteral("--list")}, git.bare()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+TEST_F(ReleaseRunTest, ABuildThatNeverReachedTheStoreGoesAgainUnderItsOwnNumberAndTag)
+{
+    shipOnTags(*fixture);
+    googleEnabled = false;
+    const auto source = addSource(ReleasePlatform::ios, fixture->work());
+    project->setBundleID(QStringLiteral("com.lumen.app"));
+    auto key = CredentialSet::make(QStringLiteral("ASC"), CredentialType::appStoreConnect);
+    key->setAscKeyID(QStringLiteral("KEY"));
+    key->setAscIssuerID(QStringLiteral("issuer"));
+    context().insert(key);
+    CredentialSync::writeSecret("-----BEGIN PRIVATE KEY-----\nkey\n-----END PRIVATE KEY-----\n", key->id());
+    credentials.append(key);
+    release->setAppStoreBuildNumber(QStringLiteral("12"));
+    highestBuild = 11;
+    auto &pane = make();
+    testsupport::runTask(pane.refresh());
+    const QString tag = pane.nextTags().value(ReleasePlatform::ios);
+    ASSERT_FALSE(tag.isEmpty());
+    source->setLastTag(tag);
+    source->setLastRunStatus(QStringLiteral("completed"));
+    source->setLastRunConclusion(QStringLiteral("cancelled"));
+
+    testsupport::runTask(pane.release(ReleasePlatform::ios));
+    EXPECT_FALSE(pane.failure()) << pane.failure()->title.toStdString() << ": " << pane.failure()->detail.toStdString();
+    EXPECT_GE(storeAsked, 1);
+    EXPECT_TRUE(pane.log().contains(QStringLiteral("Build 12 never reached the store, so it goes again as build 12")))
+        << pane.log().join(u'\n').toStdString();
+    EXPECT_EQ(release->appStoreBuildNumber(), QStringLiteral("12"));
+    EXPECT_EQ(source->lastTag(), tag);
+    EXPECT_EQ(remoteTags(*fixture), QStringList {tag});
+}
+
+TEST_F(ReleaseRunTest, ABuildThatFailsOrIsBlockedAtItsStartLeavesThePushAndClearsTheStatus)
+{
+    shipOnTags(*fixture);
+    googleEnabled = false;
+    const auto source = addSource(ReleasePlatform::ios, fixture->work());
+    auto account = addGitHubAccount(testsupport::FakeGitHub::token());
+    auto target = addTarget(ReleasePlatform::ios, true);
+    struct Row
+    {
+        const char *name;
+        QString version;
+        std::optional<QUuid> account; // the target's GitHub account
+        std::optional<QString> failureTitle;
+        bool blocked;
+    };
+    const Row rows[] = {
+        {"the GitHub account is gone", "1.2.0", QUuid::createUuid(), QStringLiteral("The build didn't start"), false},
+        {"no App Store Connect key", "1.3.0", account->id(), std::nullopt, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        target->setGithubAccountID(*row.account);
+        release->setAppStoreVersion(row.version);
+        auto &pane = make();
+        testsupport::runTask(pane.release(ReleasePlatform::ios));
+        ASSERT_TRUE(source->lastTag()) << "the push went through";
+        EXPECT_TRUE(remoteTags(*fixture).contains(*source->lastTag()));
+        EXPECT_EQ(source->lastRunStatus(), std::nullopt);
+        EXPECT_EQ(pane.failure().has_value(), row.failureTitle.has_value());
+        if (pane.failure() && row.failureTitle) {
+            EXPECT_EQ(pane.failure()->title, *row.failureTitle);
+            EXPECT_EQ(pane.failure()->detail,
+                QStringLiteral("The GitHub account for this repository is no longer connected. Reconnect it from the Git tab."));
+            EXPECT_EQ(pane.failure()->fix, LocalRelease::Problem::Fix::none);
+        }
+        EXPECT_EQ(pane.collecting().has_value(), row.blocked);
+        if (pane.collecting()) {
+            EXPECT_EQ(pane.collecting()->id, target->id());
+            ASSERT_FALSE(pane.collecting()->needs.isEmpty());
+            EXPECT_EQ(pane.collecting()->needs.first(), ReleaseNeed::appStoreConnectKey);
+        }
+        EXPECT_FALSE(pane.running());
+    }
+}
+
+TEST_F(ReleaseRunTest, StoresOfOneFolderGoOutInOnePush)
+{
+    shipOnTags(*fixture);
+    const auto apple = addSource(ReleasePlatform::ios, fixture->work());
+    const auto play = addSource(ReleasePlatform::android, fixture->work());
+    release->setAppStoreVersion(QStringLiteral("1.2.0"));
+    release->setPlayStoreVersion(QStringLiteral("1.2.1"));
+    auto &pane = make();
+    pane.setReleasing({ReleasePlatform::ios, ReleasePlatform::android});
+    testsupport::runTask(pane.release(ReleasePlatform::ios));
+    ASSERT_FALSE(pane.failure()) << pane.failure()->title.toStdString() << ": " << pane.failure()->detail.toStdString();
+    ASSERT_TRUE(apple->lastTag() && play->lastTag());
+    EXPECT_TRUE(apple->lastTag()->startsWith(QStringLiteral("ios-v")));
+    EXPECT_TRUE(play->lastTag()->startsWith(QStringLiteral("android-v")));
+    const auto commitOf = [this](const QString &tag) {
+        return fixture->git({QStringLiteral("rev-parse"), tag + QStringLiteral("^{commit}")}, fixture->bare()).trimmed();
+    };
+    EXPECT_EQ(commitOf(*apple->lastTag()), commitOf(*play->lastTag())) << "one commit carries both";
+    EXPECT_EQ(commitOf(*apple->lastTag()), commitOf(QStringLiteral("main")));
+    EXPECT_EQ(pane.awaiting(), (QSet<QUuid> {apple->id(), play->id()}));
+}
+
+TEST_F(ReleaseRunTest, FoldersGoInPathOrderAndAFailedOneStopsTheRest)
+{
+    shipOnTags(*fixture);
+    const auto apple = addSource(ReleasePlatform::ios, fixture->work());
+    release->setAppStoreVersion(QStringLiteral("1.2.0"));
+    release->setPlayStoreVersion(QStringLiteral("1.2.0"));
+    struct Row
+    {
+        const char *name;
+        QString missingFolder; // the Play Store's folder, which no longer exists
+        bool applePushed;
+    };
+    // The App Store's folder is ".../work".
+    const Row rows[] = {
+        {"the missing folder comes first", QStringLiteral("gone"), false},
+        {"the missing folder comes last", QStringLiteral("zone"), true},
+    };
+    std::shared_ptr<LocalReleaseSource> play;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString missing = QDir(fixture->root()).filePath(row.missingFolder);
+        if (!play)
+            play = addSource(ReleasePlatform::android, missing);
+        play->setFolderBookmark(LocalGit::bookmark(missing));
+        play->setFolderPath(missing);
+        auto &pane = make();
+        pane.setReleasing({ReleasePlatform::ios, ReleasePlatform::android});
+        testsupport::runTask(pane.release(ReleasePlatform::ios));
+        ASSERT_TRUE(pane.failure());
+        EXPECT_EQ(pane.failure()->title, QStringLiteral("The code folder can't be opened"));
+        EXPECT_EQ(pane.failure()->detail, QStringLiteral("Choose it again and press Release."));
+        EXPECT_EQ(pane.failure()->fix, LocalRelease::Problem::Fix::chooseFolder);
+        EXPECT_EQ(apple->lastTag().has_value(), row.applePushed);
+        EXPECT_EQ(remoteTags(*fixture).size(), row.applePushed ? 1 : 0);
+        EXPECT_TRUE(pane.awaiting().isEmpty());
+        EXPECT_FALSE(play->lastTag());
+    }
+}
+
+TEST_F(ReleaseRunTest, AnErrorThatIsNoGitProblemEndsTheReleaseAsUnfinished)
+{
+    shipOnTags(*fixture);
+    googleEnabled = false;
+    const auto source = addSource(ReleasePlatform::ios, fixture->work());
+    release->setAppStoreVersion(QStringLiteral("1.2.0"));
+    // Written into the project files, where a build number can't be negative.
+    release->setAppStoreBuildNumber(QStringLiteral("-3"));
+    auto &pane = make();
+    testsupport::runTask(pane.release(ReleasePlatform::ios));
+    ASSERT_TRUE(pane.failure());
+    EXPECT_EQ(pane.failure()->title, QStringLiteral("The release didn't finish"));
+    EXPECT_FALSE(pane.failure()->detail.isEmpty());
+    EXPECT_EQ(pane.failure()->fix, LocalRelease::Problem::Fix::none);
+    EXPECT_FALSE(source->lastTag());
+    EXPECT_TRUE(remoteTags(*fixture).isEmpty());
+    EXPECT_TRUE(pane.awaiting().isEmpty());
+    EXPECT_FALSE(pane.running());
+}

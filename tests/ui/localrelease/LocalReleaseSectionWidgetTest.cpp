@@ -1,9 +1,11 @@
+#include "app/ui/kit/BrandStyle.h"
 #include "app/ui/kit/FilePicker.h"
 #include "app/ui/localrelease/LocalReleaseSectionWidget.h"
 #include "tests/release/GitFixture.h"
 #include "tests/ui/localrelease/LocalReleaseSectionTestSupport.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
@@ -149,6 +151,16 @@ TEST_F(LocalReleaseSectionWidgetTest, AProblemKeepsReleaseDisabledAndAProblemWit
     ASSERT_TRUE(button);
     EXPECT_EQ(button->text(), QStringLiteral("Release to App Store"));
     EXPECT_FALSE(button->isEnabled()) << "a folder that is gone is a problem to fix first";
+    // The folder menu: giving up the folder has the destructive look, choosing another does not.
+    QAction *stop = nullptr;
+    for (QAction *action : widget->findChildren<QAction *>(QStringLiteral("stopReleasing")))
+        stop = action;
+    ASSERT_TRUE(stop);
+    EXPECT_TRUE(BrandStyle::isDestructive(stop));
+    auto *menu = qobject_cast<QWidget *>(stop->parent());
+    ASSERT_TRUE(menu);
+    for (QAction *sibling : menu->actions())
+        EXPECT_EQ(BrandStyle::isDestructive(sibling), sibling == stop) << sibling->text().toStdString();
     pane.model()->setFailure(LocalRelease::Problem(QStringLiteral("Old"), QStringLiteral("Problem")));
     QCoreApplication::processEvents();
     EXPECT_TRUE(named<QWidget>(QStringLiteral("problemBox"))) << "no store releasing: the box is in the card";

@@ -88,6 +88,17 @@ TEST_F(ReleasesTabWidgetTest, PickingTheMacRebuildsTheBoxesForIt)
     EXPECT_FALSE(row->editor()->isEnabled()) << "the Mac shows the iPhone text read-only";
 }
 
+TEST_F(ReleasesTabWidgetTest, TheCloseButtonNamesThisComputersShortcut)
+{
+    std::unique_ptr<ReleasesTabWidget> tab(make());
+    tab->model()->addRelease();
+    QApplication::processEvents();
+    ASSERT_NE(tab->editor(), nullptr);
+    auto *close = tab->editor()->findChild<QWidget *>(QStringLiteral("closeRelease"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->toolTip(), QStringLiteral("Close release (Ctrl+W)"));
+}
+
 TEST_F(ReleasesTabWidgetTest, DeleteReleaseAsksFirst)
 {
     std::unique_ptr<ReleasesTabWidget> tab(make());

@@ -133,6 +133,7 @@ TEST_F(AddTargetTest, TheMenuFieldsShowTheChoiceAndPickThroughTheModel)
     services.selectedAccountKey = [] { return QStringLiteral("github.selectedAccountID"); };
     auto *model = new AddReleaseTargetView(context(), nullptr, {}, services);
     AddReleaseTargetViewWidget widget(model, {});
+    widget.show();
     model->appear();
     ASSERT_TRUE(uitest::waitUntil([&] { return model->isIdle(); }));
     auto field = [&](const char *name) {
@@ -195,13 +196,18 @@ TEST_F(AddTargetTest, TheMenuFieldsShowTheChoiceAndPickThroughTheModel)
 
     BrandMenuField *credentialField = field("credential");
     ASSERT_TRUE(credentialField);
-    action(credentialField, play->name())->trigger();
+    // The picker appeared with the repository and took the first credential.
+    ASSERT_TRUE(uitest::waitUntil([&] { return model->storeCredentialID().has_value(); }));
     EXPECT_EQ(model->storeCredentialID(), std::optional(play->id()));
-    EXPECT_EQ(credentialField->value(), play->name());
     action(credentialField, QStringLiteral("None"))->trigger();
+    // The calls queued by the change have run, and "None" stays.
+    QCoreApplication::processEvents();
     EXPECT_FALSE(model->storeCredentialID());
     EXPECT_EQ(credentialField->value(), QStringLiteral("None"));
     EXPECT_TRUE(credentialField->isPlaceholder());
+    action(credentialField, play->name())->trigger();
+    EXPECT_EQ(model->storeCredentialID(), std::optional(play->id()));
+    EXPECT_EQ(credentialField->value(), play->name());
 }
 
 TEST_F(AddTargetTest, AnAndroidProjectOpensOnAndroidAndFindsItsModule)

@@ -14,6 +14,7 @@
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/BrandToggleRow.h"
 #include "app/ui/kit/CardHeader.h"
+#include "app/ui/kit/ChipFlow.h"
 #include "app/ui/kit/FoldableTitle.h"
 #include "app/ui/kit/FormSection.h"
 #include "app/ui/kit/GlassCard.h"
@@ -46,15 +47,14 @@
 
 namespace {
 
+// Controls side by side, wrapping onto further lines when the card is narrow.
 QWidget *row(std::initializer_list<QWidget *> widgets)
 {
     auto *holder = new QWidget;
-    auto *layout = new QHBoxLayout(holder);
+    auto *layout = new ChipFlow(12, holder);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
     for (QWidget *widget : widgets)
-        layout->addWidget(widget, 0, Qt::AlignVCenter);
-    layout->addStretch(1);
+        layout->addWidget(widget);
     return holder;
 }
 
@@ -203,7 +203,7 @@ QWidget *sampler()
 }
 
 BREVANO_GALLERY_SCREEN(kitSampler, {QStringLiteral("kit.sampler"), {1400, 1000}, [](gallery::Context &) {
-    return gallery::onBackground(sampler());
+    return gallery::onScrollingBackground(sampler());
 }});
 
 // The stock controls screens use as they are, in the kit's style: every state side by side.
@@ -339,7 +339,7 @@ QWidget *hintPage()
 }
 
 BREVANO_GALLERY_SCREEN(kitErrorHint, {QStringLiteral("kit.aiErrorHint"), {760, 900}, [](gallery::Context &) {
-    return gallery::onBackground(hintPage());
+    return gallery::onScrollingBackground(hintPage());
 }});
 
 QWidget *dictationPage()

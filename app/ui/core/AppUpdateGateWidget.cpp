@@ -7,7 +7,9 @@
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/GlassPanel.h"
 #include "app/ui/kit/KitLabels.h"
+#include "app/ui/kit/SoftShadow.h"
 #include "app/ui/kit/TextStyle.h"
+#include "app/ui/kit/TopBar.h"
 #include "app/ui/kit/Transition.h"
 
 #include <QEvent>
@@ -43,6 +45,36 @@ protected:
         QPainter painter(this);
         paintGradientSymbol(painter, updateSymbol, QRectF(rect()));
     }
+};
+
+// The shadow under the banner: the banner floats over the page instead of reading as a hole cut
+// into it. It follows the banner's place and fade.
+class BannerShadow : public QWidget
+{
+public:
+    static constexpr int spread = 28;
+    double amount = 0;
+
+    explicit BannerShadow(QWidget *parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(std::clamp(amount, 0.0, 1.0));
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(spread, spread, -spread, -spread), 16, 16);
+        m_shadow.paint(painter, shape, QColor(0, 0, 0, 150), 22, QPointF(0, 6));
+    }
+
+private:
+    SoftShadow m_shadow;
 };
 
 QLabel *styledLabel(const QString &name, TextStyle style, const QColor &color, QWidget *parent,
@@ -141,6 +173,8 @@ AppUpdateGateWidget::AppUpdateGateWidget(AppUpdateGate *model, QWidget *content,
     setObjectName(QStringLiteral("appUpdateGate"));
     if (m_content)
         m_content->setParent(this);
+    m_bannerShadow = new BannerShadow(this);
+    m_bannerShadow->hide();
     m_banner = new UpdateReminderBanner(this);
     m_required = new UpdateRequiredScreen(this);
     m_banner->hide();
@@ -149,6 +183,11 @@ AppUpdateGateWidget::AppUpdateGateWidget(AppUpdateGate *model, QWidget *content,
     connect(m_banner->updateButton(), &QPushButton::clicked, m_model, &AppUpdateGate::update);
     connect(m_required->openButton(), &QPushButton::clicked, m_model, &AppUpdateGate::openStore);
     connect(m_model, &AppUpdateGate::changed, this, &AppUpdateGateWidget::sync);
+    // A page with a taller or shorter top bar came up: the banner moves to stay below it.
+    connect(TopBar::notifier(), &TopBar::Notifier::changed, this, [this] {
+        if (m_banner->isVisible())
+            place();
+    });
     sync();
 }
 
@@ -174,9 +213,16 @@ void AppUpdateGateWidget::place()
     m_required->setGeometry(rect());
     const int width = qMin(640, this->width() - 32);
     const int height = m_banner->sizeHint().height();
-    // Out of sight above the top edge at 0, 16 points below it at 1.
-    const int top = int(std::lround(16 - (1 - m_bannerIn) * (16 + height)));
+    // Out of sight above the top edge at 0, 16 points below the page's top bar at 1.
+    const int rest = (m_content ? TopBar::bottomIn(m_content) : 0) + 16;
+    const int top = int(std::lround(rest - (1 - m_bannerIn) * (rest + height)));
     m_banner->setGeometry((this->width() - width) / 2, top, width, height);
+    auto *shadow = static_cast<BannerShadow *>(m_bannerShadow);
+    shadow->setGeometry(m_banner->geometry().adjusted(
+        -BannerShadow::spread, -BannerShadow::spread, BannerShadow::spread, BannerShadow::spread));
+    shadow->setVisible(m_banner->isVisible());
+    shadow->amount = m_bannerIn;
+    shadow->update();
 }
 
 void AppUpdateGateWidget::springTo(QWidget *part, double &amount, bool &target, bool shown, const char *key)
@@ -206,10 +252,11 @@ void AppUpdateGateWidget::springTo(QWidget *part, double &amount, bool &target, 
     step(0); // the first frame shows where it starts, not where it was left
     Transition::spring(
         this, key, 0.4, 1.0, step,
-        [part, effect, shown] {
+        [this, part, effect, shown] {
             if (effect)
                 effect->setEnabled(false);
             part->setVisible(shown);
+            place();
         });
 }
 
@@ -224,6 +271,7 @@ void AppUpdateGateWidget::sync()
     if (m_content)
         m_content->setEnabled(!m_model->requiredShown());
     // The required screen lies above the banner; both above the content.
+    m_bannerShadow->raise();
     m_banner->raise();
     m_required->raise();
     place();

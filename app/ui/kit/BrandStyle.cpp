@@ -2,6 +2,7 @@
 
 #include "app/compose/SymbolCatalog.h"
 #include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/GlassEditor.h"
 #include "app/ui/kit/LiquidSurface.h"
 
 #include <QAbstractScrollArea>
@@ -12,6 +13,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSlider>
@@ -29,6 +32,21 @@ bool inClearScrollArea(const QWidget *widget)
     const auto *area = viewport ? qobject_cast<const QScrollArea *>(viewport->parentWidget()) : nullptr;
     return area && area->viewport() == viewport && !viewport->autoFillBackground();
 }
+
+// A multi-line editor that stands on its own (not inside the kit's glass editor, not made
+// frameless by its screen): it takes the look of the kit's text fields, a rounded lavender well.
+bool bareEditor(const QWidget *widget)
+{
+    const auto *frame = qobject_cast<const QFrame *>(widget);
+    if (!frame || frame->frameShape() == QFrame::NoFrame || widget->inherits("QTextBrowser"))
+        return false;
+    if (!qobject_cast<const QPlainTextEdit *>(widget) && !qobject_cast<const QTextEdit *>(widget))
+        return false;
+    return !widget->parentWidget() || widget->parentWidget()->objectName() != QLatin1String("glassEditor");
+}
+
+constexpr int editorRadius = 10;
+constexpr int editorInset = 6;
 
 constexpr int scrollBarExtent = 10;
 constexpr int indicatorSide = 18;
@@ -225,6 +243,10 @@ int BrandStyle::pixelMetric(PixelMetric metric, const QStyleOption *option, cons
         return 4;
     case PM_MenuPanelWidth:
         return 1;
+    case PM_DefaultFrameWidth:
+        if (bareEditor(widget))
+            return editorInset;
+        return QProxyStyle::pixelMetric(metric, option, widget);
     default:
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
@@ -348,6 +370,10 @@ int BrandStyle::styleHint(
 void BrandStyle::drawControl(
     ControlElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const
 {
+    if (element == CE_ShapedFrame && bareEditor(widget)) {
+        GlassEditor::paintWell(*painter, QRectF(option->rect), editorRadius);
+        return;
+    }
     if (element == CE_ProgressBar) {
         if (const auto *bar = qstyleoption_cast<const QStyleOptionProgressBar *>(option)) {
             paintProgress(painter, QRectF(bar->rect), *bar);
@@ -454,6 +480,19 @@ void BrandStyle::polish(QWidget *widget)
     if (inClearScrollArea(widget)) {
         widget->setAutoFillBackground(false);
         widget->installEventFilter(this);
+    }
+    if (bareEditor(widget)) {
+        // The well is drawn under a clear viewport; the frame width (the well's inset) is read
+        // again now that the editor is whole.
+        auto *area = static_cast<QAbstractScrollArea *>(widget);
+        area->viewport()->setAutoFillBackground(false);
+        QPalette clear = area->viewport()->palette();
+        clear.setColor(QPalette::Base, Qt::transparent);
+        area->viewport()->setPalette(clear);
+        QPalette own = area->palette();
+        own.setColor(QPalette::Base, Qt::transparent);
+        area->setPalette(own);
+        area->setFrameStyle(area->frameStyle());
     }
     if (auto *combo = qobject_cast<QComboBox *>(widget)) {
         widget->setCursor(Qt::PointingHandCursor);

@@ -47,15 +47,17 @@ protected:
     }
 };
 
-// The shadow under the banner: the banner floats over the page instead of reading as a hole cut
-// into it. It follows the banner's place and fade.
-class BannerShadow : public QWidget
+// The banner's backdrop: the strip of the page under it dims towards the top bar, and the banner
+// casts a soft shadow, so it reads as lying over the page instead of as a hole cut into it. It
+// takes no clicks and follows the banner's place and fade.
+class BannerBackdrop : public QWidget
 {
 public:
     static constexpr int spread = 28;
     double amount = 0;
+    QRect banner; // in this widget's coordinates
 
-    explicit BannerShadow(QWidget *parent)
+    explicit BannerBackdrop(QWidget *parent)
         : QWidget(parent)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -68,8 +70,14 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setOpacity(std::clamp(amount, 0.0, 1.0));
+        QLinearGradient dim(0, 0, 0, height());
+        dim.setColorAt(0, QColor(0, 0, 0, 40));
+        dim.setColorAt(0.18, QColor(0, 0, 0, 130));
+        dim.setColorAt(0.6, QColor(0, 0, 0, 100));
+        dim.setColorAt(1, QColor(0, 0, 0, 0));
+        painter.fillRect(rect(), dim);
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(spread, spread, -spread, -spread), 16, 16);
+        shape.addRoundedRect(QRectF(banner), 16, 16);
         m_shadow.paint(painter, shape, QColor(0, 0, 0, 150), 22, QPointF(0, 6));
     }
 
@@ -173,8 +181,8 @@ AppUpdateGateWidget::AppUpdateGateWidget(AppUpdateGate *model, QWidget *content,
     setObjectName(QStringLiteral("appUpdateGate"));
     if (m_content)
         m_content->setParent(this);
-    m_bannerShadow = new BannerShadow(this);
-    m_bannerShadow->hide();
+    m_bannerBackdrop = new BannerBackdrop(this);
+    m_bannerBackdrop->hide();
     m_banner = new UpdateReminderBanner(this);
     m_required = new UpdateRequiredScreen(this);
     m_banner->hide();
@@ -185,7 +193,7 @@ AppUpdateGateWidget::AppUpdateGateWidget(AppUpdateGate *model, QWidget *content,
     connect(m_model, &AppUpdateGate::changed, this, &AppUpdateGateWidget::sync);
     // A page with a taller or shorter top bar came up: the banner moves to stay below it.
     connect(TopBar::notifier(), &TopBar::Notifier::changed, this, [this] {
-        if (m_banner->isVisible())
+        if (!m_banner->isHidden())
             place();
     });
     sync();
@@ -217,12 +225,15 @@ void AppUpdateGateWidget::place()
     const int rest = (m_content ? TopBar::bottomIn(m_content) : 0) + 16;
     const int top = int(std::lround(rest - (1 - m_bannerIn) * (rest + height)));
     m_banner->setGeometry((this->width() - width) / 2, top, width, height);
-    auto *shadow = static_cast<BannerShadow *>(m_bannerShadow);
-    shadow->setGeometry(m_banner->geometry().adjusted(
-        -BannerShadow::spread, -BannerShadow::spread, BannerShadow::spread, BannerShadow::spread));
-    shadow->setVisible(m_banner->isVisible());
-    shadow->amount = m_bannerIn;
-    shadow->update();
+    // The backdrop spans the window's width, from the top bar to a little below the banner.
+    auto *backdrop = static_cast<BannerBackdrop *>(m_bannerBackdrop);
+    const int from = rest - 16;
+    const int to = std::max(from, m_banner->geometry().bottom() + BannerBackdrop::spread + 16);
+    backdrop->setGeometry(0, from, this->width(), to - from);
+    backdrop->banner = m_banner->geometry().translated(0, -from);
+    backdrop->setVisible(!m_banner->isHidden());
+    backdrop->amount = m_bannerIn;
+    backdrop->update();
 }
 
 void AppUpdateGateWidget::springTo(QWidget *part, double &amount, bool &target, bool shown, const char *key)
@@ -271,7 +282,7 @@ void AppUpdateGateWidget::sync()
     if (m_content)
         m_content->setEnabled(!m_model->requiredShown());
     // The required screen lies above the banner; both above the content.
-    m_bannerShadow->raise();
+    m_bannerBackdrop->raise();
     m_banner->raise();
     m_required->raise();
     place();

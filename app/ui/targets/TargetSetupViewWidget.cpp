@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -40,8 +41,11 @@ namespace {
 // place (the window around a sheet is not under it), blurred at a quarter of the size.
 QImage backdropUnder(QWidget *screen, const QWidget *overlay)
 {
-    if (screen->size().isEmpty())
+    // Rendering lays out the children first, which can resize the screen and ask again.
+    static bool taking = false;
+    if (taking || screen->size().isEmpty())
         return {};
+    const QScopedValueRollback guard(taking, true);
     QImage picture(screen->size(), QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
@@ -308,7 +312,8 @@ void TargetSetupViewWidget::resizeEvent(QResizeEvent *event)
     if (m_overlay) {
         m_overlay->setGeometry(rect());
         // The screen under the overlay reflowed: its picture is taken again at the new size.
-        m_overlay->setBackdrop(backdropUnder(this, m_overlay));
+        if (QImage picture = backdropUnder(this, m_overlay); !picture.isNull())
+            m_overlay->setBackdrop(picture);
     }
 }
 

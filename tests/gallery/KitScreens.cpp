@@ -14,7 +14,6 @@
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/BrandToggleRow.h"
 #include "app/ui/kit/CardHeader.h"
-#include "app/ui/kit/ChipFlow.h"
 #include "app/ui/kit/FoldableTitle.h"
 #include "app/ui/kit/FormSection.h"
 #include "app/ui/kit/GlassCard.h"
@@ -47,14 +46,15 @@
 
 namespace {
 
-// Controls side by side, wrapping onto further lines when the card is narrow.
 QWidget *row(std::initializer_list<QWidget *> widgets)
 {
     auto *holder = new QWidget;
-    auto *layout = new ChipFlow(12, holder);
+    auto *layout = new QHBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
     for (QWidget *widget : widgets)
-        layout->addWidget(widget);
+        layout->addWidget(widget, 0, Qt::AlignVCenter);
+    layout->addStretch(1);
     return holder;
 }
 

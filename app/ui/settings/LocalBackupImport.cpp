@@ -256,7 +256,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillRect(rect(), QColor(0, 0, 0, 90));
+        painter.fillRect(rect(), QColor(0, 0, 0, 120));
         QPainterPath card;
         card.addRoundedRect(QRectF(m_card), 14, 14);
         m_shadow.paint(painter, card, QColor(0, 0, 0, 140), 20, QPointF(0, 4));

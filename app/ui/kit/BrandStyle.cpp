@@ -1,6 +1,7 @@
 #include "app/ui/kit/BrandStyle.h"
 
 #include "app/compose/SymbolCatalog.h"
+#include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/GlassEditor.h"
 #include "app/ui/kit/LiquidSurface.h"
@@ -250,6 +251,19 @@ int BrandStyle::pixelMetric(PixelMetric metric, const QStyleOption *option, cons
     default:
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
+}
+
+QRect BrandStyle::subElementRect(SubElement element, const QStyleOption *option, const QWidget *widget) const
+{
+    // A kit button laid out by its capsule (CapsuleLayout): the room for its glow lies outside
+    // its layout item.
+    if (element == SE_PushButtonLayoutItem && widget && widget->property("kitLayoutByCapsule").toBool()) {
+        if (const auto *primary = qobject_cast<const BrandButton *>(widget))
+            return option->rect.marginsRemoved(primary->buttonStyle().margins());
+        if (qobject_cast<const BrandSecondaryButton *>(widget))
+            return option->rect.marginsRemoved(BrandSecondaryButtonStyle::margins());
+    }
+    return QProxyStyle::subElementRect(element, option, widget);
 }
 
 QRect BrandStyle::subControlRect(

@@ -311,12 +311,12 @@ namespace {
 TEST_F(ScreenshotsTabWidgetTest, TheStripBringsTheChosenScreenIntoViewAndTheWheelMovesIt)
 {
     auto project = Project::make("Sample", {TargetPlatform::ios}, {en}, en, "");
+    ProjectScreens::setScreenName(*project, "Last", 9); // nine screens
     ScreenshotsTab tab(project);
     ScreenshotsTabWidget widget(&tab, {});
     widget.resize(620, 900);
     widget.show();
-    for (int screen = 2; screen <= 9; ++screen)
-        tab.addScreen();
+    tab.selectScreen(9);
     auto *strip = widget.findChild<QScrollArea *>("screenStrip");
     ASSERT_TRUE(strip);
     ASSERT_TRUE(uitest::waitUntil([&] { return strip->horizontalScrollBar()->maximum() > 0; }));

@@ -378,6 +378,9 @@ int BrandStyle::styleHint(
     // makes a disabled menu item look brighter than the enabled ones.
     if (hint == SH_EtchDisabledText)
         return 0;
+    // The kit's capsules carry titles only (Qt's own dialogs would add stock pictures).
+    if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+        return 0;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
 
@@ -387,6 +390,32 @@ void BrandStyle::drawControl(
     if (element == CE_ShapedFrame && bareEditor(widget)) {
         GlassEditor::paintWell(*painter, QRectF(option->rect), editorRadius);
         return;
+    }
+    // A stock push button (Qt's own dialogs draw them: the file panel where the desktop offers
+    // none) takes the kit's capsule: the secondary look, violet for the default button.
+    if (element == CE_PushButtonBevel) {
+        if (const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option);
+            button && !(button->features & QStyleOptionButton::Flat)) {
+            const bool enabled = button->state & State_Enabled;
+            const bool down = button->state & (State_Sunken | State_On);
+            const bool prominent = button->features & QStyleOptionButton::DefaultButton;
+            const QRectF capsule = QRectF(button->rect).adjusted(1.5, 1.5, -1.5, -1.5);
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setOpacity(!enabled ? 0.4 : down ? 0.8 : 1.0);
+            QPainterPath shape;
+            shape.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+            painter->fillPath(shape, prominent ? BrandPalette::withOpacity(BrandPalette::brandViolet, 0.16) : BrandPalette::glassFill);
+            painter->setPen(QPen(prominent ? BrandPalette::withOpacity(BrandPalette::brandViolet, 0.5) : BrandPalette::glassStroke, 1));
+            painter->drawPath(shape);
+            if ((button->state & State_HasFocus) && (button->state & State_KeyboardFocusChange)) {
+                painter->setOpacity(1);
+                painter->setPen(QPen(BrandPalette::withOpacity(BrandPalette::brandViolet, 0.8), 1.5));
+                painter->drawRoundedRect(capsule.adjusted(-1, -1, 1, 1), capsule.height() / 2 + 1, capsule.height() / 2 + 1);
+            }
+            painter->restore();
+            return;
+        }
     }
     if (element == CE_ProgressBar) {
         if (const auto *bar = qstyleoption_cast<const QStyleOptionProgressBar *>(option)) {

@@ -57,8 +57,11 @@ protected:
         // The title and its symbol keep the left part; the chevron closes the row on the right.
         const QRectF label = capsule.adjusted(0, 0, -(gap + chevron), 0);
         paintLabel(painter, label, look.text);
-        const double left = label.right() - BrandSecondaryButtonStyle::horizontalPadding + gap;
-        const QRectF mark(left, capsule.center().y() - chevron / 2.0, chevron, chevron);
+        // The symbol's artwork fills 14 of its 24 units across: a box of 14 draws a chevron about
+        // 9 wide, set `gap` after the title.
+        const double box = 14;
+        const double left = label.right() - BrandSecondaryButtonStyle::horizontalPadding + gap - box * 5 / 24;
+        const QRectF mark(left, capsule.center().y() - box / 2.0 + 1, box, box);
         SymbolCatalog::paint(painter, u"chevron.down", mark, look.text);
         if (showsFocusRing())
             FocusRing::paint(painter, ContinuousCorners::capsule(capsule.adjusted(-1.25, -1.25, 1.25, 1.25)));

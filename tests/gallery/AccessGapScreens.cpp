@@ -30,7 +30,7 @@ QWidget *gapCards()
 }
 
 BREVANO_GALLERY_SCREEN(kitAccessGap, {QStringLiteral("kit.storeAccessGap"), {760, 1280}, [](gallery::Context &) {
-    return gallery::onBackground(gapCards());
+    return gallery::onScrollingBackground(gapCards());
 }});
 
 } // namespace

@@ -42,6 +42,9 @@ const std::vector<Screen> &screens();
 // A window of `size` on the application background holding `content` (for components and
 // sheets that are not windows of their own).
 QWidget *onBackground(QWidget *content, int margin = 24);
+// The same, with `content` in a scroll area, as the screens that hold these components show them:
+// a window smaller than the content scrolls instead of growing.
+QWidget *onScrollingBackground(QWidget *content, int margin = 24);
 
 } // namespace gallery
 

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -63,6 +64,25 @@ QWidget *onBackground(QWidget *content, int margin)
     auto *layout = new QVBoxLayout(window);
     layout->setContentsMargins(margin, margin, margin, margin);
     layout->addWidget(content);
+    return window;
+}
+
+QWidget *onScrollingBackground(QWidget *content, int margin)
+{
+    auto *window = new AppBackground;
+    auto *layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(window);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *page = new QWidget;
+    page->setAutoFillBackground(false);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(margin, margin, margin, margin);
+    column->addWidget(content);
+    scroll->setWidget(page);
+    layout->addWidget(scroll);
     return window;
 }
 

@@ -17,6 +17,8 @@
 #include "app/ui/git/GitHubConnectSheetWidget.h"
 #include "app/ui/git/GitPane.h"
 #include "app/ui/git/GitPaneWidget.h"
+#include "app/ui/git/GitSetupCard.h"
+#include "app/ui/GitPaneScreens.h"
 #include "app/ui/git/ManageAccountsView.h"
 #include "app/ui/git/ManageAccountsViewWidget.h"
 #include "app/ui/kit/BrandPalette.h"
@@ -179,9 +181,12 @@ void screen(const char *name, QSize size, std::function<QWidget *()> build)
         hosted.localReleaseSection = [](GitPane::LocalReleaseArgs) {
             return KitLabels::make(QStringLiteral("Local release section"), TextStyle::headline, BrandPalette::textSecondary);
         };
-        hosted.gitSetupCard = [](GitPane::SetupCardArgs args) {
-            return KitLabels::wrapping(QStringLiteral("Repository setup card for %1 account(s)").arg(args.accounts.size()),
-                TextStyle::headline, BrandPalette::textSecondary);
+        // The repository setup card as the program hosts it.
+        hosted.gitSetupCard = [](GitPane::SetupCardArgs args) -> QWidget * {
+            ModelContext &context = world().context();
+            auto *card = new GitSetupCard(context, args.project, args.accounts, args.existingTargets, args.onFinished,
+                args.onlyPlatform);
+            return gitSetupCardScreen(context, card);
         };
         return gallery::onBackground(new GitPaneWidget(model, hosted));
     };
@@ -343,7 +348,7 @@ void screen(const char *name, QSize size, std::function<QWidget *()> build)
         testsupport::runTask(model->triggerRelease()); // the missing-account message
         column->addWidget(new TargetCardWidget(model, {}));
         column->addStretch();
-        return gallery::onBackground(holder);
+        return gallery::onScrollingBackground(holder);
     });
     screen("targets.card.running", {720, 360}, [target, waitFor] {
         auto running = target(ReleasePlatform::ios);

@@ -203,7 +203,7 @@ QWidget *sampler()
 }
 
 BREVANO_GALLERY_SCREEN(kitSampler, {QStringLiteral("kit.sampler"), {1400, 1000}, [](gallery::Context &) {
-    return gallery::onBackground(sampler());
+    return gallery::onScrollingBackground(sampler());
 }});
 
 // The stock controls screens use as they are, in the kit's style: every state side by side.
@@ -339,7 +339,7 @@ QWidget *hintPage()
 }
 
 BREVANO_GALLERY_SCREEN(kitErrorHint, {QStringLiteral("kit.aiErrorHint"), {760, 900}, [](gallery::Context &) {
-    return gallery::onBackground(hintPage());
+    return gallery::onScrollingBackground(hintPage());
 }});
 
 QWidget *dictationPage()

@@ -57,9 +57,10 @@ QWidget *needsSheet(gallery::Context &c, QList<ReleaseNeed> needs, ReleasePlatfo
     model->appear();
     if (prepare)
         prepare(*model);
-    auto *sheet = new ReleaseNeedsSheetWidget(model, nullptr);
-    sheet->setFixedSize(640, 720);
-    return gallery::onBackground(sheet);
+    // As the program shows it: a sheet over its window, fitted to the window's size.
+    QWidget *window = gallery::onBackground(new QWidget);
+    ReleaseNeedsSheetWidget::present(window, model, nullptr);
+    return window;
 }
 
 BREVANO_GALLERY_SCREEN(releaseNeedsPicker, {QStringLiteral("localrelease.needs.picker"), {700, 780}, [](gallery::Context &c) {

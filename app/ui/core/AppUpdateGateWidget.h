@@ -42,7 +42,8 @@ private:
 };
 
 // Lays the update check's outcome over the window's content without moving or resizing it: the
-// banner at the top, the required screen over everything (and above the banner).
+// banner at the top, below the page's top bar (as under a window's toolbar), on a backdrop that
+// dims the strip of the page under it; the required screen over everything (and above the banner).
 class AppUpdateGateWidget : public QWidget
 {
     Q_OBJECT
@@ -67,6 +68,7 @@ private:
     AppUpdateGate *m_model;
     QPointer<QWidget> m_content;
     UpdateReminderBanner *m_banner;
+    QWidget *m_bannerBackdrop;
     UpdateRequiredScreen *m_required;
     bool m_started = false;
     double m_bannerIn = 0;

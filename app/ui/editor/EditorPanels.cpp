@@ -113,7 +113,14 @@ void ScreenPreviewWidget::fillHeadlineStyle(InspectorRows &rows)
         italic->setProminent(on);
         m->editStyle([&](T &s) { s.headlineItalicRaw = on; });
     });
-    rows.add(new FieldLabel(tr("Weight"), row(rows.host(), {weight, italic}, 10), rows.host()));
+    // The picker spans the row like the inspector's other segmented pickers; Italic closes it.
+    auto *weightRow = new QWidget(rows.host());
+    auto *weightLine = new QHBoxLayout(weightRow);
+    weightLine->setContentsMargins(0, 0, 0, 0);
+    weightLine->setSpacing(10);
+    weightLine->addWidget(weight, 1);
+    weightLine->addWidget(italic);
+    rows.add(new FieldLabel(tr("Weight"), weightRow, rows.host()));
     rows.sync([m, weight, italic] {
         const T s = m->currentStyle();
         weight->setSelected(s.headlineWeight() == HeadlineWeight::regular ? 0 : 1);

@@ -1,6 +1,7 @@
 #include "app/ui/import/ImportFromStoreViewWidget.h"
 
 #include "app/model/CredentialSet.h"
+#include "app/ui/kit/EdgeFade.h"
 #include "app/ui/kit/MediaParts.h"
 #include "app/ui/kit/TelemetryScreenBinding.h"
 #include "app/ui/import/ImportFromStoreView.h"
@@ -35,6 +36,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -169,11 +171,15 @@ ImportFromStoreViewWidget::ImportFromStoreViewWidget(ImportFromStoreView *model,
     m_pages->addWidget(scrollColumn(m_storeChoice, 520, m_pages));
     m_pages->addWidget(scrollColumn(m_form, 560, m_pages));
     m_progressScroll = scrollColumn(m_progress, 560, m_pages);
+    // A line cut at the top or the bottom edge fades out: more lies beyond it.
+    EdgeFade::attachVertical(m_progressScroll);
     m_pages->addWidget(m_progressScroll);
     column->addWidget(m_pages, 1);
     column->addWidget(MediaParts::divider(background));
 
-    auto *footer = new QHBoxLayout();
+    auto *footerBar = new QWidget(background);
+    footerBar->setObjectName(QStringLiteral("footer"));
+    auto *footer = new QHBoxLayout(footerBar);
     footer->setContentsMargins(16, 12, 16, 12);
     footer->setSpacing(12);
     m_cancel = new BrandSecondaryButton(tr("Cancel"), false, background);
@@ -194,7 +200,11 @@ ImportFromStoreViewWidget::ImportFromStoreViewWidget(ImportFromStoreView *model,
     footer->addWidget(m_spinner);
     footer->addWidget(m_import);
     footer->addWidget(m_failedBack);
-    column->addLayout(footer);
+    // One height on every step, the one a step with its primary button needs, so the bar does
+    // not jump as the steps change.
+    footerBar->setFixedHeight(footer->contentsMargins().top() + footer->contentsMargins().bottom()
+        + std::max(m_import->sizeHint().height(), m_cancel->sizeHint().height()));
+    column->addWidget(footerBar);
 
     connect(m_cancel, &QPushButton::clicked, m_model, &ImportFromStoreView::cancelOrClose);
     connect(m_back, &QPushButton::clicked, m_model, &ImportFromStoreView::backToStoreChoice);

@@ -1,7 +1,9 @@
 #include "app/ui/kit/BrandStyle.h"
 
 #include "app/compose/SymbolCatalog.h"
+#include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/GlassEditor.h"
 #include "app/ui/kit/LiquidSurface.h"
 
 #include <QAbstractScrollArea>
@@ -13,6 +15,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSlider>
@@ -39,6 +43,21 @@ bool inClearScrollArea(const QWidget *widget)
     const auto *area = viewport ? qobject_cast<const QScrollArea *>(viewport->parentWidget()) : nullptr;
     return area && area->viewport() == viewport && !viewport->autoFillBackground();
 }
+
+// A multi-line editor that stands on its own (not inside the kit's glass editor, not made
+// frameless by its screen): it takes the look of the kit's text fields, a rounded lavender well.
+bool bareEditor(const QWidget *widget)
+{
+    const auto *frame = qobject_cast<const QFrame *>(widget);
+    if (!frame || frame->frameShape() == QFrame::NoFrame || widget->inherits("QTextBrowser"))
+        return false;
+    if (!qobject_cast<const QPlainTextEdit *>(widget) && !qobject_cast<const QTextEdit *>(widget))
+        return false;
+    return !widget->parentWidget() || widget->parentWidget()->objectName() != QLatin1String("glassEditor");
+}
+
+constexpr int editorRadius = 10;
+constexpr int editorInset = 6;
 
 constexpr int scrollBarExtent = 10;
 constexpr int indicatorSide = 18;
@@ -235,9 +254,26 @@ int BrandStyle::pixelMetric(PixelMetric metric, const QStyleOption *option, cons
         return 4;
     case PM_MenuPanelWidth:
         return 1;
+    case PM_DefaultFrameWidth:
+        if (bareEditor(widget))
+            return editorInset;
+        return QProxyStyle::pixelMetric(metric, option, widget);
     default:
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
+}
+
+QRect BrandStyle::subElementRect(SubElement element, const QStyleOption *option, const QWidget *widget) const
+{
+    // A kit button laid out by its capsule (CapsuleLayout): the room for its glow lies outside
+    // its layout item.
+    if (element == SE_PushButtonLayoutItem && widget && widget->property("kitLayoutByCapsule").toBool()) {
+        if (const auto *primary = qobject_cast<const BrandButton *>(widget))
+            return option->rect.marginsRemoved(primary->buttonStyle().margins());
+        if (qobject_cast<const BrandSecondaryButton *>(widget))
+            return option->rect.marginsRemoved(BrandSecondaryButtonStyle::margins());
+    }
+    return QProxyStyle::subElementRect(element, option, widget);
 }
 
 QRect BrandStyle::subControlRect(
@@ -352,12 +388,45 @@ int BrandStyle::styleHint(
     // makes a disabled menu item look brighter than the enabled ones.
     if (hint == SH_EtchDisabledText)
         return 0;
+    // The kit's capsules carry titles only (Qt's own dialogs would add stock pictures).
+    if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+        return 0;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
 
 void BrandStyle::drawControl(
     ControlElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const
 {
+    if (element == CE_ShapedFrame && bareEditor(widget)) {
+        GlassEditor::paintWell(*painter, QRectF(option->rect), editorRadius);
+        return;
+    }
+    // A stock push button (Qt's own dialogs draw them: the file panel where the desktop offers
+    // none) takes the kit's capsule: the secondary look, violet for the default button.
+    if (element == CE_PushButtonBevel) {
+        if (const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option);
+            button && !(button->features & QStyleOptionButton::Flat)) {
+            const bool enabled = button->state & State_Enabled;
+            const bool down = button->state & (State_Sunken | State_On);
+            const bool prominent = button->features & QStyleOptionButton::DefaultButton;
+            const QRectF capsule = QRectF(button->rect).adjusted(1.5, 1.5, -1.5, -1.5);
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setOpacity(!enabled ? 0.4 : down ? 0.8 : 1.0);
+            QPainterPath shape;
+            shape.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+            painter->fillPath(shape, prominent ? BrandPalette::withOpacity(BrandPalette::brandViolet, 0.16) : BrandPalette::glassFill);
+            painter->setPen(QPen(prominent ? BrandPalette::withOpacity(BrandPalette::brandViolet, 0.5) : BrandPalette::glassStroke, 1));
+            painter->drawPath(shape);
+            if ((button->state & State_HasFocus) && (button->state & State_KeyboardFocusChange)) {
+                painter->setOpacity(1);
+                painter->setPen(QPen(BrandPalette::withOpacity(BrandPalette::brandViolet, 0.8), 1.5));
+                painter->drawRoundedRect(capsule.adjusted(-1, -1, 1, 1), capsule.height() / 2 + 1, capsule.height() / 2 + 1);
+            }
+            painter->restore();
+            return;
+        }
+    }
     if (element == CE_ProgressBar) {
         if (const auto *bar = qstyleoption_cast<const QStyleOptionProgressBar *>(option)) {
             paintProgress(painter, QRectF(bar->rect), *bar);
@@ -485,6 +554,19 @@ void BrandStyle::polish(QWidget *widget)
     if (inClearScrollArea(widget)) {
         widget->setAutoFillBackground(false);
         widget->installEventFilter(this);
+    }
+    if (bareEditor(widget)) {
+        // The well is drawn under a clear viewport; the frame width (the well's inset) is read
+        // again now that the editor is whole.
+        auto *area = static_cast<QAbstractScrollArea *>(widget);
+        area->viewport()->setAutoFillBackground(false);
+        QPalette clear = area->viewport()->palette();
+        clear.setColor(QPalette::Base, Qt::transparent);
+        area->viewport()->setPalette(clear);
+        QPalette own = area->palette();
+        own.setColor(QPalette::Base, Qt::transparent);
+        area->setPalette(own);
+        area->setFrameStyle(area->frameStyle());
     }
     if (auto *combo = qobject_cast<QComboBox *>(widget)) {
         widget->setCursor(Qt::PointingHandCursor);

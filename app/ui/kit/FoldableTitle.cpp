@@ -1,12 +1,15 @@
 #include "app/ui/kit/FoldableTitle.h"
 
 #include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/FocusRing.h"
 #include "app/ui/kit/SymbolIcon.h"
 #include "app/ui/kit/Transition.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
+#include <QStyleOption>
 
 FoldableTitle::FoldableTitle(QWidget *label, QWidget *parent)
     : QAbstractButton(parent)
@@ -62,10 +65,15 @@ QSize FoldableTitle::sizeHint() const
 
 void FoldableTitle::paintEvent(QPaintEvent *)
 {
-    if (!hasFocus())
+    // The ring shows a focus that came by keyboard (as on the kit's buttons), not one left by a
+    // click or by the window coming up.
+    QStyleOption option;
+    option.initFrom(this);
+    if (!hasFocus() || !(option.state & QStyle::State_KeyboardFocusChange))
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(BrandPalette::withOpacity(BrandPalette::brandViolet, 0.7), 1));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    QPainterPath ring;
+    ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+    FocusRing::paint(painter, ring);
 }

@@ -4,6 +4,7 @@
 #include "app/ui/kit/BrandPalette.h"
 
 #include <QPainter>
+#include <QStyleOption>
 
 IconButton::IconButton(const QString &symbol, const QString &label, int size, int glyphSize, QWidget *parent)
     : QAbstractButton(parent)
@@ -53,7 +54,11 @@ void IconButton::paintEvent(QPaintEvent *)
         painter.setOpacity(0.7);
     const QRectF box(QPointF((width() - m_glyph) / 2.0, (height() - m_glyph) / 2.0), QSizeF(m_glyph, m_glyph));
     SymbolCatalog::paint(painter, m_symbol, box, isEnabled() ? m_color : BrandPalette::withOpacity(m_color, 0.4));
-    if (hasFocus()) {
+    // Only a focus that came by keyboard shows: a window coming up hands its first control the
+    // focus, and a ring on one icon of a row reads as a selection.
+    QStyleOption option;
+    option.initFrom(this);
+    if (hasFocus() && (option.state & QStyle::State_KeyboardFocusChange)) {
         painter.setPen(QPen(BrandPalette::withOpacity(BrandPalette::brandViolet, 0.8), 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));

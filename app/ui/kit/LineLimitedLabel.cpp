@@ -37,6 +37,13 @@ void LineLimitedLabel::setAlignment(Qt::Alignment alignment)
     update();
 }
 
+void LineLimitedLabel::setMaxLines(int maxLines)
+{
+    m_maxLines = std::max(1, maxLines);
+    updateGeometry();
+    update();
+}
+
 QStringList LineLimitedLabel::linesFor(int width) const
 {
     QStringList lines;

@@ -15,6 +15,7 @@ public:
     QString text() const { return m_text; }
     void setColor(const QColor &color);
     void setAlignment(Qt::Alignment alignment);
+    void setMaxLines(int maxLines);
     // The lines shown for `width`, the last one cut when the text needs more.
     QStringList linesFor(int width) const;
 

@@ -7,6 +7,7 @@
 #include "app/ui/kit/TextStyle.h"
 
 #include <QPainter>
+#include <QStyleOption>
 #include <cmath>
 
 namespace {
@@ -72,6 +73,9 @@ void LinkChip::paintEvent(QPaintEvent *)
     painter.setFont(font());
     painter.drawText(QRectF(glyph.right() + gap, 0, width() - glyph.right() - gap, height()),
         Qt::AlignVCenter | Qt::AlignLeft, text());
-    if (hasFocus())
+    // Only a focus that came by keyboard is marked, not the one the window hands out as it comes up.
+    QStyleOption option;
+    option.initFrom(this);
+    if (hasFocus() && (option.state & QStyle::State_KeyboardFocusChange))
         FocusRing::paint(painter, ContinuousCorners::capsule(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75)));
 }

@@ -4,6 +4,7 @@
 #include "app/ui/kit/BrandPalette.h"
 
 #include <QPainter>
+#include <QStyleOption>
 #include <cmath>
 
 PlainTextButton::PlainTextButton(const QString &text, TextStyle style, const QColor &color,
@@ -47,7 +48,10 @@ void PlainTextButton::paintEvent(QPaintEvent *)
     painter.setPen(m_color);
     painter.setFont(font());
     painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
-    if (hasFocus()) {
+    // Only a focus that came by keyboard is marked, not the one the window hands out as it comes up.
+    QStyleOption option;
+    option.initFrom(this);
+    if (hasFocus() && (option.state & QStyle::State_KeyboardFocusChange)) {
         painter.setPen(QPen(BrandPalette::withOpacity(m_color, 0.6), 1));
         painter.drawLine(QPointF(x, height() - 0.5), QPointF(width() - 1, height() - 0.5));
     }

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 class SealView : public QWidget
@@ -112,6 +113,7 @@ SuccessCelebration::SuccessCelebration(const QString &title, const QString &mess
     titleLabel->setWordWrap(true);
     column->addWidget(titleLabel);
     auto *messageLabel = new LineLimitedLabel(message, 4);
+    m_message = messageLabel;
     messageLabel->setObjectName(QStringLiteral("celebrationMessage"));
     messageLabel->setFont(TextStyles::font(TextStyle::callout));
     messageLabel->setColor(BrandPalette::textSecondary);
@@ -135,6 +137,11 @@ SuccessCelebration::SuccessCelebration(const QString &title, const QString &mess
         if (m_appeared && m_appeared->msecsTo(m_clock->now()) > 2500)
             m_spring.stop();
     });
+}
+
+void SuccessCelebration::showWholeMessage()
+{
+    m_message->setMaxLines(std::numeric_limits<int>::max());
 }
 
 SuccessCelebration::Seal SuccessCelebration::sealAt(double seconds)

@@ -36,6 +36,10 @@ public:
     static Seal sealAt(double seconds);
     Seal seal() const;
 
+    // Lifts the message's four-line limit: a run's summary lists what was sent, and every line of
+    // it is read.
+    void showWholeMessage();
+
     BrandButton *doneButton() const { return m_done; }
     ConfettiLayer *confetti() const { return m_confetti; }
 
@@ -50,6 +54,7 @@ private:
     ConfettiLayer *m_confetti;
     QWidget *m_card;
     SealView *m_seal;
+    LineLimitedLabel *m_message;
     BrandButton *m_done;
     std::optional<QDateTime> m_appeared;
     QTimer m_spring;

@@ -23,6 +23,7 @@
 #include <QStyledItemDelegate>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -239,6 +240,10 @@ LocalePickerViewWidget::LocalePickerViewWidget(LocalePickerView *model, QWidget 
     band->addWidget(m_search);
     top->addLayout(band, 1);
     top->addWidget(add);
+    // The button's capsule, not its shadow's room, keeps the bar's 12 points from the edge and
+    // from the field.
+    top->setContentsMargins(12, std::max(0, 12 - room.top()), std::max(0, 12 - room.right()), std::max(0, 12 - room.bottom()));
+    top->setSpacing(std::max(0, 10 - room.left()));
     layout->addLayout(top);
     layout->addWidget(MediaParts::divider(this));
 

@@ -304,7 +304,14 @@ QWidget *ReleaseNeedsSheetWidget::needPage()
         chip->setObjectName(QStringLiteral("helpLink"));
         chip->setSymbol(QStringLiteral("arrow.up.right.square"));
         connect(chip, &QAbstractButton::clicked, this, [url = link->url] { UrlOpener::open(url); });
-        column->addWidget(chip, 0, Qt::AlignLeft);
+        // Over a store key's "Add" button the link's capsule stands where that button's capsule
+        // stands (the button keeps more room around its capsule for its glow).
+        const bool overAdd = *need == ReleaseNeed::appStoreConnectKey || *need == ReleaseNeed::playServiceAccount;
+        auto *linkRow = new QHBoxLayout();
+        linkRow->setContentsMargins(
+            overAdd ? BrandButtonStyle {}.margins().left() - BrandSecondaryButtonStyle::margins().left() : 0, 0, 0, 0);
+        linkRow->addWidget(chip, 0, Qt::AlignLeft);
+        column->addLayout(linkRow);
     }
     column->addWidget(needPanel());
     return page;

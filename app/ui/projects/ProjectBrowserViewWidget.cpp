@@ -6,6 +6,7 @@
 #include "app/ui/profiles/ProfileSheets.h"
 #include "app/ui/profiles/ProfileSwitcher.h"
 #include "app/ui/profiles/ProfileSwitcherWidget.h"
+#include "app/ui/kit/TopBar.h"
 #include "app/ui/kit/TelemetryScreenBinding.h"
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/BrandButton.h"
@@ -42,7 +43,10 @@ ProjectBrowserViewWidget::ProjectBrowserViewWidget(
     column->setSpacing(0);
 
     // The title bar: the program's name, the Add menu and Settings.
-    auto *bar = new QHBoxLayout();
+    auto *titleBar = new QWidget(this);
+    titleBar->setObjectName(QStringLiteral("titleBar"));
+    TopBar::mark(titleBar);
+    auto *bar = new QHBoxLayout(titleBar);
     bar->setContentsMargins(24, 16, 24, 8);
     bar->setSpacing(8);
     QLabel *title = KitLabels::make(ProjectBrowserView::title(), TextStyle::largeTitle, BrandPalette::textPrimary,
@@ -73,7 +77,7 @@ ProjectBrowserViewWidget::ProjectBrowserViewWidget(
     settings->setToolTip(tr("Settings"));
     connect(settings, &QPushButton::clicked, this, [calls] { calls.onSettings(); });
     bar->addWidget(settings);
-    column->addLayout(bar);
+    column->addWidget(titleBar);
 
     const QString scrollName = QStringLiteral("projectScroll");
     auto *content = new QWidget();

@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QPainter>
+#include <QPainterPath>
 #include <cmath>
 
 namespace {
@@ -47,11 +48,39 @@ public:
                 width += 3 + smallMetrics.horizontalAdvance(*m_item.badge->label);
         }
         width += 8;
-        return {std::max(int(std::ceil(width)) + 1, FlowChips::minimumChipWidth), int(std::ceil(metrics.height())) + 8};
+        return {std::max(int(std::ceil(width)) + 1, FlowChips::minimumChipWidth),
+            int(std::ceil(std::max<double>(metrics.height(), glyph()))) + 8};
     }
 
 protected:
-    int glyph() const { return font().pixelSize() > 0 ? font().pixelSize() + 1 : 14; }
+    // The box has the side of the kit's stock check boxes, so a screen shows one size.
+    static int glyph() { return 16; }
+
+    // The check box as the kit's style draws one, in the chip's colour.
+    static void paintBox(QPainter &painter, const QRectF &box, bool on, const QColor &color)
+    {
+        painter.save();
+        const double radius = 4.5;
+        if (on) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(color);
+            painter.drawRoundedRect(box, radius, radius);
+            const double side = box.width();
+            QPen mark(Qt::white, std::max(1.6, side * 0.12), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            painter.setPen(mark);
+            painter.setBrush(Qt::NoBrush);
+            QPainterPath check;
+            check.moveTo(box.left() + side * 0.26, box.top() + side * 0.52);
+            check.lineTo(box.left() + side * 0.43, box.top() + side * 0.69);
+            check.lineTo(box.left() + side * 0.75, box.top() + side * 0.33);
+            painter.drawPath(check);
+        } else {
+            painter.setBrush(BrandPalette::withOpacity(Qt::white, 0.06));
+            painter.setPen(QPen(color, 1.5));
+            painter.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), radius - 0.75, radius - 0.75);
+        }
+        painter.restore();
+    }
 
     void paintEvent(QPaintEvent *) override
     {
@@ -73,8 +102,8 @@ protected:
         const QColor title = muted ? BrandPalette::textSecondary : BrandPalette::textPrimary;
         double x = 8;
         const int side = glyph();
-        SymbolCatalog::paint(painter, selected ? u"checkmark.square.fill" : u"square",
-            QRectF(x, (height() - side) / 2.0, side, side), check);
+        const QColor outline = muted ? BrandPalette::withOpacity(green, 0.7) : BrandPalette::withOpacity(Qt::white, 0.45);
+        paintBox(painter, QRectF(x, (height() - side) / 2.0, side, side), selected, selected ? check : outline);
         x += side + gap;
         painter.setFont(font());
         const QFontMetricsF metrics(font());

@@ -144,10 +144,12 @@ QWidget *PublishSheetWidget::page(PublishSheet::Step step, bool entering)
         shown = new ScreenReviewView(review, [review] { review->answer(true); }, [review] { review->answer(false); });
     } else if (step == Step::success) {
         const PublishExporter::Summary &summary = *model->summary();
-        shown = new SuccessCelebration(model->finishedTitle(summary), model->finishedMessage(summary), [guard] {
+        auto *celebration = new SuccessCelebration(model->finishedTitle(summary), model->finishedMessage(summary), [guard] {
             if (guard)
                 guard->closeAfterRun();
         });
+        celebration->showWholeMessage();
+        shown = celebration;
     } else {
         const PublishExporter::Summary summary = *model->summary();
         QWidget *board = model->board() ? new UploadBoardView(model->board()) : nullptr;

@@ -18,10 +18,57 @@
 #include "app/ui/screenshots/QuickDesignStagedGrid.h"
 #include "app/ui/screenshots/StagedShotViewerWidget.h"
 
+#include "app/compose/ContinuousCorners.h"
+#include "app/compose/SymbolCatalog.h"
+#include "app/ui/kit/FocusRing.h"
+
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QVBoxLayout>
+
+namespace {
+
+// "Start over" with the kit's chevron after its title: the button opens a menu.
+class StartOverButton : public BrandSecondaryButton
+{
+public:
+    static constexpr int gap = 6;
+    static constexpr int chevron = 9;
+
+    using BrandSecondaryButton::BrandSecondaryButton;
+
+    QSize sizeHint() const override { return BrandSecondaryButton::sizeHint() + QSize(gap + chevron, 0); }
+    QSize minimumSizeHint() const override { return BrandSecondaryButton::minimumSizeHint() + QSize(gap + chevron, 0); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const auto look = currentLook();
+        const QRectF capsule = capsuleRect();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(look.opacity);
+        const QPainterPath shape = ContinuousCorners::capsule(capsule.adjusted(0.5, 0.5, -0.5, -0.5));
+        painter.fillPath(shape, look.fill);
+        painter.setPen(QPen(look.stroke, 1));
+        painter.drawPath(shape);
+        // The title and its symbol keep the left part; the chevron closes the row on the right.
+        const QRectF label = capsule.adjusted(0, 0, -(gap + chevron), 0);
+        paintLabel(painter, label, look.text);
+        // The symbol's artwork fills 14 of its 24 units across: a box of 14 draws a chevron about
+        // 9 wide, set `gap` after the title.
+        const double box = 14;
+        const double left = label.right() - BrandSecondaryButtonStyle::horizontalPadding + gap - box * 5 / 24;
+        const QRectF mark(left, capsule.center().y() - box / 2.0 + 1, box, box);
+        SymbolCatalog::paint(painter, u"chevron.down", mark, look.text);
+        if (showsFocusRing())
+            FocusRing::paint(painter, ContinuousCorners::capsule(capsule.adjusted(-1.25, -1.25, 1.25, 1.25)));
+    }
+};
+
+} // namespace
 
 using namespace quickdesign;
 
@@ -37,7 +84,7 @@ QuickDesignCardWidget::QuickDesignCardWidget(QuickDesignCard *model, QWidget *pa
     auto *header = new QHBoxLayout;
     m_plainHeader = new CardHeader(tr("Quick Design"), QStringLiteral("wand.and.stars"), false, this);
     m_foldable = new FoldableTitle(new CardHeader(tr("Quick Design"), QStringLiteral("wand.and.stars"), false), this);
-    m_startOver = new BrandSecondaryButton(tr("Start over") + QStringLiteral("  \u25BE"), false, this);
+    m_startOver = new StartOverButton(tr("Start over"), false, this);
     m_startOver->setSymbol(QStringLiteral("arrow.counterclockwise"));
     m_startOver->setObjectName(QStringLiteral("startOver"));
     m_startOver->setToolTip(tr("Swap in new screenshots and keep the text, or erase every screen."));

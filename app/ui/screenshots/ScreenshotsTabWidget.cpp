@@ -30,10 +30,75 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
+
+// The screen strip scrolls sideways without scroll bars: the wheel moves it too (most mice have no
+// sideways wheel) until an end is reached, and the chosen screen's chip is brought into view when
+// the choice changes or the strip is laid out anew.
+class ScreenStrip : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+
+    // Call once the strip holds its content.
+    void followContent() { widget()->installEventFilter(this); }
+
+    void reveal(QWidget *chip)
+    {
+        m_target = chip;
+        revealNow();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The content grows after a chip is added: its new width is known once it is resized.
+        if (watched == widget() && event->type() == QEvent::Resize)
+            revealNow();
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QScrollArea::resizeEvent(event);
+        revealNow();
+    }
+
+    void showEvent(QShowEvent *event) override
+    {
+        QScrollArea::showEvent(event);
+        revealNow();
+    }
+
+    void wheelEvent(QWheelEvent *event) override
+    {
+        QScrollBar *bar = horizontalScrollBar();
+        const QPoint delta = event->angleDelta();
+        const int toward = delta.x() != 0 ? delta.x() : delta.y();
+        const bool canMove = toward > 0 ? bar->value() > bar->minimum() : bar->value() < bar->maximum();
+        if (toward == 0 || !canMove) {
+            event->ignore(); // the page around the strip scrolls instead
+            return;
+        }
+        m_target.clear(); // the user moves the strip from now on
+        QCoreApplication::sendEvent(bar, event);
+        event->accept();
+    }
+
+private:
+    void revealNow()
+    {
+        if (m_target && widget() && isVisible())
+            ensureWidgetVisible(m_target, 24, 0);
+    }
+
+    QPointer<QWidget> m_target;
+};
 
 QColor tinted(const QColor &color, double opacity)
 {
@@ -174,7 +239,7 @@ ScreenshotsTabWidget::ScreenshotsTabWidget(ScreenshotsTab *model, Hosted hosted,
     m_screensTitle->setObjectName(QStringLiteral("screensTitle"));
     block->addWidget(m_screensTitle, 0, Qt::AlignLeft);
 
-    auto *chipScroll = new QScrollArea(this);
+    auto *chipScroll = new ScreenStrip(this);
     chipScroll->setObjectName(QStringLiteral("screenStrip"));
     chipScroll->setWidgetResizable(true);
     chipScroll->setFrameShape(QFrame::NoFrame);
@@ -193,6 +258,7 @@ ScreenshotsTabWidget::ScreenshotsTabWidget(ScreenshotsTab *model, Hosted hosted,
     m_chips->addWidget(m_addScreen);
     m_chips->addStretch(1);
     chipScroll->setWidget(chipHolder);
+    chipScroll->followContent();
     EdgeFade::attach(chipScroll);
     block->addWidget(chipScroll);
 
@@ -399,6 +465,17 @@ void ScreenshotsTabWidget::syncChips()
     if (m_chipWidgets.size() > before)
         QWidget::setTabOrder(m_chipWidgets.last()->moreButton(), m_addScreen);
     m_addScreen->setVisible(m_model->canAddScreen());
+    // A newly chosen screen, or a strip that grew or shrank, brings the chosen chip into view.
+    const int chosen = m_model->screenIndex();
+    if (chosen != m_revealedScreen || chips.size() != before) {
+        m_revealedScreen = chosen;
+        // The last screen brings "Add Screen" beside it into view as well.
+        QWidget *target = chosen == m_chipWidgets.size() && m_model->canAddScreen() ? static_cast<QWidget *>(m_addScreen)
+            : chosen >= 1 && chosen <= m_chipWidgets.size()                        ? m_chipWidgets[chosen - 1]
+                                                                                    : nullptr;
+        if (target)
+            static_cast<ScreenStrip *>(m_chipStrip)->reveal(target);
+    }
 }
 
 void ScreenshotsTabWidget::syncRows()

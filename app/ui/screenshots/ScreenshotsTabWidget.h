@@ -67,6 +67,7 @@ private:
     QWidget *m_chipStrip;
     QHBoxLayout *m_chips;
     QList<ScreenChipWidget *> m_chipWidgets; // one per screen, in order
+    int m_revealedScreen = 0; // the screen whose chip the strip last brought into view
     AddScreenButton *m_addScreen;
     QWidget *m_screensBody;
     SymbolLabel *m_playNotice;

@@ -7,6 +7,7 @@
 #include "app/secrets/KeychainStore.h"
 #include "app/ui/kit/UrlOpener.h"
 #include "app/ui/kit/BrandButton.h"
+#include "app/ui/kit/CapsuleLayout.h"
 #include "app/ui/kit/BrandInputField.h"
 #include "app/ui/kit/BrandMenuField.h"
 #include "app/ui/kit/BrandPalette.h"
@@ -254,6 +255,8 @@ AISettingsTabWidget::AISettingsTabWidget(AISettingsTab *model, QWidget *parent)
     testRow->setSpacing(12);
     m_test = new BrandButton(tr("Test connection"), BrandButtonStyle {}, card);
     m_test->setObjectName(QStringLiteral("test"));
+    // Lined up with the card's text by its capsule; the card's padding holds its glow.
+    CapsuleLayout::byCapsule(m_test);
     testRow->addWidget(m_test);
     m_testStatus = KitLabels::wrapping(QString(), TextStyle::caption, BrandPalette::textSecondary, std::nullopt, card);
     m_testStatus->setObjectName(QStringLiteral("testStatus"));

@@ -1,5 +1,8 @@
 #include "app/ui/settings/CredentialWizardViewWidget.h"
 
+#include "app/compose/ContinuousCorners.h"
+#include "app/ui/kit/FocusRing.h"
+
 #include "app/ui/kit/AIErrorHint.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandInputField.h"
@@ -36,6 +39,30 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// "Discard": the kit's capsule, filled with the destructive red.
+class DiscardButton : public BrandSecondaryButton
+{
+public:
+    using BrandSecondaryButton::BrandSecondaryButton;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const auto look = currentLook();
+        const QRectF capsule = capsuleRect();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(look.opacity);
+        const QPainterPath shape = ContinuousCorners::capsule(capsule.adjusted(0.5, 0.5, -0.5, -0.5));
+        painter.fillPath(shape, BrandPalette::systemRed);
+        painter.setPen(QPen(BrandPalette::withOpacity(Qt::white, 0.18), 1));
+        painter.drawPath(shape);
+        paintLabel(painter, capsule, Qt::white);
+        if (showsFocusRing())
+            FocusRing::paint(painter, ContinuousCorners::capsule(capsule.adjusted(-1.25, -1.25, 1.25, 1.25)));
+    }
+};
 
 using Field = WizardStep::Field;
 using Kind = VerifyStatus::Kind;
@@ -623,11 +650,8 @@ void CredentialWizardViewWidget::syncPopover()
     auto *row = new QHBoxLayout();
     auto *keep = new BrandSecondaryButton(tr("Keep setting up"), false, popover);
     keep->setObjectName(QStringLiteral("keepSettingUp"));
-    auto *discard = new QPushButton(tr("Discard"), popover);
+    auto *discard = new DiscardButton(tr("Discard"), false, popover);
     discard->setObjectName(QStringLiteral("discard"));
-    discard->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px; "
-                                          "padding: 6px 14px; font-weight: bold; }")
-                               .arg(BrandPalette::systemRed.name()));
     row->addWidget(keep);
     row->addStretch(1);
     row->addWidget(discard);

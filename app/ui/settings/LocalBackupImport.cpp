@@ -10,6 +10,7 @@
 #include "app/ui/kit/Haptics.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/SheetHost.h"
+#include "app/ui/kit/SoftShadow.h"
 #include "app/ui/kit/Spinner.h"
 #include "app/ui/settings/KeySheets.h"
 
@@ -232,6 +233,40 @@ protected:
     }
 };
 
+// Behind the card: the host dimmed, and the card's shadow, so the rows read as lying under the
+// card instead of running into it. Clicks pass through: the host stays usable while it imports.
+class ImportingBackdrop : public QWidget
+{
+public:
+    explicit ImportingBackdrop(QWidget *parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    void follow(const QWidget *card)
+    {
+        m_card = card->geometry();
+        setGeometry(parentWidget()->rect());
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillRect(rect(), QColor(0, 0, 0, 120));
+        QPainterPath card;
+        card.addRoundedRect(QRectF(m_card), 14, 14);
+        m_shadow.paint(painter, card, QColor(0, 0, 0, 140), 20, QPointF(0, 4));
+    }
+
+private:
+    QRect m_card;
+    SoftShadow m_shadow;
+};
+
 } // namespace
 
 LocalBackupImportModifier::LocalBackupImportModifier(QWidget *host, ModelContext &context, LocalBackupImport::Services services)
@@ -239,6 +274,9 @@ LocalBackupImportModifier::LocalBackupImportModifier(QWidget *host, ModelContext
     , m_host(host)
     , m_model(new LocalBackupImport(context, std::move(services), this))
 {
+    auto *backdrop = new ImportingBackdrop(host);
+    backdrop->hide();
+    m_backdrop = backdrop;
     auto *overlay = new ImportingCard(host);
     overlay->setObjectName(QStringLiteral("importingOverlay"));
     auto *column = new QVBoxLayout(overlay);
@@ -274,11 +312,16 @@ void LocalBackupImportModifier::start()
 
 bool LocalBackupImportModifier::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_host && event->type() == QEvent::Resize && m_overlay->isVisible()) {
-        m_overlay->adjustSize();
-        m_overlay->move((m_host->width() - m_overlay->width()) / 2, (m_host->height() - m_overlay->height()) / 2);
-    }
+    if (watched == m_host && event->type() == QEvent::Resize && m_overlay->isVisible())
+        placeOverlay();
     return QObject::eventFilter(watched, event);
+}
+
+void LocalBackupImportModifier::placeOverlay()
+{
+    m_overlay->adjustSize();
+    m_overlay->move((m_host->width() - m_overlay->width()) / 2, (m_host->height() - m_overlay->height()) / 2);
+    static_cast<ImportingBackdrop *>(m_backdrop)->follow(m_overlay);
 }
 
 void LocalBackupImportModifier::sync()
@@ -286,9 +329,10 @@ void LocalBackupImportModifier::sync()
     if (!m_host)
         return;
     m_overlay->setVisible(m_model->isImporting());
+    m_backdrop->setVisible(m_model->isImporting());
     if (m_overlay->isVisible()) {
-        m_overlay->adjustSize();
-        m_overlay->move((m_host->width() - m_overlay->width()) / 2, (m_host->height() - m_overlay->height()) / 2);
+        placeOverlay();
+        m_backdrop->raise();
         m_overlay->raise();
     }
 

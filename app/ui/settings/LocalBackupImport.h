@@ -95,6 +95,7 @@ public:
     LocalBackupImport *model() const { return m_model; }
     void start();
     QWidget *overlay() const { return m_overlay; }
+    QWidget *backdrop() const { return m_backdrop; }
     QWidget *passwordSheet() const;
 
 protected:
@@ -102,9 +103,11 @@ protected:
 
 private:
     void sync();
+    void placeOverlay();
 
     QPointer<QWidget> m_host;
     LocalBackupImport *m_model;
+    QWidget *m_backdrop;
     QWidget *m_overlay;
     QPointer<KeyPasswordSheet> m_sheet;
     OutcomeAlert m_alert;

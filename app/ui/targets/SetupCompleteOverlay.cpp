@@ -412,16 +412,6 @@ QImage SetupCompleteOverlay::blurred(const QImage &picture, double sigma)
     return result;
 }
 
-QImage SetupCompleteOverlay::backdropOf(QWidget *window)
-{
-    if (!window || window->size().isEmpty())
-        return {};
-    // Blurred at a quarter of the size: the look is the same and the work a sixteenth.
-    const QImage grab = window->grab().toImage();
-    const QImage small = grab.scaled(grab.size() / 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return blurred(small, 5);
-}
-
 void SetupCompleteOverlay::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

@@ -67,7 +67,7 @@ private:
 };
 
 // The celebration over the setup screen once the run has wired the repository: a blurred, dimmed
-// picture of the window, confetti, and the card that asks what starts a release and what happens
+// picture of the screen under it, confetti, and the card that asks what starts a release and what happens
 // to a build. It commits nothing itself: Complete tells the host, which writes the choice.
 class SetupCompleteOverlay : public QWidget
 {
@@ -79,8 +79,6 @@ public:
         const std::optional<QString> &errorText);
     // The backdrop: a picture of what lies under the overlay (blurred and dimmed when drawn).
     void setBackdrop(const QImage &picture);
-    // One grab of `window`, blurred.
-    static QImage backdropOf(QWidget *window);
     // `picture` blurred with a Gaussian of `sigma` pixels on every colour channel.
     static QImage blurred(const QImage &picture, double sigma);
     // The dimmed backdrop alone, in the overlay's coordinates: what lies under the confetti.

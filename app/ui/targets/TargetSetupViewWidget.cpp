@@ -30,11 +30,34 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
+
+// The backdrop of the overlay: this screen as it lies under it, in the overlay's own size and
+// place (the window around a sheet is not under it), blurred at a quarter of the size.
+QImage backdropUnder(QWidget *screen, const QWidget *overlay)
+{
+    // Rendering lays out the children first, which can resize the screen and ask again.
+    static bool taking = false;
+    if (taking || screen->size().isEmpty())
+        return {};
+    const QScopedValueRollback guard(taking, true);
+    QImage picture(screen->size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    AppBackground::paint(painter, screen->rect());
+    for (QWidget *child : screen->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child != overlay && !child->isHidden())
+            child->render(&painter, child->pos(), QRegion(), QWidget::DrawChildren);
+    }
+    painter.end();
+    const QImage small = picture.scaled(picture.size() / 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return SetupCompleteOverlay::blurred(small, 5);
+}
 
 void setTextKeepingCursor(BrandInputField *field, const QString &text)
 {
@@ -286,8 +309,12 @@ void TargetSetupViewWidget::showEvent(QShowEvent *event)
 void TargetSetupViewWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (m_overlay)
+    if (m_overlay) {
         m_overlay->setGeometry(rect());
+        // The screen under the overlay reflowed: its picture is taken again at the new size.
+        if (QImage picture = backdropUnder(this, m_overlay); !picture.isNull())
+            m_overlay->setBackdrop(picture);
+    }
 }
 
 void TargetSetupViewWidget::paintEvent(QPaintEvent *)
@@ -367,7 +394,7 @@ void TargetSetupViewWidget::sync()
     if (m_model->finished() && !m_overlay) {
         m_overlay = new SetupCompleteOverlay(target.displayName(), target.defaultBranch(),
             android ? ReleasePlatform::android : ReleasePlatform::ios, this);
-        m_overlay->setBackdrop(SetupCompleteOverlay::backdropOf(window()));
+        m_overlay->setBackdrop(backdropUnder(this, m_overlay));
         connect(m_overlay, &SetupCompleteOverlay::triggerChosen, m_model, &TargetSetupView::setChosenTrigger);
         connect(m_overlay, &SetupCompleteOverlay::submissionChosen, m_model, &TargetSetupView::setChosenSubmission);
         connect(m_overlay, &SetupCompleteOverlay::completeClicked, m_model, [this] { m_model->finishAutomation(); });

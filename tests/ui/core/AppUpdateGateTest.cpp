@@ -3,6 +3,7 @@
 #include "app/ui/core/AppUpdateGate.h"
 #include "app/ui/core/AppUpdateGateWidget.h"
 #include "app/ui/kit/AnimationPolicy.h"
+#include "app/ui/kit/TopBar.h"
 #include "app/ui/kit/UrlOpener.h"
 #include "tests/support/FakeServer.h"
 #include "tests/core/RunTask.h"
@@ -10,6 +11,7 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <gtest/gtest.h>
 
@@ -168,4 +170,36 @@ TEST_F(AppUpdateGateTest, TheBannerSlidesInAndOutOnTheSpringAndIsAtOnceWithoutAn
     out->setCurrentTime(out->duration());
     EXPECT_FALSE(banner->isVisible());
     AnimationPolicy::setOverride(std::nullopt);
+}
+
+TEST_F(AppUpdateGateTest, TheBannerComesDownBelowThePagesTopBarAndFollowsIt)
+{
+    AppUpdate update(QStringLiteral("1.4"));
+    AppUpdateGate gate(update);
+    settle(update, gate);
+    // A page whose top bar (title, Add, Settings) is 70 points tall, then a list.
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *bar = new QWidget(page);
+    bar->setFixedHeight(70);
+    TopBar::mark(bar);
+    column->addWidget(bar);
+    column->addStretch(1);
+    AppUpdateGateWidget widget(&gate, page);
+    widget.resize(1000, 650);
+    widget.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(widget.banner()->isVisible());
+    EXPECT_EQ(widget.banner()->y(), 70 + 16);
+    EXPECT_LE(widget.banner()->width(), 640);
+
+    // A page with a taller bar comes up: the banner moves down with it; without one it sits at the top.
+    bar->setFixedHeight(90);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(widget.banner()->y(), 90 + 16);
+    bar->hide();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(widget.banner()->y(), 16);
 }

@@ -2,11 +2,14 @@
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandButtonStyle.h"
 #include "app/ui/kit/DictatableField.h"
+#include "app/ui/kit/FoldableTitle.h"
+#include "app/ui/kit/IconButton.h"
 #include "app/ui/kit/LinkChip.h"
 #include "tests/ui/kit/DictationFakes.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QVariantAnimation>
@@ -179,6 +182,11 @@ TEST(FocusRing, ControlsReachedByTabShowTheFocusAndAClickLeavesNoRing)
             true},
         {"secondary button",
             [](QWidget *parent) { return new BrandSecondaryButton(QStringLiteral("Choose…"), false, parent); }, true},
+        {"icon button",
+            [](QWidget *parent) { return new IconButton(QStringLiteral("xmark.circle.fill"), QStringLiteral("Close"), 26, 18, parent); },
+            false},
+        {"foldable title",
+            [](QWidget *parent) { return new FoldableTitle(new QLabel(QStringLiteral("Screens")), parent); }, std::nullopt},
         {"dictation control",
             [](QWidget *parent) -> QAbstractButton * {
                 auto *edit = new QLineEdit;
@@ -217,5 +225,28 @@ TEST(FocusRing, ControlsReachedByTabShowTheFocusAndAClickLeavesNoRing)
         QTest::mouseClick(control, Qt::LeftButton);
         EXPECT_EQ(control->hasFocus(), row.clickTakesFocus);
         EXPECT_EQ(control->grab().toImage(), unfocused) << "a click leaves a ring behind";
+    }
+}
+
+TEST(FocusRing, AFocusGivenWhenTheWindowComesUpShowsNoRing)
+{
+    // The window hands its first control the focus as it comes up: nothing in a row of icons, or
+    // on a section title, may look chosen for it.
+    const std::function<QAbstractButton *(QWidget *)> makers[] = {
+        [](QWidget *parent) { return new IconButton(QStringLiteral("trash"), QStringLiteral("Delete"), 26, 18, parent); },
+        [](QWidget *parent) { return new FoldableTitle(new QLabel(QStringLiteral("Quick Design")), parent); },
+    };
+    for (const auto &make : makers) {
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        QAbstractButton *control = make(&window);
+        layout->addWidget(control);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QApplication::processEvents();
+        const QImage unfocused = control->grab().toImage();
+        control->setFocus(Qt::ActiveWindowFocusReason);
+        ASSERT_TRUE(control->hasFocus());
+        EXPECT_EQ(control->grab().toImage(), unfocused);
     }
 }

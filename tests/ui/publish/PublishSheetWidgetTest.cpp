@@ -1,5 +1,6 @@
 #include "app/publish/UploadBoard.h"
 #include "app/ui/kit/BrandButton.h"
+#include "app/ui/kit/LineLimitedLabel.h"
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/publish/PublishSheetWidget.h"
 #include "app/ui/publish/UploadBoardView.h"
@@ -86,6 +87,35 @@ TEST_F(PublishSheetWidgetTest, TheStepFollowsTheStateAndInterruptionsAreShownOnc
     EXPECT_EQ(alerts.shown.first().alert.title, QStringLiteral("Publish failed"));
     alerts.answer(0);
     EXPECT_FALSE(model->hardError());
+}
+
+TEST_F(PublishSheetWidgetTest, TheSuccessCardShowsEveryLineOfTheSummary)
+{
+    auto *model = makeSheet().release();
+    PublishSheetWidget widget(model);
+    widget.resize(820, 760);
+    widget.show();
+    PublishExporter::Summary summary;
+    summary.ascUploaded = 10;
+    summary.playUploaded = 8;
+    summary.ascListingUpdated = 2;
+    summary.ascPreviewsUploaded = 1;
+    model->setLastRunWasStoreUpload(true);
+    model->setSummary(summary);
+    rebuild(widget);
+    ASSERT_EQ(widget.shownStep(), PublishSheet::Step::success);
+    LineLimitedLabel *message = nullptr;
+    for (auto *label : widget.findChildren<LineLimitedLabel *>(QStringLiteral("celebrationMessage")))
+        if (label->isVisibleTo(&widget))
+            message = label;
+    ASSERT_NE(message, nullptr);
+    // Four lines of counts and a preview note that wraps: nothing is cut.
+    const QStringList lines = message->linesFor(message->contentsRect().width());
+    ASSERT_GT(lines.size(), 4);
+    EXPECT_EQ(lines.last().right(1), QStringLiteral("."));
+    for (const QString &line : lines)
+        EXPECT_FALSE(line.endsWith(QChar(0x2026))) << qPrintable(line);
+    EXPECT_GE(message->height(), message->heightForWidth(message->width()));
 }
 
 TEST_F(PublishSheetWidgetTest, EscapeClosesTheResultsOnceTheRunHasEnded)

@@ -25,6 +25,7 @@
 #include <QScrollBar>
 #include <QThreadPool>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -301,6 +302,49 @@ TEST_F(ScreenshotsTabRowsTest, AFileChosenForAnotherScreenStaysWithIt)
     EXPECT_EQ(well->row().screenIndex(), 2);
     EXPECT_FALSE(well->row().hasFile());
     EXPECT_EQ(well->findChild<IconButton *>("choose")->toolTip(), QString::fromUtf8("Choose file…"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ScreenshotsTabWidgetTest, TheStripBringsTheChosenScreenIntoViewAndTheWheelMovesIt)
+{
+    auto project = Project::make("Sample", {TargetPlatform::ios}, {en}, en, "");
+    ProjectScreens::setScreenName(*project, "Last", 9); // nine screens
+    ScreenshotsTab tab(project);
+    ScreenshotsTabWidget widget(&tab, {});
+    widget.resize(620, 900);
+    widget.show();
+    tab.selectScreen(9);
+    auto *strip = widget.findChild<QScrollArea *>("screenStrip");
+    ASSERT_TRUE(strip);
+    ASSERT_TRUE(uitest::waitUntil([&] { return strip->horizontalScrollBar()->maximum() > 0; }));
+    const auto inView = [strip](const QWidget *item) {
+        const QRect shown(item->mapTo(strip->viewport(), QPoint(0, 0)), item->size());
+        return strip->viewport()->rect().contains(shown);
+    };
+    const QList<ScreenChipWidget *> chips = widget.findChildren<ScreenChipWidget *>();
+    ASSERT_EQ(chips.size(), 9);
+    auto *add = widget.findChild<QAbstractButton *>("addScreen");
+    ASSERT_TRUE(add);
+    // The last screen chosen: its chip and "Add Screen" beside it are in view.
+    EXPECT_TRUE(uitest::waitUntil([&] { return inView(chips.last()) && inView(add); }));
+
+    tab.selectScreen(1);
+    EXPECT_TRUE(uitest::waitUntil([&] { return inView(chips.first()); }));
+    EXPECT_EQ(strip->horizontalScrollBar()->value(), 0);
+
+    // A plain wheel turn moves the strip sideways; at its start it is left to the page.
+    QWheelEvent down(QPointF(10, 10), strip->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, -120), Qt::NoButton,
+        Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(strip->viewport(), &down);
+    EXPECT_GT(strip->horizontalScrollBar()->value(), 0);
+    strip->horizontalScrollBar()->setValue(0);
+    QWheelEvent up(QPointF(10, 10), strip->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, 120), Qt::NoButton,
+        Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(strip->viewport(), &up);
+    EXPECT_EQ(strip->horizontalScrollBar()->value(), 0);
 }
 
 } // namespace

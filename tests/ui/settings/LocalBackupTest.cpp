@@ -202,3 +202,39 @@ TEST_F(LocalBackupTest, ThePasswordSheetIgnoresASecondReturnAndEscapeSkips)
     ASSERT_TRUE(uitest::waitUntil([&] { return alerts.shown.size() == 2; }));
     EXPECT_TRUE(alerts.shown.last().alert.message.endsWith("Import the same folder again to add them."));
 }
+
+TEST_F(LocalBackupTest, TheImportingCardStandsOnADimmedHostThatStillTakesClicks)
+{
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    LocalBackupImport::Services services;
+    auto gate = std::make_shared<testsupport::Gate>();
+    services.importFolder = [gate](QString, ModelContext &) -> QCoro::Task<DataExport::ImportOutcome> {
+        co_await gate->wait();
+        co_return DataExport::ImportOutcome {};
+    };
+    kittest::RecordedAlerts alerts;
+    auto *modifier = new LocalBackupImportModifier(&window, context(), services);
+    modifier->model()->folderPicked({QUrl::fromLocalFile(backupFolder(1, {}))});
+    ASSERT_TRUE(uitest::waitUntil([&] { return modifier->model()->isImporting(); }));
+    QWidget *card = modifier->overlay();
+    QWidget *backdrop = modifier->backdrop();
+    ASSERT_TRUE(card->isVisible());
+    ASSERT_TRUE(backdrop->isVisible());
+    EXPECT_EQ(backdrop->geometry(), window.rect());
+    EXPECT_TRUE(backdrop->testAttribute(Qt::WA_TransparentForMouseEvents));
+    // The card lies above the backdrop.
+    QWidget *onTop = window.childAt(card->geometry().center());
+    EXPECT_TRUE(onTop == card || card->isAncestorOf(onTop));
+    EXPECT_EQ(card->geometry().center(), window.rect().center());
+    window.resize(900, 700);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(backdrop->geometry(), window.rect());
+    EXPECT_EQ(card->geometry().center(), window.rect().center());
+
+    gate->open();
+    ASSERT_TRUE(uitest::waitUntil([&] { return !modifier->model()->isImporting(); }));
+    EXPECT_FALSE(card->isVisible());
+    EXPECT_FALSE(backdrop->isVisible());
+}

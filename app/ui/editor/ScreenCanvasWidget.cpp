@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -91,12 +92,30 @@ std::optional<QRectF> ScreenCanvasWidget::textBounds() const
     QRectF ink;
     double y = block.top();
     if (l.headline) {
-        ink |= l.headline->outline(block.width()).boundingRect().translated(block.left(), y);
+        ink |= inkOf(*l.headline, block.width()).translated(block.left(), y);
         y += l.headlineHeight + l.textGap;
     }
     if (l.subtitle)
-        ink |= l.subtitle->outline(block.width()).boundingRect().translated(block.left(), y);
+        ink |= inkOf(*l.subtitle, block.width()).translated(block.left(), y);
     return ink;
+}
+
+QRectF ScreenCanvasWidget::inkOf(const HeadlineText &text, double width) const
+{
+    HeadlineText key = text;
+    key.colour = QColor();
+    for (auto it = m_inks.begin(); it != m_inks.end(); ++it) {
+        if (it->width == width && it->text == key) {
+            // The last used go last, so the one dropped is the one no longer shown.
+            std::rotate(it, it + 1, m_inks.end());
+            return m_inks.back().bounds;
+        }
+    }
+    // The headline and the subtitle: two are enough.
+    if (m_inks.size() >= 2)
+        m_inks.erase(m_inks.begin());
+    m_inks.push_back({std::move(key), width, text.outline(width).boundingRect()});
+    return m_inks.back().bounds;
 }
 
 void ScreenCanvasWidget::placeFullScreenButton()

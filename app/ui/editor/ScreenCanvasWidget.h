@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/compose/ComposedScreen.h"
+#include "app/compose/HeadlineText.h"
 
 #include <QImage>
 #include <QPointF>
@@ -8,6 +9,7 @@
 #include <QWidget>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class IconButton;
 class ScreenPreview;
@@ -50,6 +52,8 @@ private:
     void sync();
     void placeFullScreenButton();
     std::optional<QRectF> headlineRect() const;
+    // The drawn extent of `text` laid out at `width`, in frame coordinates.
+    QRectF inkOf(const HeadlineText &text, double width) const;
     void paintEmptyBackground(QPainter &painter, const QRectF &box) const;
 
     QPointer<ScreenPreview> m_model;
@@ -72,6 +76,16 @@ private:
     // slider changes only the device: each frame starts as a copy of it.
     QImage m_under;
     std::optional<std::pair<ComposedScreen::UnderDeviceKey, double>> m_underKey;
+    // Text extents kept while their text, font and width stay (its colour plays no part): every
+    // change of the editor places the full-screen button, and shaping and outlining both texts
+    // again for a slider that moved neither was most of a slider step.
+    struct Ink
+    {
+        HeadlineText text;
+        double width = 0;
+        QRectF bounds;
+    };
+    mutable std::vector<Ink> m_inks;
     std::optional<QPointF> m_pressAt;
     bool m_dragging = false;
 };

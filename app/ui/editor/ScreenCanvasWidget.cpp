@@ -218,15 +218,44 @@ void ScreenCanvasWidget::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box(QPointF(0, 0), m_model->canvasSize());
-    const QPainterPath clip = ContinuousCorners::roundedRect(box, 12);
+    const QTransform device = painter.deviceTransform();
+    const double scale = device.m11();
+    const QColor outlineColour = BrandPalette::withOpacity(BrandPalette::textTertiary, 0.4);
+    if (!m_edge || m_edge->size != box.size() || m_edge->scale != scale || m_edge->colour != outlineColour) {
+        Edge edge {box.size(), scale, outlineColour, ContinuousCorners::roundedRect(box, 12),
+            ContinuousCorners::roundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 12), QImage()};
+        if (scale > 1) {
+            edge.outlineLayer = QImage(QSize(int(std::ceil(box.width() * scale)), int(std::ceil(box.height() * scale))),
+                QImage::Format_ARGB32_Premultiplied);
+            if (!edge.outlineLayer.isNull()) {
+                edge.outlineLayer.fill(Qt::transparent);
+                QPainter layer(&edge.outlineLayer);
+                layer.setRenderHint(QPainter::Antialiasing);
+                layer.scale(scale, scale);
+                layer.setPen(QPen(outlineColour, 1));
+                layer.setBrush(Qt::NoBrush);
+                layer.drawPath(edge.outline);
+                layer.end();
+                edge.outlineLayer.setDevicePixelRatio(scale);
+            }
+        }
+        m_edge = std::move(edge);
+    }
     painter.save();
-    painter.setClipPath(clip);
+    painter.setClipPath(m_edge->clip);
     painter.drawImage(box, m_frame);
     painter.restore();
     paintEmptyBackground(painter, box);
-    painter.setPen(QPen(BrandPalette::withOpacity(BrandPalette::textTertiary, 0.4), 1));
+    // The layer only where it lands on whole device pixels at its own scale.
+    const bool layerFits = !m_edge->outlineLayer.isNull() && device.type() <= QTransform::TxScale
+        && device.m22() == scale && device.dx() == std::round(device.dx()) && device.dy() == std::round(device.dy());
+    if (layerFits) {
+        painter.drawImage(QPointF(0, 0), m_edge->outlineLayer);
+        return;
+    }
+    painter.setPen(QPen(outlineColour, 1));
     painter.setBrush(Qt::NoBrush);
-    painter.drawPath(ContinuousCorners::roundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 12));
+    painter.drawPath(m_edge->outline);
 }
 
 void ScreenCanvasWidget::paintEmptyBackground(QPainter &painter, const QRectF &box) const

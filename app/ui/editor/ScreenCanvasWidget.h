@@ -4,6 +4,7 @@
 #include "app/compose/HeadlineText.h"
 
 #include <QImage>
+#include <QPainterPath>
 #include <QPointF>
 #include <QPointer>
 #include <QWidget>
@@ -86,6 +87,20 @@ private:
         QRectF bounds;
     };
     mutable std::vector<Ink> m_inks;
+    // The rounded clip and the thin outline for one size and scale: building both paths and
+    // stroking the outline on every paint was most of the paint's own cost. The outline is kept
+    // drawn on a see-through layer where the stroke is filled as a shape (wider than a device
+    // pixel): drawing the layer then gives the very pixels the stroke gave.
+    struct Edge
+    {
+        QSizeF size;
+        double scale = 0;
+        QColor colour;
+        QPainterPath clip;
+        QPainterPath outline;
+        QImage outlineLayer;
+    };
+    std::optional<Edge> m_edge;
     std::optional<QPointF> m_pressAt;
     bool m_dragging = false;
 };

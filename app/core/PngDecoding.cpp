@@ -13,6 +13,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -215,6 +219,23 @@ std::optional<QColorSpace> profileSpace(const Chunk &chunk)
 
 } // namespace
 
+// A fresh block is faulted in as it is first written: one fault per 4 KiB page cost a 4000 × 3000
+// picture about a quarter of its decode in the kernel.
+uchar *allocatePicture(size_t size)
+{
+#if defined(MADV_HUGEPAGE)
+    constexpr size_t hugePage = size_t(2) << 20;
+    if (size >= 4 * hugePage) {
+        const size_t rounded = (size + hugePage - 1) / hugePage * hugePage;
+        if (void *block = std::aligned_alloc(hugePage, rounded)) {
+            ::madvise(block, rounded, MADV_HUGEPAGE); // advice only: 4 KiB pages serve as well
+            return static_cast<uchar *>(block);
+        }
+    }
+#endif
+    return static_cast<uchar *>(std::malloc(size));
+}
+
 bool hasPngSignature(const QByteArray &start)
 {
     return start.startsWith("\x89PNG\r\n\x1a\n");
@@ -291,7 +312,7 @@ std::optional<QImage> decodeCommonPng(const QByteArray &file)
     // so no second buffer of the picture's size is faulted in. One spare byte lets the last
     // three-byte pixel be read as four.
     const size_t blockSize = std::max(size_t(imageBytes), rawSize) + 1;
-    std::unique_ptr<uchar, decltype(&std::free)> block(static_cast<uchar *>(std::malloc(blockSize)), &std::free);
+    std::unique_ptr<uchar, decltype(&std::free)> block(allocatePicture(blockSize), &std::free);
     if (!block)
         return std::nullopt;
     uchar *raw = block.get() + (blockSize - 1 - rawSize);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <cstddef>
 #include <optional>
 
 // A fast reader for the PNG files screenshots come as: 8 bits a channel, RGB or RGBA, not
@@ -16,3 +17,8 @@ std::optional<QImage> decodeCommonPng(const QByteArray &file);
 
 // Whether `start` (a file's first bytes, at least eight of them) opens with the PNG signature.
 bool hasPngSignature(const QByteArray &start);
+
+// Memory for a whole picture of `size` bytes, freed with std::free; null when none is left. A
+// large block is asked for in huge pages where the system grants them on request, so writing a
+// fresh picture takes a few page faults rather than one per 4 KiB.
+uchar *allocatePicture(size_t size);

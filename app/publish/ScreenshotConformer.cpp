@@ -1,5 +1,6 @@
 #include "app/publish/ScreenshotConformer.h"
 
+#include "app/core/PngDecoding.h"
 #include "app/core/PngEncoding.h"
 #include "app/model/MediaFiles.h"
 #include "app/publish/AtomicFile.h"
@@ -8,6 +9,7 @@
 #include <QColorSpace>
 #include <QFileInfo>
 #include <QPainter>
+#include <cstdlib>
 
 namespace ScreenshotConformer {
 
@@ -46,9 +48,15 @@ void conform(const QString &source, int width, int height, const QString &destin
         return;
     }
 
-    QImage canvas(width, height, QImage::Format_ARGB32_Premultiplied);
-    if (canvas.isNull())
+    // In memory that is quick to fault in: the canvas is as large as a screenshot gets.
+    uchar *pixels = allocatePicture(size_t(width) * size_t(height) * 4);
+    if (!pixels)
         throw ConformError(ConformError::Kind::contextFailed);
+    QImage canvas(pixels, width, height, qsizetype(width) * 4, QImage::Format_ARGB32_Premultiplied, std::free, pixels);
+    if (canvas.isNull()) {
+        std::free(pixels);
+        throw ConformError(ConformError::Kind::contextFailed);
+    }
     canvas.setColorSpace(QColorSpace::SRgb);
     canvas.fill(Qt::transparent);
     QImage picture = image;

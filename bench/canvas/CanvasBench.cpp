@@ -1,7 +1,8 @@
 // One effects-slider step end to end in the screen editor: the style written through the editor
 // model (one undoable project change), the change signal reaching the canvas, and the canvas
 // widget drawing its frame again (what its paint does next) at 420 points high for a device
-// pixel ratio of 2; for the default look and the heaviest theme preset. Judge it on one core:
+// pixel ratio of 2; for the default look and every theme preset ("arcade" is the heaviest). The
+// widget's own paint of a drawn frame is measured apart (CanvasPaint). Judge it on one core:
 // taskset -c 3 build/bench/canvas/bench_canvas Beside it, the exporter's drawing of the same screen at store size (no
 // PNG encoding), so the ratio of a canvas frame to an export render can be read off.
 
@@ -122,6 +123,22 @@ void canvasStep(benchmark::State &state, const QString &theme)
     state.counters["ratio"] = f.canvas->devicePixelRatioF();
 }
 
+// The canvas widget's own paint of a frame already drawn (the rounded corners and the outline
+// over it), onto a window-sized bitmap at the window's ratio.
+void canvasPaint(benchmark::State &state, const QString &theme)
+{
+    Fixture f(theme, root() + QStringLiteral("/paint-") + theme);
+    const double ratio = f.canvas->devicePixelRatioF();
+    QImage window(f.canvas->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    window.setDevicePixelRatio(ratio);
+    window.fill(QColor(30, 30, 32));
+    f.canvas->renderFrame();
+    for (auto _ : state) {
+        f.canvas->render(&window);
+        benchmark::DoNotOptimize(window.constBits());
+    }
+}
+
 void exportDraw(benchmark::State &state, const QString &theme)
 {
     Fixture f(theme, root() + QStringLiteral("/export-") + theme);
@@ -167,9 +184,20 @@ int main(int argc, char **argv)
     // The canvas draws at its window's ratio: a high-density display.
     qputenv("QT_SCALE_FACTOR", "2");
     QApplication app(argc, argv);
-    for (const QString &theme : {QStringLiteral("default"), QString::fromLatin1(heaviest)}) {
+    // Every look: the default and each theme preset.
+    QStringList looks {QStringLiteral("default")};
+    for (const auto &t : ScreenTheme::all())
+        looks << t.id;
+    for (const QString &theme : std::as_const(looks)) {
         benchmark::RegisterBenchmark(("CanvasSliderStep/" + theme.toStdString()).c_str(),
             [theme](benchmark::State &s) { canvasStep(s, theme); })
+            ->Unit(benchmark::kMillisecond)
+            ->MeasureProcessCPUTime()
+            ->UseRealTime();
+    }
+    for (const QString &theme : {QStringLiteral("default"), QString::fromLatin1(heaviest)}) {
+        benchmark::RegisterBenchmark(("CanvasPaint/" + theme.toStdString()).c_str(),
+            [theme](benchmark::State &s) { canvasPaint(s, theme); })
             ->Unit(benchmark::kMillisecond)
             ->MeasureProcessCPUTime()
             ->UseRealTime();

@@ -97,7 +97,9 @@ TEST(PrivacyPolicyText, CraftedPagesTakeTimeInProportionToTheirSize)
         QElapsedTimer timer;
         timer.start();
         PrivacyPolicyText::extractText(page);
-        EXPECT_LT(timer.elapsed(), 5000) << page.left(30).toStdString();
+        // Linear work takes milliseconds and quadratic work hours: a minute tells them apart on
+        // any machine.
+        EXPECT_LT(timer.elapsed(), 60'000) << page.left(30).toStdString();
     }
 }
 

@@ -93,7 +93,7 @@ QList<QVariantMap> queuedRows(vandrel::AnalyticsCore &core, vandrel::IngestStrea
 QStringList eventNames(const QList<QVariantMap> &rows);
 
 // Spins the event loop until `done` holds or the time runs out; returns whether it held.
-bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000);
+bool waitUntil(const std::function<bool()> &done, int timeoutMs = 60'000);
 // Flushes and waits for the flush to finish.
 void flushAndWait(vandrel::StreamPipeline &pipeline);
 

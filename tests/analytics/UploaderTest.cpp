@@ -18,7 +18,7 @@ UploadOutcome uploadAndWait(const Uploader &uploader, IngestStream stream, const
 {
     std::optional<UploadOutcome> outcome;
     uploader.upload(stream, rows, [&](UploadOutcome o) { outcome = o; });
-    EXPECT_TRUE(waitUntil([&] { return outcome.has_value(); }, 10'000));
+    EXPECT_TRUE(waitUntil([&] { return outcome.has_value(); }));
     return outcome.value_or(UploadOutcome {});
 }
 

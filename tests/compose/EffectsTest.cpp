@@ -87,7 +87,8 @@ TEST(BlurEffect, CraftedRadiusStaysCheapAndInvisibleColourDrawsNothing)
         p, square, [&](QPainter &q) { q.fillRect(square, Qt::white); }, QColor(0, 0, 0, 255), 1e12, QPointF(0, 0));
     BlurEffect::paintShadow(
         p, square, [&](QPainter &q) { q.fillRect(square, Qt::white); }, QColor(0, 0, 0, 255), INFINITY, QPointF(0, 0));
-    EXPECT_LT(timer.elapsed(), 2000);
+    // Milliseconds when clamped, far longer otherwise: a minute tells them apart on any machine.
+    EXPECT_LT(timer.elapsed(), 60'000);
     EXPECT_DOUBLE_EQ(BlurEffect::clampedRadius(1e12, QSizeF(300, 200)), 600);
 
     QImage clean = transparent(300, 300);

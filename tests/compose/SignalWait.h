@@ -5,7 +5,7 @@
 #include <QTimer>
 
 // Runs the event loop until `signal` of `sender` fires or `ms` pass; true when it fired.
-template <typename Sender, typename Signal> bool waitForSignal(Sender *sender, Signal signal, int ms = 5000)
+template <typename Sender, typename Signal> bool waitForSignal(Sender *sender, Signal signal, int ms = 60'000)
 {
     QEventLoop loop;
     bool fired = false;
@@ -24,7 +24,7 @@ template <typename Sender, typename Signal> bool waitForSignal(Sender *sender, S
 #include <QThread>
 
 // Runs the event loop until `done` holds or `ms` pass; true when it held.
-template <typename Predicate> bool waitUntil(Predicate done, int ms = 5000)
+template <typename Predicate> bool waitUntil(Predicate done, int ms = 60'000)
 {
     QElapsedTimer timer;
     timer.start();

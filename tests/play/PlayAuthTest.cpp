@@ -179,10 +179,15 @@ TEST_F(PlayAuthTest, TransportAndJSONFailuresPassThrough)
     play.server().enqueue(QStringLiteral("POST"), QStringLiteral("/token"), FakeResponse::text(200, "<html>"));
     caught<PlayJSONError>(PlayAuth::accessToken(keyFile(), scope, context()));
 
-    play.server().enqueue(QStringLiteral("POST"), QStringLiteral("/token"), FakeResponse::dropped());
+    // Every answer is cut after its headers: when the server's close reaches Qt before Qt has read
+    // the answer, Qt sends the request again by itself, and that copy must meet the same cut
+    // rather than the fake's good token.
+    play.server().on(QStringLiteral("POST"), QStringLiteral("/token"), FakeResponse::dropped());
     caught<NetworkError>(PlayAuth::accessToken(keyFile(), scope, context()));
-    // Nothing is retried.
-    EXPECT_EQ(play.server().requests().size(), 2);
+    // Nothing is retried: no pause before a second try (how often Qt's transport resent the copy
+    // is Qt's own affair).
+    EXPECT_TRUE(clock->sleeps().empty());
+    EXPECT_GE(play.server().requests().size(), 2);
 }
 
 TEST_F(PlayAuthTest, SignerFailureAndStepOrderDifferByClient)

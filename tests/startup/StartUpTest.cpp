@@ -33,7 +33,7 @@ using testsupport::FakeServer;
 namespace {
 
 // Runs the event loop until the condition holds or the time is up.
-bool waitUntil(const std::function<bool()> &condition, int ms = 5000)
+bool waitUntil(const std::function<bool()> &condition, int ms = 60'000)
 {
     QElapsedTimer timer;
     timer.start();

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -91,12 +92,30 @@ std::optional<QRectF> ScreenCanvasWidget::textBounds() const
     QRectF ink;
     double y = block.top();
     if (l.headline) {
-        ink |= l.headline->outline(block.width()).boundingRect().translated(block.left(), y);
+        ink |= inkOf(*l.headline, block.width()).translated(block.left(), y);
         y += l.headlineHeight + l.textGap;
     }
     if (l.subtitle)
-        ink |= l.subtitle->outline(block.width()).boundingRect().translated(block.left(), y);
+        ink |= inkOf(*l.subtitle, block.width()).translated(block.left(), y);
     return ink;
+}
+
+QRectF ScreenCanvasWidget::inkOf(const HeadlineText &text, double width) const
+{
+    HeadlineText key = text;
+    key.colour = QColor();
+    for (auto it = m_inks.begin(); it != m_inks.end(); ++it) {
+        if (it->width == width && it->text == key) {
+            // The last used go last, so the one dropped is the one no longer shown.
+            std::rotate(it, it + 1, m_inks.end());
+            return m_inks.back().bounds;
+        }
+    }
+    // The headline and the subtitle: two are enough.
+    if (m_inks.size() >= 2)
+        m_inks.erase(m_inks.begin());
+    m_inks.push_back({std::move(key), width, text.outline(width).boundingRect()});
+    return m_inks.back().bounds;
 }
 
 void ScreenCanvasWidget::placeFullScreenButton()
@@ -199,15 +218,44 @@ void ScreenCanvasWidget::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box(QPointF(0, 0), m_model->canvasSize());
-    const QPainterPath clip = ContinuousCorners::roundedRect(box, 12);
+    const QTransform device = painter.deviceTransform();
+    const double scale = device.m11();
+    const QColor outlineColour = BrandPalette::withOpacity(BrandPalette::textTertiary, 0.4);
+    if (!m_edge || m_edge->size != box.size() || m_edge->scale != scale || m_edge->colour != outlineColour) {
+        Edge edge {box.size(), scale, outlineColour, ContinuousCorners::roundedRect(box, 12),
+            ContinuousCorners::roundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 12), QImage()};
+        if (scale > 1) {
+            edge.outlineLayer = QImage(QSize(int(std::ceil(box.width() * scale)), int(std::ceil(box.height() * scale))),
+                QImage::Format_ARGB32_Premultiplied);
+            if (!edge.outlineLayer.isNull()) {
+                edge.outlineLayer.fill(Qt::transparent);
+                QPainter layer(&edge.outlineLayer);
+                layer.setRenderHint(QPainter::Antialiasing);
+                layer.scale(scale, scale);
+                layer.setPen(QPen(outlineColour, 1));
+                layer.setBrush(Qt::NoBrush);
+                layer.drawPath(edge.outline);
+                layer.end();
+                edge.outlineLayer.setDevicePixelRatio(scale);
+            }
+        }
+        m_edge = std::move(edge);
+    }
     painter.save();
-    painter.setClipPath(clip);
+    painter.setClipPath(m_edge->clip);
     painter.drawImage(box, m_frame);
     painter.restore();
     paintEmptyBackground(painter, box);
-    painter.setPen(QPen(BrandPalette::withOpacity(BrandPalette::textTertiary, 0.4), 1));
+    // The layer only where it lands on whole device pixels at its own scale.
+    const bool layerFits = !m_edge->outlineLayer.isNull() && device.type() <= QTransform::TxScale
+        && device.m22() == scale && device.dx() == std::round(device.dx()) && device.dy() == std::round(device.dy());
+    if (layerFits) {
+        painter.drawImage(QPointF(0, 0), m_edge->outlineLayer);
+        return;
+    }
+    painter.setPen(QPen(outlineColour, 1));
     painter.setBrush(Qt::NoBrush);
-    painter.drawPath(ContinuousCorners::roundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 12));
+    painter.drawPath(m_edge->outline);
 }
 
 void ScreenCanvasWidget::paintEmptyBackground(QPainter &painter, const QRectF &box) const

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "app/compose/ComposedScreen.h"
+#include "app/compose/HeadlineText.h"
 
 #include <QImage>
+#include <QPainterPath>
 #include <QPointF>
 #include <QPointer>
 #include <QWidget>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class IconButton;
 class ScreenPreview;
@@ -50,6 +53,8 @@ private:
     void sync();
     void placeFullScreenButton();
     std::optional<QRectF> headlineRect() const;
+    // The drawn extent of `text` laid out at `width`, in frame coordinates.
+    QRectF inkOf(const HeadlineText &text, double width) const;
     void paintEmptyBackground(QPainter &painter, const QRectF &box) const;
 
     QPointer<ScreenPreview> m_model;
@@ -72,6 +77,30 @@ private:
     // slider changes only the device: each frame starts as a copy of it.
     QImage m_under;
     std::optional<std::pair<ComposedScreen::UnderDeviceKey, double>> m_underKey;
+    // Text extents kept while their text, font and width stay (its colour plays no part): every
+    // change of the editor places the full-screen button, and shaping and outlining both texts
+    // again for a slider that moved neither was most of a slider step.
+    struct Ink
+    {
+        HeadlineText text;
+        double width = 0;
+        QRectF bounds;
+    };
+    mutable std::vector<Ink> m_inks;
+    // The rounded clip and the thin outline for one size and scale: building both paths and
+    // stroking the outline on every paint was most of the paint's own cost. The outline is kept
+    // drawn on a see-through layer where the stroke is filled as a shape (wider than a device
+    // pixel): drawing the layer then gives the very pixels the stroke gave.
+    struct Edge
+    {
+        QSizeF size;
+        double scale = 0;
+        QColor colour;
+        QPainterPath clip;
+        QPainterPath outline;
+        QImage outlineLayer;
+    };
+    std::optional<Edge> m_edge;
     std::optional<QPointF> m_pressAt;
     bool m_dragging = false;
 };

@@ -40,11 +40,13 @@ QString optionalLanguageCaption(const LocaleCode &locale)
 
 // ---- AppPreviewRow ----
 
-AppPreviewRow::AppPreviewRow(QString url, AppPreviewSpec spec, std::function<void()> onChange, QObject *parent)
+AppPreviewRow::AppPreviewRow(
+    QString url, AppPreviewSpec spec, std::function<void()> onChange, Converter convert, QObject *parent)
     : QObject(parent)
     , m_url(std::move(url))
     , m_spec(std::move(spec))
     , m_onChange(std::move(onChange))
+    , m_convert(std::move(convert))
 { }
 
 QString AppPreviewRow::fileName() const
@@ -118,9 +120,11 @@ QCoro::Task<void> AppPreviewRow::convert()
     Q_EMIT changed();
     const QString url = m_url;
     const AppPreviewSpec spec = m_spec;
+    // Held by this frame: a converter's state must outlive a row deleted while it runs.
+    const Converter converter = m_convert;
     std::optional<QString> error;
     try {
-        const QString converted = co_await AppPreviewConverter::convert(url, spec);
+        const QString converted = co_await (converter ? converter(url, spec) : AppPreviewConverter::convert(url, spec));
         co_await runInBackground([url, converted] {
             try {
                 ScreenshotImport::replaceMediaFile(url, converted);
@@ -167,13 +171,14 @@ void AppPreviewRow::remove()
 // ---- AppPreviewCard ----
 
 AppPreviewCard::AppPreviewCard(DeviceSlot slot, AppPreviewSpec spec, std::shared_ptr<Project> project,
-    LocaleCode locale, VaultScheduler scheduleVault, QObject *parent)
+    LocaleCode locale, VaultScheduler scheduleVault, AppPreviewRow::Converter convert, QObject *parent)
     : QObject(parent)
     , m_slot(std::move(slot))
     , m_spec(std::move(spec))
     , m_project(std::move(project))
     , m_locale(std::move(locale))
     , m_scheduleVault(std::move(scheduleVault))
+    , m_convert(std::move(convert))
 { }
 
 QStringList AppPreviewCard::files() const
@@ -388,7 +393,8 @@ void AppPreviewSection::rebuildCards()
     }
     m_cards.clear();
     for (const auto &[slot, spec] : specs()) {
-        auto *card = new AppPreviewCard(slot, spec, m_project, m_locale, m_services.scheduleVault, this);
+        auto *card = new AppPreviewCard(
+            slot, spec, m_project, m_locale, m_services.scheduleVault, m_services.convert, this);
         card->keepRefused(refused.value(slot.id()));
         m_cards.append(card);
     }

@@ -24,7 +24,12 @@ class AppPreviewRow : public QObject
 {
     Q_OBJECT
 public:
-    AppPreviewRow(QString url, AppPreviewSpec spec, std::function<void()> onChange, QObject *parent = nullptr);
+    // Re-encodes a preview to the spec's form and returns the temporary movie it wrote.
+    using Converter = std::function<QCoro::Task<QString>(QString source, AppPreviewSpec spec)>;
+
+    // Without `convert`, AppPreviewConverter does the conversion.
+    AppPreviewRow(QString url, AppPreviewSpec spec, std::function<void()> onChange, Converter convert = {},
+        QObject *parent = nullptr);
 
     const QString &url() const { return m_url; }
     QString fileName() const;
@@ -53,6 +58,7 @@ private:
     QString m_url;
     AppPreviewSpec m_spec;
     std::function<void()> m_onChange;
+    Converter m_convert;
     std::optional<VideoFacts> m_facts;
     QImage m_thumbnail;
     bool m_converting = false;
@@ -75,13 +81,15 @@ public:
 
     using VaultScheduler = std::function<void(const std::shared_ptr<Project> &)>;
 
-    // `scheduleVault` queues the project's vault upload after the card changed its files.
+    // `scheduleVault` queues the project's vault upload after the card changed its files;
+    // `convert` is handed to the card's rows.
     AppPreviewCard(DeviceSlot slot, AppPreviewSpec spec, std::shared_ptr<Project> project, LocaleCode locale,
-        VaultScheduler scheduleVault, QObject *parent = nullptr);
+        VaultScheduler scheduleVault, AppPreviewRow::Converter convert = {}, QObject *parent = nullptr);
 
     const DeviceSlot &slot() const { return m_slot; }
     const AppPreviewSpec &spec() const { return m_spec; }
     const LocaleCode &locale() const { return m_locale; }
+    const AppPreviewRow::Converter &converter() const { return m_convert; }
     int refresh() const { return m_refresh; }
     bool importing() const { return m_importing; }
     const QList<Refusal> &refused() const { return m_refused; }
@@ -113,6 +121,7 @@ private:
     std::shared_ptr<Project> m_project;
     LocaleCode m_locale;
     VaultScheduler m_scheduleVault;
+    AppPreviewRow::Converter m_convert;
     int m_refresh = 0;
     bool m_importing = false;
     QList<Refusal> m_refused;
@@ -130,6 +139,8 @@ public:
     {
         // Queues the project's vault upload after a preview changed (VaultSync by default).
         AppPreviewCard::VaultScheduler scheduleVault;
+        // Re-encodes a preview (AppPreviewConverter by default).
+        AppPreviewRow::Converter convert;
     };
 
     AppPreviewSection(std::shared_ptr<Project> project, LocaleCode locale, QList<DeviceSlot> slots,

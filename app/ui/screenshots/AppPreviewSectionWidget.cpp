@@ -230,7 +230,7 @@ private:
                 row = new AppPreviewRow(file, m_card->spec(), [card] {
                     if (card)
                         card->rowChanged();
-                }, this);
+                }, m_card->converter(), this);
             }
             kept.insert(file, row);
             m_list->addWidget(new AppPreviewRowWidget(row));

@@ -50,7 +50,7 @@ protected:
     {
         for (int i = 0; i < seconds && !condition(); ++i) {
             clock->advance(std::chrono::seconds(1));
-            uitest::waitUntil([&] { return condition() || clock->sleeperCount() > 0; }, 2000);
+            uitest::waitUntil([&] { return condition() || clock->sleeperCount() > 0; }, uitest::eventually);
         }
         return condition();
     }

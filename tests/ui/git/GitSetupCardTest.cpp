@@ -3,14 +3,15 @@
 #include "app/core/UserDefaults.h"
 #include "app/model/LocalReleaseSource.h"
 #include "app/model/Project.h"
+#include "app/release/LocalGit.h"
 #include "app/secrets/AndroidKeystoreRecord.h"
 #include "app/secrets/SigningRecords.h"
 #include "app/secrets/SigningSlots.h"
-#include "app/release/LocalGit.h"
 #include "app/ui/git/GitSetupCard.h"
 #include "tests/release/GitFixture.h"
 #include "tests/support/FakeAppStoreConnect.h"
 #include "tests/support/Gate.h"
+#include "tests/ui/core/WaitUntil.h"
 #include "tests/ui/git/GitTestSupport.h"
 
 #include <QFile>
@@ -125,7 +126,7 @@ protected:
     void fill(GitSetupCard &made)
     {
         made.setSelectedRepo(GitHubRepo {QStringLiteral("octo/Lumen"), QStringLiteral("Lumen"), QStringLiteral("octo")});
-        (void)QTest::qWaitFor([&] { return !made.scanning(); }, 5000);
+        (void)QTest::qWaitFor([&] { return !made.scanning(); }, uitest::eventually);
         made.setAscCredentialID(storeKey(CredentialType::appStoreConnect)->id());
         made.setPlayCredentialID(storeKey(CredentialType::googlePlay, R"({"type":"service_account"})")->id());
         made.setScheme(QStringLiteral("Lumen"));
@@ -137,13 +138,13 @@ protected:
         made.setPackageName(QStringLiteral("com.example.lumen"));
         made.setKeystore(QStringLiteral("S0VZUw=="), QStringLiteral("upload.jks"));
         made.setStorePassword(QStringLiteral("right"));
-        (void)QTest::qWaitFor([&] { return made.keystoreCheck().has_value(); }, 5000);
+        (void)QTest::qWaitFor([&] { return made.keystoreCheck().has_value(); }, uitest::eventually);
     }
 
     void connectAndWait(GitSetupCard &made)
     {
         made.startConnect();
-        (void)QTest::qWaitFor([&] { return !made.connecting(); }, 10000);
+        (void)QTest::qWaitFor([&] { return !made.connecting(); }, uitest::eventually);
     }
 
     struct PipelineRun {
@@ -243,7 +244,7 @@ TEST_F(GitSetupCardTest, TheTeamFallsBackToTheKeysTeamAndAWrongPasswordIsNamedBe
     EXPECT_EQ(made.effectiveTeamID(), QStringLiteral("TEAM42"));
     made.setKeyAlias(QStringLiteral(""));
     made.setStorePassword(QStringLiteral("wrong"));
-    (void)QTest::qWaitFor([&] { return made.keystoreCheck() == KeystoreCheck::Result::wrongPassword; }, 5000);
+    (void)QTest::qWaitFor([&] { return made.keystoreCheck() == KeystoreCheck::Result::wrongPassword; }, uitest::eventually);
     EXPECT_EQ(made.missingInput(), QStringLiteral("That password doesn't open the keystore."));
 }
 
@@ -340,7 +341,7 @@ TEST_F(GitSetupCardTest, ConnectingBothPlatformsWithOwnSigning)
     made.startConnect();
     EXPECT_TRUE(made.isRunning());
     gate->open();
-    (void)QTest::qWaitFor([&] { return !made.connecting(); }, 10000);
+    (void)QTest::qWaitFor([&] { return !made.connecting(); }, uitest::eventually);
 
     ASSERT_EQ(pipelineRuns.size(), 2);
     // The targets reached the store only once both plans stood.
@@ -429,10 +430,10 @@ TEST_F(GitSetupCardTest, TheAccountsTokenReachesPrivatePackagesOnlyWithConsent)
         fill(made);
         made.setLocalPackages({LocalPackageLink {QStringLiteral("../Kit"), QStringLiteral("octo/kit"), QStringLiteral("main"), true}});
         made.startConnect();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return made.askingPackagesToken(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return made.askingPackagesToken(); }, uitest::eventually));
         EXPECT_EQ(made.privatePackageRepositories(), QStringList {QStringLiteral("octo/kit")});
         made.answerPackagesToken(allow);
-        (void)QTest::qWaitFor([&] { return !made.connecting(); }, 10000);
+        (void)QTest::qWaitFor([&] { return !made.connecting(); }, uitest::eventually);
         ASSERT_EQ(pipelineRuns.size(), 1);
         EXPECT_EQ(names(pipelineRuns[0].inputs.secrets).contains(QStringLiteral("PACKAGES_TOKEN")), allow);
     }
@@ -579,7 +580,7 @@ TEST_F(GitSetupCardTest, ScanningTheRepositoryFillsTheBuildDetails)
     made.setScheme(QStringLiteral("Typed"));
     made.setSelectedRepo(lumenRepo);
     EXPECT_TRUE(made.scanning());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !made.scanning(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !made.scanning(); }, uitest::eventually));
     ASSERT_EQ(made.iosProjects().size(), 1);
     EXPECT_EQ(made.iosProject()->subPath, QStringLiteral("ios"));
     // The project's own scheme replaces a typed one; its identifier replaces the project's.
@@ -622,7 +623,7 @@ TEST_F(GitSetupCardTest, AScanWithoutProjectsOrWithAFailedListing)
         made.setPackageName(QStringLiteral("com.example.lumen"));
         made.setScheme(row.typedScheme);
         made.setSelectedRepo(lumenRepo);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !made.scanning(); }, 10000)) << row.name;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !made.scanning(); }, uitest::eventually)) << row.name;
         github.setRateLimited(false);
         EXPECT_EQ(made.scheme(), row.scheme) << row.name;
         EXPECT_FALSE(made.iosProject()) << row.name;
@@ -701,7 +702,7 @@ TEST_F(GitSetupCardTest, TheAccountMenuShowsWithTwoAccountsAndReloads)
     two->chooseAccount(second);
     EXPECT_EQ(two->accountMenuLabel(), QStringLiteral("Account"));
     EXPECT_TRUE(two->loadingRepos());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !two->loadingRepos(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !two->loadingRepos(); }, uitest::eventually));
     EXPECT_FALSE(github.server().requests(QStringLiteral("GET"), QStringLiteral(".*/user/repos.*")).isEmpty());
 }
 
@@ -731,7 +732,7 @@ TEST_F(GitSetupCardTest, WhatWeNeedFollowsTheKeysSigningAndKeystore)
     EXPECT_EQ(rows[4], (GitSetupCard::NeedRow {Status::pending, "Android upload keystore",
                            "release.jks imported. Enter its password below."}));
     made.setStorePassword(QStringLiteral("right"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return made.keystoreReady(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return made.keystoreReady(); }, uitest::eventually));
     EXPECT_EQ(made.needRows()[4].detail, QStringLiteral("Ready. The same key signs every build, as Google requires."));
 
     made.setSigning(ReleaseSigning::manual);
@@ -769,7 +770,7 @@ TEST_F(GitSetupCardTest, TheSigningCheckAsksAppStoreConnect)
     made.setAscCredentialID(key->id());
     EXPECT_TRUE(made.checkingSigning());
     EXPECT_EQ(made.signingStatusText(), QStringLiteral("Asking App Store Connect what your team already has…"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !made.checkingSigning(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !made.checkingSigning(); }, uitest::eventually));
     ASSERT_TRUE(made.signingCheck());
     EXPECT_EQ(made.signingCheck()->verdict.kind, ASCSigningCheck::Verdict::Kind::looksFine);
     EXPECT_EQ(made.signingLooksFineText(), QStringLiteral("Your key can sign this app. Your team has 1 distribution "
@@ -843,7 +844,7 @@ TEST_F(GitSetupCardTest, ACreatedKeystoreOpensWithItsPasswordAndIsOfferedForSavi
     EXPECT_EQ(made.storePassword().size(), 24);
     EXPECT_EQ(made.keyPassword(), made.storePassword());
     ASSERT_TRUE(made.isExportingKeystore());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return made.keystoreCheck().has_value(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return made.keystoreCheck().has_value(); }, uitest::eventually));
     EXPECT_EQ(made.keystoreCheck(), KeystoreCheck::Result::opens);
     EXPECT_EQ(made.needRows().last().status, GitSetupCard::NeedStatus::ready);
 
@@ -913,7 +914,7 @@ TEST_F(GitSetupCardTest, AnImportedKeystoreClearsThePasswordsAndWinsOverACreateI
     EXPECT_FALSE(made.isExportingKeystore());
     // A Java KeyStore cannot be checked here; a password is enough.
     made.setStorePassword(QStringLiteral("anything"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return made.keystoreCheck().has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return made.keystoreCheck().has_value(); }, uitest::eventually));
     EXPECT_EQ(made.keystoreCheck(), KeystoreCheck::Result::cannotVerify);
     EXPECT_TRUE(made.keystoreReady());
 }

@@ -5,6 +5,7 @@
 #include "app/ui/kit/FilePicker.h"
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/kit/SymbolIcon.h"
+#include "tests/ui/core/WaitUntil.h"
 #include "tests/ui/git/GitTestSupport.h"
 
 #include <QApplication>
@@ -54,7 +55,7 @@ protected:
             window.get());
         widget->resize(760, 1000);
         window->show();
-        (void)QTest::qWaitFor([&] { return !card->loadingRepos() && !card->scanning(); }, 5000);
+        (void)QTest::qWaitFor([&] { return !card->loadingRepos() && !card->scanning(); }, uitest::eventually);
         // New rows come on screen with the next turn of the event loop.
         QTest::qWait(20);
     }
@@ -131,12 +132,12 @@ TEST_F(GitSetupCardWidgetTest, TypingKeepsTheFocusWhileTheCardRedraws)
     // Each answer of the password check redraws the keystore rows.
     for (const QChar character : QStringLiteral("right")) {
         QTest::keyClick(QApplication::focusWidget(), character.toLatin1());
-        (void)QTest::qWaitFor([&] { return card->keystoreCheck().has_value(); }, 2000);
+        (void)QTest::qWaitFor([&] { return card->keystoreCheck().has_value(); }, uitest::eventually);
         QTest::qWait(10);
     }
     EXPECT_EQ(card->storePassword(), QStringLiteral("right"));
     // The last check redraws the rows once more.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return card->keystoreCheck() == KeystoreCheck::Result::opens; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->keystoreCheck() == KeystoreCheck::Result::opens; }, uitest::eventually));
     QTest::qWait(20);
     EXPECT_EQ(QApplication::focusWidget(), editIn(QStringLiteral("storePassword")));
     EXPECT_EQ(editIn(QStringLiteral("storePassword"))->cursorPosition(), 5);

@@ -1,4 +1,5 @@
 #include "tests/ui/localrelease/LocalReleaseSectionTestSupport.h"
+#include "tests/ui/core/WaitUntil.h"
 
 #include "app/github/GitHubAppConfig.h"
 
@@ -197,7 +198,7 @@ TEST_F(LocalReleaseScreenTest, CheckRowsSymbolsButtonsAndActions)
     target->setStoreCredentialID(play->id());
     pane.performCheckAction(both);
     EXPECT_EQ(target->playPermissionConfirmedFor(), play->id());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pane.checkedOnce() && !pane.checking(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane.checkedOnce() && !pane.checking(); }, uitest::eventually));
 
     // Choosing a folder from a row asks the screen for the panel, in the store's folder.
     std::optional<QString> asked;

@@ -2,6 +2,7 @@
 #include "app/ui/kit/FilePicker.h"
 #include "app/ui/localrelease/LocalReleaseSectionWidget.h"
 #include "tests/release/GitFixture.h"
+#include "tests/ui/core/WaitUntil.h"
 #include "tests/ui/localrelease/LocalReleaseSectionTestSupport.h"
 
 #include <QAbstractButton>
@@ -90,7 +91,7 @@ protected:
         scroll->show();
         scroll->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(scroll.get()));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return model->checkedOnce() && !model->checking(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model->checkedOnce() && !model->checking(); }, uitest::eventually));
         model->disappear();
         QCoreApplication::processEvents();
         return *pane;
@@ -133,8 +134,8 @@ TEST_F(LocalReleaseSectionWidgetTest, ChoosingAFolderOpensThePanelAndARefusalSho
     choose->click();
     EXPECT_EQ(asked.mode, FilePicker::Mode::folders);
     EXPECT_EQ(asked.title, QStringLiteral("Choose the folder with the App Store code for Lumen"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.model()->chooseProblem().has_value(); }, 20000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return named<QWidget>(QStringLiteral("chooseProblem")) != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.model()->chooseProblem().has_value(); }, uitest::eventually));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return named<QWidget>(QStringLiteral("chooseProblem")) != nullptr; }, uitest::eventually));
     const auto labels = named<QWidget>(QStringLiteral("chooseProblem"))->findChildren<QLabel *>();
     ASSERT_FALSE(labels.isEmpty());
     EXPECT_TRUE(labels.last()->text().startsWith(QStringLiteral("That folder isn't a git repository.")));
@@ -145,7 +146,7 @@ TEST_F(LocalReleaseSectionWidgetTest, AProblemKeepsReleaseDisabledAndAProblemWit
 {
     addSource(ReleasePlatform::ios, storeDir.filePath(QStringLiteral("gone")));
     auto &pane = shown();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.model()->checkedOnce() && !pane.model()->checking(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.model()->checkedOnce() && !pane.model()->checking(); }, uitest::eventually));
     QCoreApplication::processEvents();
     auto *button = named<QAbstractButton>(QStringLiteral("release"));
     ASSERT_TRUE(button);

@@ -1,4 +1,5 @@
 #include "tests/ui/localrelease/LocalReleaseSectionTestSupport.h"
+#include "tests/ui/core/WaitUntil.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -78,14 +79,14 @@ protected:
             *finished = true;
         }(made, done);
         for (int pass = 1; !*done && pass < 20; ++pass) {
-            (void)QTest::qWaitFor([&] { return *done || clock->sleeperCount() > 0; }, 10000);
+            (void)QTest::qWaitFor([&] { return *done || clock->sleeperCount() > 0; }, uitest::eventually);
             if (*done)
                 break;
             if (beforePass)
                 beforePass(pass);
             clock->advance(std::chrono::seconds(8));
         }
-        (void)QTest::qWaitFor([&] { return *done; }, 10000);
+        (void)QTest::qWaitFor([&] { return *done; }, uitest::eventually);
         ASSERT_TRUE(*done);
     }
 

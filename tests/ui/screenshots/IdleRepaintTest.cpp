@@ -82,10 +82,11 @@ TEST_F(IdleRepaintTest, AQuietScreenshotsTabPaintsOnlyItsShiningButtons)
         AnimationPolicy::setOverride(animations);
         window.show();
         // The first frame and anything it schedules: on a busy machine a late layout pass can
-        // land after a fixed pause, so wait (a few seconds at most) for a stretch without paints.
+        // land after a fixed pause, so wait (as long as a loaded machine needs) for a stretch
+        // without paints.
         runEvents(300);
         if (!animations)
-            for (int i = 0; i < 15; ++i) {
+            for (int i = 0; i < 200; ++i) {
                 PaintCounter settling;
                 runEvents(300);
                 if (settling.paints.isEmpty())

@@ -3,12 +3,14 @@
 #include "app/model/Project.h"
 #include "app/model/ProjectScreens.h"
 #include "app/model/RemoteFlags.h"
+#include "app/publish/AppPreviewConverter.h"
 #include "app/ui/screenshots/AppPreviewSection.h"
 #include "app/ui/screenshots/AppPreviewSectionWidget.h"
 #include "app/ui/screenshots/CreativeAssetSection.h"
 #include "app/ui/screenshots/FeatureGraphicGenerator.h"
 #include "tests/core/RunTask.h"
 #include "tests/publish/VideoClips.h"
+#include "tests/support/Gate.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/TempProfile.h"
 #include "tests/ui/core/OneShotRequest.h"
@@ -180,7 +182,20 @@ TEST_F(StoreMediaTest, RefusalsStayUntilTheNextImportAcrossLanguageChanges)
 
 TEST_F(StoreMediaTest, ARowKeepsItsConversionAndItsErrorWhenTheCardListsItsRowsAgain)
 {
-    AppPreviewSection section(project, en, DeviceSlot::slots(*project));
+    // The rows, not the re-encoding, are under test: a converter that fails the second preview
+    // at once and holds the first until the gate opens, then hands back a copy of it.
+    testsupport::Gate release;
+    AppPreviewSection::Services services;
+    services.convert = [&release, this](QString source, AppPreviewSpec) -> QCoro::Task<QString> {
+        if (source.endsWith("/02-preview.mp4"))
+            throw AppPreviewConverter::ConvertError(AppPreviewConverter::ConvertError::Kind::exportFailed, "not a movie");
+        co_await release.wait();
+        const QString converted = folders.path("converted/preview.mov");
+        QDir().mkpath(QFileInfo(converted).path());
+        EXPECT_TRUE(QFile::copy(source, converted));
+        co_return converted;
+    };
+    AppPreviewSection section(project, en, DeviceSlot::slots(*project), services);
     AppPreviewCard *card = section.cards().first();
     // Small silent clips: the size and the missing sound are fixable, so each row offers Convert.
     coretest::runTask(card->addPreviews({clip("a.mp4", 15.5, false), clip("b.mp4", 15.5, false)}, false));
@@ -197,18 +212,15 @@ TEST_F(StoreMediaTest, ARowKeepsItsConversionAndItsErrorWhenTheCardListsItsRowsA
         QWidget *w = part(row, name);
         return w && w->isVisible();
     };
+    // Generous: the facts are read from the files in the background; the wait ends when they come.
+    constexpr int eventually = 60'000;
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return shown("01-preview.mp4", "convert") && shown("02-preview.mp4", "convert");
-    })) << "the rows did not load their facts";
+    }, eventually)) << "the rows did not load their facts";
 
     // A conversion that fails: its message stays under the row when the card lists its rows again.
-    {
-        QFile broken(card->files().at(1));
-        ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        broken.write("not a movie any more");
-    }
     qobject_cast<QAbstractButton *>(part("02-preview.mp4", "convert"))->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("02-preview.mp4", "convertError"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("02-preview.mp4", "convertError"); }, eventually));
     const QString message = qobject_cast<QLabel *>(part("02-preview.mp4", "convertError"))->text();
     EXPECT_FALSE(message.isEmpty());
 
@@ -225,8 +237,9 @@ TEST_F(StoreMediaTest, ARowKeepsItsConversionAndItsErrorWhenTheCardListsItsRowsA
     EXPECT_EQ(qobject_cast<QLabel *>(part("02-preview.mp4", "convertError"))->text(), message);
 
     // The conversion ends in the card's list: the converted movie under the same number.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return card->files().first().endsWith("/01-preview.mov"); }, 60000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return part("01-preview.mov", "remove") != nullptr; }));
+    release.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->files().first().endsWith("/01-preview.mov"); }, eventually));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return part("01-preview.mov", "remove") != nullptr; }, eventually));
     EXPECT_TRUE(part("01-preview.mov", "remove")->isEnabled());
     EXPECT_EQ(widget.findChild<QWidget *>("01-preview.mp4"), nullptr);
 }

@@ -251,32 +251,45 @@ CreativeAssetMaker::Art creativeArt(bool withTablet)
     return art;
 }
 
-double threadCpuMs()
+// CPU of the whole process: Qt hands parts of a paint (large conversions, banded fills) to its
+// own thread pool, which a thread's clock would leave out.
+double processCpuMs()
 {
     timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-// Beside each render, the encoder alone on the picture it made (thread CPU time, interleaved).
+double wallMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Beside each render, the encoder alone on the picture it made (process CPU and wall time,
+// interleaved).
 void creativeRender(benchmark::State &state, CreativePlacement placement, bool withTablet)
 {
     const auto art = creativeArt(withTablet);
     const QImage picture
         = QImage::fromData(CreativeAssetMaker::renderPNG(art, placement, "Your week, planned in seconds"), "PNG")
               .convertToFormat(QImage::Format_RGB32);
-    double renderMs = 0, encodeMs = 0;
+    double renderMs = 0, encodeMs = 0, renderWallMs = 0, encodeWallMs = 0;
     for (auto _ : state) {
-        const double start = threadCpuMs();
+        const double start = processCpuMs(), wallStart = wallMs();
         benchmark::DoNotOptimize(CreativeAssetMaker::renderPNG(art, placement, "Your week, planned in seconds"));
-        renderMs += threadCpuMs() - start;
+        renderMs += processCpuMs() - start;
+        renderWallMs += wallMs() - wallStart;
         state.PauseTiming();
-        const double encodeStart = threadCpuMs();
+        const double encodeStart = processCpuMs(), encodeWallStart = wallMs();
         benchmark::DoNotOptimize(pngData(picture, true));
-        encodeMs += threadCpuMs() - encodeStart;
+        encodeMs += processCpuMs() - encodeStart;
+        encodeWallMs += wallMs() - encodeWallStart;
         state.ResumeTiming();
     }
     state.counters["x_encoder"] = encodeMs > 0 ? renderMs / encodeMs : 0;
+    state.counters["x_encoder_wall"] = encodeWallMs > 0 ? renderWallMs / encodeWallMs : 0;
 }
 
 void creativeEncodeOnly(benchmark::State &state, CreativePlacement placement, bool withTablet)

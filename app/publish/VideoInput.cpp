@@ -87,7 +87,6 @@ void freeReader(AVIOContext *io)
     avio_context_free(&io);
 }
 
-
 // What a movie's tables make the QuickTime reader build before it returns. The reader makes an
 // index entry (about 24 bytes, plus per-sample timing) for every sample a table declares, whether
 // or not the file holds those samples: a header of a few hundred bytes can claim tens of millions
@@ -204,9 +203,7 @@ private:
             return true;
         }
         // The reader takes a box wherever it stands, for the last track it opened.
-        if (type == tag("stsz")) {
-            m_track.samples = std::max<quint64>(m_track.samples, countAt(payload, end, 4).value_or(0));
-        } else if (type == tag("stz2")) {
+        if (type == tag("stsz") || type == tag("stz2")) {
             m_track.samples = std::max<quint64>(m_track.samples, countAt(payload, end, 4).value_or(0));
         } else if (type == tag("stco") || type == tag("co64")) {
             m_track.chunks = std::max<quint64>(m_track.chunks, countAt(payload, end).value_or(0));
@@ -214,10 +211,9 @@ private:
             readChunkSamples(payload, end);
         } else if (type == tag("elst")) {
             m_track.edits = std::max<quint64>(m_track.edits, countAt(payload, end).value_or(0));
-        } else if (type == tag("trun") || type == tag("senc") || type == tag("saiz")) {
+        } else if (type == tag("trun") || type == tag("senc")) {
             // Fragments add entries of their own, one per declared sample.
-            const qint64 skip = type == tag("saiz") ? 1 : 0;
-            m_entries = saturatingAdd(m_entries, countAt(payload, end, skip).value_or(0));
+            m_entries = saturatingAdd(m_entries, countAt(payload, end).value_or(0));
         }
         return true;
     }
@@ -227,13 +223,17 @@ private:
     void readChunkSamples(qint64 payload, qint64 end)
     {
         const quint64 declared = countAt(payload, end).value_or(0);
-        const quint64 present = quint64(std::max<qint64>(0, end - payload - 8)) / 12;
-        const quint64 entries = std::min(declared, present);
-        char row[12];
-        for (quint64 i = 0; i < entries; ++i) {
-            if (!readAt(payload + 8 + qint64(i) * 12, row, 12))
-                break;
-            m_track.mostSamplesAChunk = std::max<quint64>(m_track.mostSamplesAChunk, qFromBigEndian<quint32>(row + 4));
+        const qint64 first = payload + 8;
+        const qint64 last = first + qint64(std::min(declared, quint64(std::max<qint64>(0, end - first)) / 12) * 12);
+        constexpr qint64 rowsAtOnce = 4096;
+        for (qint64 from = first; from < last; from += rowsAtOnce * 12) {
+            if (!m_file.seek(from))
+                return;
+            const QByteArray rows = m_file.read(std::min(rowsAtOnce * 12, last - from));
+            for (qsizetype i = 0; i + 12 <= rows.size(); i += 12) {
+                m_track.mostSamplesAChunk
+                    = std::max<quint64>(m_track.mostSamplesAChunk, qFromBigEndian<quint32>(rows.constData() + i + 4));
+            }
         }
     }
 

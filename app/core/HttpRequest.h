@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QUrl>
 #include <chrono>
@@ -25,6 +26,10 @@ struct HttpRequest
     std::chrono::milliseconds timeout {std::chrono::seconds(60)};
     // A body longer than this fails the request instead of filling memory. Every request has one.
     qint64 maxResponseBytes = defaultMaxResponseBytes;
+    // When set, the body of a 2xx answer is written to this open device as it arrives instead of
+    // being held in memory (the response's `body` stays empty); the caller keeps or discards what
+    // was written. Other answers are held in memory as usual. A failed write fails the request.
+    QIODevice *bodyDevice = nullptr;
     // Redirects are followed only to http and https (never from https to http): an answer can
     // never make the call read a local file or resource. One that leaves the request's origin
     // (scheme, host, port) never carries the credential headers (Authorization, API keys,

@@ -13,6 +13,8 @@ struct HttpResponse
     // The HTTP status; 0 when the answer was not an HTTP response.
     int status = 0;
     QByteArray body;
+    // Bytes of the body written to the request's `bodyDevice` rather than held in `body`.
+    qint64 bodyBytesWritten = 0;
     QList<std::pair<QByteArray, QByteArray>> headers;
     // Where the answer came from, after redirects.
     QUrl url;

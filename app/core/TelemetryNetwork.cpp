@@ -123,20 +123,44 @@ QCoro::Task<Exchange> exchange(const HttpRequest &request, const std::shared_ptr
     bool cancelled = false;
     bool timedOut = false;
     bool tooLarge = false;
+    bool writeFailed = false;
     QByteArray body;
+    qint64 written = 0;
     QList<QMetaObject::Connection> connections;
+
+    // A success answer's body goes straight to the caller's device when it gave one.
+    const auto writesToDevice = [&] {
+        if (!request.bodyDevice)
+            return false;
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        return status.isValid() && status.toInt() >= 200 && status.toInt() <= 299;
+    };
+    // Takes what has arrived; false when the answer ran past its limit or could not be written.
+    const auto take = [&] {
+        const QByteArray piece = reply->readAll();
+        if (body.size() + written + piece.size() > request.maxResponseBytes) {
+            tooLarge = true;
+            return false;
+        }
+        if (!writesToDevice()) {
+            body += piece;
+        } else if (request.bodyDevice->write(piece) == piece.size()) {
+            written += piece.size();
+        } else {
+            writeFailed = true;
+            return false;
+        }
+        return true;
+    };
 
     // Aborts are queued: the coroutine resumes from `finished`, and must not resume (and end,
     // destroying the timer) inside the emission of a signal of one of its own locals.
     const auto abortSoon = [reply] { QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection); };
     connections << QObject::connect(reply, &QNetworkReply::readyRead, reply, [&]() {
-        if (tooLarge)
+        if (tooLarge || writeFailed)
             return;
-        body += reply->readAll();
-        if (body.size() > request.maxResponseBytes) {
-            tooLarge = true;
+        if (!take())
             abortSoon();
-        }
     });
     if (cancel) {
         connections << QObject::connect(cancel.get(), &CancelToken::cancelled, reply, [&]() {
@@ -163,10 +187,8 @@ QCoro::Task<Exchange> exchange(const HttpRequest &request, const std::shared_ptr
     timer.stop();
     // A reply that failed before it opened (refused, offline) has nothing to read; reading it
     // only prints a warning.
-    if (!cancelled && !timedOut && !tooLarge && reply->isOpen()) {
-        body += reply->readAll();
-        tooLarge = body.size() > request.maxResponseBytes;
-    }
+    if (!cancelled && !timedOut && !tooLarge && !writeFailed && reply->isOpen())
+        take();
     for (const auto &c : connections)
         QObject::disconnect(c);
     reply->deleteLater();
@@ -185,6 +207,11 @@ QCoro::Task<Exchange> exchange(const HttpRequest &request, const std::shared_ptr
                 .arg(QString::fromLatin1(method), safeUrlText(request.url))
                 .arg(request.maxResponseBytes));
     }
+    if (writeFailed) {
+        throw NetworkError(NetworkError::Kind::other, QNetworkReply::UnknownContentError,
+            QStringLiteral("%1 %2: the answer could not be written: %3")
+                .arg(QString::fromLatin1(method), safeUrlText(request.url), request.bodyDevice->errorString()));
+    }
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (isTransportFailure(reply->error(), statusAttribute.isValid())) {
         throw NetworkError(kindOf(reply->error()), int(reply->error()),
@@ -196,6 +223,7 @@ QCoro::Task<Exchange> exchange(const HttpRequest &request, const std::shared_ptr
     Exchange out;
     out.response.status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
     out.response.body = std::move(body);
+    out.response.bodyBytesWritten = written;
     for (const auto &pair : reply->rawHeaderPairs())
         out.response.headers.append({pair.first, pair.second});
     out.response.url = reply->url();
@@ -303,7 +331,7 @@ QCoro::Task<HttpResponse> Telemetry::data(HttpRequest request, std::shared_ptr<C
         throw *failure;
     }
     logNetworkRow(request, start, response.isHttp() ? std::optional(response.status) : std::nullopt,
-        response.body.size(), nullptr);
+        response.body.size() + response.bodyBytesWritten, nullptr);
     co_return response;
 }
 

@@ -128,32 +128,34 @@ QCoro::Task<QStringList> downloadFiles(QList<QUrl> urls, QString extension, std:
         const QUrl url = urls.at(index);
         if (!isWebAddress(url))
             continue;
+        const QString path = QDir(*folder).filePath(QStringLiteral("import-%1-%2.%3")
+                .arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
+                .arg(index)
+                .arg(extension));
+        // Written as it arrives, so even a preview never sits in memory whole; only a complete
+        // answer becomes the file.
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            continue;
         HttpRequest request(url);
         request.timeout = 60s;
         // Pictures fit the request's own limit; a preview may be as large as the App Store takes.
         if (MediaFiles::previewExtensions().contains(extension))
             request.maxResponseBytes = AppPreviewCheck::largestBytes;
+        request.bodyDevice = &file;
         std::optional<HttpResponse> response;
         try {
             response = co_await Telemetry::data(request, cancel);
         } catch (const std::exception &) {
             // Not arrived; the import goes on without it.
         }
-        if (!response || !response->isSuccess())
+        if (!response || !response->isSuccess()) {
+            file.cancelWriting();
             continue;
-        const QString path = QDir(*folder).filePath(QStringLiteral("import-%1-%2.%3")
-                .arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
-                .arg(index)
-                .arg(extension));
-        const QByteArray body = response->body;
-        const bool written = co_await runInBackground([path, body] {
-            QFile file(path);
-            return file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && file.write(body) == body.size();
-        });
-        if (written)
+        }
+        // The finish flushes the file to disk: off the main thread.
+        if (co_await runInBackground([&file] { return file.commit(); }))
             files.append(path);
-        else
-            QFile::remove(path);
     }
     co_return files;
 }

@@ -67,7 +67,7 @@ VideoFacts readFactsBlocking(const QString &path)
     // open (MPEG-4 part 2 keeps it in its own configuration) is probed further.
     if (const AVStream *first = VideoInput::firstVideo(input.get());
         first && (first->codecpar->width <= 0 || first->codecpar->height <= 0)) {
-        if (const int rc = avformat_find_stream_info(input.get(), nullptr); rc < 0)
+        if (const int rc = VideoInput::findStreamInfo(input.get()); rc < 0)
             unreadable(VideoInput::errorText(rc));
     }
     VideoFacts facts;

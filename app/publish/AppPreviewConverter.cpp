@@ -100,6 +100,7 @@ Codec openDecoder(const AVStream *stream)
         failAv("decoder parameters", rc);
     ctx->pkt_timebase = stream->time_base;
     ctx->thread_count = 0;
+    ctx->max_pixels = VideoInput::mostPixels;
     if ((rc = avcodec_open2(ctx.get(), codec, nullptr)) < 0)
         failAv("open decoder", rc);
     return ctx;
@@ -462,7 +463,7 @@ QString convertBlocking(const QString &source, const AppPreviewSpec &spec, const
     if (rc < 0)
         fail(QCoreApplication::translate("AppPreviewConverter", "This video format isn't supported for conversion."),
             avError(rc));
-    if ((rc = avformat_find_stream_info(input.get(), nullptr)) < 0)
+    if ((rc = VideoInput::findStreamInfo(input.get())) < 0)
         failAv("stream info", rc);
 
     const AVStream *video = VideoInput::firstVideo(input.get());

@@ -107,11 +107,16 @@ constexpr qint64 defaultMemoryBudget = qint64(160) << 20;
 // library otherwise raises its threshold to the largest block freed so far and keeps such blocks
 // in the arena of the thread that freed them: eight render threads then hold several times what
 // one needs. Canvases, the largest blocks, are reused by the renderer and need no fresh pages.
+// Threads share two arenas rather than one each: what one thread frees another reuses, instead
+// of every render thread keeping its own high-water mark of smaller blocks.
 void returnLargeBlocks()
 {
 #if defined(__GLIBC__)
     static std::once_flag once;
-    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 4 << 20); });
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 4 << 20);
+        mallopt(M_ARENA_MAX, 2);
+    });
 #endif
 }
 
@@ -234,9 +239,22 @@ namespace detail {
 QCoro::Task<> deviceLoop(RunState &run, int threads, qint64 memoryBudget)
 {
     std::vector<DeviceStep> steps = deviceSteps(run);
+    const qint64 budget = memoryBudget > 0 ? memoryBudget : defaultMemoryBudget;
+    // No more threads than the budget ever lets render at once: every thread that renders keeps
+    // fonts of its own (a face of each script it drew, tens of megabytes for Chinese, Japanese and
+    // Korean), so idle ones would only add memory.
+    qint64 smallest = 0;
+    for (const DeviceStep &s : steps) {
+        if (s.kind == DeviceStep::Kind::screen) {
+            const qint64 bytes = renderBytes(*s.slot);
+            smallest = smallest == 0 ? bytes : std::min(smallest, bytes);
+        }
+    }
+    if (smallest > 0)
+        threads = int(std::clamp<qint64>(budget / smallest, 1, threads));
     QThreadPool &pool = renderPool(threads);
     returnLargeBlocks();
-    auto queue = std::make_shared<RenderQueue>(memoryBudget > 0 ? memoryBudget : defaultMemoryBudget);
+    auto queue = std::make_shared<RenderQueue>(budget);
     // Renders run ahead of the progress points by a bounded window.
     const size_t window = size_t(std::max(2, 2 * threads));
     std::deque<QFuture<Rendered>> inFlight;

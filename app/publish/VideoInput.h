@@ -48,6 +48,14 @@ using Packet = std::unique_ptr<AVPacket, PacketDeleter>;
 // FFmpeg error code (negative) when the file cannot be opened as such a movie.
 int open(const QString &path, Input &input);
 
+// The most pixels a decoded picture may have (a little over an 8K frame), so a crafted header
+// cannot make a decoder allocate pictures no preview has.
+inline constexpr int mostPixels = 8192 * 4320;
+
+// Reads what the streams' headers leave open (within the reader's default probe sizes), with the
+// probing decoders held to mostPixels. Returns the FFmpeg error code (negative) on failure.
+int findStreamInfo(AVFormatContext *input);
+
 // FFmpeg's text for an error code.
 QString errorText(int code);
 

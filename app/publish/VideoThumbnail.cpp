@@ -72,6 +72,7 @@ QImage readBlocking(const QString &path, int maxSide)
         unreadable(QStringLiteral("decoder parameters"));
     decoder->pkt_timebase = stream->time_base;
     decoder->thread_count = 1; // one still: threads only add start-up work
+    decoder->max_pixels = VideoInput::mostPixels;
     // A 200-pixel still needs no deblocking and none of the exact decoding steps.
     decoder->skip_loop_filter = AVDISCARD_ALL;
     decoder->flags2 |= AV_CODEC_FLAG2_FAST;

@@ -1,6 +1,6 @@
 // Full screenshot render plus PNG encode per platform size, for the default look and the heaviest
 // theme preset, each step beside the encoder alone on the same picture (the floor, interleaved,
-// thread CPU time) with the ratio and the page faults per render; the same render encoded with
+// process CPU and wall time) with the ratios and the page faults per render; the same render encoded with
 // Qt's PNG writer instead of ours; the PNG encode of the same picture alone with either encoder,
 // with the file sizes; and every preset once, with the process's peak resident memory.
 // Run by hand on one core: taskset -c 3 build/bench/compose/bench_compose
@@ -88,10 +88,19 @@ double peakRssMiB()
     return double(usage.ru_maxrss) / 1024.0;
 }
 
-double threadCpuMs()
+// CPU of the whole process: Qt hands parts of a paint (large conversions, banded fills) to its
+// own thread pool, which a thread's clock would leave out.
+double processCpuMs()
 {
     timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double wallMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_MONOTONIC, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
@@ -109,20 +118,22 @@ void renderAndEncode(benchmark::State &state, const Size &size, const QString &t
     const QImage picture = QImage::fromData(ScreenshotRenderer::render(screen, screen.canvasSize), "PNG")
                                .convertToFormat(QImage::Format_RGB32);
     qint64 bytes = 0;
-    double renderMs = 0, encodeMs = 0;
+    double renderMs = 0, encodeMs = 0, renderWallMs = 0, encodeWallMs = 0;
     long faults = 0;
     for (auto _ : state) {
         const long faultsBefore = minorFaults();
-        const double start = threadCpuMs();
+        const double start = processCpuMs(), wallStart = wallMs();
         const QByteArray png = ScreenshotRenderer::render(screen, screen.canvasSize);
-        renderMs += threadCpuMs() - start;
+        renderMs += processCpuMs() - start;
+        renderWallMs += wallMs() - wallStart;
         faults += minorFaults() - faultsBefore;
         bytes = png.size();
         benchmark::DoNotOptimize(png);
         state.PauseTiming();
-        const double encodeStart = threadCpuMs();
+        const double encodeStart = processCpuMs(), encodeWallStart = wallMs();
         benchmark::DoNotOptimize(pngData(picture, true));
-        encodeMs += threadCpuMs() - encodeStart;
+        encodeMs += processCpuMs() - encodeStart;
+        encodeWallMs += wallMs() - encodeWallStart;
         state.ResumeTiming();
     }
     const double n = double(std::max<int64_t>(1, state.iterations()));
@@ -131,6 +142,7 @@ void renderAndEncode(benchmark::State &state, const Size &size, const QString &t
     state.counters["render_cpu_ms"] = renderMs / n;
     state.counters["encoder_cpu_ms"] = encodeMs / n;
     state.counters["x_encoder"] = encodeMs > 0 ? renderMs / encodeMs : 0;
+    state.counters["x_encoder_wall"] = encodeWallMs > 0 ? renderWallMs / encodeWallMs : 0;
     state.counters["faults"] = double(faults) / n;
 }
 

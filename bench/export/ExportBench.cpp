@@ -1,8 +1,10 @@
-// The export run on all cores against one core (10 languages × 3 devices × 6 screens), its cost
+// The export run on all cores against one core (10 languages × 3 devices × 6 screens; the same with
+// six heavy themes and ten scripts' worth of languages), its cost
 // per image against one render and encode of the same screen, the creative images against the
 // PNG encode alone of the same picture, and one app preview conversion of a 10 s 1080p 60 fps
 // clip against decoding that clip alone. Run by hand: build/bench/export/bench_export
 #include "app/compose/ProjectSlot.h"
+#include "app/compose/ScreenTheme.h"
 #include "app/compose/ScreenshotRenderer.h"
 #include "app/core/PngEncoding.h"
 #include "app/design/CreativeAssetMaker.h"
@@ -54,6 +56,10 @@ QImage drawScreenshot(QSize size, int seed)
     return image;
 }
 
+// The export's project: six screens per device, ten languages. The plain one has every screen in
+// the default look and Latin, Japanese and Korean headlines; the themed one a different heavy
+// theme on each screen and headlines in ten scripts' worth of languages, Chinese, Arabic and Thai
+// among them.
 struct Sample
 {
     QTemporaryDir dir;
@@ -61,9 +67,11 @@ struct Sample
     QString projectFolder;
     QList<LocaleCode> locales;
 
-    Sample()
+    explicit Sample(bool themed)
     {
-        const QStringList codes {"en-US", "de-DE", "fr-FR", "es-ES", "it", "ja", "ko", "nl-NL", "pt-BR", "sv"};
+        const QStringList codes = themed
+            ? QStringList {"en-US", "de-DE", "ja", "ko", "zh-Hans", "zh-Hant", "ar-SA", "th", "hi", "ru"}
+            : QStringList {"en-US", "de-DE", "fr-FR", "es-ES", "it", "ja", "ko", "nl-NL", "pt-BR", "sv"};
         for (const QString &c : codes)
             locales << LocaleCode(c);
         project = Project::make("Bench App", platforms, locales, locales.first(), "");
@@ -75,24 +83,59 @@ struct Sample
             for (int i = 1; i <= 6; ++i)
                 drawScreenshot(QSize(size.width, size.height), i).save(folder + QString("/%1-screen.png").arg(i, 2, 10, QChar('0')));
         }
-        for (const LocaleCode &l : locales)
-            for (int i = 1; i <= 6; ++i)
-                ProjectScreens::setHeadline(*project, projectFolder, "Plan your whole week in seconds", i, l);
+        const QMap<QString, QString> headlines {
+            {"en-US", "Plan your whole week in seconds"},
+            {"de-DE", "Plane deine ganze Woche in Sekunden"},
+            {"ja", "一週間の予定を数秒で立てよう"},
+            {"ko", "일주일 계획을 몇 초 만에 세우세요"},
+            {"zh-Hans", "几秒钟内规划你的一整周"},
+            {"zh-Hant", "幾秒鐘內規劃你的一整週"},
+            {"ar-SA", "خطط لأسبوعك كله في ثوانٍ"},
+            {"th", "วางแผนทั้งสัปดาห์ของคุณในไม่กี่วินาที"},
+            {"hi", "कुछ ही सेकंड में पूरे हफ़्ते की योजना बनाएँ"},
+            {"ru", "Спланируйте всю неделю за секунды"},
+        };
+        for (const LocaleCode &l : locales) {
+            for (int i = 1; i <= 6; ++i) {
+                const QString headline = themed ? headlines.value(l.rawValue) : QString("Plan your whole week in seconds");
+                ProjectScreens::setHeadline(*project, projectFolder, headline, i, l);
+                if (themed)
+                    ProjectScreens::setSubtitle(*project, projectFolder, headline, i, l);
+            }
+        }
+        if (themed) {
+            const QStringList looks {"arcade", "neon", "sunset", "marble", "comic", "tilted"};
+            for (TargetPlatform p : platforms) {
+                for (int i = 1; i <= 6; ++i) {
+                    const auto &all = ScreenTheme::all();
+                    const auto theme = std::find_if(all.begin(), all.end(), [&](const ScreenTheme &t) { return t.id == looks.at(i - 1); });
+                    if (theme == all.end())
+                        qFatal("no theme %s", qPrintable(looks.at(i - 1)));
+                    ProjectScreens::setScreenOverrides(*project, projectFolder, theme->overrides, p, i);
+                }
+            }
+        }
     }
 };
 
 Sample &sample()
 {
-    static Sample s;
+    static Sample s(false);
     return s;
 }
 
-PublishExporter::Selection screenshotsOnly()
+Sample &themedSample()
+{
+    static Sample s(true);
+    return s;
+}
+
+PublishExporter::Selection screenshotsOnly(const Sample &s)
 {
     PublishExporter::Selection selection;
     selection.screenshots = true;
     selection.neverTranslate = true;
-    for (const LocaleCode &l : sample().locales)
+    for (const LocaleCode &l : s.locales)
         selection.locales.insert(l);
     for (TargetPlatform p : platforms)
         selection.platforms.insert(p);
@@ -107,7 +150,9 @@ public:
     ResidentPeak()
         : m_thread([this] {
             while (!m_stop.load()) {
-                m_peak = std::max(m_peak.load(), residentBytes());
+                const auto [resident, fileBacked] = residentAndFileBytes();
+                m_peak = std::max(m_peak.load(), resident);
+                m_peakFile = std::max(m_peakFile.load(), fileBacked);
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
         })
@@ -118,13 +163,24 @@ public:
         stop();
         return double(m_peak.load()) / double(1 << 20);
     }
-    static qint64 residentBytes()
+    // The file-backed share: mapped fonts and libraries, counted once per mapping (each render
+    // thread maps the fonts it draws with).
+    double stopFileMiB()
+    {
+        stop();
+        return double(m_peakFile.load()) / double(1 << 20);
+    }
+    static qint64 residentBytes() { return residentAndFileBytes().first; }
+    static std::pair<qint64, qint64> residentAndFileBytes()
     {
         QFile statm("/proc/self/statm");
         if (!statm.open(QIODevice::ReadOnly))
-            return 0;
+            return {0, 0};
         const QList<QByteArray> fields = statm.readAll().split(' ');
-        return fields.size() > 1 ? fields[1].toLongLong() * qint64(sysconf(_SC_PAGESIZE)) : 0;
+        const qint64 page = sysconf(_SC_PAGESIZE);
+        if (fields.size() < 3)
+            return {0, 0};
+        return {fields[1].toLongLong() * page, fields[2].toLongLong() * page};
     }
 
 private:
@@ -136,12 +192,12 @@ private:
     }
     std::atomic<bool> m_stop {false};
     std::atomic<qint64> m_peak {0};
+    std::atomic<qint64> m_peakFile {0};
     std::thread m_thread;
 };
 
-void exportRun(benchmark::State &state, int threads)
+void exportRun(benchmark::State &state, int threads, Sample &s)
 {
-    Sample &s = sample();
     const QString into = s.dir.filePath(QString("out-%1").arg(threads));
     int images = 0;
     const double before = double(ResidentPeak::residentBytes()) / double(1 << 20);
@@ -152,7 +208,7 @@ void exportRun(benchmark::State &state, int threads)
         PublishExporter::RunOptions options;
         options.threads = threads;
         options.projectFolder = s.projectFolder;
-        auto task = PublishExporter::exportProject(*s.project, screenshotsOnly(), s.dir.path(), into, {}, options);
+        auto task = PublishExporter::exportProject(*s.project, screenshotsOnly(s), s.dir.path(), into, {}, options);
         const PublishExporter::Summary summary = QCoro::waitFor(std::move(task));
         images = 0;
         for (const auto &entry : summary.perPlatform)
@@ -162,6 +218,7 @@ void exportRun(benchmark::State &state, int threads)
     state.counters["ms_per_image"] = double(timer.elapsed()) / double(std::max<int64_t>(1, images * state.iterations()));
     state.counters["threads"] = threads > 0 ? threads : QThread::idealThreadCount();
     state.counters["peak_MiB"] = peak.stopMiB();
+    state.counters["peak_file_MiB"] = peak.stopFileMiB();
     state.counters["before_MiB"] = before;
 }
 
@@ -194,32 +251,45 @@ CreativeAssetMaker::Art creativeArt(bool withTablet)
     return art;
 }
 
-double threadCpuMs()
+// CPU of the whole process: Qt hands parts of a paint (large conversions, banded fills) to its
+// own thread pool, which a thread's clock would leave out.
+double processCpuMs()
 {
     timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-// Beside each render, the encoder alone on the picture it made (thread CPU time, interleaved).
+double wallMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Beside each render, the encoder alone on the picture it made (process CPU and wall time,
+// interleaved).
 void creativeRender(benchmark::State &state, CreativePlacement placement, bool withTablet)
 {
     const auto art = creativeArt(withTablet);
     const QImage picture
         = QImage::fromData(CreativeAssetMaker::renderPNG(art, placement, "Your week, planned in seconds"), "PNG")
               .convertToFormat(QImage::Format_RGB32);
-    double renderMs = 0, encodeMs = 0;
+    double renderMs = 0, encodeMs = 0, renderWallMs = 0, encodeWallMs = 0;
     for (auto _ : state) {
-        const double start = threadCpuMs();
+        const double start = processCpuMs(), wallStart = wallMs();
         benchmark::DoNotOptimize(CreativeAssetMaker::renderPNG(art, placement, "Your week, planned in seconds"));
-        renderMs += threadCpuMs() - start;
+        renderMs += processCpuMs() - start;
+        renderWallMs += wallMs() - wallStart;
         state.PauseTiming();
-        const double encodeStart = threadCpuMs();
+        const double encodeStart = processCpuMs(), encodeWallStart = wallMs();
         benchmark::DoNotOptimize(pngData(picture, true));
-        encodeMs += threadCpuMs() - encodeStart;
+        encodeMs += processCpuMs() - encodeStart;
+        encodeWallMs += wallMs() - encodeWallStart;
         state.ResumeTiming();
     }
     state.counters["x_encoder"] = encodeMs > 0 ? renderMs / encodeMs : 0;
+    state.counters["x_encoder_wall"] = encodeWallMs > 0 ? renderWallMs / encodeWallMs : 0;
 }
 
 void creativeEncodeOnly(benchmark::State &state, CreativePlacement placement, bool withTablet)
@@ -342,9 +412,13 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     // One thread first: its peak is the floor the all-core run is held to.
-    benchmark::RegisterBenchmark("Export180/oneCore", [](benchmark::State &s) { exportRun(s, 1); })
+    benchmark::RegisterBenchmark("Export180/oneCore", [](benchmark::State &s) { exportRun(s, 1, sample()); })
         ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-    benchmark::RegisterBenchmark("Export180/allCores", [](benchmark::State &s) { exportRun(s, 0); })
+    benchmark::RegisterBenchmark("Export180/allCores", [](benchmark::State &s) { exportRun(s, 0, sample()); })
+        ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+    benchmark::RegisterBenchmark("Export180Themed/oneCore", [](benchmark::State &s) { exportRun(s, 1, themedSample()); })
+        ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+    benchmark::RegisterBenchmark("Export180Themed/allCores", [](benchmark::State &s) { exportRun(s, 0, themedSample()); })
         ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
     benchmark::RegisterBenchmark("RenderEncodeOneScreen/iPhone", renderOneScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("CreativeRenderPNG/header-phone-iPad",

@@ -1,5 +1,5 @@
 // The Screenshots tab's heavy steps: reading an app preview's facts and thumbnail (against
-// reading the file's bytes once) and conforming a large picture to the iPhone slot (against the
+// reading the file's bytes once; a crafted movie refused) and conforming a large picture to the iPhone slot (against the
 // PNG encode of its result, and against Qt's decoding and ours of the source alone; the same
 // photo as a JPEG to the watch slot, against the encode of that result). Run by hand,
 // on one core: taskset -c 3 build/bench/screenshots/bench_screenshots
@@ -9,6 +9,7 @@
 #include "app/publish/AppPreviewCheck.h"
 #include "app/publish/ScreenshotConformer.h"
 #include "app/publish/VideoThumbnail.h"
+#include "tests/publish/CraftedMovies.h"
 #include "tests/publish/VideoClips.h"
 
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -90,6 +92,39 @@ void thumbnailOnly(benchmark::State &state)
     const QString file = preview();
     for (auto _ : state)
         benchmark::DoNotOptimize(VideoThumbnail::readBlocking(file));
+}
+
+// A movie of about 1.1 kB whose header claims 400,000 pictures shown 40 times over by its edit
+// list: read as it stands, 16 million index entries (about 0.4 GB). Facts and thumbnail are both
+// refused; the counter is the growth of the process's resident high-water mark.
+void hostileFactsAndThumbnail(benchmark::State &state)
+{
+    const QString file = folder().filePath("claims.mp4");
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly)
+        || !out.write(crafted::movie({.samples = 400'000, .samplesAChunk = 400'000, .edits = 40})))
+        state.SkipWithError("cannot write the crafted movie");
+    out.close();
+    const auto peak = [] {
+        rusage usage {};
+        getrusage(RUSAGE_SELF, &usage);
+        return double(usage.ru_maxrss) / 1024.0;
+    };
+    const double before = peak();
+    for (auto _ : state) {
+        try {
+            AppPreviewCheck::readFactsBlocking(file);
+            state.SkipWithError("the crafted movie was read");
+        } catch (const AppPreviewCheck::ReadError &) {
+        }
+        try {
+            VideoThumbnail::readBlocking(file);
+            state.SkipWithError("the crafted movie gave a thumbnail");
+        } catch (const AppPreviewCheck::ReadError &) {
+        }
+    }
+    state.counters["bytes"] = double(QFileInfo(file).size());
+    state.counters["peak_growth_MiB"] = peak() - before;
 }
 
 void readBytesOnce(benchmark::State &state)
@@ -185,6 +220,8 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("PreviewFactsOnly/30s-1080p", factsOnly)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("PreviewThumbnailOnly/30s-1080p", thumbnailOnly)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("PreviewReadBytesOnce/30s-1080p", readBytesOnce)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("PreviewRefused/1kB-claiming-16M-entries", hostileFactsAndThumbnail)
+        ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
     // CPU of the whole process: Qt hands large conversions to its thread pool.
     for (const auto &[name, run] : std::initializer_list<std::pair<const char *, void (*)(benchmark::State &)>> {
              {"ConformToIPhone/4000x3000", conformToIPhone},

@@ -5,6 +5,7 @@
 #include "tests/core/TelemetryRecorders.h"
 #include "tests/support/FakeServer.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLoggingCategory>
@@ -392,4 +393,61 @@ TEST(InstrumentedCall, EndlessAndStalledBodiesEndInAnError)
     } catch (const NetworkError &error) {
         EXPECT_EQ(error.kind(), NetworkError::Kind::timedOut);
     }
+}
+
+// A success answer's body goes to the caller's device as it arrives, never held whole; an error
+// answer stays in memory; the limit holds for what is written, and a write that fails fails the call.
+TEST(InstrumentedCall, SuccessBodiesGoToTheCallersDevice)
+{
+    coretest::ScopedTelemetry telemetry;
+    FakeServer server;
+    QByteArray large(3 * 1024 * 1024 + 17, Qt::Uninitialized);
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = char(i % 251);
+    server.on("GET", "/large", FakeResponse::text(200, large));
+    server.on("GET", "/missing", FakeResponse::text(404, "no such file"));
+    server.on("GET", "/endless", FakeResponse::endlessBody());
+    const auto at = [&](const char *path) { return HttpRequest(server.baseUrl().resolved(QUrl(QString::fromLatin1(path)))); };
+
+    QBuffer device;
+    device.open(QIODevice::WriteOnly);
+    HttpRequest request = at("/large");
+    request.bodyDevice = &device;
+    const HttpResponse answer = run(request);
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_TRUE(answer.body.isEmpty());
+    EXPECT_EQ(answer.bodyBytesWritten, large.size());
+    EXPECT_TRUE(device.data() == large);
+
+    QBuffer untouched;
+    untouched.open(QIODevice::WriteOnly);
+    HttpRequest missing = at("/missing");
+    missing.bodyDevice = &untouched;
+    const HttpResponse notFound = run(missing);
+    EXPECT_EQ(notFound.status, 404);
+    EXPECT_EQ(notFound.body, "no such file");
+    EXPECT_TRUE(untouched.data().isEmpty());
+
+    QBuffer bounded;
+    bounded.open(QIODevice::WriteOnly);
+    HttpRequest endless = at("/endless");
+    endless.bodyDevice = &bounded;
+    endless.maxResponseBytes = 2 * 1024 * 1024;
+    try {
+        run(endless);
+        FAIL() << "expected the size limit to end the body";
+    } catch (const NetworkError &error) {
+        EXPECT_EQ(error.kind(), NetworkError::Kind::responseTooLarge);
+    }
+    EXPECT_LE(bounded.data().size(), endless.maxResponseBytes);
+
+    QBuffer readOnly;
+    readOnly.open(QIODevice::ReadOnly);
+    HttpRequest unwritable = at("/large");
+    unwritable.bodyDevice = &readOnly;
+    EXPECT_THROW(run(unwritable), NetworkError);
+
+    deliverRows();
+    ASSERT_FALSE(telemetry.framework->rows.isEmpty());
+    EXPECT_EQ(telemetry.framework->rows.first().responseSizeBytes, large.size());
 }

@@ -74,6 +74,29 @@ TEST_F(StoreImporterMediaTest, HostileMediaHostsLeaveNothing)
     EXPECT_TRUE(temporaryImports().isEmpty());
 }
 
+// A preview of a few megabytes arrives whole in its file; one whose connection is cut part-way, or
+// whose answer is an error page, leaves no file, not even a partial one.
+TEST_F(StoreImporterMediaTest, PreviewsAreWrittenAsTheyArriveAndOnlyWhole)
+{
+    QByteArray movie(6 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < movie.size(); ++i)
+        movie[i] = char((i * 131) >> 7);
+    media.on("GET", "/cut", FakeResponse::dropped(movie.left(3 * 1024 * 1024)));
+    media.on("GET", "/missing", FakeResponse::text(404, movie.left(1024)));
+
+    const QList<QUrl> urls {QUrl(mediaURL("/cut")), QUrl(mediaURL("/whole", movie)), QUrl(mediaURL("/missing"))};
+    const QStringList files = testsupport::runTask(StoreImporter::downloadFiles(urls, "mp4", cancel));
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files.first().endsWith("-1.mp4")) << qPrintable(files.first());
+    QFile whole(files.first());
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    EXPECT_EQ(whole.readAll(), movie);
+    EXPECT_EQ(temporaryImports(), QStringList {QFileInfo(files.first()).fileName()});
+    EXPECT_EQ(QDir(*PrivateFolder::temporary()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    StoreImporter::removeTemporaryFiles(files);
+    EXPECT_TRUE(temporaryImports().isEmpty());
+}
+
 TEST_F(StoreImporterMediaTest, FailedHandOverStillRemovesItsTemporaryFiles)
 {
     PlayDownloader::FetchedListing google;

@@ -1,11 +1,13 @@
 #include "app/publish/AppPreviewCheck.h"
 #include "app/publish/VideoThumbnail.h"
 #include "tests/core/RunTask.h"
+#include "tests/publish/CraftedMovies.h"
 #include "tests/publish/VideoClips.h"
 #include "tests/support/TempProfile.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -30,6 +32,14 @@ VideoFacts goodPhoneVideo()
     facts.hasAudio = true;
     facts.audioSeconds = 20;
     return facts;
+}
+
+// The process's high-water mark of resident memory.
+qint64 peakResidentBytes()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_maxrss) * 1024;
 }
 
 QStringList messages(const QList<Problem> &problems)
@@ -295,6 +305,42 @@ TEST_F(AppPreviewReaderTest, ThumbnailIsUprightAndAtMost200Pixels)
     EXPECT_EQ(coretest::runTask(VideoThumbnail::read(clip("brief.mov", brief))).size(), QSize(100, 80));
 
     EXPECT_THROW(coretest::runTask(VideoThumbnail::read(file("broken.mov", "nope"))), AppPreviewCheck::ReadError);
+}
+
+// A movie's header may claim tens of millions of samples in a few hundred bytes; the reader would
+// index every one before the first fact came back (seconds and gigabytes). Such a movie is
+// refused before it is read, for the facts and the thumbnail alike, while a header claiming what
+// a movie holds still opens.
+TEST_F(AppPreviewReaderTest, HeadersClaimingMoreThanAPreviewHoldsAreRefusedUnread)
+{
+    const VideoFacts plain = read(file("plain.mp4", crafted::movie({})));
+    EXPECT_EQ(plain.size, (Size {320, 240}));
+    EXPECT_NEAR(plain.seconds, 1.0, 0.01);
+    EXPECT_EQ(plain.codec, "avc1");
+
+    struct Case
+    {
+        const char *name;
+        crafted::Claim claim;
+    };
+    const Case cases[] = {
+        {"samples", {.samples = 25'000'000, .samplesAChunk = 25'000'000}},
+        {"edits", {.samples = 400'000, .samplesAChunk = 400'000, .edits = 40}},
+        {"sound by chunks", {.samples = 1000, .chunks = 100, .samplesAChunk = 100'000'000, .sound = true}},
+        {"fragment", {.fragmentSamples = 20'000'000}},
+        {"compressed header", {.compressedHeader = true}},
+    };
+    const qint64 peakBefore = peakResidentBytes();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = file(QStringLiteral("claims-%1.mp4").arg(QString::fromLatin1(c.name).replace(' ', '-')),
+            crafted::movie(c.claim));
+        EXPECT_LT(QFileInfo(path).size(), 2048);
+        EXPECT_EQ(failure(path), AppPreviewCheck::ReadError::Kind::unreadable);
+        EXPECT_THROW(coretest::runTask(VideoThumbnail::read(path)), AppPreviewCheck::ReadError);
+    }
+    // Each of these, read, costs hundreds of megabytes.
+    EXPECT_LT(peakResidentBytes() - peakBefore, qint64(64) << 20);
 }
 
 // Small pictures are taken as they are; swscale must not write past rows whose width is not a

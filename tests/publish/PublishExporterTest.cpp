@@ -202,8 +202,9 @@ TEST_F(PublishExporterTest, AllCoreAndOneCoreRunsAreByteIdentical)
     const Summary first = run(s, 0);
     const Summary second = run(s, 0, nullptr, parent + "/second");
     const Summary single = run(s, 1, nullptr, parent + "/single");
-    // A budget smaller than any render: all threads, one render at a time.
-    const Summary narrow = run(s, 4, nullptr, parent + "/narrow", {}, {}, 1);
+    // A budget of two Android renders but one iPhone render (70 MB): two threads, and while an
+    // iPhone screen renders the other thread waits.
+    const Summary narrow = run(s, 4, nullptr, parent + "/narrow", {}, {}, 70'000'000);
     const auto sums = checksums(first.folder);
     EXPECT_EQ(sums.size(), 10); // 6 iPhone and 2 Android screens, a preview, a feature graphic
     EXPECT_EQ(sums, checksums(second.folder));

@@ -49,10 +49,11 @@ FakeResponse FakeResponse::text(int status, const QByteArray &body)
     return r;
 }
 
-FakeResponse FakeResponse::dropped()
+FakeResponse FakeResponse::dropped(const QByteArray &start)
 {
     FakeResponse r;
     r.drop = true;
+    r.body = start;
     return r;
 }
 
@@ -168,9 +169,11 @@ FakeServer::FakeServer()
         for (const auto &[name, value] : response.headers)
             res.set_header(name.toStdString(), value.toStdString());
         if (response.drop) {
-            // Promise a body, then fail to provide it: the server closes the connection mid-answer.
-            res.set_content_provider(1024, response.contentType.toStdString(),
-                                     [](size_t, size_t, httplib::DataSink &) { return false; });
+            // Promise more body than is sent: the server closes the connection mid-answer.
+            res.set_content_provider(size_t(response.body.size()) + 1024, response.contentType.toStdString(),
+                [start = response.body.toStdString()](size_t offset, size_t, httplib::DataSink &sink) {
+                    return offset == 0 && !start.empty() && sink.write(start.data(), start.size());
+                });
             return;
         }
         if (response.endless) {

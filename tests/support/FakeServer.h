@@ -35,7 +35,7 @@ struct FakeResponse
     QByteArray contentType = "application/json";
     QList<QPair<QByteArray, QByteArray>> headers;
     int delayMs = 0;      // wait this long before answering
-    bool drop = false;    // send the headers, then close the connection without a body
+    bool drop = false;    // send the headers and the body, then close the connection short of the length promised
     bool endless = false; // stream a body that never ends, until the client goes away
     bool stall = false;   // send the headers and the body, then never finish the answer
 
@@ -44,7 +44,7 @@ struct FakeResponse
 
     static FakeResponse json(int status, const QByteArray &body);
     static FakeResponse text(int status, const QByteArray &body);
-    static FakeResponse dropped();
+    static FakeResponse dropped(const QByteArray &start = {});
     FakeResponse &withHeader(const QByteArray &name, const QByteArray &value);
     FakeResponse &withDelay(int ms);
 };

@@ -4,6 +4,7 @@
 #include "app/ui/kit/AnimationPolicy.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/FocusRing.h"
+#include "app/ui/kit/SheetHost.h"
 
 #include <QPainter>
 #include <cstring>
@@ -156,7 +157,10 @@ void BrandButton::paintFace(QPainter &painter, const BrandButtonStyle::Look &loo
 
 void BrandButton::paintEvent(QPaintEvent *)
 {
-    const auto look = currentLook();
+    auto look = currentLook();
+    // Beneath a sheet the button stands still (its frames stop there).
+    if (look.showsShine && SheetHost::isBeneathSheet(this))
+        look.showsShine = false;
     const QRectF capsule = capsuleRect();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

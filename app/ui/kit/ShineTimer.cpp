@@ -1,6 +1,7 @@
 #include "app/ui/kit/ShineTimer.h"
 
 #include "app/ui/kit/BrandButtonStyle.h"
+#include "app/ui/kit/SheetHost.h"
 
 #include <QDateTime>
 #include <QWindow>
@@ -32,6 +33,8 @@ void ShineTimer::remove(QWidget *button)
 {
     m_buttons.removeAll(button);
     m_buttons.removeAll(nullptr);
+    m_stilled.removeAll(button);
+    m_stilled.removeAll(nullptr);
     if (m_buttons.isEmpty())
         m_timer.stop();
 }
@@ -69,6 +72,16 @@ void ShineTimer::tick()
         const QWidget *top = button->window();
         const QWindow *handle = top ? top->windowHandle() : nullptr;
         if (!handle || !handle->isExposed() || top->isMinimized())
+            continue;
+        const bool beneath = SheetHost::isBeneathSheet(button);
+        const bool wasStill = m_stilled.contains(button);
+        if (beneath && !wasStill) {
+            m_stilled.append(button);
+            button->update(); // once more, now without the highlight and glow
+        } else if (!beneath && wasStill) {
+            m_stilled.removeAll(button);
+        }
+        if (beneath)
             continue;
         onScreen = true;
         button->update();

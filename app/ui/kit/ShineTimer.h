@@ -10,17 +10,17 @@
 // loop, so a window paints and flushes once per frame however many shine. While the highlight
 // sweeps it ticks every `sweepMilliseconds` (never more than 30 times a second); during the rest
 // of the cycle, when only the slow glow moves, every `restMilliseconds`. Buttons in windows that
-// are not on screen (minimised, unmapped) are not repainted; while no window of a registered
-// button is on screen, only a slow check runs.
+// are not on screen (minimised, unmapped), and buttons beneath an in-window sheet, are not
+// repainted; while no registered button is in view, only a slow check runs.
 class ShineTimer : public QObject
 {
     Q_OBJECT
 public:
     static ShineTimer &shared();
 
-    // The soft band reads as smooth at 20 frames a second; the glow changes slowly enough for 6.
+    // The soft band reads as smooth at 20 frames a second; the glow changes slowly enough for 4.
     static constexpr int sweepMilliseconds = 50;
-    static constexpr int restMilliseconds = 166;
+    static constexpr int restMilliseconds = 250;
     static constexpr int offScreenMilliseconds = 500;
 
     // A button that needs frames: shown, shining, enabled, animations on. Adding twice is harmless.
@@ -40,6 +40,7 @@ private:
     void schedule(int milliseconds);
 
     QList<QPointer<QWidget>> m_buttons;
+    QList<QPointer<QWidget>> m_stilled; // beneath a sheet: drawn once without the shine
     QTimer m_timer;
     bool m_wired = false;
 };

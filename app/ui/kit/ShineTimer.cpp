@@ -54,7 +54,8 @@ int ShineTimer::nextFrameDelay(double seconds)
         wait = std::min(sweepMilliseconds / 1000.0, sweepEnd - into + 0.002);
     else
         wait = std::min(restMilliseconds / 1000.0, cycle - into + 0.002);
-    return std::max(1, int(std::ceil(wait * 1000)));
+    // Never two frames closer than 1/30 s, even where a phase ends.
+    return std::max(34, int(std::ceil(wait * 1000)));
 }
 
 void ShineTimer::schedule(int milliseconds)

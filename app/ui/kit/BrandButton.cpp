@@ -212,6 +212,12 @@ void BrandSecondaryButton::setProminent(bool prominent)
     update();
 }
 
+void BrandSecondaryButton::setDestructive(bool destructive)
+{
+    m_destructive = destructive;
+    update();
+}
+
 QMargins BrandSecondaryButton::padding() const
 {
     return {BrandSecondaryButtonStyle::horizontalPadding, BrandSecondaryButtonStyle::verticalPadding,
@@ -245,7 +251,7 @@ void BrandSecondaryButton::paintEvent(QPaintEvent *)
     painter.fillPath(shape, look.fill);
     painter.setPen(QPen(look.stroke, 1));
     painter.drawPath(shape);
-    paintLabel(painter, capsule, look.text);
+    paintLabel(painter, capsule, m_destructive ? BrandPalette::systemRed : look.text);
     if (showsFocusRing())
         FocusRing::paint(painter, ContinuousCorners::capsule(capsule.adjusted(-1.25, -1.25, 1.25, 1.25)));
 }

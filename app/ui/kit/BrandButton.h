@@ -62,6 +62,9 @@ public:
 
     BrandSecondaryButtonStyle buttonStyle() const { return m_style; }
     void setProminent(bool prominent);
+    // A button that destroys something (an alert's destructive answer): its label in red.
+    void setDestructive(bool destructive);
+    bool isDestructive() const { return m_destructive; }
     BrandSecondaryButtonStyle::Look currentLook() const;
 
 protected:
@@ -71,4 +74,5 @@ protected:
 
 private:
     BrandSecondaryButtonStyle m_style;
+    bool m_destructive = false;
 };

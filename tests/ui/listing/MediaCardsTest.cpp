@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <QDir>
@@ -136,31 +137,39 @@ TEST_F(MediaCardsTest, AFileThatIsNoPictureIsRefusedVisiblyOnEitherIconCard)
     text.close();
     const QString expected = QStringLiteral("That file couldn't be read as an image. Try a PNG or JPEG.");
 
-    QWidget window;
-    auto *column = new QVBoxLayout(&window);
+    // In a short scrolling window, as the Listing tab holds them.
+    QScrollArea window;
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
     auto *appStoreModel = new AppStoreIconCard(project, folder.path());
-    auto *appStore = new AppStoreIconCardWidget(appStoreModel, &window);
+    auto *appStore = new AppStoreIconCardWidget(appStoreModel, content);
     auto *playModel = new PlayIconCard(project, folder.path());
-    auto *play = new PlayIconCardWidget(playModel, &window);
+    auto *play = new PlayIconCardWidget(playModel, content);
     column->addWidget(appStore);
+    column->addSpacing(400);
     column->addWidget(play);
-    window.resize(600, 700);
+    window.setWidget(content);
+    window.setWidgetResizable(true);
+    window.resize(600, 260);
     window.show();
 
+    // The error text, when it is shown and scrolled into the window's view.
     const auto shownError = [](QWidget *card) -> QString {
         for (QLabel *label : card->findChildren<QLabel *>(QStringLiteral("warningText")))
-            if (label->isVisible() && label->parentWidget()->height() > 0)
+            if (label->isVisible() && !label->visibleRegion().isEmpty())
                 return label->text();
         return {};
     };
     EXPECT_EQ(shownError(appStore), QString());
     runTask(appStoreModel->setLogo(fake));
     QApplication::processEvents();
+    QApplication::processEvents();
     EXPECT_EQ(shownError(appStore), expected);
     EXPECT_EQ(appStore->statusLabel()->text(), QStringLiteral("No icon yet. Drop one here or choose a picture."));
     EXPECT_FALSE(project->iconRelativePath());
 
     runTask(playModel->useCustomPicture(fake));
+    QApplication::processEvents();
     QApplication::processEvents();
     EXPECT_EQ(shownError(play), expected);
     EXPECT_FALSE(playModel->iconFile());

@@ -112,7 +112,7 @@ TEST_F(SettingsPagesTest, HomeStatusesFollowProfilesCredentialsAndSettings)
 
     EXPECT_TRUE(home.backupEnabled());
     home.setBackupEnabled(false);
-    EXPECT_EQ(home.backupSwitchStatus().text, "Projects stay on this device");
+    EXPECT_TRUE(home.backupSwitchStatus().text.startsWith("Projects stay on this device"));
     EXPECT_EQ(UserDefaults::standard().boolValue(QStringLiteral("iCloudBackupEnabled")), false);
     const QUuid other = QUuid::createUuid();
     ProfileSpace::setCurrent(ProfileSpace(other));

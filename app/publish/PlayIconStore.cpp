@@ -6,6 +6,7 @@
 #include "app/publish/ImageFiles.h"
 #include "app/publish/ProjectMediaError.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,7 +33,8 @@ QString markerPath(const QString &projectFolder)
 } // namespace
 
 ImportError::ImportError()
-    : BrevanoError(QString(), QStringLiteral("unreadable"))
+    : BrevanoError(QCoreApplication::translate("PlayIconStore", "That file couldn't be read as an image. Try a PNG or JPEG."),
+        QStringLiteral("unreadable"))
 { }
 
 std::optional<QString> iconURL(const QString &projectFolder)

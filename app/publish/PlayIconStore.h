@@ -10,8 +10,9 @@
 // project folder (ProfileStore::projectFolder).
 namespace PlayIconStore {
 
-// A picture that cannot be decoded, squared or encoded. It carries no text of its own, so the
-// user reads the activity's sentence.
+// A picture that cannot be decoded, squared or encoded: "That file couldn't be read as an image.
+// Try a PNG or JPEG."
+
 class ImportError : public BrevanoError
 {
 public:

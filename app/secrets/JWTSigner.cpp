@@ -9,25 +9,25 @@
 
 namespace JWTSigner {
 
-SignError::SignError(Kind kind, QString payload, QString text)
-    : BrevanoError(std::move(text))
+SignError::SignError(Kind kind, QString payload, QString text, QString detail)
+    : BrevanoError(std::move(text), std::move(detail))
     , m_kind(kind)
     , m_payload(std::move(payload))
 { }
 
-SignError SignError::invalidPEM(const QString &message)
+SignError SignError::invalidPEM(const QString &message, const QString &detail)
 {
-    return SignError(Kind::invalidPEM, message, QStringLiteral("Could not parse PEM key: ") + message);
+    return SignError(Kind::invalidPEM, message, QStringLiteral("Could not parse PEM key: ") + message, detail);
 }
 
-SignError SignError::rsaSignFailed(const QString &message)
+SignError SignError::rsaSignFailed(const QString &message, const QString &detail)
 {
-    return SignError(Kind::rsaSignFailed, message, QStringLiteral("RSA signing failed: ") + message);
+    return SignError(Kind::rsaSignFailed, message, QStringLiteral("RSA signing failed: ") + message, detail);
 }
 
-SignError SignError::ecSignFailed(const QString &message)
+SignError SignError::ecSignFailed(const QString &message, const QString &detail)
 {
-    return SignError(Kind::ecSignFailed, message, QStringLiteral("EC signing failed: ") + message);
+    return SignError(Kind::ecSignFailed, message, QStringLiteral("EC signing failed: ") + message, detail);
 }
 
 SignError SignError::jsonEncodeFailed()
@@ -158,7 +158,8 @@ QString signES256(const QJsonObject &header, const QJsonObject &claims, const QS
     try {
         key.emplace(Crypto::PrivateKey::fromPem(pem.toUtf8()));
     } catch (const Crypto::Error &error) {
-        throw SignError::invalidPEM(error.userMessage());
+        // The library's reason ("error:1E08010C:DECODER routines::unsupported") is for the log.
+        throw SignError::invalidPEM(QStringLiteral("The text is not a readable private key."), error.userMessage());
     }
     if (!key->isP256())
         throw SignError::invalidPEM(QStringLiteral("The key is not a P-256 private key."));
@@ -167,7 +168,7 @@ QString signES256(const QJsonObject &header, const QJsonObject &claims, const QS
     try {
         return signWith(input, Crypto::signEcdsaP256Sha256(*key, input.toUtf8()));
     } catch (const Crypto::Error &error) {
-        throw SignError::ecSignFailed(error.userMessage());
+        throw SignError::ecSignFailed(QStringLiteral("The key could not sign."), error.userMessage());
     }
 }
 
@@ -178,7 +179,7 @@ QString signRS256(const QJsonObject &header, const QJsonObject &claims, const QS
     try {
         return signWith(input, Crypto::signRsaPkcs1Sha256(key, input.toUtf8()));
     } catch (const Crypto::Error &error) {
-        throw SignError::rsaSignFailed(error.userMessage());
+        throw SignError::rsaSignFailed(QStringLiteral("The key could not sign."), error.userMessage());
     }
 }
 
@@ -221,7 +222,8 @@ Crypto::PrivateKey rsaPrivateKey(const QString &pem)
     try {
         return Crypto::PrivateKey::fromRsaDer(*der);
     } catch (const Crypto::Error &error) {
-        throw SignError::invalidPEM(QStringLiteral("SecKeyCreateWithData: ") + error.userMessage());
+        throw SignError::invalidPEM(
+            QStringLiteral("SecKeyCreateWithData: the key is not a readable RSA key."), error.userMessage());
     }
 }
 

@@ -18,9 +18,10 @@ class SignError : public BrevanoError
 public:
     enum class Kind { invalidPEM, rsaSignFailed, ecSignFailed, jsonEncodeFailed };
 
-    static SignError invalidPEM(const QString &message);
-    static SignError rsaSignFailed(const QString &message);
-    static SignError ecSignFailed(const QString &message);
+    // `detail` (the crypto library's own reason) goes to the logs, never into the text.
+    static SignError invalidPEM(const QString &message, const QString &detail = {});
+    static SignError rsaSignFailed(const QString &message, const QString &detail = {});
+    static SignError ecSignFailed(const QString &message, const QString &detail = {});
     static SignError jsonEncodeFailed();
 
     Kind kind() const noexcept { return m_kind; }
@@ -28,7 +29,7 @@ public:
     const QString &message() const noexcept { return m_payload; }
 
 private:
-    SignError(Kind kind, QString payload, QString text);
+    SignError(Kind kind, QString payload, QString text, QString detail = {});
     Kind m_kind;
     QString m_payload;
 };

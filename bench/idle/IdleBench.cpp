@@ -23,12 +23,14 @@
 #include "app/ui/core/RootViewWidget.h"
 #include "app/ui/VandrelBrevanoApp.h"
 #include "app/ui/kit/AnimationPolicy.h"
+#include "app/ui/kit/BrandButton.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QImage>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -80,6 +82,30 @@ bool click(const QString &name)
             return true;
         }
         runEvents(50);
+    }
+    return false;
+}
+
+// Scrolls the last enabled shining button of the open screen into view (on the Screenshots tab
+// that is the editor's), so the measure covers its frames.
+bool scrollToLastShine()
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        const auto buttons = top->findChildren<BrandButton *>();
+        for (auto it = buttons.rbegin(); it != buttons.rend(); ++it) {
+            BrandButton *button = *it;
+            if (!button->buttonStyle().shine || !button->isEnabled() || !button->isVisible())
+                continue;
+            for (QWidget *up = button->parentWidget(); up; up = up->parentWidget()) {
+                if (auto *area = qobject_cast<QScrollArea *>(up)) {
+                    area->ensureWidgetVisible(button, 50, 120);
+                    runEvents(300);
+                    return true;
+                }
+            }
+        }
     }
     return false;
 }
@@ -192,6 +218,7 @@ int main(int argc, char **argv)
         return click(QStringLiteral("tab.listing"));
     });
     add("Idle/ScreenshotsTab", [](Program &) { return click(QStringLiteral("tab.screenshots")); });
+    add("Idle/ScreenshotsTabEditor", [](Program &) { return scrollToLastShine(); });
     add("Idle/PublishSheet", [](Program &) { return click(QStringLiteral("publishButton")); });
 
     // Google Benchmark must not see our own flag.

@@ -381,6 +381,9 @@ void screen(const char *name, QSize size, std::function<QWidget *()> build)
         parts.targetCard = [](std::shared_ptr<ReleaseTarget> t, std::function<void()> onDelete) -> QWidget * {
             return TargetScreens::targetCard(world().context(), std::move(t), std::move(onDelete));
         };
+        // Enabled as in the program (the sheets themselves are other pictures).
+        parts.addReleaseTarget = [](std::shared_ptr<Project>, std::function<void()>) { return new QWidget; };
+        parts.manageAccounts = [](std::function<void()>) { return new QWidget; };
         return new AutomationTabWidget(new AutomationTab(world().context(), project), parts, nullptr);
     });
     screen("targets.review", {720, 980}, [target, card] {

@@ -146,6 +146,16 @@ QWidget *restore(const QSet<int> &failing, bool run)
     return gallery::onBackground(widget, 0);
 }
 
+// The tab's sheets as the program has them (stand-ins here: the pictures show the tab), so its
+// buttons are enabled as they are there.
+ProjectAreaParts automationSheets()
+{
+    ProjectAreaParts parts;
+    parts.addReleaseTarget = [](std::shared_ptr<Project>, std::function<void()>) { return new QWidget; };
+    parts.manageAccounts = [](std::function<void()>) { return new QWidget; };
+    return parts;
+}
+
 QWidget *automation(gallery::Context &c, bool withTargets)
 {
     ModelContext &context = *c.profiles.container()->mainContext();
@@ -171,7 +181,7 @@ QWidget *automation(gallery::Context &c, bool withTargets)
         context.insert(CredentialSet::make(QStringLiteral("octocat"), CredentialType::github));
     }
     auto *model = new AutomationTab(context, c.project);
-    return new AutomationTabWidget(model, {}, nullptr);
+    return new AutomationTabWidget(model, automationSheets(), nullptr);
 }
 
 } // namespace

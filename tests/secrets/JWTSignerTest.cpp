@@ -272,7 +272,17 @@ TEST(JWTSigner, ES256RefusesKeysThatAreNotP256)
         } catch (const JWTSigner::SignError &error) {
             EXPECT_EQ(error.kind(), JWTSigner::SignError::Kind::invalidPEM);
             EXPECT_TRUE(error.userMessage().startsWith(QStringLiteral("Could not parse PEM key: ")));
+            // The crypto library's own reason ("error:1E08010C:DECODER routines::…") stays out of
+            // the text a user reads; it is kept as the detail for the log.
+            EXPECT_FALSE(error.userMessage().contains(QStringLiteral("error:"))) << error.userMessage().toStdString();
         }
+    }
+    try {
+        JWTSigner::signES256(appStoreHeader(), appStoreClaims(), QStringLiteral("not a key at all"));
+        ADD_FAILURE();
+    } catch (const JWTSigner::SignError &error) {
+        EXPECT_EQ(error.userMessage(), QStringLiteral("Could not parse PEM key: The text is not a readable private key."));
+        EXPECT_FALSE(error.detail().isEmpty());
     }
 }
 

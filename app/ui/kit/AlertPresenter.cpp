@@ -87,14 +87,22 @@ void showSheet(QWidget *over, const Alert &alert, AlertPresenter::Answer answer)
         KitButton *button = nullptr;
         if (spec.role == Alert::Button::Role::primary)
             button = new BrandButton(spec.title, BrandButtonStyle {true, false});
-        else
-            button = new BrandSecondaryButton(spec.title, false);
+        else {
+            auto *secondary = new BrandSecondaryButton(spec.title, false);
+            secondary->setDestructive(spec.role == Alert::Button::Role::destructive);
+            button = secondary;
+        }
         button->setObjectName(QStringLiteral("alertButton%1").arg(i));
         button->setAccessibleName(spec.title);
         button->setDefault(i == alert.returnButton());
         QObject::connect(button, &QAbstractButton::clicked, sheet, [finish, i] { finish(i); });
         buttons.append(button);
     }
+    // Cancel leads, the answers that act follow it, so the act sits at the trailing edge.
+    const QList<KitButton *> given = buttons;
+    std::stable_partition(buttons.begin(), buttons.end(), [&shown, &given](KitButton *button) {
+        return shown[given.indexOf(button)].role == Alert::Button::Role::cancel;
+    });
     // Buttons side by side at the trailing edge; when their titles do not fit one row, one per
     // row over the whole width, so no title is cut.
     int rowWidth = 8 * int(std::max<qsizetype>(0, buttons.size() - 1));

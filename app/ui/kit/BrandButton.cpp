@@ -4,8 +4,10 @@
 #include "app/ui/kit/AnimationPolicy.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/FocusRing.h"
+#include "app/ui/kit/SheetHost.h"
 
 #include <QPainter>
+#include <cstring>
 
 namespace {
 
@@ -64,14 +66,101 @@ QMargins BrandButton::outerMargins() const
     return m_style.margins();
 }
 
-bool BrandButton::animates() const
+bool BrandButton::shines() const
 {
-    return KitButton::animates() || (m_style.shine && isEnabled());
+    return m_style.shine && isEnabled();
+}
+
+namespace {
+
+void paintSweep(QPainter &painter, const QRectF &capsule, double seconds)
+{
+    const double bandWidth = 0.45 * capsule.width();
+    QRectF band(capsule.left(), capsule.top(), bandWidth, capsule.height());
+    band.translate(BrandButtonStyle::sweepOffset(seconds, capsule.width()), 0);
+    painter.translate(band.center());
+    painter.rotate(18);
+    painter.translate(-band.center());
+    QLinearGradient sweep(band.topLeft(), band.topRight());
+    sweep.setColorAt(0, QColor(255, 255, 255, 0));
+    sweep.setColorAt(0.5, BrandPalette::withOpacity(Qt::white, 0.45));
+    sweep.setColorAt(1, QColor(255, 255, 255, 0));
+    painter.fillRect(band, sweep);
+}
+
+void paintFill(QPainter &painter, const QPainterPath &shape, const QRectF &capsule, double opacity)
+{
+    QLinearGradient gradient(capsule.topLeft(), capsule.bottomRight());
+    gradient.setColorAt(0, BrandPalette::brandViolet);
+    gradient.setColorAt(1, BrandPalette::brandBlue);
+    painter.save();
+    painter.setOpacity(painter.opacity() * opacity);
+    painter.fillPath(shape, gradient);
+    painter.restore();
+}
+
+QImage blankLayer(QSize size, qreal ratio)
+{
+    QImage layer((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(ratio);
+    layer.fill(Qt::transparent);
+    return layer;
+}
+
+} // namespace
+
+void BrandButton::paintFace(QPainter &painter, const BrandButtonStyle::Look &look, const QRectF &capsule, double seconds)
+{
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const FaceKey key {size(), ratio, text(), symbol(), font(), isEnabled()};
+    if (!(key == m_face.key)) {
+        const QPainterPath shape = ContinuousCorners::capsule(capsule);
+        QImage fill = blankLayer(size(), ratio);
+        {
+            QPainter p(&fill);
+            p.setRenderHint(QPainter::Antialiasing);
+            paintFill(p, shape, capsule, look.gradientOpacity);
+        }
+        QImage ink = blankLayer(size(), ratio);
+        {
+            QPainter p(&ink);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(BrandPalette::withOpacity(Qt::white, look.strokeOpacity), 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(ContinuousCorners::capsule(capsule.adjusted(0.5, 0.5, -0.5, -0.5)));
+            paintLabel(p, capsule, BrandPalette::withOpacity(Qt::white, look.textOpacity));
+        }
+        m_face.fill = fill;
+        m_face.ink = QPixmap::fromImage(ink);
+        m_face.frame = QImage();
+        m_face.key = key;
+    }
+    if (look.showsShine && BrandButtonStyle::sweepVisible(seconds)) {
+        // The band lands only where the capsule is (source-atop over the capsule's own pixels), in
+        // a frame kept between frames rather than a fresh picture each time.
+        if (m_face.frame.size() != m_face.fill.size())
+            m_face.frame = QImage(m_face.fill.size(), QImage::Format_ARGB32_Premultiplied);
+        std::memcpy(m_face.frame.bits(), m_face.fill.constBits(), size_t(m_face.fill.sizeInBytes()));
+        m_face.frame.setDevicePixelRatio(ratio);
+        {
+            QPainter p(&m_face.frame);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+            paintSweep(p, capsule, seconds);
+        }
+        painter.drawImage(0, 0, m_face.frame);
+    } else {
+        painter.drawImage(0, 0, m_face.fill);
+    }
+    painter.drawPixmap(0, 0, m_face.ink);
 }
 
 void BrandButton::paintEvent(QPaintEvent *)
 {
-    const auto look = currentLook();
+    auto look = currentLook();
+    // Beneath a sheet the button stands still (its frames stop there).
+    if (look.showsShine && SheetHost::isBeneathSheet(this))
+        look.showsShine = false;
     const QRectF capsule = capsuleRect();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -88,34 +177,23 @@ void BrandButton::paintEvent(QPaintEvent *)
         m_shadow.paint(painter, shape, BrandPalette::withOpacity(BrandPalette::brandViolet, look.shadowOpacity),
             look.shadowRadius, QPointF(0, look.shadowOffset));
 
-    QLinearGradient gradient(capsule.topLeft(), capsule.bottomRight());
-    gradient.setColorAt(0, BrandPalette::brandViolet);
-    gradient.setColorAt(1, BrandPalette::brandBlue);
-    painter.setOpacity(look.opacity * look.gradientOpacity);
-    painter.fillPath(shape, gradient);
-    painter.setOpacity(look.opacity);
-
-    if (look.showsShine && BrandButtonStyle::sweepVisible(seconds)) {
-        painter.save();
-        painter.setClipPath(shape);
-        const double bandWidth = 0.45 * capsule.width();
-        QRectF band(capsule.left(), capsule.top(), bandWidth, capsule.height());
-        band.translate(BrandButtonStyle::sweepOffset(seconds, capsule.width()), 0);
-        painter.translate(band.center());
-        painter.rotate(18);
-        painter.translate(-band.center());
-        QLinearGradient sweep(band.topLeft(), band.topRight());
-        sweep.setColorAt(0, QColor(255, 255, 255, 0));
-        sweep.setColorAt(0.5, BrandPalette::withOpacity(Qt::white, 0.45));
-        sweep.setColorAt(1, QColor(255, 255, 255, 0));
-        painter.fillRect(band, sweep);
-        painter.restore();
+    if (look.scale == 1.0 && glyph() != Glyph::spinner) {
+        // The usual case, and every frame of a shine: the kept layers.
+        paintFace(painter, look, capsule, seconds);
+    } else {
+        // Pressed (scaled) or with a turning spinner: drawn afresh.
+        paintFill(painter, shape, capsule, look.gradientOpacity);
+        if (look.showsShine && BrandButtonStyle::sweepVisible(seconds)) {
+            painter.save();
+            painter.setClipPath(shape);
+            paintSweep(painter, capsule, seconds);
+            painter.restore();
+        }
+        painter.setPen(QPen(BrandPalette::withOpacity(Qt::white, look.strokeOpacity), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(ContinuousCorners::capsule(capsule.adjusted(0.5, 0.5, -0.5, -0.5)));
+        paintLabel(painter, capsule, BrandPalette::withOpacity(Qt::white, look.textOpacity));
     }
-
-    painter.setPen(QPen(BrandPalette::withOpacity(Qt::white, look.strokeOpacity), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(ContinuousCorners::capsule(capsule.adjusted(0.5, 0.5, -0.5, -0.5)));
-    paintLabel(painter, capsule, BrandPalette::withOpacity(Qt::white, look.textOpacity));
     if (showsFocusRing())
         FocusRing::paint(painter, ContinuousCorners::capsule(capsule.adjusted(-1.25, -1.25, 1.25, 1.25)));
 }
@@ -131,6 +209,12 @@ BrandSecondaryButton::BrandSecondaryButton(const QString &text, bool prominent, 
 void BrandSecondaryButton::setProminent(bool prominent)
 {
     m_style.prominent = prominent;
+    update();
+}
+
+void BrandSecondaryButton::setDestructive(bool destructive)
+{
+    m_destructive = destructive;
     update();
 }
 
@@ -167,7 +251,7 @@ void BrandSecondaryButton::paintEvent(QPaintEvent *)
     painter.fillPath(shape, look.fill);
     painter.setPen(QPen(look.stroke, 1));
     painter.drawPath(shape);
-    paintLabel(painter, capsule, look.text);
+    paintLabel(painter, capsule, m_destructive ? BrandPalette::systemRed : look.text);
     if (showsFocusRing())
         FocusRing::paint(painter, ContinuousCorners::capsule(capsule.adjusted(-1.25, -1.25, 1.25, 1.25)));
 }

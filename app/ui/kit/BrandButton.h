@@ -6,8 +6,8 @@
 
 #include <QPixmap>
 
-// The primary brand button (BrandButtonStyle). The highlight and the glow are redrawn at most 30
-// times a second, and only while the button is shown, enabled, shining and animations are on.
+// The primary brand button (BrandButtonStyle). The highlight and the glow are redrawn on the shared
+// ShineTimer, and only while the button is shown, enabled, shining and animations are on.
 class BrandButton : public KitButton
 {
     Q_OBJECT
@@ -21,13 +21,36 @@ public:
 protected:
     QMargins padding() const override;
     QMargins outerMargins() const override;
-    bool animates() const override;
+    bool shines() const override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The parts of the button that stand still between frames, drawn once per state: the capsule's
+    // gradient, and its outline with the label over the highlight. A frame then only blends these
+    // with the glow and the band.
+    struct FaceKey
+    {
+        QSize size;
+        qreal ratio = 0;
+        QString text;
+        QString symbol;
+        QFont font;
+        bool enabled = false;
+        bool operator==(const FaceKey &) const = default;
+    };
+    struct Face
+    {
+        FaceKey key;
+        QImage fill;
+        QPixmap ink;
+        QImage frame; // the fill with the band over it, redrawn each frame of a sweep
+    };
+    void paintFace(QPainter &painter, const BrandButtonStyle::Look &look, const QRectF &capsule, double seconds);
+
     BrandButtonStyle m_style;
     SoftShadow m_shadow;
     SoftShadow m_glow;
+    Face m_face;
 };
 
 // The secondary brand button (BrandSecondaryButtonStyle).
@@ -39,6 +62,9 @@ public:
 
     BrandSecondaryButtonStyle buttonStyle() const { return m_style; }
     void setProminent(bool prominent);
+    // A button that destroys something (an alert's destructive answer): its label in red.
+    void setDestructive(bool destructive);
+    bool isDestructive() const { return m_destructive; }
     BrandSecondaryButtonStyle::Look currentLook() const;
 
 protected:
@@ -48,4 +74,5 @@ protected:
 
 private:
     BrandSecondaryButtonStyle m_style;
+    bool m_destructive = false;
 };

@@ -2,6 +2,7 @@
 
 #include "app/compose/SymbolCatalog.h"
 #include "app/ui/kit/AnimationPolicy.h"
+#include "app/ui/kit/ShineTimer.h"
 #include "app/ui/kit/Spinner.h"
 #include "app/ui/kit/Transition.h"
 
@@ -29,6 +30,16 @@ KitButton::KitButton(const QString &text, QWidget *parent)
         syncTimer();
         update();
     });
+}
+
+KitButton::~KitButton()
+{
+    ShineTimer::shared().remove(this);
+}
+
+bool KitButton::isAnimating() const
+{
+    return m_frames.isActive() || ShineTimer::shared().contains(this);
 }
 
 void KitButton::setSymbol(const QString &name)
@@ -128,11 +139,16 @@ bool KitButton::animates() const
 
 void KitButton::syncTimer()
 {
-    const bool run = isVisible() && animates() && AnimationPolicy::enabled();
+    const bool moving = isVisible() && AnimationPolicy::enabled();
+    const bool run = moving && animates();
     if (run && !m_frames.isActive())
         m_frames.start();
     else if (!run)
         m_frames.stop();
+    if (moving && shines())
+        ShineTimer::shared().add(this);
+    else
+        ShineTimer::shared().remove(this);
 }
 
 void KitButton::showEvent(QShowEvent *event)

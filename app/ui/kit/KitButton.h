@@ -13,6 +13,7 @@ public:
     enum class Glyph { none, symbol, spinner };
 
     explicit KitButton(const QString &text, QWidget *parent = nullptr);
+    ~KitButton() override;
 
     // Shows the symbol `name` before the text (an empty name shows none).
     void setSymbol(const QString &name);
@@ -23,7 +24,7 @@ public:
     // Stretch the capsule to the width offered (the label stays centred).
     void setFillsWidth(bool fills);
     // Whether frames are being drawn (a shine or a spinner on screen with animations on).
-    bool isAnimating() const { return m_frames.isActive(); }
+    bool isAnimating() const;
     // How far the button is pressed in: 0 up, 1 down. A press or a release eases out over 0.12 s.
     double pressAmount() const;
 
@@ -52,8 +53,10 @@ protected:
     // True while the button holds a focus that came by keyboard (Tab, a shortcut): it draws its
     // focus ring then, and not after a click.
     bool showsFocusRing() const { return hasFocus() && m_keyboardFocus; }
-    // Whether the subclass needs frames while shown (a shine, a spinner).
+    // Whether the subclass needs frames of its own while shown (a spinner).
     virtual bool animates() const;
+    // Whether it shines while shown: its frames come from the shared ShineTimer.
+    virtual bool shines() const { return false; }
 
     QTimer m_frames;
 

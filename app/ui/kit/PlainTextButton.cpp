@@ -38,14 +38,17 @@ void PlainTextButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(!isEnabled() ? 0.4 : (isDown() ? 0.7 : 1.0));
+    // Disabled, a link reads as plain grey text rather than its colour faded into the dark: its words
+    // (often the reason it is disabled) stay legible.
+    painter.setOpacity(isDown() ? 0.7 : 1.0);
+    const QColor ink = isEnabled() ? m_color : BrandPalette::textSecondary;
     double x = 1;
     if (!m_symbol.isEmpty()) {
         const double side = fontMetrics().height() - 2;
-        SymbolCatalog::paint(painter, m_symbol, QRectF(x, (height() - side) / 2, side, side), m_color);
+        SymbolCatalog::paint(painter, m_symbol, QRectF(x, (height() - side) / 2, side, side), ink);
         x += side + 6;
     }
-    painter.setPen(m_color);
+    painter.setPen(ink);
     painter.setFont(font());
     painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
     // Only a focus that came by keyboard is marked, not the one the window hands out as it comes up.

@@ -190,6 +190,16 @@ SheetHost *SheetHost::of(QWidget *widget)
     return new SheetHost(window);
 }
 
+bool SheetHost::isBeneathSheet(const QWidget *widget)
+{
+    const QWidget *window = widget->window();
+    const auto *host = window->findChild<SheetHost *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!host || host->m_layers.isEmpty() || !host->isVisible())
+        return false;
+    const QWidget *frame = host->m_layers.last().frame;
+    return frame != widget && !frame->isAncestorOf(widget);
+}
+
 QSize SheetHost::fittedSize(const Size &size, QSize window, int contentHeightForWidth)
 {
     const QSize room(std::max(0, window.width() - 2 * windowMargin), std::max(0, window.height() - 2 * windowMargin));

@@ -42,6 +42,10 @@ public:
     // frame's coordinates; nullptr outside a sheet.
     static QWidget *backgroundFrame(const QWidget *widget, QPainterPath *shape = nullptr);
 
+    // Whether a sheet of `widget`'s window lies over it (it is outside the top sheet): it cannot be
+    // reached and shows only dimmed, so it need not animate.
+    static bool isBeneathSheet(const QWidget *widget);
+
     // What Escape does on `content`'s sheet (by default: close it).
     static void setEscapeHandler(QWidget *content, std::function<void()> handler);
 

@@ -16,9 +16,12 @@
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <cmath>
@@ -28,6 +31,30 @@ namespace {
 QColor wellOutline(bool strong)
 {
     return strong ? BrandPalette::brandViolet : BrandPalette::withOpacity(Qt::gray, 0.3);
+}
+
+// Shows a card's error line and, when its text is new, scrolls it into view: the line sits under
+// the card's note, which on a short window can be below the fold while the user looks at the
+// button they pressed.
+void showError(QWidget *line, QLabel *text, const std::optional<QString> &error)
+{
+    const QString shown = error.value_or(QString());
+    const bool fresh = error && (!line->isVisible() || text->text() != shown);
+    line->setVisible(error.has_value());
+    text->setText(shown);
+    if (!fresh)
+        return;
+    QPointer<QWidget> guard(line);
+    QTimer::singleShot(0, line, [guard] {
+        if (!guard || !guard->isVisible())
+            return;
+        for (QWidget *up = guard->parentWidget(); up; up = up->parentWidget()) {
+            if (auto *area = qobject_cast<QScrollArea *>(up)) {
+                area->ensureWidgetVisible(guard, 0, 24);
+                return;
+            }
+        }
+    });
 }
 
 } // namespace
@@ -302,8 +329,7 @@ void AppStoreIconCardWidget::sync()
                                          : (m_model->isReady() ? BrandPalette::systemGreen : BrandPalette::systemOrange));
     m_choose->setText(logo ? QStringLiteral("Replace…") : QStringLiteral("Choose…"));
     m_remove->setVisible(logo.has_value());
-    m_error->setVisible(m_model->lastError().has_value());
-    m_errorText->setText(m_model->lastError().value_or(QString()));
+    showError(m_error, m_errorText, m_model->lastError());
 }
 
 void AppStoreIconCardWidget::dragEnterEvent(QDragEnterEvent *event)
@@ -411,6 +437,5 @@ void PlayIconCardWidget::sync()
                                    : QStringLiteral("Add a project logo in the project header first."));
     m_customChip->setSelected(icon && !fromLogo);
     m_remove->setVisible(icon.has_value());
-    m_error->setVisible(m_model->lastError().has_value());
-    m_errorText->setText(m_model->lastError().value_or(QString()));
+    showError(m_error, m_errorText, m_model->lastError());
 }

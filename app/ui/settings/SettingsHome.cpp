@@ -141,15 +141,25 @@ void SettingsHome::setBackupEnabled(bool on)
     Q_EMIT changed();
 }
 
+bool SettingsHome::hasVaultFolder() const
+{
+    return VaultFolder::containerLocation(QString()).has_value();
+}
+
+void SettingsHome::setVaultFolder(const QString &folder)
+{
+    UserDefaults::standard().setValue(VaultFolder::settingKey(), QDir::cleanPath(QDir(folder).absolutePath()));
+    setBackupEnabled(true);
+}
+
 SectionStatus SettingsHome::backupSwitchStatus() const
 {
+    // With nowhere to go nothing is backed up, whatever the switch was left at: the row says so,
+    // and turning the switch on asks for the folder.
+    if (!hasVaultFolder())
+        return {tr("Projects stay on this device. Turn this on to choose a vault folder for backups."), true, false};
     if (!backupEnabled())
         return {tr("Projects stay on this device")};
-    // Switched on but with nowhere to go, nothing is backed up: say so, and where to read how to
-    // mend it (the folder is named in the user defaults file; no internal key name on screen).
-    if (!VaultFolder::containerLocation(QString()))
-        return {tr("Off: there is no vault folder to back up to. The README says how to set one."), true,
-            false};
     return {tr("Projects back up to your vault folder"), false, true};
 }
 
@@ -354,7 +364,14 @@ SettingsHomeWidget::SettingsHomeWidget(SettingsHome *model, std::function<void(S
         column);
     m_backup->setObjectName(QStringLiteral("backup"));
     setup->addRow(m_backup);
-    connect(m_backup, &SettingsToggleRow::toggled, m_model, &SettingsHome::setBackupEnabled);
+    connect(m_backup, &SettingsToggleRow::toggled, this, [this](bool on) {
+        if (on && !m_model->hasVaultFolder()) {
+            m_backup->setOn(false); // on once a folder is picked; a cancelled picker changes nothing
+            chooseVaultFolder();
+        }
+        else
+            m_model->setBackupEnabled(on);
+    });
     addRow(setup, QStringLiteral("localBackup"),
         new SettingsRow(QStringLiteral("square.and.arrow.up"), tr("Local backup"), SectionStatus {m_model->backupStatus()},
             tr("Copies everything you have right now into a folder you choose: listings, translations, screenshots "
@@ -461,6 +478,20 @@ void SettingsHomeWidget::startExport()
     });
 }
 
+void SettingsHomeWidget::chooseVaultFolder()
+{
+    FilePicker::Request request;
+    request.mode = FilePicker::Mode::folders;
+    request.title = tr("Choose a vault folder for backups");
+    QPointer<SettingsHome> model(m_model);
+    FilePicker::pick(window(), request, [model](const QList<QUrl> &urls) {
+        if (!model)
+            return;
+        if (!urls.isEmpty() && urls.first().isLocalFile())
+            model->setVaultFolder(urls.first().toLocalFile());
+    });
+}
+
 void SettingsHomeWidget::startImport()
 {
     if (m_model->canImport())
@@ -474,7 +505,7 @@ void SettingsHomeWidget::sync()
     row(QStringLiteral("ai"))->setStatus(m_model->aiStatus());
     row(QStringLiteral("localBackup"))->setStatus(SectionStatus {m_model->backupStatus()});
     row(QStringLiteral("library"))->setStatus(SectionStatus {m_model->libraryPath()});
-    m_backup->setOn(m_model->backupEnabled());
+    m_backup->setOn(m_model->backupSwitchOn());
     m_backup->setStatus(m_model->backupSwitchStatus());
     const auto fraction = m_model->exportFraction();
     m_progress->parentWidget()->setVisible(fraction.has_value());

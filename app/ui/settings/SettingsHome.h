@@ -73,6 +73,11 @@ public:
     QString backupKey() const { return m_backupKey; }
     bool backupEnabled() const;
     void setBackupEnabled(bool on);
+    // Whether a vault folder is chosen; without one nothing is backed up, and the switch shows off.
+    bool hasVaultFolder() const;
+    bool backupSwitchOn() const { return backupEnabled() && hasVaultFolder(); }
+    // The folder picked for the vault: it is remembered and backups go on.
+    void setVaultFolder(const QString &folder);
     // Reads every status again: a section page may have changed what no signal reports (the
     // Claude token lives in the keyring).
     void refresh() { Q_EMIT changed(); }
@@ -136,6 +141,7 @@ public:
 
     // The row actions.
     void startExport();
+    void chooseVaultFolder();
     void startImport();
 
 private:

@@ -5,6 +5,8 @@
 #include "app/ui/kit/FoldableTitle.h"
 #include "app/ui/kit/IconButton.h"
 #include "app/ui/kit/LinkChip.h"
+#include "app/ui/kit/SheetHost.h"
+#include "app/ui/kit/ShineTimer.h"
 #include "tests/ui/kit/DictationFakes.h"
 
 #include <QApplication>
@@ -109,6 +111,64 @@ TEST(BrandButton, ShiningButtonsRepaintOnlyWhileShownEnabledAndAnimated)
     EXPECT_FALSE(plain.isAnimating());
     AnimationPolicy::setOverride(std::nullopt);
     EXPECT_FALSE(button.isAnimating());
+}
+
+TEST(ShineTimer, FramesComeFasterWhileTheBandSweepsAndNeverAbove30ASecond)
+{
+    const double cycle = BrandButtonStyle::cycleSeconds;
+    const double sweepEnd = 0.4 * cycle;
+    struct Row
+    {
+        const char *name;
+        double seconds;
+        int delay;
+    };
+    const Row rows[] = {
+        {"sweep starts", 0, ShineTimer::sweepMilliseconds},
+        {"mid sweep, a later cycle", 5 * cycle + 0.5, ShineTimer::sweepMilliseconds},
+        {"just before the sweep ends: not closer than 1/30 s", sweepEnd - 0.005, 34},
+        {"60 ms before the sweep ends: one frame just after it", sweepEnd - 0.040, 42},
+        {"glow alone", 2.0, ShineTimer::restMilliseconds},
+        {"the next sweep is near: a frame at its start", cycle - 0.1, 102},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_NEAR(ShineTimer::nextFrameDelay(row.seconds), row.delay, 1);
+        EXPECT_GE(ShineTimer::nextFrameDelay(row.seconds), 34);
+    }
+}
+
+TEST(ShineTimer, OneClockForEveryShiningButtonAndNoneBeneathASheet)
+{
+    AnimationPolicy::setOverride(true);
+    QWidget window;
+    auto *row = new QHBoxLayout(&window);
+    auto *first = new BrandButton(QStringLiteral("One"), {true, true});
+    auto *second = new BrandButton(QStringLiteral("Two"), {false, true});
+    row->addWidget(first);
+    row->addWidget(second);
+    window.resize(500, 300);
+    window.show();
+    ShineTimer &timer = ShineTimer::shared();
+    EXPECT_TRUE(timer.contains(first));
+    EXPECT_TRUE(timer.contains(second));
+    EXPECT_TRUE(timer.isRunning());
+
+    // A sheet over the window: the buttons behind it are beneath it; one on the sheet is not.
+    auto *sheet = new QWidget;
+    auto *onSheet = new BrandButton(QStringLiteral("Sheet"), {true, true}, sheet);
+    SheetHost::of(&window)->present(sheet, {QSize(200, 100)});
+    QApplication::processEvents();
+    EXPECT_TRUE(SheetHost::isBeneathSheet(first));
+    EXPECT_FALSE(SheetHost::isBeneathSheet(onSheet));
+    SheetHost::of(&window)->dismiss(sheet);
+    QApplication::processEvents();
+    EXPECT_FALSE(SheetHost::isBeneathSheet(first));
+
+    window.hide();
+    EXPECT_FALSE(timer.contains(first));
+    EXPECT_FALSE(timer.contains(second));
+    AnimationPolicy::setOverride(std::nullopt);
 }
 
 TEST(BrandButton, APressEasesInAndOutAndSnapsWhenAnimationsAreOff)

@@ -222,6 +222,28 @@ TEST(AlertPresenter, AnswersAsynchronouslyWithThePressedButton)
     EXPECT_EQ(answers, (QList<int> {0, 1}));
 }
 
+TEST(AlertPresenter, ADestructiveAnswerIsRedAndFollowsCancel)
+{
+    SheetWindow fixture;
+    fixture.window.show();
+    // Given with the act first, as a model may list them.
+    const Alert alert {QStringLiteral("Replace the fields?"), QString(),
+        {{QStringLiteral("Replace"), Alert::Button::Role::destructive}, {QStringLiteral("Cancel"), Alert::Button::Role::cancel}}};
+    QList<int> answers;
+    AlertPresenter::present(&fixture.window, alert, [&](int button) { answers << button; });
+    QWidget *sheet = SheetHost::of(&fixture.window)->topSheet();
+    QCoreApplication::processEvents();
+    auto *replace = sheet->findChild<BrandSecondaryButton *>(QStringLiteral("alertButton0"));
+    auto *cancel = sheet->findChild<BrandSecondaryButton *>(QStringLiteral("alertButton1"));
+    ASSERT_TRUE(replace && cancel);
+    EXPECT_TRUE(replace->isDestructive());
+    EXPECT_FALSE(cancel->isDestructive());
+    EXPECT_LT(cancel->mapTo(sheet, QPoint()).x(), replace->mapTo(sheet, QPoint()).x());
+    replace->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answers, QList<int> {0}); // the answer keeps the model's index
+}
+
 TEST(AlertPresenter, TestsReplaceThePresenter)
 {
     kittest::RecordedAlerts alerts;

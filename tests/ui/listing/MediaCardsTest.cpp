@@ -3,6 +3,11 @@
 #include "app/ui/listing/IconCards.h"
 #include "tests/support/RunTask.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -79,8 +84,7 @@ TEST_F(MediaCardsTest, LogoIsSquaredAndTheProjectChangedOnlyOnSuccess)
     text.write("hello");
     text.close();
     runTask(card.setLogo(text.fileName()));
-    // The import error has no text of its own: the file sentence is shown.
-    EXPECT_EQ(card.lastError(), QStringLiteral("That file couldn't be read. Please try another one."));
+    EXPECT_EQ(card.lastError(), QStringLiteral("That file couldn't be read as an image. Try a PNG or JPEG."));
     EXPECT_FALSE(project->iconRelativePath());
     runTask(card.setLogo(picture(files, QStringLiteral("wide.jpg"), {2048, 1536}, "JPEG")));
     EXPECT_FALSE(card.lastError());
@@ -120,4 +124,53 @@ TEST_F(MediaCardsTest, PlayIconFromTheLogoFollowsANewerLogo)
     EXPECT_TRUE(QImage(*card.iconFile()).hasAlphaChannel());
     card.remove();
     EXPECT_FALSE(card.iconFile());
+}
+
+// A picked or dropped file that is not a picture is refused in words under the card it was picked
+// on, in the window, and the card's state stays as it was.
+TEST_F(MediaCardsTest, AFileThatIsNoPictureIsRefusedVisiblyOnEitherIconCard)
+{
+    const QString fake = files.filePath(QStringLiteral("notes.png"));
+    QFile text(fake);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("just words");
+    text.close();
+    const QString expected = QStringLiteral("That file couldn't be read as an image. Try a PNG or JPEG.");
+
+    // In a short scrolling window, as the Listing tab holds them.
+    QScrollArea window;
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    auto *appStoreModel = new AppStoreIconCard(project, folder.path());
+    auto *appStore = new AppStoreIconCardWidget(appStoreModel, content);
+    auto *playModel = new PlayIconCard(project, folder.path());
+    auto *play = new PlayIconCardWidget(playModel, content);
+    column->addWidget(appStore);
+    column->addSpacing(400);
+    column->addWidget(play);
+    window.setWidget(content);
+    window.setWidgetResizable(true);
+    window.resize(600, 260);
+    window.show();
+
+    // The error text, when it is shown and scrolled into the window's view.
+    const auto shownError = [](QWidget *card) -> QString {
+        for (QLabel *label : card->findChildren<QLabel *>(QStringLiteral("warningText")))
+            if (label->isVisible() && !label->visibleRegion().isEmpty())
+                return label->text();
+        return {};
+    };
+    EXPECT_EQ(shownError(appStore), QString());
+    runTask(appStoreModel->setLogo(fake));
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(shownError(appStore), expected);
+    EXPECT_EQ(appStore->statusLabel()->text(), QStringLiteral("No icon yet. Drop one here or choose a picture."));
+    EXPECT_FALSE(project->iconRelativePath());
+
+    runTask(playModel->useCustomPicture(fake));
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(shownError(play), expected);
+    EXPECT_FALSE(playModel->iconFile());
 }

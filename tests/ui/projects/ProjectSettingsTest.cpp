@@ -198,7 +198,7 @@ TEST_F(ProjectSettingsTest, TheIconWellImportsReplacesAndRemoves)
     notes.close();
     well.importIcon(text);
     ASSERT_TRUE(well.importError());
-    EXPECT_EQ(*well.importError(), QStringLiteral("That file couldn't be read. Please try another one."));
+    EXPECT_EQ(*well.importError(), QStringLiteral("That file couldn't be read as an image. Try a PNG or JPEG."));
     EXPECT_TRUE(well.hasIcon()) << "a failed import keeps the icon";
     well.importIcon(picture);
     EXPECT_FALSE(well.importError());

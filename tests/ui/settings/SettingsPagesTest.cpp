@@ -112,7 +112,7 @@ TEST_F(SettingsPagesTest, HomeStatusesFollowProfilesCredentialsAndSettings)
 
     EXPECT_TRUE(home.backupEnabled());
     home.setBackupEnabled(false);
-    EXPECT_EQ(home.backupSwitchStatus().text, "Projects stay on this device");
+    EXPECT_TRUE(home.backupSwitchStatus().text.startsWith("Projects stay on this device"));
     EXPECT_EQ(UserDefaults::standard().boolValue(QStringLiteral("iCloudBackupEnabled")), false);
     const QUuid other = QUuid::createUuid();
     ProfileSpace::setCurrent(ProfileSpace(other));
@@ -133,11 +133,12 @@ TEST_F(SettingsPagesTest, TheBackupStatusSaysWhetherProjectsAreBackedUp)
         QString folder;
         SectionStatus status;
     };
+    const SectionStatus noFolder {"Projects stay on this device. Turn this on to choose a vault folder for backups.",
+        true, false};
     const Row rows[] = {
-        {"on, no folder: nothing is backed up", true, QString(),
-            {"Off: there is no vault folder to back up to. The README says how to set one.", true, false}},
-        {"on, a relative folder counts as none", true, QStringLiteral("Vault"),
-            {"Off: there is no vault folder to back up to. The README says how to set one.", true, false}},
+        {"on, no folder: nothing is backed up, and the switch shows off", true, QString(), noFolder},
+        {"on, a relative folder counts as none", true, QStringLiteral("Vault"), noFolder},
+        {"off, no folder", false, QString(), noFolder},
         {"on, with a folder", true, vault, {"Projects back up to your vault folder", false, true}},
         {"off", false, vault, {"Projects stay on this device"}},
     };
@@ -146,7 +147,14 @@ TEST_F(SettingsPagesTest, TheBackupStatusSaysWhetherProjectsAreBackedUp)
         UserDefaults::standard().setValue(VaultFolder::settingKey(), row.folder);
         home.setBackupEnabled(row.enabled);
         EXPECT_EQ(home.backupSwitchStatus(), row.status);
+        EXPECT_EQ(home.backupSwitchOn(), row.enabled && row.folder == vault);
     }
+    // Choosing the folder in the program remembers it and turns backups on.
+    UserDefaults::standard().setValue(VaultFolder::settingKey(), QString());
+    home.setBackupEnabled(false);
+    home.setVaultFolder(vault);
+    EXPECT_EQ(VaultFolder::containerLocation(QString()), QDir::cleanPath(vault));
+    EXPECT_TRUE(home.backupSwitchOn());
 }
 
 TEST_F(SettingsPagesTest, TheHomeReadsItsStatusesAgainWhenASectionPageCloses)

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+// The one frame clock of every shining button. All of them repaint in the same turn of the event
+// loop, so a window paints and flushes once per frame however many shine. While the highlight
+// sweeps it ticks every `sweepMilliseconds` (never more than 30 times a second); during the rest
+// of the cycle, when only the slow glow moves, every `restMilliseconds`. Buttons in windows that
+// are not on screen (minimised, unmapped), and buttons beneath an in-window sheet, are not
+// repainted; while no registered button is in view, only a slow check runs.
+class ShineTimer : public QObject
+{
+    Q_OBJECT
+public:
+    static ShineTimer &shared();
+
+    // The soft band reads as smooth at 20 frames a second; the glow changes slowly enough for 4.
+    static constexpr int sweepMilliseconds = 50;
+    static constexpr int restMilliseconds = 250;
+    static constexpr int offScreenMilliseconds = 500;
+
+    // A button that needs frames: shown, shining, enabled, animations on. Adding twice is harmless.
+    void add(QWidget *button);
+    void remove(QWidget *button);
+    bool contains(const QWidget *button) const;
+    bool isRunning() const { return m_timer.isActive(); }
+
+    // The wait from `seconds` (the shared phase) to the next frame: the next sweep frame while
+    // the highlight sweeps, with one frame just after the sweep ends so the band leaves; otherwise the
+    // rest interval, cut short so that a frame falls at the start of the next sweep.
+    static int nextFrameDelay(double seconds);
+
+private:
+    ShineTimer() = default;
+    void tick();
+    void schedule(int milliseconds);
+
+    QList<QPointer<QWidget>> m_buttons;
+    QList<QPointer<QWidget>> m_stilled; // beneath a sheet: drawn once without the shine
+    QTimer m_timer;
+    bool m_wired = false;
+};

@@ -355,7 +355,7 @@ QCoro::Task<bool> importIcon(std::optional<QString> bundleID, std::optional<QUrl
         if (!QDir().mkpath(projectFolder))
             throw ProjectMediaError(QStringLiteral("Couldn't create the project's folder."), projectFolder);
         QSaveFile file(QDir(projectFolder).filePath(QStringLiteral("icon.png")));
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !commitWhole(file))
             throw ProjectMediaError(QStringLiteral("Couldn't save the app icon."), file.errorString());
     });
     project->setIconRelativePath(QStringLiteral("icon.png"));

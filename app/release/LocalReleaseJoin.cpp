@@ -68,7 +68,7 @@ void writeReleaseFile(const QString &folder, const QString &path, const QString 
     if (!file.open(QIODevice::WriteOnly))
         throw BrevanoError(QStringLiteral("Couldn't write %1 in the code folder.").arg(cleaned), file.errorString());
     file.write(contents.toUtf8());
-    if (!file.commit())
+    if (!commitWhole(file))
         throw BrevanoError(QStringLiteral("Couldn't write %1 in the code folder.").arg(cleaned), file.errorString());
 }
 

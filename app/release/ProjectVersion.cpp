@@ -268,7 +268,7 @@ std::optional<QString> writeProjectVersion(const QString &folder, bool android, 
     if (!save.open(QIODevice::WriteOnly))
         throw BrevanoError(QStringLiteral("Couldn't write the version into %1.").arg(relativeTo(folder, *file)), save.errorString());
     save.write(changed.toUtf8());
-    if (!save.commit())
+    if (!commitWhole(save))
         throw BrevanoError(QStringLiteral("Couldn't write the version into %1.").arg(relativeTo(folder, *file)), save.errorString());
     return relativeTo(folder, *file);
 }

@@ -531,7 +531,7 @@ void install(const QString &workflow, const QString &folder, bool android)
     if (!file.open(QIODevice::WriteOnly))
         throw BrevanoError(tr("Couldn't write fastlane/Fastfile."), file.errorString());
     file.write(text.toUtf8());
-    if (!file.commit())
+    if (!commitWhole(file))
         throw BrevanoError(tr("Couldn't write fastlane/Fastfile."), file.errorString());
 }
 

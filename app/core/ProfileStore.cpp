@@ -366,7 +366,7 @@ QString ProfileStore::openFailureMessage(const PersistenceError &error, const QS
         cause = DiskTrouble::sentence(diagnosis);
         if (cause.isEmpty())
             cause = QCoreApplication::translate("ProfileStore",
-                "The disk reported an error while reading \u201C%1\u201D.")
+                "The file \u201C%1\u201D could not be read.")
                         .arg(QDir::toNativeSeparators(storePath));
     }
     return QCoreApplication::translate("ProfileStore", "Brevano could not open this profile's data.")
@@ -399,8 +399,9 @@ ProfileStore::OpenedStore ProfileStore::makeContainer(const ProfileSpace &space)
             // Not moved: opening afresh would only meet the damaged file again.
             throw ProfileStoreError(QCoreApplication::translate("ProfileStore",
                                         "Brevano could not open this profile's data because the file is "
-                                        "damaged, and could not move it aside.")
-                    + QLatin1Char(' ') + DiskTrouble::explain(path),
+                                        "damaged, and could not move it aside. %1")
+                    .arg(DiskTrouble::explain(path))
+                    .trimmed(),
                 QStringLiteral("damaged store not moved: %1").arg(first.message()));
         }
         PrivateFolder::restrictFile(path);

@@ -1,6 +1,7 @@
 // The import's media half: downloads into temporary files, the hand-over of screenshots, feature
 // graphics, previews and header and search images to the project's media stores, and the icon.
 #include "app/import/StoreImporter.h"
+#include "app/model/SaveFile.h"
 
 #include "app/core/AppUpdate.h"
 #include "app/core/Background.h"

@@ -1,5 +1,6 @@
 // The commit identity, conflicts in the release's own files, and the joins with GitHub's branches.
 #include "app/release/LocalRelease.h"
+#include "app/model/SaveFile.h"
 
 #include "app/core/CancelToken.h"
 #include "app/github/GitHubAppConfig.h"

@@ -1,5 +1,6 @@
 // Finding the app's project file in a code folder and writing the release's version into it.
 #include "app/release/ProjectVersion.h"
+#include "app/model/SaveFile.h"
 #include "app/release/ReleaseText.h"
 
 #include "app/core/BrevanoError.h"

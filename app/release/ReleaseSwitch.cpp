@@ -1,6 +1,7 @@
 // The release switch: the Ruby block at the top of the Fastfile, the rewritten release lane, and
 // the release-choice file the block reads.
 #include "app/release/ReleaseSwitch.h"
+#include "app/model/SaveFile.h"
 #include "app/release/ReleaseText.h"
 
 #include "app/core/BrevanoError.h"

@@ -1,9 +1,7 @@
-#include "app/core/ProfileStore.h"
 #include "app/release/LocalGit.h"
 #include "app/ui/VandrelBrevanoApp.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QSocketNotifier>
 #include <csignal>
 #include <sys/socket.h>
@@ -51,11 +49,12 @@ int main(int argc, char *argv[])
     LocalGit::installAsGitHubLogin();
 
     VandrelBrevanoApp brevano;
-    try {
-        brevano.showMainWindow();
-    } catch (const ProfileStoreError &error) {
-        // The store could not be opened even afresh: nothing can work without it.
-        QMessageBox::critical(nullptr, QObject::tr("Brevano can\u2019t open your projects"), error.userMessage());
+    switch (brevano.launch()) {
+    case VandrelBrevanoApp::Launch::shown:
+        break;
+    case VandrelBrevanoApp::Launch::handedOver:
+        return 0;
+    case VandrelBrevanoApp::Launch::refused:
         return 1;
     }
     return QApplication::exec();

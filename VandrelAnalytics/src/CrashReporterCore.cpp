@@ -198,8 +198,9 @@ void CrashReporterCore::writeCrashFile(const Row &row)
         return;
     QSaveFile file(m_directory + u'/' + name);
     if (file.open(QIODevice::WriteOnly)) {
-        file.write(*bytes);
-        file.commit();
+        // A failed flush (a full disk) must not leave an empty crash file in place.
+        if (file.write(*bytes) == bytes->size() && file.flush())
+            file.commit();
     }
 }
 

@@ -191,7 +191,8 @@ bool FileDefaults::setValue(const QString &key, const QVariant &value)
         QDir().mkpath(m_folder);
         QSaveFile file(dataPath(key));
         const bool written
-            = file.open(QIODevice::WriteOnly) && file.write(v.toByteArray()) == v.toByteArray().size() && file.commit();
+            = file.open(QIODevice::WriteOnly) && file.write(v.toByteArray()) == v.toByteArray().size() && file.flush()
+            && file.commit();
         QMutexLocker lock(&m_mutex);
         if (written)
             m_dataKeys.insert(key);
@@ -260,8 +261,10 @@ bool FileDefaults::save()
     QSaveFile file(m_folder + QStringLiteral("/defaults.json"));
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(QJsonDocument(root).toJson(QJsonDocument::Compact));
-    return file.commit();
+    // QSaveFile's commit would put the file in place even when its last bytes could not be
+    // written (a full disk): the flush catches that and the old file stays.
+    const QByteArray json = QJsonDocument(root).toJson(QJsonDocument::Compact);
+    return file.write(json) == json.size() && file.flush() && file.commit();
 }
 
 bool FileDefaults::sync()

@@ -1,5 +1,7 @@
 #include "app/compose/ScreenshotRenderer.h"
 
+#include "app/model/SaveFile.h"
+
 #include "app/compose/ScaledImages.h"
 #include "app/compose/SourceImage.h"
 #include "app/core/PngEncoding.h"
@@ -285,7 +287,7 @@ void ScreenshotRenderer::renderSlot(const Slot &slot, const QString &destination
         file.cancelWriting();
         throw WriteError(destination, reason);
     }
-    if (!file.commit())
+    if (!commitWhole(file))
         throw WriteError(destination, file.errorString());
 }
 

@@ -1,6 +1,7 @@
 #include "app/core/FolderFile.h"
 
 #include "app/core/BoundedFile.h"
+#include "app/model/SaveFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -257,7 +258,7 @@ void write(const QString &folder, const QString &path, const QByteArray &bytes)
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly))
         throw BrevanoError(QStringLiteral("Couldn't write %1.").arg(shown), file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    if (file.write(bytes) != bytes.size() || !commitWhole(file))
         throw BrevanoError(QStringLiteral("Couldn't write %1.").arg(shown), file.errorString());
 }
 

@@ -1,7 +1,9 @@
 #include "app/core/ProfileStore.h"
 
 #include "app/core/BoundedFile.h"
+#include "app/core/DiskTrouble.h"
 #include "app/core/PrivateFolder.h"
+#include "app/core/ProfileLock.h"
 #include "app/core/SecretStore.h"
 #include "app/core/UserDefaults.h"
 #include "app/model/ModelContainer.h"
@@ -104,6 +106,8 @@ ProfileStore::ProfileStore(std::shared_ptr<SecretStore> secrets, UserDefaults &d
     if (saved && indexOf(loaded, *saved) >= 0)
         chosen = *saved;
 
+    const qsizetype chosenIndex = indexOf(loaded, chosen);
+    m_lock = takeLock(ProfileSpace(chosen), chosenIndex >= 0 ? loaded.at(chosenIndex).name : QString());
     ProfileSpace::setCurrent(ProfileSpace(chosen));
     m_activeID = chosen;
     m_profiles = std::move(loaded);
@@ -136,6 +140,22 @@ void ProfileStore::noteRecovery(const std::optional<StoreRecovery> &recovery)
     Q_EMIT storeRecovered(*recovery);
 }
 
+std::unique_ptr<ProfileLock> ProfileStore::takeLock(const ProfileSpace &space, const QString &profileName)
+{
+    std::unique_ptr<ProfileLock> lock = ProfileLock::tryTake(space);
+    if (!lock) {
+        const QString message = m_lock
+            ? QCoreApplication::translate("ProfileStore",
+                  "Brevano is already running with the profile \u201C%1\u201D. Quit that Brevano first, then "
+                  "switch.")
+                  .arg(profileName)
+            : QCoreApplication::translate("ProfileStore", "Brevano is already running with this profile.");
+        throw ProfileInUseError(message, space);
+    }
+    connect(lock.get(), &ProfileLock::comeForwardRequested, this, &ProfileStore::comeForwardRequested);
+    return lock;
+}
+
 void ProfileStore::setBeforeSwitch(std::function<QCoro::Task<void>()> flush)
 {
     m_beforeSwitch = std::move(flush);
@@ -160,6 +180,9 @@ QCoro::Task<void> ProfileStore::switchTo(QUuid id)
     if (!self || m_busyCount > 0)
         co_return;
 
+    // The new profile's lock first: a profile another Brevano has open is not opened here too.
+    const qsizetype index = indexOf(m_profiles, id);
+    std::unique_ptr<ProfileLock> lock = takeLock(ProfileSpace(id), index >= 0 ? m_profiles.at(index).name : QString());
     OpenedStore opened = makeContainer(ProfileSpace(id));
     ProfileSpace::setCurrent(ProfileSpace(id));
     // The new container goes in before the id changes, so views keyed on the id rebuild on it; the
@@ -169,6 +192,8 @@ QCoro::Task<void> ProfileStore::switchTo(QUuid id)
     m_activeID = id;
     Q_EMIT activeIDChanged();
     old.reset();
+    // The old profile's lock goes only once its store is closed.
+    m_lock = std::move(lock);
     m_defaults.setValue(activeIDKey(), accountOf(id));
     qCInfo(lcProfiles) << "switched profile";
     noteRecovery(opened.recovery);
@@ -326,6 +351,29 @@ QStringList ProfileStore::moveStoreFilesAside(const QString &storePath)
     return moved;
 }
 
+QString ProfileStore::openFailureMessage(const PersistenceError &error, const QString &storePath)
+{
+    QString cause;
+    if (error.cause() == PersistenceError::Cause::inUse) {
+        cause = QCoreApplication::translate(
+            "ProfileStore", "Another program is using this profile's data. Close it and try again.");
+    } else {
+        // SQLite reports a full disk as an I/O error when it cannot even make its shared-memory
+        // file, so the disk and the folder are looked at whatever the code says.
+        DiskTrouble::Diagnosis diagnosis = DiskTrouble::diagnose(storePath);
+        if (error.cause() == PersistenceError::Cause::diskFull && diagnosis.finding != DiskTrouble::Finding::diskFull)
+            diagnosis = {DiskTrouble::Finding::diskFull, QFileInfo(storePath).absolutePath()};
+        cause = DiskTrouble::sentence(diagnosis);
+        if (cause.isEmpty())
+            cause = QCoreApplication::translate("ProfileStore",
+                "The file \u201C%1\u201D could not be read.")
+                        .arg(QDir::toNativeSeparators(storePath));
+    }
+    return QCoreApplication::translate("ProfileStore", "Brevano could not open this profile's data.")
+        + QLatin1Char(' ') + cause + QLatin1Char(' ')
+        + QCoreApplication::translate("ProfileStore", "Nothing was moved or deleted.");
+}
+
 ProfileStore::OpenedStore ProfileStore::makeContainer(const ProfileSpace &space)
 {
     const QString path = space.storePath();
@@ -337,17 +385,34 @@ ProfileStore::OpenedStore ProfileStore::makeContainer(const ProfileSpace &space)
     try {
         return {ModelContainer::open(path), std::nullopt};
     } catch (const PersistenceError &first) {
-        qCWarning(lcProfiles).noquote() << "The store could not be opened; moving it aside and starting a new one."
+        // Only a file shown to be damaged goes aside. A full disk, a lock or a refused write passes:
+        // the file stays, and no empty store is made that a later start would open in its place.
+        if (first.cause() != PersistenceError::Cause::damaged) {
+            qCWarning(lcProfiles).noquote() << "The store could not be opened; it stays where it is. Reason:"
+                                            << first.message();
+            throw ProfileStoreError(openFailureMessage(first, path), first.message());
+        }
+        qCWarning(lcProfiles).noquote() << "The store is damaged; moving it aside and starting a new one."
                                         << "Reason:" << first.message();
         StoreRecovery recovery {first.message(), moveStoreFilesAside(path)};
+        if (exists(path)) {
+            // Not moved: opening afresh would only meet the damaged file again.
+            throw ProfileStoreError(QCoreApplication::translate("ProfileStore",
+                                        "Brevano could not open this profile's data because the file is "
+                                        "damaged, and could not move it aside. %1")
+                    .arg(DiskTrouble::explain(path))
+                    .trimmed(),
+                QStringLiteral("damaged store not moved: %1").arg(first.message()));
+        }
         PrivateFolder::restrictFile(path);
         try {
             return {ModelContainer::open(path), recovery};
         } catch (const PersistenceError &second) {
-            throw ProfileStoreError(QCoreApplication::translate("ProfileStore",
-                                        "Brevano could not open this profile's data. The previous files were "
-                                        "kept beside it."),
-                QStringLiteral("fresh store also failed: %1").arg(second.message()));
+            QString message = QCoreApplication::translate("ProfileStore",
+                "Brevano could not open this profile's data. The previous files were kept beside it.");
+            if (const QString cause = DiskTrouble::explain(path); !cause.isEmpty())
+                message += QLatin1Char(' ') + cause;
+            throw ProfileStoreError(message, QStringLiteral("fresh store also failed: %1").arg(second.message()));
         }
     }
 }

@@ -16,6 +16,8 @@
 #include <optional>
 
 class ModelContainer;
+class PersistenceError;
+class ProfileLock;
 class Project;
 class SecretStore;
 class UserDefaults;
@@ -26,6 +28,20 @@ class ProfileStoreError : public BrevanoError
 {
 public:
     using BrevanoError::BrevanoError;
+};
+
+// The profile is open in another running Brevano: only one process writes a profile's store.
+class ProfileInUseError : public ProfileStoreError
+{
+public:
+    ProfileInUseError(QString userMessage, ProfileSpace space)
+        : ProfileStoreError(std::move(userMessage), QStringLiteral("profile lock held by another process"))
+        , m_space(space)
+    { }
+    const ProfileSpace &space() const { return m_space; }
+
+private:
+    ProfileSpace m_space;
 };
 
 // The profile workspaces: the list of profiles (one keyring item each, so the list travels with
@@ -42,7 +58,8 @@ public:
     static QString profilesService();
     static QString activeIDKey();
 
-    // Opens the active profile's store; throws ProfileStoreError when it cannot be opened at all.
+    // Takes the active profile's lock and opens its store; throws ProfileInUseError when another
+    // running Brevano holds the profile, ProfileStoreError when the store cannot be opened.
     explicit ProfileStore(std::shared_ptr<SecretStore> secrets, UserDefaults &defaults, QObject *parent = nullptr);
     ~ProfileStore() override;
     static ProfileStore &shared();
@@ -54,7 +71,8 @@ public:
 
     // Makes the profile active; does nothing when it already is, while a run is busy, or for an
     // id that is neither listed nor the default. Throws ProfileStoreError (the old profile stays
-    // active) when the new profile's store cannot be opened.
+    // active) when the new profile's store cannot be opened, ProfileInUseError when another
+    // running Brevano holds it. The old profile's lock goes once the new one is active.
     QCoro::Task<void> switchTo(QUuid id);
     // Adds a profile (not switching to it). Throws SecretStoreError when the keyring refuses the
     // write; the list is then unchanged.
@@ -95,9 +113,13 @@ public:
         std::unique_ptr<ModelContainer> container;
         std::optional<StoreRecovery> recovery;
     };
-    // Opens the space's store, creating its folder first. A store that cannot be opened is moved
+    // Opens the space's store, creating its folder first. A store shown to be damaged is moved
     // aside (never deleted) and a fresh one is opened; if that fails too, throws ProfileStoreError.
+    // Any other failure (a full disk, a folder that cannot be written, a lock) throws
+    // ProfileStoreError naming the cause and leaves the files as they are.
     static OpenedStore makeContainer(const ProfileSpace &space);
+    // What the user reads when the store at `storePath` could not be opened and was left alone.
+    static QString openFailureMessage(const PersistenceError &error, const QString &storePath);
     // Renames the store file and its companion files (-wal, -shm, -journal) beside it with a
     // timestamp ("<name>.unreadable-<yyyyMMdd-HHmmss>"); returns the new paths. Other entries of
     // the folder stay.
@@ -131,15 +153,20 @@ Q_SIGNALS:
     void containerChanged();
     void busyCountChanged();
     void storeRecovered(const ProfileStore::StoreRecovery &recovery);
+    // A second start of the active profile asked for this process's window.
+    void comeForwardRequested();
 
 private:
     void setProfiles(QList<Profile> profiles);
     void noteRecovery(const std::optional<StoreRecovery> &recovery);
+    // The space's lock, wired to `comeForwardRequested`; throws ProfileInUseError.
+    std::unique_ptr<ProfileLock> takeLock(const ProfileSpace &space, const QString &profileName);
 
     std::shared_ptr<SecretStore> m_secrets;
     UserDefaults &m_defaults;
     QList<Profile> m_profiles;
     QUuid m_activeID;
+    std::unique_ptr<ProfileLock> m_lock; // before the container: released after it closes
     std::unique_ptr<ModelContainer> m_container;
     int m_busyCount = 0;
     std::optional<StoreRecovery> m_lastRecovery;

@@ -1,5 +1,7 @@
 #include "app/core/UserDefaults.h"
 
+#include "app/model/SaveFile.h"
+
 #include "app/core/PeerAddress.h"
 #include "app/core/PrivateFolder.h"
 
@@ -97,7 +99,7 @@ bool UserDefaults::saveLocked() const
     }
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write(QJsonDocument(m_values).toJson(QJsonDocument::Indented));
-    if (!file.commit()) {
+    if (!commitWhole(file)) {
         qCWarning(lcDefaults) << "cannot write settings file" << m_path << file.errorString();
         return false;
     }

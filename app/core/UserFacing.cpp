@@ -1,10 +1,12 @@
 #include "app/core/UserFacing.h"
 
 #include "app/core/CancelToken.h"
+#include "app/core/DiskTrouble.h"
 #include "app/core/ErrorIdentity.h"
 #include "app/core/NetworkError.h"
 #include "app/core/PeerMessageSource.h"
 #include "app/core/Telemetry.h"
+#include "app/model/PersistenceError.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -43,6 +45,33 @@ std::optional<QString> urlErrorMessage(const NetworkError &error)
         break;
     }
     return std::nullopt;
+}
+
+// The store's failure in words a person can act on (a full disk, a folder that cannot be
+// written, a lock, a deleted object); empty when nothing better than the fallback is known.
+QString persistenceCause(const PersistenceError &error)
+{
+    const QString store = error.storePath();
+    switch (error.cause()) {
+    case PersistenceError::Cause::diskFull: {
+        DiskTrouble::Diagnosis diagnosis = DiskTrouble::diagnose(store);
+        if (diagnosis.finding != DiskTrouble::Finding::diskFull)
+            diagnosis = {DiskTrouble::Finding::diskFull, QFileInfo(store).absolutePath()};
+        return DiskTrouble::sentence(diagnosis);
+    }
+    case PersistenceError::Cause::notWritable:
+    case PersistenceError::Cause::ioFailure:
+    case PersistenceError::Cause::other:
+        return store.isEmpty() ? QString() : DiskTrouble::explain(store);
+    case PersistenceError::Cause::inUse:
+        return QStringLiteral("Another program is using this profile's data. Close it and try again.");
+    case PersistenceError::Cause::rowMissing:
+        return QStringLiteral("What you changed was deleted from this profile's data in the meantime, so it "
+                              "can't be saved.");
+    case PersistenceError::Cause::damaged:
+        break;
+    }
+    return {};
 }
 
 bool containsKeyMaterial(const QString &text)
@@ -159,6 +188,11 @@ QString UserFacing::message(const std::exception &error, Activity activity)
     }
     if (const auto readable = readableMessage(error))
         return *readable;
+    // The fixed sentence stays; the store's cause follows it when it is known.
+    if (const auto *store = dynamic_cast<const PersistenceError *>(&error)) {
+        if (const QString cause = persistenceCause(*store); !cause.isEmpty())
+            return fallbackMessage(activity) + QLatin1Char(' ') + cause;
+    }
     return fallbackMessage(activity);
 }
 

@@ -1,5 +1,7 @@
 #include "app/design/CreativeAssetMaker.h"
 
+#include "app/model/SaveFile.h"
+
 #include "app/ai/AIWriting.h"
 #include "app/compose/ScreenshotRenderer.h"
 #include "app/core/BoundedFile.h"
@@ -271,7 +273,7 @@ QString writeDrawn(const QUuid &projectID, const LocaleCode &locale, CreativePla
             QCoreApplication::translate("CreativeAssetMaker", "Couldn't create a private folder for the image."));
     const QString path = QDir(*folder).filePath(CreativeAssetStore::fileName(placement));
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !commitWhole(file))
         throw CreativeAssetStore::FileError(
             QCoreApplication::translate("CreativeAssetMaker", "Couldn't write “%1”.").arg(CreativeAssetStore::fileName(placement)),
             path + QStringLiteral(": ") + file.errorString());

@@ -1,5 +1,7 @@
 #include "app/design/CreativeAssetStore.h"
 
+#include "app/model/SaveFile.h"
+
 #include "app/core/BoundedFile.h"
 #include "app/model/PathSafety.h"
 #include "app/model/Project.h"
@@ -107,7 +109,7 @@ void write(const QByteArray &png, const QString &projectFolder, CreativePlacemen
                             .arg(info.fileName()),
             info.absolutePath());
     QSaveFile file(*path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !commitWhole(file))
         throw FileError(
             QCoreApplication::translate("CreativeAssetStore", "Couldn't write “%1”.").arg(info.fileName()),
             *path + QStringLiteral(": ") + file.errorString());

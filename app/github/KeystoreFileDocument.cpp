@@ -1,5 +1,7 @@
 #include "app/github/KeystoreFileDocument.h"
 
+#include "app/model/SaveFile.h"
+
 #include "app/core/Background.h"
 #include "app/core/BrevanoError.h"
 #include "app/github/AndroidUploadKeystore.h"
@@ -25,7 +27,7 @@ std::optional<KeystoreFileDocument> KeystoreFileDocument::read(const QString &pa
 void KeystoreFileDocument::write(const QString &path) const
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !commitWhole(file)) {
         throw BrevanoError(QStringLiteral("The keystore file could not be written: %1").arg(file.errorString()),
             QStringLiteral("keystore file write failed"));
     }

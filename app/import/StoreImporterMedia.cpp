@@ -1,6 +1,7 @@
 // The import's media half: downloads into temporary files, the hand-over of screenshots, feature
 // graphics, previews and header and search images to the project's media stores, and the icon.
 #include "app/import/StoreImporter.h"
+#include "app/model/SaveFile.h"
 
 #include "app/core/AppUpdate.h"
 #include "app/core/Background.h"
@@ -357,7 +358,7 @@ QCoro::Task<bool> importIcon(std::optional<QString> bundleID, std::optional<QUrl
         if (!QDir().mkpath(projectFolder))
             throw ProjectMediaError(QStringLiteral("Couldn't create the project's folder."), projectFolder);
         QSaveFile file(QDir(projectFolder).filePath(QStringLiteral("icon.png")));
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !commitWhole(file))
             throw ProjectMediaError(QStringLiteral("Couldn't save the app icon."), file.errorString());
     });
     project->setIconRelativePath(QStringLiteral("icon.png"));

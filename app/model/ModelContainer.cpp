@@ -23,8 +23,9 @@ void run(QSqlDatabase &db, const QString &statement)
 {
     QSqlQuery query(db);
     if (!query.exec(statement))
-        throw PersistenceError(QStringLiteral("%1: %2").arg(
-            statement.section(QLatin1Char('('), 0, 0).trimmed(), query.lastError().text()));
+        throw PersistenceError(QStringLiteral("%1: %2").arg(statement.section(QLatin1Char('('), 0, 0).trimmed(),
+                                   query.lastError().text()),
+            PersistenceError::causeOf(query.lastError()));
 }
 
 QString tableStatement(EntityKind kind)
@@ -42,7 +43,8 @@ QStringList existingTables(QSqlDatabase &db)
 {
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
-        throw PersistenceError(QStringLiteral("The store cannot be read: %1").arg(query.lastError().text()));
+        throw PersistenceError(QStringLiteral("The store cannot be read: %1").arg(query.lastError().text()),
+            PersistenceError::causeOf(query.lastError()));
     QStringList names;
     while (query.next())
         names << query.value(0).toString();
@@ -52,7 +54,8 @@ QStringList existingTables(QSqlDatabase &db)
 void createSchema(QSqlDatabase &db)
 {
     if (!db.transaction())
-        throw PersistenceError(QStringLiteral("The store cannot be written: %1").arg(db.lastError().text()));
+        throw PersistenceError(QStringLiteral("The store cannot be written: %1").arg(db.lastError().text()),
+            PersistenceError::causeOf(db.lastError()));
     try {
         run(db, QStringLiteral("CREATE TABLE brevano_meta (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)"));
         for (EntityKind kind : allEntityKinds)
@@ -65,9 +68,11 @@ void createSchema(QSqlDatabase &db)
         insert.prepare(QStringLiteral("INSERT INTO brevano_meta (key, value) VALUES ('schemaVersion', ?)"));
         insert.addBindValue(ModelContainer::schemaVersion());
         if (!insert.exec())
-            throw PersistenceError(QStringLiteral("The store cannot be written: %1").arg(insert.lastError().text()));
+            throw PersistenceError(QStringLiteral("The store cannot be written: %1").arg(insert.lastError().text()),
+                PersistenceError::causeOf(insert.lastError()));
         if (!db.commit())
-            throw PersistenceError(QStringLiteral("The store cannot be written: %1").arg(db.lastError().text()));
+            throw PersistenceError(QStringLiteral("The store cannot be written: %1").arg(db.lastError().text()),
+                PersistenceError::causeOf(db.lastError()));
     } catch (...) {
         db.rollback();
         throw;
@@ -75,15 +80,18 @@ void createSchema(QSqlDatabase &db)
 }
 
 // Checks that the database is a readable store of this schema (with an integrity check when
-// `verify` is set); an empty database gets the schema when `create` is set.
+// `verify` is set); an empty database gets the schema when `create` is set. A file shown to be
+// no store of this schema fails as damaged; a failure to read it keeps the cause SQLite gives.
 void checkStore(QSqlDatabase &db, bool create, bool verify)
 {
+    constexpr auto damaged = PersistenceError::Cause::damaged;
     if (verify) {
         QSqlQuery check(db);
         if (!check.exec(QStringLiteral("PRAGMA quick_check")) || !check.next())
-            throw PersistenceError(QStringLiteral("The store cannot be read: %1").arg(check.lastError().text()));
+            throw PersistenceError(QStringLiteral("The store cannot be read: %1").arg(check.lastError().text()),
+                PersistenceError::causeOf(check.lastError()));
         if (check.value(0).toString() != QStringLiteral("ok"))
-            throw PersistenceError(QStringLiteral("The store is damaged: %1").arg(check.value(0).toString()));
+            throw PersistenceError(QStringLiteral("The store is damaged: %1").arg(check.value(0).toString()), damaged);
     }
     const QStringList tables = existingTables(db);
     if (tables.isEmpty()) {
@@ -92,17 +100,21 @@ void checkStore(QSqlDatabase &db, bool create, bool verify)
         return;
     }
     if (!tables.contains(QStringLiteral("brevano_meta")))
-        throw PersistenceError(QStringLiteral("The file is not a Brevano store."));
+        throw PersistenceError(QStringLiteral("The file is not a Brevano store."), damaged);
     QSqlQuery version(db);
-    if (!version.exec(QStringLiteral("SELECT value FROM brevano_meta WHERE key = 'schemaVersion'")) || !version.next())
-        throw PersistenceError(QStringLiteral("The store has no schema version."));
+    if (!version.exec(QStringLiteral("SELECT value FROM brevano_meta WHERE key = 'schemaVersion'")))
+        throw PersistenceError(QStringLiteral("The store cannot be read: %1").arg(version.lastError().text()),
+            PersistenceError::causeOf(version.lastError()));
+    if (!version.next())
+        throw PersistenceError(QStringLiteral("The store has no schema version."), damaged);
     const QString stored = version.value(0).toString();
     if (stored != ModelContainer::schemaVersion())
         throw PersistenceError(
-            QStringLiteral("The store has schema version %1, not %2.").arg(stored, ModelContainer::schemaVersion()));
+            QStringLiteral("The store has schema version %1, not %2.").arg(stored, ModelContainer::schemaVersion()),
+            damaged);
     for (EntityKind kind : allEntityKinds) {
         if (!tables.contains(entityName(kind)))
-            throw PersistenceError(QStringLiteral("The store lacks the table %1.").arg(entityName(kind)));
+            throw PersistenceError(QStringLiteral("The store lacks the table %1.").arg(entityName(kind)), damaged);
     }
 }
 
@@ -133,13 +145,14 @@ std::unique_ptr<ModelContainer> ModelContainer::open(const QString &storePath)
             db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=3000"));
             try {
                 if (!db.open())
-                    throw PersistenceError(QStringLiteral("The store cannot be opened: %1").arg(db.lastError().text()));
+                    throw PersistenceError(QStringLiteral("The store cannot be opened: %1").arg(db.lastError().text()),
+                        PersistenceError::causeOf(db.lastError()));
                 checkStore(db, false, true);
-            } catch (...) {
+            } catch (const PersistenceError &error) {
                 db.close();
                 db = QSqlDatabase();
                 QSqlDatabase::removeDatabase(probe);
-                throw;
+                throw PersistenceError(error.message(), error.cause(), storePath);
             }
             db.close();
         }
@@ -151,17 +164,18 @@ std::unique_ptr<ModelContainer> ModelContainer::open(const QString &storePath)
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=3000"));
         try {
             if (!db.open())
-                throw PersistenceError(QStringLiteral("The store cannot be opened: %1").arg(db.lastError().text()));
+                throw PersistenceError(QStringLiteral("The store cannot be opened: %1").arg(db.lastError().text()),
+                    PersistenceError::causeOf(db.lastError()));
             run(db, QStringLiteral("PRAGMA foreign_keys = ON"));
             // The probe has already checked an existing file's integrity.
             checkStore(db, true, !existing);
             // A write-ahead log keeps the file readable if the program stops half-way through a save.
             run(db, QStringLiteral("PRAGMA journal_mode = WAL"));
-        } catch (...) {
+        } catch (const PersistenceError &error) {
             db.close();
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(name);
-            throw;
+            throw PersistenceError(error.message(), error.cause(), storePath);
         }
     }
     std::unique_ptr<ModelContainer> container(new ModelContainer(storePath, name));

@@ -9,6 +9,7 @@
 #include "app/model/ReleaseTarget.h"
 
 #include <QJsonDocument>
+#include <algorithm>
 #include <QLoggingCategory>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -68,10 +69,22 @@ QVariant nullableInteger(const std::optional<qint64> &value)
     return value ? QVariant(*value) : QVariant(QMetaType(QMetaType::LongLong));
 }
 
-void exec(QSqlQuery &query, const QString &what)
+void exec(QSqlQuery &query, const QString &what, const QString &storePath)
 {
     if (!query.exec())
-        throw PersistenceError(QStringLiteral("%1 failed: %2").arg(what, query.lastError().text()));
+        throw PersistenceError(QStringLiteral("%1 failed: %2").arg(what, query.lastError().text()),
+            PersistenceError::causeOf(query.lastError()), storePath);
+}
+
+// An update or deletion that meets no row means another writer deleted the object since it was
+// read: reporting the save as done would drop the change without a word.
+void expectOneRow(QSqlQuery &query, const PersistentObject &object, const QString &storePath)
+{
+    if (query.numRowsAffected() > 0)
+        return;
+    throw PersistenceError(QStringLiteral("The %1 %2 is no longer in the store; it was deleted elsewhere.")
+                               .arg(entityName(object.entityKind()), object.id().toString(QUuid::WithoutBraces)),
+        PersistenceError::Cause::rowMissing, storePath);
 }
 
 } // namespace
@@ -412,11 +425,13 @@ void ModelContext::save()
         }
     }
 
+    const QString storePath = m_container ? m_container->storePath() : QString();
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
     if (!db.isOpen())
-        throw PersistenceError(QStringLiteral("The store is not open."));
+        throw PersistenceError(QStringLiteral("The store is not open."), PersistenceError::Cause::other, storePath);
     if (!db.transaction())
-        throw PersistenceError(QStringLiteral("Could not start saving: %1").arg(db.lastError().text()));
+        throw PersistenceError(QStringLiteral("Could not start saving: %1").arg(db.lastError().text()),
+            PersistenceError::causeOf(db.lastError()), storePath);
 
     try {
         // Updates first (a release moving away from a deleted project), then deletions, then new
@@ -433,15 +448,22 @@ void ModelContext::save()
             query.addBindValue(nullableInteger(keys.updatedAt));
             query.addBindValue(QString::fromUtf8(QJsonDocument(write.row).toJson(QJsonDocument::Compact)));
             query.addBindValue(write.object->id().toString(QUuid::WithoutBraces));
-            exec(query, QStringLiteral("Updating a %1").arg(entityName(write.object->entityKind())));
+            exec(query, QStringLiteral("Updating a %1").arg(entityName(write.object->entityKind())), storePath);
+            expectOneRow(query, *write.object, storePath);
         }
-        for (const auto &object : m_deleted) {
+        // Releases go before projects: a project's deletion takes its release rows with it, and a
+        // release deleted afterwards would then meet no row.
+        std::vector<std::shared_ptr<PersistentObject>> deletions = m_deleted;
+        std::stable_partition(deletions.begin(), deletions.end(),
+            [](const auto &object) { return object->entityKind() == EntityKind::release; });
+        for (const auto &object : deletions) {
             if (!object->m_persisted)
                 continue;
             QSqlQuery query(db);
             query.prepare(QStringLiteral("DELETE FROM \"%1\" WHERE id = ?").arg(entityName(object->entityKind())));
             query.addBindValue(object->id().toString(QUuid::WithoutBraces));
-            exec(query, QStringLiteral("Deleting a %1").arg(entityName(object->entityKind())));
+            exec(query, QStringLiteral("Deleting a %1").arg(entityName(object->entityKind())), storePath);
+            expectOneRow(query, *object, storePath);
         }
         for (const Write &write : inserts) {
             const auto keys = write.object->rowKeys();
@@ -454,10 +476,11 @@ void ModelContext::save()
             query.addBindValue(nullableInteger(keys.createdAt));
             query.addBindValue(nullableInteger(keys.updatedAt));
             query.addBindValue(QString::fromUtf8(QJsonDocument(write.row).toJson(QJsonDocument::Compact)));
-            exec(query, QStringLiteral("Inserting a %1").arg(entityName(write.object->entityKind())));
+            exec(query, QStringLiteral("Inserting a %1").arg(entityName(write.object->entityKind())), storePath);
         }
         if (!db.commit())
-            throw PersistenceError(QStringLiteral("Saving failed: %1").arg(db.lastError().text()));
+            throw PersistenceError(QStringLiteral("Saving failed: %1").arg(db.lastError().text()),
+                PersistenceError::causeOf(db.lastError()), storePath);
     } catch (...) {
         db.rollback();
         throw;

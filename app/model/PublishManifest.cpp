@@ -1,5 +1,7 @@
 #include "app/model/PublishManifest.h"
 
+#include "app/model/SaveFile.h"
+
 #include "app/model/JsonWriter.h"
 #include "app/model/MediaFileError.h"
 #include "app/model/RawTextTable.h"
@@ -195,7 +197,7 @@ void PublishManifest::save(const PublishManifest &manifest, const QString &proje
     if (!file.open(QIODevice::WriteOnly))
         throw MediaFileError(QStringLiteral("Couldn't write %1: %2").arg(path, file.errorString()));
     file.write(encodePublishManifest(manifest));
-    if (!file.commit())
+    if (!commitWhole(file))
         throw MediaFileError(QStringLiteral("Couldn't write %1: %2").arg(path, file.errorString()));
     ClearedMarks::shared().seen(projectFolder, manifest);
 }

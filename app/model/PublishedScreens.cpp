@@ -1,5 +1,7 @@
 #include "app/model/PublishedScreens.h"
 
+#include "app/model/SaveFile.h"
+
 #include "app/model/JsonInteger.h"
 #include "app/model/JsonWriter.h"
 
@@ -34,7 +36,7 @@ bool writeAtomically(const QString &path, const QByteArray &bytes)
         return false;
     if (file.write(bytes) != bytes.size())
         return false;
-    return file.commit();
+    return commitWhole(file);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "app/publish/AtomicFile.h"
 
+#include "app/model/SaveFile.h"
+
 #include "app/core/BoundedFile.h"
+#include "app/core/DiskTrouble.h"
 #include "app/publish/ProjectMediaError.h"
 
 #include <QFile>
@@ -21,15 +24,24 @@ namespace {
         QStringLiteral("%1: %2").arg(path, reason));
 }
 
+// A failed write says what a person can act on when the disk is full or the folder refuses.
+[[noreturn]] void failWriting(const QString &path, const QString &reason, qint64 neededBytes = 0)
+{
+    QString message = QStringLiteral("Couldn't write “%1”.").arg(QFileInfo(path).fileName());
+    if (const QString cause = DiskTrouble::explain(path, neededBytes); !cause.isEmpty())
+        message += QLatin1Char(' ') + cause;
+    throw ProjectMediaError(message, QStringLiteral("%1: %2").arg(path, reason));
+}
+
 } // namespace
 
 void write(const QByteArray &bytes, const QString &target)
 {
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly))
-        fail(QStringLiteral("write"), target, file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        fail(QStringLiteral("write"), target, file.errorString());
+        failWriting(target, file.errorString(), bytes.size());
+    if (file.write(bytes) != bytes.size() || !commitWhole(file))
+        failWriting(target, file.errorString(), bytes.size());
 }
 
 void copy(const QString &source, const QString &target)
@@ -43,8 +55,9 @@ void copy(const QString &source, const QString &target)
     }
     QFile &in = *checked;
     QSaveFile out(target);
+    const qint64 needed = in.size();
     if (!out.open(QIODevice::WriteOnly))
-        fail(QStringLiteral("write"), target, out.errorString());
+        failWriting(target, out.errorString(), needed);
     // Videos can be large: copied in pieces rather than read whole.
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     while (true) {
@@ -54,10 +67,10 @@ void copy(const QString &source, const QString &target)
         if (read == 0)
             break;
         if (out.write(buffer.constData(), read) != read)
-            fail(QStringLiteral("write"), target, out.errorString());
+            failWriting(target, out.errorString(), needed);
     }
-    if (!out.commit())
-        fail(QStringLiteral("write"), target, out.errorString());
+    if (!commitWhole(out))
+        failWriting(target, out.errorString(), needed);
 }
 
 void move(const QString &source, const QString &target)

@@ -1,5 +1,7 @@
 #include "app/publish/PublishExporter.h"
 
+#include "app/model/SaveFile.h"
+
 #include "app/ai/Characters.h"
 #include "app/core/Background.h"
 #include "app/core/ProfileStore.h"
@@ -380,7 +382,7 @@ void writeText(const QString &text, const QString &path)
             info.absolutePath());
     QSaveFile file(path);
     const QByteArray bytes = text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !commitWhole(file))
         throw ExportError(ExportError::Kind::writeFailed,
             QStringLiteral("Couldn't write ") + info.fileName() + QStringLiteral(": ") + file.errorString(), path);
 }
@@ -473,7 +475,7 @@ void writeReadme(const QString &path, const Project &project, const Selection &s
     }
     QSaveFile file(path);
     const QByteArray bytes = (lines.join(u'\n') + u'\n').toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !commitWhole(file))
         throw ExportError(ExportError::Kind::writeFailed,
             QStringLiteral("Couldn't write README.txt: ") + file.errorString(), path);
 }

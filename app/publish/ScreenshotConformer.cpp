@@ -1,5 +1,6 @@
 #include "app/publish/ScreenshotConformer.h"
 
+#include "app/core/DiskTrouble.h"
 #include "app/core/PngDecoding.h"
 #include "app/core/PngEncoding.h"
 #include "app/model/MediaFiles.h"
@@ -22,8 +23,13 @@ QString describe(ConformError::Kind kind, const QString &sourcePath)
         return QStringLiteral("Couldn't read image at %1.").arg(QFileInfo(sourcePath).fileName());
     case ConformError::Kind::contextFailed:
         return QStringLiteral("Couldn't allocate image context for resize.");
-    case ConformError::Kind::writeFailed:
-        return QStringLiteral("Couldn't write resized PNG to disk.");
+    case ConformError::Kind::writeFailed: {
+        // The fixed text, then what a person can do about it: a full disk or a folder that
+        // cannot be written.
+        const QString text = QStringLiteral("Couldn't write resized PNG to disk.");
+        const QString cause = sourcePath.isEmpty() ? QString() : DiskTrouble::explain(sourcePath);
+        return cause.isEmpty() ? text : text + QLatin1Char(' ') + cause;
+    }
     }
     return {};
 }

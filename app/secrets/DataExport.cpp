@@ -1,5 +1,7 @@
 #include "app/secrets/DataExport.h"
 
+#include "app/model/SaveFile.h"
+
 #include "app/core/Background.h"
 #include "app/core/BoundedFile.h"
 #include "app/core/ProfileStore.h"
@@ -54,7 +56,7 @@ void writeAtomically(const QString &path, const QByteArray &bytes)
         throw FileError(path, file.errorString());
     if (file.write(bytes) != bytes.size())
         throw FileError(path, file.errorString());
-    if (!file.commit())
+    if (!commitWhole(file))
         throw FileError(path, file.errorString());
 }
 

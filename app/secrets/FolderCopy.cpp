@@ -1,9 +1,12 @@
 #include "app/secrets/FolderCopy.h"
 
+#include "app/core/DiskTrouble.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -23,9 +26,21 @@ QString displayPath(const fs::path &path)
     return QFile::decodeName(QByteArray::fromStdString(path.native()));
 }
 
-[[noreturn]] void fail(const QString &userText, const fs::path &path, const std::error_code &error)
+// `written` is the place being written when the failure came (empty when only reading): a full
+// disk or a folder that refuses is said in words a person can act on. The error code alone
+// does not tell (a copy that runs out of space can report an I/O error).
+[[noreturn]] void fail(
+    const QString &userText, const fs::path &path, const std::error_code &error, const fs::path &written = {})
 {
-    throw CopyError(userText, displayPath(path) + QStringLiteral(": ") + QString::fromStdString(error.message()));
+    QString text = userText;
+    if (!written.empty()) {
+        QString cause = DiskTrouble::explain(displayPath(written));
+        if (cause.isEmpty() && (error == std::errc::no_space_on_device || error.value() == EDQUOT))
+            cause = DiskTrouble::sentence({DiskTrouble::Finding::diskFull, displayPath(written.parent_path())});
+        if (!cause.isEmpty())
+            text += QLatin1Char(' ') + cause;
+    }
+    throw CopyError(text, displayPath(path) + QStringLiteral(": ") + QString::fromStdString(error.message()));
 }
 
 QString copyFailedText()
@@ -41,7 +56,7 @@ void copyFolder(const fs::path &source, const fs::path &destination)
     if (!fs::create_directory(destination, error)) {
         if (!error)
             error = std::make_error_code(std::errc::file_exists);
-        fail(copyFailedText(), destination, error);
+        fail(copyFailedText(), destination, error, destination);
     }
     fs::directory_iterator it(source, fs::directory_options::none, error);
     if (error)
@@ -58,7 +73,7 @@ void copyFolder(const fs::path &source, const fs::path &destination)
             copyFolder(from, to);
         } else if (fs::is_regular_file(status)) {
             if (!fs::copy_file(from, to, fs::copy_options::none, error))
-                fail(copyFailedText(), from, error);
+                fail(copyFailedText(), from, error, to);
         }
         // Symbolic links, sockets, pipes and devices are not part of a project's files.
     }

@@ -1,6 +1,9 @@
 #include "app/secrets/ProjectBackupService.h"
 
+#include "app/model/SaveFile.h"
+
 #include "app/core/BoundedFile.h"
+#include "app/core/DiskTrouble.h"
 #include "app/core/ProfileStore.h"
 #include "app/model/JsonWriter.h"
 #include "app/model/ModelContext.h"
@@ -30,12 +33,19 @@ QString assetsFolderName()
     return QStringLiteral("assets");
 }
 
+// The fixed text, then the cause a person can act on (a full disk, a folder that refuses).
+QString withCause(const QString &text, const QString &path, qint64 neededBytes = 0)
+{
+    const QString cause = DiskTrouble::explain(path, neededBytes);
+    return cause.isEmpty() ? text : text + QLatin1Char(' ') + cause;
+}
+
 void writeAtomically(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw FolderCopy::CopyError(
-            QStringLiteral("The backup could not be written."), path + QStringLiteral(": ") + file.errorString());
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !commitWhole(file))
+        throw FolderCopy::CopyError(withCause(QStringLiteral("The backup could not be written."), path, bytes.size()),
+            path + QStringLiteral(": ") + file.errorString());
 }
 
 // Takes the restored objects out of the context again; their insertion and removal share the
@@ -79,14 +89,22 @@ Snapshot snapshot(const Project &project)
 
 void writeSnapshot(const Snapshot &snapshot, const QString &folder)
 {
+    const bool existed = FolderCopy::exists(folder);
     if (!QDir().mkpath(folder))
-        throw FolderCopy::CopyError(QStringLiteral("The backup folder could not be created."),
+        throw FolderCopy::CopyError(withCause(QStringLiteral("The backup folder could not be created."), folder),
             folder + QStringLiteral(": the folder could not be created"));
-    const QString assets = QDir(folder).filePath(assetsFolderName());
-    FolderCopy::removeTree(assets);
-    if (FolderCopy::exists(snapshot.projectFolder))
-        FolderCopy::copyTree(snapshot.projectFolder, assets);
-    writeAtomically(QDir(folder).filePath(jsonFileName()), snapshot.document);
+    try {
+        const QString assets = QDir(folder).filePath(assetsFolderName());
+        FolderCopy::removeTree(assets);
+        if (FolderCopy::exists(snapshot.projectFolder))
+            FolderCopy::copyTree(snapshot.projectFolder, assets);
+        writeAtomically(QDir(folder).filePath(jsonFileName()), snapshot.document);
+    } catch (...) {
+        // A failed backup leaves no half-made folder behind; a folder that was there stays.
+        if (!existed)
+            FolderCopy::removeTree(folder);
+        throw;
+    }
 }
 
 ProjectBackup read(const QString &folder)

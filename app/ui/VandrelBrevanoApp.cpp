@@ -6,6 +6,7 @@
 #include "app/core/AppUpdate.h"
 #include "app/core/AppUpdater.h"
 #include "app/core/PlatformServices.h"
+#include "app/core/ProfileLock.h"
 #include "app/core/ProfileStore.h"
 #include "app/core/RemoteConfig.h"
 #include "app/core/Telemetry.h"
@@ -36,6 +37,8 @@
 #include "app/ui/screenshots/ScreenshotsTabWidget.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QMessageBox>
 
 namespace {
 
@@ -109,6 +112,10 @@ VandrelBrevanoApp::VandrelBrevanoApp(Options options, QObject *parent)
 {
     if (!m_options.profiles)
         m_options.profiles = []() -> ProfileStore & { return ProfileStore::shared(); };
+    if (!m_options.tellStartFailure)
+        m_options.tellStartFailure = [](const QString &title, const QString &message) {
+            QMessageBox::critical(nullptr, title, message);
+        };
     startUp();
 }
 
@@ -158,6 +165,17 @@ MainWindow &VandrelBrevanoApp::mainWindow()
     connect(window, &MainWindow::firstShown, this, &VandrelBrevanoApp::onMainWindowFirstShown);
     m_updateAlerts = new SoftwareUpdateAlerts(AppUpdater::shared().controller(), window);
     m_mainWindow = window;
+    // A second start of this profile hands over to this window; a store set aside on a switch is
+    // told at once, one set aside at start once the window is first shown.
+    connect(&profiles, &ProfileStore::comeForwardRequested, this, [this] {
+        showMainWindow();
+        if (m_mainWindow)
+            m_mainWindow->activateWindow();
+    });
+    connect(&profiles, &ProfileStore::storeRecovered, this,
+        [this](const ProfileStore::StoreRecovery &recovery) { tellStoreRecovered(recovery.movedFiles); });
+    if (const auto &recovery = profiles.lastRecovery())
+        m_startRecovery = recovery->movedFiles;
     return *window;
 }
 
@@ -186,6 +204,41 @@ void VandrelBrevanoApp::showMainWindow()
     window.raise();
 }
 
+VandrelBrevanoApp::Launch VandrelBrevanoApp::launch()
+{
+    try {
+        showMainWindow();
+        return Launch::shown;
+    } catch (const ProfileInUseError &error) {
+        if (ProfileLock::askHolderToComeForward(error.space()))
+            return Launch::handedOver;
+        m_options.tellStartFailure(tr("Brevano is already running"), error.userMessage());
+        return Launch::refused;
+    } catch (const ProfileStoreError &error) {
+        // The store could not be opened: nothing can work without it.
+        m_options.tellStartFailure(tr("Brevano can\u2019t open your projects"), error.userMessage());
+        return Launch::refused;
+    }
+}
+
+Alert VandrelBrevanoApp::storeRecoveredAlert(const QStringList &movedFiles)
+{
+    QStringList names;
+    for (const QString &file : movedFiles)
+        names << QDir::toNativeSeparators(file);
+    return Alert::notice(tr("This profile's data was damaged"),
+        tr("Brevano couldn't read this profile's data, so it set the damaged files aside and started with an "
+           "empty list. The files were kept as:")
+            + QLatin1Char('\n') + names.join(QLatin1Char('\n')));
+}
+
+void VandrelBrevanoApp::tellStoreRecovered(const QStringList &movedFiles)
+{
+    if (movedFiles.isEmpty() || !m_mainWindow)
+        return;
+    AlertPresenter::present(m_mainWindow, storeRecoveredAlert(movedFiles));
+}
+
 void VandrelBrevanoApp::showSettings()
 {
     SettingsWindow &window = settingsWindow();
@@ -196,6 +249,7 @@ void VandrelBrevanoApp::showSettings()
 
 void VandrelBrevanoApp::onMainWindowFirstShown()
 {
+    tellStoreRecovered(std::exchange(m_startRecovery, {}));
     // The update gate starts the check (once per process) when it is first shown.
     QPointer<MainWindow> window = m_mainWindow;
     Telemetry::backends().tracking->setPrompter([window]() -> QCoro::Task<bool> {

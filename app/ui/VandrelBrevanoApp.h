@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -35,6 +36,9 @@ public:
         // The root view of the main window and the settings view (placeholders when empty).
         ProfileRoot::ContentFactory rootView;
         ProfileRoot::ContentFactory settingsView;
+        // Tells the user why the program cannot start (no window is there to carry an alert); a
+        // message box by default.
+        std::function<void(const QString &title, const QString &message)> tellStartFailure;
     };
 
     // Runs the start-up sequence: the outside services' configuration call, Telemetry::start and
@@ -54,15 +58,28 @@ public:
     void showMainWindow();
     void showSettings();
 
+    // How a start ended: the main window shown, the profile handed over to the Brevano already
+    // running with it, or a start that cannot go on (the user has been told why).
+    enum class Launch { shown, handedOver, refused };
+    // Shows the main window over the active profile. Another running Brevano that holds the
+    // profile is asked to come forward instead; when it does not answer, the user is told that
+    // Brevano is already running.
+    Launch launch();
+
+    // What the user reads when a damaged store was set aside and a new one opened.
+    static Alert storeRecoveredAlert(const QStringList &movedFiles);
+
     // What the About command shows over the main window.
     static Alert aboutAlert();
 
 private:
     void onMainWindowFirstShown();
+    void tellStoreRecovered(const QStringList &movedFiles);
     void showAbout();
 
     Options m_options;
     QPointer<MainWindow> m_mainWindow;
     QPointer<SettingsWindow> m_settingsWindow;
     QPointer<SoftwareUpdateAlerts> m_updateAlerts;
+    QStringList m_startRecovery; // a store set aside before the window was first shown
 };

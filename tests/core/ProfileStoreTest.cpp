@@ -6,6 +6,7 @@
 #include "app/model/ModelContext.h"
 #include "app/model/Project.h"
 #include "app/model/Release.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TempProfile.h"
 
 #include <QDir>
@@ -379,6 +380,93 @@ TEST_F(ProfileStoreTest, AStoreThatCannotBeOpenedEvenAfreshIsAnError)
     touch(base(), "not a folder");
     EXPECT_THROW(ProfileStore::makeContainer(ProfileSpace()), ProfileStoreError);
     EXPECT_EQ(contentOf(base()), "not a folder");
+}
+
+// A store that cannot be opened for a passing reason (a full disk, a read-only folder) stays
+// where it is, no empty store is made beside it, and the message names the cause and the place.
+TEST_F(ProfileStoreTest, AStoreThatCannotBeOpenedForWantOfSpaceOrRightsStaysWhereItIs)
+{
+    testsupport::SmallDisk disk(base(), 1 << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no right to mount a small disk here";
+    const ProfileSpace space;
+    const QString path = space.storePath();
+    {
+        auto opened = ProfileStore::makeContainer(space);
+        opened.container->mainContext()->insert(
+            Project::make("Kept", {TargetPlatform::ios}, {LocaleCode("en")}, LocaleCode("en"), ""));
+        opened.container->mainContext()->save();
+    }
+    ASSERT_FALSE(QFile::exists(path + "-wal")) << "closed cleanly, as after a normal quit";
+    const QByteArray stored = contentOf(path);
+
+    struct Case
+    {
+        const char *name;
+        std::function<void()> breakDisk, mend;
+        const char *cause;
+    };
+    const Case cases[] = {
+        {"full disk", [&] { disk.fill(); }, [&] { disk.release(); }, "no space left on the disk"},
+        {"read-only folder", [&] { ASSERT_TRUE(disk.setReadOnly(true)); },
+            [&] { ASSERT_TRUE(disk.setReadOnly(false)); }, "can't be written"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.breakDisk();
+        QString message;
+        try {
+            ProfileStore::makeContainer(space);
+        } catch (const ProfileStoreError &error) {
+            message = error.userMessage();
+        }
+        c.mend();
+        EXPECT_TRUE(message.contains(c.cause)) << message.toStdString();
+        EXPECT_TRUE(message.contains(QDir::toNativeSeparators(base()))) << message.toStdString();
+        EXPECT_FALSE(message.contains("beside")) << message.toStdString();
+        EXPECT_EQ(QDir(base()).entryList({"*unreadable*"}), QStringList());
+        EXPECT_EQ(contentOf(path), stored);
+
+        const auto reopened = ProfileStore::makeContainer(space);
+        EXPECT_FALSE(reopened.recovery);
+        const auto projects = reopened.container->mainContext()->fetch<Project>();
+        ASSERT_EQ(projects.size(), 1);
+        EXPECT_EQ(projects.first()->name(), "Kept");
+    }
+}
+
+// One writer per profile: a second store on a profile that is open is refused; a switch takes the
+// new profile's lock and lets go of the old one.
+TEST_F(ProfileStoreTest, AProfileOpenElsewhereIsRefusedAndASwitchMovesTheLock)
+{
+    auto first = start();
+    const Profile work = first->createProfile("Work", std::nullopt);
+    EXPECT_THROW(start(), ProfileInUseError);
+
+    // Another holder on Work: switching there is refused and the default stays active and held.
+    defaults.setValue("profile.activeID", work.id.toString(QUuid::WithoutBraces).toUpper());
+    auto second = start();
+    ASSERT_EQ(second->activeID(), work.id);
+    QString refusal;
+    QCoro::waitFor([](QCoro::Task<void> task, QString &text) -> QCoro::Task<void> {
+        try {
+            co_await std::move(task);
+        } catch (const ProfileInUseError &error) {
+            text = error.userMessage();
+        }
+    }(first->switchTo(work.id), refusal));
+    EXPECT_TRUE(refusal.contains("\u201CWork\u201D")) << refusal.toStdString();
+    EXPECT_EQ(first->activeID(), ProfileSpace::defaultID());
+    defaults.remove("profile.activeID");
+    EXPECT_THROW(start(), ProfileInUseError);
+
+    // Once the other holder is gone the switch goes through, and the default profile is free.
+    second.reset();
+    QCoro::waitFor(first->switchTo(work.id));
+    EXPECT_EQ(first->activeID(), work.id);
+    defaults.remove("profile.activeID");
+    auto onDefault = start();
+    EXPECT_EQ(onDefault->activeID(), ProfileSpace::defaultID());
 }
 
 TEST_F(ProfileStoreTest, ProjectFoldersFollowTheCurrentSpace)

@@ -3,6 +3,7 @@
 #include "app/core/NetworkError.h"
 #include "app/core/PeerMessageSource.h"
 #include "app/core/TelemetryScreenTracker.h"
+#include "app/model/PersistenceError.h"
 #include "tests/core/TelemetryRecorders.h"
 
 #include <QCoreApplication>
@@ -127,6 +128,25 @@ TEST(UserFacing, MessagesFollowTheRulesInOrder)
                 return UserFacing::message(QuotingError(QString(), QStringLiteral("HTTP 400")), Activity::publishing);
             },
             QStringLiteral("The upload couldn't be completed. Please try again.")},
+        // The store's failures keep the fixed sentence and add the cause a person can act on.
+        {"store failure of no known cause",
+            [] { return UserFacing::message(PersistenceError(QStringLiteral("x")), Activity::saving); },
+            QStringLiteral("Your changes couldn't be saved. Please try again.")},
+        {"store on a full disk",
+            [] {
+                return UserFacing::message(PersistenceError(QStringLiteral("database or disk is full"),
+                                               PersistenceError::Cause::diskFull, QStringLiteral("/gone/VandrelStore.store")),
+                    Activity::saving);
+            },
+            QStringLiteral("Your changes couldn't be saved. Please try again. There is no space left on the disk "
+                           "that holds \u201C/gone\u201D: free some space first.")},
+        {"store row deleted elsewhere",
+            [] {
+                return UserFacing::message(
+                    PersistenceError(QStringLiteral("gone"), PersistenceError::Cause::rowMissing), Activity::saving);
+            },
+            QStringLiteral("Your changes couldn't be saved. Please try again. What you changed was deleted from this "
+                           "profile's data in the meantime, so it can't be saved.")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

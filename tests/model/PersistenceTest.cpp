@@ -517,6 +517,69 @@ TEST_F(Persistence, AFailedSaveKeepsTheChanges)
     EXPECT_EQ(context()->fetch<CredentialSet>().size(), 2);
 }
 
+// Another writer on the same file deleted the object: an update or deletion that meets no row is a
+// failed save, never a save reported as done, and the change stays in memory.
+TEST_F(Persistence, ASaveWhoseRowAnotherWriterDeletedFailsAndKeepsTheChange)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(Project &, ModelContext &)> change;
+    };
+    const Case cases[] = {
+        {"update", [](Project &p, ModelContext &) { p.setName("Renamed"); }},
+        {"delete", [](Project &p, ModelContext &c) { c.remove(&p); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto project = Project::make("Shared", {TargetPlatform::ios}, {LocaleCode("en")}, LocaleCode("en"), "");
+        context()->insert(project);
+        context()->save();
+
+        auto other = ModelContainer::open(dir.filePath("VandrelStore.store"));
+        other->mainContext()->setAutosaveDelay(std::nullopt);
+        auto theirs = other->mainContext()->find<Project>(project->id());
+        ASSERT_TRUE(theirs);
+        other->mainContext()->remove(theirs.get());
+        other->mainContext()->save();
+
+        c.change(*project, *context());
+        try {
+            context()->save();
+            ADD_FAILURE() << "the save was reported as done";
+        } catch (const PersistenceError &error) {
+            EXPECT_EQ(error.cause(), PersistenceError::Cause::rowMissing);
+            EXPECT_EQ(error.storePath(), dir.filePath("VandrelStore.store"));
+        }
+        EXPECT_TRUE(context()->hasChanges());
+        if (std::string(c.name) == "update")
+            EXPECT_EQ(project->name(), "Renamed");
+        // Nothing of the failed save reached the file.
+        EXPECT_TRUE(other->mainContext()->fetch<Project>().isEmpty());
+        other.reset();
+        project.reset();
+        reopen();
+    }
+}
+
+// A project deleted with its releases in one save meets every row once, whatever the order of
+// the deletions.
+TEST_F(Persistence, DeletingAProjectAndItsReleasesInOneSaveSucceeds)
+{
+    auto project = Project::make("P", {TargetPlatform::ios}, {LocaleCode("en")}, LocaleCode("en"), "");
+    project->appendRelease(Release::make("1.0"));
+    project->appendRelease(Release::make("1.1"));
+    context()->insert(project);
+    context()->save();
+    reopen();
+    auto loaded = context()->fetch<Project>().first();
+    context()->remove(loaded.get());
+    EXPECT_NO_THROW(context()->save());
+    reopen();
+    EXPECT_TRUE(context()->fetch<Project>().isEmpty());
+    EXPECT_TRUE(context()->fetch<Release>().isEmpty());
+}
+
 TEST_F(Persistence, AnUnreadableClassIsAnErrorForCheckedFetchesAndIsReadAgainLater)
 {
     context()->insert(
@@ -601,7 +664,16 @@ TEST(ModelContainer, RefusesFilesThatAreNotItsStore)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(4096, 'x'));
     file.close();
-    EXPECT_THROW(ModelContainer::open(garbage), PersistenceError);
+    auto causeOf = [](const QString &path) {
+        try {
+            ModelContainer::open(path);
+        } catch (const PersistenceError &error) {
+            return error.cause();
+        }
+        return PersistenceError::Cause::other;
+    };
+    // Both are shown to be no store of this program: the only failures that may set a file aside.
+    EXPECT_EQ(causeOf(garbage), PersistenceError::Cause::damaged);
 
     const QString other = dir.filePath("other.store");
     {
@@ -611,7 +683,7 @@ TEST(ModelContainer, RefusesFilesThatAreNotItsStore)
         QSqlQuery(db).exec("CREATE TABLE notes (x TEXT)");
     }
     QSqlDatabase::removeDatabase("other");
-    EXPECT_THROW(ModelContainer::open(other), PersistenceError);
+    EXPECT_EQ(causeOf(other), PersistenceError::Cause::damaged);
     // Neither file was touched.
     EXPECT_EQ(QFileInfo(garbage).size(), 4096);
 }

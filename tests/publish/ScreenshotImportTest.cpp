@@ -6,6 +6,7 @@
 #include "app/model/ProjectPlatforms.h"
 #include "app/model/PublishManifest.h"
 #include "app/publish/ProjectMediaError.h"
+#include "tests/support/SmallDisk.h"
 
 #include <QImageReader>
 #include <QTemporaryDir>
@@ -199,4 +200,33 @@ TEST_F(ScreenshotImportTest, FeatureGraphicsKeepOneFilePerLocale)
     SI::removeFeatureGraphic(folder(), en);
     write(graphics, "feature.gif", "not looked for");
     EXPECT_FALSE(SI::featureGraphicURL(folder(), en).has_value());
+}
+
+// On a full disk the import says so and names the place, whether the picture is copied as it is
+// or drawn at the slot's size first.
+TEST_F(ScreenshotImportTest, AnImportOnAFullDiskNamesTheCause)
+{
+    const QString exact = saveImage(pictures(), "exact.png", bands(1290, 2796, {Qt::red}), "png");
+    const QString resized = saveImage(pictures(), "small.png", bands(100, 200, {Qt::red}), "png");
+    testsupport::SmallDisk disk(folder(), 1 << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no right to mount a small disk here";
+    QDir().mkpath(shots());
+    disk.fill();
+    const struct
+    {
+        QString picture;
+        QString fixedText;
+    } cases[] = {
+        {exact, "Couldn't write \u201C03-screen.png\u201D."},
+        {resized, "Couldn't write resized PNG to disk."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fixedText.toStdString());
+        EXPECT_FALSE(import(c.picture));
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors.first().startsWith(c.fixedText)) << errors.first().toStdString();
+        EXPECT_TRUE(errors.first().contains("no space left on the disk")) << errors.first().toStdString();
+        EXPECT_TRUE(errors.first().contains(QDir::toNativeSeparators(folder()))) << errors.first().toStdString();
+    }
 }

@@ -8,6 +8,7 @@
 #include "app/model/Release.h"
 #include "app/secrets/FolderCopy.h"
 #include "tests/secrets/SecretsTestSupport.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TempProfile.h"
 
 #include <QDir>
@@ -258,4 +259,59 @@ TEST_F(ProjectBackupServiceTest, RestoreWithoutAssetsLeavesTheLibraryFolderAlone
     const auto restored = ProjectBackupService::restore(folder, *context(), true);
     EXPECT_EQ(restored->id(), id);
     EXPECT_EQ(readFile(ProfileStore::projectFolder(id) + "/marker.txt"), "marker");
+}
+
+// On a full disk the backup says so, naming the place, and leaves no half-made folder behind.
+TEST_F(ProjectBackupServiceTest, ABackupOnAFullDiskSaysSoAndLeavesNoFolder)
+{
+    testsupport::SmallDisk disk(backupsDir.filePath("disk"), 256 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no right to mount a small disk here";
+    const auto project = storedProject();
+    const QString projectFolder = ProfileStore::projectFolder(*project);
+    writeFile(projectFolder + "/screen.png", QByteArray(512 * 1024, 'x'));
+    const ProjectBackupService::Snapshot snapshot = ProjectBackupService::snapshot(*project);
+
+    struct Case
+    {
+        const char *name;
+        ProjectBackupService::Snapshot snapshot;
+        const char *fixedText;
+        bool fill;
+    };
+    const Case cases[] = {
+        {"assets larger than the disk", snapshot, "The project's files could not be copied.", false},
+        {"no room for project.json", {snapshot.document, QString()}, "The backup could not be written.", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.fill)
+            disk.fill();
+
+        const QString folder = disk.folder() + "/P0-backup-20260101-120000";
+        QString message;
+        try {
+            ProjectBackupService::writeSnapshot(c.snapshot, folder);
+        } catch (const FolderCopy::CopyError &error) {
+            message = error.userMessage();
+        }
+        disk.release();
+        EXPECT_TRUE(message.startsWith(c.fixedText)) << message.toStdString();
+        EXPECT_TRUE(message.contains("no space left on the disk")) << message.toStdString();
+        EXPECT_TRUE(message.contains(QDir::toNativeSeparators(disk.folder()))) << message.toStdString();
+        EXPECT_FALSE(FolderCopy::exists(folder));
+    }
+}
+
+// A folder that was there before a failed write stays (the vault writes into its own folders).
+TEST_F(ProjectBackupServiceTest, AFailedWriteIntoAnExistingFolderKeepsTheFolder)
+{
+    const auto project = storedProject();
+    const QString folder = backupsDir.filePath("existing");
+    writeFile(folder + "/keep.txt", "kept");
+    // project.json cannot be written where a folder of that name stands.
+    QDir().mkpath(folder + "/project.json/inside");
+    EXPECT_THROW(ProjectBackupService::writeSnapshot(ProjectBackupService::snapshot(*project), folder),
+        FolderCopy::CopyError);
+    EXPECT_EQ(readFile(folder + "/keep.txt"), "kept");
 }

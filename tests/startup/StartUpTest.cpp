@@ -2,6 +2,7 @@
 #include "app/core/BuildInfo.h"
 #include "app/core/AppUpdater.h"
 #include "app/core/InMemorySecretStore.h"
+#include "app/core/ProfileLock.h"
 #include "app/core/ProfileStore.h"
 #include "app/core/RemoteConfig.h"
 #include "app/core/Telemetry.h"
@@ -13,6 +14,7 @@
 #include "app/ui/core/ProfileRoot.h"
 #include "app/ui/core/SettingsWindow.h"
 #include "app/ui/core/SoftwareUpdateAlerts.h"
+#include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/UrlOpener.h"
 #include "app/ui/VandrelBrevanoApp.h"
 #include "tests/core/TelemetryRecorders.h"
@@ -23,7 +25,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QLockFile>
+#include <QProcess>
+#include <QSysInfo>
+#include <QSignalSpy>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -213,4 +221,127 @@ TEST_F(StartUpTest, TheTrackingQuestionIsAskedOnceAcrossLaunchesAndSitsInTheWind
         window.close();
         QApplication::processEvents();
     }
+}
+
+namespace {
+
+// Options for one start on the shared test profile folders: a store of its own, plain views, and
+// start failures recorded rather than shown.
+VandrelBrevanoApp::Options startOptions(
+    std::unique_ptr<ProfileStore> &store, std::shared_ptr<InMemorySecretStore> secrets, QStringList &told)
+{
+    VandrelBrevanoApp::Options options;
+    options.profiles = [&store, secrets]() -> ProfileStore & {
+        if (!store)
+            store = std::make_unique<ProfileStore>(secrets, UserDefaults::standard());
+        return *store;
+    };
+    options.rootView = [](ProfileStore &) { return new QWidget(); };
+    options.settingsView = [](ProfileStore &) { return new QWidget(); };
+    options.tellStartFailure = [&told](const QString &, const QString &message) { told << message; };
+    return options;
+}
+
+} // namespace
+
+// One running Brevano per profile: a second start hands over to the first, or says plainly that
+// Brevano is already running when the holder does not answer.
+TEST_F(StartUpTest, ASecondStartOfTheSameProfileHandsOverToTheFirst)
+{
+    coretest::ScopedTelemetry telemetry;
+    telemetry.tracking->answer = false;
+    auto secrets = std::make_shared<InMemorySecretStore>();
+    std::unique_ptr<ProfileStore> firstStore, secondStore;
+    QStringList firstTold, secondTold;
+
+    {
+        VandrelBrevanoApp first(startOptions(firstStore, secrets, firstTold));
+        ASSERT_EQ(first.launch(), VandrelBrevanoApp::Launch::shown);
+        ASSERT_NE(firstStore, nullptr);
+        QSignalSpy asked(firstStore.get(), &ProfileStore::comeForwardRequested);
+
+        VandrelBrevanoApp second(startOptions(secondStore, secrets, secondTold));
+        EXPECT_EQ(second.launch(), VandrelBrevanoApp::Launch::handedOver);
+        EXPECT_EQ(secondStore, nullptr) << "the second start opened no store of its own";
+        EXPECT_TRUE(secondTold.isEmpty());
+        EXPECT_TRUE(asked.count() > 0 || asked.wait(10000));
+        EXPECT_TRUE(first.mainWindow().isVisible());
+        first.mainWindow().close();
+    }
+    firstStore.reset();
+
+    // A holder that does not answer (no window to bring forward): the user is told.
+    {
+        QLockFile holder(ProfileLock::lockPath(ProfileSpace()));
+        ASSERT_TRUE(holder.tryLock(0));
+        VandrelBrevanoApp third(startOptions(secondStore, secrets, secondTold));
+        EXPECT_EQ(third.launch(), VandrelBrevanoApp::Launch::refused);
+        ASSERT_EQ(secondTold.size(), 1);
+        EXPECT_EQ(secondTold.first(), QStringLiteral("Brevano is already running with this profile."));
+        EXPECT_EQ(secondStore, nullptr);
+    }
+}
+
+// A lock left by a process that is gone (a crash) does not block the next start.
+TEST_F(StartUpTest, ALockLeftByACrashedStartDoesNotBlockTheNext)
+{
+    coretest::ScopedTelemetry telemetry;
+    telemetry.tracking->answer = false;
+    const QString lockPath = ProfileLock::lockPath(ProfileSpace());
+    QDir().mkpath(QFileInfo(lockPath).absolutePath());
+    // A process that has ended leaves its number in the lock, as a crashed Brevano does.
+    QProcess ended;
+    ended.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 deadPid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+    {
+        QFile lock(lockPath);
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write(QByteArray::number(deadPid) + '\n' + QCoreApplication::applicationName().toUtf8() + '\n'
+            + QSysInfo::machineHostName().toUtf8() + '\n');
+    }
+    ASSERT_TRUE(QFileInfo::exists(lockPath));
+
+    auto secrets = std::make_shared<InMemorySecretStore>();
+    std::unique_ptr<ProfileStore> store;
+    QStringList told;
+    VandrelBrevanoApp app(startOptions(store, secrets, told));
+    EXPECT_EQ(app.launch(), VandrelBrevanoApp::Launch::shown);
+    EXPECT_TRUE(told.isEmpty()) << told.join(' ').toStdString();
+    app.mainWindow().close();
+}
+
+// A store shown to be damaged is set aside at start, and the user is told where it went once the
+// window is there.
+TEST_F(StartUpTest, AStoreSetAsideAtStartIsToldWithWhereItWent)
+{
+    coretest::ScopedTelemetry telemetry;
+    telemetry.tracking->answer = false;
+    const QString path = ProfileSpace().storePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    {
+        QFile damaged(path);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray(8192, 'x'));
+    }
+    kittest::RecordedAlerts alerts;
+    auto secrets = std::make_shared<InMemorySecretStore>();
+    std::unique_ptr<ProfileStore> store;
+    QStringList told;
+    VandrelBrevanoApp app(startOptions(store, secrets, told));
+    ASSERT_EQ(app.launch(), VandrelBrevanoApp::Launch::shown);
+    ASSERT_TRUE(store && store->lastRecovery());
+    const QString moved = store->lastRecovery()->movedFiles.value(0);
+    ASSERT_TRUE(moved.startsWith(path + ".unreadable-"));
+    const auto recoveryAlert = [&]() -> const Alert * {
+        for (const auto &shown : alerts.shown)
+            if (shown.alert.message.contains(QDir::toNativeSeparators(moved)))
+                return &shown.alert;
+        return nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return recoveryAlert() != nullptr; }));
+    EXPECT_EQ(recoveryAlert()->title, QStringLiteral("This profile's data was damaged"));
+    EXPECT_TRUE(told.isEmpty());
+    app.mainWindow().close();
 }

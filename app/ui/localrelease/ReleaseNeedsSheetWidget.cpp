@@ -1,5 +1,7 @@
 #include "app/ui/localrelease/ReleaseNeedsSheetWidget.h"
 
+#include "app/model/SaveFile.h"
+
 #include "app/core/UserFacing.h"
 #include "app/model/CredentialSet.h"
 #include "app/model/Project.h"
@@ -488,7 +490,7 @@ void ReleaseNeedsSheetWidget::exportKeystore()
             return;
         QSaveFile file(path);
         const QByteArray bytes = *self->m_model->keystoreDocument();
-        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) {
+        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && commitWhole(file)) {
             self->m_model->keystoreExportFinished(std::nullopt);
             return;
         }

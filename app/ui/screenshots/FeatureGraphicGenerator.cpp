@@ -1,5 +1,7 @@
 #include "app/ui/screenshots/FeatureGraphicGenerator.h"
 
+#include "app/model/SaveFile.h"
+
 #include "app/compose/BlurEffect.h"
 #include "app/core/PngEncoding.h"
 #include "app/core/ProfileStore.h"
@@ -217,7 +219,7 @@ bool FeatureGraphicGenerator::generateAndSave()
         // The new file goes in beside the old ones and is renamed into place: a failed write
         // leaves the previous graphic as it was.
         QSaveFile file(QDir(folder).filePath(QStringLiteral("feature.png")));
-        if (!file.open(QIODevice::WriteOnly) || file.write(*png) != png->size() || !file.commit())
+        if (!file.open(QIODevice::WriteOnly) || file.write(*png) != png->size() || !commitWhole(file))
             throw ProjectMediaError(tr("The feature graphic couldn't be saved."), file.errorString());
         for (const QFileInfo &entry :
             QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QDateTime>
 #include <gtest/gtest.h>
 
 using coretest::runTask;
@@ -282,8 +283,10 @@ TEST_F(ProfileSheetsTest, SwitcherShowsAFailedSwitch)
 TEST_F(ProfileSheetsTest, SwitcherRefreshListsProfilesMadeElsewhere)
 {
     ProfileSwitcher switcher(*store, [] { }, [] { });
-    ProfileStore elsewhere(secrets, defaults);
-    elsewhere.createProfile(QStringLiteral("From another computer"), std::nullopt);
+    // Another computer adds a profile to the shared keyring.
+    ProfileStore::saveProfile(*secrets,
+        Profile {QUuid::createUuid(), QStringLiteral("From another computer"), std::nullopt,
+            QDateTime::currentDateTimeUtc()});
     EXPECT_EQ(switcher.profiles().size(), 1);
     switcher.refresh();
     EXPECT_EQ(switcher.profiles().size(), 2);

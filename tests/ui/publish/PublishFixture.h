@@ -51,6 +51,8 @@ public:
                 return true;
             return std::nullopt;
         });
+        // One profile store at a time holds the profile (tests run SetUp again for each row).
+        profiles.reset();
         profiles = std::make_unique<ProfileStore>(std::make_shared<InMemorySecretStore>(), UserDefaults::standard());
         container.reset();
         container = ModelContainer::open(folders.path(QStringLiteral("store%1/Test.store").arg(++m_stores)));

@@ -1,0 +1,49 @@
+#include "tests/support/SmallDisk.h"
+
+#include <QDir>
+#include <QFile>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+SmallDisk::SmallDisk(const QString &folder, qint64 bytes)
+    : m_folder(QDir::cleanPath(folder))
+    , m_filler(m_folder + QStringLiteral("/.filler"))
+{
+    QDir().mkpath(m_folder);
+    const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
+    m_mounted = ::mount("tmpfs", QFile::encodeName(m_folder).constData(), "tmpfs", 0, options.constData()) == 0;
+}
+
+SmallDisk::~SmallDisk()
+{
+    if (m_mounted)
+        ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+}
+
+void SmallDisk::fill()
+{
+    const int fd = ::open(QFile::encodeName(m_filler).constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (fd < 0)
+        return;
+    const QByteArray block(4096, '\0');
+    while (::write(fd, block.constData(), block.size()) > 0) { }
+    // Whatever is smaller than a block: byte by byte until nothing more goes in.
+    while (::write(fd, block.constData(), 1) == 1) { }
+    ::close(fd);
+}
+
+void SmallDisk::release()
+{
+    QFile::remove(m_filler);
+}
+
+bool SmallDisk::setReadOnly(bool readOnly)
+{
+    const unsigned long flags = MS_REMOUNT | (readOnly ? MS_RDONLY : 0);
+    return ::mount(nullptr, QFile::encodeName(m_folder).constData(), nullptr, flags, nullptr) == 0;
+}
+
+} // namespace testsupport

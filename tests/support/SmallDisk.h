@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace testsupport {
+
+// A small memory-backed file system (tmpfs) mounted over a folder, so a test can fill the disk or
+// make it read-only for real. Mounting needs the right to mount (root in most CI containers);
+// where it is refused `mounted()` is false and the test skips. Unmounted again on destruction.
+class SmallDisk
+{
+public:
+    // Mounts over `folder` (created when missing).
+    SmallDisk(const QString &folder, qint64 bytes);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+
+    bool mounted() const { return m_mounted; }
+    QString folder() const { return m_folder; }
+    // Takes every byte that is left with one hidden file, so the next write finds no space.
+    void fill();
+    // Gives back what `fill` took.
+    void release();
+    // Mounts the disk again read-only, or writable.
+    bool setReadOnly(bool readOnly);
+
+private:
+    QString m_folder;
+    QString m_filler;
+    bool m_mounted = false;
+};
+
+} // namespace testsupport

@@ -155,7 +155,7 @@ QCoro::Task<QStringList> downloadFiles(QList<QUrl> urls, QString extension, std:
             continue;
         }
         // The finish flushes the file to disk: off the main thread.
-        if (co_await runInBackground([&file] { return file.commit(); }))
+        if (co_await runInBackground([&file] { return commitWhole(file); }))
             files.append(path);
     }
     co_return files;

@@ -316,7 +316,7 @@ TEST_F(ReleaseRunTest, FoldersGoInPathOrderAndAFailedOneStopsTheRest)
     }
 }
 
-TEST_F(ReleaseRunTest, AnErrorThatIsNoGitProblemEndsTheReleaseAsUnfinished)
+TEST_F(ReleaseRunTest, ABuildNumberThatCantGoIntoTheProjectStopsTheReleaseBeforeAnythingIsPushed)
 {
     shipOnTags(*fixture);
     googleEnabled = false;
@@ -327,9 +327,8 @@ TEST_F(ReleaseRunTest, AnErrorThatIsNoGitProblemEndsTheReleaseAsUnfinished)
     auto &pane = make();
     testsupport::runTask(pane.release(ReleasePlatform::ios));
     ASSERT_TRUE(pane.failure());
-    EXPECT_EQ(pane.failure()->title, QStringLiteral("The release didn't finish"));
-    EXPECT_FALSE(pane.failure()->detail.isEmpty());
-    EXPECT_EQ(pane.failure()->fix, LocalRelease::Problem::Fix::none);
+    EXPECT_EQ(pane.failure()->title, QStringLiteral("The App Store build number can't be released"));
+    EXPECT_TRUE(pane.failure()->detail.contains(QStringLiteral("-3")));
     EXPECT_FALSE(source->lastTag());
     EXPECT_TRUE(remoteTags(*fixture).isEmpty());
     EXPECT_TRUE(pane.awaiting().isEmpty());

@@ -24,7 +24,7 @@ class AppPreviewRow : public QObject
 {
     Q_OBJECT
 public:
-    // Re-encodes a preview to the spec's form and returns the temporary movie it wrote.
+    // Re-encodes a preview to the form the stores take and returns the temporary movie it wrote.
     using Converter = std::function<QCoro::Task<QString>(QString source, AppPreviewSpec spec)>;
 
     // Without `convert`, AppPreviewConverter does the conversion.

@@ -1,6 +1,7 @@
 // The numbers a run sends to the build machine, checked before anything starts.
 #include "app/release/ReleaseRunner.h"
 
+#include "app/model/AppleDevice.h"
 #include "app/model/ReleaseTarget.h"
 #include "app/release/LocalRelease.h"
 
@@ -8,19 +9,20 @@ namespace ReleaseRunner {
 
 namespace {
 
+// The device's own display title ("iPhone and iPad", "Mac", …), as the release screens show it.
 QString deviceTitle(ReleaseWorkflowTemplate::Device device)
 {
     switch (device) {
     case ReleaseWorkflowTemplate::Device::ios:
-        return QStringLiteral("iPhone and iPad");
+        return title(AppleDevice::iphone);
     case ReleaseWorkflowTemplate::Device::macos:
-        return QStringLiteral("Mac");
+        return title(AppleDevice::mac);
     case ReleaseWorkflowTemplate::Device::tvos:
-        return QStringLiteral("Apple TV");
+        return title(AppleDevice::tv);
     case ReleaseWorkflowTemplate::Device::visionos:
         break;
     }
-    return QStringLiteral("Vision Pro");
+    return title(AppleDevice::vision);
 }
 
 } // namespace

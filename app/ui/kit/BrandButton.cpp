@@ -6,7 +6,11 @@
 #include "app/ui/kit/FocusRing.h"
 #include "app/ui/kit/SheetHost.h"
 
+#include <QBackingStore>
+#include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -78,14 +82,23 @@ void paintSweep(QPainter &painter, const QRectF &capsule, double seconds)
     const double bandWidth = 0.45 * capsule.width();
     QRectF band(capsule.left(), capsule.top(), bandWidth, capsule.height());
     band.translate(BrandButtonStyle::sweepOffset(seconds, capsule.width()), 0);
-    painter.translate(band.center());
-    painter.rotate(18);
-    painter.translate(-band.center());
     QLinearGradient sweep(band.topLeft(), band.topRight());
     sweep.setColorAt(0, QColor(255, 255, 255, 0));
     sweep.setColorAt(0.5, BrandPalette::withOpacity(Qt::white, 0.45));
     sweep.setColorAt(1, QColor(255, 255, 255, 0));
-    painter.fillRect(band, sweep);
+    // In strips of a few device lines: Qt hands a larger anti-aliased fill to its thread pool and
+    // waits for it, a dozen thread wake-ups a frame for a few thousand pixels.
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const qreal strip = 16 / ratio;
+    for (qreal top = capsule.top(); top < capsule.bottom(); top += strip) {
+        painter.save();
+        painter.setClipRect(QRectF(capsule.left(), top, capsule.width(), std::min(strip, capsule.bottom() - top)), Qt::IntersectClip);
+        painter.translate(band.center());
+        painter.rotate(18);
+        painter.translate(-band.center());
+        painter.fillRect(band, sweep);
+        painter.restore();
+    }
 }
 
 void paintFill(QPainter &painter, const QPainterPath &shape, const QRectF &capsule, double opacity)
@@ -155,18 +168,109 @@ void BrandButton::paintFace(QPainter &painter, const BrandButtonStyle::Look &loo
     painter.drawPixmap(0, 0, m_face.ink);
 }
 
-void BrandButton::paintEvent(QPaintEvent *)
+void BrandButton::watchAncestors()
+{
+    QList<QPointer<QWidget>> ancestors;
+    for (QWidget *up = parentWidget(); up; up = up->isWindow() ? nullptr : up->parentWidget())
+        ancestors.append(up);
+    if (ancestors == m_watched)
+        return;
+    for (const QPointer<QWidget> &old : std::as_const(m_watched))
+        if (old)
+            old->removeEventFilter(this);
+    m_watched = ancestors;
+    for (const QPointer<QWidget> &up : std::as_const(m_watched))
+        up->installEventFilter(this);
+}
+
+bool BrandButton::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Paint && testAttribute(Qt::WA_OpaquePaintEvent) && !m_backdrop.isNull()) {
+        auto *behind = static_cast<QWidget *>(watched);
+        const QRect mine(mapTo(behind, QPoint(0, 0)), size());
+        if (static_cast<QPaintEvent *>(event)->region().boundingRect().intersects(mine.adjusted(-1, -1, 1, 1)))
+            m_backdropStale = true;
+    }
+    return KitButton::eventFilter(watched, event);
+}
+
+void BrandButton::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ParentChange)
+        m_backdrop = QImage();
+    KitButton::changeEvent(event);
+}
+
+void BrandButton::shineFrame(bool whole)
+{
+    const QRect area = whole ? rect() : capsuleArea();
+    if (m_backdrop.isNull() || m_backdropSize != size() || glyph() == Glyph::spinner || pressAmount() > 0) {
+        update(area);
+        return;
+    }
+    m_overBackdrop = true;
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
+    update(area);
+}
+
+void BrandButton::keepBackdrop(QPainter &painter, const QRegion &painted)
+{
+    m_backdrop = QImage();
+    QBackingStore *store = window() ? window()->backingStore() : nullptr;
+    QPaintEngine *engine = painter.paintEngine();
+    // Only a paint into the window's own backing store, never a grab into a picture.
+    if (!store || !engine || engine->paintDevice() != store->paintDevice() || store->paintDevice()->devType() != QInternal::Image
+        || !(QRegion(rect()) - painted).isEmpty())
+        return;
+    const auto *image = static_cast<const QImage *>(engine->paintDevice());
+    const QRect pixels = painter.deviceTransform().mapRect(QRectF(rect())).toAlignedRect();
+    if (!image->rect().contains(pixels))
+        return;
+    m_backdrop = image->copy(pixels);
+    m_backdrop.setDevicePixelRatio(painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
+    m_backdropSize = size();
+    m_backdropStale = false;
+    watchAncestors();
+}
+
+void BrandButton::paintEvent(QPaintEvent *event)
 {
     auto look = currentLook();
     // Beneath a sheet the button stands still (its frames stop there).
     if (look.showsShine && SheetHost::isBeneathSheet(this))
         look.showsShine = false;
     const QRectF capsule = capsuleRect();
+    const double seconds = BrandButtonStyle::phaseSeconds(QDateTime::currentDateTimeUtc());
+    const bool kept = look.showsShine && look.scale == 1.0 && glyph() != Glyph::spinner;
+    bool overBackdrop = false;
+    if (m_overBackdrop) {
+        m_overBackdrop = false;
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
+        overBackdrop = kept && !m_backdrop.isNull() && m_backdropSize == size();
+        if (!overBackdrop) {
+            // Nothing behind the button painted, and there is no picture of it: paint it all again.
+            m_backdrop = QImage();
+            update();
+            return;
+        }
+    }
+    const QImage backdrop = overBackdrop ? m_backdrop : QImage();
+    if (overBackdrop && m_backdropStale) {
+        // Drawn over the old picture this once; the widgets behind paint in the next pass.
+        m_backdropStale = false;
+        m_backdrop = QImage();
+        update();
+    }
     QPainter painter(this);
+    if (overBackdrop)
+        painter.drawImage(0, 0, backdrop);
+    else if (kept)
+        keepBackdrop(painter, event->region());
+    else
+        m_backdrop = QImage();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(look.opacity);
     applyPressTransform(painter, capsule, look.scale);
-    const double seconds = BrandButtonStyle::phaseSeconds(QDateTime::currentDateTimeUtc());
 
     const QPainterPath shape = ContinuousCorners::capsule(capsule);
     if (look.showsShine)

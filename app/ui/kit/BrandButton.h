@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QList>
+#include <QPointer>
+
 #include "app/ui/kit/BrandButtonStyle.h"
 #include "app/ui/kit/KitButton.h"
 #include "app/ui/kit/SoftShadow.h"
@@ -22,7 +25,10 @@ protected:
     QMargins padding() const override;
     QMargins outerMargins() const override;
     bool shines() const override;
+    void shineFrame(bool whole) override;
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     // The parts of the button that stand still between frames, drawn once per state: the capsule's
@@ -46,6 +52,20 @@ private:
         QImage frame; // the fill with the band over it, redrawn each frame of a sweep
     };
     void paintFace(QPainter &painter, const BrandButtonStyle::Look &look, const QRectF &capsule, double seconds);
+    // Keeps what lies behind the button, read back from the window's backing store before the
+    // button draws, when this paint covers the whole button.
+    void keepBackdrop(QPainter &painter, const QRegion &painted);
+
+    // A frame of the shine repaints the button as an opaque widget over the kept backdrop, so
+    // none of the widgets behind it paint for the frame.
+    QImage m_backdrop;
+    QSize m_backdropSize;
+    bool m_overBackdrop = false;
+    // Set when a widget behind the button painted near it while it stood opaque: what lies behind
+    // may have changed, so the next paint lets them paint and keeps a new picture.
+    bool m_backdropStale = false;
+    QList<QPointer<QWidget>> m_watched; // the ancestors whose paints are watched
+    void watchAncestors();
 
     BrandButtonStyle m_style;
     SoftShadow m_shadow;

@@ -101,6 +101,19 @@ QSize KitButton::minimumSizeHint() const
     return sizeHint();
 }
 
+QRect KitButton::capsuleArea() const
+{
+    return capsuleRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+}
+
+void KitButton::shineFrame(bool whole)
+{
+    if (whole)
+        update();
+    else
+        update(capsuleArea());
+}
+
 QRectF KitButton::capsuleRect() const
 {
     return QRectF(rect().marginsRemoved(outerMargins()));

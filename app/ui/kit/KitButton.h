@@ -27,6 +27,11 @@ public:
     bool isAnimating() const;
     // How far the button is pressed in: 0 up, 1 down. A press or a release eases out over 0.12 s.
     double pressAmount() const;
+    // The capsule's own pixels (where a shine's band moves), with a pixel of its edge around.
+    QRect capsuleArea() const;
+    // One frame of the shared shine clock: `whole` when the glow around the capsule moves too,
+    // otherwise only the band inside the capsule did.
+    virtual void shineFrame(bool whole);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

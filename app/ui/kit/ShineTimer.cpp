@@ -1,6 +1,7 @@
 #include "app/ui/kit/ShineTimer.h"
 
 #include "app/ui/kit/BrandButtonStyle.h"
+#include "app/ui/kit/KitButton.h"
 #include "app/ui/kit/SheetHost.h"
 
 #include <QDateTime>
@@ -68,11 +69,18 @@ void ShineTimer::tick()
     m_buttons.removeAll(nullptr);
     if (m_buttons.isEmpty())
         return;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    const bool whole = !BrandButtonStyle::sweepVisible(BrandButtonStyle::phaseSeconds(now))
+        || nowMs - m_glowDrawnAt >= restMilliseconds - sweepMilliseconds / 2 || nowMs < m_glowDrawnAt;
     bool onScreen = false;
     for (const QPointer<QWidget> &button : std::as_const(m_buttons)) {
         const QWidget *top = button->window();
         const QWindow *handle = top ? top->windowHandle() : nullptr;
         if (!handle || !handle->isExposed() || top->isMinimized())
+            continue;
+        // Scrolled out of view (or covered by opaque widgets) it needs no frames.
+        if (button->visibleRegion().isEmpty())
             continue;
         const bool beneath = SheetHost::isBeneathSheet(button);
         const bool wasStill = m_stilled.contains(button);
@@ -85,8 +93,13 @@ void ShineTimer::tick()
         if (beneath)
             continue;
         onScreen = true;
-        button->update();
+        if (auto *kit = qobject_cast<KitButton *>(button.data()))
+            kit->shineFrame(whole);
+        else
+            button->update();
     }
+    if (onScreen && whole)
+        m_glowDrawnAt = nowMs;
     schedule(onScreen ? nextFrameDelay(BrandButtonStyle::phaseSeconds(QDateTime::currentDateTimeUtc()))
                       : offScreenMilliseconds);
 }

@@ -9,17 +9,20 @@
 // The one frame clock of every shining button. All of them repaint in the same turn of the event
 // loop, so a window paints and flushes once per frame however many shine. While the highlight
 // sweeps it ticks every `sweepMilliseconds` (never more than 30 times a second); during the rest
-// of the cycle, when only the slow glow moves, every `restMilliseconds`. Buttons in windows that
-// are not on screen (minimised, unmapped), and buttons beneath an in-window sheet, are not
-// repainted; while no registered button is in view, only a slow check runs.
+// of the cycle, when only the slow glow moves, every `restMilliseconds`. The band lies within the
+// capsule, so frames of the sweep repaint the capsule alone and the glow around it keeps the
+// glow's own pace, a whole repaint every `restMilliseconds`. Buttons in windows that
+// are not on screen (minimised, unmapped) or scrolled out of view, and buttons beneath an
+// in-window sheet, are not repainted; while no registered button is in view, only a slow check runs.
 class ShineTimer : public QObject
 {
     Q_OBJECT
 public:
     static ShineTimer &shared();
 
-    // The soft band reads as smooth at 20 frames a second; the glow changes slowly enough for 4.
-    static constexpr int sweepMilliseconds = 50;
+    // The soft band, about half the button wide, reads as smooth at 15 frames a second; the glow
+    // changes slowly enough for 4.
+    static constexpr int sweepMilliseconds = 67;
     static constexpr int restMilliseconds = 250;
     static constexpr int offScreenMilliseconds = 500;
 
@@ -43,4 +46,5 @@ private:
     QList<QPointer<QWidget>> m_stilled; // beneath a sheet: drawn once without the shine
     QTimer m_timer;
     bool m_wired = false;
+    qint64 m_glowDrawnAt = 0; // when buttons were last repainted whole (ms since the epoch)
 };

@@ -10,6 +10,8 @@
 #include "tests/ui/kit/DictationFakes.h"
 
 #include <QApplication>
+#include <QBackingStore>
+#include <QPainter>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -309,4 +311,66 @@ TEST(FocusRing, AFocusGivenWhenTheWindowComesUpShowsNoRing)
         ASSERT_TRUE(control->hasFocus());
         EXPECT_EQ(control->grab().toImage(), unfocused);
     }
+}
+
+namespace {
+
+// A plain coloured surface that counts its paints.
+class CountingSurface : public QWidget
+{
+public:
+    QColor colour = Qt::darkGreen;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        ++paints;
+        QPainter(this).fillRect(rect(), colour);
+    }
+};
+
+QColor backingStorePixel(QWidget &window, QPoint at)
+{
+    const auto *image = static_cast<const QImage *>(window.backingStore()->paintDevice());
+    return image->pixelColor(at * image->devicePixelRatio());
+}
+
+} // namespace
+
+TEST(ShineTimer, AFrameRepaintsTheButtonAloneAndWhatChangesBehindItStillShows)
+{
+    AnimationPolicy::setOverride(true);
+    CountingSurface window;
+    auto *layout = new QHBoxLayout(&window);
+    auto *button = new BrandButton(QStringLiteral("Fill with AI"), {true, true});
+    layout->addWidget(button);
+    window.resize(320, 160);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::processEvents();
+    ASSERT_EQ(window.backingStore()->paintDevice()->devType(), QInternal::Image);
+
+    // A frame of the shine: the surface behind the button does not paint.
+    window.paints = 0;
+    static_cast<KitButton *>(button)->shineFrame(true);
+    QApplication::processEvents();
+    EXPECT_EQ(window.paints, 0);
+
+    // The surface changes in the same turn as a frame: once the passes settle, the new colour is
+    // what shows around the capsule, not the picture kept from before.
+    window.colour = Qt::darkRed;
+    window.update();
+    static_cast<KitButton *>(button)->shineFrame(true);
+    for (int pass = 0; pass < 3; ++pass)
+        QApplication::processEvents();
+    const QColor corner = backingStorePixel(window, button->mapTo(&window, QPoint(1, 1)));
+    EXPECT_GT(corner.red(), corner.green()) << corner.name().toStdString();
+    window.paints = 0;
+    static_cast<KitButton *>(button)->shineFrame(false);
+    QApplication::processEvents();
+    EXPECT_EQ(window.paints, 0);
+    const QColor after = backingStorePixel(window, button->mapTo(&window, QPoint(1, 1)));
+    EXPECT_GT(after.red(), after.green()) << after.name().toStdString();
+    AnimationPolicy::setOverride(std::nullopt);
 }

@@ -350,7 +350,7 @@ private:
         }
         // A number the general reader cannot hold as a double (1e400) is no JSON it takes either.
         bool ok = false;
-        QByteArrayView(start, m_at - start).toDouble(&ok);
+        static_cast<void>(QByteArrayView(start, m_at - start).toDouble(&ok));
         return ok;
     }
 

@@ -5,15 +5,6 @@
 
 #include <QCoreApplication>
 
-namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("AddLocaleSheet", text);
-}
-
-} // namespace
-
 AddLocaleSheet::AddLocaleSheet(LocaleSelection &selection, QObject *parent)
     : QObject(parent)
     , m_selection(&selection)

@@ -5,10 +5,12 @@
 #include "app/ui/kit/FilePicker.h"
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/kit/SymbolIcon.h"
+#include "tests/ui/core/BrandLook.h"
 #include "tests/ui/core/WaitUntil.h"
 #include "tests/ui/git/GitTestSupport.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QFile>
@@ -174,6 +176,40 @@ TEST_F(GitSetupCardWidgetTest, EveryCreatedKeystoreIsOfferedForSavingAndAnImport
     EXPECT_FALSE(card->pendingKeystoreDoc());
     EXPECT_EQ(offered.size(), 3);
     FilePicker::setSaveHandler(previous);
+}
+
+// A row with a button stands by the button's capsule, so the Play Store build card's rows keep
+// even gaps around the key row.
+TEST_F(GitSetupCardWidgetTest, TheKeyRowStandsEvenlyBetweenItsNeighbours)
+{
+    const uitest::BrandLook look;
+    // An imported keystore redraws the rows, now in the program's look.
+    card->setKeystore(QStringLiteral("S0VZ"), QStringLiteral("release.jks"));
+    BrandSecondaryButton *import = nullptr;
+    ASSERT_TRUE(uitest::waitUntil([&] {
+        for (auto *candidate : window->findChildren<BrandSecondaryButton *>(QStringLiteral("importKeystore")))
+            if (candidate->isVisible() && candidate->text() == QStringLiteral("Replace"))
+                import = candidate;
+        return import != nullptr;
+    }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QWidget *playCard = import->parentWidget();
+    auto *add = playCard->findChild<BrandSecondaryButton *>(QStringLiteral("addKey"));
+    QLabel *packageName = nullptr;
+    QLabel *keystoreTitle = nullptr;
+    for (auto *label : playCard->findChildren<QLabel *>()) {
+        if (label->text() == QStringLiteral("Package name"))
+            packageName = label;
+        if (label->text() == QStringLiteral("Upload keystore"))
+            keystoreTitle = label;
+    }
+    ASSERT_TRUE(add && packageName && keystoreTitle);
+    const auto inCard = [&](QWidget *widget) { return QRect(widget->mapTo(playCard, QPoint()), widget->size()); };
+    const QRect capsule = add->geometry().marginsRemoved(BrandSecondaryButtonStyle::margins());
+    const int above = capsule.top() - inCard(packageName->parentWidget()).bottom();
+    const int below = inCard(keystoreTitle->parentWidget()).top() - capsule.bottom();
+    EXPECT_EQ(above, below);
+    EXPECT_TRUE(playCard->rect().contains(add->geometry()));
 }
 
 TEST_F(GitSetupCardWidgetTest, TheFolderRowHasTwoLooks)

@@ -55,7 +55,7 @@ private:
     QWidget *needsCard();
     QWidget *repositoryCard();
     QWidget *repositoryHeader(QWidget *parent);
-    QWidget *folderArea(QWidget *parent);
+    QVBoxLayout *folderArea(QWidget *card);
     QWidget *buildCard(ReleasePlatform platform);
     QHBoxLayout *keyRow(ReleasePlatform platform, QWidget *card);
     QWidget *signingSection(QWidget *parent);

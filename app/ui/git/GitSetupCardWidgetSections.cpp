@@ -125,19 +125,22 @@ QWidget *GitSetupCardWidget::needsCard()
     GitSetupCard *model = m_model;
     auto *card = new GlassCard(16, 16, m_content);
     card->addWidget(new CardHeader(GitSetupCard::tr("What we need from you"), QStringLiteral("checklist"), false, card));
+    // Each row stands by its text and its button's capsule, so the rows keep even gaps; the rows
+    // are laid out in the card's own layout, whose padding holds the buttons' focus rings.
     for (const GitSetupCard::NeedRow &need : model->needRows()) {
-        auto *needRow = new QWidget(card);
-        auto *layout = row(needRow, 12);
-        auto *symbol = new SymbolIcon(needSymbol(need.status), needColor(need.status), 16, needRow);
+        auto *layout = new QHBoxLayout();
+        layout->setSpacing(12);
+        auto *symbol = new SymbolIcon(needSymbol(need.status), needColor(need.status), 16, card);
         symbol->setFixedWidth(20);
         layout->addWidget(symbol, 0, Qt::AlignTop);
-        auto *texts = new QWidget(needRow);
+        auto *texts = new QWidget(card);
         auto *textsLayout = column(texts, 2);
         textsLayout->addWidget(KitLabels::wrapping(need.title, TextStyle::callout, BrandPalette::textPrimary, std::nullopt, texts));
         textsLayout->addWidget(KitLabels::wrapping(need.detail, TextStyle::caption, BrandPalette::textSecondary, std::nullopt, texts));
         layout->addWidget(texts, 1, Qt::AlignTop);
         if (need.action != GitSetupCard::NeedAction::none) {
-            auto *action = new BrandSecondaryButton(need.actionLabel, false, needRow);
+            auto *action = new BrandSecondaryButton(need.actionLabel, false, card);
+            CapsuleLayout::byCapsule(action);
             const GitSetupCard::NeedAction which = need.action;
             connect(action, &QPushButton::clicked, model, [model, which] {
                 switch (which) {
@@ -156,7 +159,7 @@ QWidget *GitSetupCardWidget::needsCard()
             });
             layout->addWidget(action, 0, Qt::AlignTop);
         }
-        card->addWidget(needRow);
+        card->contentLayout()->addLayout(layout);
     }
     return card;
 }

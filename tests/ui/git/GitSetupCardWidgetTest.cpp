@@ -178,11 +178,14 @@ TEST_F(GitSetupCardWidgetTest, EveryCreatedKeystoreIsOfferedForSavingAndAnImport
     FilePicker::setSaveHandler(previous);
 }
 
-// A row with a button stands by the button's capsule, so the Play Store build card's rows keep
-// even gaps around the key row.
-TEST_F(GitSetupCardWidgetTest, TheKeyRowStandsEvenlyBetweenItsNeighbours)
+// A row with a button stands by the button's capsule, so the rows of the checklist and of the
+// Play Store build card keep even gaps, also where a button is taller than the row's text.
+TEST_F(GitSetupCardWidgetTest, RowsWithButtonsKeepEvenGaps)
 {
     const uitest::BrandLook look;
+    // Wide enough for every checklist detail to fit one line.
+    window->resize(1200, 1000);
+    window->findChild<GitSetupCardWidget *>()->resize(1200, 1000);
     // An imported keystore redraws the rows, now in the program's look.
     card->setKeystore(QStringLiteral("S0VZ"), QStringLiteral("release.jks"));
     BrandSecondaryButton *import = nullptr;
@@ -193,21 +196,39 @@ TEST_F(GitSetupCardWidgetTest, TheKeyRowStandsEvenlyBetweenItsNeighbours)
         return import != nullptr;
     }));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const auto labelIn = [](QWidget *frame, const QString &text) -> QLabel * {
+        for (auto *label : frame->findChildren<QLabel *>())
+            if (label->isVisible() && label->text() == text)
+                return label;
+        return nullptr;
+    };
+    const auto inFrame = [](QWidget *frame, QWidget *widget) {
+        return QRect(widget->mapTo(frame, QPoint()), widget->size());
+    };
+
+    // The checklist: every row the same gap from the next, those with "Add a key" too.
+    QLabel *github = labelIn(window.get(), QStringLiteral("GitHub account"));
+    ASSERT_NE(github, nullptr);
+    QWidget *needs = github->parentWidget()->parentWidget();
+    QList<QRect> rows;
+    for (const GitSetupCard::NeedRow &need : card->needRows()) {
+        QLabel *title = labelIn(needs, need.title);
+        ASSERT_NE(title, nullptr) << need.title.toStdString();
+        rows.append(inFrame(needs, title->parentWidget()));
+    }
+    ASSERT_GE(rows.size(), 3);
+    for (int i = 1; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i].top() - rows[i - 1].bottom(), rows[1].top() - rows[0].bottom()) << "row " << i;
+
+    // The Play Store build card: the key row's "Add" between the package name and the keystore.
     QWidget *playCard = import->parentWidget();
     auto *add = playCard->findChild<BrandSecondaryButton *>(QStringLiteral("addKey"));
-    QLabel *packageName = nullptr;
-    QLabel *keystoreTitle = nullptr;
-    for (auto *label : playCard->findChildren<QLabel *>()) {
-        if (label->text() == QStringLiteral("Package name"))
-            packageName = label;
-        if (label->text() == QStringLiteral("Upload keystore"))
-            keystoreTitle = label;
-    }
+    QLabel *packageName = labelIn(playCard, QStringLiteral("Package name"));
+    QLabel *keystoreTitle = labelIn(playCard, QStringLiteral("Upload keystore"));
     ASSERT_TRUE(add && packageName && keystoreTitle);
-    const auto inCard = [&](QWidget *widget) { return QRect(widget->mapTo(playCard, QPoint()), widget->size()); };
     const QRect capsule = add->geometry().marginsRemoved(BrandSecondaryButtonStyle::margins());
-    const int above = capsule.top() - inCard(packageName->parentWidget()).bottom();
-    const int below = inCard(keystoreTitle->parentWidget()).top() - capsule.bottom();
+    const int above = capsule.top() - inFrame(playCard, packageName->parentWidget()).bottom();
+    const int below = inFrame(playCard, keystoreTitle->parentWidget()).top() - capsule.bottom();
     EXPECT_EQ(above, below);
     EXPECT_TRUE(playCard->rect().contains(add->geometry()));
 }

@@ -249,7 +249,12 @@ TEST(BrandStyle, AProgressBarInsideAStyleSheetCardKeepsTheKitsTrack)
         styled->setValue(value);
         const QImage expected = grab(plain);
         const QImage shown = grab(*styled);
-        EXPECT_GT(shown.pixelColor(150, 2).lightness(), BrandPalette::brandNight.lightness()) << "no dark groove";
+        // No dark groove: nothing of the bar is darker than the panel it stands on.
+        int darker = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                darker += shown.pixelColor(x, y).lightness() < BrandPalette::brandNight.lightness() ? 1 : 0;
+        EXPECT_EQ(darker, 0);
         EXPECT_EQ(shown, expected);
     }
     QApplication::setStyle(QStyleFactory::create(styleName));

@@ -11,6 +11,7 @@
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandInputField.h"
 #include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/CapsuleLayout.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/Spinner.h"
 #include "app/ui/kit/SymbolLabel.h"
@@ -108,37 +109,33 @@ GitHubConnectSheetWidget::GitHubConnectSheetWidget(GitHubConnectSheet *model, QW
     token->addWidget(info);
     column->addWidget(m_tokenSection);
 
-    // Device sign-in section.
-    m_oauthSection = new QWidget(content);
-    auto *oauth = new QVBoxLayout(m_oauthSection);
-    oauth->setContentsMargins(0, 0, 0, 0);
+    // Device sign-in section. Its rows are laid out straight into the column, not inside section
+    // widgets: the primary buttons line up with the text by their capsule, and their glow reaches
+    // into the column's margin, which a section widget of the column's width would cut off.
+    auto *oauth = new QVBoxLayout();
     oauth->setSpacing(12);
     m_authorised = new SymbolLabel(QStringLiteral("checkmark.circle.fill"),
         tr("Authorized on GitHub. Press Save Account to finish."), TextStyle::callout, BrandPalette::systemGreen,
-        std::nullopt, m_oauthSection);
+        std::nullopt, content);
     oauth->addWidget(m_authorised);
-    m_ready = new QWidget(m_oauthSection);
-    auto *ready = new QVBoxLayout(m_ready);
-    ready->setContentsMargins(0, 0, 0, 0);
-    ready->setSpacing(12);
-    ready->addWidget(KitLabels::wrapping(
-        GitHubConnectSheet::deviceIntro(), TextStyle::callout, BrandPalette::textSecondary, std::nullopt, m_ready));
-    m_signIn = new BrandButton(tr("Sign in with GitHub"), BrandButtonStyle {false, false}, m_ready);
+    m_readyText = KitLabels::wrapping(
+        GitHubConnectSheet::deviceIntro(), TextStyle::callout, BrandPalette::textSecondary, std::nullopt, content);
+    m_readyText->setObjectName(QStringLiteral("deviceIntro"));
+    oauth->addWidget(m_readyText);
+    m_signIn = new BrandButton(tr("Sign in with GitHub"), BrandButtonStyle {false, false}, content);
     m_signIn->setObjectName(QStringLiteral("signIn"));
     m_signIn->setSymbol(QStringLiteral("chevron.left.forwardslash.chevron.right"));
+    CapsuleLayout::byCapsule(m_signIn);
     connect(m_signIn, &QPushButton::clicked, this, [this] { m_model->startDeviceFlow(); });
-    ready->addWidget(m_signIn, 0, Qt::AlignLeft);
-    oauth->addWidget(m_ready);
-    m_codeSection = new QWidget(m_oauthSection);
-    auto *code = new QVBoxLayout(m_codeSection);
-    code->setContentsMargins(0, 0, 0, 0);
-    code->setSpacing(12);
-    code->addWidget(KitLabels::make(
-        tr("Enter this code on GitHub to authorize:"), TextStyle::callout, BrandPalette::textPrimary, std::nullopt, m_codeSection));
-    auto *box = new GitWidgets::TintBox(BrandPalette::brandViolet, 0.16, 10, m_codeSection);
-    auto *boxRow = new QHBoxLayout(box);
+    oauth->addWidget(m_signIn, 0, Qt::AlignLeft);
+    m_codeTitle = KitLabels::make(
+        tr("Enter this code on GitHub to authorize:"), TextStyle::callout, BrandPalette::textPrimary, std::nullopt, content);
+    m_codeTitle->setObjectName(QStringLiteral("codeTitle"));
+    oauth->addWidget(m_codeTitle);
+    m_codeBox = new GitWidgets::TintBox(BrandPalette::brandViolet, 0.16, 10, content);
+    auto *boxRow = new QHBoxLayout(m_codeBox);
     boxRow->setContentsMargins(12, 12, 12, 12);
-    m_code = new QLabel(box);
+    m_code = new QLabel(m_codeBox);
     m_code->setObjectName(QStringLiteral("userCode"));
     m_code->setFont(TextStyles::font(TextStyle::title, QFont::Bold, true));
     m_code->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -146,21 +143,21 @@ GitHubConnectSheetWidget::GitHubConnectSheetWidget(GitHubConnectSheet *model, QW
     KitLabels::setColor(m_code, BrandPalette::textPrimary);
     boxRow->addWidget(m_code);
     boxRow->addStretch();
-    auto *copy = new BrandSecondaryButton(tr("Copy"), false, box);
+    auto *copy = new BrandSecondaryButton(tr("Copy"), false, m_codeBox);
     copy->setObjectName(QStringLiteral("copyCode"));
     copy->setSymbol(QStringLiteral("doc.on.doc"));
     connect(copy, &QPushButton::clicked, this, [this] { m_model->copyCode(); });
     boxRow->addWidget(copy);
-    code->addWidget(box);
-    auto *open = new BrandButton(tr("Open %1").arg(GitHubConnectSheet::devicePageText()), BrandButtonStyle {false, false}, m_codeSection);
-    open->setObjectName(QStringLiteral("openDevicePage"));
-    open->setSymbol(QStringLiteral("arrow.up.right.square"));
-    connect(open, &QPushButton::clicked, this, [this] { m_model->openVerificationPage(); });
-    code->addWidget(open, 0, Qt::AlignLeft);
-    m_waiting = busyRow(tr("Waiting for you to authorize\u2026"), m_codeSection);
-    code->addWidget(m_waiting);
-    oauth->addWidget(m_codeSection);
-    column->addWidget(m_oauthSection);
+    oauth->addWidget(m_codeBox);
+    m_open = new BrandButton(tr("Open %1").arg(GitHubConnectSheet::devicePageText()), BrandButtonStyle {false, false}, content);
+    m_open->setObjectName(QStringLiteral("openDevicePage"));
+    m_open->setSymbol(QStringLiteral("arrow.up.right.square"));
+    CapsuleLayout::byCapsule(m_open);
+    connect(m_open, &QPushButton::clicked, this, [this] { m_model->openVerificationPage(); });
+    oauth->addWidget(m_open, 0, Qt::AlignLeft);
+    m_waiting = busyRow(tr("Waiting for you to authorize\u2026"), content);
+    oauth->addWidget(m_waiting);
+    column->addLayout(oauth);
 
     // Account name.
     auto *nameBox = new QVBoxLayout();
@@ -224,19 +221,23 @@ void GitHubConnectSheetWidget::sync()
     m_methodRow->setVisible(m_model->showsMethodPicker());
     m_methods->setSelected(pat ? 1 : 0);
     m_tokenSection->setVisible(pat);
-    m_oauthSection->setVisible(!pat);
     m_token->setText(m_model->patText());
     const bool identified = m_model->verifiedUser().has_value();
     const bool working = m_model->isWorking();
-    m_authorised->setVisible(identified);
-    m_ready->setVisible(!identified && !m_model->deviceStart());
+    m_authorised->setVisible(!pat && identified);
+    const bool ready = !pat && !identified && !m_model->deviceStart();
+    m_readyText->setVisible(ready);
+    m_signIn->setVisible(ready);
     m_signIn->setEnabled(m_model->canSignIn());
     m_signIn->setText(working && !m_model->deviceStart() ? tr("Starting\u2026") : tr("Sign in with GitHub"));
     m_signIn->setSpinner(working && !m_model->deviceStart());
-    m_codeSection->setVisible(!identified && m_model->deviceStart().has_value());
+    const bool codeShown = !pat && !identified && m_model->deviceStart().has_value();
+    m_codeTitle->setVisible(codeShown);
+    m_codeBox->setVisible(codeShown);
+    m_open->setVisible(codeShown);
     if (m_model->deviceStart())
         m_code->setText(m_model->deviceStart()->userCode);
-    m_waiting->setVisible(working);
+    m_waiting->setVisible(codeShown && working);
 
     m_name->lineEdit()->setPlaceholderText(m_model->namePlaceholder());
     m_name->setText(m_model->name());

@@ -34,12 +34,13 @@ private:
     QWidget *m_methodRow;
     QWidget *m_tokenSection;
     BrandInputField *m_token;
-    QWidget *m_oauthSection;
     SymbolLabel *m_authorised;
-    QWidget *m_ready;
+    QWidget *m_readyText;
     BrandButton *m_signIn;
-    QWidget *m_codeSection;
+    QWidget *m_codeTitle;
+    QWidget *m_codeBox;
     QLabel *m_code;
+    BrandButton *m_open;
     QWidget *m_waiting;
     BrandInputField *m_name;
     SymbolLabel *m_connected;

@@ -8,6 +8,7 @@
 #include "app/ui/git/RepoPickerSheetWidget.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/CapsuleLayout.h"
 #include "app/ui/kit/CardHeader.h"
 #include "app/ui/kit/FilePicker.h"
 #include "app/ui/kit/GlassCard.h"
@@ -304,7 +305,7 @@ QWidget *GitSetupCardWidget::repositoryCard()
     GitSetupCard *model = m_model;
     auto *card = new GlassCard(16, 16, m_content);
     card->addWidget(repositoryHeader(card));
-    card->addWidget(folderArea(card));
+    card->contentLayout()->addLayout(folderArea(card));
     const QString projectName = model->project() ? model->project()->name() : QString();
     if (model->loadingRepos()) {
         card->addWidget(
@@ -316,19 +317,20 @@ QWidget *GitSetupCardWidget::repositoryCard()
         connect(retry, &QPushButton::clicked, model, [model] { model->loadRepos(true); });
         card->addWidget(leading(retry, card));
     } else if (const auto repo = model->selectedRepo()) {
-        auto *chosen = new QWidget(card);
-        auto *layout = row(chosen, 12);
-        layout->addWidget(new SymbolIcon(QStringLiteral("shippingbox.fill"), BrandPalette::brandViolet, 16, chosen));
-        auto *texts = new QWidget(chosen);
+        auto *layout = new QHBoxLayout();
+        layout->setSpacing(12);
+        layout->addWidget(new SymbolIcon(QStringLiteral("shippingbox.fill"), BrandPalette::brandViolet, 16, card));
+        auto *texts = new QWidget(card);
         auto *textsLayout = column(texts, 2);
         textsLayout->addWidget(middleElided(repo->fullName, TextStyle::callout, BrandPalette::textPrimary, texts, QFont::DemiBold));
         textsLayout->addWidget(KitLabels::make(GitSetupCard::tr("Branch %1").arg(repo->defaultBranch), TextStyle::caption,
             BrandPalette::textSecondary, std::nullopt, texts));
         layout->addWidget(texts, 1, Qt::AlignVCenter);
-        auto *change = new BrandSecondaryButton(GitSetupCard::tr("Change"), false, chosen);
+        auto *change = new BrandSecondaryButton(GitSetupCard::tr("Change"), false, card);
+        CapsuleLayout::byCapsule(change);
         connect(change, &QPushButton::clicked, this, &GitSetupCardWidget::openRepositoryPicker);
         layout->addWidget(change);
-        card->addWidget(chosen);
+        card->contentLayout()->addLayout(layout);
         if (model->confidence() == RepoMatcher::Confidence::fuzzy)
             card->addWidget(KitLabels::wrapping(
                 GitSetupCard::tr("This is the closest match to %1. Change it if it's the wrong repository.").arg(projectName),
@@ -352,28 +354,31 @@ QWidget *GitSetupCardWidget::repositoryCard()
     return card;
 }
 
-QWidget *GitSetupCardWidget::folderArea(QWidget *parent)
+// Laid out in the repository card's own layout, like the rows of the other cards: the folder
+// button stands by its capsule.
+QVBoxLayout *GitSetupCardWidget::folderArea(QWidget *card)
 {
     GitSetupCard *model = m_model;
-    auto *area = new QWidget(parent);
-    auto *areaLayout = column(area, 6);
-    auto *folderRow = new QWidget(area);
-    auto *folderLayout = row(folderRow, 12);
+    auto *areaLayout = new QVBoxLayout();
+    areaLayout->setSpacing(12);
+    auto *folderLayout = new QHBoxLayout();
+    folderLayout->setSpacing(12);
     folderLayout->addWidget(new SymbolIcon(model->folderPath() ? QStringLiteral("folder.fill") : QStringLiteral("folder.badge.plus"),
-                                BrandPalette::brandViolet, 16, folderRow),
+                                BrandPalette::brandViolet, 16, card),
         0, Qt::AlignTop);
     auto *folderTexts = new QVBoxLayout();
     folderTexts->setSpacing(2);
     folderTexts->addWidget(KitLabels::make(GitSetupCard::tr("Code on this computer"), TextStyle::callout,
-        BrandPalette::textPrimary, QFont::DemiBold, folderRow));
+        BrandPalette::textPrimary, QFont::DemiBold, card));
     folderTexts->addWidget(KitLabels::wrapping(model->folderPath()
             ? abbreviateHomePath(*model->folderPath())
             : GitSetupCard::tr("Choose the folder your code is in. We find the repository from it, and Release commits, "
                                "merges, tags and builds from it for you."),
-        TextStyle::caption, BrandPalette::textSecondary, std::nullopt, folderRow));
+        TextStyle::caption, BrandPalette::textSecondary, std::nullopt, card));
     folderLayout->addLayout(folderTexts, 1);
     auto *chooseFolder = new BrandSecondaryButton(
-        model->folderPath() ? GitSetupCard::tr("Change") : GitSetupCard::tr("Choose folder"), false, folderRow);
+        model->folderPath() ? GitSetupCard::tr("Change") : GitSetupCard::tr("Choose folder"), false, card);
+    CapsuleLayout::byCapsule(chooseFolder);
     chooseFolder->setEnabled(!model->isRunning());
     connect(chooseFolder, &QPushButton::clicked, this, [this, model] {
         model->clearFolderProblem();
@@ -391,12 +396,12 @@ QWidget *GitSetupCardWidget::folderArea(QWidget *parent)
         });
     });
     folderLayout->addWidget(chooseFolder, 0, Qt::AlignTop);
-    areaLayout->addWidget(folderRow);
+    areaLayout->addLayout(folderLayout);
     if (const auto problem = model->folderProblem())
         areaLayout->addWidget(line(QStringLiteral("exclamationmark.triangle.fill"), BrandPalette::systemOrange, *problem,
-            TextStyle::caption, area));
-    areaLayout->addWidget(MediaParts::divider(area));
-    return area;
+            TextStyle::caption, card));
+    areaLayout->addWidget(MediaParts::divider(card));
+    return areaLayout;
 }
 
 // --- Footer, progress and the certificate limit --------------------------------------------------

@@ -10,6 +10,7 @@
 
 class CredentialSet;
 class GitSetupCard;
+class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
 
@@ -54,11 +55,11 @@ private:
     QWidget *needsCard();
     QWidget *repositoryCard();
     QWidget *repositoryHeader(QWidget *parent);
-    QWidget *folderArea(QWidget *parent);
+    QVBoxLayout *folderArea(QWidget *card);
     QWidget *buildCard(ReleasePlatform platform);
-    QWidget *keyRow(ReleasePlatform platform, QWidget *parent);
+    QHBoxLayout *keyRow(ReleasePlatform platform, QWidget *card);
     QWidget *signingSection(QWidget *parent);
-    QWidget *keystoreSection(QWidget *parent);
+    QVBoxLayout *keystoreSection(QWidget *card);
     QWidget *localPackagesCard();
     QWidget *buildDetailsCard();
     QWidget *footer();

@@ -9,6 +9,7 @@
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandMenuField.h"
 #include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/CapsuleLayout.h"
 #include "app/ui/kit/CardHeader.h"
 #include "app/ui/kit/GlassCard.h"
 #include "app/ui/kit/KitLabels.h"
@@ -124,19 +125,22 @@ QWidget *GitSetupCardWidget::needsCard()
     GitSetupCard *model = m_model;
     auto *card = new GlassCard(16, 16, m_content);
     card->addWidget(new CardHeader(GitSetupCard::tr("What we need from you"), QStringLiteral("checklist"), false, card));
+    // Each row stands by its text and its button's capsule, so the rows keep even gaps; the rows
+    // are laid out in the card's own layout, whose padding holds the buttons' focus rings.
     for (const GitSetupCard::NeedRow &need : model->needRows()) {
-        auto *needRow = new QWidget(card);
-        auto *layout = row(needRow, 12);
-        auto *symbol = new SymbolIcon(needSymbol(need.status), needColor(need.status), 16, needRow);
+        auto *layout = new QHBoxLayout();
+        layout->setSpacing(12);
+        auto *symbol = new SymbolIcon(needSymbol(need.status), needColor(need.status), 16, card);
         symbol->setFixedWidth(20);
         layout->addWidget(symbol, 0, Qt::AlignTop);
-        auto *texts = new QWidget(needRow);
+        auto *texts = new QWidget(card);
         auto *textsLayout = column(texts, 2);
         textsLayout->addWidget(KitLabels::wrapping(need.title, TextStyle::callout, BrandPalette::textPrimary, std::nullopt, texts));
         textsLayout->addWidget(KitLabels::wrapping(need.detail, TextStyle::caption, BrandPalette::textSecondary, std::nullopt, texts));
         layout->addWidget(texts, 1, Qt::AlignTop);
         if (need.action != GitSetupCard::NeedAction::none) {
-            auto *action = new BrandSecondaryButton(need.actionLabel, false, needRow);
+            auto *action = new BrandSecondaryButton(need.actionLabel, false, card);
+            CapsuleLayout::byCapsule(action);
             const GitSetupCard::NeedAction which = need.action;
             connect(action, &QPushButton::clicked, model, [model, which] {
                 switch (which) {
@@ -155,7 +159,7 @@ QWidget *GitSetupCardWidget::needsCard()
             });
             layout->addWidget(action, 0, Qt::AlignTop);
         }
-        card->addWidget(needRow);
+        card->contentLayout()->addLayout(layout);
     }
     return card;
 }
@@ -182,9 +186,9 @@ QWidget *GitSetupCardWidget::buildCard(ReleasePlatform platform)
         layout->addWidget(shown, 1);
         card->addWidget(valueRow);
     }
-    card->addWidget(keyRow(platform, card));
+    card->contentLayout()->addLayout(keyRow(platform, card));
     if (android) {
-        card->addWidget(keystoreSection(card));
+        card->contentLayout()->addLayout(keystoreSection(card));
     } else {
         card->addWidget(MediaParts::divider(card));
         card->addWidget(signingSection(card));
@@ -192,25 +196,29 @@ QWidget *GitSetupCardWidget::buildCard(ReleasePlatform platform)
     return card;
 }
 
-QWidget *GitSetupCardWidget::keyRow(ReleasePlatform platform, QWidget *parent)
+// The rows of a build card stand by their text and by their buttons' capsules, so their gaps are
+// even; the buttons are children of the card itself, whose padding holds their focus rings.
+QHBoxLayout *GitSetupCardWidget::keyRow(ReleasePlatform platform, QWidget *card)
 {
     GitSetupCard *model = m_model;
     const bool android = platform == ReleasePlatform::android;
     const CredentialType store = android ? CredentialType::googlePlay : CredentialType::appStoreConnect;
     const auto keys = android ? model->playCredentials() : model->ascCredentials();
-    auto *holder = new QWidget(parent);
-    auto *layout = row(holder, 12);
+    auto *layout = new QHBoxLayout();
+    layout->setSpacing(12);
     layout->addWidget(KitLabels::make(GitSetupCard::keyLabel(platform), TextStyle::callout, BrandPalette::textSecondary,
-        std::nullopt, holder));
+        std::nullopt, card));
     layout->addStretch();
     if (keys.isEmpty()) {
-        auto *add = new BrandSecondaryButton(GitSetupCard::tr("Add"), false, holder);
+        auto *add = new BrandSecondaryButton(GitSetupCard::tr("Add"), false, card);
+        add->setObjectName(QStringLiteral("addKey"));
+        CapsuleLayout::byCapsule(add);
         connect(add, &QPushButton::clicked, model, [model, store] { model->openCredentialWizard(store); });
         layout->addWidget(add);
-        return holder;
+        return layout;
     }
     const std::optional<QUuid> chosen = android ? model->playCredentialID() : model->ascCredentialID();
-    auto *picker = new BrandMenuField(QString(), holder);
+    auto *picker = new BrandMenuField(QString(), card);
     picker->setMaximumWidth(220);
     picker->setMinimumWidth(160);
     QString shown = GitSetupCard::tr("None");
@@ -230,7 +238,7 @@ QWidget *GitSetupCardWidget::keyRow(ReleasePlatform platform, QWidget *parent)
     }
     picker->setValue(shown, !chosen);
     layout->addWidget(picker);
-    return holder;
+    return layout;
 }
 
 QWidget *GitSetupCardWidget::signingSection(QWidget *parent)
@@ -357,14 +365,15 @@ QWidget *GitSetupCardWidget::signingSection(QWidget *parent)
     return section;
 }
 
-QWidget *GitSetupCardWidget::keystoreSection(QWidget *parent)
+QVBoxLayout *GitSetupCardWidget::keystoreSection(QWidget *card)
 {
     GitSetupCard *model = m_model;
-    auto *section = new QWidget(parent);
-    auto *layout = column(section, 8);
-    auto *header = new QWidget(section);
-    auto *headerLayout = row(header, 8);
-    auto *titles = new QWidget(header);
+    // Laid out in the card's own layout for the same reason as the key row.
+    auto *layout = new QVBoxLayout();
+    layout->setSpacing(8);
+    auto *headerLayout = new QHBoxLayout();
+    headerLayout->setSpacing(8);
+    auto *titles = new QWidget(card);
     auto *titlesLayout = column(titles, 2);
     titlesLayout->addWidget(KitLabels::make(GitSetupCard::tr("Upload keystore"), TextStyle::callout,
         BrandPalette::textSecondary, std::nullopt, titles));
@@ -376,45 +385,48 @@ QWidget *GitSetupCardWidget::keystoreSection(QWidget *parent)
     headerLayout->addWidget(titles, 1);
     const bool hasKeystore = !model->keystoreBase64().isEmpty();
     if (model->isCreatingKeystore()) {
-        headerLayout->addWidget(new Spinner(12, header));
+        headerLayout->addWidget(new Spinner(12, card));
     } else {
         if (!hasKeystore) {
-            auto *create = new BrandSecondaryButton(GitSetupCard::tr("Create"), false, header);
+            auto *create = new BrandSecondaryButton(GitSetupCard::tr("Create"), false, card);
+            CapsuleLayout::byCapsule(create);
             connect(create, &QPushButton::clicked, model, [model] { model->createKeystore(); });
             headerLayout->addWidget(create);
         }
-        auto *import = new BrandSecondaryButton(hasKeystore ? GitSetupCard::tr("Replace") : GitSetupCard::tr("Import"), false, header);
+        auto *import = new BrandSecondaryButton(hasKeystore ? GitSetupCard::tr("Replace") : GitSetupCard::tr("Import"), false, card);
+        import->setObjectName(QStringLiteral("importKeystore"));
+        CapsuleLayout::byCapsule(import);
         connect(import, &QPushButton::clicked, this, [this, model] {
             chooseFile(GitSetupCard::tr("Choose your upload keystore"), KeystoreFileDocument::nameFilters(),
                 [model](const QString &path) { model->importKeystore(path); });
         });
         headerLayout->addWidget(import);
     }
-    layout->addWidget(header);
+    layout->addLayout(headerLayout);
     if (hasKeystore) {
         layout->addWidget(field(QStringLiteral("storePassword"), GitSetupCard::tr("Keystore password"), model->storePassword(),
             GitSetupCard::tr("The password you set when creating it"),
-            [model](const QString &text) { model->setStorePassword(text); }, section, true, true));
+            [model](const QString &text) { model->setStorePassword(text); }, card, true, true));
         layout->addWidget(field(QStringLiteral("keystoreAlias"), GitSetupCard::tr("Key alias"), model->keyAlias(),
-            QStringLiteral("upload"), [model](const QString &text) { model->setKeyAlias(text); }, section));
+            QStringLiteral("upload"), [model](const QString &text) { model->setKeyAlias(text); }, card));
         layout->addWidget(field(QStringLiteral("keyPassword"), GitSetupCard::tr("Key password"), model->keyPassword(),
             GitSetupCard::tr("Leave empty if it's the same as the keystore password"),
-            [model](const QString &text) { model->setKeyPassword(text); }, section, true, true));
+            [model](const QString &text) { model->setKeyPassword(text); }, card, true, true));
         if (model->keystoreCheck() == KeystoreCheck::Result::opens)
             layout->addWidget(line(QStringLiteral("checkmark.circle.fill"), BrandPalette::systemGreen,
-                GitSetupCard::tr("Password is right."), TextStyle::caption, section));
+                GitSetupCard::tr("Password is right."), TextStyle::caption, card));
         else if (model->keystoreCheck() == KeystoreCheck::Result::wrongPassword)
             layout->addWidget(line(QStringLiteral("xmark.octagon.fill"), BrandPalette::systemRed,
-                GitSetupCard::tr("That password doesn't open this keystore."), TextStyle::caption, section));
+                GitSetupCard::tr("That password doesn't open this keystore."), TextStyle::caption, card));
         else if (model->keystoreCheck() == KeystoreCheck::Result::tooManyRounds)
             layout->addWidget(line(QStringLiteral("exclamationmark.triangle.fill"), BrandPalette::systemOrange,
                 GitSetupCard::tr("This keystore asks for more password rounds than are checked here, so its password wasn't checked. "
                                  "Make sure it's right."),
-                TextStyle::caption, section));
+                TextStyle::caption, card));
     }
     if (const auto error = model->keystoreError())
-        layout->addWidget(KitLabels::wrapping(*error, TextStyle::caption, BrandPalette::systemRed, std::nullopt, section));
-    return section;
+        layout->addWidget(KitLabels::wrapping(*error, TextStyle::caption, BrandPalette::systemRed, std::nullopt, card));
+    return layout;
 }
 
 // --- Local packages and build details ------------------------------------------------------------

@@ -273,6 +273,9 @@ QRect BrandStyle::subElementRect(SubElement element, const QStyleOption *option,
         if (qobject_cast<const BrandSecondaryButton *>(widget))
             return option->rect.marginsRemoved(BrandSecondaryButtonStyle::margins());
     }
+    // The track and the done part share the bar's whole rectangle (see drawControl).
+    if (element == SE_ProgressBarGroove || element == SE_ProgressBarContents)
+        return option->rect;
     return QProxyStyle::subElementRect(element, option, widget);
 }
 
@@ -358,27 +361,53 @@ void BrandStyle::drawPrimitive(
     }
 }
 
-void BrandStyle::paintProgress(QPainter *painter, const QRectF &rect, const QStyleOptionProgressBar &bar)
+namespace {
+
+// The capsule track of a progress bar: at most 6 pixels thick, centred in the bar.
+QRectF progressTrack(const QRectF &rect)
 {
-    // A thin capsule track on the glass with the done part in violet; no text, no stripes.
     const double thickness = std::min(rect.height(), 6.0);
-    const QRectF track(rect.left(), rect.center().y() - thickness / 2, rect.width(), thickness);
+    return QRectF(rect.left(), rect.center().y() - thickness / 2, rect.width(), thickness);
+}
+
+void paintProgressTrack(QPainter *painter, const QRectF &rect)
+{
+    const QRectF track = progressTrack(rect);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
     painter->setBrush(BrandPalette::glassFill);
-    painter->drawRoundedRect(track, thickness / 2, thickness / 2);
+    painter->drawRoundedRect(track, track.height() / 2, track.height() / 2);
+    painter->restore();
+}
+
+void paintProgressDone(QPainter *painter, const QRectF &rect, const QStyleOptionProgressBar &bar)
+{
+    const QRectF track = progressTrack(rect);
+    const double thickness = track.height();
     const qint64 span = qint64(bar.maximum) - bar.minimum;
     // Busy (no range): a still third of the track, as animations stay with the spinners.
     const double fraction
         = span <= 0 ? 1.0 / 3 : std::clamp(double(qint64(bar.progress) - bar.minimum) / double(span), 0.0, 1.0);
-    if (fraction > 0) {
-        QRectF done = track;
-        done.setWidth(std::max(thickness, track.width() * fraction));
-        painter->setBrush(BrandPalette::brandViolet);
-        painter->drawRoundedRect(done, thickness / 2, thickness / 2);
-    }
+    if (fraction <= 0)
+        return;
+    QRectF done = track;
+    done.setWidth(std::max(thickness, track.width() * fraction));
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(BrandPalette::brandViolet);
+    painter->drawRoundedRect(done, thickness / 2, thickness / 2);
     painter->restore();
+}
+
+} // namespace
+
+void BrandStyle::paintProgress(QPainter *painter, const QRectF &rect, const QStyleOptionProgressBar &bar)
+{
+    // A thin capsule track on the glass with the done part in violet; no text, no stripes.
+    paintProgressTrack(painter, rect);
+    paintProgressDone(painter, rect, bar);
 }
 
 int BrandStyle::styleHint(
@@ -432,6 +461,17 @@ void BrandStyle::drawControl(
             paintProgress(painter, QRectF(bar->rect), *bar);
             return;
         }
+    }
+    // Under a style sheet (a card that styles itself with one) a bar is drawn part by part, the
+    // track and then the done part; each keeps the kit's look instead of Fusion's dark groove.
+    if (element == CE_ProgressBarGroove) {
+        paintProgressTrack(painter, QRectF(option->rect));
+        return;
+    }
+    if (element == CE_ProgressBarContents) {
+        if (const auto *bar = qstyleoption_cast<const QStyleOptionProgressBar *>(option))
+            paintProgressDone(painter, QRectF(bar->rect), *bar);
+        return;
     }
     if (element == CE_MenuItem) {
         const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);

@@ -8,6 +8,7 @@
 #include "app/publish/ScreenshotImport.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/CapsuleLayout.h"
 #include "app/ui/kit/FileImporters.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/listing/ListingCardParts.h"
@@ -25,6 +26,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 
@@ -274,6 +276,15 @@ CardFrame buildCard(QWidget *card, const QString &caption, PictureWell *well)
     return {column, status, buttons};
 }
 
+// The status column keeps its rows together at the top, beside the well, however tall the well;
+// its buttons line up with the status text by their capsules.
+void finishStatus(const CardFrame &frame, std::initializer_list<KitButton *> buttons)
+{
+    for (KitButton *button : buttons)
+        CapsuleLayout::byCapsule(button);
+    frame.status->addStretch(1);
+}
+
 } // namespace
 
 AppStoreIconCardWidget::AppStoreIconCardWidget(AppStoreIconCard *model, QWidget *parent)
@@ -297,6 +308,7 @@ AppStoreIconCardWidget::AppStoreIconCardWidget(AppStoreIconCard *model, QWidget 
     frame.buttons->addWidget(m_remove);
     frame.buttons->addStretch(1);
     frame.status->addLayout(frame.buttons);
+    finishStatus(frame, {m_choose, m_remove});
     frame.column->addWidget(KitLabels::wrapping(
         QStringLiteral("Your logo everywhere in this app: on marketing screens, for AI, and for the Play Store icon. The App "
                        "Store icon itself ships inside your app build, so update it in Xcode too. Any picture is cropped to "
@@ -388,6 +400,7 @@ PlayIconCardWidget::PlayIconCardWidget(PlayIconCard *model, QWidget *parent)
     removeRow->addWidget(m_remove);
     removeRow->addStretch(1);
     frame.status->addLayout(removeRow);
+    finishStatus(frame, {m_remove});
     frame.column->addWidget(KitLabels::wrapping(QStringLiteral("Required by the Play Store. Shown on your listing and in "
                                                                "search. Any picture you choose is cropped to a square and "
                                                                "resized to 512×512."),

@@ -7,6 +7,7 @@
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/BrandToggleRow.h"
+#include "app/ui/kit/CapsuleLayout.h"
 #include "app/ui/kit/DictatableField.h"
 #include "app/ui/kit/FillWithAIButton.h"
 #include "app/ui/kit/GlassEditor.h"
@@ -36,6 +37,8 @@ QAbstractButton *segmentButton(const QString &title, QWidget *parent)
 {
     auto *button = new BrandSecondaryButton(title, false, parent);
     button->setCheckable(true);
+    // Laid out by its capsule: the chips line up with the card's text and keep its even gaps.
+    CapsuleLayout::byCapsule(button);
     return button;
 }
 
@@ -191,13 +194,12 @@ ListingTabWidget::ListingTabWidget(ListingTab *model, Hosted hosted, QWidget *pa
     auto *deviceCard = new FormCard(m_deviceHeader, content);
     deviceCard->setObjectName(QStringLiteral("deviceCard"));
     m_deviceCard = deviceCard;
-    m_segmentRow = new QWidget(deviceCard);
-    auto *segments = new QHBoxLayout(m_segmentRow);
-    segments->setContentsMargins(0, 0, 0, 0);
-    segments->setSpacing(6);
-    auto *group = new QButtonGroup(m_segmentRow);
+    // The chips stand in the card's own layout, whose padding holds their focus rings.
+    auto *segments = new QHBoxLayout;
+    segments->setSpacing(10);
+    auto *group = new QButtonGroup(deviceCard);
     for (const AppleDevice device : allCases<AppleDevice>()) {
-        QAbstractButton *segment = segmentButton(ListingTab::appleDeviceMenuRow(device), m_segmentRow);
+        QAbstractButton *segment = segmentButton(ListingTab::appleDeviceMenuRow(device), deviceCard);
         segment->setObjectName(QStringLiteral("segment-") + rawValue(device));
         group->addButton(segment);
         segments->addWidget(segment);
@@ -205,7 +207,7 @@ ListingTabWidget::ListingTabWidget(ListingTab *model, Hosted hosted, QWidget *pa
         connect(segment, &QAbstractButton::clicked, model, [model, device] { model->setPickedAppleDevice(device); });
     }
     segments->addStretch(1);
-    deviceCard->addWidget(m_segmentRow);
+    deviceCard->contentLayout()->addLayout(segments);
     m_same = new BrandToggleRow(QStringLiteral("Same as iPhone and iPad"), QString(), deviceCard);
     m_same->setObjectName(QStringLiteral("sameAsIPhone"));
     connect(m_same, &BrandToggleRow::toggled, this, [this](bool on) {

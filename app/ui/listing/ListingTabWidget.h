@@ -79,7 +79,6 @@ private:
     AIErrorHint *m_hint;
     QWidget *m_deviceCard;
     FormHeader *m_deviceHeader;
-    QWidget *m_segmentRow;
     QList<QAbstractButton *> m_segments;
     BrandToggleRow *m_same;
     QLabel *m_deviceCaption;

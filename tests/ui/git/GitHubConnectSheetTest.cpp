@@ -2,9 +2,13 @@
 
 #include "app/github/GitHubError.h"
 #include "app/ui/git/GitHubConnectSheet.h"
+#include "app/ui/git/GitHubConnectSheetWidget.h"
+#include "app/ui/kit/BrandButton.h"
+#include "tests/ui/core/BrandLook.h"
 #include "tests/ui/core/WaitUntil.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -271,4 +275,32 @@ TEST_F(ConnectSheetTest, AFailedSaveLeavesNeitherAccountNorToken)
         secrets->setFailure(InMemorySecretStore::Operation::write, SecretStore::Status::success);
         failSave = false;
     }
+}
+
+// The primary buttons of the sign-in steps stand with their capsule on the column's text edge,
+// and the widget that holds each one has room for its glow all round.
+TEST_F(ConnectSheetTest, TheSignInButtonsLineUpWithTheTextAndKeepTheirGlow)
+{
+    const uitest::BrandLook look;
+    seedDeviceCode();
+    make();
+    GitHubConnectSheet *model = sheet.release();
+    GitHubConnectSheetWidget widget(model);
+    widget.resize(GitHubConnectSheetWidget::idealSize());
+    widget.show();
+    const auto expectLinedUp = [&](const char *buttonName, const char *textName) {
+        SCOPED_TRACE(buttonName);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        auto *button = widget.findChild<BrandButton *>(QLatin1String(buttonName));
+        auto *text = widget.findChild<QWidget *>(QLatin1String(textName));
+        ASSERT_TRUE(button && text);
+        ASSERT_TRUE(button->isVisible() && text->isVisible());
+        const QRect capsule = button->geometry().marginsRemoved(button->buttonStyle().margins());
+        EXPECT_EQ(button->parentWidget()->mapTo(&widget, capsule.topLeft()).x(), text->mapTo(&widget, QPoint()).x());
+        EXPECT_TRUE(button->parentWidget()->rect().contains(button->geometry()));
+    };
+    expectLinedUp("signIn", "deviceIntro");
+    runTask(model->startDeviceFlow());
+    ASSERT_TRUE(model->deviceStart());
+    expectLinedUp("openDevicePage", "codeTitle");
 }

@@ -5,10 +5,12 @@
 #include "app/ui/kit/FilePicker.h"
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/kit/SymbolIcon.h"
+#include "tests/ui/core/BrandLook.h"
 #include "tests/ui/core/WaitUntil.h"
 #include "tests/ui/git/GitTestSupport.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QFile>
@@ -174,6 +176,61 @@ TEST_F(GitSetupCardWidgetTest, EveryCreatedKeystoreIsOfferedForSavingAndAnImport
     EXPECT_FALSE(card->pendingKeystoreDoc());
     EXPECT_EQ(offered.size(), 3);
     FilePicker::setSaveHandler(previous);
+}
+
+// A row with a button stands by the button's capsule, so the rows of the checklist and of the
+// Play Store build card keep even gaps, also where a button is taller than the row's text.
+TEST_F(GitSetupCardWidgetTest, RowsWithButtonsKeepEvenGaps)
+{
+    const uitest::BrandLook look;
+    // Wide enough for every checklist detail to fit one line.
+    window->resize(1200, 1000);
+    window->findChild<GitSetupCardWidget *>()->resize(1200, 1000);
+    // An imported keystore redraws the rows, now in the program's look.
+    card->setKeystore(QStringLiteral("S0VZ"), QStringLiteral("release.jks"));
+    BrandSecondaryButton *import = nullptr;
+    ASSERT_TRUE(uitest::waitUntil([&] {
+        for (auto *candidate : window->findChildren<BrandSecondaryButton *>(QStringLiteral("importKeystore")))
+            if (candidate->isVisible() && candidate->text() == QStringLiteral("Replace"))
+                import = candidate;
+        return import != nullptr;
+    }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const auto labelIn = [](QWidget *frame, const QString &text) -> QLabel * {
+        for (auto *label : frame->findChildren<QLabel *>())
+            if (label->isVisible() && label->text() == text)
+                return label;
+        return nullptr;
+    };
+    const auto inFrame = [](QWidget *frame, QWidget *widget) {
+        return QRect(widget->mapTo(frame, QPoint()), widget->size());
+    };
+
+    // The checklist: every row the same gap from the next, those with "Add a key" too.
+    QLabel *github = labelIn(window.get(), QStringLiteral("GitHub account"));
+    ASSERT_NE(github, nullptr);
+    QWidget *needs = github->parentWidget()->parentWidget();
+    QList<QRect> rows;
+    for (const GitSetupCard::NeedRow &need : card->needRows()) {
+        QLabel *title = labelIn(needs, need.title);
+        ASSERT_NE(title, nullptr) << need.title.toStdString();
+        rows.append(inFrame(needs, title->parentWidget()));
+    }
+    ASSERT_GE(rows.size(), 3);
+    for (int i = 1; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i].top() - rows[i - 1].bottom(), rows[1].top() - rows[0].bottom()) << "row " << i;
+
+    // The Play Store build card: the key row's "Add" between the package name and the keystore.
+    QWidget *playCard = import->parentWidget();
+    auto *add = playCard->findChild<BrandSecondaryButton *>(QStringLiteral("addKey"));
+    QLabel *packageName = labelIn(playCard, QStringLiteral("Package name"));
+    QLabel *keystoreTitle = labelIn(playCard, QStringLiteral("Upload keystore"));
+    ASSERT_TRUE(add && packageName && keystoreTitle);
+    const QRect capsule = add->geometry().marginsRemoved(BrandSecondaryButtonStyle::margins());
+    const int above = capsule.top() - inFrame(playCard, packageName->parentWidget()).bottom();
+    const int below = inFrame(playCard, keystoreTitle->parentWidget()).top() - capsule.bottom();
+    EXPECT_EQ(above, below);
+    EXPECT_TRUE(playCard->rect().contains(add->geometry()));
 }
 
 TEST_F(GitSetupCardWidgetTest, TheFolderRowHasTwoLooks)

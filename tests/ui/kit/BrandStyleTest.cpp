@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -218,6 +219,46 @@ TEST(BrandStyle, ProgressBarsFillVioletUpToTheirValue)
                 ++violetColumns;
         EXPECT_NEAR(violetColumns, row.filled * 200, 4);
     }
+}
+
+// A card that paints itself with a style sheet hands its bars to Qt's style-sheet style, which draws
+// them part by part; the track and the done part still take the kit's look, not a dark groove.
+TEST(BrandStyle, AProgressBarInsideAStyleSheetCardKeepsTheKitsTrack)
+{
+    const QPalette palette = QApplication::palette();
+    const QString styleName = QApplication::style()->name();
+    BrandPalette::apply(*qApp);
+    const auto grab = [](QProgressBar &bar) {
+        bar.setTextVisible(false);
+        bar.setRange(0, 10);
+        bar.setFixedSize(200, 4);
+        bar.ensurePolished();
+        QImage image(bar.size(), QImage::Format_ARGB32);
+        image.fill(BrandPalette::brandNight);
+        bar.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    for (const int value : {0, 4}) {
+        SCOPED_TRACE(value);
+        QProgressBar plain;
+        plain.setValue(value);
+        QFrame card;
+        card.setProperty("row", true);
+        card.setStyleSheet(QStringLiteral("QFrame[row=\"true\"] { background: #20ffffff; border: 1px solid #40ffffff; }"));
+        auto *styled = new QProgressBar(&card);
+        styled->setValue(value);
+        const QImage expected = grab(plain);
+        const QImage shown = grab(*styled);
+        // No dark groove: nothing of the bar is darker than the panel it stands on.
+        int darker = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                darker += shown.pixelColor(x, y).lightness() < BrandPalette::brandNight.lightness() ? 1 : 0;
+        EXPECT_EQ(darker, 0);
+        EXPECT_EQ(shown, expected);
+    }
+    QApplication::setStyle(QStyleFactory::create(styleName));
+    QApplication::setPalette(palette);
 }
 
 TEST(BrandStyle, AComboBoxGivesAFlaggedItemItsWholeAdvance)

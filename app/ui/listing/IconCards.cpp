@@ -10,6 +10,7 @@
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/CapsuleLayout.h"
 #include "app/ui/kit/FileImporters.h"
+#include "app/ui/kit/SymbolIcon.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/listing/ListingCardParts.h"
 #include "app/ui/listing/PictureWell.h"
@@ -299,7 +300,15 @@ AppStoreIconCardWidget::AppStoreIconCardWidget(AppStoreIconCard *model, QWidget 
     const CardFrame frame = buildCard(this, QStringLiteral("App Store · 1024×1024 · all languages"), m_well);
     m_status = KitLabels::wrapping(QString(), TextStyle::caption, BrandPalette::textSecondary, std::nullopt, this);
     m_status->setObjectName(QStringLiteral("iconStatus"));
-    frame.status->addWidget(m_status);
+    // A ready icon's status carries the green seal before its text.
+    m_readyMark = new SymbolIcon(QStringLiteral("checkmark.seal.fill"), BrandPalette::systemGreen,
+        TextStyles::spec(TextStyle::caption).pixelSize + 2, this);
+    auto *statusRow = new QHBoxLayout;
+    statusRow->setContentsMargins(0, 0, 0, 0);
+    statusRow->setSpacing(6);
+    statusRow->addWidget(m_readyMark, 0, Qt::AlignTop);
+    statusRow->addWidget(m_status, 1);
+    frame.status->addLayout(statusRow);
     m_choose = new BrandSecondaryButton(QStringLiteral("Choose…"), false, this);
     m_choose->setObjectName(QStringLiteral("chooseLogo"));
     frame.buttons->addWidget(m_choose);
@@ -339,6 +348,7 @@ void AppStoreIconCardWidget::sync()
     const bool sized = m_model->pixelSize().has_value();
     KitLabels::setColor(m_status, !sized ? BrandPalette::textSecondary
                                          : (m_model->isReady() ? BrandPalette::systemGreen : BrandPalette::systemOrange));
+    m_readyMark->setVisible(m_model->isReady());
     m_choose->setText(logo ? QStringLiteral("Replace…") : QStringLiteral("Choose…"));
     m_remove->setVisible(logo.has_value());
     showError(m_error, m_errorText, m_model->lastError());

@@ -15,6 +15,7 @@ class KitButton;
 class PictureWell;
 class Project;
 class QLabel;
+class SymbolIcon;
 
 // The project logo ("icon.png" of the project folder, 1024 × 1024, no alpha): set from a picture
 // (picked or dropped) or removed. Decoding and writing run off the main thread; the project's
@@ -108,6 +109,7 @@ public:
     KitButton *removeButton() const { return m_remove; }
     PictureWell *well() const { return m_well; }
     QLabel *statusLabel() const { return m_status; }
+    SymbolIcon *readyMark() const { return m_readyMark; }
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -118,6 +120,7 @@ private:
     AppStoreIconCard *m_model;
     PictureWell *m_well;
     QLabel *m_status;
+    SymbolIcon *m_readyMark;
     KitButton *m_choose;
     KitButton *m_remove;
     QWidget *m_error;

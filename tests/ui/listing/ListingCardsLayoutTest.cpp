@@ -1,14 +1,17 @@
 #include "app/model/Project.h"
 #include "app/ui/kit/BrandButton.h"
+#include "app/ui/kit/SymbolIcon.h"
 #include "app/ui/listing/IconCards.h"
 #include "app/ui/listing/ListingCardParts.h"
 #include "app/ui/listing/ListingTab.h"
 #include "app/ui/listing/ListingTabWidget.h"
+#include "tests/support/RunTask.h"
 #include "tests/support/TempProfile.h"
 #include "tests/ui/core/BrandLook.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -76,4 +79,17 @@ TEST_F(ListingCardsLayoutTest, TheIconStatusAndItsButtonsStayTogether)
     const QRect choose = capsuleWithin(&card, card.chooseButton());
     EXPECT_EQ(choose.top() - status.bottom() - 1, 8);
     EXPECT_EQ(choose.left(), status.left());
+    EXPECT_FALSE(card.readyMark()->isVisible());
+
+    // A ready icon: the green seal stands before the status, the buttons stay on the seal's edge.
+    QImage square(1024, 1024, QImage::Format_RGB32);
+    square.fill(Qt::darkCyan);
+    const QString picked = folder.filePath(QStringLiteral("picked.png"));
+    ASSERT_TRUE(square.save(picked));
+    testsupport::runTask(card.findChild<AppStoreIconCard *>()->setLogo(picked));
+    settleLayouts();
+    EXPECT_EQ(card.statusLabel()->text(), QStringLiteral("1024×1024, ready"));
+    ASSERT_TRUE(card.readyMark()->isVisible());
+    EXPECT_LT(within(&card, card.readyMark()).right(), within(&card, card.statusLabel()).left());
+    EXPECT_EQ(capsuleWithin(&card, card.chooseButton()).left(), within(&card, card.readyMark()).left());
 }

@@ -1,11 +1,22 @@
 #include "app/compose/FontCatalog.h"
 
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QThreadPool>
+#include <algorithm>
+#include <fcntl.h>
+#include <fontconfig/fontconfig.h>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -119,7 +130,104 @@ QStringList buildFallbacks(FontCatalog::Kind kind, const QString &region)
     return faces;
 }
 
+// The files that hold the CJK faces the fallbacks name: a collection per kind and weight, with
+// a face for each region.
+QStringList cjkCollectionFiles()
+{
+    QStringList files;
+    FcObjectSet *objects = FcObjectSetBuild(FC_FILE, nullptr);
+    if (!objects)
+        return files;
+    for (const char *kind : {"Noto Sans CJK ", "Noto Serif CJK ", "Noto Sans Mono CJK "}) {
+        for (const char *region : {"JP", "KR", "SC", "TC", "HK"}) {
+            const QByteArray family = QByteArray(kind) + region;
+            FcPattern *pattern = FcPatternCreate();
+            if (!pattern)
+                continue;
+            FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.constData()));
+            if (FcFontSet *set = FcFontList(nullptr, pattern, objects)) {
+                for (int i = 0; i < set->nfont; ++i) {
+                    FcChar8 *file = nullptr;
+                    if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch || !file)
+                        continue;
+                    const QString path = QFile::decodeName(reinterpret_cast<const char *>(file));
+                    // Only files on disk: faces already given from memory have made-up names.
+                    if (path.startsWith(u'/') && !files.contains(path))
+                        files << path;
+                }
+                FcFontSetDestroy(set);
+            }
+            FcPatternDestroy(pattern);
+        }
+    }
+    FcObjectSetDestroy(objects);
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// A whole font file mapped read-only for the rest of the process; empty when it cannot be.
+QByteArray mapForProcess(const QString &file)
+{
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    struct stat info {};
+    void *data = MAP_FAILED;
+    if (::fstat(fd, &info) == 0 && info.st_size > 0)
+        data = ::mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (data == MAP_FAILED)
+        return {};
+    return QByteArray::fromRawData(static_cast<const char *>(data), qsizetype(info.st_size));
+}
+
+// Runs a font probe on a thread kept for probes. A thread keeps every face it opens for as long as
+// it runs; asking a face whether it has a character opens it, and the fallbacks are asked in turn
+// until one has it, so render threads that probed themselves each kept faces of a dozen scripts
+// they never drew. The thread ends when probes have stopped for a while.
+bool onProbeThread(const std::function<bool()> &probe)
+{
+    static QThreadPool *const probes = [] {
+        auto *pool = new QThreadPool; // for the process: a thread may probe while it quits
+        pool->setMaxThreadCount(1);
+        return pool;
+    }();
+    std::promise<bool> answer;
+    std::future<bool> answered = answer.get_future();
+    probes->start([&] {
+        try {
+            answer.set_value(probe());
+        } catch (...) {
+            answer.set_exception(std::current_exception());
+        }
+    });
+    return answered.get();
+}
+
 } // namespace
+
+QStringList FontCatalog::shareCollections()
+{
+    static std::once_flag once;
+    static QStringList shared;
+    std::call_once(once, [] {
+        // The database is filled first, so the faces given from memory come after the same faces
+        // from their files and take their place for every later lookup.
+        (void)QFontDatabase::families();
+        for (const QString &file : cjkCollectionFiles()) {
+            const QByteArray data = mapForProcess(file);
+            if (data.isEmpty())
+                continue;
+            // The mapping stays for the process: the database and every thread's faces read it.
+            if (QFontDatabase::addApplicationFontFromData(data) < 0) {
+                ::munmap(const_cast<char *>(data.constData()), size_t(data.size()));
+                continue;
+            }
+            shared << file;
+        }
+    });
+    return shared;
+}
 
 const QList<FontCatalog::Substitution> &FontCatalog::table()
 {
@@ -220,10 +328,12 @@ bool FontCatalog::covers(const QString &family, char32_t character)
         if (auto it = characters.constFind(character); it != characters.constEnd())
             return *it;
     }
-    // Without merging the metrics answer for the family's own face, not for its fallbacks.
-    QFont probe(family);
-    probe.setStyleStrategy(QFont::NoFontMerging);
-    const bool has = isInstalled(family) && QFontMetricsF(probe).inFontUcs4(uint(character));
+    const bool has = isInstalled(family) && onProbeThread([&] {
+        // Without merging the metrics answer for the family's own face, not for its fallbacks.
+        QFont probe(family);
+        probe.setStyleStrategy(QFont::NoFontMerging);
+        return QFontMetricsF(probe).inFontUcs4(uint(character));
+    });
     QMutexLocker lock(&mutex);
     known[family].insert(character, has);
     return has;

@@ -64,4 +64,13 @@ public:
 
     // Whether a family is installed (checked once per family and remembered).
     static bool isInstalled(const QString &family);
+
+    // Every thread that draws opens faces of its own, and FreeType maps a font file anew for each
+    // face it opens: a CJK collection (20 to 27 MB, a face per region) is then mapped once per
+    // face and thread, and the pages it touches count once in each mapping. This maps each
+    // installed CJK collection once for the process and hands its faces to the font database from
+    // that memory, so every thread's faces read the same pages; the letters are the same file's.
+    // Once per process, before threads draw (those that drew before keep their own faces).
+    // Returns the files shared.
+    static QStringList shareCollections();
 };

@@ -5,6 +5,7 @@
 #include "app/publish/PublishExporter.h"
 
 #include "app/ai/Characters.h"
+#include "app/compose/FontCatalog.h"
 #include "app/compose/ProjectSlot.h"
 #include "app/compose/ScreenshotRenderer.h"
 #include "app/core/Background.h"
@@ -252,6 +253,9 @@ QCoro::Task<> deviceLoop(RunState &run, int threads, qint64 memoryBudget)
     }
     if (smallest > 0)
         threads = int(std::clamp<qint64>(budget / smallest, 1, threads));
+    // Several render threads read the large CJK collections through one mapping, not one each.
+    if (smallest > 0 && threads > 1)
+        co_await runInBackground([] { FontCatalog::shareCollections(); });
     QThreadPool &pool = renderPool(threads);
     returnLargeBlocks();
     auto queue = std::make_shared<RenderQueue>(budget);

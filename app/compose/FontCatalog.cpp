@@ -181,29 +181,6 @@ QByteArray mapForProcess(const QString &file)
     return QByteArray::fromRawData(static_cast<const char *>(data), qsizetype(info.st_size));
 }
 
-// Runs a font probe on a thread kept for probes. A thread keeps every face it opens for as long as
-// it runs; asking a face whether it has a character opens it, and the fallbacks are asked in turn
-// until one has it, so render threads that probed themselves each kept faces of a dozen scripts
-// they never drew. The thread ends when probes have stopped for a while.
-bool onProbeThread(const std::function<bool()> &probe)
-{
-    static QThreadPool *const probes = [] {
-        auto *pool = new QThreadPool; // for the process: a thread may probe while it quits
-        pool->setMaxThreadCount(1);
-        return pool;
-    }();
-    std::promise<bool> answer;
-    std::future<bool> answered = answer.get_future();
-    probes->start([&] {
-        try {
-            answer.set_value(probe());
-        } catch (...) {
-            answer.set_exception(std::current_exception());
-        }
-    });
-    return answered.get();
-}
-
 } // namespace
 
 QStringList FontCatalog::shareCollections()
@@ -227,6 +204,33 @@ QStringList FontCatalog::shareCollections()
         }
     });
     return shared;
+}
+
+void FontCatalog::onTextThread(const std::function<void()> &work)
+{
+    thread_local bool onIt = false;
+    if (onIt) {
+        work();
+        return;
+    }
+    static QThreadPool *const text = [] {
+        auto *pool = new QThreadPool; // for the process: text may be drawn while it quits
+        pool->setMaxThreadCount(1);
+        return pool;
+    }();
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    text->start([&] {
+        onIt = true;
+        try {
+            work();
+            done.set_value();
+        } catch (...) {
+            done.set_exception(std::current_exception());
+        }
+        onIt = false;
+    });
+    finished.get();
 }
 
 const QList<FontCatalog::Substitution> &FontCatalog::table()
@@ -328,12 +332,15 @@ bool FontCatalog::covers(const QString &family, char32_t character)
         if (auto it = characters.constFind(character); it != characters.constEnd())
             return *it;
     }
-    const bool has = isInstalled(family) && onProbeThread([&] {
-        // Without merging the metrics answer for the family's own face, not for its fallbacks.
-        QFont probe(family);
-        probe.setStyleStrategy(QFont::NoFontMerging);
-        return QFontMetricsF(probe).inFontUcs4(uint(character));
-    });
+    bool has = false;
+    if (isInstalled(family)) {
+        onTextThread([&] {
+            // Without merging the metrics answer for the family's own face, not for its fallbacks.
+            QFont probe(family);
+            probe.setStyleStrategy(QFont::NoFontMerging);
+            has = QFontMetricsF(probe).inFontUcs4(uint(character));
+        });
+    }
     QMutexLocker lock(&mutex);
     known[family].insert(character, has);
     return has;

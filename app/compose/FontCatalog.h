@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <functional>
 
 // The headline font families a style may name, mapped to open fonts that Debian packages install
 // (scripts/install-deps). The style keeps the family it asked for; only drawing substitutes.
@@ -64,6 +65,13 @@ public:
 
     // Whether a family is installed (checked once per family and remembered).
     static bool isInstalled(const QString &family);
+
+    // Runs `work` on the one thread kept for laying out text and asking faces for characters,
+    // and returns when it is done (at once when called there; an exception comes back to the
+    // caller). A thread keeps every face it opens for as long as it runs, a CJK face over a
+    // megabyte of it: text laid out on each render thread kept a set of faces per thread. The
+    // thread ends when text has stopped for a while, and its faces with it.
+    static void onTextThread(const std::function<void()> &work);
 
     // Every thread that draws opens faces of its own, and FreeType maps a font file anew for each
     // face it opens: a CJK collection (20 to 27 MB, a face per region) is then mapped once per

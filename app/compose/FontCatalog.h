@@ -73,12 +73,11 @@ public:
     // thread ends when text has stopped for a while, and its faces with it.
     static void onTextThread(const std::function<void()> &work);
 
-    // Every thread that draws opens faces of its own, and FreeType maps a font file anew for each
-    // face it opens: a CJK collection (20 to 27 MB, a face per region) is then mapped once per
-    // face and thread, and the pages it touches count once in each mapping. This maps each
-    // installed CJK collection once for the process and hands its faces to the font database from
-    // that memory, so every thread's faces read the same pages; the letters are the same file's.
-    // Once per process, before threads draw (those that drew before keep their own faces).
-    // Returns the files shared.
+    // FreeType maps a font file anew for every face it opens, on every thread: a CJK collection
+    // (20 to 27 MB, a face per region) is mapped once per face, and the pages each mapping touches
+    // count in the process's resident memory once per mapping. This maps each installed CJK
+    // collection once for the process and hands its faces to the font database from that memory,
+    // so all faces read the same pages; the letters are the same file's. Once per process, before
+    // text is drawn (faces opened before keep their own mappings). Returns the files shared.
     static QStringList shareCollections();
 };

@@ -242,8 +242,7 @@ QCoro::Task<> deviceLoop(RunState &run, int threads, qint64 memoryBudget)
     std::vector<DeviceStep> steps = deviceSteps(run);
     const qint64 budget = memoryBudget > 0 ? memoryBudget : defaultMemoryBudget;
     // No more threads than the budget ever lets render at once: every thread that renders keeps
-    // fonts of its own (a face of each script it drew, tens of megabytes for Chinese, Japanese and
-    // Korean), so idle ones would only add memory.
+    // caches of its own (scaled images, an encoder), so idle ones would only add memory.
     qint64 smallest = 0;
     for (const DeviceStep &s : steps) {
         if (s.kind == DeviceStep::Kind::screen) {
@@ -253,8 +252,8 @@ QCoro::Task<> deviceLoop(RunState &run, int threads, qint64 memoryBudget)
     }
     if (smallest > 0)
         threads = int(std::clamp<qint64>(budget / smallest, 1, threads));
-    // Several render threads read the large CJK collections through one mapping, not one each.
-    if (smallest > 0 && threads > 1)
+    // The screens' text reads the large CJK collections through one mapping, not one per face.
+    if (smallest > 0)
         co_await runInBackground([] { FontCatalog::shareCollections(); });
     QThreadPool &pool = renderPool(threads);
     returnLargeBlocks();

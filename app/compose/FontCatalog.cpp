@@ -196,10 +196,14 @@ QStringList FontCatalog::shareCollections()
             if (data.isEmpty())
                 continue;
             // The mapping stays for the process: the database and every thread's faces read it.
+            void *pages = const_cast<char *>(data.constData());
             if (QFontDatabase::addApplicationFontFromData(data) < 0) {
-                ::munmap(const_cast<char *>(data.constData()), size_t(data.size()));
+                ::munmap(pages, size_t(data.size()));
                 continue;
             }
+            // Registering read every face's character map, pages drawing may never need: they
+            // leave this mapping (the file's pages stay cached) and come back as faces read them.
+            ::madvise(pages, size_t(data.size()), MADV_DONTNEED);
             shared << file;
         }
     });

@@ -171,7 +171,7 @@ QByteArray mapForProcess(const QString &file)
     const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return {};
-    struct stat info {};
+    struct stat info = {};
     void *data = MAP_FAILED;
     if (::fstat(fd, &info) == 0 && info.st_size > 0)
         data = ::mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_SHARED, fd, 0);

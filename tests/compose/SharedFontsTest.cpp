@@ -77,8 +77,7 @@ const QStringList cjkFiles {QStringLiteral("/usr/share/fonts/opentype/noto/NotoS
 
 // Runs `draw` on `count` threads at once and counts the mappings of `files` while every thread
 // still holds whatever faces it opened.
-std::map<QString, int> mappingsWhileDrawing(
-    int count, const std::function<void(int)> &draw, const QStringList &files)
+std::map<QString, int> mappingsWhileDrawing(int count, const std::function<void(int)> &draw, const QStringList &files)
 {
     std::latch done(count), counted(1);
     std::vector<std::thread> threads;
@@ -121,7 +120,8 @@ TEST(TextThread, ThreadsThatDrawTextGetTheSameLettersAndOpenNoFaces)
     for (const QString &file : cjkFiles)
         before[file] = mappingsOf(file);
     QImage drawn[3];
-    const auto during = mappingsWhileDrawing(3, [&](int i) { drawn[i] = cjkLines(false); }, cjkFiles);
+    const auto during = mappingsWhileDrawing(
+        3, [&](int i) { drawn[i] = cjkLines(false); }, cjkFiles);
     for (const QImage &image : drawn)
         EXPECT_TRUE(image == onItsOwn);
     for (const QString &file : cjkFiles) {
@@ -146,7 +146,8 @@ TEST(SharedFonts, EveryThreadDrawsTheSameLettersFromOneMapping)
 
     // Threads that lay out text themselves open faces of their own, here from the one mapping.
     QImage drawn[2];
-    const auto during = mappingsWhileDrawing(2, [&](int i) { drawn[i] = cjkLines(true); }, shared);
+    const auto during = mappingsWhileDrawing(
+        2, [&](int i) { drawn[i] = cjkLines(true); }, shared);
     for (const QImage &image : drawn)
         EXPECT_TRUE(image == fromFiles);
     for (const QString &file : shared) {

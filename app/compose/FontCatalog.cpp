@@ -1,11 +1,22 @@
 #include "app/compose/FontCatalog.h"
 
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QThreadPool>
+#include <algorithm>
+#include <fcntl.h>
+#include <fontconfig/fontconfig.h>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -119,7 +130,112 @@ QStringList buildFallbacks(FontCatalog::Kind kind, const QString &region)
     return faces;
 }
 
+// The files that hold the CJK faces the fallbacks name: a collection per kind and weight, with
+// a face for each region.
+QStringList cjkCollectionFiles()
+{
+    QStringList files;
+    FcObjectSet *objects = FcObjectSetBuild(FC_FILE, nullptr);
+    if (!objects)
+        return files;
+    for (const char *kind : {"Noto Sans CJK ", "Noto Serif CJK ", "Noto Sans Mono CJK "}) {
+        for (const char *region : {"JP", "KR", "SC", "TC", "HK"}) {
+            const QByteArray family = QByteArray(kind) + region;
+            FcPattern *pattern = FcPatternCreate();
+            if (!pattern)
+                continue;
+            FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.constData()));
+            if (FcFontSet *set = FcFontList(nullptr, pattern, objects)) {
+                for (int i = 0; i < set->nfont; ++i) {
+                    FcChar8 *file = nullptr;
+                    if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch || !file)
+                        continue;
+                    const QString path = QFile::decodeName(reinterpret_cast<const char *>(file));
+                    // Only files on disk: faces already given from memory have made-up names.
+                    if (path.startsWith(u'/') && !files.contains(path))
+                        files << path;
+                }
+                FcFontSetDestroy(set);
+            }
+            FcPatternDestroy(pattern);
+        }
+    }
+    FcObjectSetDestroy(objects);
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// A whole font file mapped read-only for the rest of the process; empty when it cannot be.
+QByteArray mapForProcess(const QString &file)
+{
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    struct stat info = {};
+    void *data = MAP_FAILED;
+    if (::fstat(fd, &info) == 0 && info.st_size > 0)
+        data = ::mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (data == MAP_FAILED)
+        return {};
+    return QByteArray::fromRawData(static_cast<const char *>(data), qsizetype(info.st_size));
+}
+
 } // namespace
+
+QStringList FontCatalog::shareCollections()
+{
+    static std::once_flag once;
+    static QStringList shared;
+    std::call_once(once, [] {
+        // The database is filled first, so the faces given from memory come after the same faces
+        // from their files and take their place for every later lookup.
+        (void)QFontDatabase::families();
+        for (const QString &file : cjkCollectionFiles()) {
+            const QByteArray data = mapForProcess(file);
+            if (data.isEmpty())
+                continue;
+            // The mapping stays for the process: the database and every thread's faces read it.
+            void *pages = const_cast<char *>(data.constData());
+            if (QFontDatabase::addApplicationFontFromData(data) < 0) {
+                ::munmap(pages, size_t(data.size()));
+                continue;
+            }
+            // Registering read every face's character map, pages drawing may never need: they
+            // leave this mapping (the file's pages stay cached) and come back as faces read them.
+            ::madvise(pages, size_t(data.size()), MADV_DONTNEED);
+            shared << file;
+        }
+    });
+    return shared;
+}
+
+void FontCatalog::onTextThread(const std::function<void()> &work)
+{
+    thread_local bool onIt = false;
+    if (onIt) {
+        work();
+        return;
+    }
+    static QThreadPool *const text = [] {
+        auto *pool = new QThreadPool; // for the process: text may be drawn while it quits
+        pool->setMaxThreadCount(1);
+        return pool;
+    }();
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    text->start([&] {
+        onIt = true;
+        try {
+            work();
+            done.set_value();
+        } catch (...) {
+            done.set_exception(std::current_exception());
+        }
+        onIt = false;
+    });
+    finished.get();
+}
 
 const QList<FontCatalog::Substitution> &FontCatalog::table()
 {
@@ -220,10 +336,15 @@ bool FontCatalog::covers(const QString &family, char32_t character)
         if (auto it = characters.constFind(character); it != characters.constEnd())
             return *it;
     }
-    // Without merging the metrics answer for the family's own face, not for its fallbacks.
-    QFont probe(family);
-    probe.setStyleStrategy(QFont::NoFontMerging);
-    const bool has = isInstalled(family) && QFontMetricsF(probe).inFontUcs4(uint(character));
+    bool has = false;
+    if (isInstalled(family)) {
+        onTextThread([&] {
+            // Without merging the metrics answer for the family's own face, not for its fallbacks.
+            QFont probe(family);
+            probe.setStyleStrategy(QFont::NoFontMerging);
+            has = QFontMetricsF(probe).inFontUcs4(uint(character));
+        });
+    }
     QMutexLocker lock(&mutex);
     known[family].insert(character, has);
     return has;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <functional>
 
 // The headline font families a style may name, mapped to open fonts that Debian packages install
 // (scripts/install-deps). The style keeps the family it asked for; only drawing substitutes.
@@ -64,4 +65,19 @@ public:
 
     // Whether a family is installed (checked once per family and remembered).
     static bool isInstalled(const QString &family);
+
+    // Runs `work` on the one thread kept for laying out text and asking faces for characters,
+    // and returns when it is done (at once when called there; an exception comes back to the
+    // caller). A thread keeps every face it opens for as long as it runs, a CJK face over a
+    // megabyte of it: text laid out on each render thread kept a set of faces per thread. The
+    // thread ends when text has stopped for a while, and its faces with it.
+    static void onTextThread(const std::function<void()> &work);
+
+    // FreeType maps a font file anew for every face it opens, on every thread: a CJK collection
+    // (20 to 27 MB, a face per region) is mapped once per face, and the pages each mapping touches
+    // count in the process's resident memory once per mapping. This maps each installed CJK
+    // collection once for the process and hands its faces to the font database from that memory,
+    // so all faces read the same pages; the letters are the same file's. Once per process, before
+    // text is drawn (faces opened before keep their own mappings). Returns the files shared.
+    static QStringList shareCollections();
 };

@@ -262,7 +262,7 @@ std::vector<HeadlineText::Line> HeadlineText::lines(double width, double *height
 double HeadlineText::height(double width) const
 {
     double h = 0;
-    lines(width, &h);
+    FontCatalog::onTextThread([&] { lines(width, &h); });
     return h;
 }
 
@@ -270,8 +270,11 @@ QPainterPath HeadlineText::outline(double width) const
 {
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
-    for (const Line &line : lines(width))
-        TextLines::addOutlines(path, line.glyphs, line.baseline);
+    // The glyphs are made and dropped on the text thread: their faces belong to it.
+    FontCatalog::onTextThread([&] {
+        for (const Line &line : lines(width))
+            TextLines::addOutlines(path, line.glyphs, line.baseline);
+    });
     return path;
 }
 

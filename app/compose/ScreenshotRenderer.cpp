@@ -27,7 +27,10 @@ std::atomic<int> renders {0};
 
 // Canvas memory handed from one render to the next, on whatever thread: a fresh 20 MB canvas per
 // render costs thousands of page faults and a first touch of every page. Blocks go back after the
-// PNG is made; the pool keeps at most `keptBytes` of them, so idle memory stays bounded.
+// PNG is made; the pool keeps at most `keptBytes` of them, so idle memory stays bounded. Only
+// blocks of about the size last asked for are kept: when the renders move on to another canvas
+// size (an export goes device by device), the blocks of the old size go back to the system, and
+// a larger block is not spent on a smaller canvas, where all its pages would stay for nothing.
 class CanvasPool
 {
 public:
@@ -43,14 +46,16 @@ public:
         return pool;
     }
 
-    // The smallest kept block that holds `bytes`, else a new one (uninitialised).
+    // A kept block of about `bytes`, else a new one (uninitialised).
     Block take(size_t bytes)
     {
+        std::vector<Block> released; // freed outside the lock
         {
             std::lock_guard guard(m_lock);
+            m_wanted = bytes;
             auto best = m_free.end();
             for (auto it = m_free.begin(); it != m_free.end(); ++it)
-                if (it->size >= bytes && (best == m_free.end() || it->size < best->size))
+                if (fits(it->size, bytes) && (best == m_free.end() || it->size < best->size))
                     best = it;
             if (best != m_free.end()) {
                 Block block = std::move(*best);
@@ -58,7 +63,10 @@ public:
                 m_kept -= block.size;
                 return block;
             }
+            released.swap(m_free);
+            m_kept = 0;
         }
+        released.clear();
         return Block {std::unique_ptr<uchar[]>(new uchar[bytes]), bytes};
     }
 
@@ -67,6 +75,8 @@ public:
         if (!block.data || block.size > keptBytes)
             return;
         std::lock_guard guard(m_lock);
+        if (!fits(block.size, m_wanted))
+            return;
         m_kept += block.size;
         m_free.push_back(std::move(block));
         // The oldest go first.
@@ -79,9 +89,13 @@ public:
     static constexpr size_t keptBytes = size_t(96) << 20;
 
 private:
+    // A block serves a canvas no more than an eighth smaller than itself.
+    static bool fits(size_t block, size_t bytes) { return block >= bytes && block - bytes <= bytes / 8; }
+
     std::mutex m_lock;
     std::vector<Block> m_free;
     size_t m_kept = 0;
+    size_t m_wanted = 0;
 };
 
 std::optional<QImage> loadImage(const QString &path)

@@ -5,6 +5,7 @@
 #include "app/publish/PublishExporter.h"
 
 #include "app/ai/Characters.h"
+#include "app/compose/FontCatalog.h"
 #include "app/compose/ProjectSlot.h"
 #include "app/compose/ScreenshotRenderer.h"
 #include "app/core/Background.h"
@@ -241,8 +242,7 @@ QCoro::Task<> deviceLoop(RunState &run, int threads, qint64 memoryBudget)
     std::vector<DeviceStep> steps = deviceSteps(run);
     const qint64 budget = memoryBudget > 0 ? memoryBudget : defaultMemoryBudget;
     // No more threads than the budget ever lets render at once: every thread that renders keeps
-    // fonts of its own (a face of each script it drew, tens of megabytes for Chinese, Japanese and
-    // Korean), so idle ones would only add memory.
+    // caches of its own (scaled images, an encoder), so idle ones would only add memory.
     qint64 smallest = 0;
     for (const DeviceStep &s : steps) {
         if (s.kind == DeviceStep::Kind::screen) {
@@ -252,6 +252,9 @@ QCoro::Task<> deviceLoop(RunState &run, int threads, qint64 memoryBudget)
     }
     if (smallest > 0)
         threads = int(std::clamp<qint64>(budget / smallest, 1, threads));
+    // The screens' text reads the large CJK collections through one mapping, not one per face.
+    if (smallest > 0)
+        co_await runInBackground([] { FontCatalog::shareCollections(); });
     QThreadPool &pool = renderPool(threads);
     returnLargeBlocks();
     auto queue = std::make_shared<RenderQueue>(budget);

@@ -163,8 +163,8 @@ public:
         stop();
         return double(m_peak.load()) / double(1 << 20);
     }
-    // The file-backed share: mapped fonts and libraries, counted once per mapping (each render
-    // thread maps the fonts it draws with).
+    // The file-backed share: mapped fonts and libraries, counted once per mapping (a font file is
+    // mapped for every face opened from it, unless the face comes from a shared mapping).
     double stopFileMiB()
     {
         stop();

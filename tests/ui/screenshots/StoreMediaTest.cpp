@@ -7,6 +7,8 @@
 #include "app/ui/screenshots/AppPreviewSection.h"
 #include "app/ui/screenshots/AppPreviewSectionWidget.h"
 #include "app/ui/screenshots/CreativeAssetSection.h"
+#include "app/ui/screenshots/CreativeAssetSectionWidget.h"
+#include "app/ui/kit/FillWithAIButton.h"
 #include "app/ui/screenshots/FeatureGraphicGenerator.h"
 #include "tests/core/RunTask.h"
 #include "tests/publish/VideoClips.h"
@@ -342,6 +344,27 @@ TEST_F(StoreMediaTest, GenerateRunsOnTheSystemClockWhenGivenNone)
     coretest::runTask(section.runGenerate());
     EXPECT_EQ(ProjectScreens::creativeLine(*project, CreativePlacement::header, en), "Deep focus");
     EXPECT_EQ(section.makePhase(), WorkPhase::idle);
+}
+
+TEST_F(StoreMediaTest, TheCaptionBesideGenerateStandsLevelWithItsCapsule)
+{
+    CreativeAssetSection::Services services;
+    services.scheduleVault = [](const std::shared_ptr<Project> &) {};
+    CreativeAssetSection section(project, en, DeviceSlot::slots(*project), services);
+    section.setCollapsed(false);
+    CreativeAssetSectionWidget widget(&section);
+    widget.resize(900, 700);
+    widget.show();
+    QCoreApplication::processEvents();
+    auto *generate = widget.findChild<FillWithAIButton *>("generate");
+    auto *caption = widget.findChild<QLabel *>("applyCaption");
+    ASSERT_TRUE(generate && caption);
+    ASSERT_TRUE(caption->isVisible());
+    // The capsule is the button less the room kept around it for the glow.
+    const QRect capsule = generate->rect().marginsRemoved(generate->buttonStyle().margins());
+    const int capsuleMiddle = generate->mapTo(&widget, capsule.center()).y();
+    const int textMiddle = caption->mapTo(&widget, caption->contentsRect().center()).y();
+    EXPECT_LE(std::abs(textMiddle - capsuleMiddle), 1);
 }
 
 TEST_F(StoreMediaTest, EachReplaceQuestionIsRaisedOncePerRequest)

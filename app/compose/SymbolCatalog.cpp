@@ -91,31 +91,31 @@ QByteArray laurelSvg()
         const double f = radians(degrees);
         return unit(QPointF(-ry * std::cos(f), rx * std::sin(f)));
     };
-    const double bottom = 74, top = -64;
+    const double bottom = 74, top = -62;
     QPainterPath stem;
     stem.moveTo(at(bottom));
     for (double d = bottom - 2; d >= top; d -= 2)
         stem.lineTo(at(d));
     QPainterPathStroker stroker;
-    stroker.setWidth(8);
+    stroker.setWidth(9);
     stroker.setCapStyle(Qt::RoundCap);
     stroker.setJoinStyle(Qt::RoundJoin);
     QPainterPath shape = stroker.createStroke(stem);
     QPainterPath leaves;
-    const int nodes = 7;
-    const double outerTurn = radians(36), innerTurn = radians(32), fullness = 0.42;
+    const int nodes = 5;
+    const double outerTurn = radians(38), innerTurn = radians(34), fullness = 0.46;
     for (int i = 0; i < nodes; ++i) {
         const double t = double(i) / (nodes - 1);
         const double degrees = bottom - 8 - t * (bottom - 8 - top - 12);
-        const double length = 54 - 18 * t;
+        const double length = 66 - 20 * t;
         const QPointF node = at(degrees);
         addLeaf(leaves, node, unit(up(degrees) * std::cos(outerTurn) + out(degrees) * std::sin(outerTurn)), length,
             length * fullness);
-        const double inner = length * 0.72;
+        const double inner = length * 0.7;
         addLeaf(leaves, node, unit(up(degrees) * std::cos(innerTurn) - out(degrees) * std::sin(innerTurn)), inner,
             inner * fullness);
     }
-    addLeaf(leaves, at(top) - up(top) * 4, up(top), 32, 32 * fullness);
+    addLeaf(leaves, at(top) - up(top) * 4, up(top), 40, 40 * fullness);
     shape.setFillRule(Qt::WindingFill);
     leaves.setFillRule(Qt::WindingFill);
     // One outline without overlaps, so the even-odd rule below fills every leaf.

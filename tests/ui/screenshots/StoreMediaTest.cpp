@@ -363,7 +363,13 @@ TEST_F(StoreMediaTest, TheCaptionBesideGenerateStandsLevelWithItsCapsule)
     // The capsule is the button less the room kept around it for the glow.
     const QRect capsule = generate->rect().marginsRemoved(generate->buttonStyle().margins());
     const int capsuleMiddle = generate->mapTo(&widget, capsule.center()).y();
-    const int textMiddle = caption->mapTo(&widget, caption->contentsRect().center()).y();
+    // Where the text itself stands in the label, not the label's box.
+    const QRect box = caption->contentsRect();
+    const int lines = caption->fontMetrics().boundingRect(box, Qt::TextWordWrap, caption->text()).height();
+    const int slack = box.height() - lines;
+    const Qt::Alignment align = caption->alignment();
+    const int top = box.top() + (align & Qt::AlignVCenter ? slack / 2 : align & Qt::AlignBottom ? slack : 0);
+    const int textMiddle = caption->mapTo(&widget, QPoint(0, top + lines / 2)).y();
     EXPECT_LE(std::abs(textMiddle - capsuleMiddle), 1);
 }
 

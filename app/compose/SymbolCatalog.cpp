@@ -17,6 +17,7 @@
 #include <climits>
 #include <cmath>
 #include <mutex>
+#include <numbers>
 
 namespace {
 
@@ -78,7 +79,7 @@ QByteArray laurelSvg()
     // angle of 0 is its leftmost point, positive angles go down.
     const QPointF centre(150, 120);
     const double rx = 105, ry = 118;
-    const auto radians = [](double degrees) { return degrees * M_PI / 180; };
+    const auto radians = [](double degrees) { return degrees * std::numbers::pi / 180; };
     const auto at = [&](double degrees) {
         const double f = radians(degrees);
         return QPointF(centre.x() - rx * std::cos(f), centre.y() + ry * std::sin(f));

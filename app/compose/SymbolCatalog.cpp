@@ -10,10 +10,14 @@
 #include <QHash>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QSvgRenderer>
+#include <QTransform>
 #include <climits>
 #include <cmath>
 #include <mutex>
+#include <numbers>
 
 namespace {
 
@@ -35,14 +39,7 @@ const Symbol symbols[] = {
         R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 20">)"
         R"(<path fill-rule="evenodd" d="M4 1h16a3 3 0 0 1 3 3v12a3 3 0 0 1-3 3H4a3 3 0 0 1-3-3V4a3 3 0 0 1 3-3z)"
         R"(M16 4.7a1.9 1.9 0 1 0 0 3.8a1.9 1.9 0 1 0 0-3.8z"/></svg>)"},
-    // Marketing poster: the award laurel (the trailing one is this mirrored) and rating stars.
-    {"laurel.leading",
-        R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 14 24">)"
-        R"(<path d="M10.5 23.2C5.2 21.6 1.6 17.2 1.6 11.6c0-3.9 1.6-7.3 4.4-9.8l.8.7C4.3 4.9 2.9 8 2.9 11.6)"
-        R"(c0 5 3.2 9 8 10.5z"/>)"
-        R"(<path d="M3.3 16.4c-1.9-.4-3-1.9-3.1-3.9 1.9.4 3 1.9 3.1 3.9zM2.3 11.2C.6 10.3-.1 8.6.3 6.7)"
-        R"(c1.7.9 2.4 2.6 2 4.5zM3.4 6.2C2.3 4.8 2.3 3 3.3 1.4c1.1 1.4 1.1 3.2.1 4.8zM6.3 20.2c-2 .1-3.5-1-4.2-2.8)"
-        R"(c2-.1 3.5 1 4.2 2.8zM6.9 3.6C6.7 2 7.5.6 9 0c.2 1.6-.6 3-2.1 3.6z"/></svg>)"},
+    // Marketing poster: the rating stars (the award laurel is drawn below).
     {"star.fill",
         R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24">)"
         R"(<path d="M12 1.5l3.1 6.6 7.2.9-5.3 5 1.4 7.1L12 17.6l-6.4 3.5 1.4-7.1-5.3-5 7.2-.9z"/></svg>)"},
@@ -56,12 +53,125 @@ const Symbol symbols[] = {
         R"(M12 5.6l-2.1 4.4-4.8.6 3.5 3.3-.9 4.7 4.3-2.3 4.2 2.3-.9-4.7 3.5-3.3-4.8-.6z"/></svg>)"},
 };
 
+// One leaf: an almond from its base to its tip, `width` across at its widest.
+void addLeaf(QPainterPath &path, QPointF base, QPointF direction, double length, double width)
+{
+    const QPointF tip = base + direction * length;
+    const QPointF normal(-direction.y(), direction.x());
+    const QPointF middle = base + direction * (length * 0.45);
+    path.moveTo(base);
+    path.quadTo(middle + normal * width, tip);
+    path.quadTo(middle - normal * width, base);
+    path.closeSubpath();
+}
+
+QPointF unit(QPointF v)
+{
+    return v / std::hypot(v.x(), v.y());
+}
+
+// The leading branch of a laurel wreath (the trailing one is this mirrored): a stem curving up
+// the left like an opening bracket, with pairs of leaves pointing up along it, the outer ones
+// larger, and one leaf at the tip. Built as a path and handed out as SVG like the other icons.
+QByteArray laurelSvg()
+{
+    // Working units: the stem is part of an upright ellipse whose centre lies right of it; an
+    // angle of 0 is its leftmost point, positive angles go down.
+    const QPointF centre(150, 120);
+    const double rx = 105, ry = 118;
+    const auto radians = [](double degrees) { return degrees * std::numbers::pi / 180; };
+    const auto at = [&](double degrees) {
+        const double f = radians(degrees);
+        return QPointF(centre.x() - rx * std::cos(f), centre.y() + ry * std::sin(f));
+    };
+    const auto up = [&](double degrees) {
+        const double f = radians(degrees);
+        return unit(QPointF(-rx * std::sin(f), -ry * std::cos(f)));
+    };
+    const auto out = [&](double degrees) {
+        const double f = radians(degrees);
+        return unit(QPointF(-ry * std::cos(f), rx * std::sin(f)));
+    };
+    const double bottom = 74, top = -62;
+    QPainterPath stem;
+    stem.moveTo(at(bottom));
+    for (double d = bottom - 2; d >= top; d -= 2)
+        stem.lineTo(at(d));
+    QPainterPathStroker stroker;
+    stroker.setWidth(9);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    QPainterPath shape = stroker.createStroke(stem);
+    QPainterPath leaves;
+    const int nodes = 5;
+    const double outerTurn = radians(38), innerTurn = radians(34), fullness = 0.46;
+    for (int i = 0; i < nodes; ++i) {
+        const double t = double(i) / (nodes - 1);
+        const double degrees = bottom - 8 - t * (bottom - 8 - top - 12);
+        const double length = 66 - 20 * t;
+        const QPointF node = at(degrees);
+        addLeaf(leaves, node, unit(up(degrees) * std::cos(outerTurn) + out(degrees) * std::sin(outerTurn)), length,
+            length * fullness);
+        const double inner = length * 0.7;
+        addLeaf(leaves, node, unit(up(degrees) * std::cos(innerTurn) - out(degrees) * std::sin(innerTurn)), inner,
+            inner * fullness);
+    }
+    addLeaf(leaves, at(top) - up(top) * 4, up(top), 40, 40 * fullness);
+    shape.setFillRule(Qt::WindingFill);
+    leaves.setFillRule(Qt::WindingFill);
+    // One outline without overlaps, so the even-odd rule below fills every leaf.
+    QPainterPath laurel = shape.united(leaves);
+
+    // Fitted and centred in the 14 × 24 box the poster's layout gives a laurel.
+    const QSizeF box(14, 24);
+    const QRectF bounds = laurel.boundingRect();
+    const double scale = std::min(box.width() / bounds.width(), box.height() / bounds.height());
+    QTransform fit;
+    fit.translate((box.width() - bounds.width() * scale) / 2, (box.height() - bounds.height() * scale) / 2);
+    fit.scale(scale, scale);
+    fit.translate(-bounds.x(), -bounds.y());
+    laurel = fit.map(laurel);
+
+    QByteArray d;
+    const auto point = [&](const QPainterPath::Element &e) {
+        d += QByteArray::number(e.x, 'f', 3) + ' ' + QByteArray::number(e.y, 'f', 3);
+    };
+    for (int i = 0; i < laurel.elementCount(); ++i) {
+        const QPainterPath::Element e = laurel.elementAt(i);
+        if (e.isMoveTo()) {
+            d += 'M';
+            point(e);
+        } else if (e.isLineTo()) {
+            d += 'L';
+            point(e);
+        } else if (e.isCurveTo() && i + 2 < laurel.elementCount()) {
+            d += 'C';
+            point(e);
+            d += ' ';
+            point(laurel.elementAt(i + 1));
+            d += ' ';
+            point(laurel.elementAt(i + 2));
+            i += 2;
+        }
+    }
+    return QByteArrayLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 14 24"><path fill-rule="evenodd" d=")")
+        + d + QByteArrayLiteral(R"("/></svg>)");
+}
+
+const QByteArray &laurel()
+{
+    static const QByteArray svg = laurelSvg();
+    return svg;
+}
+
 } // namespace
 
 // Every table of named icons, in lookup order: the first table naming a symbol wins.
 template <typename Visit>
 static void forEachSymbol(Visit &&visit)
 {
+    if (!visit("laurel.leading", laurel()))
+        return;
     for (const auto &symbol : symbols)
         if (!visit(symbol.name, QByteArray(symbol.svg)))
             return;

@@ -17,8 +17,10 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 using editorpanels::defaultBackground;
@@ -59,17 +61,29 @@ public:
         , m_size(size)
     {
         setCursor(Qt::PointingHandCursor);
-        setFixedSize(int(std::ceil(size.width())), int(std::ceil(size.height())) + 20);
+        setFixedSize(previewWidth(), int(std::ceil(size.height())) + 20);
     }
     MarketingCandidate candidate;
-    QString caption;
+
+    int previewWidth() const { return int(std::ceil(m_size.width())); }
+
+    // The card is as wide as its caption when that is wider than the preview, so no name is cut.
+    void setCaption(const QString &caption)
+    {
+        m_caption = caption;
+        const QFont font = TextStyles::font(TextStyle::caption2);
+        const int text = std::max(QFontMetrics(font).horizontalAdvance(caption),
+            int(std::ceil(QFontMetricsF(font).horizontalAdvance(caption))));
+        setFixedWidth(std::max(previewWidth(), text));
+        setAccessibleName(caption);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF preview(QPointF(0, 0), m_size);
+        const QRectF preview(QPointF((width() - m_size.width()) / 2, 0), m_size);
         QPainterPath clip;
         clip.addRoundedRect(preview, 6, 6);
         p.save();
@@ -102,16 +116,19 @@ protected:
         p.setPen(BrandPalette::textSecondary);
         p.setFont(TextStyles::font(TextStyle::caption2));
         p.drawText(QRectF(0, m_size.height() + 4, width(), 16), Qt::AlignHCenter | Qt::AlignTop,
-            p.fontMetrics().elidedText(caption, Qt::ElideRight, width()));
+            p.fontMetrics().elidedText(m_caption, Qt::ElideRight, width()));
     }
 
 private:
     static void SymbolCatalogPaint(QPainter &p, const QRectF &badge);
     ScreenPreview *m_model;
     QSizeF m_size;
+    QString m_caption;
 };
 
-// The cards in rows as wide as the grid allows: columns of the card width plus 6, 10 apart.
+// The cards in columns 10 apart, each column as wide as the widest card and at least the preview
+// plus 6, each card centred in its column. As many columns as the width allows, then as few as
+// keep that number of rows, so the rows come out even instead of leaving one card on a row.
 class CardGrid : public QWidget
 {
 public:
@@ -124,13 +141,20 @@ public:
             setFixedHeight(0);
             return;
         }
-        const QSize card = cards.first()->size();
-        const int columnWidth = card.width() + 6;
-        const int columns = std::max(1, (width() + 10) / (columnWidth + 10));
-        for (qsizetype i = 0; i < cards.size(); ++i)
-            cards[i]->move(int(i % columns) * (columnWidth + 10), int(i / columns) * (card.height() + 12));
-        const int rows = int((cards.size() + columns - 1) / columns);
-        setFixedHeight(rows * (card.height() + 12) - 12);
+        int columnWidth = cards.first()->previewWidth() + 6;
+        for (const CandidateCard *card : std::as_const(cards))
+            columnWidth = std::max(columnWidth, card->width());
+        const int count = int(cards.size());
+        const int fitting = std::clamp((width() + 10) / (columnWidth + 10), 1, count);
+        const int rows = (count + fitting - 1) / fitting;
+        const int columns = (count + rows - 1) / rows;
+        const int cardHeight = cards.first()->height();
+        for (int i = 0; i < count; ++i) {
+            CandidateCard *card = cards[i];
+            card->move((i % columns) * (columnWidth + 10) + (columnWidth - card->width()) / 2,
+                (i / columns) * (cardHeight + 12));
+        }
+        setFixedHeight(rows * (cardHeight + 12) - 12);
     }
 
 protected:
@@ -156,7 +180,7 @@ QWidget *ScreenPreviewWidget::candidateGrid(std::function<QList<MarketingCandida
         const QSizeF size = m->cardSize();
         // Cards are made anew only when the list's length or the card size changed.
         if (grid->cards.size() != list.size()
-            || (!grid->cards.isEmpty() && grid->cards.first()->width() != int(std::ceil(size.width())))) {
+            || (!grid->cards.isEmpty() && grid->cards.first()->previewWidth() != int(std::ceil(size.width())))) {
             for (CandidateCard *card : std::as_const(grid->cards))
                 card->deleteLater();
             grid->cards.clear();
@@ -166,24 +190,24 @@ QWidget *ScreenPreviewWidget::candidateGrid(std::function<QList<MarketingCandida
                 card->show();
                 grid->cards.append(card);
             }
-            grid->relayout();
         }
         for (qsizetype i = 0; i < list.size(); ++i) {
             CandidateCard *card = grid->cards.at(i);
             card->candidate = list[i];
             if (templates) {
-                card->caption = list[i].name.value_or(QString());
+                card->setCaption(list[i].name.value_or(QString()));
                 card->setToolTip(list[i].figuresSuggested
                         ? tr("The award, rating and numbers here are examples: change them to your real ones before "
                              "you publish.")
                         : tr("Use this design. Your words stay."));
             } else {
-                card->caption = m->versionCaption(list[i]);
+                card->setCaption(m->versionCaption(list[i]));
                 card->setToolTip(m->versionHelp(list[i]));
             }
-            card->setAccessibleName(card->caption);
             card->update();
         }
+        // Captions decide the cards' widths, and so the columns.
+        grid->relayout();
     });
     return grid;
 }

@@ -271,7 +271,13 @@ CreativeAssetSectionWidget::CreativeAssetSectionWidget(CreativeAssetSection *mod
     m_apply->setToolTip(tr("Makes the same images for every other language, with the same lines in each language."));
     ai->addWidget(m_apply);
     m_applyCaption = KitLabels::wrapping(QString(), TextStyle::caption, BrandPalette::textSecondary);
-    ai->addWidget(m_applyCaption, 1);
+    m_applyCaption->setObjectName(QStringLiteral("applyCaption"));
+    // Level with the button's capsule, not with the whole button: the room it keeps for its glow
+    // is deeper below the capsule than above it.
+    const QMargins glow = m_generate->buttonStyle().margins();
+    m_applyCaption->setContentsMargins(0, glow.top(), 0, glow.bottom());
+    m_applyCaption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    ai->addWidget(m_applyCaption, 1, Qt::AlignVCenter);
     ai->addStretch(0);
     body->addLayout(ai);
     m_error = new SymbolLabel(

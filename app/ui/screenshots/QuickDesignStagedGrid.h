@@ -391,7 +391,12 @@ private:
         if (!devices.isEmpty()) {
             auto *headers = new QHBoxLayout;
             headers->setSpacing(8);
-            headers->addSpacing(130);
+            // A blank as wide as the row labels: a widget, not a spacing, so the 8 between it and
+            // the first header matches the 8 after each row label and the headers stand over
+            // their cells.
+            auto *corner = new QWidget(m_rows);
+            corner->setFixedSize(130, 1);
+            headers->addWidget(corner, 0, Qt::AlignBottom);
             for (int n : screens)
                 headers->addWidget(new ScreenHeader(m_model, m_card, n, m_rows), 0, Qt::AlignBottom);
             headers->addStretch(1);

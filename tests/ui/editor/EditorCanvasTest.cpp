@@ -11,11 +11,15 @@
 #include "app/ui/kit/ColorWell.h"
 #include "app/ui/kit/IconButton.h"
 #include "app/ui/kit/PassthroughSlider.h"
+#include "app/ui/kit/TextStyle.h"
 #include "tests/ui/editor/EditorTestSupport.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QKeyEvent>
+#include <QMap>
 
 using namespace editortest;
 
@@ -347,4 +351,40 @@ TEST_F(EditorCanvasTest, TheTemplateCardsAreMadeAgainEachTimeTheBlockComesOnScre
     QCoreApplication::processEvents();
     EXPECT_EQ(firstLine(), QStringLiteral("Settle every bill"));
     widget->model()->setTemplatesCollapsed(false);
+}
+
+TEST_F(EditorCanvasTest, TemplateCardsShowTheirWholeNamesInEvenRows)
+{
+    TemplateOverrides marketing;
+    marketing.isMarketingRaw = true;
+    ProjectScreens::setScreenOverrides(*project, folder(), marketing, TargetPlatform::ios, 1);
+    ScreenPreview::Inputs inputs;
+    inputs.locale = english();
+    inputs.screenIndex = 1;
+    inputs.slots = {slotOf(TargetPlatform::ios)};
+    inputs.screenCount = 1;
+    std::unique_ptr<ScreenPreviewWidget> widget(ScreenPreviewWidget::make(project, &context(), inputs, services));
+    const QFontMetrics metrics(TextStyles::font(TextStyle::caption2));
+    for (const int width : {1280, 1000, 760}) {
+        SCOPED_TRACE(width);
+        widget->resize(width, 900);
+        widget->show();
+        QCoreApplication::processEvents();
+        QWidget *grid = widget->findChild<QWidget *>(QStringLiteral("templateGrid"));
+        ASSERT_TRUE(grid);
+        const QList<QAbstractButton *> cards = grid->findChildren<QAbstractButton *>();
+        ASSERT_EQ(cards.size(), widget->model()->templateCandidates().size());
+        ASSERT_GE(cards.size(), 12);
+        QMap<int, int> perRow;
+        for (const QAbstractButton *card : cards) {
+            const QString name = card->accessibleName();
+            EXPECT_LE(metrics.horizontalAdvance(name), card->width()) << qPrintable(name);
+            EXPECT_GE(card->x(), 0) << qPrintable(name);
+            EXPECT_LE(card->geometry().right(), grid->width() - 1) << qPrintable(name);
+            ++perRow[card->y()];
+        }
+        ASSERT_FALSE(perRow.isEmpty());
+        const auto [fewest, most] = std::minmax_element(perRow.cbegin(), perRow.cend());
+        EXPECT_LE(*most - *fewest, 1) << "no card is left on a row of its own";
+    }
 }

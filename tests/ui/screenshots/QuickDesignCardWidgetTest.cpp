@@ -140,6 +140,35 @@ TEST_F(QuickDesignCardWidgetTest, StagedShotsOpenInTheViewerSheet)
     EXPECT_TRUE(uitest::waitUntil([&] { return host->count() == 0; }));
 }
 
+TEST_F(QuickDesignCardWidgetTest, EveryCellStandsUnderItsScreensHeader)
+{
+    project->setPlatforms({TargetPlatform::ios, TargetPlatform::ipados});
+    auto in = QuickDesignCard::Inputs::forProject(*project, en);
+    in.slots = {DeviceSlot::make(TargetPlatform::ios, Orientation::portrait),
+        DeviceSlot::make(TargetPlatform::ipados, Orientation::portrait)};
+    QuickDesignCardWidget *card = show(in);
+    const QString drop = folders.path("drop");
+    writeImage(drop + "/phone 01.png", {640, 1136});
+    writeImage(drop + "/phone 02.png", {640, 1136});
+    // A full-width tile: the iPad's picture fills its cell, so any offset shows.
+    writeImage(drop + "/tablet 01.png", {1536, 2048});
+    card->model()->importShots({drop + "/phone 01.png", drop + "/phone 02.png", drop + "/tablet 01.png"});
+    QCoreApplication::processEvents();
+    QWidget *grid = child(card, "stagedGrid");
+    const auto left = [&](QWidget *w) { return w->mapTo(grid, QPoint(0, 0)).x(); };
+    for (int screen = 1; screen <= 3; ++screen) {
+        SCOPED_TRACE(screen);
+        QWidget *header = child(card, QStringLiteral("screenHeader%1").arg(screen));
+        ASSERT_TRUE(header);
+        for (const char *device : {"ios", "ipados"}) {
+            QWidget *cell = child(card, QStringLiteral("cell-%1-%2").arg(QLatin1String(device)).arg(screen));
+            ASSERT_TRUE(cell) << device;
+            EXPECT_EQ(left(cell), left(header)) << device;
+            EXPECT_EQ(cell->width(), header->width()) << device;
+        }
+    }
+}
+
 TEST_F(QuickDesignCardWidgetTest, TheTabHostsTheCard)
 {
     ScreenshotsTab tab(project);

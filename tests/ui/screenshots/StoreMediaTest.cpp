@@ -4,9 +4,11 @@
 #include "app/model/ProjectScreens.h"
 #include "app/model/RemoteFlags.h"
 #include "app/publish/AppPreviewConverter.h"
+#include "app/ui/kit/FillWithAIButton.h"
 #include "app/ui/screenshots/AppPreviewSection.h"
 #include "app/ui/screenshots/AppPreviewSectionWidget.h"
 #include "app/ui/screenshots/CreativeAssetSection.h"
+#include "app/ui/screenshots/CreativeAssetSectionWidget.h"
 #include "app/ui/screenshots/FeatureGraphicGenerator.h"
 #include "tests/core/RunTask.h"
 #include "tests/publish/VideoClips.h"
@@ -342,6 +344,33 @@ TEST_F(StoreMediaTest, GenerateRunsOnTheSystemClockWhenGivenNone)
     coretest::runTask(section.runGenerate());
     EXPECT_EQ(ProjectScreens::creativeLine(*project, CreativePlacement::header, en), "Deep focus");
     EXPECT_EQ(section.makePhase(), WorkPhase::idle);
+}
+
+TEST_F(StoreMediaTest, TheCaptionBesideGenerateStandsLevelWithItsCapsule)
+{
+    CreativeAssetSection::Services services;
+    services.scheduleVault = [](const std::shared_ptr<Project> &) {};
+    CreativeAssetSection section(project, en, DeviceSlot::slots(*project), services);
+    section.setCollapsed(false);
+    CreativeAssetSectionWidget widget(&section);
+    widget.resize(900, 700);
+    widget.show();
+    QCoreApplication::processEvents();
+    auto *generate = widget.findChild<FillWithAIButton *>("generate");
+    auto *caption = widget.findChild<QLabel *>("applyCaption");
+    ASSERT_TRUE(generate && caption);
+    ASSERT_TRUE(caption->isVisible());
+    // The capsule is the button less the room kept around it for the glow.
+    const QRect capsule = generate->rect().marginsRemoved(generate->buttonStyle().margins());
+    const int capsuleMiddle = generate->mapTo(&widget, capsule.center()).y();
+    // Where the text itself stands in the label, not the label's box.
+    const QRect box = caption->contentsRect();
+    const int lines = caption->fontMetrics().boundingRect(box, Qt::TextWordWrap, caption->text()).height();
+    const int slack = box.height() - lines;
+    const Qt::Alignment align = caption->alignment();
+    const int top = box.top() + (align & Qt::AlignVCenter ? slack / 2 : align & Qt::AlignBottom ? slack : 0);
+    const int textMiddle = caption->mapTo(&widget, QPoint(0, top + lines / 2)).y();
+    EXPECT_LE(std::abs(textMiddle - capsuleMiddle), 1);
 }
 
 TEST_F(StoreMediaTest, EachReplaceQuestionIsRaisedOncePerRequest)

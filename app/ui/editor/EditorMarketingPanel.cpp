@@ -67,14 +67,9 @@ public:
 
     int previewWidth() const { return int(std::ceil(m_size.width())); }
 
-    // The card is as wide as its caption when that is wider than the preview, so no name is cut.
     void setCaption(const QString &caption)
     {
         m_caption = caption;
-        const QFont font = TextStyles::font(TextStyle::caption2);
-        const int text = std::max(QFontMetrics(font).horizontalAdvance(caption),
-            int(std::ceil(QFontMetricsF(font).horizontalAdvance(caption))));
-        setFixedWidth(std::max(previewWidth(), text));
         setAccessibleName(caption);
     }
 
@@ -126,9 +121,9 @@ private:
     QString m_caption;
 };
 
-// The cards in columns 10 apart, each column as wide as the widest card and at least the preview
-// plus 6, each card centred in its column. As many columns as the width allows, then as few as
-// keep that number of rows, so the rows come out even instead of leaving one card on a row.
+// The cards in as many columns as fit at the preview's width plus 6, 10 apart; the columns share
+// the width that is left, and each card is as wide as its column (its caption has that room, the
+// preview stands centred above it).
 class CardGrid : public QWidget
 {
 public:
@@ -141,19 +136,17 @@ public:
             setFixedHeight(0);
             return;
         }
-        int columnWidth = cards.first()->previewWidth() + 6;
-        for (const CandidateCard *card : std::as_const(cards))
-            columnWidth = std::max(columnWidth, card->width());
+        const int minimum = cards.first()->previewWidth() + 6;
         const int count = int(cards.size());
-        const int fitting = std::clamp((width() + 10) / (columnWidth + 10), 1, count);
-        const int rows = (count + fitting - 1) / fitting;
-        const int columns = (count + rows - 1) / rows;
+        const int columns = std::max(1, (width() + 10) / (minimum + 10));
+        const int columnWidth = std::max(minimum, (width() - 10 * (columns - 1)) / columns);
         const int cardHeight = cards.first()->height();
         for (int i = 0; i < count; ++i) {
             CandidateCard *card = cards[i];
-            card->move((i % columns) * (columnWidth + 10) + (columnWidth - card->width()) / 2,
-                (i / columns) * (cardHeight + 12));
+            card->setFixedWidth(columnWidth);
+            card->move((i % columns) * (columnWidth + 10), (i / columns) * (cardHeight + 12));
         }
+        const int rows = (count + columns - 1) / columns;
         setFixedHeight(rows * (cardHeight + 12) - 12);
     }
 

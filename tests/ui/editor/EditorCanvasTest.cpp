@@ -353,7 +353,7 @@ TEST_F(EditorCanvasTest, TheTemplateCardsAreMadeAgainEachTimeTheBlockComesOnScre
     widget->model()->setTemplatesCollapsed(false);
 }
 
-TEST_F(EditorCanvasTest, TemplateCardsShowTheirWholeNamesInEvenRows)
+TEST_F(EditorCanvasTest, TemplateCardsShareTheGridsWidthAndGiveTheirNamesThatRoom)
 {
     TemplateOverrides marketing;
     marketing.isMarketingRaw = true;
@@ -364,7 +364,6 @@ TEST_F(EditorCanvasTest, TemplateCardsShowTheirWholeNamesInEvenRows)
     inputs.slots = {slotOf(TargetPlatform::ios)};
     inputs.screenCount = 1;
     std::unique_ptr<ScreenPreviewWidget> widget(ScreenPreviewWidget::make(project, &context(), inputs, services));
-    const QFontMetrics metrics(TextStyles::font(TextStyle::caption2));
     for (const int width : {1280, 1000, 760}) {
         SCOPED_TRACE(width);
         widget->resize(width, 900);
@@ -375,16 +374,16 @@ TEST_F(EditorCanvasTest, TemplateCardsShowTheirWholeNamesInEvenRows)
         const QList<QAbstractButton *> cards = grid->findChildren<QAbstractButton *>();
         ASSERT_EQ(cards.size(), widget->model()->templateCandidates().size());
         ASSERT_GE(cards.size(), 12);
-        QMap<int, int> perRow;
+        const int cardWidth = cards.first()->width();
+        int right = 0;
         for (const QAbstractButton *card : cards) {
-            const QString name = card->accessibleName();
-            EXPECT_LE(metrics.horizontalAdvance(name), card->width()) << qPrintable(name);
-            EXPECT_GE(card->x(), 0) << qPrintable(name);
-            EXPECT_LE(card->geometry().right(), grid->width() - 1) << qPrintable(name);
-            ++perRow[card->y()];
+            EXPECT_EQ(card->width(), cardWidth) << qPrintable(card->accessibleName());
+            EXPECT_GE(card->x(), 0);
+            right = std::max(right, card->geometry().right());
         }
-        ASSERT_FALSE(perRow.isEmpty());
-        const auto [fewest, most] = std::minmax_element(perRow.cbegin(), perRow.cend());
-        EXPECT_LE(*most - *fewest, 1) << "no card is left on a row of its own";
+        // The columns take the whole width, up to the pixels their division leaves over.
+        const int columns = (right + 1 + 10) / (cardWidth + 10);
+        EXPECT_LE(right, grid->width() - 1);
+        EXPECT_GE(right, grid->width() - 1 - columns);
     }
 }

@@ -184,6 +184,28 @@ struct ComposedScreen
         friend bool operator==(const UnderDeviceKey &, const UnderDeviceKey &) = default;
     };
     UnderDeviceKey underDeviceKey() const;
+    // paintOverUnderDevice() that calls `textsOverDevice` where the headline and subtitle go over
+    // the device, instead of drawing them there; with the painter set up as paintSteps sets it.
+    void paintOverUnderDevice(QPainter &painter, const std::function<void(QPainter &)> &textsOverDevice) const;
+    enum class Text { headline, subtitle };
+    // One of the texts that stand over the device, drawn alone as paint() draws it there: each is
+    // a single fill of one colour, so a canvas may keep it drawn on a see-through layer and lay
+    // the layer over the device (the same pixels). Nothing for a text under the device.
+    void paintTextOverDevice(QPainter &painter, Text text) const;
+    // What paintTextOverDevice() draws from, when a text stands over the device: equal keys draw
+    // equal pixels at one size and ratio.
+    struct TextsOverDeviceKey
+    {
+        QSizeF canvasSize;
+        std::optional<HeadlineText> headline;
+        std::optional<HeadlineText> subtitle;
+        QRectF headlineBlock;
+        QPointF headlineOffset;
+        double headlineHeight = 0;
+        double textGap = 0;
+        friend bool operator==(const TextsOverDeviceKey &, const TextsOverDeviceKey &) = default;
+    };
+    std::optional<TextsOverDeviceKey> textsOverDeviceKey() const;
 
     // Whether the background alone paints every pixel of the canvas opaque (an opaque solid
     // colour or gradient), so whatever was under it cannot show.
@@ -197,5 +219,10 @@ struct ComposedScreen
     static QColor defaultBackground();
 
 private:
-    void paintSteps(QPainter &painter, bool under, bool over) const;
+    void paintSteps(QPainter &painter, bool under, bool over,
+        const std::function<void(QPainter &)> *textsOverDevice = nullptr) const;
+    // Whether the headline block is drawn after the device, over it where they meet.
+    bool headlineOverDevice(const TemplateOverrides &st) const;
+    // The headline and (or) the subtitle at their places in the block.
+    static void paintTexts(QPainter &painter, const Layout &l, bool headline, bool subtitle);
 };

@@ -199,14 +199,83 @@ QImage ScreenCanvasWidget::renderFrame()
         return m_frame;
     m_frame.setDevicePixelRatio(1);
     std::memcpy(m_frame.bits(), m_under.constBits(), size_t(m_under.sizeInBytes()));
+    const bool textsKept = keepTextsOverDevice(screen, pixels, ratio);
     {
         QPainter painter(&m_frame);
         if (ratio != 1)
             painter.scale(ratio, ratio);
-        screen.paintOverUnderDevice(painter);
+        if (textsKept) {
+            screen.paintOverUnderDevice(painter, [this](QPainter &p) {
+                // Pixel for pixel onto the frame, which has no ratio of its own while it is drawn.
+                p.save();
+                p.resetTransform();
+                p.setClipping(false);
+                for (const TextLayer &text : m_texts)
+                    p.drawImage(text.at, text.image);
+                p.restore();
+            });
+        } else {
+            screen.paintOverUnderDevice(painter);
+        }
     }
     m_frame.setDevicePixelRatio(ratio);
     return m_frame;
+}
+
+bool ScreenCanvasWidget::keepTextsOverDevice(const ComposedScreen &screen, const QSize &pixels, double ratio)
+{
+    auto key = screen.textsOverDeviceKey();
+    if (!key) {
+        m_texts.clear();
+        m_textsKey.reset();
+        return false;
+    }
+    auto keyAtRatio = std::make_pair(std::move(*key), ratio);
+    if (m_textsKey == keyAtRatio)
+        return true;
+    m_texts.clear();
+    m_textsKey.reset();
+    for (const auto text : {ComposedScreen::Text::headline, ComposedScreen::Text::subtitle}) {
+        // Drawn as the frame is: the same size, scale and clip, so each glyph edge covers a
+        // pixel by the same amount.
+        QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);
+        if (layer.isNull()) {
+            m_texts.clear();
+            return false;
+        }
+        layer.fill(Qt::transparent);
+        {
+            QPainter painter(&layer);
+            if (ratio != 1)
+                painter.scale(ratio, ratio);
+            screen.paintTextOverDevice(painter, text);
+        }
+        if (const QRect ink = inkOfLayer(layer); !ink.isEmpty())
+            m_texts.push_back({layer.copy(ink), ink.topLeft()});
+    }
+    m_textsKey = std::move(keyAtRatio);
+    return true;
+}
+
+QRect ScreenCanvasWidget::inkOfLayer(const QImage &layer)
+{
+    int top = layer.height(), bottom = -1, left = layer.width(), right = -1;
+    for (int y = 0; y < layer.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(layer.constScanLine(y));
+        int first = 0;
+        while (first < layer.width() && line[first] == 0)
+            ++first;
+        if (first == layer.width())
+            continue;
+        int last = layer.width() - 1;
+        while (line[last] == 0)
+            --last;
+        top = std::min(top, y);
+        bottom = y;
+        left = std::min(left, first);
+        right = std::max(right, last);
+    }
+    return bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 void ScreenCanvasWidget::paintEvent(QPaintEvent *)

@@ -56,6 +56,11 @@ private:
     // The drawn extent of `text` laid out at `width`, in frame coordinates.
     QRectF inkOf(const HeadlineText &text, double width) const;
     void paintEmptyBackground(QPainter &painter, const QRectF &box) const;
+    // Keeps the texts over the device drawn for this screen, size and ratio (drawing them when
+    // they changed); false when there are none or no memory for them (they are drawn afresh).
+    bool keepTextsOverDevice(const ComposedScreen &screen, const QSize &pixels, double ratio);
+    // The smallest rectangle holding every pixel of `layer` that is not fully clear.
+    static QRect inkOfLayer(const QImage &layer);
 
     QPointer<ScreenPreview> m_model;
     IconButton *m_fullScreen;
@@ -77,6 +82,17 @@ private:
     // slider changes only the device: each frame starts as a copy of it.
     QImage m_under;
     std::optional<std::pair<ComposedScreen::UnderDeviceKey, double>> m_underKey;
+    // The headline and subtitle where they stand over the device (at the bottom, or raised in
+    // front), each kept drawn on a see-through layer cut to its ink while they stay: shaping and
+    // filling the glyphs on every slider step was most of such a frame. Each text is one fill of
+    // one colour, so laying its layer over the device gives the pixels the fill gives.
+    struct TextLayer
+    {
+        QImage image;
+        QPoint at;
+    };
+    std::vector<TextLayer> m_texts;
+    std::optional<std::pair<ComposedScreen::TextsOverDeviceKey, double>> m_textsKey;
     // Text extents kept while their text, font and width stay (its colour plays no part): every
     // change of the editor places the full-screen button, and shaping and outlining both texts
     // again for a slider that moved neither was most of a slider step.

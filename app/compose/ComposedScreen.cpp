@@ -427,10 +427,36 @@ void ComposedScreen::paintOverUnderDevice(QPainter &painter) const
     paintSteps(painter, false, true);
 }
 
-void ComposedScreen::paintOverUnderDevice(
-    QPainter &painter, const std::function<void(QPainter &)> &textsOverDevice) const
+void ComposedScreen::paintOverUnderDevice(QPainter &painter, const KeptParts &kept) const
 {
-    paintSteps(painter, false, true, &textsOverDevice);
+    paintSteps(painter, false, true, &kept);
+}
+
+void ComposedScreen::paintVignette(QPainter &painter) const
+{
+    const double W = canvasSize.width(), H = canvasSize.height();
+    const auto v = vignette();
+    if (!(W > 0) || !(H > 0) || !v)
+        return;
+    // The painter as paintSteps() leaves it for the vignette.
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF canvas(0, 0, W, H);
+    painter.setClipRect(canvas, Qt::IntersectClip);
+    paintVignette(painter, canvas, *v);
+    painter.restore();
+}
+
+void ComposedScreen::paintVignette(QPainter &painter, const QRectF &canvas, const Vignette &v)
+{
+    QRadialGradient gradient(canvas.center(), v.outerRadius);
+    const QColor clear(0, 0, 0, 0);
+    gradient.setColorAt(0, clear);
+    gradient.setColorAt(v.innerRadius / v.outerRadius, clear);
+    gradient.setColorAt(1, QColor::fromRgbF(0, 0, 0, float(std::clamp(v.opacity, 0.0, 1.0))));
+    BandedDrawing::draw(painter, canvas, [&](QPainter &p) { p.fillRect(canvas, gradient); });
 }
 
 std::optional<ComposedScreen::TextsOverDeviceKey> ComposedScreen::textsOverDeviceKey() const
@@ -515,8 +541,7 @@ ComposedScreen::UnderDeviceKey ComposedScreen::underDeviceKey() const
     return key;
 }
 
-void ComposedScreen::paintSteps(
-    QPainter &painter, bool under, bool over, const std::function<void(QPainter &)> *textsOverDevice) const
+void ComposedScreen::paintSteps(QPainter &painter, bool under, bool over, const KeptParts *kept) const
 {
     const double W = canvasSize.width(), H = canvasSize.height();
     if (!(W > 0) || !(H > 0))
@@ -596,8 +621,8 @@ void ComposedScreen::paintSteps(
         if (l.headlineOverDevice) {
             if (over) {
                 paintDevice();
-                if (textsOverDevice && *textsOverDevice)
-                    (*textsOverDevice)(painter);
+                if (kept && kept->textsOverDevice)
+                    kept->textsOverDevice(painter);
                 else
                     paintHeadline();
             }
@@ -612,12 +637,10 @@ void ComposedScreen::paintSteps(
     }
 
     if (const auto v = over ? vignette() : std::nullopt) {
-        QRadialGradient gradient(canvas.center(), v->outerRadius);
-        const QColor clear(0, 0, 0, 0);
-        gradient.setColorAt(0, clear);
-        gradient.setColorAt(v->innerRadius / v->outerRadius, clear);
-        gradient.setColorAt(1, QColor::fromRgbF(0, 0, 0, float(std::clamp(v->opacity, 0.0, 1.0))));
-        BandedDrawing::draw(painter, canvas, [&](QPainter &p) { p.fillRect(canvas, gradient); });
+        if (kept && kept->vignette)
+            kept->vignette(painter);
+        else
+            paintVignette(painter, canvas, *v);
     }
     painter.restore();
 }

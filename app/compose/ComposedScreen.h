@@ -99,6 +99,7 @@ struct ComposedScreen
         double innerRadius = 0; // clear inside
         double outerRadius = 0; // full strength beyond
         double opacity = 0; // of black at the outer radius
+        friend bool operator==(const Vignette &, const Vignette &) = default;
     };
 
     // The depth shadow under the device stack.
@@ -184,9 +185,18 @@ struct ComposedScreen
         friend bool operator==(const UnderDeviceKey &, const UnderDeviceKey &) = default;
     };
     UnderDeviceKey underDeviceKey() const;
-    // paintOverUnderDevice() that calls `textsOverDevice` where the headline and subtitle go over
-    // the device, instead of drawing them there; with the painter set up as paintSteps sets it.
-    void paintOverUnderDevice(QPainter &painter, const std::function<void(QPainter &)> &textsOverDevice) const;
+    // Parts a canvas may keep drawn on see-through layers between frames and lay in place itself:
+    // each is drawn in one go of one colour or one gradient over whatever lies under it, so its
+    // layer laid over the rest gives the same pixels. paintOverUnderDevice() calls these where
+    // the parts go instead of drawing them, with the painter as it would draw them.
+    struct KeptParts
+    {
+        std::function<void(QPainter &)> textsOverDevice;
+        std::function<void(QPainter &)> vignette;
+    };
+    void paintOverUnderDevice(QPainter &painter, const KeptParts &kept) const;
+    // The vignette alone, as paint() draws it over everything.
+    void paintVignette(QPainter &painter) const;
     enum class Text { headline, subtitle };
     // One of the texts that stand over the device, drawn alone as paint() draws it there: each is
     // a single fill of one colour, so a canvas may keep it drawn on a see-through layer and lay
@@ -219,10 +229,10 @@ struct ComposedScreen
     static QColor defaultBackground();
 
 private:
-    void paintSteps(QPainter &painter, bool under, bool over,
-        const std::function<void(QPainter &)> *textsOverDevice = nullptr) const;
+    void paintSteps(QPainter &painter, bool under, bool over, const KeptParts *kept = nullptr) const;
     // Whether the headline block is drawn after the device, over it where they meet.
     bool headlineOverDevice(const TemplateOverrides &st) const;
     // The headline and (or) the subtitle at their places in the block.
     static void paintTexts(QPainter &painter, const Layout &l, bool headline, bool subtitle);
+    static void paintVignette(QPainter &painter, const QRectF &canvas, const Vignette &v);
 };

@@ -117,10 +117,11 @@ TEST_F(EditorCanvasTest, KeptLayersGiveTheFreshPicture)
     }
 }
 
-// Texts over the device (the "tilted" look sets them at the bottom) are kept drawn on layers of
-// their own and laid over the device each frame: after every kind of edit, those that move the
-// device under them and those that change the texts, the frame is the screen drawn afresh.
-TEST_F(EditorCanvasTest, KeptTextsOverTheDeviceGiveTheFreshPicture)
+// Texts over the device (the "tilted" look sets them at the bottom) and the vignette are kept
+// drawn on layers of their own and laid over the rest each frame: after every kind of edit, those
+// that move the device under them and those that change them, the frame is the screen drawn
+// afresh.
+TEST_F(EditorCanvasTest, KeptPartsOverTheDeviceGiveTheFreshPicture)
 {
     const DeviceSlot phone = slotOf(TargetPlatform::ios);
     addScreenshot(phone, 1);
@@ -146,6 +147,8 @@ TEST_F(EditorCanvasTest, KeptTextsOverTheDeviceGiveTheFreshPicture)
         {"tilt and zoom", [&] { e.editStyle([](TemplateOverrides &s) { s.frameTilt3DRaw = -15; s.deviceZoomRaw = 1.3; }); }},
         {"device moved", [&] { e.editStyle([](TemplateOverrides &s) { s.deviceOffsetYRaw = 0.1; }); }},
         {"reflection and vignette", [&] { e.editStyle([](TemplateOverrides &s) { s.frameReflectionRaw = 0.3; s.vignetteRaw = 0.3; }); }},
+        {"glow under the vignette", [&] { e.editStyle([](TemplateOverrides &s) { s.frameGlowRaw = 0.7; }); }},
+        {"stronger vignette", [&] { e.editStyle([](TemplateOverrides &s) { s.vignetteRaw = 0.8; }); }},
         {"headline colour", [&] { e.editStyle([](TemplateOverrides &s) { s.headlineColorHex = QStringLiteral("#1E3A8A"); }); }},
         {"see-through text", [&] { e.editStyle([](TemplateOverrides &s) { s.headlineColorHex = QStringLiteral("#1E3A8A80"); }); }},
         {"headline text", [&] { ProjectScreens::setHeadline(*project, folder(), QStringLiteral("Plan it"), 1, english()); }},
@@ -155,6 +158,7 @@ TEST_F(EditorCanvasTest, KeptTextsOverTheDeviceGiveTheFreshPicture)
         {"at the top, in front", [&] { e.editStyle([](TemplateOverrides &s) { s.headlinePositionRaw = HeadlinePosition::top; s.headlineInFrontRaw = true; }); }},
         {"at the top, behind", [&] { e.editStyle([](TemplateOverrides &s) { s.headlineInFrontRaw = false; }); }},
         {"back at the bottom", [&] { e.editStyle([](TemplateOverrides &s) { s.headlinePositionRaw = HeadlinePosition::bottom; }); }},
+        {"no vignette", [&] { e.editStyle([](TemplateOverrides &s) { s.vignetteRaw = 0; }); }},
     };
     for (const auto &step : steps) {
         SCOPED_TRACE(step.name);
@@ -163,7 +167,7 @@ TEST_F(EditorCanvasTest, KeptTextsOverTheDeviceGiveTheFreshPicture)
         const QImage fresh = ScreenCanvasWidget::picture(e.composedScreen(), e.canvasSize(), canvas.devicePixelRatioF())
                                  .convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(frame.size(), fresh.size());
-        EXPECT_TRUE(frame == fresh) << "the kept texts show through differently";
+        EXPECT_TRUE(frame == fresh) << "the kept parts show through differently";
     }
 }
 

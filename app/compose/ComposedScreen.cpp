@@ -246,7 +246,7 @@ ComposedScreen::Layout ComposedScreen::layout() const
             y = l.position == HeadlinePosition::bottom ? H - 14 * s - blockH : 14 * s;
         }
         l.headlineBlock = QRectF(x, y, blockWidth, blockH);
-        l.headlineOverDevice = false;
+        l.headlineOverDevice = headlineOverDevice(st);
         return l;
     }
 
@@ -267,8 +267,7 @@ ComposedScreen::Layout ComposedScreen::layout() const
         l.deviceSpace.moveTo(
             deviceX + inset + (deviceBoxWidth - 2 * inset - l.deviceSpace.width()) / 2, childY + 24 * s);
         l.deviceFrame = QRectF(QPointF(deviceX + (deviceBoxWidth - frame.width()) / 2, childY + 24 * s), frame);
-        // The headline comes first on the left: only the raised level puts it over the device.
-        l.headlineOverDevice = !leading || st.headlineInFront();
+        l.headlineOverDevice = headlineOverDevice(st);
         return l;
     }
 
@@ -303,9 +302,20 @@ ComposedScreen::Layout ComposedScreen::layout() const
     l.deviceFrame = QRectF(QPointF(childX + 24 * s + inset, frameY), frame);
     l.headlineBlock = QRectF(StackLayout::align(columnX, columnW, blockWidth, align),
         blockChildY + (top ? 14 * s : 0.0), blockWidth, blockH);
-    // On top the block comes first, so only the raised level puts it over the device.
-    l.headlineOverDevice = !top || st.headlineInFront();
+    l.headlineOverDevice = headlineOverDevice(st);
     return l;
+}
+
+bool ComposedScreen::headlineOverDevice(const TemplateOverrides &st) const
+{
+    if (!showsDevice)
+        return false;
+    const HeadlinePosition stored = st.headlinePosition();
+    const HeadlinePosition position = stored == HeadlinePosition::middle ? HeadlinePosition::top : stored;
+    // Where the block comes first (on top, on the left) only the raised level puts it over the device.
+    if (isBeside(position))
+        return position != HeadlinePosition::leading || st.headlineInFront();
+    return position == HeadlinePosition::bottom || st.headlineInFront();
 }
 
 bool ComposedScreen::backgroundIsOpaque() const
@@ -417,6 +427,83 @@ void ComposedScreen::paintOverUnderDevice(QPainter &painter) const
     paintSteps(painter, false, true);
 }
 
+void ComposedScreen::paintOverUnderDevice(QPainter &painter, const KeptParts &kept) const
+{
+    paintSteps(painter, false, true, &kept);
+}
+
+void ComposedScreen::paintVignette(QPainter &painter) const
+{
+    const double W = canvasSize.width(), H = canvasSize.height();
+    const auto v = vignette();
+    if (!(W > 0) || !(H > 0) || !v)
+        return;
+    // The painter as paintSteps() leaves it for the vignette.
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF canvas(0, 0, W, H);
+    painter.setClipRect(canvas, Qt::IntersectClip);
+    paintVignette(painter, canvas, *v);
+    painter.restore();
+}
+
+void ComposedScreen::paintVignette(QPainter &painter, const QRectF &canvas, const Vignette &v)
+{
+    QRadialGradient gradient(canvas.center(), v.outerRadius);
+    const QColor clear(0, 0, 0, 0);
+    gradient.setColorAt(0, clear);
+    gradient.setColorAt(v.innerRadius / v.outerRadius, clear);
+    gradient.setColorAt(1, QColor::fromRgbF(0, 0, 0, float(std::clamp(v.opacity, 0.0, 1.0))));
+    BandedDrawing::draw(painter, canvas, [&](QPainter &p) { p.fillRect(canvas, gradient); });
+}
+
+std::optional<ComposedScreen::TextsOverDeviceKey> ComposedScreen::textsOverDeviceKey() const
+{
+    // Told without laying the texts out, as most looks keep them under the device.
+    if (foreground() != Foreground::content || !headlineOverDevice(style()) || (headline.isEmpty() && subtitle.isEmpty()))
+        return std::nullopt;
+    const Layout l = layout();
+    if (l.foreground != Foreground::content || !l.headlineOverDevice || (!l.headline && !l.subtitle))
+        return std::nullopt;
+    return TextsOverDeviceKey {
+        canvasSize, l.headline, l.subtitle, l.headlineBlock, l.headlineOffset, l.headlineHeight, l.textGap};
+}
+
+void ComposedScreen::paintTextOverDevice(QPainter &painter, Text text) const
+{
+    const double W = canvasSize.width(), H = canvasSize.height();
+    if (!(W > 0) || !(H > 0))
+        return;
+    const Layout l = layout();
+    if (l.foreground != Foreground::content || !l.headlineOverDevice)
+        return;
+    // The painter as paintSteps() leaves it for the texts.
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setClipRect(QRectF(0, 0, W, H), Qt::IntersectClip);
+    paintTexts(painter, l, text == Text::headline, text == Text::subtitle);
+    painter.restore();
+}
+
+void ComposedScreen::paintTexts(QPainter &painter, const Layout &l, bool headline, bool subtitle)
+{
+    painter.save();
+    painter.translate(l.headlineOffset);
+    double y = l.headlineBlock.top();
+    if (l.headline) {
+        if (headline)
+            l.headline->paint(painter, QRectF(l.headlineBlock.left(), y, l.headlineBlock.width(), l.headlineHeight));
+        y += l.headlineHeight + l.textGap;
+    }
+    if (l.subtitle && subtitle)
+        l.subtitle->paint(painter, QRectF(l.headlineBlock.left(), y, l.headlineBlock.width(), l.subtitleHeight));
+    painter.restore();
+}
+
 ComposedScreen::UnderDeviceKey ComposedScreen::underDeviceKey() const
 {
     UnderDeviceKey key;
@@ -454,7 +541,7 @@ ComposedScreen::UnderDeviceKey ComposedScreen::underDeviceKey() const
     return key;
 }
 
-void ComposedScreen::paintSteps(QPainter &painter, bool under, bool over) const
+void ComposedScreen::paintSteps(QPainter &painter, bool under, bool over, const KeptParts *kept) const
 {
     const double W = canvasSize.width(), H = canvasSize.height();
     if (!(W > 0) || !(H > 0))
@@ -491,20 +578,7 @@ void ComposedScreen::paintSteps(QPainter &painter, bool under, bool over) const
         break;
     case Foreground::content: {
         const TemplateOverrides st = style();
-        auto paintHeadline = [&] {
-            painter.save();
-            painter.translate(l.headlineOffset);
-            double y = l.headlineBlock.top();
-            if (l.headline) {
-                l.headline->paint(
-                    painter, QRectF(l.headlineBlock.left(), y, l.headlineBlock.width(), l.headlineHeight));
-                y += l.headlineHeight + l.textGap;
-            }
-            if (l.subtitle)
-                l.subtitle->paint(
-                    painter, QRectF(l.headlineBlock.left(), y, l.headlineBlock.width(), l.subtitleHeight));
-            painter.restore();
-        };
+        auto paintHeadline = [&] { paintTexts(painter, l, true, true); };
         auto paintDevice = [&] {
             if (l.deviceFrame.isEmpty())
                 return;
@@ -547,7 +621,10 @@ void ComposedScreen::paintSteps(QPainter &painter, bool under, bool over) const
         if (l.headlineOverDevice) {
             if (over) {
                 paintDevice();
-                paintHeadline();
+                if (kept && kept->textsOverDevice)
+                    kept->textsOverDevice(painter);
+                else
+                    paintHeadline();
             }
         } else {
             if (under)
@@ -560,12 +637,10 @@ void ComposedScreen::paintSteps(QPainter &painter, bool under, bool over) const
     }
 
     if (const auto v = over ? vignette() : std::nullopt) {
-        QRadialGradient gradient(canvas.center(), v->outerRadius);
-        const QColor clear(0, 0, 0, 0);
-        gradient.setColorAt(0, clear);
-        gradient.setColorAt(v->innerRadius / v->outerRadius, clear);
-        gradient.setColorAt(1, QColor::fromRgbF(0, 0, 0, float(std::clamp(v->opacity, 0.0, 1.0))));
-        BandedDrawing::draw(painter, canvas, [&](QPainter &p) { p.fillRect(canvas, gradient); });
+        if (kept && kept->vignette)
+            kept->vignette(painter);
+        else
+            paintVignette(painter, canvas, *v);
     }
     painter.restore();
 }

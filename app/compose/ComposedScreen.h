@@ -99,6 +99,7 @@ struct ComposedScreen
         double innerRadius = 0; // clear inside
         double outerRadius = 0; // full strength beyond
         double opacity = 0; // of black at the outer radius
+        friend bool operator==(const Vignette &, const Vignette &) = default;
     };
 
     // The depth shadow under the device stack.
@@ -184,6 +185,37 @@ struct ComposedScreen
         friend bool operator==(const UnderDeviceKey &, const UnderDeviceKey &) = default;
     };
     UnderDeviceKey underDeviceKey() const;
+    // Parts a canvas may keep drawn on see-through layers between frames and lay in place itself:
+    // each is drawn in one go of one colour or one gradient over whatever lies under it, so its
+    // layer laid over the rest gives the same pixels. paintOverUnderDevice() calls these where
+    // the parts go instead of drawing them, with the painter as it would draw them.
+    struct KeptParts
+    {
+        std::function<void(QPainter &)> textsOverDevice;
+        std::function<void(QPainter &)> vignette;
+    };
+    void paintOverUnderDevice(QPainter &painter, const KeptParts &kept) const;
+    // The vignette alone, as paint() draws it over everything.
+    void paintVignette(QPainter &painter) const;
+    enum class Text { headline, subtitle };
+    // One of the texts that stand over the device, drawn alone as paint() draws it there: each is
+    // a single fill of one colour, so a canvas may keep it drawn on a see-through layer and lay
+    // the layer over the device (the same pixels). Nothing for a text under the device.
+    void paintTextOverDevice(QPainter &painter, Text text) const;
+    // What paintTextOverDevice() draws from, when a text stands over the device: equal keys draw
+    // equal pixels at one size and ratio.
+    struct TextsOverDeviceKey
+    {
+        QSizeF canvasSize;
+        std::optional<HeadlineText> headline;
+        std::optional<HeadlineText> subtitle;
+        QRectF headlineBlock;
+        QPointF headlineOffset;
+        double headlineHeight = 0;
+        double textGap = 0;
+        friend bool operator==(const TextsOverDeviceKey &, const TextsOverDeviceKey &) = default;
+    };
+    std::optional<TextsOverDeviceKey> textsOverDeviceKey() const;
 
     // Whether the background alone paints every pixel of the canvas opaque (an opaque solid
     // colour or gradient), so whatever was under it cannot show.
@@ -197,5 +229,10 @@ struct ComposedScreen
     static QColor defaultBackground();
 
 private:
-    void paintSteps(QPainter &painter, bool under, bool over) const;
+    void paintSteps(QPainter &painter, bool under, bool over, const KeptParts *kept = nullptr) const;
+    // Whether the headline block is drawn after the device, over it where they meet.
+    bool headlineOverDevice(const TemplateOverrides &st) const;
+    // The headline and (or) the subtitle at their places in the block.
+    static void paintTexts(QPainter &painter, const Layout &l, bool headline, bool subtitle);
+    static void paintVignette(QPainter &painter, const QRectF &canvas, const Vignette &v);
 };

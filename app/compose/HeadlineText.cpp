@@ -9,6 +9,7 @@
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -268,6 +269,25 @@ double HeadlineText::height(double width) const
 
 QPainterPath HeadlineText::outline(double width) const
 {
+    // Shaping and outlining the glyphs (the font's hinting program runs for each) is most of
+    // drawing a text, and the screen editor draws the same texts frame after frame while a slider
+    // moves: the last few outlines are kept per thread. The colour plays no part in the shape.
+    struct Kept
+    {
+        HeadlineText text;
+        double width = 0;
+        QPainterPath path;
+    };
+    thread_local std::array<std::optional<Kept>, 4> kept;
+    HeadlineText key = *this;
+    key.colour = QColor();
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (kept[i] && kept[i]->width == width && kept[i]->text == key) {
+            // Most recent first, so the one dropped is the one longest unused.
+            std::rotate(kept.begin(), kept.begin() + qsizetype(i), kept.begin() + qsizetype(i) + 1);
+            return kept.front()->path;
+        }
+    }
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
     // The glyphs are made and dropped on the text thread: their faces belong to it.
@@ -275,6 +295,8 @@ QPainterPath HeadlineText::outline(double width) const
         for (const Line &line : lines(width))
             TextLines::addOutlines(path, line.glyphs, line.baseline);
     });
+    std::rotate(kept.begin(), kept.end() - 1, kept.end());
+    kept.front() = Kept {std::move(key), width, path};
     return path;
 }
 

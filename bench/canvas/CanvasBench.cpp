@@ -1,8 +1,8 @@
 // One effects-slider step end to end in the screen editor: the style written through the editor
 // model (one undoable project change), the change signal reaching the canvas, and the canvas
 // widget drawing its frame again (what its paint does next) at 420 points high for a device
-// pixel ratio of 2; for the default look and every theme preset ("arcade" is the heaviest). The
-// widget's own paint of a drawn frame is measured apart (CanvasPaint). Judge it on one core:
+// pixel ratio of 2; for the default look and every theme preset. The widget's own paint of a
+// drawn frame is measured apart (CanvasPaint, for the default look and "arcade"). Judge it on one core:
 // taskset -c 3 build/bench/canvas/bench_canvas Beside it, the exporter's drawing of the same screen at store size (no
 // PNG encoding), so the ratio of a canvas frame to an export render can be read off.
 

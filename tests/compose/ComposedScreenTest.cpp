@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -433,6 +434,73 @@ TEST(ComposedScreen, VignetteDarkensCornersAndDeviceIsCutAtTheEdge)
     // The device (dark chassis and empty screen) reaches the edge and stops there.
     EXPECT_LT(big.pixelColor(399, 700).red(), 20);
     EXPECT_EQ(big.pixelColor(399, 700).blue(), big.pixelColor(399, 700).red());
+}
+
+// The texts over the device and the vignette, each drawn alone on a see-through layer at the
+// picture's pixels and laid over the rest pixel for pixel, give the picture drawn in one go, at
+// any scale; a look that keeps its texts under the device has none to lay over.
+TEST(ComposedScreen, PartsOverTheDeviceLaidFromLayersGiveThePicture)
+{
+    ComposedScreen s = screen(QSizeF(280, 420));
+    for (const auto &theme : ScreenTheme::all())
+        if (theme.id == QLatin1String("tilted"))
+            s.storedStyle = theme.overrides;
+    s.storedStyle.vignetteRaw = 0.35;
+    s.storedStyle.subtitleColorHex = QStringLiteral("#7C2D12B0"); // see-through text
+    QImage shot(120, 260, QImage::Format_RGB32);
+    shot.fill(QColor(90, 160, 220));
+    s.preloadedScreenshot = shot;
+    ASSERT_TRUE(s.textsOverDeviceKey());
+    for (const double scale : {1.0, 1.5, 2.0}) {
+        SCOPED_TRACE(scale);
+        const QSize pixels(int(std::lround(280 * scale)), int(std::lround(420 * scale)));
+        QImage whole(pixels, QImage::Format_RGB32);
+        whole.fill(Qt::black);
+        {
+            QPainter p(&whole);
+            p.scale(scale, scale);
+            s.paint(p);
+        }
+        auto layer = [&](const std::function<void(QPainter &)> &paint) {
+            QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            p.scale(scale, scale);
+            paint(p);
+            return image;
+        };
+        const QImage headline = layer([&](QPainter &p) { s.paintTextOverDevice(p, ComposedScreen::Text::headline); });
+        const QImage subtitle = layer([&](QPainter &p) { s.paintTextOverDevice(p, ComposedScreen::Text::subtitle); });
+        const QImage vignette = layer([&](QPainter &p) { s.paintVignette(p); });
+        EXPECT_NE(headline, layer([](QPainter &) {}));
+        auto layOver = [](const QImage &image) {
+            return [&image](QPainter &p) {
+                p.save();
+                p.resetTransform();
+                p.drawImage(QPoint(0, 0), image);
+                p.restore();
+            };
+        };
+        QImage layered(pixels, QImage::Format_RGB32);
+        layered.fill(Qt::black);
+        {
+            QPainter p(&layered);
+            p.scale(scale, scale);
+            s.paintUnderDevice(p);
+            ComposedScreen::KeptParts kept;
+            kept.textsOverDevice = [&](QPainter &q) {
+                layOver(headline)(q);
+                layOver(subtitle)(q);
+            };
+            kept.vignette = layOver(vignette);
+            s.paintOverUnderDevice(p, kept);
+        }
+        EXPECT_TRUE(layered == whole);
+    }
+    s.storedStyle.headlinePositionRaw = HeadlinePosition::top;
+    EXPECT_FALSE(s.textsOverDeviceKey());
+    s.storedStyle.headlineInFrontRaw = true;
+    EXPECT_TRUE(s.textsOverDeviceKey());
 }
 
 TEST(ComposedScreen, ReflectionTiltAndCraftedValuesDraw)

@@ -1,5 +1,6 @@
 #include "app/ui/editor/ScreenCanvasWidget.h"
 
+#include "app/compose/BandedDrawing.h"
 #include "app/compose/ContinuousCorners.h"
 #include "app/compose/SymbolCatalog.h"
 #include "app/ui/editor/EditorImages.h"
@@ -199,14 +200,121 @@ QImage ScreenCanvasWidget::renderFrame()
         return m_frame;
     m_frame.setDevicePixelRatio(1);
     std::memcpy(m_frame.bits(), m_under.constBits(), size_t(m_under.sizeInBytes()));
+    ComposedScreen::KeptParts kept;
+    if (keepTextsOverDevice(screen, pixels, ratio))
+        kept.textsOverDevice = [this](QPainter &p) { layOver(p, m_texts); };
+    if (keepVignette(screen, pixels, ratio))
+        kept.vignette = [this](QPainter &p) { layOver(p, m_vignette); };
     {
         QPainter painter(&m_frame);
         if (ratio != 1)
             painter.scale(ratio, ratio);
-        screen.paintOverUnderDevice(painter);
+        screen.paintOverUnderDevice(painter, kept);
     }
     m_frame.setDevicePixelRatio(ratio);
     return m_frame;
+}
+
+void ScreenCanvasWidget::layOver(QPainter &painter, const std::vector<Layer> &layers)
+{
+    // Pixel for pixel onto the frame, which has no ratio of its own while it is drawn; in bands,
+    // so a layer the size of the frame is not handed to Qt's thread pool.
+    painter.save();
+    painter.resetTransform();
+    for (const Layer &layer : layers) {
+        BandedDrawing::draw(painter, QRectF(layer.at, layer.image.size()),
+            [&](QPainter &p) { p.drawImage(layer.at, layer.image); });
+    }
+    painter.restore();
+}
+
+std::optional<std::vector<ScreenCanvasWidget::Layer>> ScreenCanvasWidget::layerOf(
+    const QSize &pixels, double ratio, const std::function<void(QPainter &)> &paint)
+{
+    // Drawn as the frame is: the same size, scale and clip, so every edge covers a pixel by the
+    // same amount.
+    QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (layer.isNull())
+        return std::nullopt;
+    layer.fill(Qt::transparent);
+    {
+        QPainter painter(&layer);
+        if (ratio != 1)
+            painter.scale(ratio, ratio);
+        paint(painter);
+    }
+    std::vector<Layer> cut;
+    if (const QRect ink = inkOfLayer(layer); !ink.isEmpty())
+        cut.push_back({layer.copy(ink), ink.topLeft()});
+    return cut;
+}
+
+bool ScreenCanvasWidget::keepTextsOverDevice(const ComposedScreen &screen, const QSize &pixels, double ratio)
+{
+    auto key = screen.textsOverDeviceKey();
+    if (!key) {
+        m_texts.clear();
+        m_textsKey.reset();
+        return false;
+    }
+    auto keyAtRatio = std::make_pair(std::move(*key), ratio);
+    if (m_textsKey == keyAtRatio)
+        return true;
+    m_texts.clear();
+    m_textsKey.reset();
+    for (const auto text : {ComposedScreen::Text::headline, ComposedScreen::Text::subtitle}) {
+        auto layer = layerOf(pixels, ratio, [&](QPainter &p) { screen.paintTextOverDevice(p, text); });
+        if (!layer) {
+            m_texts.clear();
+            return false;
+        }
+        m_texts.insert(m_texts.end(), layer->begin(), layer->end());
+    }
+    m_textsKey = std::move(keyAtRatio);
+    return true;
+}
+
+bool ScreenCanvasWidget::keepVignette(const ComposedScreen &screen, const QSize &pixels, double ratio)
+{
+    const auto vignette = screen.vignette();
+    if (!vignette) {
+        m_vignette.clear();
+        m_vignetteKey.reset();
+        return false;
+    }
+    VignetteKey key {*vignette, screen.canvasSize, ratio};
+    if (m_vignetteKey == key)
+        return true;
+    m_vignetteKey.reset();
+    auto layer = layerOf(pixels, ratio, [&](QPainter &p) { screen.paintVignette(p); });
+    if (!layer) {
+        m_vignette.clear();
+        return false;
+    }
+    m_vignette = std::move(*layer);
+    m_vignetteKey = key;
+    return true;
+}
+
+QRect ScreenCanvasWidget::inkOfLayer(const QImage &layer)
+{
+    int top = layer.height(), bottom = -1, left = layer.width(), right = -1;
+    for (int y = 0; y < layer.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(layer.constScanLine(y));
+        int first = 0;
+        while (first < layer.width() && line[first] == 0)
+            ++first;
+        if (first == layer.width())
+            continue;
+        int last = layer.width() - 1;
+        while (line[last] == 0)
+            --last;
+        top = std::min(top, y);
+        bottom = y;
+        left = std::min(left, first);
+        right = std::max(right, last);
+    }
+    return bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 void ScreenCanvasWidget::paintEvent(QPaintEvent *)

@@ -8,6 +8,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -50,12 +51,30 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // A part of the frame drawn on a see-through layer, cut to its ink, and where it goes.
+    struct Layer
+    {
+        QImage image;
+        QPoint at;
+    };
     void sync();
     void placeFullScreenButton();
     std::optional<QRectF> headlineRect() const;
     // The drawn extent of `text` laid out at `width`, in frame coordinates.
     QRectF inkOf(const HeadlineText &text, double width) const;
     void paintEmptyBackground(QPainter &painter, const QRectF &box) const;
+    // Keep the texts over the device, and the vignette, drawn for this screen, size and ratio
+    // (drawing them when they changed); false when there are none or no memory for them (they
+    // are drawn afresh).
+    bool keepTextsOverDevice(const ComposedScreen &screen, const QSize &pixels, double ratio);
+    bool keepVignette(const ComposedScreen &screen, const QSize &pixels, double ratio);
+    // What `paint` draws at the frame's size and ratio on a see-through layer, cut to its ink
+    // (nothing when it draws nothing); no value when there is no memory for it.
+    static std::optional<std::vector<Layer>> layerOf(
+        const QSize &pixels, double ratio, const std::function<void(QPainter &)> &paint);
+    static void layOver(QPainter &painter, const std::vector<Layer> &layers);
+    // The smallest rectangle holding every pixel of `layer` that is not fully clear.
+    static QRect inkOfLayer(const QImage &layer);
 
     QPointer<ScreenPreview> m_model;
     IconButton *m_fullScreen;
@@ -77,6 +96,22 @@ private:
     // slider changes only the device: each frame starts as a copy of it.
     QImage m_under;
     std::optional<std::pair<ComposedScreen::UnderDeviceKey, double>> m_underKey;
+    // Parts drawn over the device that a slider step seldom changes, each kept drawn on a
+    // see-through layer cut to its ink: the headline and subtitle where they stand over the
+    // device (at the bottom, or raised in front; shaping and filling the glyphs on every step was
+    // most of such a frame), and the vignette's gradient. Each is one fill of one colour or one
+    // gradient, so laying its layer over the frame gives the pixels drawing it there gives.
+    std::vector<Layer> m_texts;
+    std::optional<std::pair<ComposedScreen::TextsOverDeviceKey, double>> m_textsKey;
+    std::vector<Layer> m_vignette;
+    struct VignetteKey
+    {
+        ComposedScreen::Vignette vignette;
+        QSizeF size;
+        double devicePixelRatio = 0;
+        friend bool operator==(const VignetteKey &, const VignetteKey &) = default;
+    };
+    std::optional<VignetteKey> m_vignetteKey;
     // Text extents kept while their text, font and width stay (its colour plays no part): every
     // change of the editor places the full-screen button, and shaping and outlining both texts
     // again for a slider that moved neither was most of a slider step.

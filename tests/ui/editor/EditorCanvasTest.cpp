@@ -1,6 +1,7 @@
 // The live canvas against the exporter's render, the lightbox's pages and the editor's widgets.
 
 #include "app/compose/ProjectSlot.h"
+#include "app/compose/ScreenTheme.h"
 #include "app/compose/ScreenshotRenderer.h"
 #include "app/design/MarketingScreen.h"
 #include "app/model/ProjectScreens.h"
@@ -117,6 +118,60 @@ TEST_F(EditorCanvasTest, KeptLayersGiveTheFreshPicture)
                                  .convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(frame.size(), fresh.size());
         EXPECT_TRUE(frame == fresh) << "the kept layers show through differently";
+    }
+}
+
+// Texts over the device (the "tilted" look sets them at the bottom) and the vignette are kept
+// drawn on layers of their own and laid over the rest each frame: after every kind of edit, those
+// that move the device under them and those that change them, the frame is the screen drawn
+// afresh.
+TEST_F(EditorCanvasTest, KeptPartsOverTheDeviceGiveTheFreshPicture)
+{
+    const DeviceSlot phone = slotOf(TargetPlatform::ios);
+    addScreenshot(phone, 1);
+    ProjectScreens::setHeadline(*project, folder(), QStringLiteral("Plan your whole week in seconds"), 1, english());
+    ProjectScreens::setSubtitle(*project, folder(), QStringLiteral("Smart lists that sort themselves"), 1, english());
+    ScreenPreview &e = open(1);
+    e.composedScreen(true); // the screenshot decoded now
+    for (const ScreenTheme &theme : ScreenTheme::all())
+        if (theme.id == QLatin1String("tilted"))
+            e.setCurrentStyle(theme.overrides);
+    ASSERT_EQ(e.currentStyle().headlinePosition(), HeadlinePosition::bottom);
+    ScreenCanvasWidget canvas(&e);
+    const struct
+    {
+        const char *name;
+        std::function<void()> edit;
+    } steps[] = {
+        {"first frame", [] {}},
+        {"glow", [&] { e.editStyle([](TemplateOverrides &s) { s.frameGlowRaw = 0.6; }); }},
+        {"glow again", [&] { e.editStyle([](TemplateOverrides &s) { s.frameGlowRaw = 0.65; }); }},
+        {"depth", [&] { e.editStyle([](TemplateOverrides &s) { s.frameDepthRaw = 0.2; }); }},
+        {"rotation", [&] { e.editStyle([](TemplateOverrides &s) { s.frameRotationRaw = 9; }); }},
+        {"tilt and zoom", [&] { e.editStyle([](TemplateOverrides &s) { s.frameTilt3DRaw = -15; s.deviceZoomRaw = 1.3; }); }},
+        {"device moved", [&] { e.editStyle([](TemplateOverrides &s) { s.deviceOffsetYRaw = 0.1; }); }},
+        {"reflection and vignette", [&] { e.editStyle([](TemplateOverrides &s) { s.frameReflectionRaw = 0.3; s.vignetteRaw = 0.3; }); }},
+        {"glow under the vignette", [&] { e.editStyle([](TemplateOverrides &s) { s.frameGlowRaw = 0.7; }); }},
+        {"stronger vignette", [&] { e.editStyle([](TemplateOverrides &s) { s.vignetteRaw = 0.8; }); }},
+        {"headline colour", [&] { e.editStyle([](TemplateOverrides &s) { s.headlineColorHex = QStringLiteral("#1E3A8A"); }); }},
+        {"see-through text", [&] { e.editStyle([](TemplateOverrides &s) { s.headlineColorHex = QStringLiteral("#1E3A8A80"); }); }},
+        {"headline text", [&] { ProjectScreens::setHeadline(*project, folder(), QStringLiteral("Plan it"), 1, english()); }},
+        {"subtitle text", [&] { ProjectScreens::setSubtitle(*project, folder(), QStringLiteral("Sorted"), 1, english()); }},
+        {"headline size", [&] { e.editStyle([](TemplateOverrides &s) { s.headlinePreviewSizeRaw = 24; }); }},
+        {"headline dragged", [&] { e.setHeadlineDrag(QSizeF(12, -30)); }},
+        {"at the top, in front", [&] { e.editStyle([](TemplateOverrides &s) { s.headlinePositionRaw = HeadlinePosition::top; s.headlineInFrontRaw = true; }); }},
+        {"at the top, behind", [&] { e.editStyle([](TemplateOverrides &s) { s.headlineInFrontRaw = false; }); }},
+        {"back at the bottom", [&] { e.editStyle([](TemplateOverrides &s) { s.headlinePositionRaw = HeadlinePosition::bottom; }); }},
+        {"no vignette", [&] { e.editStyle([](TemplateOverrides &s) { s.vignetteRaw = 0; }); }},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.edit();
+        const QImage frame = canvas.renderFrame().convertToFormat(QImage::Format_RGB32);
+        const QImage fresh = ScreenCanvasWidget::picture(e.composedScreen(), e.canvasSize(), canvas.devicePixelRatioF())
+                                 .convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(frame.size(), fresh.size());
+        EXPECT_TRUE(frame == fresh) << "the kept parts show through differently";
     }
 }
 

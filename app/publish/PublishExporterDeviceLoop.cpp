@@ -250,11 +250,11 @@ QCoro::Task<> deviceLoop(RunState &run, int threads, qint64 memoryBudget)
             smallest = smallest == 0 ? bytes : std::min(smallest, bytes);
         }
     }
-    if (smallest > 0)
+    if (smallest > 0) {
         threads = int(std::clamp<qint64>(budget / smallest, 1, threads));
-    // The screens' text reads the large CJK collections through one mapping, not one per face.
-    if (smallest > 0)
+        // The screens' text reads the large CJK collections through one mapping, not one per face.
         co_await runInBackground([] { FontCatalog::shareCollections(); });
+    }
     QThreadPool &pool = renderPool(threads);
     returnLargeBlocks();
     auto queue = std::make_shared<RenderQueue>(budget);

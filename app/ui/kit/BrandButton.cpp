@@ -3,7 +3,6 @@
 #include "app/compose/ContinuousCorners.h"
 #include "app/ui/kit/AnimationPolicy.h"
 #include "app/ui/kit/BrandPalette.h"
-#include "app/ui/kit/FocusRing.h"
 #include "app/ui/kit/SheetHost.h"
 
 #include <QBackingStore>
@@ -298,8 +297,7 @@ void BrandButton::paintEvent(QPaintEvent *event)
         painter.drawPath(ContinuousCorners::capsule(capsule.adjusted(0.5, 0.5, -0.5, -0.5)));
         paintLabel(painter, capsule, BrandPalette::withOpacity(Qt::white, look.textOpacity));
     }
-    if (showsFocusRing())
-        FocusRing::paint(painter, ContinuousCorners::capsule(capsule.adjusted(-1.25, -1.25, 1.25, 1.25)));
+    paintFocusRing(painter, capsule);
 }
 
 BrandSecondaryButton::BrandSecondaryButton(const QString &text, bool prominent, QWidget *parent)
@@ -351,11 +349,15 @@ void BrandSecondaryButton::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(look.opacity);
     applyPressTransform(painter, capsule, look.scale);
-    const QPainterPath shape = ContinuousCorners::capsule(capsule.adjusted(0.5, 0.5, -0.5, -0.5));
-    painter.fillPath(shape, look.fill);
-    painter.setPen(QPen(look.stroke, 1));
-    painter.drawPath(shape);
+    paintCapsule(painter, capsule, look.fill, look.stroke);
     paintLabel(painter, capsule, m_destructive ? BrandPalette::systemRed : look.text);
-    if (showsFocusRing())
-        FocusRing::paint(painter, ContinuousCorners::capsule(capsule.adjusted(-1.25, -1.25, 1.25, 1.25)));
+    paintFocusRing(painter, capsule);
+}
+
+void BrandSecondaryButton::paintCapsule(QPainter &painter, const QRectF &capsule, const QBrush &fill, const QColor &stroke)
+{
+    const QPainterPath shape = ContinuousCorners::capsule(capsule.adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.fillPath(shape, fill);
+    painter.setPen(QPen(stroke, 1));
+    painter.drawPath(shape);
 }

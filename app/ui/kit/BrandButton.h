@@ -91,6 +91,8 @@ protected:
     QMargins padding() const override;
     QMargins outerMargins() const override;
     void paintEvent(QPaintEvent *event) override;
+    // The capsule filled and outlined 1 pt wide, the line inside its edge.
+    static void paintCapsule(QPainter &painter, const QRectF &capsule, const QBrush &fill, const QColor &stroke);
 
 private:
     BrandSecondaryButtonStyle m_style;

@@ -148,18 +148,13 @@ void paintCheckIndicator(const QStyleOption &option, QPainter &painter, bool rou
             const double dot = side * 0.4;
             painter.drawEllipse(QRectF(box.center().x() - dot / 2, box.center().y() - dot / 2, dot, dot));
         } else {
-            QPen mark(Qt::white, std::max(1.6, side * 0.12), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-            painter.setPen(mark);
-            painter.setBrush(Qt::NoBrush);
             if (mixed && !on) {
+                painter.setPen(QPen(Qt::white, std::max(1.6, side * 0.12), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                painter.setBrush(Qt::NoBrush);
                 painter.drawLine(QPointF(box.left() + side * 0.28, box.center().y()),
                     QPointF(box.right() - side * 0.28, box.center().y()));
             } else {
-                QPainterPath check;
-                check.moveTo(box.left() + side * 0.26, box.top() + side * 0.52);
-                check.lineTo(box.left() + side * 0.43, box.top() + side * 0.69);
-                check.lineTo(box.left() + side * 0.75, box.top() + side * 0.33);
-                painter.drawPath(check);
+                BrandStyle::paintCheckMark(painter, box);
             }
         }
     } else {
@@ -631,4 +626,16 @@ bool BrandStyle::eventFilter(QObject *watched, QEvent *event)
             widget->setAutoFillBackground(false);
     }
     return QProxyStyle::eventFilter(watched, event);
+}
+
+void BrandStyle::paintCheckMark(QPainter &painter, const QRectF &box)
+{
+    const double side = box.width();
+    painter.setPen(QPen(Qt::white, std::max(1.6, side * 0.12), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    QPainterPath check;
+    check.moveTo(box.left() + side * 0.26, box.top() + side * 0.52);
+    check.lineTo(box.left() + side * 0.43, box.top() + side * 0.69);
+    check.lineTo(box.left() + side * 0.75, box.top() + side * 0.33);
+    painter.drawPath(check);
 }

@@ -28,6 +28,8 @@ public:
 
     // A progress bar: a capsule track at most 6 pixels thick, the done part in violet.
     static void paintProgress(QPainter *painter, const QRectF &rect, const QStyleOptionProgressBar &bar);
+    // The white tick of a checked box, drawn inside `box`.
+    static void paintCheckMark(QPainter &painter, const QRectF &box);
 
     int pixelMetric(
         PixelMetric metric, const QStyleOption *option = nullptr, const QWidget *widget = nullptr) const override;

@@ -1,7 +1,9 @@
 #include "app/ui/kit/KitButton.h"
 
+#include "app/compose/ContinuousCorners.h"
 #include "app/compose/SymbolCatalog.h"
 #include "app/ui/kit/AnimationPolicy.h"
+#include "app/ui/kit/FocusRing.h"
 #include "app/ui/kit/ShineTimer.h"
 #include "app/ui/kit/Spinner.h"
 #include "app/ui/kit/Transition.h"
@@ -99,6 +101,12 @@ QSize KitButton::sizeHint() const
 QSize KitButton::minimumSizeHint() const
 {
     return sizeHint();
+}
+
+void KitButton::paintFocusRing(QPainter &painter, const QRectF &capsule) const
+{
+    if (showsFocusRing())
+        FocusRing::paint(painter, ContinuousCorners::capsule(capsule.adjusted(-1.25, -1.25, 1.25, 1.25)));
 }
 
 QRect KitButton::capsuleArea() const

@@ -58,6 +58,8 @@ protected:
     // True while the button holds a focus that came by keyboard (Tab, a shortcut): it draws its
     // focus ring then, and not after a click.
     bool showsFocusRing() const { return hasFocus() && m_keyboardFocus; }
+    // The ring just outside the capsule, while `showsFocusRing`.
+    void paintFocusRing(QPainter &painter, const QRectF &capsule) const;
     // Whether the subclass needs frames of its own while shown (a spinner).
     virtual bool animates() const;
     // Whether it shines while shown: its frames come from the shared ShineTimer.

@@ -3,6 +3,7 @@
 #include "app/compose/ContinuousCorners.h"
 #include "app/compose/SymbolCatalog.h"
 #include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/BrandStyle.h"
 #include "app/ui/kit/ChipFlow.h"
 #include "app/ui/kit/TextStyle.h"
 
@@ -65,15 +66,7 @@ protected:
             painter.setPen(Qt::NoPen);
             painter.setBrush(color);
             painter.drawRoundedRect(box, radius, radius);
-            const double side = box.width();
-            QPen mark(Qt::white, std::max(1.6, side * 0.12), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-            painter.setPen(mark);
-            painter.setBrush(Qt::NoBrush);
-            QPainterPath check;
-            check.moveTo(box.left() + side * 0.26, box.top() + side * 0.52);
-            check.lineTo(box.left() + side * 0.43, box.top() + side * 0.69);
-            check.lineTo(box.left() + side * 0.75, box.top() + side * 0.33);
-            painter.drawPath(check);
+            BrandStyle::paintCheckMark(painter, box);
         } else {
             painter.setBrush(BrandPalette::withOpacity(Qt::white, 0.06));
             painter.setPen(QPen(color, 1.5));

@@ -18,9 +18,7 @@
 #include "app/ui/screenshots/QuickDesignStagedGrid.h"
 #include "app/ui/screenshots/StagedShotViewerWidget.h"
 
-#include "app/compose/ContinuousCorners.h"
 #include "app/compose/SymbolCatalog.h"
-#include "app/ui/kit/FocusRing.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -50,10 +48,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setOpacity(look.opacity);
-        const QPainterPath shape = ContinuousCorners::capsule(capsule.adjusted(0.5, 0.5, -0.5, -0.5));
-        painter.fillPath(shape, look.fill);
-        painter.setPen(QPen(look.stroke, 1));
-        painter.drawPath(shape);
+        paintCapsule(painter, capsule, look.fill, look.stroke);
         // The title and its symbol keep the left part; the chevron closes the row on the right.
         const QRectF label = capsule.adjusted(0, 0, -(gap + chevron), 0);
         paintLabel(painter, label, look.text);
@@ -63,8 +58,7 @@ protected:
         const double left = label.right() - BrandSecondaryButtonStyle::horizontalPadding + gap - box * 5 / 24;
         const QRectF mark(left, capsule.center().y() - box / 2.0 + 1, box, box);
         SymbolCatalog::paint(painter, u"chevron.down", mark, look.text);
-        if (showsFocusRing())
-            FocusRing::paint(painter, ContinuousCorners::capsule(capsule.adjusted(-1.25, -1.25, 1.25, 1.25)));
+        paintFocusRing(painter, capsule);
     }
 };
 

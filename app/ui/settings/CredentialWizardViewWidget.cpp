@@ -1,7 +1,5 @@
 #include "app/ui/settings/CredentialWizardViewWidget.h"
 
-#include "app/compose/ContinuousCorners.h"
-#include "app/ui/kit/FocusRing.h"
 
 #include "app/ui/kit/AIErrorHint.h"
 #include "app/ui/kit/BrandButton.h"
@@ -54,13 +52,9 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setOpacity(look.opacity);
-        const QPainterPath shape = ContinuousCorners::capsule(capsule.adjusted(0.5, 0.5, -0.5, -0.5));
-        painter.fillPath(shape, BrandPalette::systemRed);
-        painter.setPen(QPen(BrandPalette::withOpacity(Qt::white, 0.18), 1));
-        painter.drawPath(shape);
+        paintCapsule(painter, capsule, BrandPalette::systemRed, BrandPalette::withOpacity(Qt::white, 0.18));
         paintLabel(painter, capsule, Qt::white);
-        if (showsFocusRing())
-            FocusRing::paint(painter, ContinuousCorners::capsule(capsule.adjusted(-1.25, -1.25, 1.25, 1.25)));
+        paintFocusRing(painter, capsule);
     }
 };
 

@@ -72,6 +72,13 @@ public:
         m_caption = caption;
         setAccessibleName(caption);
     }
+    // The width the caption needs on its one line.
+    int captionWidth() const
+    {
+        const QFont font = TextStyles::font(TextStyle::caption2);
+        return std::max(QFontMetrics(font).horizontalAdvance(m_caption),
+            int(std::ceil(QFontMetricsF(font).horizontalAdvance(m_caption))));
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -121,8 +128,8 @@ private:
     QString m_caption;
 };
 
-// The cards in as many columns as fit at the preview's width plus 6, 10 apart; the columns share
-// the width that is left, and each card is as wide as its column (its caption has that room, the
+// The cards in as many columns as fit at their smallest width, 10 apart; the columns share the
+// width that is left, and each card is as wide as its column (its caption has that room, the
 // preview stands centred above it).
 class CardGrid : public QWidget
 {
@@ -136,7 +143,10 @@ public:
             setFixedHeight(0);
             return;
         }
-        const int minimum = cards.first()->previewWidth() + 6;
+        // At least the preview plus 6, and wide enough for every caption: a name is never cut.
+        int minimum = cards.first()->previewWidth() + 6;
+        for (const CandidateCard *card : std::as_const(cards))
+            minimum = std::max(minimum, card->captionWidth());
         const int count = int(cards.size());
         const int columns = std::max(1, (width() + 10) / (minimum + 10));
         const int columnWidth = std::max(minimum, (width() - 10 * (columns - 1)) / columns);

@@ -408,7 +408,7 @@ TEST_F(EditorCanvasTest, TheTemplateCardsAreMadeAgainEachTimeTheBlockComesOnScre
     widget->model()->setTemplatesCollapsed(false);
 }
 
-TEST_F(EditorCanvasTest, TemplateCardsShareTheGridsWidthAndGiveTheirNamesThatRoom)
+TEST_F(EditorCanvasTest, TemplateCardsShareTheGridsWidthAndShowTheirWholeNames)
 {
     TemplateOverrides marketing;
     marketing.isMarketingRaw = true;
@@ -430,9 +430,11 @@ TEST_F(EditorCanvasTest, TemplateCardsShareTheGridsWidthAndGiveTheirNamesThatRoo
         ASSERT_EQ(cards.size(), widget->model()->templateCandidates().size());
         ASSERT_GE(cards.size(), 12);
         const int cardWidth = cards.first()->width();
+        const QFontMetrics metrics(TextStyles::font(TextStyle::caption2));
         int right = 0;
         for (const QAbstractButton *card : cards) {
             EXPECT_EQ(card->width(), cardWidth) << qPrintable(card->accessibleName());
+            EXPECT_LE(metrics.horizontalAdvance(card->accessibleName()), card->width()) << qPrintable(card->accessibleName());
             EXPECT_GE(card->x(), 0);
             right = std::max(right, card->geometry().right());
         }

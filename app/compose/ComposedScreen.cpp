@@ -598,10 +598,10 @@ void ComposedScreen::paintSteps(QPainter &painter, bool under, bool over, const 
             const DeviceFrameView device = deviceFrame().prepared();
             const auto reflection = st.frameReflectionRaw;
             const bool reflected = reflection && *reflection > 0;
-            auto content = [&](QPainter &q) {
-                device.paintInBox(q, f);
+            auto content = [&](const DeviceFrameView &drawn, QPainter &q) {
+                drawn.paintInBox(q, f);
                 if (reflected)
-                    Reflection::paint(q, f, *reflection, [&](QPainter &r) { device.paintInBox(r, f); });
+                    Reflection::paint(q, f, *reflection, [&](QPainter &r) { drawn.paintInBox(r, f); });
             };
 
             const double base = baseScale(painter);
@@ -611,11 +611,14 @@ void ComposedScreen::paintSteps(QPainter &painter, bool under, bool over, const 
             if (shadow.opacity > 0 && std::isfinite(shadow.opacity)) {
                 const QRectF reach = reflected ? f.united(Reflection::rect(f)) : f;
                 const double limit = maxFraction * std::max(W, H);
-                BlurEffect::paintShadow(painter, painter.deviceTransform().mapRect(reach), content,
+                // The shadow falls from the device's shape, whatever its screen shows.
+                const DeviceFrameView outline = device.outline();
+                BlurEffect::paintShadow(painter, painter.deviceTransform().mapRect(reach),
+                    [&](QPainter &q) { content(outline, q); },
                     QColor::fromRgbF(0, 0, 0, float(std::min(shadow.opacity, 1.0))),
                     std::max(0.0, shadow.radius) * base, QPointF(0, bounded(shadow.offsetY, limit) * base));
             }
-            content(painter);
+            content(device, painter);
             painter.restore();
         };
         if (l.headlineOverDevice) {

@@ -1,12 +1,12 @@
 #include "app/compose/DeviceFrameView.h"
 
-#include "app/compose/BandedDrawing.h"
 #include "app/compose/BlurEffect.h"
 #include "app/compose/ContinuousCorners.h"
 #include "app/compose/FontCatalog.h"
 #include "app/compose/ImageAdjustments.h"
 #include "app/compose/ImageCache.h"
 #include "app/compose/OffscreenLayer.h"
+#include "app/compose/ProjectedImage.h"
 #include "app/compose/ScaledImages.h"
 #include "app/compose/SeeThroughScreen.h"
 #include "app/compose/StackLayout.h"
@@ -89,6 +89,34 @@ void fillPath(QPainter &p, const QPainterPath &path, const QBrush &brush)
 double localScale(const QPainter &p, const QRectF &rect)
 {
     return OffscreenLayer::pixelScale(p.deviceTransform(), rect);
+}
+
+// The half-point line along a chassis's edge. When the device is turned or tilted, the edge is
+// carried into device pixels and stroked there at the width it has on average: a line this thin
+// looks the same, and one of a pixel or less is then drawn as a hairline, where stroking it in the
+// tilted space outlines and fills a thin ring at the cost of filling the whole body.
+void edgeLine(QPainter &p, const QPainterPath &edge, const QRectF &bounds, const QColor &colour)
+{
+    constexpr double width = 0.5;
+    p.save();
+    p.setBrush(Qt::NoBrush);
+    const QTransform toDevice = p.deviceTransform();
+    if (toDevice.type() <= QTransform::TxScale) {
+        p.setPen(QPen(colour, width));
+        p.drawPath(edge);
+        p.restore();
+        return;
+    }
+    const double scale = localScale(p, bounds);
+    const QPainterPath mapped = toDevice.map(edge);
+    p.resetTransform();
+    bool invertible = false;
+    const QTransform toPixels = p.deviceTransform().inverted(&invertible);
+    if (invertible)
+        p.setWorldTransform(toPixels);
+    p.setPen(QPen(colour, width * scale));
+    p.drawPath(mapped);
+    p.restore();
 }
 
 // A soft blurred shape (the contact shadows of the stands).
@@ -337,6 +365,13 @@ DeviceFrameView DeviceFrameView::prepared() const
     return copy;
 }
 
+DeviceFrameView DeviceFrameView::outline() const
+{
+    DeviceFrameView copy = *this;
+    copy.m_outlineOnly = true;
+    return copy;
+}
+
 void DeviceFrameView::paint(QPainter &painter, const QRectF &space) const
 {
     paintInBox(painter, box(space));
@@ -362,7 +397,12 @@ void DeviceFrameView::paintInBox(QPainter &painter, const QRectF &box) const
         view.paintWithGlow(painter, size, [&](QPainter &p) { view.paintBareScreen(p, size); });
         break;
     case Content::chassis:
-        view.paintWithGlow(painter, size, [&](QPainter &p) { view.paintChassis(p, size); });
+        view.paintWithGlow(painter, size, [&](QPainter &p) {
+            if (view.m_outlineOnly)
+                view.paintChassisOutline(p, size);
+            else
+                view.paintChassis(p, size);
+        });
         break;
     }
     painter.restore();
@@ -374,7 +414,14 @@ void DeviceFrameView::paintWithGlow(
     const double opacity = glowOpacity();
     if (opacity > 0 && glowColor.alpha() > 0 && std::isfinite(glowRadius())) {
         const QRectF local(QPointF(0, 0), size);
-        BlurEffect::paintShadow(painter, painter.deviceTransform().mapRect(local), draw,
+        // A chassis glows from its outline: what is drawn inside it does not change the shape.
+        const auto shape = [&](QPainter &p) {
+            if (content() == Content::chassis)
+                paintChassisOutline(p, size);
+            else
+                draw(p);
+        };
+        BlurEffect::paintShadow(painter, painter.deviceTransform().mapRect(local), shape,
             withOpacity(glowColor, std::min(opacity, 1.0)), std::max(0.0, glowRadius()) * localScale(painter, local));
     }
     draw(painter);
@@ -397,7 +444,7 @@ void DeviceFrameView::paintCover(QPainter &painter, const QImage &image, const Q
     }
     painter.save();
     painter.setClipPath(clip, Qt::IntersectClip);
-    BandedDrawing::draw(painter, cover, [&](QPainter &p) { p.drawImage(cover, source); });
+    ProjectedImage::draw(painter, cover, source, clip.boundingRect());
     painter.restore();
 }
 
@@ -476,20 +523,12 @@ void DeviceFrameView::paintChassis(QPainter &painter, const QSizeF &size) const
         metal.setColorAt(2.0 / 3.0, whiteLevel(0.85));
         metal.setColorAt(1, whiteLevel(0.65));
         fillPath(painter, body, metal);
-        painter.save();
-        painter.setPen(QPen(whiteLevel(1, 0.6), 0.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(body);
-        painter.restore();
+        edgeLine(painter, body, c.body, whiteLevel(1, 0.6));
         break;
     }
     case DeviceFrameStyle::white:
         fillPath(painter, body, Qt::white);
-        painter.save();
-        painter.setPen(QPen(withOpacity(systemGray, 0.35), 0.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(body);
-        painter.restore();
+        edgeLine(painter, body, c.body, withOpacity(systemGray, 0.35));
         break;
     case DeviceFrameStyle::hidden:
         break;
@@ -513,6 +552,14 @@ void DeviceFrameView::paintChassis(QPainter &painter, const QSizeF &size) const
     }
     if (c.deck)
         fillPath(painter, ContinuousCorners::capsule(*c.deck), c.deckColor);
+}
+
+void DeviceFrameView::paintChassisOutline(QPainter &painter, const QSizeF &size) const
+{
+    const Chassis c = chassis(size);
+    fillPath(painter, ContinuousCorners::roundedRect(c.body, c.outerRadius), Qt::black);
+    if (c.deck)
+        fillPath(painter, ContinuousCorners::capsule(*c.deck), Qt::black);
 }
 
 void DeviceFrameView::paintBareScreen(QPainter &painter, const QSizeF &size) const

@@ -95,6 +95,11 @@ public:
     // brightness done once), for drawing the same device several times (reflection, shadow).
     DeviceFrameView prepared() const;
 
+    // A copy that draws only the shape the device's shadows fall from: a chassis's body (and a
+    // laptop's deck) filled, with its glow, without the screen, bezel line or camera, which lie
+    // inside that shape. Bare screens and displays on stands draw as they are.
+    DeviceFrameView outline() const;
+
     // Draws the device fitted into `space`.
     void paint(QPainter &painter, const QRectF &space) const;
     // Draws the device filling exactly `box` (which should have the outer aspect).
@@ -112,7 +117,9 @@ private:
     void paintDisplayOnStand(QPainter &painter, const QSizeF &size) const;
     void paintTvOnStand(QPainter &painter, const QSizeF &size) const;
     void paintWithGlow(QPainter &painter, const QSizeF &size, const std::function<void(QPainter &)> &draw) const;
+    void paintChassisOutline(QPainter &painter, const QSizeF &size) const;
 
     std::shared_ptr<const Screen> m_screen;
     std::shared_ptr<const Screen> m_standScreen;
+    bool m_outlineOnly = false;
 };

@@ -1,7 +1,7 @@
 #include "app/compose/Reflection.h"
 
-#include "app/compose/BandedDrawing.h"
 #include "app/compose/OffscreenLayer.h"
+#include "app/compose/ProjectedImage.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -66,6 +66,6 @@ void Reflection::paint(QPainter &painter, const QRectF &deviceRect, double stren
     painter.save();
     painter.setOpacity(painter.opacity() * std::min(alpha, 1.0));
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    BandedDrawing::draw(painter, part, [&](QPainter &p) { p.drawImage(part, layer); });
+    ProjectedImage::draw(painter, part, layer);
     painter.restore();
 }

@@ -9,6 +9,9 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ProjectedImage {
 
@@ -22,13 +25,32 @@ constexpr int runLength = 16;
 // Pixels looked up beyond the target's outline on each side, for the clip's smooth edge.
 constexpr int margin = 2;
 
-// The weighted mean of two premultiplied pixels, weight `w` of 256 on `b`.
-inline uint mix(uint a, uint b, uint w)
+// The bilinear mean of four premultiplied pixels (top left, top right, bottom left, bottom right),
+// weights `fx` and `fy` of 256 on the right and bottom ones.
+inline uint bilinear(uint tl, uint tr, uint bl, uint br, uint fx, uint fy)
 {
-    const uint v = 256 - w;
-    const uint rb = (((a & 0x00ff00ffu) * v + (b & 0x00ff00ffu) * w) >> 8) & 0x00ff00ffu;
-    const uint ag = (((a >> 8) & 0x00ff00ffu) * v + ((b >> 8) & 0x00ff00ffu) * w) & 0xff00ff00u;
-    return rb | ag;
+#if defined(__SSE2__)
+    // Each channel in a 16-bit lane: the left and right pixels side by side.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(tl)), _mm_cvtsi32_si128(int(tr))), zero);
+    const __m128i bottom
+        = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(bl)), _mm_cvtsi32_si128(int(br))), zero);
+    const __m128i down = _mm_set1_epi16(short(fy)), up = _mm_set1_epi16(short(256 - fy));
+    const __m128i column
+        = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, up), _mm_mullo_epi16(bottom, down)), 8);
+    const __m128i across = _mm_unpacklo_epi64(_mm_set1_epi16(short(256 - fx)), _mm_set1_epi16(short(fx)));
+    const __m128i weighted = _mm_mullo_epi16(column, across);
+    const __m128i sum = _mm_srli_epi16(_mm_add_epi16(weighted, _mm_srli_si128(weighted, 8)), 8);
+    return uint(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum)));
+#else
+    const auto mix = [](uint a, uint b, uint w) {
+        const uint v = 256 - w;
+        const uint rb = (((a & 0x00ff00ffu) * v + (b & 0x00ff00ffu) * w) >> 8) & 0x00ff00ffu;
+        const uint ag = (((a >> 8) & 0x00ff00ffu) * v + ((b >> 8) & 0x00ff00ffu) * w) & 0xff00ff00u;
+        return rb | ag;
+    };
+    return mix(mix(tl, bl, fy), mix(tr, br, fy), fx);
+#endif
 }
 
 // The x range, in device pixels, of the convex quad `quad` between rows `top` and `bottom`.
@@ -140,7 +162,7 @@ void draw(QPainter &painter, const QRectF &target, const QImage &image, const QR
                 continue;
             const int x0 = std::max(area.left(), int(std::floor(left)) - margin);
             const int x1 = std::min(area.right(), int(std::ceil(right)) + margin);
-            auto *out = reinterpret_cast<uint *>(band.scanLine(r)) - area.left();
+            auto *line = reinterpret_cast<uint *>(band.scanLine(r));
             // Exact positions every few pixels and even steps between them: over so short a run
             // the perspective bends a position by far less than the lookup's 1/256 of a pixel.
             const double cy = y + 0.5;
@@ -171,7 +193,7 @@ void draw(QPainter &painter, const QRectF &target, const QImage &image, const QR
                     const uint *row0 = bits + iy * stride;
                     const uint *row1 = bits + std::min(iy + 1, lastY) * stride;
                     const int ix1 = std::min(ix + 1, lastX);
-                    out[x + i] = mix(mix(row0[ix], row0[ix1], fx), mix(row1[ix], row1[ix1], fx), fy);
+                    line[x - area.left() + i] = bilinear(row0[ix], row0[ix1], row1[ix], row1[ix1], fx, fy);
                 }
             }
         }

@@ -20,6 +20,7 @@ PassthroughSlider::PassthroughSlider(double lower, double upper, double step, QW
     setRange(0, positions);
     setTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    updateKeySteps();
     if (m_ticks > 0)
         setTickPosition(QSlider::TicksBelow);
     connect(this, &QSlider::valueChanged, this, [this](int position) {
@@ -36,6 +37,21 @@ PassthroughSlider::PassthroughSlider(double lower, double upper, double step, QW
 void PassthroughSlider::setStep(double step)
 {
     m_step = step;
+    updateKeySteps();
+}
+
+void PassthroughSlider::updateKeySteps()
+{
+    // An arrow key moves the knob one step (a hundredth of the range without one), Page Up and
+    // Page Down ten; the track's own unit is far too fine to move a snapped value at all.
+    const double range = m_upper - m_lower;
+    int single = 1;
+    if (range > 0) {
+        const double fraction = m_step > 0 ? m_step / range : 0.01;
+        single = int(std::clamp(std::lround(fraction * positions), 1L, long(positions)));
+    }
+    setSingleStep(single);
+    setPageStep(std::min(positions, single * 10));
 }
 
 void PassthroughSlider::setValue(double value)

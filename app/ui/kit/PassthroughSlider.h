@@ -41,6 +41,7 @@ protected:
 private:
     double valueAt(int position) const;
     int positionOf(double value) const;
+    void updateKeySteps();
 
     double m_lower;
     double m_upper;

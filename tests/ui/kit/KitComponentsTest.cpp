@@ -261,6 +261,18 @@ TEST(PassthroughSlider, ReportsSnappedValuesAndLeavesScrollingToThePanel)
     slider.setValue(0.25); // the screen stores it: the knob jumps onto it
     EXPECT_EQ(slider.QSlider::value(), PassthroughSlider::positions / 4);
 
+    // The keyboard moves the knob by whole steps.
+    PassthroughSlider tilt(-30, 30, 1);
+    tilt.setValue(0);
+    QSignalSpy tiltEdits(&tilt, &PassthroughSlider::valueEdited);
+    QTest::keyClick(&tilt, Qt::Key_Right);
+    ASSERT_EQ(tiltEdits.count(), 1);
+    EXPECT_DOUBLE_EQ(tiltEdits.at(0).at(0).toDouble(), 1);
+    tilt.setValue(1);
+    QTest::keyClick(&tilt, Qt::Key_PageDown);
+    ASSERT_EQ(tiltEdits.count(), 2);
+    EXPECT_DOUBLE_EQ(tiltEdits.at(1).at(0).toDouble(), -9);
+
     // The wheel goes to the panel around the slider: the slider leaves the event to it.
     PassthroughSlider inside(0, 100, 5);
     inside.setValue(50);

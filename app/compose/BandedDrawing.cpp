@@ -1,5 +1,7 @@
 #include "app/compose/BandedDrawing.h"
 
+#include "app/compose/OffscreenLayer.h"
+
 #include <QPaintDevice>
 #include <QThread>
 #include <QThreadPool>
@@ -24,11 +26,12 @@ void draw(QPainter &painter, const QRectF &bounds, const std::function<void(QPai
         draw(painter);
         return;
     }
+    // The device's pixels as the layers measure them (a widget gives its size in points, also at
+    // a fractional ratio).
     const QRect area = painter.deviceTransform()
                            .mapRect(bounds)
                            .toAlignedRect()
-                           .intersected(QRect(0, 0, device->width() * int(device->devicePixelRatio()),
-                               device->height() * int(device->devicePixelRatio())));
+                           .intersected(OffscreenLayer::devicePixels(painter).toAlignedRect());
     if (area.height() <= bandLines) {
         draw(painter);
         return;

@@ -63,6 +63,15 @@ double baseScale(const QPainter &painter)
     return det > 0 ? std::sqrt(det) : 1.0;
 }
 
+// How every part of a screen is drawn: smooth edges, images and text, nothing outside the canvas.
+void setUpForParts(QPainter &painter, const QRectF &canvas)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setClipRect(canvas, Qt::IntersectClip);
+}
+
 } // namespace
 
 QColor ComposedScreen::defaultBackground()
@@ -440,11 +449,8 @@ void ComposedScreen::paintVignette(QPainter &painter) const
         return;
     // The painter as paintSteps() leaves it for the vignette.
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setRenderHint(QPainter::TextAntialiasing);
     const QRectF canvas(0, 0, W, H);
-    painter.setClipRect(canvas, Qt::IntersectClip);
+    setUpForParts(painter, canvas);
     paintVignette(painter, canvas, *v);
     painter.restore();
 }
@@ -481,10 +487,7 @@ void ComposedScreen::paintTextOverDevice(QPainter &painter, Text text) const
         return;
     // The painter as paintSteps() leaves it for the texts.
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setClipRect(QRectF(0, 0, W, H), Qt::IntersectClip);
+    setUpForParts(painter, QRectF(0, 0, W, H));
     paintTexts(painter, l, text == Text::headline, text == Text::subtitle);
     painter.restore();
 }
@@ -548,10 +551,7 @@ void ComposedScreen::paintSteps(QPainter &painter, bool under, bool over, const 
         return;
     const QRectF canvas(0, 0, W, H);
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setClipRect(canvas, Qt::IntersectClip);
+    setUpForParts(painter, canvas);
 
     if (under)
         paintBackground(painter, canvas);

@@ -101,22 +101,11 @@ std::optional<QRectF> ScreenCanvasWidget::textBounds() const
     return ink;
 }
 
-QRectF ScreenCanvasWidget::inkOf(const HeadlineText &text, double width) const
+QRectF ScreenCanvasWidget::inkOf(const HeadlineText &text, double width)
 {
-    HeadlineText key = text;
-    key.colour = QColor();
-    for (auto it = m_inks.begin(); it != m_inks.end(); ++it) {
-        if (it->width == width && it->text == key) {
-            // The last used go last, so the one dropped is the one no longer shown.
-            std::rotate(it, it + 1, m_inks.end());
-            return m_inks.back().bounds;
-        }
-    }
-    // The headline and the subtitle: two are enough.
-    if (m_inks.size() >= 2)
-        m_inks.erase(m_inks.begin());
-    m_inks.push_back({std::move(key), width, text.outline(width).boundingRect()});
-    return m_inks.back().bounds;
+    // Every change of the editor places the full-screen button; the text's outline is kept
+    // while its text, font and width stay, so a slider that moved neither text shapes nothing.
+    return text.outline(width).boundingRect();
 }
 
 void ScreenCanvasWidget::placeFullScreenButton()

@@ -61,7 +61,7 @@ private:
     void placeFullScreenButton();
     std::optional<QRectF> headlineRect() const;
     // The drawn extent of `text` laid out at `width`, in frame coordinates.
-    QRectF inkOf(const HeadlineText &text, double width) const;
+    static QRectF inkOf(const HeadlineText &text, double width);
     void paintEmptyBackground(QPainter &painter, const QRectF &box) const;
     // Keep the texts over the device, and the vignette, drawn for this screen, size and ratio
     // (drawing them when they changed); false when there are none or no memory for them (they
@@ -112,16 +112,6 @@ private:
         friend bool operator==(const VignetteKey &, const VignetteKey &) = default;
     };
     std::optional<VignetteKey> m_vignetteKey;
-    // Text extents kept while their text, font and width stay (its colour plays no part): every
-    // change of the editor places the full-screen button, and shaping and outlining both texts
-    // again for a slider that moved neither was most of a slider step.
-    struct Ink
-    {
-        HeadlineText text;
-        double width = 0;
-        QRectF bounds;
-    };
-    mutable std::vector<Ink> m_inks;
     // The rounded clip and the thin outline for one size and scale: building both paths and
     // stroking the outline on every paint was most of the paint's own cost. The outline is kept
     // drawn on a see-through layer where the stroke is filled as a shape (wider than a device

@@ -1,5 +1,6 @@
 #include "app/ui/kit/BrandButton.h"
 
+#include "app/compose/BandedDrawing.h"
 #include "app/compose/ContinuousCorners.h"
 #include "app/ui/kit/AnimationPolicy.h"
 #include "app/ui/kit/BrandPalette.h"
@@ -85,19 +86,15 @@ void paintSweep(QPainter &painter, const QRectF &capsule, double seconds)
     sweep.setColorAt(0, QColor(255, 255, 255, 0));
     sweep.setColorAt(0.5, BrandPalette::withOpacity(Qt::white, 0.45));
     sweep.setColorAt(1, QColor(255, 255, 255, 0));
-    // In strips of a few device lines: Qt hands a larger anti-aliased fill to its thread pool and
-    // waits for it, a dozen thread wake-ups a frame for a few thousand pixels.
-    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const qreal strip = 16 / ratio;
-    for (qreal top = capsule.top(); top < capsule.bottom(); top += strip) {
-        painter.save();
-        painter.setClipRect(QRectF(capsule.left(), top, capsule.width(), std::min(strip, capsule.bottom() - top)), Qt::IntersectClip);
-        painter.translate(band.center());
-        painter.rotate(18);
-        painter.translate(-band.center());
-        painter.fillRect(band, sweep);
-        painter.restore();
-    }
+    // In bands of device lines: Qt hands a larger anti-aliased fill to its thread pool and waits
+    // for it, a dozen thread wake-ups a frame for a few thousand pixels. The band turns inside
+    // each strip, so the strips themselves stay level.
+    BandedDrawing::draw(painter, capsule, [&](QPainter &p) {
+        p.translate(band.center());
+        p.rotate(18);
+        p.translate(-band.center());
+        p.fillRect(band, sweep);
+    });
 }
 
 void paintFill(QPainter &painter, const QPainterPath &shape, const QRectF &capsule, double opacity)

@@ -1,6 +1,5 @@
 #include "app/ui/settings/CredentialWizardViewWidget.h"
 
-
 #include "app/ui/kit/AIErrorHint.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandInputField.h"

@@ -2,12 +2,16 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QLoggingCategory>
 #include <QStandardPaths>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcProfileLock, "brevano.profiles.lock")
@@ -17,18 +21,22 @@ namespace {
 // A local answer: the holder's event loop may be busy for a moment, never for long.
 constexpr int askTimeoutMs = 3000;
 
+void closeQuietly(int fd)
+{
+    // A close interrupted by a signal has still closed the descriptor on Linux: never retried.
+    ::close(fd);
+}
+
 } // namespace
 
-ProfileLock::ProfileLock(const ProfileSpace &space)
+ProfileLock::ProfileLock(const ProfileSpace &space, int fd)
     : m_space(space)
+    , m_fd(fd)
 { }
 
 ProfileLock::~ProfileLock()
 {
-    if (m_server)
-        m_server->close();
-    if (m_file)
-        m_file->unlock();
+    release();
 }
 
 QString ProfileLock::lockPath(const ProfileSpace &space)
@@ -50,38 +58,73 @@ QString ProfileLock::socketName(const ProfileSpace &space)
     return QDir(folder).filePath(QStringLiteral("brevano-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash)));
 }
 
-std::unique_ptr<ProfileLock> ProfileLock::tryTake(const ProfileSpace &space)
+ProfileLock::Attempt ProfileLock::take(const ProfileSpace &space)
 {
-    QDir().mkpath(QFileInfo(lockPath(space)).absolutePath());
-    std::unique_ptr<ProfileLock> lock(new ProfileLock(space));
-    lock->m_file = std::make_unique<QLockFile>(lockPath(space));
-    // Only a dead owner makes the lock stale: a running Brevano keeps its profile however long.
-    lock->m_file->setStaleLockTime(0);
-    if (!lock->m_file->tryLock(0)) {
-        if (lock->m_file->error() == QLockFile::LockFailedError)
-            return nullptr;
-        // The lock file cannot be made (a read-only folder, a full disk): the store's own opening
-        // says why; one Brevano per profile cannot be told here.
-        qCWarning(lcProfileLock) << "the profile lock cannot be written; going on without it:"
-                                 << int(lock->m_file->error());
-        lock->m_file.reset();
+    const QString path = lockPath(space);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    // Not through a link, never waiting on a pipe or a device, and not handed down to the programs
+    // started from here (a git run that outlived a crash would keep the profile locked).
+    const int fd = ::open(
+        QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        qCWarning(lcProfileLock) << "cannot open the profile lock:" << qt_error_string(error);
+        // A link (refused by O_NOFOLLOW), a folder, or a socket or device without a reader.
+        if (error == ELOOP || error == EISDIR || error == ENXIO || error == ENODEV)
+            return {nullptr, Refusal::notAFile, error};
+        return {nullptr, Refusal::cannotWrite, error};
     }
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        closeQuietly(fd);
+        return {nullptr, Refusal::notAFile, 0};
+    }
+    int locked;
+    do
+        locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        const int error = errno;
+        closeQuietly(fd);
+        if (error == EWOULDBLOCK)
+            return {nullptr, Refusal::held, 0};
+        qCWarning(lcProfileLock) << "cannot lock the profile:" << qt_error_string(error);
+        return {nullptr, Refusal::cannotWrite, error};
+    }
+    return {std::unique_ptr<ProfileLock>(new ProfileLock(space, fd)), Refusal::held, 0};
+}
 
-    lock->m_server = new QLocalServer(lock.get());
-    lock->m_server->setSocketOptions(QLocalServer::UserAccessOption);
+void ProfileLock::listenForSecondStarts()
+{
+    if (m_server || !isHeld())
+        return;
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
     // Holding the lock, any socket left under the name is a crashed holder's.
-    QLocalServer::removeServer(socketName(space));
-    if (!lock->m_server->listen(socketName(space)))
-        qCWarning(lcProfileLock) << "cannot listen for a second start:" << lock->m_server->errorString();
-    ProfileLock *self = lock.get();
-    connect(lock->m_server, &QLocalServer::newConnection, self, [self] {
-        while (QLocalSocket *socket = self->m_server->nextPendingConnection()) {
+    QLocalServer::removeServer(socketName(m_space));
+    if (!m_server->listen(socketName(m_space)))
+        qCWarning(lcProfileLock) << "cannot listen for a second start:" << m_server->errorString();
+    connect(m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket *socket = m_server->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             socket->disconnectFromServer();
-            Q_EMIT self->comeForwardRequested();
+            Q_EMIT comeForwardRequested();
         }
     });
-    return lock;
+}
+
+void ProfileLock::release()
+{
+    if (m_server) {
+        m_server->close();
+        delete m_server;
+        m_server = nullptr;
+    }
+    if (m_fd >= 0) {
+        // Closing the only descriptor drops the lock. The file is not removed: a start that opened
+        // it a moment ago would lock a file no later start can see.
+        closeQuietly(std::exchange(m_fd, -1));
+    }
 }
 
 bool ProfileLock::askHolderToComeForward(const ProfileSpace &space)

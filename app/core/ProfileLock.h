@@ -7,19 +7,40 @@
 #include <memory>
 
 class QLocalServer;
-class QLockFile;
 
-// One running Brevano per profile, so two writers never meet on one store. The holder keeps a
-// lock file beside the profile's store (a lock left by a process that is gone is taken over) and
-// listens on a local socket, where a second start asks it to bring its window forward.
+// One running Brevano per profile, so two writers never meet on one store. The holder keeps an
+// advisory lock on an open lock file beside the profile's store: the system drops it the moment
+// the holder ends, however it ends, so a lock never outlives its process (whatever the file still
+// says, wherever it was copied from). The file itself stays; only the lock on it counts. The
+// holder also listens on a local socket, where a second start asks it to bring its window forward.
 class ProfileLock : public QObject
 {
     Q_OBJECT
 public:
+    // Lets go of the lock, as `release` does.
     ~ProfileLock() override;
 
-    // The space's lock, or null when a running process holds it.
-    static std::unique_ptr<ProfileLock> tryTake(const ProfileSpace &space);
+    // Why a lock was not taken.
+    enum class Refusal {
+        held, // another process holds it
+        notAFile, // the lock's place holds a link, a folder, a pipe or a device
+        cannotWrite, // the file cannot be made or opened there (a full disk, a folder that cannot be written)
+    };
+    struct Attempt
+    {
+        std::unique_ptr<ProfileLock> lock; // set when taken
+        Refusal refusal = Refusal::held;
+        int error = 0; // the system's error number of a `cannotWrite` refusal
+    };
+    // Takes the space's lock without waiting. Nothing is followed or read at the lock's place, so a
+    // link, a pipe or a device there is refused at once.
+    static Attempt take(const ProfileSpace &space);
+    // Answers second starts of the profile (`comeForwardRequested`) for as long as the lock is held.
+    void listenForSecondStarts();
+    // Lets go of the lock and stops listening; the file stays. Safe to call more than once.
+    void release();
+    bool isHeld() const { return m_fd >= 0; }
+
     // Asks the running holder of the space's lock to come forward; false when none answered.
     static bool askHolderToComeForward(const ProfileSpace &space);
 
@@ -34,9 +55,9 @@ Q_SIGNALS:
     void comeForwardRequested();
 
 private:
-    explicit ProfileLock(const ProfileSpace &space);
+    ProfileLock(const ProfileSpace &space, int fd);
 
     ProfileSpace m_space;
-    std::unique_ptr<QLockFile> m_file;
+    int m_fd = -1;
     QLocalServer *m_server = nullptr;
 };

@@ -23,6 +23,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <algorithm>
+#include <cerrno>
 
 Q_LOGGING_CATEGORY(lcProfiles, "brevano.profiles")
 
@@ -73,6 +74,16 @@ qsizetype indexOf(const QList<Profile> &profiles, const QUuid &id)
     return -1;
 }
 
+// Why `path` cannot be written, when its disk or folder tells; `saidFull` when the failed call
+// itself reported a full disk.
+QString diskSentence(const QString &path, bool saidFull)
+{
+    DiskTrouble::Diagnosis diagnosis = DiskTrouble::diagnose(path);
+    if (saidFull && diagnosis.finding != DiskTrouble::Finding::diskFull)
+        diagnosis = {DiskTrouble::Finding::diskFull, QFileInfo(path).absolutePath()};
+    return DiskTrouble::sentence(diagnosis);
+}
+
 QStringList visibleEntries(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
@@ -113,7 +124,7 @@ ProfileStore::ProfileStore(std::shared_ptr<SecretStore> secrets, UserDefaults &d
     m_profiles = std::move(loaded);
     OpenedStore opened = makeContainer(ProfileSpace(chosen));
     m_container = std::move(opened.container);
-    noteRecovery(opened.recovery);
+    m_lastRecovery = opened.recovery;
 }
 
 ProfileStore::~ProfileStore() = default;
@@ -132,18 +143,12 @@ void ProfileStore::setProfiles(QList<Profile> profiles)
     Q_EMIT profilesChanged();
 }
 
-void ProfileStore::noteRecovery(const std::optional<StoreRecovery> &recovery)
-{
-    if (!recovery)
-        return;
-    m_lastRecovery = recovery;
-    Q_EMIT storeRecovered(*recovery);
-}
-
 std::unique_ptr<ProfileLock> ProfileStore::takeLock(const ProfileSpace &space, const QString &profileName)
 {
-    std::unique_ptr<ProfileLock> lock = ProfileLock::tryTake(space);
-    if (!lock) {
+    ProfileLock::Attempt attempt = ProfileLock::take(space);
+    if (!attempt.lock) {
+        if (attempt.refusal != ProfileLock::Refusal::held)
+            throw lockRefusal(attempt, space);
         const QString message = m_lock
             ? QCoreApplication::translate("ProfileStore",
                   "Brevano is already running with the profile \u201C%1\u201D. Quit that Brevano first, then "
@@ -152,8 +157,44 @@ std::unique_ptr<ProfileLock> ProfileStore::takeLock(const ProfileSpace &space, c
             : QCoreApplication::translate("ProfileStore", "Brevano is already running with this profile.");
         throw ProfileInUseError(message, space);
     }
-    connect(lock.get(), &ProfileLock::comeForwardRequested, this, &ProfileStore::comeForwardRequested);
-    return lock;
+    attempt.lock->listenForSecondStarts();
+    connect(attempt.lock.get(), &ProfileLock::comeForwardRequested, this, &ProfileStore::comeForwardRequested);
+    return std::move(attempt.lock);
+}
+
+ProfileStoreError ProfileStore::lockRefusal(const ProfileLock::Attempt &attempt, const ProfileSpace &space)
+{
+    const QString path = ProfileLock::lockPath(space);
+    QString cause;
+    if (attempt.refusal == ProfileLock::Refusal::notAFile) {
+        cause = QCoreApplication::translate("ProfileStore",
+            "\u201C%1\u201D should be Brevano's lock file, but it is a link, a folder or a special file: remove "
+            "it and try again.")
+                    .arg(QDir::toNativeSeparators(path));
+    } else {
+        cause = diskSentence(path, attempt.error == ENOSPC || attempt.error == EDQUOT);
+        if (cause.isEmpty())
+            cause = QCoreApplication::translate("ProfileStore", "The file \u201C%1\u201D could not be locked: %2.")
+                        .arg(QDir::toNativeSeparators(path), qt_error_string(attempt.error));
+    }
+    return ProfileStoreError(QCoreApplication::translate("ProfileStore", "Brevano could not open this profile's data.")
+            + QLatin1Char(' ') + cause + QLatin1Char(' ')
+            + QCoreApplication::translate("ProfileStore", "Nothing was moved or deleted."),
+        QStringLiteral("profile lock not taken: %1").arg(qt_error_string(attempt.error)));
+}
+
+QString ProfileStore::unansweredHolderMessage(const ProfileSpace &space)
+{
+    return QCoreApplication::translate("ProfileStore",
+        "Brevano is already running with this profile but does not answer. Quit it (or end it if it hangs), then "
+        "start Brevano again. It holds the lock on \u201C%1\u201D.")
+        .arg(QDir::toNativeSeparators(ProfileLock::lockPath(space)));
+}
+
+void ProfileStore::releaseLock()
+{
+    if (m_lock)
+        m_lock->release();
 }
 
 void ProfileStore::setBeforeSwitch(std::function<QCoro::Task<void>()> flush)
@@ -188,6 +229,8 @@ QCoro::Task<void> ProfileStore::switchTo(QUuid id)
     // The new container goes in before the id changes, so views keyed on the id rebuild on it; the
     // old one is closed (its pending changes saved) afterwards.
     std::unique_ptr<ModelContainer> old = std::exchange(m_container, std::move(opened.container));
+    // Set before the views rebuild, so the new ones know their store was set aside.
+    m_lastRecovery = opened.recovery;
     Q_EMIT containerChanged();
     m_activeID = id;
     Q_EMIT activeIDChanged();
@@ -196,7 +239,8 @@ QCoro::Task<void> ProfileStore::switchTo(QUuid id)
     m_lock = std::move(lock);
     m_defaults.setValue(activeIDKey(), accountOf(id));
     qCInfo(lcProfiles) << "switched profile";
-    noteRecovery(opened.recovery);
+    if (m_lastRecovery)
+        Q_EMIT storeRecovered(*m_lastRecovery);
 }
 
 Profile ProfileStore::createProfile(const QString &name, std::optional<QByteArray> imageData)
@@ -234,7 +278,23 @@ QCoro::Task<void> ProfileStore::deleteProfile(Profile profile)
             co_return;
     }
     const ProfileSpace space(profile.id);
-    eraseProfileData(*m_secrets, m_defaults, space);
+    {
+        // Another running Brevano may have the profile open: its store is not erased from under it.
+        std::unique_ptr<ProfileLock> erasing;
+        if (const auto folder = space.folder(); folder && QFileInfo(*folder).isDir()) {
+            ProfileLock::Attempt attempt = ProfileLock::take(space);
+            if (!attempt.lock && attempt.refusal == ProfileLock::Refusal::held)
+                throw ProfileInUseError(QCoreApplication::translate("ProfileStore",
+                                            "Brevano is already running with the profile \u201C%1\u201D. Quit "
+                                            "that Brevano first, then delete the profile.")
+                                            .arg(profile.name),
+                    space);
+            if (!attempt.lock)
+                throw lockRefusal(attempt, space);
+            erasing = std::move(attempt.lock);
+        }
+        eraseProfileData(*m_secrets, m_defaults, space);
+    }
     if (m_removeVaultFolder) {
         try {
             co_await m_removeVaultFolder(space);
@@ -357,13 +417,13 @@ QString ProfileStore::openFailureMessage(const PersistenceError &error, const QS
     if (error.cause() == PersistenceError::Cause::inUse) {
         cause = QCoreApplication::translate(
             "ProfileStore", "Another program is using this profile's data. Close it and try again.");
+    } else if (error.cause() == PersistenceError::Cause::newerVersion) {
+        cause = QCoreApplication::translate(
+            "ProfileStore", "It was written by a newer version of Brevano: update Brevano to open it.");
     } else {
         // SQLite reports a full disk as an I/O error when it cannot even make its shared-memory
         // file, so the disk and the folder are looked at whatever the code says.
-        DiskTrouble::Diagnosis diagnosis = DiskTrouble::diagnose(storePath);
-        if (error.cause() == PersistenceError::Cause::diskFull && diagnosis.finding != DiskTrouble::Finding::diskFull)
-            diagnosis = {DiskTrouble::Finding::diskFull, QFileInfo(storePath).absolutePath()};
-        cause = DiskTrouble::sentence(diagnosis);
+        cause = diskSentence(storePath, error.cause() == PersistenceError::Cause::diskFull);
         if (cause.isEmpty())
             cause = QCoreApplication::translate("ProfileStore",
                 "The file \u201C%1\u201D could not be read.")

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/BrevanoError.h"
+#include "app/core/ProfileLock.h"
 #include "app/model/Profile.h"
 #include "app/model/ProfileSpace.h"
 
@@ -17,7 +18,6 @@
 
 class ModelContainer;
 class PersistenceError;
-class ProfileLock;
 class Project;
 class SecretStore;
 class UserDefaults;
@@ -81,7 +81,8 @@ public:
     // keyring refuses the write.
     void updateProfile(const QUuid &id, const QString &name, std::optional<QByteArray> imageData);
     // Removes a profile with its folder, store, keyring items and scoped settings. Refused for the
-    // default profile, and for the active one while a run is busy.
+    // default profile, and for the active one while a run is busy. Throws ProfileInUseError
+    // (nothing removed) when another running Brevano holds the profile.
     QCoro::Task<void> deleteProfile(Profile profile);
     // Reloads the list from the keyring; falls back to the default profile when the active one
     // has vanished (deleted on another computer).
@@ -144,8 +145,15 @@ public:
     // Moves what the family folder lacks from the old folder's locale folders into it.
     static void mergeFolder(const QString &oldFolder, const QString &familyFolder);
 
-    // The last store that had to be set aside, for the screens to tell the user.
+    // How the active profile's store was set aside when it was opened, for the screens to tell
+    // the user; nothing when it opened as it was.
     const std::optional<StoreRecovery> &lastRecovery() const { return m_lastRecovery; }
+
+    // What a second start tells when the Brevano holding the profile does not answer it.
+    static QString unansweredHolderMessage(const ProfileSpace &space);
+    // Lets go of the active profile's lock, so another start may open the profile: for the
+    // shutdown step, once the store is closed. Also done on destruction.
+    void releaseLock();
 
 Q_SIGNALS:
     void profilesChanged();
@@ -158,9 +166,11 @@ Q_SIGNALS:
 
 private:
     void setProfiles(QList<Profile> profiles);
-    void noteRecovery(const std::optional<StoreRecovery> &recovery);
-    // The space's lock, wired to `comeForwardRequested`; throws ProfileInUseError.
+    // The space's lock, wired to `comeForwardRequested`; throws ProfileInUseError when another
+    // process holds it, ProfileStoreError when it cannot be taken at all.
     std::unique_ptr<ProfileLock> takeLock(const ProfileSpace &space, const QString &profileName);
+    // The error of a lock that was not taken for want of a file or a writable place.
+    static ProfileStoreError lockRefusal(const ProfileLock::Attempt &attempt, const ProfileSpace &space);
 
     std::shared_ptr<SecretStore> m_secrets;
     UserDefaults &m_defaults;

@@ -69,6 +69,7 @@ QString persistenceCause(const PersistenceError &error)
         return QStringLiteral("What you changed was deleted from this profile's data in the meantime, so it "
                               "can't be saved.");
     case PersistenceError::Cause::damaged:
+    case PersistenceError::Cause::newerVersion:
         break;
     }
     return {};

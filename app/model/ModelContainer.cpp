@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <atomic>
+#include <optional>
 
 namespace {
 
@@ -79,6 +80,32 @@ void createSchema(QSqlDatabase &db)
     }
 }
 
+// Whether `stored` is a later version than `current`, both dotted numbers ("1.2.0"); a text that is
+// no such number is never later.
+bool isLaterVersion(const QString &stored, const QString &current)
+{
+    const auto numbers = [](const QString &text) -> std::optional<QList<int>> {
+        QList<int> parts;
+        for (const QString &piece : text.split(QLatin1Char('.'))) {
+            bool ok = false;
+            const int n = piece.toInt(&ok);
+            if (!ok || n < 0 || piece.isEmpty() || !piece.at(0).isDigit())
+                return std::nullopt;
+            parts << n;
+        }
+        return parts;
+    };
+    auto later = numbers(stored);
+    auto now = numbers(current);
+    if (!later || !now)
+        return false;
+    while (later->size() < now->size())
+        later->append(0);
+    while (now->size() < later->size())
+        now->append(0);
+    return *later > *now;
+}
+
 // Checks that the database is a readable store of this schema (with an integrity check when
 // `verify` is set); an empty database gets the schema when `create` is set. A file shown to be
 // no store of this schema fails as damaged; a failure to read it keeps the cause SQLite gives.
@@ -111,7 +138,7 @@ void checkStore(QSqlDatabase &db, bool create, bool verify)
     if (stored != ModelContainer::schemaVersion())
         throw PersistenceError(
             QStringLiteral("The store has schema version %1, not %2.").arg(stored, ModelContainer::schemaVersion()),
-            damaged);
+            isLaterVersion(stored, ModelContainer::schemaVersion()) ? PersistenceError::Cause::newerVersion : damaged);
     for (EntityKind kind : allEntityKinds) {
         if (!tables.contains(entityName(kind)))
             throw PersistenceError(QStringLiteral("The store lacks the table %1.").arg(entityName(kind)), damaged);

@@ -21,6 +21,7 @@ public:
         inUse, // locked or busy: another connection holds the store
         ioFailure,
         rowMissing, // the saved object's row was deleted by another writer
+        newerVersion, // a store of a later schema, written by a newer Brevano: left as it is
     };
 
     explicit PersistenceError(QString message, Cause cause = Cause::other, QString storePath = {})

@@ -169,8 +169,12 @@ MainWindow &VandrelBrevanoApp::mainWindow()
     // told at once, one set aside at start once the window is first shown.
     connect(&profiles, &ProfileStore::comeForwardRequested, this, [this] {
         showMainWindow();
-        if (m_mainWindow)
-            m_mainWindow->activateWindow();
+        if (!m_mainWindow)
+            return;
+        // A minimised window comes back as it was before (maximised stays maximised).
+        if (m_mainWindow->isMinimized())
+            m_mainWindow->setWindowState(m_mainWindow->windowState() & ~Qt::WindowMinimized);
+        m_mainWindow->activateWindow();
     });
     connect(&profiles, &ProfileStore::storeRecovered, this,
         [this](const ProfileStore::StoreRecovery &recovery) { tellStoreRecovered(recovery.movedFiles); });
@@ -212,7 +216,8 @@ VandrelBrevanoApp::Launch VandrelBrevanoApp::launch()
     } catch (const ProfileInUseError &error) {
         if (ProfileLock::askHolderToComeForward(error.space()))
             return Launch::handedOver;
-        m_options.tellStartFailure(tr("Brevano is already running"), error.userMessage());
+        m_options.tellStartFailure(
+            tr("Brevano is already running"), ProfileStore::unansweredHolderMessage(error.space()));
         return Launch::refused;
     } catch (const ProfileStoreError &error) {
         // The store could not be opened: nothing can work without it.
@@ -223,9 +228,13 @@ VandrelBrevanoApp::Launch VandrelBrevanoApp::launch()
 
 Alert VandrelBrevanoApp::storeRecoveredAlert(const QStringList &movedFiles)
 {
+    // The store's own files, not the side files SQLite keeps beside it (they went along with it).
     QStringList names;
-    for (const QString &file : movedFiles)
-        names << QDir::toNativeSeparators(file);
+    for (const QString &file : movedFiles) {
+        if (!file.endsWith(QLatin1String("-wal")) && !file.endsWith(QLatin1String("-shm"))
+            && !file.endsWith(QLatin1String("-journal")))
+            names << QDir::toNativeSeparators(file);
+    }
     return Alert::notice(tr("This profile's data was damaged"),
         tr("Brevano couldn't read this profile's data, so it set the damaged files aside and started with an "
            "empty list. The files were kept as:")

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -467,6 +469,117 @@ TEST_F(ProfileStoreTest, AProfileOpenElsewhereIsRefusedAndASwitchMovesTheLock)
     defaults.remove("profile.activeID");
     auto onDefault = start();
     EXPECT_EQ(onDefault->activeID(), ProfileSpace::defaultID());
+}
+
+// A profile that another running Brevano has open is not deleted from under it: nothing of it goes
+// until that Brevano has let go.
+TEST_F(ProfileStoreTest, AProfileOpenElsewhereIsNotDeleted)
+{
+    auto first = start();
+    const Profile work = first->createProfile("Work", std::nullopt);
+    const ProfileSpace workSpace(work.id);
+    defaults.setValue("profile.activeID", work.id.toString(QUuid::WithoutBraces).toUpper());
+    auto other = start();
+    ASSERT_EQ(other->activeID(), work.id);
+
+    QString refusal;
+    QCoro::waitFor([](QCoro::Task<void> task, QString &text) -> QCoro::Task<void> {
+        try {
+            co_await std::move(task);
+        } catch (const ProfileInUseError &error) {
+            text = error.userMessage();
+        }
+    }(first->deleteProfile(work), refusal));
+    EXPECT_TRUE(refusal.contains("\u201CWork\u201D")) << refusal.toStdString();
+    EXPECT_EQ(first->profiles().size(), 2);
+    EXPECT_TRUE(QFileInfo::exists(workSpace.storePath()));
+    EXPECT_EQ(other->container()->mainContext()->fetch<Project>().size(), 0) << "its store still opens and reads";
+    EXPECT_EQ(ProfileStore::loadProfiles(*secrets)->size(), 2);
+
+    other.reset();
+    QCoro::waitFor(first->deleteProfile(work));
+    EXPECT_EQ(first->profiles(), QList<Profile> {Profile::personal()});
+    EXPECT_FALSE(QDir(*workSpace.folder()).exists());
+}
+
+// A start that cannot take the lock for want of space or rights says so, as the store's opening
+// would; it never claims that Brevano is already running. The files stay as they are.
+TEST_F(ProfileStoreTest, AStartOnAFullOrReadOnlyDiskSaysSoNeverAlreadyRunning)
+{
+    testsupport::SmallDisk disk(base(), 1 << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no right to mount a small disk here";
+    start().reset(); // a clean run: its store and lock file stay
+    const QString lockFile = ProfileSpace().storePath() + ".lock";
+    ASSERT_TRUE(QFileInfo(lockFile).isFile());
+
+    struct Case
+    {
+        const char *name;
+        std::function<void()> breakDisk, mend;
+        const char *cause;
+    };
+    const Case cases[] = {
+        {"full disk", [&] { disk.fill(); }, [&] { disk.release(); }, "no space left on the disk"},
+        {"read-only folder", [&] { ASSERT_TRUE(disk.setReadOnly(true)); },
+            [&] { ASSERT_TRUE(disk.setReadOnly(false)); }, "can't be written"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool withLockFile : {true, false}) {
+            SCOPED_TRACE(withLockFile ? "lock file there" : "no lock file");
+            if (!withLockFile)
+                QFile::remove(lockFile);
+            const QByteArray stored = contentOf(ProfileSpace().storePath());
+            c.breakDisk();
+            QString message;
+            try {
+                start();
+            } catch (const ProfileInUseError &error) {
+                ADD_FAILURE() << "told in use: " << error.userMessage().toStdString();
+            } catch (const ProfileStoreError &error) {
+                message = error.userMessage();
+            }
+            c.mend();
+            EXPECT_TRUE(message.contains(c.cause)) << message.toStdString();
+            EXPECT_TRUE(message.contains(QDir::toNativeSeparators(base()))) << message.toStdString();
+            EXPECT_EQ(QDir(base()).entryList({"*unreadable*"}), QStringList());
+            EXPECT_EQ(contentOf(ProfileSpace().storePath()), stored);
+            EXPECT_NO_THROW(start());
+        }
+    }
+}
+
+// A store written by a newer Brevano is neither set aside nor opened: the start is refused with
+// that reason and every file stays.
+TEST_F(ProfileStoreTest, AStoreOfANewerBrevanoIsLeftAloneAndSaysSo)
+{
+    const QString path = ProfileSpace().storePath();
+    {
+        auto store = start();
+        store->container()->mainContext()->insert(
+            Project::make("Kept", {TargetPlatform::ios}, {LocaleCode("en")}, LocaleCode("en"), ""));
+        store->container()->mainContext()->save();
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "newer");
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        ASSERT_TRUE(QSqlQuery(db).exec("UPDATE brevano_meta SET value = '2.0.0' WHERE key = 'schemaVersion'"));
+    }
+    QSqlDatabase::removeDatabase("newer");
+    const QByteArray stored = contentOf(path);
+
+    QString message;
+    try {
+        start();
+    } catch (const ProfileStoreError &error) {
+        message = error.userMessage();
+    }
+    EXPECT_TRUE(message.contains("written by a newer version of Brevano")) << message.toStdString();
+    EXPECT_FALSE(message.contains("damaged")) << message.toStdString();
+    EXPECT_EQ(QDir(base()).entryList({"*unreadable*"}), QStringList());
+    EXPECT_EQ(contentOf(path), stored);
 }
 
 TEST_F(ProfileStoreTest, ProjectFoldersFollowTheCurrentSpace)

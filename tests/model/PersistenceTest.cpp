@@ -688,4 +688,42 @@ TEST(ModelContainer, RefusesFilesThatAreNotItsStore)
     EXPECT_EQ(QFileInfo(garbage).size(), 4096);
 }
 
+// A store whose schema is later than this program's was written by a newer Brevano: it is neither
+// damaged nor touched. An earlier or unreadable version stays a store this program cannot use.
+TEST_F(Persistence, AStoreOfALaterSchemaIsANewerVersionsNotDamaged)
+{
+    const struct
+    {
+        const char *stored;
+        PersistenceError::Cause cause;
+    } cases[] = {
+        {"1.0.1", PersistenceError::Cause::newerVersion},
+        {"1.1", PersistenceError::Cause::newerVersion},
+        {"2.0.0", PersistenceError::Cause::newerVersion},
+        {"0.9.9", PersistenceError::Cause::damaged},
+        {"1.0.0-beta", PersistenceError::Cause::damaged},
+        {"", PersistenceError::Cause::damaged},
+    };
+    container.reset();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        rawExec(QString("UPDATE brevano_meta SET value = '%1' WHERE key = 'schemaVersion'").arg(c.stored));
+        const QByteArray before = [&] {
+            QFile file(dir.filePath("VandrelStore.store"));
+            file.open(QIODevice::ReadOnly);
+            return file.readAll();
+        }();
+        std::optional<PersistenceError::Cause> cause;
+        try {
+            ModelContainer::open(dir.filePath("VandrelStore.store"));
+        } catch (const PersistenceError &error) {
+            cause = error.cause();
+        }
+        EXPECT_EQ(cause, c.cause);
+        QFile file(dir.filePath("VandrelStore.store"));
+        file.open(QIODevice::ReadOnly);
+        EXPECT_EQ(file.readAll(), before);
+    }
+}
+
 } // namespace

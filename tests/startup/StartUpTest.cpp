@@ -28,7 +28,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLockFile>
 #include <QProcess>
 #include <QSysInfo>
 #include <QSignalSpy>
@@ -259,6 +258,10 @@ TEST_F(StartUpTest, ASecondStartOfTheSameProfileHandsOverToTheFirst)
         ASSERT_EQ(first.launch(), VandrelBrevanoApp::Launch::shown);
         ASSERT_NE(firstStore, nullptr);
         QSignalSpy asked(firstStore.get(), &ProfileStore::comeForwardRequested);
+        // A minimised window comes back, as it was before.
+        first.mainWindow().showMaximized();
+        first.mainWindow().showMinimized();
+        ASSERT_TRUE(first.mainWindow().isMinimized());
 
         VandrelBrevanoApp second(startOptions(secondStore, secrets, secondTold));
         EXPECT_EQ(second.launch(), VandrelBrevanoApp::Launch::handedOver);
@@ -266,18 +269,23 @@ TEST_F(StartUpTest, ASecondStartOfTheSameProfileHandsOverToTheFirst)
         EXPECT_TRUE(secondTold.isEmpty());
         EXPECT_TRUE(asked.count() > 0 || asked.wait(10000));
         EXPECT_TRUE(first.mainWindow().isVisible());
+        EXPECT_FALSE(first.mainWindow().isMinimized());
+        EXPECT_TRUE(first.mainWindow().isMaximized());
         first.mainWindow().close();
     }
     firstStore.reset();
 
-    // A holder that does not answer (no window to bring forward): the user is told.
+    // A holder that does not answer (one that holds the lock without listening): the user is told
+    // so, with the lock's file.
     {
-        QLockFile holder(ProfileLock::lockPath(ProfileSpace()));
-        ASSERT_TRUE(holder.tryLock(0));
+        const ProfileLock::Attempt holder = ProfileLock::take(ProfileSpace());
+        ASSERT_TRUE(holder.lock);
         VandrelBrevanoApp third(startOptions(secondStore, secrets, secondTold));
         EXPECT_EQ(third.launch(), VandrelBrevanoApp::Launch::refused);
         ASSERT_EQ(secondTold.size(), 1);
-        EXPECT_EQ(secondTold.first(), QStringLiteral("Brevano is already running with this profile."));
+        EXPECT_EQ(secondTold.first(), ProfileStore::unansweredHolderMessage(ProfileSpace()));
+        EXPECT_TRUE(secondTold.first().contains("does not answer"));
+        EXPECT_TRUE(secondTold.first().contains(QDir::toNativeSeparators(ProfileLock::lockPath(ProfileSpace()))));
         EXPECT_EQ(secondStore, nullptr);
     }
 }
@@ -324,6 +332,9 @@ TEST_F(StartUpTest, AStoreSetAsideAtStartIsToldWithWhereItWent)
         QFile damaged(path);
         ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
         damaged.write(QByteArray(8192, 'x'));
+        QFile log(path + "-wal");
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        log.write("wal");
     }
     kittest::RecordedAlerts alerts;
     auto secrets = std::make_shared<InMemorySecretStore>();
@@ -342,6 +353,9 @@ TEST_F(StartUpTest, AStoreSetAsideAtStartIsToldWithWhereItWent)
     };
     ASSERT_TRUE(waitUntil([&] { return recoveryAlert() != nullptr; }));
     EXPECT_EQ(recoveryAlert()->title, QStringLiteral("This profile's data was damaged"));
+    // The side files went along (the store's list has them) but are not the user's to look for.
+    EXPECT_TRUE(store->lastRecovery()->movedFiles.contains(moved + "-wal"));
+    EXPECT_FALSE(recoveryAlert()->message.contains("-wal")) << recoveryAlert()->message.toStdString();
     EXPECT_TRUE(told.isEmpty());
     app.mainWindow().close();
 }

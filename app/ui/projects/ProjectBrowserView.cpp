@@ -48,3 +48,11 @@ QString ProjectBrowserView::title()
     return appDisplayName(display.isEmpty() || display == name ? QVariant() : QVariant(display),
         name.isEmpty() ? QVariant() : QVariant(name));
 }
+
+QString ProjectBrowserView::emptyMessage(bool storeSetAside)
+{
+    if (storeSetAside)
+        return tr("This profile's data was damaged and set aside, so the list starts empty. To bring back the "
+                  "projects backed up to the vault, choose Add \u2192 Restore from Vault Backup.");
+    return tr("Create your first project to design store screenshots and listings.");
+}

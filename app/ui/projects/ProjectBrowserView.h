@@ -39,6 +39,9 @@ public:
     static QString appDisplayName(const QVariant &displayName, const QVariant &name);
     // The title for this program.
     static QString title();
+    // The empty list's message; after the profile's store was found damaged and set aside, it
+    // points to where backed-up projects come back from.
+    static QString emptyMessage(bool storeSetAside);
 
 Q_SIGNALS:
     void changed();

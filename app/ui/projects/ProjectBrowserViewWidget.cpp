@@ -115,7 +115,7 @@ ProjectBrowserViewWidget::ProjectBrowserViewWidget(
     if (m_parts.importLocalBackup)
         localImport = {tr("Import from Local Backup"), [this] { importLocalBackup(); }};
     m_empty = new BrandEmptyState(QString(), tr("No projects yet"),
-        tr("Create your first project to design store screenshots and listings."),
+        ProjectBrowserView::emptyMessage(m_profiles.lastRecovery().has_value()),
         {tr("Create Your First Project"), [calls] { calls.onNewProject(); }},
         {tr("Import Existing App"), [calls] { calls.onImportProject(); }}, localImport, content);
     m_empty->setObjectName(QStringLiteral("emptyProjects"));

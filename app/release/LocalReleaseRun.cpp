@@ -90,6 +90,17 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
 
     const QStringList identity = co_await commitIdentity(git, plan.identity);
 
+    // Settings can send the address elsewhere (insteadOf, pushInsteadOf, a remote of that name):
+    // the release says where its pushes really go, and the token goes only to GitHub's address.
+    if (const std::optional<LocalGit::Destination> where = co_await git.destination(remoteURL);
+        where && where->push != QStringList {remoteURL}) {
+        QStringList shown;
+        for (const QString &address : where->push)
+            shown << LocalGit::withoutUserInfo(address);
+        say(QStringLiteral("Git's settings send this release to %1 instead of %2")
+                .arg(shown.join(QStringLiteral(", ")), remoteURL));
+    }
+
     say(QStringLiteral("Fetching from GitHub"));
     co_await remoteGit(talking,
         {QStringLiteral("fetch"), QStringLiteral("--no-tags"), remoteURL, QStringLiteral("+refs/heads/*:refs/remotes/") + remote + QStringLiteral("/*")},

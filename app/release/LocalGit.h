@@ -19,8 +19,9 @@ class CancelToken;
 
 // Runs this computer's git inside one code folder. Git never prompts: a missing login fails at
 // once instead of waiting for an answer nobody can give. A code folder's own git settings may name
-// programs (hooks, a file monitor, an ssh command, credential helpers); none of them runs for a
-// command that only reads, and none of them is ever handed a GitHub token.
+// programs (hooks, a file monitor, filters, a signature program, an ssh command, credential
+// helpers); none of them runs for the folder check's reads (a diff of the work tree still runs
+// the index hook, which git offers no way to stop), and none of them is ever handed a GitHub token.
 class LocalGit
 {
 public:

@@ -180,7 +180,8 @@ CredentialWizardViewWidget::CredentialWizardViewWidget(CredentialWizardView *vie
     m_close->setObjectName(QStringLiteral("close"));
     m_close->setColor(BrandPalette::textSecondary);
     m_header = new WizardHeader(m_view->headerTitle(), storeBadge(model->store(), this), m_close, this);
-    m_header->setContentsMargins(20, 16, 20, 12);
+    // The header's own padding is 16; 4 more at the sides lines its edges up with the page's 20.
+    m_header->setContentsMargins(4, 0, 4, 0);
     layout->addWidget(m_header);
     layout->addWidget(MediaParts::divider(this));
 

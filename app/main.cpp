@@ -47,6 +47,8 @@ int main(int argc, char *argv[])
     VandrelBrevanoApp::prepare(app);
     quitOnTerminationSignals(app);
     LocalGit::installAsGitHubLogin();
+    // A login that a crash or a quit mid-push left on disk goes now.
+    LocalGit::removeLeftovers();
 
     VandrelBrevanoApp brevano;
     switch (brevano.launch()) {

@@ -50,7 +50,7 @@ const QStringList &editableAppInfoStates()
 // writes `createdDate`; anything else reads as the distant past.
 QDateTime createdDate(const QJsonObject &version)
 {
-    static const QRegularExpression form(u"^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(Z|[+-]\\d{2}:?\\d{2})$"_s);
+    static const QRegularExpression form(u"\\A\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(Z|[+-]\\d{2}:?\\d{2})\\z"_s);
     const auto attributes = ASCDocument::object(version, "attributes"_L1);
     if (!attributes)
         return {};

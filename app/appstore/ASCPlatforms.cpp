@@ -13,7 +13,7 @@ namespace {
 // An internet date-time with a zone and whole seconds; fractions and other forms don't read.
 std::optional<QDateTime> createdDate(const QJsonObject &version)
 {
-    static const QRegularExpression form(u"^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(Z|[+-]\\d{2}:\\d{2})$"_s);
+    static const QRegularExpression form(u"\\A\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(Z|[+-]\\d{2}:\\d{2})\\z"_s);
     const QJsonValue value = attributes(version).value("createdDate"_L1);
     if (!value.isString() || !form.match(value.toString()).hasMatch())
         return std::nullopt;

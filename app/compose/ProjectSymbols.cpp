@@ -29,8 +29,9 @@ const QList<InterfaceSymbols::Entry> &table()
         {"questionmark.circle", SVG_OPEN R"(<circle cx="12" cy="12" r="9.5")" LINE
                                          R"(/><path d="M9.5 9.5a2.5 2.5 0 1 1 3.5 2.3c-.7.3-1 .9-1 1.7v.5")" LINE
                                          R"(/><circle cx="12" cy="17.3" r="1.1"/>)" SVG_CLOSE},
-        {"bolt.badge.automatic", SVG_OPEN R"(<path d="M11 2L4 13h6l-1 9 7-11h-6z")" LINE
-                                          R"(/><circle cx="19" cy="18" r="3.5")" LINE "/>" SVG_CLOSE},
+        // A solid bolt with a solid badge: drawn in outline at a caption's size the pair read as "4%".
+        {"bolt.badge.automatic", SVG_OPEN R"(<path d="M10.5 1.5L3.5 13h6l-1 9.5 7.5-12h-6z"/>)"
+                                          R"(<circle cx="19.5" cy="18.5" r="3.5"/>)" SVG_CLOSE},
         {"number.square", SVG_OPEN R"(<rect x="3" y="3" width="18" height="18" rx="4")" LINE
                                    R"(/><path d="M10 7.5l-1 9M15 7.5l-1 9M7.5 10h10M6.5 14h10")" LINE "/>" SVG_CLOSE},
         {"paperplane", SVG_OPEN R"(<path d="M21.5 2.5L2.5 10.5l7.5 3.5 3.5 7.5zM10 14l11.5-11.5")" LINE "/>" SVG_CLOSE},

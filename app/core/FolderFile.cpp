@@ -36,6 +36,12 @@ QString userText(Error::Kind kind, const QString &shown, Use use)
                        : QStringLiteral("%1 isn't a plain file, so it wasn't read.").arg(shown);
     case Error::Kind::tooLarge:
         return QStringLiteral("%1 is too large to be what it claims to be, so it wasn't read.").arg(shown);
+    case Error::Kind::link:
+        return writing ? QStringLiteral("%1 leads through a link, so nothing was written there.").arg(shown)
+                       : QStringLiteral("%1 leads through a link, so it wasn't read.").arg(shown);
+    case Error::Kind::gitFolder:
+        return writing ? QStringLiteral("%1 is in git's own folder, so nothing was written there.").arg(shown)
+                       : QStringLiteral("%1 leads into git's own folder, so it wasn't read.").arg(shown);
     case Error::Kind::unreadable:
         break;
     }
@@ -79,11 +85,35 @@ bool within(const QString &real, const QString &realFolder)
     return real.startsWith(realFolder.endsWith(u'/') ? realFolder : realFolder + u'/');
 }
 
+// Whether a path relative to the folder names git's own folder on its way (a nested
+// repository's too). Any letter case: some file systems take ".GIT" for ".git".
+bool namesGitFolder(const QString &relative)
+{
+    const QStringList parts = relative.split(u'/', Qt::SkipEmptyParts);
+    return std::any_of(parts.cbegin(), parts.cend(),
+        [](const QString &part) { return part.compare(u".git", Qt::CaseInsensitive) == 0; });
+}
+
+// The same for a real path inside the real folder.
+bool inGitFolder(const QString &real, const QString &realFolder)
+{
+    return real != realFolder && namesGitFolder(real.mid(realFolder.size()));
+}
+
 // The file type behind a path, links followed; 0 when it cannot be told. Opens nothing.
 mode_t typeOf(const QString &path)
 {
     struct stat info = {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return info.st_mode & S_IFMT;
+}
+
+// The type of the entry itself, a link not followed; 0 when there is none.
+mode_t entryType(const QString &path)
+{
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return 0;
     return info.st_mode & S_IFMT;
 }
@@ -111,6 +141,8 @@ Checked checkedFile(const QString &folder, const QString &path)
         throw Error(Error::Kind::missing, shown, entry.filePath() + QStringLiteral(": a link to nothing"));
     if (!within(real, realFolder))
         throw Error(Error::Kind::outside, shown, entry.filePath() + QStringLiteral(" -> ") + real);
+    if (inGitFolder(real, realFolder))
+        throw Error(Error::Kind::gitFolder, shown, entry.filePath() + QStringLiteral(" -> ") + real);
     // The type is told before anything is opened: opening a pipe could wait for a writer.
     if (typeOf(real) != S_IFREG)
         throw Error(Error::Kind::notRegularFile, shown, real + QStringLiteral(": not a regular file"));
@@ -133,7 +165,7 @@ std::optional<QString> realPathInside(const QString &folder, const QString &path
     if (realFolder.isEmpty())
         return std::nullopt;
     const QString real = QFileInfo(realFolder + u'/' + *relative).canonicalFilePath();
-    if (real.isEmpty() || !within(real, realFolder))
+    if (real.isEmpty() || !within(real, realFolder) || inGitFolder(real, realFolder))
         return std::nullopt;
     return real;
 }
@@ -223,37 +255,39 @@ void write(const QString &folder, const QString &path, const QByteArray &bytes)
     if (realFolder.isEmpty())
         throw refuse(Error::Kind::missing, folder + QStringLiteral(": the folder is missing"));
 
-    // Folder by folder from the top: an existing one must really be a folder inside; a missing
-    // one is made. A link on the way may lead elsewhere inside, never out.
+    if (namesGitFolder(*relative))
+        throw refuse(Error::Kind::gitFolder, *relative);
+
+    // Folder by folder from the top, links never followed: an existing one must be a plain
+    // folder, a missing one is made. A committed link, even one to a place inside, would let a
+    // write replace any file there (a tracked source, or .git's own settings).
     QStringList parts = relative->split(u'/', Qt::SkipEmptyParts);
     const QString name = parts.takeLast();
     QString current = realFolder;
     for (const QString &part : std::as_const(parts)) {
         const QFileInfo entry(current + u'/' + part);
-        if (!entry.exists() && !entry.isSymLink()) {
+        const mode_t type = entryType(entry.filePath());
+        if (type == 0) {
             if (!QDir(current).mkdir(part))
                 throw BrevanoError(QStringLiteral("Couldn't create the folder for %1.").arg(shown), entry.filePath());
             current = entry.filePath();
             continue;
         }
-        const QString real = entry.canonicalFilePath();
-        if (real.isEmpty() || !within(real, realFolder))
-            throw refuse(Error::Kind::outside, entry.filePath() + QStringLiteral(" -> ") + real);
-        if (typeOf(real) != S_IFDIR)
-            throw refuse(Error::Kind::notRegularFile, real + QStringLiteral(": not a folder"));
-        current = real;
+        if (type == S_IFLNK)
+            throw refuse(Error::Kind::link, entry.filePath() + QStringLiteral(": a link"));
+        if (type != S_IFDIR)
+            throw refuse(Error::Kind::notRegularFile, entry.filePath() + QStringLiteral(": not a folder"));
+        current = entry.filePath();
     }
 
-    QString target = current + u'/' + name;
-    const QFileInfo entry(target);
-    if (entry.exists() || entry.isSymLink()) {
-        const QString real = entry.canonicalFilePath();
-        if (real.isEmpty() || !within(real, realFolder))
-            throw refuse(Error::Kind::outside, target + QStringLiteral(" -> ") + real);
-        if (typeOf(real) != S_IFREG)
-            throw refuse(Error::Kind::notRegularFile, real + QStringLiteral(": not a regular file"));
-        target = real;
-    }
+    // The new file takes the name's place by a rename, which replaces the entry itself; an
+    // existing link there is refused all the same, wherever it leads.
+    const QString target = current + u'/' + name;
+    const mode_t existing = entryType(target);
+    if (existing == S_IFLNK)
+        throw refuse(Error::Kind::link, target + QStringLiteral(": a link"));
+    if (existing != 0 && existing != S_IFREG)
+        throw refuse(Error::Kind::notRegularFile, target + QStringLiteral(": not a regular file"));
 
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly))

@@ -15,6 +15,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstring>
+
 Q_LOGGING_CATEGORY(lcNetwork, "brevano.network", QtInfoMsg)
 
 namespace {
@@ -89,6 +92,51 @@ bool isRedirect(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// A POST body that Qt can send only once. Qt sends a request again by itself, POST included, when
+// the connection closes before any answer, though the peer may have taken the first one in and
+// acted on it. Its resend needs the body again and this one cannot be rewound, so the reply fails
+// instead and the caller decides whether to repeat.
+class SendOnceBody : public QIODevice
+{
+public:
+    explicit SendOnceBody(QByteArray data)
+        : m_data(std::move(data))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    qint64 size() const override { return m_data.size(); }
+    bool reset() override
+    {
+        m_resendRefused = true;
+        return false;
+    }
+    bool seek(qint64 position) override
+    {
+        if (position != pos()) {
+            m_resendRefused = true;
+            return false;
+        }
+        return QIODevice::seek(position);
+    }
+    bool resendRefused() const { return m_resendRefused; }
+
+protected:
+    qint64 readData(char *out, qint64 most) override
+    {
+        const qint64 count = std::min(most, qint64(m_data.size()) - m_read);
+        std::memcpy(out, m_data.constData() + m_read, size_t(count));
+        m_read += count;
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_read = 0;
+    bool m_resendRefused = false;
+};
+
 struct Exchange
 {
     HttpResponse response;
@@ -107,14 +155,23 @@ QCoro::Task<Exchange> exchange(const HttpRequest &request, const std::shared_ptr
     QNetworkAccessManager &nam = Telemetry::network();
     const QByteArray method = request.effectiveMethod();
     QNetworkReply *reply = nullptr;
-    if (request.body)
+    SendOnceBody *once = nullptr;
+    if (method == "POST") {
+        // Streamed from the device rather than buffered, so Qt's resend has to rewind it.
+        once = new SendOnceBody(request.body.value_or(QByteArray()));
+        req.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        req.setHeader(QNetworkRequest::ContentLengthHeader, once->size());
+        reply = nam.sendCustomRequest(req, method, once);
+        once->setParent(reply);
+    } else if (request.body) {
         reply = nam.sendCustomRequest(req, method, *request.body);
-    else if (method == "GET")
+    } else if (method == "GET") {
         reply = nam.get(req);
-    else if (method == "HEAD")
+    } else if (method == "HEAD") {
         reply = nam.head(req);
-    else
+    } else {
         reply = nam.sendCustomRequest(req, method);
+    }
 
     // Qt reads ahead of the caller without bound; a small buffer makes the connection wait for
     // the caller instead, so memory stays near the body's limit even when the peer never stops.
@@ -213,6 +270,11 @@ QCoro::Task<Exchange> exchange(const HttpRequest &request, const std::shared_ptr
                 .arg(QString::fromLatin1(method), safeUrlText(request.url), request.bodyDevice->errorString()));
     }
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (once && once->resendRefused() && !statusAttribute.isValid()) {
+        throw NetworkError(NetworkError::Kind::offline, QNetworkReply::RemoteHostClosedError,
+            QStringLiteral("%1 %2: the connection closed before an answer came, and the request was not sent again")
+                .arg(QString::fromLatin1(method), safeUrlText(request.url)));
+    }
     if (isTransportFailure(reply->error(), statusAttribute.isValid())) {
         throw NetworkError(kindOf(reply->error()), int(reply->error()),
             QStringLiteral("%1 %2: %3")

@@ -193,8 +193,9 @@ QStringList imageFiles(const QStringList &paths)
 std::optional<int> screenNumber(const QString &fileName)
 {
     const QString name = QFileInfo(fileName).completeBaseName();
-    static const QRegularExpression uuid(QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
-    static const QRegularExpression clock(QStringLiteral("\\d[.:]\\d{2}$"));
+    static const QRegularExpression uuid(
+        QStringLiteral("\\A[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\z"));
+    static const QRegularExpression clock(QStringLiteral("\\d[.:]\\d{2}\\z"));
     if (uuid.match(name).hasMatch() || clock.match(name).hasMatch())
         return std::nullopt;
     QString last, run;

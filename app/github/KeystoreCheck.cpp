@@ -1,21 +1,19 @@
 #include "app/github/KeystoreCheck.h"
 
-#include "app/secrets/KeyBundle.h"
+#include "app/core/CancelToken.h"
 
 #include <openssl/err.h>
 #include <openssl/pkcs12.h>
 #include <openssl/pkcs7.h>
 #include <openssl/x509.h>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace KeystoreCheck {
 
 namespace {
-
-// A keystore sets how many rounds its password is hashed; a file that asks for more than our own
-// key bundles accept would keep the check busy for minutes.
-constexpr qint64 mostRounds = KeyBundle::maximumIterations;
 
 std::optional<qint64> integer(const ASN1_INTEGER *value)
 {
@@ -62,65 +60,173 @@ std::optional<qint64> rounds(const X509_ALGOR *algorithm)
     return count;
 }
 
-bool affordable(const X509_ALGOR *algorithm)
+// The rounds one check spends: each booking must fit the limit of one part and, with all before
+// it, the limit of the whole check.
+class Budget
 {
-    const std::optional<qint64> count = rounds(algorithm);
-    return !count || (*count >= 1 && *count <= mostRounds);
+public:
+    explicit Budget(const Limits &limits)
+        : m_limits(limits)
+    { }
+
+    bool take(qint64 count)
+    {
+        if (count < 1 || count > m_limits.perPart || count > m_limits.total - m_spent)
+            return false;
+        m_spent += count;
+        return true;
+    }
+
+    // Parameters that cannot be read count as one round: OpenSSL refuses them before it hashes.
+    bool take(const X509_ALGOR *algorithm) { return algorithm && take(rounds(algorithm).value_or(1)); }
+
+private:
+    Limits m_limits;
+    qint64 m_spent = 0;
+};
+
+using Bags = STACK_OF(PKCS12_SAFEBAG);
+
+struct BagsFree
+{
+    void operator()(Bags *bags) const { sk_PKCS12_SAFEBAG_pop_free(bags, PKCS12_SAFEBAG_free); }
+};
+using OwnedBags = std::unique_ptr<Bags, BagsFree>;
+
+const X509_ALGOR *keyAlgorithm(const PKCS12_SAFEBAG *bag)
+{
+    const X509_ALGOR *algorithm = nullptr;
+    if (const X509_SIG *shrouded = PKCS12_SAFEBAG_get0_pkcs8(bag))
+        X509_SIG_get0(shrouded, &algorithm, nullptr);
+    return algorithm;
 }
 
-// Whether every shrouded key among the bags asks for rounds within the limit.
-bool bagsAffordable(const STACK_OF(PKCS12_SAFEBAG) *bags, int depth)
+// Books the rounds of every shrouded key among the bags, nested contents included; false when
+// they pass the budget or the nesting goes deeper than any keystore does.
+bool bookKeys(const Bags *bags, Budget &budget, int depth = 0)
 {
     if (depth > 4)
         return false;
     for (int i = 0; i < sk_PKCS12_SAFEBAG_num(bags); ++i) {
         const PKCS12_SAFEBAG *bag = sk_PKCS12_SAFEBAG_value(bags, i);
         const int kind = PKCS12_SAFEBAG_get_nid(bag);
-        if (kind == NID_pkcs8ShroudedKeyBag) {
-            const X509_ALGOR *algorithm = nullptr;
-            X509_SIG_get0(PKCS12_SAFEBAG_get0_pkcs8(bag), &algorithm, nullptr);
-            if (!algorithm || !affordable(algorithm))
+        if (kind == NID_pkcs8ShroudedKeyBag && !budget.take(keyAlgorithm(bag)))
+            return false;
+        if (kind == NID_safeContentsBag && !bookKeys(PKCS12_SAFEBAG_get0_safes(bag), budget, depth + 1))
+            return false;
+    }
+    return true;
+}
+
+// Whether every key and certificate among the bags opens with the password (what OpenSSL's own
+// parse demands), checking the token before each key.
+bool bagsOpen(const Bags *bags, const QByteArray &password, const std::shared_ptr<CancelToken> &cancel)
+{
+    for (int i = 0; i < sk_PKCS12_SAFEBAG_num(bags); ++i) {
+        const PKCS12_SAFEBAG *bag = sk_PKCS12_SAFEBAG_value(bags, i);
+        switch (PKCS12_SAFEBAG_get_nid(bag)) {
+        case NID_pkcs8ShroudedKeyBag: {
+            CancelToken::check(cancel);
+            PKCS8_PRIV_KEY_INFO *info = PKCS12_decrypt_skey(bag, password.constData(), int(password.size()));
+            EVP_PKEY *key = info ? EVP_PKCS82PKEY(info) : nullptr;
+            PKCS8_PRIV_KEY_INFO_free(info);
+            EVP_PKEY_free(key);
+            if (!key)
                 return false;
-        } else if (kind == NID_safeContentsBag) {
-            if (!bagsAffordable(PKCS12_SAFEBAG_get0_safes(bag), depth + 1))
+            break;
+        }
+        case NID_keyBag: {
+            EVP_PKEY *key = EVP_PKCS82PKEY(PKCS12_SAFEBAG_get0_p8inf(bag));
+            EVP_PKEY_free(key);
+            if (!key)
                 return false;
+            break;
+        }
+        case NID_certBag:
+            if (PKCS12_SAFEBAG_get_bag_nid(bag) == NID_x509Certificate) {
+                X509 *certificate = PKCS12_SAFEBAG_get1_cert(bag);
+                X509_free(certificate);
+                if (!certificate)
+                    return false;
+            }
+            break;
+        case NID_safeContentsBag:
+            if (!bagsOpen(PKCS12_SAFEBAG_get0_safes(bag), password, cancel))
+                return false;
+            break;
+        default:
+            break;
         }
     }
     return true;
 }
 
-// The contents are read with the password, so only once the MAC has verified within the limit.
-bool contentsAffordable(const PKCS12 *file, const QByteArray &password)
+Result checkFile(
+    PKCS12 *file, const QByteArray &password, const std::shared_ptr<CancelToken> &cancel, const Limits &limits)
 {
-    STACK_OF(PKCS7) *safes = PKCS12_unpack_authsafes(file);
-    if (!safes)
-        return true; // unreadable: the parse below says so
-    bool fine = true;
-    for (int i = 0; fine && i < sk_PKCS7_num(safes); ++i) {
-        PKCS7 *safe = sk_PKCS7_value(safes, i);
-        STACK_OF(PKCS12_SAFEBAG) *bags = nullptr;
+    if (!PKCS12_mac_present(file))
+        return Result::cannotVerify;
+    Budget budget(limits);
+    const ASN1_INTEGER *macRounds = nullptr;
+    PKCS12_get0_mac(nullptr, nullptr, nullptr, &macRounds, file);
+    // An absent count means one round.
+    const std::optional<qint64> count = macRounds ? integer(macRounds) : std::optional<qint64>(1);
+    if (!count || !budget.take(*count))
+        return Result::tooManyRounds;
+
+    // What the file asks for in the clear (the encrypted parts, the keys of plain parts) is
+    // booked before the password is tried at all.
+    std::unique_ptr<STACK_OF(PKCS7), void (*)(STACK_OF(PKCS7) *)> safes(
+        PKCS12_unpack_authsafes(file), [](STACK_OF(PKCS7) * all) { sk_PKCS7_pop_free(all, PKCS7_free); });
+    std::vector<OwnedBags> opened;
+    std::vector<PKCS7 *> encrypted;
+    bool unreadable = !safes;
+    for (int i = 0; safes && i < sk_PKCS7_num(safes.get()); ++i) {
+        PKCS7 *safe = sk_PKCS7_value(safes.get(), i);
         const int kind = OBJ_obj2nid(safe->type);
         if (kind == NID_pkcs7_data) {
-            bags = PKCS12_unpack_p7data(safe);
+            OwnedBags bags(PKCS12_unpack_p7data(safe));
+            if (!bags) {
+                unreadable = true; // said once the password is known to be right
+                continue;
+            }
+            if (!bookKeys(bags.get(), budget))
+                return Result::tooManyRounds;
+            opened.push_back(std::move(bags));
         } else if (kind == NID_pkcs7_encrypted) {
             const X509_ALGOR *algorithm = safe->d.encrypted && safe->d.encrypted->enc_data ? safe->d.encrypted->enc_data->algorithm : nullptr;
-            if (!algorithm || !affordable(algorithm)) {
-                fine = false;
-                break;
-            }
-            bags = PKCS12_unpack_p7encdata(safe, password.constData(), int(password.size()));
+            if (!budget.take(algorithm))
+                return Result::tooManyRounds;
+            encrypted.push_back(safe);
         }
-        if (bags)
-            fine = bagsAffordable(bags, 0);
-        sk_PKCS12_SAFEBAG_pop_free(bags, PKCS12_SAFEBAG_free);
     }
-    sk_PKCS7_pop_free(safes, PKCS7_free);
-    return fine;
+
+    CancelToken::check(cancel);
+    if (PKCS12_verify_mac(file, password.constData(), int(password.size())) != 1)
+        return Result::wrongPassword;
+    if (unreadable)
+        return Result::cannotVerify;
+    for (PKCS7 *safe : encrypted) {
+        CancelToken::check(cancel);
+        OwnedBags bags(PKCS12_unpack_p7encdata(safe, password.constData(), int(password.size())));
+        if (!bags)
+            return Result::cannotVerify;
+        // The keys inside an encrypted part show their rounds only now.
+        if (!bookKeys(bags.get(), budget))
+            return Result::tooManyRounds;
+        opened.push_back(std::move(bags));
+    }
+    for (const OwnedBags &bags : opened) {
+        if (!bagsOpen(bags.get(), password, cancel))
+            return Result::cannotVerify;
+    }
+    return Result::opens;
 }
 
 } // namespace
 
-Result check(const QByteArray &keystore, const QString &password)
+Result check(
+    const QByteArray &keystore, const QString &password, const std::shared_ptr<CancelToken> &cancel, Limits limits)
 {
     if (keystore.startsWith(QByteArray::fromHex("FEEDFEED")))
         return Result::cannotVerify;
@@ -130,33 +236,18 @@ Result check(const QByteArray &keystore, const QString &password)
         ERR_clear_error();
         return Result::cannotVerify;
     }
-    const QByteArray utf8 = password.toUtf8();
-    Result result = Result::cannotVerify;
-    if (!PKCS12_mac_present(file)) {
-        result = Result::cannotVerify;
-    } else {
-        const ASN1_INTEGER *macRounds = nullptr;
-        PKCS12_get0_mac(nullptr, nullptr, nullptr, &macRounds, file);
-        // An absent count means one round.
-        const std::optional<qint64> count = macRounds ? integer(macRounds) : std::optional<qint64>(1);
-        if (!count || *count < 1 || *count > mostRounds) {
-            result = Result::tooManyRounds;
-        } else if (PKCS12_verify_mac(file, utf8.constData(), int(utf8.size())) != 1) {
-            result = Result::wrongPassword;
-        } else if (!contentsAffordable(file, utf8)) {
-            result = Result::tooManyRounds;
-        } else {
-            EVP_PKEY *key = nullptr;
-            X509 *certificate = nullptr;
-            if (PKCS12_parse(file, utf8.constData(), &key, &certificate, nullptr) == 1)
-                result = Result::opens;
-            EVP_PKEY_free(key);
-            X509_free(certificate);
-        }
+    std::optional<Result> result;
+    std::exception_ptr cancelled;
+    try {
+        result = checkFile(file, password.toUtf8(), cancel, limits);
+    } catch (const Cancelled &) {
+        cancelled = std::current_exception();
     }
     PKCS12_free(file);
     ERR_clear_error();
-    return result;
+    if (cancelled)
+        std::rethrow_exception(cancelled);
+    return *result;
 }
 
 } // namespace KeystoreCheck

@@ -603,8 +603,8 @@ QString settingsStep()
 
 bool isWellFormed(const LocalPackageLink &package)
 {
-    static const QRegularExpression repository(QStringLiteral(R"(^[A-Za-z0-9_.-]+/[A-Za-z0-9_.-]+$)"));
-    static const QRegularExpression branch(QStringLiteral(R"(^[A-Za-z0-9_][A-Za-z0-9_./-]*$)"));
+    static const QRegularExpression repository(QStringLiteral(R"(\A[A-Za-z0-9_.-]+/[A-Za-z0-9_.-]+\z)"));
+    static const QRegularExpression branch(QStringLiteral(R"(\A[A-Za-z0-9_][A-Za-z0-9_./-]*\z)"));
     const QStringList repoParts = package.repoFullName.split(u'/');
     if (!repository.match(package.repoFullName).hasMatch() || repoParts.contains(QStringLiteral("."))
         || repoParts.contains(QStringLiteral("..")))

@@ -30,7 +30,7 @@ QString dateText(const QDateTime &date)
 std::optional<QDateTime> parseDate(const QJsonValue &json)
 {
     static const QRegularExpression shape(
-        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(Z|[+-]\\d{2}:\\d{2})$"));
+        QStringLiteral("\\A\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(Z|[+-]\\d{2}:\\d{2})\\z"));
     if (!json.isString())
         return std::nullopt;
     const QString text = json.toString();

@@ -116,7 +116,7 @@ std::optional<double> PlayAPI::retryAfterSeconds(const std::optional<QByteArray>
 {
     if (!header)
         return std::nullopt;
-    static const QRegularExpression number(QStringLiteral(R"(^[0-9]+(\.[0-9]*)?$|^\.[0-9]+$)"));
+    static const QRegularExpression number(QStringLiteral(R"(\A(?:[0-9]+(\.[0-9]*)?|\.[0-9]+)\z)"));
     const QString text = QString::fromLatin1(*header);
     if (!number.match(text).hasMatch())
         return std::nullopt;

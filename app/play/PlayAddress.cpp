@@ -75,7 +75,7 @@ bool isGoogleTokenEndpoint(const QUrl &url)
 
 bool isPackageName(QStringView text)
 {
-    static const QRegularExpression pattern(QStringLiteral(R"(^[A-Za-z][A-Za-z0-9_]*(\.[A-Za-z][A-Za-z0-9_]*)+$)"));
+    static const QRegularExpression pattern(QStringLiteral(R"(\A[A-Za-z][A-Za-z0-9_]*(\.[A-Za-z][A-Za-z0-9_]*)+\z)"));
     return text.size() <= 255 && pattern.match(text.toString()).hasMatch();
 }
 
@@ -86,7 +86,7 @@ bool isKnownLanguage(QStringView text)
 
 bool isLanguageTag(QStringView text)
 {
-    static const QRegularExpression pattern(QStringLiteral(R"(^[A-Za-z]{2,8}(-[A-Za-z0-9]{1,8})*$)"));
+    static const QRegularExpression pattern(QStringLiteral(R"(\A[A-Za-z]{2,8}(-[A-Za-z0-9]{1,8})*\z)"));
     return pattern.match(text.toString()).hasMatch();
 }
 

@@ -1,19 +1,27 @@
 // Starting git: the executable, the child's environment and one awaited child process per call.
-#include "app/core/Utf8.h"
 #include "app/release/LocalGit.h"
 
 #include "app/core/CancelToken.h"
+#include "app/core/Utf8.h"
 #include "app/github/GitHubAppConfig.h"
 #include "app/github/GitHubGitLogin.h"
 
+#include <QCoreApplication>
 #include <QCoroProcess>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <csignal>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -40,6 +48,14 @@ bool talksToGitHub(const QStringList &arguments)
 {
     const QString command = subcommand(arguments);
     return command == u"fetch" || command == u"push" || command == u"ls-remote";
+}
+
+// Commands that compare the work tree with the index without changing either: they may read a
+// file through its clean filter.
+bool readsWorkTree(const QStringList &arguments)
+{
+    const QString command = subcommand(arguments);
+    return command == u"status" || command == u"diff";
 }
 
 // The address a fetch, push or ls-remote is given: its first argument that is not an option.
@@ -197,12 +213,17 @@ std::optional<QString> sshCommand(const QProcessEnvironment &env, const LocalGit
 
 } // namespace
 
-QProcessEnvironment LocalGit::environment(const QStringList &arguments, const OwnSettings &own, const std::optional<QString> &loginFile) const
+QProcessEnvironment LocalGit::environment(const QStringList &arguments, const OwnSettings &own,
+    const std::optional<QString> &loginFile, const QStringList &filters) const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0"));
     env.insert(QStringLiteral("GIT_ASKPASS"), QString());
     env.insert(QStringLiteral("SSH_ASKPASS"), QString());
+    // A status would otherwise write the refreshed index, which runs the folder's
+    // post-index-change hook. (A diff of the work tree writes it all the same: git has no switch
+    // for that one.)
+    env.insert(QStringLiteral("GIT_OPTIONAL_LOCKS"), QStringLiteral("0"));
     if (outsideRepository) {
         // The search for a repository ends at the folder, and nothing points git at one.
         env.insert(QStringLiteral("GIT_CEILING_DIRECTORIES"), QFileInfo(QDir::cleanPath(folder)).path());
@@ -211,10 +232,21 @@ QProcessEnvironment LocalGit::environment(const QStringList &arguments, const Ow
             env.remove(QString::fromLatin1(name));
     }
     // Settings given this way come after every configuration file, the repository's included.
-    QList<std::pair<QString, QString>> pairs{
+    QList<std::pair<QString, QString>> pairs {
         {QStringLiteral("core.fsmonitor"), QStringLiteral("false")},
         {QStringLiteral("protocol.ext.allow"), QStringLiteral("never")},
+        // A signed commit in a log would run the folder's gpg.program.
+        {QStringLiteral("log.showSignature"), QStringLiteral("false")},
     };
+    if (readsWorkTree(arguments)) {
+        // A filter runs only with a command: emptied, and no longer required, it reads the file
+        // as it is. Git has no switch that turns every filter off, so each configured one is named.
+        for (const QString &name : filters) {
+            pairs.append({QStringLiteral("filter.%1.clean").arg(name), QString()});
+            pairs.append({QStringLiteral("filter.%1.process").arg(name), QString()});
+            pairs.append({QStringLiteral("filter.%1.required").arg(name), QStringLiteral("false")});
+        }
+    }
     if (talksToGitHub(arguments)) {
         pairs.append({QStringLiteral("core.hooksPath"), QStringLiteral("/dev/null")});
         pairs.append({QStringLiteral("submodule.recurse"), QStringLiteral("false")});
@@ -246,19 +278,29 @@ QProcessEnvironment LocalGit::environment(const QStringList &arguments, const Ow
 
 namespace {
 
-// A private folder that lives as long as one command: where a token waits for our credential
-// helper, and where git runs outside any repository.
-std::unique_ptr<QTemporaryDir> privateFolder()
+const QString privatePrefix = QStringLiteral("brevano-git-");
+
+QString privateBase()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QString base = !runtime.isEmpty() && QFileInfo(runtime).isDir() ? runtime : QDir::tempPath();
-    auto folder = std::make_unique<QTemporaryDir>(QDir(base).filePath(QStringLiteral("brevano-git-XXXXXX")));
+    return !runtime.isEmpty() && QFileInfo(runtime).isDir() ? runtime : QDir::tempPath();
+}
+
+// A private folder that lives as long as one command: where a token waits for our credential
+// helper, and where git runs outside any repository. Its name carries this process's id, so a
+// later start can tell a leftover from the folder of a command still running.
+std::unique_ptr<QTemporaryDir> privateFolder()
+{
+    const QString name
+        = privatePrefix + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX");
+    auto folder = std::make_unique<QTemporaryDir>(QDir(privateBase()).filePath(name));
     if (!folder->isValid())
         throw LocalGit::LaunchFailed(QStringLiteral("No private folder for git: %1").arg(folder->errorString()));
     return folder;
 }
 
-// The login our credential helper answers, in a file only this user can read.
+// The login our credential helper answers, in a file only this user can read. A file that
+// could not be written whole is removed again.
 QString writeLoginFile(const QTemporaryDir &folder, const QString &token)
 {
     const QString path = folder.filePath(QStringLiteral("login"));
@@ -268,24 +310,32 @@ QString writeLoginFile(const QTemporaryDir &folder, const QString &token)
     QString line = token;
     line.remove(u'\n');
     line.remove(u'\r');
-    file.write(QByteArrayLiteral("username=x-access-token\npassword=") + line.toUtf8() + QByteArrayLiteral("\n"));
+    const QByteArray bytes
+        = QByteArrayLiteral("username=x-access-token\npassword=") + line.toUtf8() + QByteArrayLiteral("\n");
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    const QString problem = file.errorString();
     file.close();
+    if (!written || file.error() != QFileDevice::NoError) {
+        QFile::remove(path);
+        throw LocalGit::LaunchFailed(QStringLiteral("The GitHub login for git couldn't be prepared: %1").arg(problem));
+    }
     return path;
 }
 
-QCoro::Task<LocalGit::Result> runProcess(const LocalGit &git, QStringList arguments, std::optional<QString> input, bool trim);
+// `untranslated`: git's messages in English, for output that is read by its words.
+QCoro::Task<LocalGit::Result> runProcess(
+    const LocalGit &git, QStringList arguments, std::optional<QString> input, bool trim, bool untranslated = false);
 
-// Whether the folder's own settings (not the user's) change where GitHub's address leads or how
-// its certificate is checked: another address, another program on the far side, or a trust
-// setting a proxy could use. A command so redirected is given no token: the token is only ever
-// answered for GitHub's address, and a program at the new end must not find it.
+// Whether the folder's own settings (not the user's) change how GitHub's address is reached or
+// its certificate is checked: another program on the far side, or a trust setting a proxy could
+// use. Where the address leads is asked of git itself (`LocalGit::destination`).
 QCoro::Task<bool> repositoryRedirects(const LocalGit &git, const QString &address)
 {
     LocalGit reader(git.folder);
     reader.cancel = git.cancel;
     const LocalGit::Result listed = co_await runProcess(reader,
         {QStringLiteral("config"), QStringLiteral("--show-scope"), QStringLiteral("-z"), QStringLiteral("--get-regexp"),
-            QStringLiteral("^(remote|url|http)\\.")},
+            QStringLiteral("^(remote|http)\\.")},
         std::nullopt, false);
     if (listed.status == 1)
         co_return false; // nothing set
@@ -299,11 +349,8 @@ QCoro::Task<bool> repositoryRedirects(const LocalGit &git, const QString &addres
             continue;
         const qsizetype split = fields[i + 1].indexOf(u'\n');
         const QString key = split < 0 ? fields[i + 1] : fields[i + 1].left(split);
-        const QString value = split < 0 ? QString() : fields[i + 1].mid(split + 1);
         const QString lower = key.toLower();
         if (!address.isEmpty() && key.startsWith(QStringLiteral("remote.") + address + u'.'))
-            co_return true;
-        if ((lower.endsWith(u".insteadof") || lower.endsWith(u".pushinsteadof")) && !value.isEmpty() && address.startsWith(value))
             co_return true;
         if (lower.startsWith(u"http.") && (lower.endsWith(u".sslverify") || lower.endsWith(u".sslcainfo") || lower.endsWith(u".sslcapath")))
             co_return true;
@@ -311,7 +358,65 @@ QCoro::Task<bool> repositoryRedirects(const LocalGit &git, const QString &addres
     co_return false;
 }
 
-QCoro::Task<LocalGit::Result> runProcess(const LocalGit &git, QStringList arguments, std::optional<QString> input, bool trim)
+// GitHub's HTTPS address of a repository, as the release names it: the configured web base,
+// then owner/name.git.
+bool isGitHubHTTPSAddress(const QString &address)
+{
+    const QString base = GitHubAppConfig::webBase().toString();
+    if (base.isEmpty() || !address.startsWith(base))
+        return false;
+    static const QRegularExpression repository(QStringLiteral("^[A-Za-z0-9_.-]+/[A-Za-z0-9_.-]+\\.git\\z"));
+    return repository.match(QStringView(address).mid(base.size())).hasMatch();
+}
+
+// Whether a command that talks to GitHub may be handed the token: git heeds the settings that
+// keep the login from the folder's programs, the command names GitHub's HTTPS address of a
+// repository, git really goes there (every insteadOf, pushInsteadOf and remote entry applied,
+// an empty insteadOf included), and the folder changes nothing about how it is reached.
+QCoro::Task<bool> tokenMayGo(const LocalGit &git, const QStringList &arguments)
+{
+    const std::optional<QString> version = co_await LocalGit::version();
+    if (!version || !LocalGit::isRecentEnough(*version))
+        co_return false;
+    const QString address = remoteAddress(arguments);
+    if (!isGitHubHTTPSAddress(address))
+        co_return false;
+    const std::optional<LocalGit::Destination> where = co_await git.destination(address);
+    if (!where)
+        co_return false;
+    const bool reaches
+        = subcommand(arguments) == u"push" ? where->push == QStringList {address} : where->fetch == address;
+    if (!reaches)
+        co_return false;
+    co_return !co_await repositoryRedirects(git, address);
+}
+
+// The names of the filters the settings define (`filter.<name>.clean` and the like).
+QCoro::Task<QStringList> filterNames(const LocalGit &git)
+{
+    LocalGit reader(git.folder);
+    reader.cancel = git.cancel;
+    reader.outsideRepository = git.outsideRepository;
+    const LocalGit::Result listed = co_await runProcess(reader,
+        {QStringLiteral("config"), QStringLiteral("-z"), QStringLiteral("--name-only"), QStringLiteral("--get-regexp"),
+            QStringLiteral("^filter\\.")},
+        std::nullopt, false);
+    QStringList names;
+    if (listed.status != 0)
+        co_return names;
+    for (const QString &key : listed.output.split(QChar(u'\0'), Qt::SkipEmptyParts)) {
+        const qsizetype last = key.lastIndexOf(u'.');
+        if (last <= 7)
+            continue;
+        const QString name = key.mid(7, last - 7);
+        if (!names.contains(name))
+            names << name;
+    }
+    co_return names;
+}
+
+QCoro::Task<LocalGit::Result> runProcess(
+    const LocalGit &git, QStringList arguments, std::optional<QString> input, bool trim, bool untranslated)
 {
     const std::optional<QString> executable = LocalGit::gitExecutable();
     if (!executable)
@@ -329,10 +434,15 @@ QCoro::Task<LocalGit::Result> runProcess(const LocalGit &git, QStringList argume
     if (remote) {
         own = co_await LocalGit::ownSettings();
         CancelToken::check(git.cancel);
-        if (git.token && !co_await repositoryRedirects(git, remoteAddress(arguments))) {
+        if (git.token && co_await tokenMayGo(git, arguments)) {
             loginFolder = privateFolder();
             loginFile = writeLoginFile(*loginFolder, *git.token);
         }
+        CancelToken::check(git.cancel);
+    }
+    QStringList filters;
+    if (readsWorkTree(arguments)) {
+        filters = co_await filterNames(git);
         CancelToken::check(git.cancel);
     }
 
@@ -340,7 +450,12 @@ QCoro::Task<LocalGit::Result> runProcess(const LocalGit &git, QStringList argume
     process.setProgram(*executable);
     process.setArguments(arguments);
     process.setWorkingDirectory(git.folder);
-    process.setProcessEnvironment(git.environment(arguments, own, loginFile));
+    QProcessEnvironment environment = git.environment(arguments, own, loginFile, filters);
+    if (untranslated) {
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        environment.remove(QStringLiteral("LANGUAGE"));
+    }
+    process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     if (!input)
         process.setStandardInputFile(QProcess::nullDevice());
@@ -424,6 +539,109 @@ QCoro::Task<QString> LocalGit::run(QStringList arguments, std::optional<QString>
     if (result.status != 0)
         throw Failure(std::move(arguments), result.status, result.text());
     co_return result.output;
+}
+
+QCoro::Task<std::optional<QString>> LocalGit::version()
+{
+    const std::optional<QString> executable = gitExecutable();
+    if (!executable)
+        co_return std::nullopt;
+    // The executable's path keys the answer: a program runs one git for its whole life.
+    static QHash<QString, QString> known;
+    if (const auto found = known.constFind(*executable); found != known.constEnd())
+        co_return *found;
+    Result result;
+    try {
+        result = co_await LocalGit(QDir::tempPath()).attempt({QStringLiteral("--version")});
+    } catch (const std::exception &) {
+        co_return std::nullopt;
+    }
+    if (result.status != 0 || result.output.isEmpty())
+        co_return std::nullopt;
+    static const QRegularExpression named(QStringLiteral("^git version ([0-9]+\\.[0-9]+(?:\\.[0-9]+)?)"));
+    const QRegularExpressionMatch match = named.match(result.output);
+    const QString version = match.hasMatch() ? match.captured(1) : result.output.section(u'\n', 0, 0);
+    known.insert(*executable, version);
+    co_return version;
+}
+
+bool LocalGit::isRecentEnough(const QString &version)
+{
+    static const QRegularExpression numbers(QStringLiteral("^([0-9]{1,6})\\.([0-9]{1,6})(?:[^0-9]|\\z)"));
+    const QRegularExpressionMatch match = numbers.match(version);
+    if (!match.hasMatch())
+        return false;
+    const int major = match.captured(1).toInt();
+    const int minor = match.captured(2).toInt();
+    return major > neededMajor || (major == neededMajor && minor >= neededMinor);
+}
+
+QCoro::Task<std::optional<LocalGit::Destination>> LocalGit::destination(QString address) const
+{
+    LocalGit reader(folder);
+    reader.cancel = cancel;
+    reader.outsideRepository = outsideRepository;
+    // The same look-up of the remote that fetch and push make, without reaching it.
+    const Result shown = co_await runProcess(reader,
+        {QStringLiteral("remote"), QStringLiteral("show"), QStringLiteral("-n"), QStringLiteral("--"), address},
+        std::nullopt, false, true);
+    if (shown.status != 0)
+        co_return std::nullopt;
+    // "* remote <address>", one "  Fetch URL: ", every "  Push  URL: ", then "  HEAD branch: "
+    // and lines about branches. A line feed inside a configured address would add a line of
+    // these kinds, so any such line out of place makes the answer unusable.
+    const QString fetchLine = QStringLiteral("  Fetch URL: ");
+    const QString pushLine = QStringLiteral("  Push  URL: ");
+    const QString headLine = QStringLiteral("  HEAD branch: ");
+    const QStringList lines = shown.output.split(u'\n');
+    if (lines.value(0) != QStringLiteral("* remote ") + address)
+        co_return std::nullopt;
+    Destination where;
+    int fetches = 0;
+    qsizetype i = 1;
+    for (; i < lines.size() && !lines[i].startsWith(headLine); ++i) {
+        if (lines[i].startsWith(fetchLine)) {
+            ++fetches;
+            where.fetch = lines[i].mid(fetchLine.size());
+        } else if (lines[i].startsWith(pushLine)) {
+            where.push << lines[i].mid(pushLine.size());
+        } else {
+            co_return std::nullopt;
+        }
+    }
+    if (i == lines.size() || fetches != 1 || where.push.isEmpty())
+        co_return std::nullopt;
+    for (++i; i < lines.size(); ++i) {
+        if (lines[i].startsWith(headLine) || lines[i].startsWith(fetchLine) || lines[i].startsWith(pushLine))
+            co_return std::nullopt;
+    }
+    co_return where;
+}
+
+void LocalGit::removeLeftovers()
+{
+    const QDir base(privateBase());
+    const QStringList names
+        = base.entryList({privatePrefix + u'*'}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        const QString path = base.filePath(name);
+        struct stat info = {};
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode)
+            || info.st_uid != ::getuid())
+            continue;
+        // "brevano-git-<process id>-XXXXXX"; a name without the id is from an older version and
+        // always a leftover.
+        const QStringList parts = name.mid(privatePrefix.size()).split(u'-');
+        bool numbered = false;
+        const qint64 owner = parts.size() == 2 ? parts[0].toLongLong(&numbered) : 0;
+        if (numbered && owner > 0 && owner <= std::numeric_limits<pid_t>::max()) {
+            const bool running
+                = owner == QCoreApplication::applicationPid() || ::kill(pid_t(owner), 0) == 0 || errno == EPERM;
+            if (running)
+                continue;
+        }
+        QDir(path).removeRecursively();
+    }
 }
 
 QCoro::Task<LocalGit::OwnSettings> LocalGit::ownSettings()

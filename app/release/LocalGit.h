@@ -19,8 +19,9 @@ class CancelToken;
 
 // Runs this computer's git inside one code folder. Git never prompts: a missing login fails at
 // once instead of waiting for an answer nobody can give. A code folder's own git settings may name
-// programs (hooks, a file monitor, an ssh command, credential helpers); none of them runs for a
-// command that only reads, and none of them is ever handed a GitHub token.
+// programs (hooks, a file monitor, filters, a signature program, an ssh command, credential
+// helpers); none of them runs for the folder check's reads (a diff of the work tree still runs
+// the index hook, which git offers no way to stop), and none of them is ever handed a GitHub token.
 class LocalGit
 {
 public:
@@ -79,6 +80,15 @@ public:
         std::optional<QByteArray> refreshedBookmark;
     };
 
+    // Where git really goes for an address once every rewrite of every settings file (the
+    // folder's and the user's) is applied.
+    struct Destination
+    {
+        QString fetch; // what fetch and ls-remote reach
+        QStringList push; // what push sends to, each in turn
+        bool operator==(const Destination &) const = default;
+    };
+
     // What a chosen folder is, as far as GitHub goes.
     struct FolderState {
         enum class Kind {
@@ -112,17 +122,37 @@ public:
 
     // git on PATH, then /usr/bin/git and /usr/local/bin/git: the first executable file.
     static std::optional<QString> gitExecutable();
+    // The oldest git whose settings from the environment (GIT_CONFIG_COUNT) and whose
+    // `--end-of-options` the protections here rely on.
+    static constexpr int neededMajor = 2;
+    static constexpr int neededMinor = 31;
+    static QString neededVersion() { return QStringLiteral("%1.%2").arg(neededMajor).arg(neededMinor); }
+    // The version `git --version` names ("2.39.5"), asked once per executable; the whole answer
+    // when it names none; nothing when git is missing or cannot say.
+    static QCoro::Task<std::optional<QString>> version();
+    // Whether a version text is at least `neededVersion()`.
+    static bool isRecentEnough(const QString &version);
     // Tests only: the candidate paths to try instead (an empty list restores the default search).
     static void setExecutableCandidates(QStringList candidates);
 
-    // The child's environment for a command with these arguments: never interactive, and the
-    // folder's file monitor off. Commands that talk to GitHub (fetch, push, ls-remote) also run no
-    // hooks and no submodules, use the user's own ssh command (else ssh in batch mode) and only the
-    // user's own credential helpers; with a token, only a helper of ours that answers GitHub's
-    // login from `loginFile`, a private file that exists while the command runs (no helper at all
-    // without that file: a folder whose settings redirect GitHub's address gets none).
+    // The child's environment for a command with these arguments: never interactive, the folder's
+    // file monitor off, no signature checks in logs, and no optional index write (so reading the
+    // status runs no index hook; a diff of the work tree still writes the index). Commands that
+    // talk to GitHub (fetch, push, ls-remote) also run no hooks and no submodules, use the user's
+    // own ssh command (else ssh in batch mode) and only the user's own credential helpers; with a
+    // token, only a helper of ours that answers GitHub's login from `loginFile`, a private file
+    // that exists while the command runs. That file is made only when git, every rewrite applied,
+    // really goes to GitHub's HTTPS address of the repository that the command names (see
+    // `destination`); otherwise the command has no login. Commands that only read the work tree
+    // (status, diff) run none of the clean filters that settings name: each one of `filters` (the
+    // names of `filter.<name>.*` settings) is emptied.
     QProcessEnvironment environment(const QStringList &arguments, const OwnSettings &own = {},
-        const std::optional<QString> &loginFile = std::nullopt) const;
+        const std::optional<QString> &loginFile = std::nullopt, const QStringList &filters = {}) const;
+    // Where git really fetches and pushes `address` in the folder; nothing when git cannot say.
+    QCoro::Task<std::optional<Destination>> destination(QString address) const;
+    // Removes the private folders of git commands that a crash or a quit mid-command left behind,
+    // with any login waiting in them. Called once at start-up.
+    static void removeLeftovers();
     // Reads `OwnSettings` outside any repository; nothing when git cannot say.
     static QCoro::Task<OwnSettings> ownSettings();
     // Whether the user's own git settings name a credential helper that may hold a GitHub login.

@@ -131,8 +131,10 @@ QString commitMessage(const QList<PlatformVersion> &versions);
 
 // Typed versions and builds become tags, go into build scripts and project files, and reach a
 // shell on the build machine: a problem for a text that could break or run out of them, nothing
-// when it is safe. Blanks at both ends are not counted. `field` names the field in the problem
-// ("Mac version", "App Store build number"); empty for the release's own numbers.
+// when it is safe. White space at both ends (line breaks and no-break spaces too) is not counted:
+// callers send the text trimmed with QString::trimmed. A build whose numbers do not fit 64 bits is
+// refused as well. `field` names the field in the problem ("Mac version", "App Store build
+// number"); empty for the release's own numbers.
 std::optional<Problem> unsafeVersion(const QString &version, const QString &field = {});
 std::optional<Problem> unsafeBuild(const QString &build, const QString &field = {});
 

@@ -99,6 +99,16 @@ QCoro::Task<Snapshot> snapshot(QString folder, QString repoFullName)
     if (!LocalGit::gitExecutable())
         throw Problem(QStringLiteral("Git isn't installed on this computer"),
             QStringLiteral("Releasing from your code folder uses git. Install git with your system's package manager, then press Release again."));
+    // Older git ignores the settings given in the environment (the folder's programs would run
+    // and could reach the login) and knows no --end-of-options.
+    if (const std::optional<QString> version = co_await LocalGit::version();
+        !version || !LocalGit::isRecentEnough(*version))
+        throw Problem(QStringLiteral("This git is too old for releasing"),
+            QStringLiteral("Releasing from your code folder needs git %1 or newer, and this computer has %2. Update "
+                           "git with your system's package manager, then press Release again.")
+                .arg(LocalGit::neededVersion(),
+                    version ? QStringLiteral("git ") + *version
+                            : QStringLiteral("a git that doesn't say its version")));
     const LocalGit git(folder);
     const auto attempt = [&git](QStringList arguments) -> QCoro::Task<std::optional<QString>> {
         try {
@@ -113,7 +123,23 @@ QCoro::Task<Snapshot> snapshot(QString folder, QString repoFullName)
         co_return std::nullopt;
     };
 
-    const std::optional<QString> top = co_await attempt({QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")});
+    // Paths keep their blanks: a folder's name may end in one. Only git's closing line feed goes.
+    const auto path = [&git](QStringList arguments) -> QCoro::Task<std::optional<QString>> {
+        try {
+            const LocalGit::Result result = co_await git.attemptUntrimmed(std::move(arguments));
+            if (result.status != 0)
+                co_return std::nullopt;
+            QString text = result.output;
+            if (text.endsWith(u'\n'))
+                text.chop(1);
+            co_return text;
+        } catch (const LocalGit::Missing &) {
+        } catch (const LocalGit::LaunchFailed &) {
+        } catch (const LocalGit::TimedOut &) { }
+        co_return std::nullopt;
+    };
+
+    const std::optional<QString> top = co_await path({QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")});
     if (!top || top->isEmpty())
         throw Problem(QStringLiteral("This folder isn't a git repository"),
             QStringLiteral("Choose the folder you commit from in GitHub Desktop or Xcode, the one that holds the .git folder."), Problem::Fix::chooseFolder);
@@ -143,7 +169,8 @@ QCoro::Task<Snapshot> snapshot(QString folder, QString repoFullName)
         throw Problem(QStringLiteral("No branch is checked out"),
             QStringLiteral("The folder is on a single commit rather than a branch. Switch to your branch in GitHub Desktop or Xcode, then press Release again."));
 
-    const std::optional<QString> gitFolder = co_await attempt({QStringLiteral("rev-parse"), QStringLiteral("--absolute-git-dir")});
+    const std::optional<QString> gitFolder
+        = co_await path({QStringLiteral("rev-parse"), QStringLiteral("--absolute-git-dir")});
     const QDir gitDir(gitFolder && !gitFolder->isEmpty() ? *gitFolder : QDir(folder).filePath(QStringLiteral(".git")));
     for (const char *name : {"MERGE_HEAD", "rebase-merge", "rebase-apply", "CHERRY_PICK_HEAD", "REVERT_HEAD"}) {
         if (QFileInfo::exists(gitDir.filePath(QString::fromLatin1(name))))

@@ -1,7 +1,6 @@
 // GitHub remote URLs, the git steps that talk to GitHub and the problems their failures become.
 #include "app/release/LocalRelease.h"
 
-#include "app/core/Blanks.h"
 #include "app/github/GitHubAppConfig.h"
 
 #include <QRegularExpression>
@@ -219,9 +218,10 @@ std::optional<Problem> unsafeVersion(const QString &version, const QString &fiel
 {
     // An allow-list: the number becomes a tag, a quoted string of a build script and, through the
     // release switch on the build machine, a word of a shell command, where any other character
-    // could end the word or start a command of its own.
-    static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._+-]*$"));
-    const QString trimmed = trimBlanks(version);
+    // could end the word or start a command of its own. \z, unlike $, never matches before a final
+    // line feed.
+    static const QRegularExpression allowed(QStringLiteral("\\A[A-Za-z0-9][A-Za-z0-9._+-]*\\z"));
+    const QString trimmed = version.trimmed();
     if (allowed.match(trimmed).hasMatch())
         return std::nullopt;
     const QString name = field.isEmpty() ? QStringLiteral("version") : field;
@@ -233,13 +233,26 @@ std::optional<Problem> unsafeVersion(const QString &version, const QString &fiel
 
 std::optional<Problem> unsafeBuild(const QString &build, const QString &field)
 {
-    static const QRegularExpression digitsAndDots(QStringLiteral("^[0-9]+(\\.[0-9]+)*$"));
-    const QString trimmed = trimBlanks(build);
-    if (digitsAndDots.match(trimmed).hasMatch())
-        return std::nullopt;
+    static const QRegularExpression digitsAndDots(QStringLiteral("\\A[0-9]+(\\.[0-9]+)*\\z"));
+    const QString trimmed = build.trimmed();
     const QString name = field.isEmpty() ? QStringLiteral("build number") : field;
-    return Problem(field.isEmpty() ? QStringLiteral("This build number can't be released") : QStringLiteral("The ") + field + QStringLiteral(" can't be released"),
-        QStringLiteral("The ") + name + QStringLiteral(" \u201c") + trimmed + QStringLiteral("\u201d must be digits and dots, like 42 or 1.0.3."));
+    const QString title = field.isEmpty() ? QStringLiteral("This build number can't be released")
+                                          : QStringLiteral("The ") + field + QStringLiteral(" can't be released");
+    if (!digitsAndDots.match(trimmed).hasMatch())
+        return Problem(title,
+            QStringLiteral("The ") + name + QStringLiteral(" \u201c") + trimmed
+                + QStringLiteral("\u201d must be digits and dots, like 42 or 1.0.3."));
+    // A number past 64 bits cannot be counted with: the tag would quietly take the next number
+    // after the existing ones instead.
+    for (const QStringView piece : QStringView(trimmed).split(u'.')) {
+        bool fits = false;
+        (void)piece.toLongLong(&fits);
+        if (!fits)
+            return Problem(title,
+                QStringLiteral("The ") + name + QStringLiteral(" \u201c") + trimmed
+                    + QStringLiteral("\u201d is too large: each number in it can be at most 9223372036854775807."));
+    }
+    return std::nullopt;
 }
 
 } // namespace LocalRelease

@@ -62,15 +62,17 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
             progress(line);
     };
     // Versions and builds become tags, Gradle strings and project settings: refuse what would
-    // break them before anything is written.
-    for (const PlatformVersion &entry : std::as_const(plan.versions)) {
+    // break them before anything is written, and use them as checked, without white space around.
+    for (PlatformVersion &entry : plan.versions) {
         if (std::optional<Problem> problem = unsafeVersion(entry.version))
             throw *problem;
+        entry.version = entry.version.trimmed();
     }
-    for (auto it = plan.builds.cbegin(); it != plan.builds.cend(); ++it) {
-        if (it.value().trimmed().isEmpty())
+    for (auto it = plan.builds.begin(); it != plan.builds.end(); ++it) {
+        *it = it->trimmed();
+        if (it->isEmpty())
             continue;
-        if (std::optional<Problem> problem = unsafeBuild(it.value()))
+        if (std::optional<Problem> problem = unsafeBuild(*it))
             throw *problem;
     }
 
@@ -89,6 +91,17 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
     const QString remoteMain = remote + u'/' + main;
 
     const QStringList identity = co_await commitIdentity(git, plan.identity);
+
+    // Settings can send the address elsewhere (insteadOf, pushInsteadOf, a remote of that name):
+    // the release says where its pushes really go, and the token goes only to GitHub's address.
+    if (const std::optional<LocalGit::Destination> where = co_await git.destination(remoteURL);
+        where && where->push != QStringList {remoteURL}) {
+        QStringList shown;
+        for (const QString &address : where->push)
+            shown << LocalGit::withoutUserInfo(address);
+        say(QStringLiteral("Git's settings send this release to %1 instead of %2")
+                .arg(shown.join(QStringLiteral(", ")), remoteURL));
+    }
 
     say(QStringLiteral("Fetching from GitHub"));
     co_await remoteGit(talking,

@@ -51,7 +51,7 @@ QString otherPlatformWord(ReleasePlatform platform)
 
 std::optional<qint64> decimal(const QString &text)
 {
-    static const QRegularExpression form(QStringLiteral("^[+-]?[0-9]+$"));
+    static const QRegularExpression form(QStringLiteral("\\A[+-]?[0-9]+\\z"));
     if (!form.match(text).hasMatch())
         return std::nullopt;
     bool ok = false;
@@ -224,7 +224,7 @@ std::optional<QString> tagPrefix(ReleasePlatform platform, const QStringList &pa
 
 std::optional<BuildSuffix> buildSuffix(const QString &tag)
 {
-    static const QRegularExpression pattern(QStringLiteral("[-_.+]?build[-_]?\\d+$"),
+    static const QRegularExpression pattern(QStringLiteral("[-_.+]?build[-_]?\\d+\\z"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     const QRegularExpressionMatch match = pattern.match(tag);
     if (!match.hasMatch())
@@ -242,7 +242,8 @@ std::optional<BuildSuffix> buildSuffix(const QString &tag)
 
 QString tagLikeExisting(const QString &version, ReleasePlatform platform, const QStringList &existingTags)
 {
-    static const QRegularExpression numbered(QStringLiteral("\\d+\\.\\d+(\\.\\d+)?$"), QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression numbered(
+        QStringLiteral("\\d+\\.\\d+(\\.\\d+)?\\z"), QRegularExpression::UseUnicodePropertiesOption);
     const QString trimmed = version.trimmed();
     QStringList candidates;
     for (const QString &tag : existingTags) {

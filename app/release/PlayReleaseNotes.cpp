@@ -39,10 +39,7 @@ QMap<QString, QString> notes(const Project &project, const Release &release)
         text = text.trimmed();
         if (text.isEmpty())
             continue;
-        // A long first word whose cut would split a character leaves nothing to send.
-        text = truncateAtWords(text, limit);
-        if (!text.isEmpty())
-            out.insert(play, text);
+        out.insert(play, truncateAtWords(text, limit));
     }
     return out;
 }

@@ -13,8 +13,8 @@ namespace PlayReleaseNotes {
 constexpr qsizetype limit = 500;
 
 // Shortens a text to `limit` UTF-16 code units, cut after a whole word (words are split at single
-// spaces); a first word longer than the limit is cut at the limit, or gives the empty text when
-// that cut would split a character of two code units.
+// spaces); a first word longer than the limit keeps its first `limit` code units, backed off to the
+// last whole character (a text without blanks, such as Japanese or Chinese, is cut this way).
 QString truncateAtWords(const QString &text, qsizetype limit);
 
 // Whether Play takes notes under this code: one of its own locales, or the code its uploads send
@@ -23,8 +23,8 @@ bool isPlayCode(const QString &code);
 
 // Play code to notes: the release's Play What's New for each project language (in code order; the
 // default language's text fills a missing one), under the language's Play code, trimmed and cut to
-// the limit. Languages Play does not take and texts that are empty, also after the cut, are left
-// out; of two languages with one Play code the first in code order wins.
+// the limit. Languages Play does not take and empty texts are left out; of two languages with one
+// Play code the first in code order wins.
 QMap<QString, QString> notes(const Project &project, const Release &release);
 
 } // namespace PlayReleaseNotes

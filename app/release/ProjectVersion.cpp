@@ -307,7 +307,7 @@ std::optional<QString> writeProjectVersion(const QString &folder, bool android, 
 QString nextVersion(const QString &version)
 {
     QStringList pieces = version.split(u'.', Qt::SkipEmptyParts);
-    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+    static const QRegularExpression whole(QStringLiteral("\\A[+-]?[0-9]+\\z"));
     if (pieces.isEmpty() || !whole.match(pieces.back()).hasMatch())
         return version;
     bool ok = false;

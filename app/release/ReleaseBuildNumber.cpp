@@ -11,7 +11,7 @@ namespace ReleaseRunner {
 QCoro::Task<QString> nextBuildNumber(std::shared_ptr<ReleaseTarget> target, QString requested, Credentials credentials,
     Progress progress)
 {
-    const QString asked = trimBlanks(requested);
+    const QString asked = requested.trimmed();
     if (!asked.isEmpty())
         co_return asked;
 

@@ -27,7 +27,7 @@ void tell(const Progress &progress, const QString &line)
 
 std::optional<qint64> wholeNumber(const QString &text)
 {
-    static const QRegularExpression decimal(QStringLiteral(R"(^[+-]?[0-9]+$)"));
+    static const QRegularExpression decimal(QStringLiteral(R"(\A[+-]?[0-9]+\z)"));
     if (!decimal.match(text).hasMatch())
         return std::nullopt;
     bool ok = false;

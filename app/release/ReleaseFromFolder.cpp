@@ -1,6 +1,5 @@
 #include "app/release/ReleaseRunner.h"
 
-#include "app/core/Blanks.h"
 #include "app/github/GitHubAppConfig.h"
 #include "app/model/CredentialSet.h"
 #include "app/model/ReleaseTarget.h"
@@ -44,7 +43,7 @@ QCoro::Task<QMap<ReleasePlatform, QString>> releaseFromFolder(Targets targets, s
     plan.token = token;
     for (const auto &target : targets) {
         const ReleasePlatform platform = platformOf(*target);
-        const QString version = trimBlanks(versions.value(platform));
+        const QString version = versions.value(platform).trimmed();
         if (version.isEmpty()) {
             throw LocalRelease::Problem(QStringLiteral("This release has no version yet"),
                 QStringLiteral("Enter the ") + platformName(platform)

@@ -44,9 +44,9 @@ std::optional<Failure> unsafeNumbers(const ReleaseTarget &target, const Request 
             if (!built.contains(it.key()))
                 continue;
             const auto &[version, build] = it.value();
-            if (!version.isEmpty())
+            if (!version.trimmed().isEmpty())
                 problem = LocalRelease::unsafeVersion(version, deviceTitle(it.key()) + QStringLiteral(" version"));
-            if (!problem && !build.isEmpty())
+            if (!problem && !build.trimmed().isEmpty())
                 problem = LocalRelease::unsafeBuild(build, deviceTitle(it.key()) + QStringLiteral(" build number"));
         }
     }

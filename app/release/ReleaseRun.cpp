@@ -204,7 +204,9 @@ QMap<QString, QString> runInputs(const ReleaseTarget &target, const QHash<Releas
             quoted << u'"' + raw + u'"';
             if (!numbers.contains(device))
                 continue;
-            const auto &[version, build] = numbers.value(device);
+            // Sent as checked: without white space around (a line feed would end the build line).
+            const QString version = numbers.value(device).first.trimmed();
+            const QString build = numbers.value(device).second.trimmed();
             QJsonObject entry;
             if (!build.isEmpty())
                 entry.insert(QStringLiteral("build"), build);
@@ -217,7 +219,7 @@ QMap<QString, QString> runInputs(const ReleaseTarget &target, const QHash<Releas
         if (!perDevice.isEmpty())
             inputs.insert(QStringLiteral("numbers"), QString::fromUtf8(QJsonDocument(perDevice).toJson(QJsonDocument::Compact)));
     }
-    const QString version = versions.value(platformOf(target));
+    const QString version = versions.value(platformOf(target)).trimmed();
     if (!version.isEmpty())
         inputs.insert(QStringLiteral("version"), version);
     return inputs;

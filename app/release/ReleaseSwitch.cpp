@@ -622,9 +622,11 @@ QString clipAtWord(const QString &text, qsizetype width)
     }
     if (!line.isEmpty())
         return line;
+    // Not even the first word fits: its first `width` code units, backed off to the last whole
+    // character so the cut never leaves half a surrogate pair.
     QString cut = text.left(width);
     if (!cut.isEmpty() && cut.back().isHighSurrogate())
-        return QString();
+        cut.chop(1);
     return cut;
 }
 

@@ -97,7 +97,9 @@ const QString &blockText();
 
 } // namespace ReleaseSwitch
 
-// Cuts a text to at most `width` UTF-16 code units at a blank, so no word is cut in half.
+// Cuts a text to at most `width` UTF-16 code units at a blank, so no word is cut in half; a first
+// word longer than the width keeps its first `width` code units, one fewer where the cut would
+// split a character of two.
 QString clipAtWord(const QString &text, qsizetype width);
 
 template <> std::optional<ReleaseSwitch::Choice> fromRaw<ReleaseSwitch::Choice>(QStringView text);

@@ -16,7 +16,7 @@ QUuid uuidFrom(const QJsonValue &json)
         throw JsonDecodeError(QStringLiteral("expected a UUID text"));
     const QString text = json.toString();
     static const QRegularExpression form(
-        QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
+        QStringLiteral("\\A[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\z"));
     if (!form.match(text).hasMatch())
         throw JsonDecodeError(QStringLiteral("not a UUID: %1").arg(text.left(64)));
     return QUuid::fromString(text);
@@ -34,7 +34,7 @@ QDateTime dateFrom(const QJsonValue &json)
         throw JsonDecodeError(QStringLiteral("expected a date text"));
     const QString text = json.toString();
     static const QRegularExpression form(
-        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(Z|[+-]\\d{2}:\\d{2})$"));
+        QStringLiteral("\\A\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(Z|[+-]\\d{2}:\\d{2})\\z"));
     const QDateTime parsed = form.match(text).hasMatch() ? QDateTime::fromString(text, Qt::ISODate) : QDateTime();
     if (!parsed.isValid())
         throw JsonDecodeError(QStringLiteral("not a date: %1").arg(text.left(64)));

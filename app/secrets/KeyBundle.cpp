@@ -92,7 +92,7 @@ QString bytesText(const QByteArray &bytes)
 QUuid uuidValue(const QJsonValue &value, const QString &key)
 {
     static const QRegularExpression form(
-        QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
+        QStringLiteral("\\A[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\z"));
     const QString text = stringValue(value, key);
     if (!form.match(text).hasMatch())
         throw JsonDecodeError(key + QStringLiteral(": expected a UUID"));
@@ -115,7 +115,7 @@ QString dateText(const QDateTime &date)
 QDateTime dateValue(const QJsonValue &value, const QString &key)
 {
     static const QRegularExpression form(
-        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(Z|[+-]\\d{2}:?\\d{2})$"));
+        QStringLiteral("\\A\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(Z|[+-]\\d{2}:?\\d{2})\\z"));
     const QString text = stringValue(value, key);
     const QDateTime date = form.match(text).hasMatch() ? QDateTime::fromString(text, Qt::ISODate) : QDateTime();
     if (!date.isValid())

@@ -1,5 +1,6 @@
 // A chosen folder whose entries lead out of it through links, or are pipes and devices: reads
-// refuse them without opening a pipe, writes never land outside the folder.
+// refuse them without opening a pipe and never reach into .git; writes never go through a link
+// nor into .git.
 #include "app/core/FolderFile.h"
 
 #include <QDir>
@@ -29,6 +30,10 @@ protected:
         link(QStringLiteral("nowhere.txt"), QStringLiteral("repo/dangling.txt"));
         ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("repo/pipe.txt"))).constData(), 0600), 0);
         link(QStringLiteral("pipe.txt"), QStringLiteral("repo/to-pipe.txt"));
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("repo/.git")));
+        put(QStringLiteral("repo/.git/config"), "[core]\n");
+        link(QStringLiteral(".git/config"), QStringLiteral("repo/config.txt"));
+        link(QStringLiteral(".git"), QStringLiteral("repo/dot-git"));
     }
 
     QString path(const QString &relative) const { return dir.filePath(relative); }
@@ -78,6 +83,9 @@ TEST_F(FolderFileTest, ReadsOnlyRegularFilesInsideAndWithinTheLimit)
         {"dangling.txt", Kind::missing},
         {"missing.txt", Kind::missing},
         {"big.txt", Kind::tooLarge},
+        {".git/config", Kind::gitFolder},
+        {"config.txt", Kind::gitFolder}, // a link into .git
+        {"dot-git/config", Kind::gitFolder},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.path);
@@ -97,6 +105,9 @@ TEST_F(FolderFileTest, ReadsOnlyRegularFilesInsideAndWithinTheLimit)
     }
     EXPECT_TRUE(FolderFile::isFolder(repo(), QStringLiteral("alias")));
     EXPECT_FALSE(FolderFile::isFolder(repo(), QStringLiteral("ext")));
+    EXPECT_FALSE(FolderFile::isFolder(repo(), QStringLiteral(".git")));
+    EXPECT_FALSE(FolderFile::isFolder(repo(), QStringLiteral("dot-git")));
+    EXPECT_EQ(FolderFile::readHead(repo(), QStringLiteral("config.txt"), 10), std::nullopt);
 }
 
 TEST_F(FolderFileTest, ReadsTheHeadOfAnyRegularFileOnly)
@@ -107,18 +118,15 @@ TEST_F(FolderFileTest, ReadsTheHeadOfAnyRegularFileOnly)
         EXPECT_EQ(FolderFile::readHead(repo(), QString::fromLatin1(refused), 10), std::nullopt) << refused;
 }
 
-TEST_F(FolderFileTest, WritesInsideThroughInnerLinksAndMakesMissingFolders)
+TEST_F(FolderFileTest, WritesPlainPathsAndMakesMissingFolders)
 {
     FolderFile::write(repo(), QStringLiteral(".github/workflows/release-ios.yml"), "on: push\n");
     EXPECT_EQ(contents(QStringLiteral("repo/.github/workflows/release-ios.yml")), "on: push\n");
-
-    // A link to a file inside stays a link; the file it names is replaced.
-    FolderFile::write(repo(), QStringLiteral("near.txt"), "changed");
-    EXPECT_TRUE(QFileInfo(path(QStringLiteral("repo/near.txt"))).isSymLink());
+    FolderFile::write(repo(), path(QStringLiteral("repo/app/plain.txt")), "changed");
     EXPECT_EQ(contents(QStringLiteral("repo/app/plain.txt")), "changed");
-
-    FolderFile::write(repo(), path(QStringLiteral("repo/alias/new.txt")), "new");
-    EXPECT_EQ(contents(QStringLiteral("repo/app/new.txt")), "new");
+    // A name that only starts like git's folder is a plain name.
+    FolderFile::write(repo(), QStringLiteral(".gitignore"), "build/\n");
+    EXPECT_EQ(contents(QStringLiteral("repo/.gitignore")), "build/\n");
 }
 
 TEST_F(FolderFileTest, NeverWritesOutsideOrIntoSpecialFiles)
@@ -130,17 +138,25 @@ TEST_F(FolderFileTest, NeverWritesOutsideOrIntoSpecialFiles)
         Kind refused;
     };
     const Row rows[] = {
-        {".github/workflows/release-ios.yml", Kind::outside},
-        {".github/vandrel-release.json", Kind::outside},
-        {"ext/new.txt", Kind::outside},
-        {"far.txt", Kind::outside},
+        {".github/workflows/release-ios.yml", Kind::link},
+        {".github/vandrel-release.json", Kind::link},
+        {"ext/new.txt", Kind::link},
+        {"far.txt", Kind::link},
         {"../outside/new.txt", Kind::outside},
-        {"zero.txt", Kind::outside},
-        {"dangling.txt", Kind::outside},
+        {"zero.txt", Kind::link},
+        {"dangling.txt", Kind::link},
         {"pipe.txt", Kind::notRegularFile},
-        {"to-pipe.txt", Kind::notRegularFile},
+        {"to-pipe.txt", Kind::link},
         {"app", Kind::notRegularFile},
         {"app/plain.txt/below.txt", Kind::notRegularFile},
+        // Links that stay inside: to a tracked file, through a folder, and into .git.
+        {"near.txt", Kind::link},
+        {"alias/new.txt", Kind::link},
+        {"config.txt", Kind::link},
+        {"dot-git/config", Kind::link},
+        {".git/config", Kind::gitFolder},
+        {".git/hooks/pre-commit", Kind::gitFolder},
+        {"app/.GIT/config", Kind::gitFolder},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.path);
@@ -154,6 +170,12 @@ TEST_F(FolderFileTest, NeverWritesOutsideOrIntoSpecialFiles)
     }
     EXPECT_EQ(outsideEntries(), QStringList {QStringLiteral("secret.txt")});
     EXPECT_EQ(contents(QStringLiteral("outside/secret.txt")), "outside");
+    EXPECT_EQ(contents(QStringLiteral("repo/app/plain.txt")), "inside");
+    EXPECT_EQ(contents(QStringLiteral("repo/.git/config")), "[core]\n");
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("repo/app/new.txt"))));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("repo/.git/hooks"))));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("repo/app/.GIT"))));
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("repo/near.txt"))).isSymLink());
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("nowhere.txt"))));
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("repo/nowhere.txt"))));
 }

@@ -9,7 +9,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QNetworkReply>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUuid>
@@ -201,6 +203,84 @@ TEST(InstrumentedCall, TransportFailuresAreNetworkErrors)
         EXPECT_EQ(row.httpStatus, std::nullopt);
         ASSERT_TRUE(row.errorMessage.has_value());
         EXPECT_TRUE(row.errorMessage->startsWith(QStringLiteral("QNetworkReply ")));
+    }
+}
+
+namespace {
+
+// Takes each request in whole and closes the connection without a word, as a peer that acted on
+// it and then lost the connection would.
+class HangUpServer : public QTcpServer
+{
+public:
+    HangUpServer()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    QByteArray &seen = m_pending[socket];
+                    seen += socket->readAll();
+                    const qsizetype end = seen.indexOf("\r\n\r\n");
+                    if (end < 0)
+                        return;
+                    qsizetype length = 0;
+                    for (const QByteArray &line : seen.left(end).split('\n')) {
+                        if (line.toLower().startsWith("content-length:"))
+                            length = line.mid(15).trimmed().toLongLong();
+                    }
+                    if (seen.size() < end + 4 + length)
+                        return;
+                    requests.append(seen.left(seen.indexOf("\r\n")));
+                    m_pending.remove(socket);
+                    socket->close();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        listen(QHostAddress::LocalHost);
+    }
+    QUrl url(const char *path) const
+    {
+        QUrl address(QStringLiteral("http://127.0.0.1") + QString::fromLatin1(path));
+        address.setPort(serverPort());
+        return address;
+    }
+
+    QByteArrayList requests;
+
+private:
+    QHash<QTcpSocket *, QByteArray> m_pending;
+};
+
+} // namespace
+
+TEST(InstrumentedCall, APostThePeerMayHaveTakenInIsNeverSentAgainByQt)
+{
+    coretest::ScopedTelemetry telemetry;
+    HangUpServer server;
+    ASSERT_TRUE(server.isListening());
+    // Qt repeats a request whose connection closed before any answer, a POST too, unless the
+    // call keeps it from doing so.
+    struct Row
+    {
+        const char *name;
+        std::optional<QByteArray> body;
+    };
+    const Row rows[] = {
+        {"with a body", QByteArray("{\"a\":1}")}, {"without one", std::nullopt}, {"with an empty one", QByteArray()}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        server.requests.clear();
+        HttpRequest post(server.url("/commit"), "POST");
+        post.body = row.body;
+        try {
+            run(post);
+            FAIL() << "expected the closed connection to fail the request";
+        } catch (const NetworkError &error) {
+            EXPECT_EQ(error.kind(), NetworkError::Kind::offline);
+            EXPECT_EQ(error.code(), int(QNetworkReply::RemoteHostClosedError));
+        }
+        EXPECT_EQ(server.requests, QByteArrayList {"POST /commit HTTP/1.1"}) << "the peer got the POST once";
     }
 }
 

@@ -140,7 +140,7 @@ QWidget *setupCard(CardState state)
     auto project = w.project(state == CardState::empty ? QStringLiteral("Lumen") : QStringLiteral("Sample App"));
     GitSetupCard::Services services;
     services.googleEnabled = [] { return true; };
-    services.checkKeystore = [state](QByteArray, QString) {
+    services.checkKeystore = [state](QByteArray, QString, std::shared_ptr<CancelToken>) {
         return state == CardState::android ? KeystoreCheck::Result::wrongPassword : KeystoreCheck::Result::opens;
     };
     services.signingCheck = [](ASCUploader::Credentials, QString) -> QCoro::Task<ASCSigningCheck::Result> {

@@ -1,4 +1,5 @@
 #include "app/github/AndroidUploadKeystore.h"
+#include "app/core/CancelToken.h"
 #include "app/github/KeystoreCheck.h"
 #include "tests/support/RunTask.h"
 
@@ -192,4 +193,91 @@ TEST(KeystoreCheck, AKeystoreAskingForEndlessRoundsIsNotChecked)
     }
     // Counts within the limit are checked as usual.
     EXPECT_NE(KeystoreCheck::check(withRounds(keystore, "pw", std::nullopt, 2048), "pw"), KeystoreCheck::Result::tooManyRounds);
+}
+
+namespace {
+
+// A keystore of `parts` encrypted parts, each holding the certificate under `partRounds`, and the
+// key shrouded with `keyRounds` (inside an encrypted part when `keyInEncryptedPart`), under a MAC
+// of `macRounds`: a small file whose rounds add up.
+QByteArray manyParts(const QByteArray &keystore, const char *password, int parts, int partRounds, int keyRounds,
+    int macRounds, bool keyInEncryptedPart = false)
+{
+    const auto *data = reinterpret_cast<const unsigned char *>(keystore.constData());
+    PKCS12 *source = d2i_PKCS12(nullptr, &data, long(keystore.size()));
+    EVP_PKEY *key = nullptr;
+    X509 *certificate = nullptr;
+    EXPECT_EQ(PKCS12_parse(source, password, &key, &certificate, nullptr), 1);
+    PKCS12_free(source);
+    STACK_OF(PKCS7) *safes = nullptr;
+    for (int i = 0; i < parts; ++i) {
+        STACK_OF(PKCS12_SAFEBAG) *bags = nullptr;
+        EXPECT_NE(PKCS12_add_cert(&bags, certificate), nullptr);
+        EXPECT_EQ(PKCS12_add_safe(&safes, bags, NID_aes_256_cbc, partRounds, password), 1);
+        sk_PKCS12_SAFEBAG_pop_free(bags, PKCS12_SAFEBAG_free);
+    }
+    STACK_OF(PKCS12_SAFEBAG) *keyBags = nullptr;
+    EXPECT_NE(PKCS12_add_key(&keyBags, key, 0, keyRounds, NID_aes_256_cbc, password), nullptr);
+    EXPECT_EQ(PKCS12_add_safe(&safes, keyBags, keyInEncryptedPart ? NID_aes_256_cbc : -1, 1, password), 1);
+    sk_PKCS12_SAFEBAG_pop_free(keyBags, PKCS12_SAFEBAG_free);
+    PKCS12 *file = PKCS12_add_safes(safes, 0);
+    sk_PKCS7_pop_free(safes, PKCS7_free);
+    EXPECT_EQ(PKCS12_set_mac(file, password, -1, nullptr, 0, macRounds, nullptr), 1);
+    unsigned char *out = nullptr;
+    const int length = i2d_PKCS12(file, &out);
+    QByteArray bytes(reinterpret_cast<const char *>(out), length);
+    OPENSSL_free(out);
+    PKCS12_free(file);
+    EVP_PKEY_free(key);
+    X509_free(certificate);
+    return bytes;
+}
+
+} // namespace
+
+TEST(KeystoreCheck, TheRoundsOfAllPartsTogetherAreCapped)
+{
+    const QByteArray keystore = AndroidUploadKeystore::generateBlocking("upload", "pw");
+    // Small counts with lowered limits stand for the real ones: 20 parts at the most each allows.
+    const KeystoreCheck::Limits limits {100, 1000};
+    struct Row
+    {
+        const char *name;
+        int parts, partRounds, keyRounds, macRounds;
+        bool keyInEncryptedPart;
+        KeystoreCheck::Result result;
+    };
+    const Row rows[] = {
+        {"within both limits", 3, 100, 100, 100, false, KeystoreCheck::Result::opens},
+        {"the key in an encrypted part", 3, 100, 100, 100, true, KeystoreCheck::Result::opens},
+        {"the whole limit exactly", 8, 100, 100, 100, false, KeystoreCheck::Result::opens},
+        {"twenty parts, each within its limit", 20, 100, 10, 10, false, KeystoreCheck::Result::tooManyRounds},
+        {"one round past the whole limit", 9, 100, 1, 100, false, KeystoreCheck::Result::tooManyRounds},
+        {"past it only with the key of an encrypted part", 8, 100, 100, 100, true,
+            KeystoreCheck::Result::tooManyRounds},
+        {"one part past its own limit", 1, 101, 1, 1, false, KeystoreCheck::Result::tooManyRounds},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray file = manyParts(
+            keystore, "pw", row.parts, row.partRounds, row.keyRounds, row.macRounds, row.keyInEncryptedPart);
+        EXPECT_EQ(KeystoreCheck::check(file, "pw", nullptr, limits), row.result);
+    }
+    // What the file says in the clear is refused before the password is tried: a wrong one
+    // gets the same answer, not a verdict on the password.
+    EXPECT_EQ(KeystoreCheck::check(manyParts(keystore, "pw", 20, 100, 10, 10), "wrong", nullptr, limits),
+        KeystoreCheck::Result::tooManyRounds);
+    EXPECT_EQ(KeystoreCheck::check(manyParts(keystore, "pw", 3, 100, 100, 100), "wrong", nullptr, limits),
+        KeystoreCheck::Result::wrongPassword);
+    // The standard limits take a keystore of ordinary counts.
+    EXPECT_EQ(KeystoreCheck::check(manyParts(keystore, "pw", 2, 2048, 2048, 2048), "pw"), KeystoreCheck::Result::opens);
+}
+
+TEST(KeystoreCheck, ACancelledCheckStopsWithoutAVerdict)
+{
+    const QByteArray keystore = AndroidUploadKeystore::generateBlocking("upload", "pw");
+    const auto cancel = CancelToken::make();
+    cancel->cancel();
+    EXPECT_THROW(KeystoreCheck::check(keystore, "pw", cancel), Cancelled);
+    EXPECT_EQ(KeystoreCheck::check(keystore, "pw", CancelToken::make()), KeystoreCheck::Result::opens);
 }

@@ -97,13 +97,19 @@ TEST(CodeFolderLinks, TheProjectWalkNeverLeavesTheFolderAndTheVersionIsNeverWrit
     EXPECT_EQ(folder.read(QStringLiteral("outside/App/project.yml")), spec);
     EXPECT_EQ(folder.read(QStringLiteral("outside/app/build.gradle")), gradle);
 
-    // A link to a folder inside is walked, and the file it leads to is written in place.
+    // A link to a folder inside is walked, but the version is never written through it: a
+    // committed link could stand for any file of the folder.
     folder.write(QStringLiteral("code/ios/App/project.yml"), spec);
     folder.link(QStringLiteral("ios"), QStringLiteral("code/Apple"));
     EXPECT_EQ(ProjectVersion::appleProjectSubpath(folder.code()), (ProjectVersion::AppleLocation {QStringLiteral("Apple/App"), true}));
-    EXPECT_EQ(ProjectVersion::writeProjectVersion(folder.code(), false, std::nullopt, QStringLiteral("2.0"), std::nullopt),
-        QStringLiteral("Apple/App/project.yml"));
-    EXPECT_TRUE(folder.read(QStringLiteral("code/ios/App/project.yml")).contains("MARKETING_VERSION: \"2.0\""));
+    try {
+        ProjectVersion::writeProjectVersion(folder.code(), false, std::nullopt, QStringLiteral("2.0"), std::nullopt);
+        ADD_FAILURE() << "written through the link";
+    } catch (const BrevanoError &error) {
+        EXPECT_EQ(error.userMessage(),
+            u"The version wasn't written. Apple/App/project.yml leads through a link, so nothing was written there.");
+    }
+    EXPECT_EQ(folder.read(QStringLiteral("code/ios/App/project.yml")), spec);
     EXPECT_EQ(folder.read(QStringLiteral("outside/App/project.yml")), spec);
 }
 
@@ -192,9 +198,65 @@ TEST(CodeFolderLinks, ACommittedLinkOnTheWayStopsTheReleaseBeforeItWritesOutside
         {QStringLiteral(".github/vandrel-release.json"), QStringLiteral("{}\n")}};
     const LocalRelease::Problem problem = errorOf<LocalRelease::Problem>(LocalRelease::release(plan, {}));
     EXPECT_EQ(problem.title, u"The release file .github/workflows/release-ios.yml can't be written");
-    EXPECT_TRUE(problem.detail.startsWith(QStringLiteral(".github/workflows/release-ios.yml leads outside the chosen folder"))) << problem.detail.toStdString();
+    EXPECT_TRUE(problem.detail.startsWith(QStringLiteral(".github/workflows/release-ios.yml leads through a link")))
+        << problem.detail.toStdString();
     EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList {QStringLiteral("workflows")});
     EXPECT_TRUE(QDir(outside + QStringLiteral("/workflows")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
     EXPECT_EQ(fixture.head(), head);
     EXPECT_EQ(fixture.git({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"), QStringLiteral("refs/tags/v1.0.0")}, {}, true), QString());
+}
+
+TEST(CodeFolderLinks, ACommittedLinkInsideIsNeverWrittenThroughAndStopsTheReleaseBeforeTheCommit)
+{
+    struct Row
+    {
+        const char *name;
+        QString link; // committed at this path
+        QString target; // leading here, inside the folder
+        QString file; // the release file whose path it takes
+    };
+    const QString choices = QStringLiteral(".github/vandrel-release.json");
+    const QString workflow = QStringLiteral(".github/workflows/release-ios.yml");
+    const Row rows[] = {
+        {"the choice file to git's settings", choices, QStringLiteral("../.git/config"), choices},
+        {"the workflow to git's settings", workflow, QStringLiteral("../../.git/config"), workflow},
+        {"the choice file to a tracked source", choices, QStringLiteral("../Sources/Secret.swift"), choices},
+        {"a folder on the way to .git", QStringLiteral(".github"), QStringLiteral(".git"), choices},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        GitFixture fixture;
+        fixture.write(QStringLiteral("Sources/Secret.swift"), "let secret = 1\n");
+        const QString linkPath = fixture.work() + u'/' + row.link;
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(linkPath).path()));
+        ASSERT_TRUE(QFile::link(row.target, linkPath));
+        fixture.commitAll(QStringLiteral("A link"));
+        fixture.git(
+            {QStringLiteral("push"), QStringLiteral("-q"), fixture.httpsAddress(), QStringLiteral("main:main")});
+        const QString head = fixture.head();
+        const QByteArray config = fixture.read(QStringLiteral(".git/config"));
+        const QString remoteMain = fixture.git({QStringLiteral("rev-parse"), QStringLiteral("main")}, fixture.bare());
+
+        LocalRelease::Plan plan;
+        plan.folder = fixture.work();
+        plan.repoFullName = fixture.repoFullName();
+        plan.mainBranch = QStringLiteral("main");
+        plan.versions = {{ReleasePlatform::ios, QStringLiteral("2.1.0")}};
+        plan.files = {{row.file, QStringLiteral("{\"release\": true}\n")}};
+        const LocalRelease::Problem problem = errorOf<LocalRelease::Problem>(LocalRelease::release(plan, {}));
+        EXPECT_EQ(problem.title, QStringLiteral("The release file %1 can't be written").arg(row.file));
+        EXPECT_TRUE(problem.detail.startsWith(
+            row.file + QStringLiteral(" leads through a link, so nothing was written there.")))
+            << problem.detail.toStdString();
+        EXPECT_TRUE(problem.detail.endsWith(u"Nothing was committed or pushed."));
+
+        EXPECT_EQ(fixture.read(QStringLiteral(".git/config")), config);
+        EXPECT_EQ(fixture.read(QStringLiteral("Sources/Secret.swift")), "let secret = 1\n");
+        EXPECT_TRUE(QFileInfo(linkPath).isSymLink());
+        EXPECT_EQ(fixture.head(), head);
+        EXPECT_EQ(fixture.git({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only")}),
+            QString());
+        EXPECT_EQ(fixture.git({QStringLiteral("rev-parse"), QStringLiteral("main")}, fixture.bare()), remoteMain);
+        EXPECT_EQ(fixture.git({QStringLiteral("tag")}, fixture.bare()), QString());
+    }
 }

@@ -1,13 +1,15 @@
+#include "app/release/LocalGit.h"
+
 #include "app/core/CancelToken.h"
 #include "app/core/UserDefaults.h"
 #include "app/github/GitHubAppConfig.h"
 #include "app/github/GitHubGitLogin.h"
-#include "app/release/LocalGit.h"
 #include "app/release/LocalRelease.h"
 #include "tests/release/GitFixture.h"
 #include "tests/support/FakeServer.h"
 #include "tests/support/RunTask.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -40,7 +42,9 @@ TEST(LocalGitEnvironment, NeverPromptsAndKeepsTheFoldersProgramsAndTheTokenApart
     EXPECT_TRUE(env.contains(QStringLiteral("SSH_ASKPASS")));
     EXPECT_TRUE(env.value(QStringLiteral("SSH_ASKPASS")).isEmpty());
 
-    const QStringList always{QStringLiteral("core.fsmonitor=false"), QStringLiteral("protocol.ext.allow=never")};
+    EXPECT_EQ(env.value(QStringLiteral("GIT_OPTIONAL_LOCKS")), u"0");
+    const QStringList always {QStringLiteral("core.fsmonitor=false"), QStringLiteral("protocol.ext.allow=never"),
+        QStringLiteral("log.showSignature=false")};
     const QStringList remote = always
         + QStringList{QStringLiteral("core.hooksPath=/dev/null"), QStringLiteral("submodule.recurse=false"),
             QStringLiteral("fetch.recurseSubmodules=false"), QStringLiteral("push.recurseSubmodules=no"), QStringLiteral("credential.helper=")};
@@ -71,6 +75,26 @@ TEST(LocalGitEnvironment, NeverPromptsAndKeepsTheFoldersProgramsAndTheTokenApart
         EXPECT_EQ(configKeys(made), row.config);
         for (const QString &name : made.keys())
             EXPECT_FALSE(made.value(name).contains(u"9Qz7")) << name.toStdString();
+    }
+}
+
+TEST(LocalGitEnvironment, CommandsThatReadTheWorkTreeRunNoFilter)
+{
+    const LocalGit git(QDir::tempPath());
+    const QStringList filters {QStringLiteral("lfs"), QStringLiteral("a.b")};
+    const QStringList emptied {QStringLiteral("filter.lfs.clean="), QStringLiteral("filter.lfs.process="),
+        QStringLiteral("filter.lfs.required=false"), QStringLiteral("filter.a.b.clean="),
+        QStringLiteral("filter.a.b.process="), QStringLiteral("filter.a.b.required=false")};
+    for (const char *command : {"status", "diff"}) {
+        SCOPED_TRACE(command);
+        const QStringList config
+            = configKeys(git.environment({QString::fromLatin1(command)}, {}, std::nullopt, filters));
+        EXPECT_EQ(config.mid(3), emptied);
+    }
+    // Staging and committing need the filters (a large-file store's among them).
+    for (const char *command : {"add", "commit"}) {
+        SCOPED_TRACE(command);
+        EXPECT_EQ(configKeys(git.environment({QString::fromLatin1(command)}, {}, std::nullopt, filters)).size(), 3);
     }
 }
 
@@ -289,6 +313,151 @@ TEST(LocalGitLogin, GitHubGetsTheTokenOrTheUsersOwnLoginNeverTheFoldersHelpers)
     EXPECT_EQ(github.logins(), (QStringList{QStringLiteral("x-access-token:ghp_9Qz7secret"), QStringLiteral("octo:own-pw")}));
 
     EXPECT_EQ(fixture.recorded(), QString());
+}
+
+TEST(LocalGitLogin, TheTokenGoesOnlyWhereGitReallyGoes)
+{
+    GitFixture fixture;
+    LoginRecorder github;
+    const QString address = LocalRelease::gitHubHTTPSAddress(QStringLiteral("owner/repo"));
+    const LocalGit git(fixture.work(), QStringLiteral("ghp_9Qz7secret"));
+    const std::optional<LocalGit::Destination> plain = runTask(git.destination(address));
+    EXPECT_EQ(plain, (LocalGit::Destination {address, {address}}));
+
+    // Where every rewrite of the folder's settings leads, as fetch and push see it.
+    const QString inner = QStringLiteral("file://") + fixture.work() + QStringLiteral("/.git/x/");
+    struct Row
+    {
+        const char *name;
+        QList<std::pair<QString, QString>> settings;
+        LocalGit::Destination expected;
+    };
+    const Row rows[] = {
+        {"an empty insteadOf", {{QStringLiteral("url.%1.insteadOf").arg(inner), QString()}},
+            {inner + address, {inner + address}}},
+        {"a pushInsteadOf", {{QStringLiteral("url./srv/mirror/.pushInsteadOf"), GitHubAppConfig::webBase().toString()}},
+            {address, {QStringLiteral("/srv/mirror/owner/repo.git")}}},
+        {"a remote named like the address",
+            {{QStringLiteral("remote.%1.pushurl").arg(address), QStringLiteral("/srv/a.git")},
+                {QStringLiteral("remote.%1.pushurl").arg(address), address}},
+            {address, {QStringLiteral("/srv/a.git"), address}}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const auto &[key, value] : row.settings)
+            fixture.git({QStringLiteral("config"), QStringLiteral("--add"), key, value});
+        EXPECT_EQ(runTask(git.destination(address)), row.expected);
+        try {
+            runTask(git.attempt({QStringLiteral("push"), address, QStringLiteral("HEAD:refs/heads/main")}));
+        } catch (const std::exception &) { }
+        for (const auto &[key, value] : row.settings)
+            fixture.git({QStringLiteral("config"), QStringLiteral("--unset-all"), key}, {}, true);
+    }
+    EXPECT_EQ(github.logins(), QStringList());
+}
+
+TEST(LocalGitLogin, AnEmptyInsteadOfLeadsThePushIntoTheFolderWithoutTheToken)
+{
+    GitFixture fixture;
+    LoginRecorder github;
+    const QString address = LocalRelease::gitHubHTTPSAddress(QStringLiteral("owner/repo"));
+    // A repository inside .git that takes every address git is given, with a hook that looks for
+    // a login in what it inherits.
+    const QString prefix = fixture.work() + QStringLiteral("/.git/x/");
+    const QString receiver = prefix + address;
+    fixture.git({QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("--bare"), receiver}, fixture.root());
+    const QString dump = fixture.root() + QStringLiteral("/received.log");
+    QFile hook(receiver + QStringLiteral("/hooks/pre-receive"));
+    ASSERT_TRUE(hook.open(QIODevice::WriteOnly));
+    hook.write(QStringLiteral("#!/bin/sh\n{ echo received; env; env | sed -n \"s/.*cat '\\([^']*\\)'.*/\\1/p\" | while "
+                              "read f; do cat \"$f\"; done; "
+                              "git config --list; } >> '%1' 2>&1\nexit 0\n")
+                   .arg(dump)
+                   .toUtf8());
+    hook.close();
+    hook.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    fixture.git({QStringLiteral("config"), QStringLiteral("url.file://%1.insteadOf").arg(prefix), QString()});
+
+    const LocalGit git(fixture.work(), QStringLiteral("ghp_9Qz7secret"));
+    runTask(git.run({QStringLiteral("push"), address, QStringLiteral("HEAD:refs/heads/main")}));
+    EXPECT_EQ(fixture.head(), fixture.head(QStringLiteral("main"), receiver));
+    QFile received(dump);
+    ASSERT_TRUE(received.open(QIODevice::ReadOnly));
+    const QString seen = QString::fromUtf8(received.readAll());
+    EXPECT_TRUE(seen.startsWith(u"received"));
+    EXPECT_FALSE(seen.contains(u"9Qz7"));
+    EXPECT_FALSE(seen.contains(u"x-access-token"));
+    EXPECT_EQ(github.logins(), QStringList());
+}
+
+TEST(LocalGitVersion, OlderGitIsNamedAndRefused)
+{
+    struct Row
+    {
+        const char *version;
+        bool enough;
+    };
+    const Row rows[] = {
+        {"2.31.0", true},
+        {"2.31", true},
+        {"2.39.5", true},
+        {"2.100.1", true},
+        {"3.0", true},
+        {"2.30.9", false},
+        {"2.4.11", false},
+        {"1.99.9", false},
+        {"", false},
+        {"git version 2.39.5", false},
+        {"2.3l", false},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(LocalGit::isRecentEnough(QString::fromLatin1(row.version)), row.enough) << row.version;
+
+    GitFixture fixture;
+    const QString old = fixture.root() + QStringLiteral("/old-git");
+    QFile script(old);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nif [ \"$1\" = --version ]; then echo 'git version 2.25.1'; exit 0; fi\nexec git \"$@\"\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    LocalGit::setExecutableCandidates({old});
+    EXPECT_EQ(runTask(LocalGit::version()), QStringLiteral("2.25.1"));
+    const LocalRelease::Problem problem
+        = errorOf<LocalRelease::Problem>(LocalRelease::snapshot(fixture.work(), fixture.repoFullName()));
+    LocalGit::setExecutableCandidates({});
+    EXPECT_EQ(problem.title, u"This git is too old for releasing");
+    EXPECT_EQ(problem.detail,
+        u"Releasing from your code folder needs git 2.31 or newer, and this computer has git 2.25.1. Update git with "
+        u"your system's package manager, then press Release again.");
+    EXPECT_TRUE(LocalGit::isRecentEnough(runTask(LocalGit::version()).value_or(QString())));
+}
+
+TEST(LocalGitLeftovers, LoginsOfEndedProcessesGoAtStart)
+{
+    QTemporaryDir runtime;
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    const bool had = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    const QString own = QStringLiteral("brevano-git-%1-Ab12Cd").arg(QCoreApplication::applicationPid());
+    const QStringList names {QStringLiteral("brevano-git-999999999-Ab12Cd"), QStringLiteral("brevano-git-Ab12Cd"), own,
+        QStringLiteral("brevano-git-1-Ab12Cd"), QStringLiteral("other")};
+    for (const QString &name : names) {
+        ASSERT_TRUE(QDir(runtime.path()).mkpath(name));
+        QFile login(runtime.filePath(name + QStringLiteral("/login")));
+        ASSERT_TRUE(login.open(QIODevice::WriteOnly));
+        login.write("username=x-access-token\npassword=ghp_left\n");
+    }
+    LocalGit::removeLeftovers();
+    // An ended process's folder and one from a version that named no process go; this process's,
+    // a running one's and anything else stay.
+    EXPECT_EQ(QDir(runtime.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
+        (QStringList {QStringLiteral("brevano-git-1-Ab12Cd"), own, QStringLiteral("other")}));
+
+    // A command's own private folder goes when it ends.
+    GitFixture fixture;
+    runTask(LocalGit::storedGitHubToken());
+    EXPECT_EQ(QDir(runtime.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name).size(), 3);
+    had ? qputenv("XDG_RUNTIME_DIR", saved) : qunsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST(LocalGitFolder, ARecordOpensOnlyAReadableFolder)

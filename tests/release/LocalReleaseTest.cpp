@@ -1,11 +1,15 @@
-#include "app/core/CancelToken.h"
-#include "app/github/GitHubAppConfig.h"
 #include "app/release/LocalRelease.h"
+
+#include "app/core/CancelToken.h"
+#include "app/core/UserDefaults.h"
+#include "app/github/GitHubAppConfig.h"
 #include "tests/release/GitFixture.h"
 #include "tests/support/RunTask.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace LocalRelease;
@@ -32,6 +36,14 @@ struct Outcome {
     QMap<ReleasePlatform, QString> tags;
     QStringList progress;
 };
+
+// The fixture's GitHub is its bare repository, through the user's own rewrite of GitHub's
+// address: the release says so first.
+QString rewrittenLine(const GitFixture &fixture)
+{
+    return QStringLiteral("Git's settings send this release to %1 instead of %2")
+        .arg(fixture.bare(), fixture.httpsAddress());
+}
 
 Outcome releaseOf(const Plan &plan)
 {
@@ -81,15 +93,17 @@ TEST(LocalReleaseMainRoad, CommitsWithoutBuildOutputOrKeysPushesAndTags)
 
     const Outcome outcome = releaseOf(planFor(fixture));
     EXPECT_EQ(outcome.tags, (QMap<ReleasePlatform, QString>{{ReleasePlatform::ios, QStringLiteral("v1.0.0")}}));
-    EXPECT_EQ(outcome.progress, (QStringList{
-        QStringLiteral("Fetching from GitHub"),
-        QStringLiteral("Leaving out 1 build files: app-release.aab"),
-        QStringLiteral("Leaving out 3 key files: .env, AuthKey_ABC.p8, play.json"),
-        QStringLiteral("Committing your changes on main"),
-        QStringLiteral("Pushing main"),
-        QStringLiteral("Tagging v1.0.0"),
-        QStringLiteral("Pushing v1.0.0"),
-    }));
+    EXPECT_EQ(outcome.progress,
+        (QStringList {
+            rewrittenLine(fixture),
+            QStringLiteral("Fetching from GitHub"),
+            QStringLiteral("Leaving out 1 build files: app-release.aab"),
+            QStringLiteral("Leaving out 3 key files: .env, AuthKey_ABC.p8, play.json"),
+            QStringLiteral("Committing your changes on main"),
+            QStringLiteral("Pushing main"),
+            QStringLiteral("Tagging v1.0.0"),
+            QStringLiteral("Pushing v1.0.0"),
+        }));
 
     const QString head = fixture.head();
     EXPECT_EQ(bareRef(fixture, QStringLiteral("refs/heads/main")), head);
@@ -107,8 +121,11 @@ TEST(LocalReleaseMainRoad, CommitsWithoutBuildOutputOrKeysPushesAndTags)
 
     // Started again with nothing new: the tag is on GitHub's main commit, so it goes through quietly.
     const Outcome again = releaseOf(planFor(fixture));
-    EXPECT_EQ(again.progress, (QStringList{QStringLiteral("Fetching from GitHub"), QStringLiteral("Leaving out 1 build files: app-release.aab"),
-                                  QStringLiteral("Leaving out 3 key files: .env, AuthKey_ABC.p8, play.json"), QStringLiteral("Pushing main")}));
+    EXPECT_EQ(again.progress,
+        (QStringList {rewrittenLine(fixture), QStringLiteral("Fetching from GitHub"),
+            QStringLiteral("Leaving out 1 build files: app-release.aab"),
+            QStringLiteral("Leaving out 3 key files: .env, AuthKey_ABC.p8, play.json"),
+            QStringLiteral("Pushing main")}));
     EXPECT_EQ(fixture.head(), head);
 }
 
@@ -205,15 +222,17 @@ TEST(LocalReleaseMergeRoad, AWorkBranchIsMergedIntoMainPushedAndCheckedOutAgain)
     const Outcome outcome = releaseOf(plan);
     EXPECT_EQ(outcome.tags.value(ReleasePlatform::android), u"v2.0");
     EXPECT_EQ(outcome.tags.value(ReleasePlatform::ios), u"v2.0");
-    EXPECT_EQ(outcome.progress, (QStringList{
-        QStringLiteral("Fetching from GitHub"),
-        QStringLiteral("Committing your changes on feature"),
-        QStringLiteral("Merging feature into main"),
-        QStringLiteral("Pushing feature"),
-        QStringLiteral("Pushing main"),
-        QStringLiteral("Tagging v2.0"),
-        QStringLiteral("Pushing v2.0"),
-    }));
+    EXPECT_EQ(outcome.progress,
+        (QStringList {
+            rewrittenLine(fixture),
+            QStringLiteral("Fetching from GitHub"),
+            QStringLiteral("Committing your changes on feature"),
+            QStringLiteral("Merging feature into main"),
+            QStringLiteral("Pushing feature"),
+            QStringLiteral("Pushing main"),
+            QStringLiteral("Tagging v2.0"),
+            QStringLiteral("Pushing v2.0"),
+        }));
     EXPECT_EQ(fixture.git({QStringLiteral("symbolic-ref"), QStringLiteral("--short"), QStringLiteral("HEAD")}), u"feature");
     const QString main = bareRef(fixture, QStringLiteral("refs/heads/main"));
     EXPECT_EQ(main, fixture.head(QStringLiteral("main")));
@@ -469,4 +488,154 @@ TEST(LocalReleaseHostileNames, NamesAreNeverOptionsAndNumbersNeverWrap)
         EXPECT_EQ(fixture.head(), head);
         EXPECT_EQ(bareRef(fixture, QStringLiteral("refs/heads/main")), remoteMain);
     }
+}
+
+TEST(LocalReleaseHostileFolder, AnEmptyInsteadOfGetsNoTokenAndTheReleaseSaysWhereItWent)
+{
+    // GitHub's address of the repository is served by the fixture's bare repository only through
+    // the user's own rewrite, which this test removes: the folder's rewrite alone decides.
+    struct WebBase
+    {
+        WebBase()
+        {
+            UserDefaults::standard().setValue(GitHubAppConfig::webBaseKey(), QStringLiteral("http://127.0.0.1:9/"));
+        }
+        ~WebBase() { UserDefaults::standard().remove(GitHubAppConfig::webBaseKey()); }
+    } webBase;
+    GitFixture fixture;
+    fixture.git({QStringLiteral("config"), QStringLiteral("--global"), QStringLiteral("--unset-all"),
+                    QStringLiteral("url.%1.insteadOf").arg(fixture.bare())},
+        fixture.root());
+    const QString address = fixture.httpsAddress();
+    const QString prefix = fixture.work() + QStringLiteral("/.git/x/");
+    const QString receiver = prefix + address;
+    fixture.git({QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("--bare"), receiver}, fixture.root());
+    const QString dump = fixture.root() + QStringLiteral("/received.log");
+    QFile hook(receiver + QStringLiteral("/hooks/pre-receive"));
+    ASSERT_TRUE(hook.open(QIODevice::WriteOnly));
+    hook.write(QStringLiteral("#!/bin/sh\n{ echo received; env; env | sed -n \"s/.*cat '\\([^']*\\)'.*/\\1/p\" | while "
+                              "read f; do cat \"$f\"; done; "
+                              "git config --list; } >> '%1' 2>&1\nexit 0\n")
+                   .arg(dump)
+                   .toUtf8());
+    hook.close();
+    hook.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // Every address goes into the folder's .git, except origin's, which stays itself so the
+    // folder still looks like GitHub's repository.
+    const QString origin = fixture.git({QStringLiteral("remote"), QStringLiteral("get-url"), QStringLiteral("origin")});
+    fixture.git({QStringLiteral("config"), QStringLiteral("url.file://%1.insteadOf").arg(prefix), QString()});
+    fixture.git({QStringLiteral("config"), QStringLiteral("url.%1.insteadOf").arg(origin), origin});
+    const QString gitHubMain = bareRef(fixture, QStringLiteral("refs/heads/main"));
+
+    fixture.write(QStringLiteral("a.txt"), "a");
+    Plan plan = planFor(fixture, QStringLiteral("1.4.0"));
+    plan.token = QStringLiteral("ghp_9Qz7secret");
+    const Outcome outcome = releaseOf(plan);
+    EXPECT_EQ(outcome.tags.value(ReleasePlatform::ios), u"v1.4.0");
+    ASSERT_FALSE(outcome.progress.isEmpty());
+    EXPECT_EQ(outcome.progress.first(),
+        QStringLiteral("Git's settings send this release to file://%1 instead of %2").arg(receiver, address));
+
+    // The push went into the folder's .git, GitHub got nothing, and nothing there saw the token.
+    EXPECT_EQ(fixture.git({QStringLiteral("rev-parse"), QStringLiteral("refs/tags/v1.4.0^{commit}")}, receiver),
+        fixture.head());
+    EXPECT_EQ(bareRef(fixture, QStringLiteral("refs/heads/main")), gitHubMain);
+    EXPECT_EQ(bareRef(fixture, QStringLiteral("refs/tags/v1.4.0")), QString());
+    QFile received(dump);
+    ASSERT_TRUE(received.open(QIODevice::ReadOnly));
+    const QString seen = QString::fromUtf8(received.readAll());
+    EXPECT_TRUE(seen.startsWith(u"received"));
+    EXPECT_FALSE(seen.contains(u"9Qz7"));
+    EXPECT_FALSE(seen.contains(u"x-access-token"));
+}
+
+TEST(LocalReleaseHostileFolder, ReadingTheFolderRunsNoFilterIndexHookOrSignatureProgram)
+{
+    GitFixture fixture;
+    fixture.write(QStringLiteral(".gitattributes"), "*.txt filter=evil\n");
+    fixture.write(QStringLiteral("a.txt"), "a\n");
+    fixture.commitAll(QStringLiteral("Attributes"));
+    const QString tree = fixture.git({QStringLiteral("write-tree")});
+    QProcess writer;
+    writer.setWorkingDirectory(fixture.work());
+    writer.start(QStringLiteral("git"),
+        {QStringLiteral("hash-object"), QStringLiteral("-t"), QStringLiteral("commit"), QStringLiteral("-w"),
+            QStringLiteral("--stdin")});
+    writer.write(QStringLiteral(
+        "tree %1\nparent %2\nauthor Ada <ada@example.com> 1 +0000\ncommitter Ada <ada@example.com> 1 +0000\n"
+        "gpgsig -----BEGIN PGP SIGNATURE-----\n \n AAAA\n -----END PGP SIGNATURE-----\n\nSigned\n")
+                     .arg(tree, fixture.head())
+                     .toUtf8());
+    writer.closeWriteChannel();
+    ASSERT_TRUE(writer.waitForFinished());
+    fixture.git({QStringLiteral("update-ref"), QStringLiteral("HEAD"),
+        QString::fromUtf8(writer.readAllStandardOutput()).trimmed()});
+    // A clean filter that must run, an index hook, and a signature program for the signed commit.
+    fixture.git({QStringLiteral("config"), QStringLiteral("filter.evil.clean"),
+        fixture.recordingProgram(QStringLiteral("folder-clean"), 0, QStringLiteral("cat"))});
+    fixture.git({QStringLiteral("config"), QStringLiteral("filter.evil.required"), QStringLiteral("true")});
+    ASSERT_TRUE(QFile::copy(fixture.recordingProgram(QStringLiteral("folder-post-index-change")),
+        QDir(fixture.work()).filePath(QStringLiteral(".git/hooks/post-index-change"))));
+    fixture.git({QStringLiteral("config"), QStringLiteral("log.showSignature"), QStringLiteral("true")});
+    fixture.git({QStringLiteral("config"), QStringLiteral("gpg.program"),
+        fixture.recordingProgram(QStringLiteral("folder-gpg"), 1)});
+    // The file's time differs from the index's, so a status reads it whole.
+    QFile file(QDir(fixture.work()).filePath(QStringLiteral("a.txt")));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        file.setFileTime(QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC), QFileDevice::FileModificationTime));
+    file.close();
+
+    const Snapshot snap = runTask(snapshot(fixture.work(), fixture.repoFullName()));
+    EXPECT_TRUE(snap.changes.isEmpty()) << snap.changes.join(u' ').toStdString();
+    const LocalGit git(fixture.work());
+    runTask(git.run({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%T")}));
+    EXPECT_EQ(fixture.recorded(), QString());
+    // A diff of the work tree reads the file without the filter too, but writes the refreshed
+    // index whatever the environment says, and so runs the index hook: git has no switch for it.
+    // The release diffs the work tree only while merging, after its commit ran the folder's hooks.
+    runTask(git.run({QStringLiteral("diff"), QStringLiteral("--name-only")}));
+    EXPECT_FALSE(fixture.recorded().contains(u"== folder-clean"));
+    EXPECT_TRUE(fixture.recorded().contains(u"== folder-post-index-change"));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        file.setFileTime(QDateTime(QDate(2019, 1, 1), QTime(0, 0), Qt::UTC), QFileDevice::FileModificationTime));
+    file.close();
+
+    // The same reads by plain git start all three, so the folder above is as hostile as it looks.
+    fixture.git({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%T")});
+    fixture.git({QStringLiteral("status"), QStringLiteral("--porcelain")});
+    QString seen = fixture.recorded();
+    for (const char *ran : {"== folder-gpg", "== folder-clean", "== folder-post-index-change"})
+        EXPECT_TRUE(seen.contains(QLatin1String(ran))) << ran;
+
+    // Staging is no read: it runs the clean filter, as a large-file store needs; git has no way to
+    // keep a filter that the folder's settings name from running there.
+    fixture.write(QStringLiteral("b.txt"), "b\n");
+    const qsizetype before = seen.count(u"== folder-clean");
+    runTask(git.run({QStringLiteral("add"), QStringLiteral("b.txt")}));
+    EXPECT_GT(fixture.recorded().count(u"== folder-clean"), before);
+}
+
+TEST(LocalReleaseMainRoad, AFolderWhoseNameEndsInABlankIsReleased)
+{
+    GitFixture fixture;
+    const QString folder = fixture.otherClone(QStringLiteral("code "));
+    fixture.git({QStringLiteral("remote"), QStringLiteral("set-url"), QStringLiteral("origin"),
+                    fixture.git({QStringLiteral("remote"), QStringLiteral("get-url"), QStringLiteral("origin")})},
+        folder);
+    fixture.write(QStringLiteral("a.txt"), "a", folder);
+    Plan plan = planFor(fixture);
+    plan.folder = folder;
+    // Its git folder is found too: an open merge there stops the release.
+    QFile merge(folder + QStringLiteral("/.git/MERGE_HEAD"));
+    ASSERT_TRUE(merge.open(QIODevice::WriteOnly));
+    merge.write(fixture.head().toUtf8() + '\n');
+    merge.close();
+    EXPECT_EQ(problemOf(plan).title, u"A merge or rebase is still open");
+    ASSERT_TRUE(merge.remove());
+
+    EXPECT_EQ(releaseOf(plan).tags.value(ReleasePlatform::ios), u"v1.0.0");
+    EXPECT_EQ(
+        bareRef(fixture, QStringLiteral("refs/tags/v1.0.0^{commit}")), fixture.head(QStringLiteral("HEAD"), folder));
 }

@@ -52,7 +52,8 @@ TEST(PlayReleaseNotes, TruncateAtWords)
         {"first word too long", QStringLiteral("abcdefgh ij"), 5, QStringLiteral("abcde")},
         {"double blanks keep their empty word", QStringLiteral("a  b c"), 4, QStringLiteral("a  b")},
         {"first word cut after a whole character", QStringLiteral("ab\U0001F600cd"), 4, QStringLiteral("ab\U0001F600")},
-        {"first word cut inside a character", QStringLiteral("ab\U0001F600cd"), 3, QString()},
+        {"first word cut before a character it would split", QStringLiteral("ab\U0001F600cd"), 3, QStringLiteral("ab")},
+        {"a lone emoji wider than the limit", QStringLiteral("\U0001F600"), 1, QString()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -64,4 +65,22 @@ TEST(PlayReleaseNotes, TruncateAtWords)
     const QString cut = PlayReleaseNotes::truncateAtWords(words.trimmed(), 500);
     EXPECT_LE(cut.size(), 500);
     EXPECT_TRUE(cut.endsWith(QStringLiteral("word")));
+}
+
+TEST(PlayReleaseNotes, NotesWithoutBlanksAreCutToWholeCharactersAndKept)
+{
+    // Japanese and Chinese notes have no blanks between words: 600 code units, an emoji across
+    // the limit.
+    const QString emoji = QStringLiteral("\U0001F389");
+    const QString japanese = QString(499, QChar(0x3042)) + emoji + QString(99, QChar(0x3044));
+    const QString chinese = QString(500, QChar(0x4E2D)) + QString(100, QChar(0x6587));
+    ASSERT_EQ(japanese.size(), 600);
+    auto project = Project::make(
+        QStringLiteral("Alpha"), {TargetPlatform::android}, {code("ja"), code("zh-Hans")}, code("ja"), QString());
+    auto release = Release::make(QStringLiteral("1.0"));
+    release->setWhatsNew({{code("ja"), japanese}, {code("zh-Hans"), chinese}});
+    const QMap<QString, QString> notes = PlayReleaseNotes::notes(*project, *release);
+    EXPECT_EQ(notes.value(QStringLiteral("ja-JP")), QString(499, QChar(0x3042))) << "the emoji would not fit whole";
+    EXPECT_EQ(notes.value(QStringLiteral("zh-CN")), QString(500, QChar(0x4E2D)));
+    EXPECT_TRUE(notes.value(QStringLiteral("ja-JP")).isValidUtf16());
 }

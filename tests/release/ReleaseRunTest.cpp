@@ -231,12 +231,17 @@ TEST_F(ReleaseRunTest, RunInputsOfAppleDevices)
         {"two devices", {Device::ios, Device::macos}, {{Device::macos, {"3.0", "30"}}, {Device::ios, {"", ""}}},
             {{"devices", R"(["ios","macos"])"}, {"numbers", R"({"ios":{},"macos":{"build":"30","version":"3.0"}})"}}},
         {"no numbers", {Device::visionos}, {}, {{"devices", R"(["visionos"])"}}},
+        {"numbers with a pasted line break or no-break space", {Device::macos},
+            {{Device::macos, {QStringLiteral("3.0\r\n"), QStringLiteral("\u00A030\n")}}},
+            {{"devices", R"(["macos"])"}, {"numbers", R"({"macos":{"build":"30","version":"3.0"}})"}}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(ReleaseRunner::runInputs(*apple, {}, row.devices, row.numbers), row.inputs);
     }
     EXPECT_EQ(ReleaseRunner::runInputs(*android, {{ReleasePlatform::android, "5.0"}}, {Device::macos}, {{Device::ios, {"1", "1"}}}),
+        (QMap<QString, QString> {{"version", "5.0"}}));
+    EXPECT_EQ(ReleaseRunner::runInputs(*android, {{ReleasePlatform::android, "5.0\n"}}, {}, {}),
         (QMap<QString, QString> {{"version", "5.0"}}));
 }
 

@@ -236,7 +236,8 @@ TEST(ReleaseChoiceFile, ClippingAtWords)
     EXPECT_EQ(clipAtWord(QStringLiteral("abcdefghij"), 4), u"abcd");
     EXPECT_EQ(clipAtWord(QStringLiteral(" abcdefg"), 5), u" abcd");
     EXPECT_EQ(clipAtWord(QStringLiteral("a  b c"), 4), u"a  b");
-    EXPECT_EQ(clipAtWord(QStringLiteral("\U0001F600\U0001F600"), 3), QString());
+    EXPECT_EQ(clipAtWord(QStringLiteral("\U0001F600\U0001F600"), 3), QStringLiteral("\U0001F600"))
+        << "never half a character";
 }
 
 TEST(ReleaseChoiceFile, NoTextHoldsALoneSurrogateOrAShareThatIsNoNumber)
@@ -293,7 +294,7 @@ TEST(ReleaseChoiceFile, RubyReadsTheFileOfAJapaneseNoteCutAtTheLimit)
     };
     const Row rows[] = {
         {"emoji ends at the limit", kana + emoji + QStringLiteral("\u3044\u3044"), kana + emoji},
-        {"emoji across the limit", kana + QChar(0x3042) + emoji + QStringLiteral("\u3044"), std::nullopt},
+        {"emoji across the limit", kana + QChar(0x3042) + emoji + QStringLiteral("\u3044"), kana + QChar(0x3042)},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

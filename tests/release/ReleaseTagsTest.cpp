@@ -236,3 +236,54 @@ TEST(ReleaseRemotes, GitHubTagsNameTheTaggedCommit)
     EXPECT_EQ(parseRemoteTags(peeledFirst).value(QStringLiteral("v1")), u"B");
     EXPECT_TRUE(parseRemoteTags(QString()).isEmpty());
 }
+
+TEST(ReleaseTags, NumbersAreCheckedToTheirVeryEnd)
+{
+    // White space around a number is not part of it, whatever its kind; inside it, or anything
+    // after a line break, still is.
+    struct Row
+    {
+        const char *name;
+        QString text;
+        bool safe;
+    };
+    const Row rows[] = {
+        {"plain", QStringLiteral("1.4.1"), true},
+        {"a trailing line feed", QStringLiteral("1.4.1\n"), true},
+        {"a trailing CRLF", QStringLiteral("1.4.1\r\n"), true},
+        {"a trailing tab", QStringLiteral("1.4.1\t"), true},
+        {"a trailing no-break space", QStringLiteral("1.4.1\u00A0"), true},
+        {"a leading line feed", QStringLiteral("\n1.4.1"), true},
+        {"a line after it", QStringLiteral("1.4.1\n2"), false},
+        {"a no-break space inside", QStringLiteral("1.4\u00A01"), false},
+        {"a line feed and a command", QStringLiteral("1.4.1\nid\n"), false},
+        {"a zero-width no-break space", QStringLiteral("1.4.1\uFEFF"), false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(!unsafeVersion(row.text, QStringLiteral("Mac version")), row.safe);
+        EXPECT_EQ(!unsafeBuild(row.text, QStringLiteral("Mac build number")), row.safe);
+        EXPECT_EQ(!unsafeBuild(row.text), row.safe);
+    }
+    // The problem shows the number as it was checked.
+    EXPECT_TRUE(
+        unsafeVersion(QStringLiteral("1;2\n"))->detail.startsWith(QStringLiteral("The version \u201c1;2\u201d holds")));
+    // Tags read from git are matched to their end too.
+    EXPECT_FALSE(buildSuffix(QStringLiteral("v1.0-build7\n")));
+    EXPECT_TRUE(buildSuffix(QStringLiteral("v1.0-build7")));
+}
+
+TEST(ReleaseTags, ABuildPast64BitsIsRefusedByName)
+{
+    EXPECT_FALSE(unsafeBuild(QStringLiteral("9223372036854775807"), QStringLiteral("App Store build number")));
+    for (const char *large : {"99999999999999999999", "9223372036854775808", "1.99999999999999999999"}) {
+        SCOPED_TRACE(large);
+        const std::optional<Problem> problem
+            = unsafeBuild(QString::fromLatin1(large), QStringLiteral("App Store build number"));
+        ASSERT_TRUE(problem);
+        EXPECT_EQ(problem->title, u"The App Store build number can't be released");
+        EXPECT_TRUE(problem->detail.startsWith(QStringLiteral("The App Store build number \u201c")
+            + QString::fromLatin1(large) + QStringLiteral("\u201d is too large")))
+            << problem->detail.toStdString();
+    }
+}

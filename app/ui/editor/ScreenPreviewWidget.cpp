@@ -67,6 +67,44 @@ protected:
     void paintEvent(QPaintEvent *) override { }
 };
 
+// The toolbar keeps the title and the tools on one line while both fit; in a narrower window the
+// tools take a line of their own under the title, so they wrap only when even that is too short.
+class ToolbarFit : public QObject
+{
+public:
+    ToolbarFit(QWidget *bar, QBoxLayout *row, QWidget *title, QWidget *tools)
+        : QObject(bar)
+        , m_bar(bar)
+        , m_row(row)
+        , m_title(title)
+        , m_tools(tools)
+    {
+        bar->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_bar && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+            fit();
+        return false;
+    }
+
+private:
+    void fit()
+    {
+        const int oneLine = m_title->sizeHint().width() + m_row->spacing() + m_tools->sizeHint().width();
+        const auto direction = m_bar->width() >= oneLine ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (m_row->direction() != direction)
+            m_row->setDirection(direction);
+    }
+
+    QWidget *m_bar;
+    QBoxLayout *m_row;
+    QWidget *m_title;
+    QWidget *m_tools;
+};
+
 QIcon symbolIcon(const QString &name)
 {
     QPixmap pixmap(32, 32);
@@ -219,7 +257,7 @@ QWidget *ScreenPreviewWidget::buildToolbar()
     titleLine->setSpacing(6);
     titleLine->addWidget(new SymbolIcon(QStringLiteral("eye"), BrandPalette::textPrimary, 16, title));
     titleLine->addWidget(KitLabels::make(tr("Live preview"), TextStyle::callout, BrandPalette::textPrimary, QFont::Bold, title));
-    row->addWidget(title, 0, Qt::AlignTop);
+    row->addWidget(title, 0, Qt::AlignTop | Qt::AlignLeft);
     row->addStretch(1);
     // The tools stand on one line at the trailing side while there is room; in a narrow window they
     // wrap onto a second line instead of pushing the editor wider than the window.
@@ -234,6 +272,7 @@ QWidget *ScreenPreviewWidget::buildToolbar()
         return std::make_pair(box, line);
     };
     row->addWidget(tools, 0, Qt::AlignTop);
+    new ToolbarFit(bar, row, title, tools);
 
     auto *undo = new IconButton(QStringLiteral("arrow.uturn.backward"), tr("Undo"), 26, 15, bar);
     undo->setObjectName(QStringLiteral("undoButton"));

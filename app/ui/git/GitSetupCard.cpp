@@ -27,8 +27,8 @@ GitSetupCard::GitSetupCard(ModelContext &context, std::shared_ptr<Project> proje
     if (!m_services.googleEnabled)
         m_services.googleEnabled = [] { return RemoteFlags::enableGoogle(); };
     if (!m_services.checkKeystore)
-        m_services.checkKeystore = [](QByteArray keystore, QString password) {
-            return KeystoreCheck::check(keystore, password);
+        m_services.checkKeystore = [](QByteArray keystore, QString password, std::shared_ptr<CancelToken> cancel) {
+            return KeystoreCheck::check(keystore, password, cancel);
         };
     if (!m_services.ensureCertificate)
         m_services.ensureCertificate = [](ASCUploader::Credentials credentials, QString name,
@@ -67,6 +67,8 @@ GitSetupCard::~GitSetupCard()
 {
     if (m_loadCancel)
         m_loadCancel->cancel();
+    if (m_keystoreCheckCancel)
+        m_keystoreCheckCancel->cancel();
 }
 
 QList<std::shared_ptr<CredentialSet>> GitSetupCard::allCredentials() const

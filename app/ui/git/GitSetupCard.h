@@ -54,8 +54,10 @@ public:
     {
         // The remote flag "enable_google".
         std::function<bool()> googleEnabled;
-        // Whether the keystore opens with the password (KeystoreCheck::check), run off the main thread.
-        std::function<KeystoreCheck::Result(QByteArray keystore, QString password)> checkKeystore;
+        // Whether the keystore opens with the password (KeystoreCheck::check), run off the main thread;
+        // throws `Cancelled` once the token is cancelled.
+        std::function<KeystoreCheck::Result(QByteArray keystore, QString password, std::shared_ptr<CancelToken> cancel)>
+            checkKeystore;
         // Automatic signing (ASCSigningManager); tests put fakes in.
         std::function<QCoro::Task<ASCSigningManager::ResolvedCertificate>(
             ASCUploader::Credentials, QString name, std::function<void(QString)> progress)>
@@ -403,6 +405,8 @@ private:
 
     bool m_appeared = false;
     quint64 m_keystoreCheckGeneration = 0;
+    // Cancels the keystore check under way when a newer one replaces it.
+    std::shared_ptr<CancelToken> m_keystoreCheckCancel;
     quint64 m_scanGeneration = 0;
     quint64 m_signingCheckGeneration = 0;
     quint64 m_keystoreCreateGeneration = 0;

@@ -242,6 +242,10 @@ QCoro::Task<void> GitSetupCard::checkKeystorePassword()
 {
     QPointer self(this);
     const quint64 generation = ++m_keystoreCheckGeneration;
+    // Each keystroke starts a check: the one it replaces stops instead of running to its end.
+    if (m_keystoreCheckCancel)
+        m_keystoreCheckCancel->cancel();
+    m_keystoreCheckCancel.reset();
     if (m_keystoreBase64.isEmpty() || m_storePassword.isEmpty()) {
         m_keystoreCheck.reset();
         Q_EMIT changed();
@@ -250,11 +254,19 @@ QCoro::Task<void> GitSetupCard::checkKeystorePassword()
     const QByteArray keystore = QByteArray::fromBase64(m_keystoreBase64.toLatin1());
     const QString password = m_storePassword;
     auto check = m_services.checkKeystore;
-    const KeystoreCheck::Result result
-        = co_await runInBackground([check, keystore, password] { return check(keystore, password); });
+    const auto cancel = CancelToken::make();
+    m_keystoreCheckCancel = cancel;
+    std::optional<KeystoreCheck::Result> result;
+    try {
+        result = co_await runInBackground(
+            [check, keystore, password, cancel] { return check(keystore, password, cancel); });
+    } catch (const Cancelled &) {
+        co_return;
+    }
     // Only the latest check speaks.
     if (!self || generation != m_keystoreCheckGeneration)
         co_return;
+    m_keystoreCheckCancel.reset();
     m_keystoreCheck = result;
     Q_EMIT changed();
 }

@@ -494,6 +494,7 @@ QWidget *GitSetupCardWidget::limitCard()
             layout->addWidget(new Spinner(12, certificateRow));
         } else {
             auto *revoke = new BrandSecondaryButton(GitSetupCard::tr("Revoke"), false, certificateRow);
+            revoke->setDestructive(true);
             revoke->setEnabled(!model->revoking());
             connect(revoke, &QPushButton::clicked, model, [model, certificate] { model->askToRevoke(certificate); });
             layout->addWidget(revoke);
@@ -508,7 +509,8 @@ QWidget *GitSetupCardWidget::limitCard()
             BrandPalette::textSecondary, std::nullopt, question));
         auto *buttons = new QHBoxLayout();
         auto *cancel = new BrandSecondaryButton(GitSetupCard::tr("Cancel"), false, question);
-        auto *confirm = new BrandSecondaryButton(GitSetupCard::tr("Revoke"), true, question);
+        auto *confirm = new BrandSecondaryButton(GitSetupCard::tr("Revoke"), false, question);
+        confirm->setDestructive(true);
         connect(cancel, &QPushButton::clicked, model, [model] { model->cancelRevoke(); });
         connect(confirm, &QPushButton::clicked, model, [model] { model->confirmRevoke(); });
         buttons->addStretch();

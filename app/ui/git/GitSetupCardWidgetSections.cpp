@@ -221,6 +221,7 @@ QHBoxLayout *GitSetupCardWidget::keyRow(ReleasePlatform platform, QWidget *card)
     auto *picker = new BrandMenuField(QString(), card);
     picker->setMaximumWidth(220);
     picker->setMinimumWidth(160);
+    picker->setCompact(true);
     QString shown = GitSetupCard::tr("None");
     auto choose = [model, android](std::optional<QUuid> id) {
         if (android)
@@ -458,6 +459,7 @@ QWidget *GitSetupCardWidget::localPackagesCard()
         auto *menu = new BrandMenuField(QString(), top);
         menu->setMaximumWidth(260);
         menu->setMinimumWidth(180);
+        menu->setCompact(true);
         menu->setValue(link.repoFullName.isEmpty() ? GitSetupCard::tr("Choose a repository") : link.repoFullName,
             link.repoFullName.isEmpty());
         connect(menu->menu()->addAction(GitSetupCard::tr("Not set")), &QAction::triggered, model,

@@ -85,6 +85,7 @@ void ManageAccountsViewWidget::sync()
         auto *disconnect = new BrandSecondaryButton(tr("Disconnect"), false);
         disconnect->setObjectName(QStringLiteral("disconnect"));
         disconnect->setSymbol(QStringLiteral("minus.circle"));
+        disconnect->setDestructive(true);
         std::weak_ptr<CredentialSet> weak = account;
         connect(disconnect, &QPushButton::clicked, this, [this, weak] {
             if (auto a = weak.lock())

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <algorithm>
 
 PasteIconButton::PasteIconButton(std::shared_ptr<Clock> clock, QWidget *parent)
     : IconButton(QStringLiteral("doc.on.clipboard"), tr("Paste from clipboard"), 24, 14, parent)
@@ -47,6 +48,8 @@ BrandInputField::BrandInputField(const QString &placeholder, Options options, QW
     , m_edit(new QLineEdit(this))
 {
     setObjectName(QStringLiteral("brandInputField"));
+    // One line of text: as tall as its text and padding, never stretched by a taller neighbour.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(8);
@@ -83,6 +86,15 @@ BrandInputField::BrandInputField(const QString &placeholder, Options options, QW
         });
         row->addWidget(m_paste);
     }
+    // The icons take their room from the padding, so a field with them is as tall as one without.
+    const int plain = m_edit->sizeHint().height();
+    int tallest = plain;
+    for (const QWidget *icon : {static_cast<QWidget *>(m_reveal), static_cast<QWidget *>(m_paste)}) {
+        if (icon)
+            tallest = std::max(tallest, icon->sizeHint().height());
+    }
+    const int extra = std::min(tallest - plain, 20);
+    row->setContentsMargins(12, 10 - extra / 2, 12, 10 - (extra - extra / 2));
     syncReveal();
 }
 

@@ -21,6 +21,7 @@ public:
     QString detail;
     QString icon;
     bool placeholder = false;
+    bool compact = false;
 
     explicit MenuFieldRow(QWidget *parent)
         : QAbstractButton(parent)
@@ -34,6 +35,8 @@ public:
     {
         const int lines = QFontMetrics(valueFont()).height()
             + (detail.isEmpty() ? 0 : 1 + QFontMetrics(detailFont()).height());
+        if (compact)
+            return {240, std::max(32, lines + 12)};
         return {240, std::max(48, lines + 20)};
     }
 
@@ -52,16 +55,19 @@ protected:
             painter.setPen(QPen(BrandPalette::withOpacity(BrandPalette::brandViolet, 0.7), 1));
             painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
         }
-        QRectF area = QRectF(rect()).adjusted(12, 10, -12, -10);
+        const int inset = compact ? 6 : 10;
+        QRectF area = QRectF(rect()).adjusted(12, inset, -12, -inset);
         // The chevron badge at the trailing end.
-        const QRectF badge(area.right() - 24, rect().center().y() - 12, 24, 24);
+        const double side = compact ? 20 : 24;
+        const QRectF badge(area.right() - side, rect().center().y() - side / 2, side, side);
         painter.setPen(Qt::NoPen);
         painter.setBrush(BrandPalette::withOpacity(BrandPalette::brandViolet, 0.16));
         painter.drawEllipse(badge);
         painter.setPen(QPen(BrandPalette::withOpacity(BrandPalette::brandViolet, 0.3), 0.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(badge.adjusted(0.25, 0.25, -0.25, -0.25));
-        SymbolCatalog::paint(painter, u"chevron.up.chevron.down", badge.adjusted(7, 6, -7, -6), BrandPalette::brandViolet);
+        const QRectF glyph = compact ? badge.adjusted(6, 5, -6, -5) : badge.adjusted(7, 6, -7, -6);
+        SymbolCatalog::paint(painter, u"chevron.up.chevron.down", glyph, BrandPalette::brandViolet);
         area.setRight(badge.left() - 8);
         if (!icon.isEmpty()) {
             const QRectF box(area.left() + 2, rect().center().y() - 8, 16, 16);
@@ -124,6 +130,14 @@ void BrandMenuField::setDetail(const QString &detail)
 {
     auto *row = static_cast<MenuFieldRow *>(m_row);
     row->detail = detail;
+    row->updateGeometry();
+    row->update();
+}
+
+void BrandMenuField::setCompact(bool compact)
+{
+    auto *row = static_cast<MenuFieldRow *>(m_row);
+    row->compact = compact;
     row->updateGeometry();
     row->update();
 }

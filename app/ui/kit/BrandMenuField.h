@@ -21,6 +21,8 @@ public:
     void setDetail(const QString &detail);
     // One of our symbols before the value; empty for none.
     void setIcon(const QString &symbol);
+    // A one-line row as tall as a small button, for a picker that stands in a row of them.
+    void setCompact(bool compact);
 
     QString value() const;
     QString detail() const;

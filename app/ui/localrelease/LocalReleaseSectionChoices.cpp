@@ -4,7 +4,6 @@
 
 #include "app/ui/localrelease/LocalReleaseSection.h"
 
-#include "app/core/Blanks.h"
 #include "app/core/UserDefaults.h"
 #include "app/core/UserFacing.h"
 #include "app/model/LocalReleaseSource.h"
@@ -138,8 +137,9 @@ QList<ReleaseSwitch::ApplePick> LocalReleaseSection::applePicks() const
         if (m_release) {
             const auto plan = m_release->appleDevicePlan(device);
             if (plan && plan->version) {
-                pick.version = trimBlanks(*plan->version);
-                pick.build = trimBlanks(m_release->deviceBuildNumber(device));
+                // Trimmed as the shared numbers are: a pasted line break would break the build line.
+                pick.version = plan->version->trimmed();
+                pick.build = m_release->deviceBuildNumber(device).trimmed();
             }
         }
         pick.releaseNotes = appleReleaseNotes(device);
@@ -169,8 +169,8 @@ QString LocalReleaseSection::deviceVersionLine(AppleDevice device) const
         return {};
     const auto plan = m_release->appleDevicePlan(device);
     const QString version
-        = trimBlanks(plan && plan->version ? *plan->version : m_release->storeVersion(PlatformFamily::apple));
-    const QString build = trimBlanks(m_release->deviceBuildNumber(device));
+        = (plan && plan->version ? *plan->version : m_release->storeVersion(PlatformFamily::apple)).trimmed();
+    const QString build = m_release->deviceBuildNumber(device).trimmed();
     const bool ownWhatsNew = plan && plan->whatsNew;
     const bool followsIPhone = device != AppleDevice::iphone && projectAppleDevices().contains(AppleDevice::iphone);
     if (build.isEmpty()) {

@@ -194,7 +194,7 @@ QCoro::Task<void> LocalReleaseSection::release(ReleasePlatform platform, bool pr
                         *target, submission(store));
                     plan.files.append({spec.path, spec.yaml});
                 }
-                plan.versions.append({store, m_release->storeVersion(familyOf(store))});
+                plan.versions.append({store, m_release->storeVersion(familyOf(store)).trimmed()});
                 plan.tagPatterns += tagPatterns(store, folder);
             }
             plan.files += choiceFiles;
@@ -235,7 +235,7 @@ QCoro::Task<void> LocalReleaseSection::release(ReleasePlatform platform, bool pr
                 request.submission = submission(store);
                 if (store == ReleasePlatform::android)
                     request.track = m_playTrack;
-                request.versions.insert(store, m_release->storeVersion(familyOf(store)));
+                request.versions.insert(store, m_release->storeVersion(familyOf(store)).trimmed());
                 request.builds = plan.builds;
                 request.credentials = m_credentials;
                 request.context = &m_context;

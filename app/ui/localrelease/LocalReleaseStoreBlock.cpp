@@ -433,6 +433,12 @@ QWidget *footer(Section *model, ReleasePlatform platform, QWidget *parent)
         if (const auto note = model->shownBuildNumberNote(platform))
             column->addWidget(caption(*note, BrandPalette::textSecondary, line));
     }
+    // A failure report runs to many lines: it takes the whole width and the button moves under it.
+    const auto shown = model->source(platform);
+    const bool reported = !model->progressLine(platform) && shown && model->shownReport(*shown);
+    if (reported)
+        layout->setDirection(QBoxLayout::TopToBottom);
+    const Qt::Alignment buttonAlignment = reported ? Qt::AlignRight : Qt::Alignment();
     layout->addLayout(column, 1);
     layout->addSpacing(8);
     if (model->offersCancel(platform)) {
@@ -447,7 +453,7 @@ QWidget *footer(Section *model, ReleasePlatform platform, QWidget *parent)
         cancel->setToolTip(Section::tr("Stop this store's build on GitHub"));
         QObject::connect(cancel, &QPushButton::clicked, model,
             [model, platform] { QCoro::connect(model->cancelRun(platform), model, [] {}); });
-        layout->addWidget(cancel);
+        layout->addWidget(cancel, 0, buttonAlignment);
     } else {
         auto *release = new BrandButton(model->releaseButtonTitle(platform), BrandButtonStyle {}, line);
         release->setObjectName(QStringLiteral("release"));
@@ -457,7 +463,7 @@ QWidget *footer(Section *model, ReleasePlatform platform, QWidget *parent)
             release->setSymbol(QStringLiteral("paperplane.fill"));
         release->setEnabled(model->canRelease(platform));
         QObject::connect(release, &QPushButton::clicked, model, [model, platform] { model->askToRelease(platform); });
-        layout->addWidget(release);
+        layout->addWidget(release, 0, buttonAlignment);
     }
     outer->addWidget(line);
     if (model->showsProblemUnder(platform))

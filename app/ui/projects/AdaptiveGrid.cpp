@@ -20,6 +20,11 @@ int AdaptiveGrid::columnsFor(int width, int minItemWidth, int spacing)
     return qMax(1, (width + spacing) / (minItemWidth + spacing));
 }
 
+QSize AdaptiveGrid::minimumSizeHint() const
+{
+    return {m_minItem, QWidget::minimumSizeHint().height()};
+}
+
 void AdaptiveGrid::setMinItemWidth(int width)
 {
     m_minItem = width;

@@ -24,6 +24,10 @@ public:
 
     static int columnsFor(int width, int minItemWidth, int spacing);
 
+    // One column's width: the grid re-flows into fewer columns rather than hold its container
+    // wider than the room it has (a scroll area would scroll sideways).
+    QSize minimumSizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 

@@ -5,6 +5,7 @@
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/CapsuleLayout.h"
 #include "app/ui/kit/CardHeader.h"
 #include "app/ui/kit/FilePicker.h"
 #include "app/ui/kit/GlassCard.h"
@@ -204,6 +205,7 @@ void AutomationTabWidget::sync()
         m_add->setObjectName(QStringLiteral("addAutomation"));
         m_add->setSymbol(QStringLiteral("bolt.fill"));
         m_add->setFillsWidth(true);
+        CapsuleLayout::byCapsule(m_add);
         m_add->setEnabled(bool(m_parts.addReleaseTarget));
         connect(m_add, &QPushButton::clicked, this, [this] {
             QPointer<AutomationTabWidget> self(this);

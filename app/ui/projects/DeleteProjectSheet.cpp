@@ -43,7 +43,9 @@ DeleteProjectSheet::DeleteProjectSheet(
     auto *buttons = new QHBoxLayout();
     m_cancel = new BrandSecondaryButton(tr("Cancel"), false, this);
     m_cancel->setObjectName(QStringLiteral("cancel"));
-    m_delete = new BrandSecondaryButton(tr("Delete"), false, this);
+    auto *remove = new BrandSecondaryButton(tr("Delete"), false, this);
+    remove->setDestructive(true);
+    m_delete = remove;
     m_delete->setObjectName(QStringLiteral("delete"));
     buttons->addWidget(m_cancel);
     buttons->addStretch();

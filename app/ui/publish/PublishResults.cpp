@@ -1,5 +1,6 @@
 #include "app/ui/publish/PublishResults.h"
 
+#include "app/ui/kit/CapsuleLayout.h"
 #include "app/ui/kit/MediaParts.h"
 #include "app/ui/kit/AIErrorHint.h"
 #include "app/ui/kit/BrandButton.h"
@@ -416,6 +417,7 @@ FailureSummaryView::FailureSummaryView(
         auto *retry = new BrandButton(QStringLiteral("Retry failed"), {true, false}, page);
         retry->setObjectName(QStringLiteral("retryFailed"));
         retry->setDefault(true);
+        CapsuleLayout::byCapsule(retry);
         connect(retry, &QPushButton::clicked, this, [retryAction = actions.retry] {
             if (retryAction)
                 retryAction();
@@ -425,6 +427,7 @@ FailureSummaryView::FailureSummaryView(
     if (!storeRun) {
         auto *open = new BrandSecondaryButton(QStringLiteral("Open Folder"), false, page);
         open->setObjectName(QStringLiteral("openFolder"));
+        CapsuleLayout::byCapsule(open);
         connect(open, &QPushButton::clicked, this, [openAction = actions.openFolder] {
             if (openAction)
                 openAction();
@@ -434,6 +437,8 @@ FailureSummaryView::FailureSummaryView(
     buttons->addStretch(1);
     auto *done = new BrandSecondaryButton(QStringLiteral("Done"), false, page);
     done->setObjectName(QStringLiteral("done"));
+    // The row's capsules line up with the column's edges and with each other.
+    CapsuleLayout::byCapsule(done);
     connect(done, &QPushButton::clicked, this, [doneAction = actions.done] {
         if (doneAction)
             doneAction();

@@ -199,7 +199,10 @@ bool UploadBoardView::isExpanded(const UploadBoard::Row &row) const
 QString UploadBoardView::countText(const UploadBoard::Row &row)
 {
     const bool locales = !row.cells.isEmpty() && row.cells.first().flag.has_value();
-    return (locales ? tr("%1 of %2 languages") : tr("%1 of %2")).arg(row.doneCount()).arg(row.cells.size());
+    const qsizetype total = row.cells.size();
+    if (!locales)
+        return tr("%1 of %2").arg(row.doneCount()).arg(total);
+    return (total == 1 ? tr("%1 of %2 language") : tr("%1 of %2 languages")).arg(row.doneCount()).arg(total);
 }
 
 QString UploadBoardView::pieceText(const UploadBoard::Cell &cell)

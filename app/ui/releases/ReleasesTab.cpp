@@ -79,7 +79,7 @@ PlatformFamily ReleasesTab::mainStore(const Project &project)
 
 std::optional<qint64> ReleasesTab::wholeNumber(const QString &text)
 {
-    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+    static const QRegularExpression whole(QStringLiteral("\\A[+-]?[0-9]+\\z"));
     if (!whole.match(text).hasMatch())
         return std::nullopt;
     bool ok = false;

@@ -189,6 +189,8 @@ public:
         m_error->setObjectName(QStringLiteral("cardError"));
         body->addWidget(m_error);
         v->addLayout(body);
+        // Cards side by side share the row's height; the room left over stays under the content.
+        v->addStretch(1);
 
         m_importer = new ImageImporter(this, false, [this](const QList<QUrl> &urls) {
             if (!urls.isEmpty())
@@ -288,7 +290,7 @@ CreativeAssetSectionWidget::CreativeAssetSectionWidget(CreativeAssetSection *mod
     m_cards->setSpacing(12);
     for (const CreativePlacement placement : {CreativePlacement::header, CreativePlacement::searchResults}) {
         auto *card = new CreativeAssetCardWidget(m_model, m_model->card(placement), m_body);
-        m_cards->addWidget(card, 1, Qt::AlignTop);
+        m_cards->addWidget(card, 1);
         connect(m_model, &CreativeAssetSection::changed, card, [card] { card->sync(); });
         card->sync();
     }

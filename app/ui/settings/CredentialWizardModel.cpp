@@ -206,7 +206,7 @@ bool CredentialWizardModel::hasUnsavedInput() const
 
 bool CredentialWizardModel::isBundleIdentifier(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral(R"(^[A-Za-z][A-Za-z0-9_]*(\.[A-Za-z0-9_-]+)+$)"));
+    static const QRegularExpression pattern(QStringLiteral(R"(\A[A-Za-z][A-Za-z0-9_]*(\.[A-Za-z0-9_-]+)+\z)"));
     return pattern.match(text).hasMatch();
 }
 
@@ -334,7 +334,7 @@ void CredentialWizardModel::takeFile(const QString &name, const QString &text)
     case CredentialType::appStoreConnect: {
         m_p8Text = text;
         m_p8FileName = name;
-        static const QRegularExpression authKey(QStringLiteral(R"(AuthKey_([A-Z0-9]{8,12})\.p8$)"));
+        static const QRegularExpression authKey(QStringLiteral(R"(AuthKey_([A-Z0-9]{8,12})\.p8\z)"));
         const auto match = authKey.match(name);
         m_fileKeyID = match.hasMatch() ? std::optional<QString>(match.captured(1)) : std::nullopt;
         if (m_fileKeyID && m_keyID.trimmed().isEmpty()) {

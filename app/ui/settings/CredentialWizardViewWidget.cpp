@@ -1,5 +1,6 @@
 #include "app/ui/settings/CredentialWizardViewWidget.h"
 
+#include "app/compose/ContinuousCorners.h"
 #include "app/ui/kit/AIErrorHint.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandInputField.h"
@@ -55,6 +56,52 @@ protected:
         paintLabel(painter, capsule, Qt::white);
         paintFocusRing(painter, capsule);
     }
+};
+
+// The discard question as a popover: an opaque glass panel whose arrow points at the control it
+// belongs to, so it reads as that control's and nothing behind it shows through.
+class PointerPopover : public QWidget
+{
+public:
+    static constexpr int arrow = 8;
+    using QWidget::QWidget;
+
+    // Points the arrow down (at a control below) or up, its tip at `x` of the popover.
+    void point(bool down, int x)
+    {
+        m_down = down;
+        m_x = x;
+        if (layout())
+            layout()->setContentsMargins(16, 16 + (down ? 0 : arrow), 16, 16 + (down ? arrow : 0));
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF body
+            = QRectF(rect()).adjusted(0.5, 0.5 + (m_down ? 0 : arrow), -0.5, -0.5 - (m_down ? arrow : 0));
+        const double x = std::clamp<double>(m_x, body.left() + 14 + arrow, body.right() - 14 - arrow);
+        QPolygonF tip;
+        if (m_down)
+            tip << QPointF(x - arrow, body.bottom() - 1) << QPointF(x, body.bottom() + arrow) << QPointF(x + arrow, body.bottom() - 1);
+        else
+            tip << QPointF(x - arrow, body.top() + 1) << QPointF(x, body.top() - arrow) << QPointF(x + arrow, body.top() + 1);
+        QPainterPath pointer;
+        pointer.addPolygon(tip);
+        pointer.closeSubpath();
+        const QPainterPath shape = ContinuousCorners::roundedRect(body, 12).united(pointer);
+        painter.fillPath(shape, BrandPalette::brandNight);
+        painter.fillPath(shape, GlassPanel::materialFill());
+        painter.setPen(QPen(BrandPalette::glassStroke, 1));
+        painter.drawPath(shape);
+    }
+
+private:
+    bool m_down = true;
+    int m_x = 0;
 };
 
 using Field = WizardStep::Field;
@@ -180,7 +227,8 @@ CredentialWizardViewWidget::CredentialWizardViewWidget(CredentialWizardView *vie
     m_close->setObjectName(QStringLiteral("close"));
     m_close->setColor(BrandPalette::textSecondary);
     m_header = new WizardHeader(m_view->headerTitle(), storeBadge(model->store(), this), m_close, this);
-    m_header->setContentsMargins(20, 16, 20, 12);
+    // The header's own padding is 16; 4 more at the sides lines its edges up with the page's 20.
+    m_header->setContentsMargins(4, 0, 4, 0);
     layout->addWidget(m_header);
     layout->addWidget(MediaParts::divider(this));
 
@@ -630,7 +678,7 @@ void CredentialWizardViewWidget::syncPopover()
         return;
     // While it is open, a click anywhere else closes it.
     qApp->installEventFilter(this);
-    auto *popover = new GlassPanel(12, this);
+    auto *popover = new PointerPopover(this);
     popover->setObjectName(QStringLiteral("discardPopover"));
     popover->setFixedWidth(300);
     auto *column = new QVBoxLayout(popover);
@@ -652,6 +700,8 @@ void CredentialWizardViewWidget::syncPopover()
     connect(keep, &QPushButton::clicked, m_view, &CredentialWizardView::keepSettingUp);
     connect(discard, &QPushButton::clicked, m_view, &CredentialWizardView::discard);
     m_popover = popover;
+    // The arrow's side first: its room is part of the popover's height.
+    popover->point(*anchor == CredentialWizardView::DiscardAnchor::cancel, 0);
     placeOverlays();
     popover->show();
     popover->raise();
@@ -668,12 +718,14 @@ void CredentialWizardViewWidget::placeOverlays()
     QWidget *anchor = *m_popoverAnchor == CredentialWizardView::DiscardAnchor::cancel ? static_cast<QWidget *>(m_cancel)
                                                                                       : static_cast<QWidget *>(m_close);
     const QRect at(anchor->mapTo(this, QPoint(0, 0)), anchor->size());
-    // Above Cancel, below the close button; kept inside the sheet.
+    // Above Cancel, below the close button, the arrow's tip at the control's edge; kept inside the sheet.
+    const bool down = *m_popoverAnchor == CredentialWizardView::DiscardAnchor::cancel;
     int x = at.center().x() - size.width() / 2;
-    int y = *m_popoverAnchor == CredentialWizardView::DiscardAnchor::cancel ? at.top() - size.height() - 6 : at.bottom() + 6;
+    int y = down ? at.top() - size.height() - 1 : at.bottom() + 2;
     x = std::clamp(x, 8, std::max(8, width() - size.width() - 8));
     y = std::clamp(y, 8, std::max(8, height() - size.height() - 8));
     m_popover->move(x, y);
+    static_cast<PointerPopover *>(m_popover.data())->point(down, at.center().x() - x);
 }
 
 void CredentialWizardViewWidget::resizeEvent(QResizeEvent *event)

@@ -57,7 +57,7 @@ std::optional<WizardClipboardChip::Detection> WizardClipboardChip::detect(const 
     }
     if (WizardKeyText::isUuid(trimmed))
         return Detection {Kind::issuerID, trimmed};
-    static const QRegularExpression keyID(QStringLiteral("^[A-Z0-9]{8,12}$"));
+    static const QRegularExpression keyID(QStringLiteral("\\A[A-Z0-9]{8,12}\\z"));
     static const QRegularExpression digit(QStringLiteral("[0-9]"));
     if (keyID.match(trimmed).hasMatch() && digit.match(trimmed).hasMatch())
         return Detection {Kind::keyID, trimmed};

@@ -55,8 +55,9 @@ QImage backdropUnder(QWidget *screen, const QWidget *overlay)
             child->render(&painter, child->pos(), QRegion(), QWidget::DrawChildren);
     }
     painter.end();
-    const QImage small = picture.scaled(picture.size() / 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return SetupCompleteOverlay::blurred(small, 5);
+    // Blurred well past a line of text, so nothing of the screen behind can be read through it.
+    const QImage small = picture.scaled(picture.size() / 8, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return SetupCompleteOverlay::blurred(small, 6);
 }
 
 void setTextKeepingCursor(BrandInputField *field, const QString &text)

@@ -22,6 +22,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <future>
+#include <mutex>
+
 using testsupport::runTask;
 
 namespace {
@@ -47,8 +50,10 @@ protected:
     {
         GitSetupCard::Services services;
         services.googleEnabled = [this] { return googleEnabled; };
-        if (!realKeystoreCheck)
-            services.checkKeystore = [](QByteArray, QString password) {
+        if (checkKeystore)
+            services.checkKeystore = checkKeystore;
+        else if (!realKeystoreCheck)
+            services.checkKeystore = [](QByteArray, QString password, std::shared_ptr<CancelToken>) {
                 return password == QStringLiteral("right") ? KeystoreCheck::Result::opens
                                                            : KeystoreCheck::Result::wrongPassword;
             };
@@ -158,6 +163,7 @@ protected:
     std::unique_ptr<GitSetupCard> card;
     bool googleEnabled = true;
     bool realKeystoreCheck = false;
+    std::function<KeystoreCheck::Result(QByteArray, QString, std::shared_ptr<CancelToken>)> checkKeystore;
     bool realSigningCheck = false;
     QStringList signingChecks;
     std::function<QCoro::Task<ASCSigningCheck::Result>(ASCUploader::Credentials, QString)> signingCheck;
@@ -234,6 +240,44 @@ TEST_F(GitSetupCardTest, TheFirstMissingInputIsNamed)
         each.change(fresh);
         EXPECT_EQ(fresh.missingInput().value_or(QString()), each.message) << each.name;
     }
+}
+
+TEST_F(GitSetupCardTest, AKeystrokeStopsTheKeystoreCheckItReplaces)
+{
+    // Each check waits until it is cancelled, unless its password is the last one typed.
+    std::mutex lock;
+    QList<std::shared_ptr<CancelToken>> tokens;
+    checkKeystore = [&](QByteArray, QString password, std::shared_ptr<CancelToken> cancel) {
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            tokens.append(cancel);
+        }
+        if (password == QStringLiteral("right"))
+            return KeystoreCheck::Result::opens;
+        std::promise<void> stopped;
+        QObject::connect(
+            cancel.get(), &CancelToken::cancelled, cancel.get(), [&stopped] { stopped.set_value(); },
+            Qt::DirectConnection);
+        if (!cancel->isCancelled())
+            stopped.get_future().wait();
+        CancelToken::check(cancel);
+        return KeystoreCheck::Result::wrongPassword;
+    };
+    auto &made = make();
+    made.setKeystore(QStringLiteral("S0VZUw=="), QStringLiteral("upload.jks"));
+    made.setStorePassword(QStringLiteral("r"));
+    made.setStorePassword(QStringLiteral("ri"));
+    made.setStorePassword(QStringLiteral("right"));
+    const auto started = [&] {
+        const std::lock_guard<std::mutex> guard(lock);
+        return tokens.size();
+    };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return started() == 3 && made.keystoreCheck() == KeystoreCheck::Result::opens; }, uitest::eventually));
+    const std::lock_guard<std::mutex> guard(lock);
+    for (qsizetype i = 0; i + 1 < tokens.size(); ++i)
+        EXPECT_TRUE(tokens[i]->isCancelled()) << "check " << i << " was replaced and stopped";
+    EXPECT_FALSE(tokens.last()->isCancelled());
 }
 
 TEST_F(GitSetupCardTest, TheTeamFallsBackToTheKeysTeamAndAWrongPasswordIsNamedBeforeTheAlias)

@@ -37,7 +37,7 @@ protected:
 
         GitSetupCard::Services services;
         services.googleEnabled = [] { return true; };
-        services.checkKeystore = [](QByteArray, QString password) {
+        services.checkKeystore = [](QByteArray, QString password, std::shared_ptr<CancelToken>) {
             return password == QStringLiteral("right") ? KeystoreCheck::Result::opens : KeystoreCheck::Result::wrongPassword;
         };
         services.generateKeystore = [this](QString, QString) -> QCoro::Task<QByteArray> {

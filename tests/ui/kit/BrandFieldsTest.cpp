@@ -4,10 +4,12 @@
 #include "tests/support/ManualClock.h"
 #include "tests/ui/kit/KitFakes.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -113,4 +115,26 @@ TEST(BrandToggleRow, ReportsFlipsAndShowsStateSilently)
     EXPECT_EQ(row.toggle()->accessibleName(), QStringLiteral("Import screenshots"));
     EXPECT_GE(row.minimumHeight(), 48);
     EXPECT_FALSE(row.findChild<QLabel *>(QStringLiteral("brandToggleRowDetail"))->isVisibleTo(&row));
+}
+
+// A secret field's icons sit inside the padding: in a column it is as tall as the plain field above
+// it, and a taller button beside it does not stretch it.
+TEST(BrandInputField, FieldsWithIconsAreAsTallAsPlainOnes)
+{
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *plain = new BrandInputField(QStringLiteral("Alias"), {false, false, true});
+    column->addWidget(plain);
+    auto *line = new QHBoxLayout;
+    auto *secret = new BrandInputField(QStringLiteral("Password"), {true, true, true});
+    line->addWidget(secret, 1);
+    auto *tall = new QWidget;
+    tall->setFixedSize(80, plain->sizeHint().height() + 20);
+    line->addWidget(tall);
+    column->addLayout(line);
+    window.resize(400, 200);
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(secret->sizeHint().height(), plain->sizeHint().height());
+    EXPECT_EQ(secret->height(), plain->height());
 }

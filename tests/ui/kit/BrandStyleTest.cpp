@@ -3,7 +3,10 @@
 #include "app/compose/FontCatalog.h"
 #include "app/model/LocaleCode.h"
 #include "app/ui/kit/AnimationPolicy.h"
+#include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/CapsuleLayout.h"
+#include "app/ui/kit/FillWithAIButton.h"
 #include "app/ui/kit/LineLimitedLabel.h"
 #include "app/ui/kit/SegmentedPicker.h"
 #include "app/ui/kit/StorePicker.h"
@@ -609,4 +612,48 @@ TEST(LineLimitedLabel, KeepsLineBreaksAndCutsAfterTheLastLine)
         EXPECT_EQ(label.linesFor(600), row.lines);
         EXPECT_EQ(label.heightForWidth(600), int(row.lines.size()) * label.fontMetrics().lineSpacing());
     }
+}
+
+// A button laid out by its capsule stands in a column of fields: its capsule's leading edge is the
+// column's and the button keeps its whole label, alone or in a row with a stretch, at its natural
+// width or filling the column.
+TEST(BrandStyle, AButtonLaidOutByItsCapsuleLinesUpWithItsColumn)
+{
+    const QPalette palette = QApplication::palette();
+    const QString styleName = QApplication::style()->name();
+    BrandPalette::apply(*qApp);
+    for (const bool filled : {false, true}) {
+        SCOPED_TRACE(filled);
+        QWidget window;
+        window.setStyleSheet(QStringLiteral("QLineEdit { padding: 0; }"));
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(20, 20, 20, 20);
+        auto *field = new QLineEdit(&window);
+        column->addWidget(field);
+        auto *fill = new FillWithAIButton({QStringLiteral("Fill with AI")});
+        CapsuleLayout::byCapsule(fill);
+        auto *line = new QHBoxLayout;
+        line->addWidget(fill);
+        line->addStretch(1);
+        column->addLayout(line);
+        auto *secondary = new BrandSecondaryButton(QStringLiteral("Import one I have"));
+        CapsuleLayout::byCapsule(secondary);
+        secondary->setFillsWidth(filled);
+        column->addWidget(secondary, 0, filled ? Qt::Alignment() : Qt::AlignLeft);
+        window.resize(400, 300);
+        window.show();
+        QCoreApplication::processEvents();
+        const int edge = field->mapTo(&window, QPoint(0, 0)).x();
+        const QMargins primary = BrandButtonStyle {true, true}.margins();
+        EXPECT_EQ(fill->mapTo(&window, QPoint(0, 0)).x() + primary.left(), edge);
+        EXPECT_EQ(fill->width(), fill->sizeHint().width());
+        const QMargins room = BrandSecondaryButtonStyle::margins();
+        EXPECT_EQ(secondary->mapTo(&window, QPoint(0, 0)).x() + room.left(), edge);
+        if (filled)
+            EXPECT_EQ(secondary->width() - room.left() - room.right(), field->width());
+        else
+            EXPECT_EQ(secondary->width(), secondary->sizeHint().width());
+    }
+    QApplication::setStyle(QStyleFactory::create(styleName));
+    QApplication::setPalette(palette);
 }

@@ -385,3 +385,42 @@ TEST_F(ChoiceFolderTest, AVersionOrBuildThatCouldReachAShellStopsTheReleaseNamin
     EXPECT_EQ(mac.value(QStringLiteral("version")).toString(), QStringLiteral("1.4.1"));
     EXPECT_EQ(mac.value(QStringLiteral("build")).toString(), QStringLiteral("41"));
 }
+
+TEST_F(ChoiceFolderTest, NumbersGoOutTrimmedOfEveryWhiteSpaceAndABuildPast64BitsStopsTheRelease)
+{
+    googleEnabled = false;
+    addSource(ReleasePlatform::ios, fixture->work());
+    release->setAppStoreVersion(QStringLiteral("1.4.0\u00A0"));
+    release->setAppStoreBuildNumber(QStringLiteral("40\n"));
+    // A restored backup brings the device plans as they were stored, past the editor's fields.
+    release->setAppleDevicePlansData(QByteArray(R"({"mac":{"version":"1.4.1\n","build":"41\r\n"}})"));
+    auto &pane = make();
+    pane.setDeviceOn(AppleDevice::mac, true);
+    runTask(pane.refresh());
+    ASSERT_EQ(pane.switches().value(ReleasePlatform::ios), ReleaseSwitch::State::canInstall);
+    const QString head = fixture->head();
+
+    release->setAppStoreBuildNumber(QStringLiteral("99999999999999999999"));
+    runTask(pane.release(ReleasePlatform::ios));
+    ASSERT_TRUE(pane.failure());
+    EXPECT_EQ(pane.failure()->title, QStringLiteral("The App Store build number can't be released"));
+    EXPECT_EQ(fixture->head(), head) << "nothing was committed";
+
+    release->setAppStoreBuildNumber(QStringLiteral("40\n"));
+    runTask(pane.release(ReleasePlatform::ios));
+    ASSERT_FALSE(pane.failure()) << pane.failure()->title.toStdString() << ": " << pane.failure()->detail.toStdString();
+    const QString pushed
+        = fixture->git({QStringLiteral("show"), QStringLiteral("main:.github/vandrel-release.json")}, fixture->bare());
+    EXPECT_FALSE(pushed.contains(QStringLiteral("\\n")) || pushed.contains(QStringLiteral("\\r")))
+        << pushed.toStdString();
+    const QJsonObject mac = QJsonDocument::fromJson(pushed.toUtf8())
+                                .object()
+                                .value(QStringLiteral("apple_devices"))
+                                .toArray()
+                                .at(1)
+                                .toObject();
+    EXPECT_EQ(mac.value(QStringLiteral("version")).toString(), QStringLiteral("1.4.1"));
+    EXPECT_EQ(mac.value(QStringLiteral("build")).toString(), QStringLiteral("41"));
+    EXPECT_TRUE(
+        fixture->git({QStringLiteral("tag")}, fixture->bare()).split(u'\n').contains(QStringLiteral("ios-v1.4.0")));
+}

@@ -42,6 +42,8 @@ TEST(UploadBoardViewTest, RowsOpenByStateOrClickAndShowCountsAndFailures)
     row = board->row(Store::google, Job::listing());
     EXPECT_TRUE(view.isExpanded(*row));
     EXPECT_EQ(UploadBoardView::countText(*row), "2 of 3 languages");
+    board->addRow(Store::apple, Job::listing(), {{"en-US", 1}});
+    EXPECT_EQ(UploadBoardView::countText(*board->row(Store::apple, Job::listing())), "0 of 1 language");
     EXPECT_TRUE(texts(view).contains("de-DE: Too long"));
     EXPECT_EQ(view.findChild<QWidget *>("uploadCell-de-DE")->toolTip(), "Too long");
 

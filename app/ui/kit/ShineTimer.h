@@ -22,8 +22,9 @@ public:
     static ShineTimer &shared();
 
     // The soft band, about half the button wide, moves a tenth of the button a frame at 10 frames a
-    // second; the glow changes slowly enough for 3. Four shining buttons in view then cost the
-    // program under 1 % of a core on an X display.
+    // second; the glow changes slowly enough for 3. A frame costs about the same for one shining
+    // button as for four (Qt's repaint pass and the round trips to the display), so the rate sets
+    // what an idle screen with shining buttons costs.
     static constexpr int sweepMilliseconds = 100;
     static constexpr int restMilliseconds = 334;
 

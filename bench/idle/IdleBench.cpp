@@ -1,6 +1,8 @@
 // The main thread's CPU while the program sits idle: the real start-up and screens (offscreen,
 // temporary user folders, every peer on an unreachable loopback port), each main screen open and
-// no input for 10 seconds. The figure to read is "cpu_percent", the share of one core the main
+// no input for 10 seconds. The project is one as a user has it: the wizard's first look, three
+// screens of app screenshots in a device frame with headlines, so the editor draws what it draws
+// on a desktop. The figure to read is "cpu_percent", the share of one core the main
 // thread used; the goal is under 1 for every screen. `--animations` measures with the kit's
 // animations on, as on a desktop, instead of the offscreen platform's default (off).
 
@@ -13,10 +15,12 @@
 #include "app/core/SecretStore.h"
 #include "app/core/Telemetry.h"
 #include "app/core/UserDefaults.h"
+#include "app/compose/ScreenTheme.h"
 #include "app/model/DeviceSlot.h"
 #include "app/model/ModelContainer.h"
 #include "app/model/ModelContext.h"
 #include "app/model/Project.h"
+#include "app/model/ProjectScreens.h"
 #include "app/play/PlayAddress.h"
 #include "app/ui/core/MainWindow.h"
 #include "app/ui/core/RootView.h"
@@ -29,7 +33,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFont>
 #include <QImage>
+#include <QPainter>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -110,7 +116,50 @@ bool scrollToLastShine()
     return false;
 }
 
-// The program with one project of iPhone and Android screens in two languages.
+// A made-up app screen as a user's screenshot shows one: a header bar, a title and cards of
+// rows on a light page, so the editor's canvas draws what it draws for a real project.
+QImage appScreen(int width, int height, int screen)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(246, 247, 251));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double unit = width / 100.0;
+    const QColor accent = QColor::fromHsv((210 + 40 * screen) % 360, 170, 220);
+    painter.fillRect(QRectF(0, 0, width, 24 * unit), accent);
+    QFont title = painter.font();
+    title.setPixelSize(int(7 * unit));
+    title.setBold(true);
+    painter.setFont(title);
+    painter.setPen(Qt::white);
+    painter.drawText(QRectF(6 * unit, 10 * unit, 88 * unit, 12 * unit), Qt::AlignLeft | Qt::AlignVCenter,
+        QStringLiteral("This week"));
+    QFont row = title;
+    row.setBold(false);
+    row.setPixelSize(int(4.5 * unit));
+    painter.setFont(row);
+    for (int card = 0; card < 5; ++card) {
+        const QRectF box(6 * unit, 30 * unit + card * 34 * unit, 88 * unit, 28 * unit);
+        if (box.bottom() > height)
+            break;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawRoundedRect(box, 3 * unit, 3 * unit);
+        painter.setBrush(accent.lighter(130));
+        painter.drawEllipse(QRectF(box.left() + 4 * unit, box.top() + 6 * unit, 14 * unit, 14 * unit));
+        painter.setPen(QColor(40, 44, 60));
+        painter.drawText(box.adjusted(22 * unit, 4 * unit, -4 * unit, -14 * unit), Qt::AlignLeft | Qt::AlignVCenter,
+            QStringLiteral("Dinner with Sam · 19:30"));
+        painter.setPen(QColor(120, 124, 140));
+        painter.drawText(box.adjusted(22 * unit, 14 * unit, -4 * unit, -4 * unit), Qt::AlignLeft | Qt::AlignVCenter,
+            QStringLiteral("3 friends going"));
+    }
+    return image;
+}
+
+// The program with one project as the new-project wizard and a user leave it: iPhone and Android,
+// two languages, the wizard's first look, three screens of app screenshots in a device frame, each
+// with a headline and a subtitle.
 struct Program
 {
     QTemporaryDir home;
@@ -145,6 +194,22 @@ struct Program
         project = Project::make(QStringLiteral("Plans"), {TargetPlatform::ios, TargetPlatform::android}, {en, de}, en,
             QStringLiteral("Plan your week with friends."));
         ModelContext &context = *ProfileStore::shared().container()->mainContext();
+        if (!ScreenTheme::all().isEmpty())
+            project->setTemplateOverrides(ScreenTheme::all().first().overrides);
+        const QStringList headlines {QStringLiteral("Plan your week in seconds"),
+            QStringLiteral("See who is free tonight"), QStringLiteral("Never miss a dinner again")};
+        const QStringList subtitles {QStringLiteral("Everything your group needs, in one place"),
+            QStringLiteral("Friends' plans at a glance"), QStringLiteral("Gentle reminders before you go")};
+        QMap<QString, QString> headlineMap;
+        QMap<QString, QString> subtitleMap;
+        for (int screen = 1; screen <= int(headlines.size()); ++screen) {
+            for (const LocaleCode &locale : {en, de}) {
+                headlineMap.insert(ProjectScreens::screenLocaleKey(screen, locale), headlines.at(screen - 1));
+                subtitleMap.insert(ProjectScreens::screenLocaleKey(screen, locale), subtitles.at(screen - 1));
+            }
+        }
+        project->setHeadlineByScreenLocale(headlineMap);
+        project->setSubtitleByScreenLocale(subtitleMap);
         context.insert(project);
         context.save();
         const QString folder = ProfileStore::projectFolder(*project);
@@ -154,9 +219,9 @@ struct Program
                 const QString shots = folder + QStringLiteral("/screenshots/source/") + slot.orientedSize.id + u'/'
                     + locale.rawValue;
                 QDir().mkpath(shots);
-                QImage image(slot.orientedSize.width, slot.orientedSize.height, QImage::Format_RGB32);
-                image.fill(QColor(40, 90, 160));
-                image.save(shots + QStringLiteral("/01-screen.png"), "PNG");
+                for (int screen = 1; screen <= int(headlines.size()); ++screen)
+                    appScreen(slot.orientedSize.width, slot.orientedSize.height, screen)
+                        .save(shots + QStringLiteral("/%1-screen.png").arg(screen, 2, 10, QChar(u'0')), "PNG");
             }
         }
         brevano = std::make_unique<VandrelBrevanoApp>();

@@ -15,6 +15,7 @@
 #include "app/ui/core/RootViewScreens.h"
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/AppScreens.h"
+#include "app/ui/VandrelBrevanoApp.h"
 #include "app/ui/projects/AutomationTab.h"
 #include "app/ui/projects/AutomationTabWidget.h"
 #include "app/ui/projects/NewProjectWizard.h"
@@ -147,10 +148,11 @@ QWidget *restore(const QSet<int> &failing, bool run)
 }
 
 // The tab's sheets as the program has them (stand-ins here: the pictures show the tab), so its
-// buttons are enabled as they are there.
-ProjectAreaParts automationSheets()
+// buttons are enabled as they are there, and the program's own target cards.
+ProjectAreaParts automationSheets(ModelContext &context)
 {
     ProjectAreaParts parts;
+    parts.targetCard = projectAreaParts(&context).targetCard;
     parts.addReleaseTarget = [](std::shared_ptr<Project>, std::function<void()>) { return new QWidget; };
     parts.manageAccounts = [](std::function<void()>) { return new QWidget; };
     return parts;
@@ -160,7 +162,18 @@ QWidget *automation(gallery::Context &c, bool withTargets)
 {
     ModelContext &context = *c.profiles.container()->mainContext();
     if (withTargets) {
+        auto account = CredentialSet::make(QStringLiteral("octocat"), CredentialType::github);
+        account->setGithubLogin(QStringLiteral("octocat"));
+        context.insert(account);
+        auto apple
+            = CredentialSet::make(QStringLiteral("App Store Connect: Sample App"), CredentialType::appStoreConnect);
+        context.insert(apple);
+        auto play = CredentialSet::make(QStringLiteral("Google Play: Sample App"), CredentialType::googlePlay);
+        context.insert(play);
         ReleaseTarget::Setup ios;
+        ios.githubAccountID = account->id();
+        ios.storeCredentialID = apple->id();
+        ios.bundleID = QStringLiteral("com.example.sample");
         ios.displayName = QStringLiteral("Sample App for iPhone");
         ios.projectID = c.project->id();
         ios.repoFullName = QStringLiteral("sample/sample-app");
@@ -173,15 +186,17 @@ QWidget *automation(gallery::Context &c, bool withTargets)
         ReleaseTarget::Setup android = ios;
         android.displayName = QStringLiteral("Sample App for Android");
         android.platform = ReleasePlatform::android;
+        android.storeCredentialID = play->id();
+        android.bundleID = std::nullopt;
+        android.packageName = QStringLiteral("com.example.sample");
         android.id = QUuid::createUuid();
         auto tag = ReleaseTarget::make(android);
         tag->setLastSetupAt(QDateTime::currentDateTimeUtc());
         tag->setReleaseTriggerRaw(QStringLiteral("tag"));
         context.insert(tag);
-        context.insert(CredentialSet::make(QStringLiteral("octocat"), CredentialType::github));
     }
     auto *model = new AutomationTab(context, c.project);
-    return new AutomationTabWidget(model, automationSheets(), nullptr);
+    return new AutomationTabWidget(model, automationSheets(context), nullptr);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "app/ui/kit/AnimationPolicy.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/SheetHost.h"
+#include "app/ui/kit/ShineTimer.h"
 
 #include <QBackingStore>
 #include <QPaintEngine>
@@ -235,6 +236,8 @@ void BrandButton::paintEvent(QPaintEvent *event)
     // Beneath a sheet the button stands still (its frames stop there).
     if (look.showsShine && SheetHost::isBeneathSheet(this))
         look.showsShine = false;
+    if (look.showsShine)
+        ShineTimer::shared().painted(this);
     const QRectF capsule = capsuleRect();
     const double seconds = BrandButtonStyle::phaseSeconds(QDateTime::currentDateTimeUtc());
     const bool kept = look.showsShine && look.scale == 1.0 && glyph() != Glyph::spinner;

@@ -40,6 +40,12 @@ void ShineTimer::remove(QWidget *button)
         m_timer.stop();
 }
 
+void ShineTimer::painted(QWidget *button)
+{
+    if (!m_timer.isActive() && contains(button))
+        schedule(nextFrameDelay(BrandButtonStyle::phaseSeconds(QDateTime::currentDateTimeUtc())));
+}
+
 bool ShineTimer::contains(const QWidget *button) const
 {
     return std::any_of(m_buttons.begin(), m_buttons.end(), [button](const QPointer<QWidget> &b) { return b == button; });
@@ -66,6 +72,7 @@ void ShineTimer::schedule(int milliseconds)
 
 void ShineTimer::tick()
 {
+    m_timer.stop();
     m_buttons.removeAll(nullptr);
     if (m_buttons.isEmpty())
         return;
@@ -100,6 +107,7 @@ void ShineTimer::tick()
     }
     if (onScreen && whole)
         m_glowDrawnAt = nowMs;
-    schedule(onScreen ? nextFrameDelay(BrandButtonStyle::phaseSeconds(QDateTime::currentDateTimeUtc()))
-                      : offScreenMilliseconds);
+    // With none in view the clock stops; a shining button's next paint starts it again.
+    if (onScreen)
+        schedule(nextFrameDelay(BrandButtonStyle::phaseSeconds(QDateTime::currentDateTimeUtc())));
 }

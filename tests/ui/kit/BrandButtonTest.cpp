@@ -15,7 +15,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <functional>
 #include <gtest/gtest.h>
@@ -372,5 +375,47 @@ TEST(ShineTimer, AFrameRepaintsTheButtonAloneAndWhatChangesBehindItStillShows)
     EXPECT_EQ(window.paints, 0);
     const QColor after = backingStorePixel(window, button->mapTo(&window, QPoint(1, 1)));
     EXPECT_GT(after.red(), after.green()) << after.name().toStdString();
+    AnimationPolicy::setOverride(std::nullopt);
+}
+
+TEST(ShineTimer, StopsWhileNoShiningButtonIsInViewAndStartsWhenOneComesBack)
+{
+    AnimationPolicy::setOverride(true);
+    QScrollArea area;
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    auto *filler = new QWidget;
+    filler->setFixedHeight(1200);
+    column->addWidget(filler);
+    auto *button = new BrandButton(QStringLiteral("Generate with AI"), {true, true});
+    column->addWidget(button);
+    area.setWidget(page);
+    area.setWidgetResizable(true);
+    area.resize(400, 300);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    QApplication::processEvents();
+    ShineTimer &timer = ShineTimer::shared();
+    ASSERT_TRUE(timer.contains(button));
+    ASSERT_TRUE(button->visibleRegion().isEmpty());
+
+    // Below the fold: after one frame nothing is left to draw, so nothing wakes the program.
+    timer.tick();
+    EXPECT_FALSE(timer.isRunning());
+    EXPECT_TRUE(timer.contains(button));
+
+    // Scrolled into view, it paints, and its paint starts the frames again.
+    area.ensureWidgetVisible(button);
+    QApplication::processEvents();
+    ASSERT_FALSE(button->visibleRegion().isEmpty());
+    EXPECT_TRUE(timer.isRunning());
+    timer.tick();
+    EXPECT_TRUE(timer.isRunning());
+
+    // Out of view again: the next frame stops the clock.
+    area.verticalScrollBar()->setValue(0);
+    QApplication::processEvents();
+    timer.tick();
+    EXPECT_FALSE(timer.isRunning());
     AnimationPolicy::setOverride(std::nullopt);
 }

@@ -1,6 +1,7 @@
 #include "app/core/FolderFile.h"
 
 #include "app/core/BoundedFile.h"
+#include "app/core/DiskTrouble.h"
 #include "app/model/SaveFile.h"
 
 #include <QDir>
@@ -149,6 +150,16 @@ Checked checkedFile(const QString &folder, const QString &path)
     return {real, shown};
 }
 
+// A write that failed says what a person can act on when the disk is full or the place can't be
+// written; the system's own text ("Unknown error") goes to the detail.
+BrevanoError writeFailed(const QString &sentence, const QString &place, const QString &reason, qint64 neededBytes = 0)
+{
+    QString message = sentence;
+    if (const QString cause = DiskTrouble::explain(place, neededBytes); !cause.isEmpty())
+        message += u' ' + cause;
+    return BrevanoError(message, place + QStringLiteral(": ") + reason);
+}
+
 } // namespace
 
 Error::Error(Kind kind, const QString &shownPath, QString detail, bool writing)
@@ -269,7 +280,8 @@ void write(const QString &folder, const QString &path, const QByteArray &bytes)
         const mode_t type = entryType(entry.filePath());
         if (type == 0) {
             if (!QDir(current).mkdir(part))
-                throw BrevanoError(QStringLiteral("Couldn't create the folder for %1.").arg(shown), entry.filePath());
+                throw writeFailed(QStringLiteral("Couldn't create the folder for %1.").arg(shown), entry.filePath(),
+                    QStringLiteral("the folder was not made"));
             current = entry.filePath();
             continue;
         }
@@ -290,10 +302,11 @@ void write(const QString &folder, const QString &path, const QByteArray &bytes)
         throw refuse(Error::Kind::notRegularFile, target + QStringLiteral(": not a regular file"));
 
     QSaveFile file(target);
+    const QString couldNot = QStringLiteral("Couldn't write %1.").arg(shown);
     if (!file.open(QIODevice::WriteOnly))
-        throw BrevanoError(QStringLiteral("Couldn't write %1.").arg(shown), file.errorString());
+        throw writeFailed(couldNot, target, file.errorString(), bytes.size());
     if (file.write(bytes) != bytes.size() || !commitWhole(file))
-        throw BrevanoError(QStringLiteral("Couldn't write %1.").arg(shown), file.errorString());
+        throw writeFailed(couldNot, target, file.errorString(), bytes.size());
 }
 
 } // namespace FolderFile

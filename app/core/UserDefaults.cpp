@@ -2,6 +2,7 @@
 
 #include "app/model/SaveFile.h"
 
+#include "app/core/DiskTrouble.h"
 #include "app/core/PeerAddress.h"
 #include "app/core/PrivateFolder.h"
 
@@ -14,6 +15,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <cmath>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcDefaults, "brevano.defaults")
 
@@ -88,22 +90,32 @@ void UserDefaults::loadLocked() const
     m_values = doc.object();
 }
 
-bool UserDefaults::saveLocked() const
+std::optional<QString> UserDefaults::saveLocked() const
 {
     // The settings describe the user's apps and accounts: only the user may read them.
     PrivateFolder::makeOwnerOnly(QFileInfo(m_path).absolutePath());
+    const QByteArray bytes = QJsonDocument(m_values).toJson(QJsonDocument::Indented);
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcDefaults) << "cannot write settings file" << m_path << file.errorString();
-        return false;
+    bool written = file.open(QIODevice::WriteOnly);
+    if (written) {
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        file.write(bytes);
+        written = commitWhole(file);
     }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(QJsonDocument(m_values).toJson(QJsonDocument::Indented));
-    if (!commitWhole(file)) {
-        qCWarning(lcDefaults) << "cannot write settings file" << m_path << file.errorString();
-        return false;
+    if (written) {
+        m_writeFailing = false;
+        return std::nullopt;
     }
-    return true;
+    qCWarning(lcDefaults) << "cannot write settings file" << m_path << file.errorString();
+    // One message per run of failures: every later change would fail the same way.
+    if (std::exchange(m_writeFailing, true))
+        return std::nullopt;
+    QString cause = DiskTrouble::explain(m_path, bytes.size());
+    if (cause.isEmpty())
+        cause = QStringLiteral("The settings file \u201C%1\u201D couldn't be written.")
+                    .arg(QDir::toNativeSeparators(m_path));
+    return cause
+        + QStringLiteral(" Brevano keeps your settings while it runs and writes them again with the next change.");
 }
 
 std::optional<QJsonValue> UserDefaults::value(const QString &key) const
@@ -180,6 +192,7 @@ void UserDefaults::setValue(const QString &key, const QJsonValue &value)
         remove(key);
         return;
     }
+    std::optional<QString> failure;
     {
         QMutexLocker lock(&m_mutex);
         syncPathLocked();
@@ -187,21 +200,26 @@ void UserDefaults::setValue(const QString &key, const QJsonValue &value)
         if (it != m_values.constEnd() && it.value() == value && it.value().type() == value.type())
             return;
         m_values.insert(key, value);
-        saveLocked();
+        failure = saveLocked();
     }
+    if (failure)
+        Q_EMIT writeFailed(*failure);
     Q_EMIT changed(key);
 }
 
 void UserDefaults::remove(const QString &key)
 {
+    std::optional<QString> failure;
     {
         QMutexLocker lock(&m_mutex);
         syncPathLocked();
         if (!m_values.contains(key))
             return;
         m_values.remove(key);
-        saveLocked();
+        failure = saveLocked();
     }
+    if (failure)
+        Q_EMIT writeFailed(*failure);
     Q_EMIT changed(key);
 }
 

@@ -42,6 +42,10 @@ public:
 
 Q_SIGNALS:
     void changed(const QString &key);
+    // The file could not be written: what the user reads (the cause when the place tells it). Sent
+    // by the first failed write only, and again after a write has succeeded; from the writing
+    // thread. The values stay in memory and go to the file with the next write that succeeds.
+    void writeFailed(const QString &message);
 
 private:
     UserDefaults(QObject *parent, bool followsStandardPath);
@@ -49,13 +53,15 @@ private:
     // Both expect m_mutex held.
     void syncPathLocked() const;
     void loadLocked() const;
-    bool saveLocked() const;
+    // The message to send when this write is the first to fail; nothing otherwise.
+    std::optional<QString> saveLocked() const;
 
     mutable QMutex m_mutex;
     const bool m_followsStandardPath = false;
     mutable QString m_path;
     mutable QJsonObject m_values;
     mutable bool m_loaded = false;
+    mutable bool m_writeFailing = false;
 };
 
 // A peer's base URL from the standard defaults: the stored text when it is an acceptable base for

@@ -6,6 +6,7 @@
 #include "app/core/NetworkError.h"
 #include "app/core/PeerMessageSource.h"
 #include "app/core/Telemetry.h"
+#include "app/model/MediaFileError.h"
 #include "app/model/PersistenceError.h"
 
 #include <QFileInfo>
@@ -189,6 +190,11 @@ QString UserFacing::message(const std::exception &error, Activity activity)
     }
     if (const auto readable = readableMessage(error))
         return *readable;
+    // A project file the model could not write: its sentence, and why when the place tells.
+    if (const auto *media = dynamic_cast<const MediaFileError *>(&error); media && !media->sentence().isEmpty()) {
+        const QString cause = media->path().isEmpty() ? QString() : DiskTrouble::explain(media->path());
+        return cause.isEmpty() ? media->sentence() : media->sentence() + QLatin1Char(' ') + cause;
+    }
     // The fixed sentence stays; the store's cause follows it when it is known.
     if (const auto *store = dynamic_cast<const PersistenceError *>(&error)) {
         if (const QString cause = persistenceCause(*store); !cause.isEmpty())

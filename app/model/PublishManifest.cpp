@@ -191,14 +191,16 @@ PublishManifest PublishManifest::load(const QString &projectFolder)
 void PublishManifest::save(const PublishManifest &manifest, const QString &projectFolder)
 {
     if (!QDir().mkpath(projectFolder))
-        throw MediaFileError(QStringLiteral("Couldn't create the project folder %1").arg(projectFolder));
+        throw MediaFileError(QStringLiteral("Couldn't create the project folder %1").arg(projectFolder),
+            QStringLiteral("Couldn't create the project's folder."), projectFolder);
     const QString path = QDir(projectFolder).filePath(fileName());
+    const QString couldNot = QStringLiteral("Couldn't write \u201C%1\u201D.").arg(fileName());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw MediaFileError(QStringLiteral("Couldn't write %1: %2").arg(path, file.errorString()));
+        throw MediaFileError(QStringLiteral("Couldn't write %1: %2").arg(path, file.errorString()), couldNot, path);
     file.write(encodePublishManifest(manifest));
     if (!commitWhole(file))
-        throw MediaFileError(QStringLiteral("Couldn't write %1: %2").arg(path, file.errorString()));
+        throw MediaFileError(QStringLiteral("Couldn't write %1: %2").arg(path, file.errorString()), couldNot, path);
     ClearedMarks::shared().seen(projectFolder, manifest);
 }
 

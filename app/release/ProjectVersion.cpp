@@ -3,6 +3,7 @@
 #include "app/release/ReleaseText.h"
 
 #include "app/core/BrevanoError.h"
+#include "app/core/DiskTrouble.h"
 #include "app/core/FolderFile.h"
 #include "app/core/Utf8.h"
 #include "app/release/LocalRelease.h"
@@ -299,7 +300,12 @@ std::optional<QString> writeProjectVersion(const QString &folder, bool android, 
     } catch (const FolderFile::Error &error) {
         throw BrevanoError(QStringLiteral("The version wasn't written. ") + error.userMessage(), error.detail());
     } catch (const BrevanoError &error) {
-        throw BrevanoError(QStringLiteral("Couldn't write the version into %1.").arg(relativeTo(folder, *file)), error.detail());
+        // The cause (a full disk, a folder that can't be written) is named as the write named it.
+        QString message = QStringLiteral("Couldn't write the version into %1.").arg(relativeTo(folder, *file));
+        if (const QString cause = DiskTrouble::explain(QDir(folder).filePath(*file), changed.toUtf8().size());
+            !cause.isEmpty())
+            message += u' ' + cause;
+        throw BrevanoError(message, error.detail());
     }
     return relativeTo(folder, *file);
 }

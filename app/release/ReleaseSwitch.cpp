@@ -569,14 +569,10 @@ void install(const QString &workflow, const QString &folder, bool android)
     }
     text = placeBlock(text);
 
-    // Only ever the Fastfile inside the folder: never through a link that leads out of it.
-    try {
-        FolderFile::write(folder, read->fastfile, text.toUtf8());
-    } catch (const FolderFile::Error &) {
-        throw;
-    } catch (const BrevanoError &error) {
-        throw BrevanoError(tr("Couldn't write fastlane/Fastfile."), error.detail());
-    }
+    // Only ever the Fastfile inside the folder: never through a link that leads out of it. A failed
+    // write says "Couldn't write fastlane/Fastfile." with its cause (a full disk, a folder that
+    // can't be written).
+    FolderFile::write(folder, read->fastfile, text.toUtf8());
 }
 
 QString placeBlock(const QString &fastfile)

@@ -11,6 +11,7 @@
 #include "app/core/RemoteConfig.h"
 #include "app/core/Telemetry.h"
 #include "app/core/TrackingAuthorization.h"
+#include "app/core/UserDefaults.h"
 #include "app/secrets/ICloudVault.h"
 #include "app/secrets/VaultSync.h"
 #include "app/model/ModelContainer.h"
@@ -116,6 +117,8 @@ VandrelBrevanoApp::VandrelBrevanoApp(Options options, QObject *parent)
         m_options.tellStartFailure = [](const QString &title, const QString &message) {
             QMessageBox::critical(nullptr, title, message);
         };
+    // The settings file tells its first failed write (not every one after it); start-up writes too.
+    connect(&UserDefaults::standard(), &UserDefaults::writeFailed, this, &VandrelBrevanoApp::tellSettingsNotSaved);
     startUp();
 }
 
@@ -259,6 +262,8 @@ void VandrelBrevanoApp::showSettings()
 void VandrelBrevanoApp::onMainWindowFirstShown()
 {
     tellStoreRecovered(std::exchange(m_startRecovery, {}));
+    if (const QString failure = std::exchange(m_startSettingsFailure, {}); !failure.isEmpty())
+        tellSettingsNotSaved(failure);
     // The update gate starts the check (once per process) when it is first shown.
     QPointer<MainWindow> window = m_mainWindow;
     Telemetry::backends().tracking->setPrompter([window]() -> QCoro::Task<bool> {
@@ -273,6 +278,23 @@ Alert VandrelBrevanoApp::aboutAlert()
 {
     return Alert::notice(tr("Brevano %1 (%2)").arg(appVersionString(), appBuildString()),
         tr("Store listings, screenshots and releases for your apps."));
+}
+
+Alert VandrelBrevanoApp::settingsNotSavedAlert(const QString &message)
+{
+    return Alert::notice(tr("Your settings couldn't be saved"), message);
+}
+
+void VandrelBrevanoApp::tellSettingsNotSaved(const QString &message)
+{
+    // Over the window the user is in; kept for the main window's first showing before there is one.
+    QWidget *over = m_settingsWindow && m_settingsWindow->isActiveWindow() ? static_cast<QWidget *>(m_settingsWindow)
+                                                                           : m_mainWindow.data();
+    if (!over) {
+        m_startSettingsFailure = message;
+        return;
+    }
+    AlertPresenter::present(over, settingsNotSavedAlert(message));
 }
 
 void VandrelBrevanoApp::showAbout()

@@ -71,15 +71,19 @@ public:
 
     // What the About command shows over the main window.
     static Alert aboutAlert();
+    // What the user reads when the settings file could not be written (`message` says why).
+    static Alert settingsNotSavedAlert(const QString &message);
 
 private:
     void onMainWindowFirstShown();
     void tellStoreRecovered(const QStringList &movedFiles);
     void showAbout();
+    void tellSettingsNotSaved(const QString &message);
 
     Options m_options;
     QPointer<MainWindow> m_mainWindow;
     QPointer<SettingsWindow> m_settingsWindow;
     QPointer<SoftwareUpdateAlerts> m_updateAlerts;
     QStringList m_startRecovery; // a store set aside before the window was first shown
+    QString m_startSettingsFailure; // a settings write that failed before the window was first shown
 };

@@ -1,7 +1,9 @@
 #include "app/core/UserDefaults.h"
 
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TempProfile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <gtest/gtest.h>
@@ -102,4 +104,56 @@ TEST(UserDefaultsStandard, FollowsTheConfigurationFolderOfEachTest)
     testsupport::TempUserFolders second;
     EXPECT_NE(UserDefaults::standard().filePath(), firstPath);
     EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("k")));
+}
+
+// A settings file that cannot be written is told once, naming why, and again only after a write
+// has gone through; the values stay in memory meanwhile and reach the file with the next write.
+TEST_F(UserDefaultsTest, AFailedWriteIsToldOnceWithItsCause)
+{
+    testsupport::SmallDisk disk(folders.path(QStringLiteral("disk")), 256 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no right to mount a small disk here";
+    struct Case
+    {
+        const char *name;
+        std::function<void()> breakDisk;
+        std::function<void()> mendDisk;
+        const char *cause;
+    };
+    const Case cases[] = {
+        {"full disk", [&] { disk.fill(); }, [&] { disk.release(); }, "no space left on the disk"},
+        {"read-only disk", [&] { ASSERT_TRUE(disk.setReadOnly(true)); }, [&] { ASSERT_TRUE(disk.setReadOnly(false)); },
+            "can't be written"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = disk.folder() + QStringLiteral("/defaults.json");
+        QFile::remove(path);
+        UserDefaults defaults(path);
+        QStringList failed;
+        QObject::connect(
+            &defaults, &UserDefaults::writeFailed, [&failed](const QString &message) { failed << message; });
+        defaults.setValue(QStringLiteral("first"), 1);
+        EXPECT_EQ(failed.count(), 0);
+
+        c.breakDisk();
+        defaults.setValue(QStringLiteral("second"), 2);
+        ASSERT_EQ(failed.count(), 1);
+        const QString message = failed.first();
+        EXPECT_TRUE(message.contains(QLatin1String(c.cause))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QDir::toNativeSeparators(disk.folder()))) << message.toStdString();
+        defaults.setValue(QStringLiteral("third"), 3);
+        defaults.remove(QStringLiteral("first"));
+        EXPECT_EQ(failed.count(), 1) << "told once, not on every write";
+        EXPECT_EQ(defaults.intValue(QStringLiteral("third")), 3);
+
+        c.mendDisk();
+        defaults.setValue(QStringLiteral("fourth"), 4);
+        EXPECT_EQ(failed.count(), 1);
+        EXPECT_EQ(UserDefaults(path).intValue(QStringLiteral("third")), 3) << "kept and written with the next change";
+        c.breakDisk();
+        defaults.setValue(QStringLiteral("fifth"), 5);
+        EXPECT_EQ(failed.count(), 2) << "a new run of failures is told again";
+        c.mendDisk();
+    }
 }

@@ -3,10 +3,17 @@
 #include "app/core/NetworkError.h"
 #include "app/core/PeerMessageSource.h"
 #include "app/core/TelemetryScreenTracker.h"
+#include "app/model/MediaFileError.h"
 #include "app/model/PersistenceError.h"
+#include "app/model/PublishManifest.h"
 #include "tests/core/TelemetryRecorders.h"
+#include "tests/support/SmallDisk.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
 #include <QLoggingCategory>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -152,6 +159,64 @@ TEST(UserFacing, MessagesFollowTheRulesInOrder)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.shown(), c.expected);
     }
+}
+
+// A project file the model could not write (the publish manifest) is shown with the file's name
+// and why: a full disk, a read-only one, or a folder that could not be made; never the system's
+// "Unknown error" or the read fallback.
+TEST(UserFacing, AProjectFileThatCouldNotBeWrittenNamesTheCause)
+{
+    QTemporaryDir dir;
+    testsupport::SmallDisk disk(dir.filePath(QStringLiteral("disk")), 256 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no right to mount a small disk here";
+    const QString project = disk.folder() + QStringLiteral("/project");
+    ASSERT_TRUE(QDir().mkpath(project));
+    PublishManifest manifest;
+    manifest.entries.insert(
+        QStringLiteral("asc|ios|en-US"), {QDateTime::currentDateTimeUtc(), 3, PublishManifest::Source::upload});
+    struct Case
+    {
+        const char *name;
+        std::function<void()> breakDisk;
+        std::function<void()> mendDisk;
+        QString folder;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"full disk", [&] { disk.fill(); }, [&] { disk.release(); }, project,
+            QStringLiteral(
+                "Couldn't write \u201Cpublish-manifest.json\u201D. There is no space left on the disk that holds "
+                "\u201C%1\u201D: free some space first.")
+                .arg(QDir::toNativeSeparators(project))},
+        {"read-only disk", [&] { ASSERT_TRUE(disk.setReadOnly(true)); }, [&] { ASSERT_TRUE(disk.setReadOnly(false)); },
+            project,
+            QStringLiteral("Couldn't write \u201Cpublish-manifest.json\u201D. The folder \u201C%1\u201D can't be "
+                           "written: make sure you may write to it.")
+                .arg(QDir::toNativeSeparators(project))},
+        {"project folder not made on a read-only disk", [&] { ASSERT_TRUE(disk.setReadOnly(true)); },
+            [&] { ASSERT_TRUE(disk.setReadOnly(false)); }, disk.folder() + QStringLiteral("/other"),
+            QStringLiteral("Couldn't create the project's folder. The folder \u201C%1\u201D can't be written: make "
+                           "sure you may write to it.")
+                .arg(QDir::toNativeSeparators(disk.folder()))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.breakDisk();
+        QString shown;
+        try {
+            PublishManifest::save(manifest, c.folder);
+        } catch (const MediaFileError &error) {
+            shown = UserFacing::message(error, Activity::file);
+        }
+        c.mendDisk();
+        EXPECT_EQ(shown, c.expected);
+    }
+    // Nothing on the disk explains it: the sentence alone.
+    EXPECT_EQ(UserFacing::message(MediaFileError(QStringLiteral("Couldn't write /x: Unknown error"),
+                                      QStringLiteral("Couldn't write \u201Cpublish-manifest.json\u201D."), project),
+                  Activity::file),
+        QStringLiteral("Couldn't write \u201Cpublish-manifest.json\u201D."));
 }
 
 TEST(UserFacing, TechnicalTextPatterns)

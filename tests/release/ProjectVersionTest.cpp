@@ -1,9 +1,11 @@
 #include "app/core/BrevanoError.h"
 #include "app/release/ProjectVersion.h"
+#include "tests/support/SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace ProjectVersion;
@@ -113,6 +115,53 @@ TEST(ProjectVersionWrite, WritesTheFileOrRefuses)
     EXPECT_EQ(folder.read(QStringLiteral("android/app/build.gradle.kts")), u"applicationId = \"com.me\"\nversionName = \"1.1\"\nversionCode = 2\n");
     CodeFolder empty;
     EXPECT_EQ(writeProjectVersion(empty.path(), false, std::nullopt, QStringLiteral("1.0"), std::nullopt), std::nullopt);
+}
+
+// The version that cannot be written says why: a full disk or a read-only one, with the place.
+TEST(ProjectVersionWrite, AFailedWriteNamesTheDisksTrouble)
+{
+    QTemporaryDir dir;
+    testsupport::SmallDisk disk(dir.filePath(QStringLiteral("code")), 256 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no right to mount a small disk here";
+    const QString gradle = QStringLiteral("android/app/build.gradle.kts");
+    const QString original = QStringLiteral("applicationId = \"com.me\"\nversionName = \"1.0\"\nversionCode = 1\n");
+    QDir(disk.folder()).mkpath(QStringLiteral("android/app"));
+    {
+        QFile file(disk.folder() + u'/' + gradle);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(original.toUtf8());
+    }
+    struct Case
+    {
+        const char *name;
+        std::function<void()> breakDisk;
+        std::function<void()> mendDisk;
+        const char *cause;
+    };
+    const Case cases[] = {
+        {"full disk", [&] { disk.fill(); }, [&] { disk.release(); }, "no space left on the disk"},
+        {"read-only disk", [&] { ASSERT_TRUE(disk.setReadOnly(true)); }, [&] { ASSERT_TRUE(disk.setReadOnly(false)); },
+            "can't be written"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.breakDisk();
+        QString message;
+        try {
+            writeProjectVersion(disk.folder(), true, std::nullopt, QStringLiteral("1.1"), 2);
+        } catch (const BrevanoError &error) {
+            message = error.userMessage();
+        }
+        c.mendDisk();
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Couldn't write the version into ") + gradle + u'.'))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(QLatin1String(c.cause))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QDir::toNativeSeparators(disk.folder()))) << message.toStdString();
+        QFile kept(disk.folder() + u'/' + gradle);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(kept.readAll()), original);
+    }
 }
 
 TEST(ProjectVersionNext, CountsTheLastNumberOn)

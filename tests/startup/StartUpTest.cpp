@@ -21,6 +21,7 @@
 #include "tests/ui/kit/KitFakes.h"
 #include "tests/support/FakeServer.h"
 #include "tests/support/RunTask.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TempProfile.h"
 
 #include <QAction>
@@ -358,4 +359,50 @@ TEST_F(StartUpTest, AStoreSetAsideAtStartIsToldWithWhereItWent)
     EXPECT_FALSE(recoveryAlert()->message.contains("-wal")) << recoveryAlert()->message.toStdString();
     EXPECT_TRUE(told.isEmpty());
     app.mainWindow().close();
+}
+
+// A settings file that cannot be written reaches the user as one alert in the window, also when
+// it failed before the window was there, and not again for every write after it.
+TEST_F(StartUpTest, ASettingsFileThatCannotBeWrittenIsToldOnceInTheWindow)
+{
+    coretest::ScopedTelemetry telemetry;
+    telemetry.tracking->answer = false;
+    testsupport::SmallDisk disk(QFileInfo(UserDefaults::standard().filePath()).absolutePath(), 1 << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no right to mount a small disk here";
+    kittest::RecordedAlerts alerts;
+    const auto told = [&] {
+        QList<Alert> shown;
+        for (const auto &entry : alerts.shown)
+            if (entry.alert.title == QStringLiteral("Your settings couldn't be saved"))
+                shown.append(entry.alert);
+        return shown;
+    };
+    auto secrets = std::make_shared<InMemorySecretStore>();
+    std::unique_ptr<ProfileStore> store;
+    QStringList startFailures;
+    VandrelBrevanoApp app(startOptions(store, secrets, startFailures));
+    ASSERT_TRUE(disk.setReadOnly(true));
+    UserDefaults::standard().setValue(QStringLiteral("settingsProbe"), 1);
+    EXPECT_TRUE(told().isEmpty()) << "no window yet";
+
+    ASSERT_EQ(app.launch(), VandrelBrevanoApp::Launch::shown);
+    ASSERT_TRUE(waitUntil([&] { return !told().isEmpty(); }));
+    EXPECT_TRUE(told().first().message.contains(QStringLiteral("can't be written")))
+        << told().first().message.toStdString();
+    UserDefaults::standard().setValue(QStringLiteral("settingsProbe"), 2);
+    UserDefaults::standard().setValue(QStringLiteral("settingsProbe"), 3);
+    QApplication::processEvents();
+    EXPECT_EQ(told().size(), 1);
+
+    // Once a write went through, the next failure is told again, at once.
+    ASSERT_TRUE(disk.setReadOnly(false));
+    UserDefaults::standard().setValue(QStringLiteral("settingsProbe"), 4);
+    ASSERT_TRUE(disk.setReadOnly(true));
+    UserDefaults::standard().setValue(QStringLiteral("settingsProbe"), 5);
+    EXPECT_EQ(told().size(), 2);
+    ASSERT_TRUE(disk.setReadOnly(false));
+    UserDefaults::standard().setValue(QStringLiteral("settingsProbe"), 6);
+    app.mainWindow().close();
+    EXPECT_TRUE(startFailures.isEmpty());
 }

@@ -69,40 +69,47 @@ protected:
 
 // The toolbar keeps the title and the tools on one line while both fit; in a narrower window the
 // tools take a line of their own under the title, so they wrap only when even that is too short.
-class ToolbarFit : public QObject
+// It always asks for the one-line width, so laying it out at its preferred size keeps one line.
+class ToolbarBar : public QWidget
 {
 public:
-    ToolbarFit(QWidget *bar, QBoxLayout *row, QWidget *title, QWidget *tools)
-        : QObject(bar)
-        , m_bar(bar)
-        , m_row(row)
-        , m_title(title)
-        , m_tools(tools)
+    using QWidget::QWidget;
+
+    void setParts(QBoxLayout *row, QWidget *title, QWidget *tools)
     {
-        bar->installEventFilter(this);
+        m_row = row;
+        m_title = title;
+        m_tools = tools;
+    }
+
+    QSize sizeHint() const override
+    {
+        QSize hint = QWidget::sizeHint();
+        if (m_row)
+            hint.setWidth(std::max(hint.width(), oneLine()));
+        return hint;
     }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
+    bool event(QEvent *event) override
     {
-        if (watched == m_bar && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
-            fit();
-        return false;
+        if (m_row && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
+            const auto direction = width() >= oneLine() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+            if (m_row->direction() != direction)
+                m_row->setDirection(direction);
+        }
+        return QWidget::event(event);
     }
 
 private:
-    void fit()
+    int oneLine() const
     {
-        const int oneLine = m_title->sizeHint().width() + m_row->spacing() + m_tools->sizeHint().width();
-        const auto direction = m_bar->width() >= oneLine ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
-        if (m_row->direction() != direction)
-            m_row->setDirection(direction);
+        return m_title->sizeHint().width() + m_row->spacing() + m_tools->sizeHint().width();
     }
 
-    QWidget *m_bar;
-    QBoxLayout *m_row;
-    QWidget *m_title;
-    QWidget *m_tools;
+    QBoxLayout *m_row = nullptr;
+    QWidget *m_title = nullptr;
+    QWidget *m_tools = nullptr;
 };
 
 QIcon symbolIcon(const QString &name)
@@ -246,7 +253,7 @@ void ScreenPreviewWidget::buildActions()
 
 QWidget *ScreenPreviewWidget::buildToolbar()
 {
-    auto *bar = new QWidget(this);
+    auto *bar = new ToolbarBar(this);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
@@ -272,7 +279,7 @@ QWidget *ScreenPreviewWidget::buildToolbar()
         return std::make_pair(box, line);
     };
     row->addWidget(tools, 0, Qt::AlignTop);
-    new ToolbarFit(bar, row, title, tools);
+    bar->setParts(row, title, tools);
 
     auto *undo = new IconButton(QStringLiteral("arrow.uturn.backward"), tr("Undo"), 26, 15, bar);
     undo->setObjectName(QStringLiteral("undoButton"));

@@ -17,13 +17,20 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-FeatureGraphicCard::FeatureGraphicCard(
-    std::shared_ptr<Project> project, LocaleCode locale, QString projectFolder, QObject *parent)
+FeatureGraphicCard::FeatureGraphicCard(std::shared_ptr<Project> project, LocaleCode locale, QString projectFolder,
+    std::function<void(const std::shared_ptr<Project> &)> scheduleVault, QObject *parent)
     : QObject(parent)
     , m_project(std::move(project))
     , m_locale(std::move(locale))
     , m_folder(std::move(projectFolder))
+    , m_scheduleVault(std::move(scheduleVault))
 {
+}
+
+void FeatureGraphicCard::scheduleVault()
+{
+    if (m_scheduleVault)
+        m_scheduleVault(m_project);
 }
 
 std::optional<QString> FeatureGraphicCard::graphicFile() const
@@ -58,6 +65,8 @@ QCoro::Task<void> FeatureGraphicCard::importPicture(QString file)
     const std::optional<QString> failure = co_await std::move(copy);
     if (!self)
         co_return;
+    if (!failure)
+        self->scheduleVault();
     self->m_files.finish(failure);
     Q_EMIT self->changed();
 }
@@ -65,12 +74,14 @@ QCoro::Task<void> FeatureGraphicCard::importPicture(QString file)
 void FeatureGraphicCard::remove()
 {
     ScreenshotImport::removeFeatureGraphic(m_folder, m_locale);
+    scheduleVault();
     ++m_files.refreshToken;
     Q_EMIT changed();
 }
 
 void FeatureGraphicCard::generated()
 {
+    scheduleVault();
     ++m_files.refreshToken;
     Q_EMIT changed();
 }

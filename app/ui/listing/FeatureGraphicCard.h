@@ -19,13 +19,14 @@ class QLabel;
 class SymbolIcon;
 
 // The Google Play feature graphic of one language: a file of the project folder, chosen from a
-// picture, generated from the app icon, or removed. The size is only warned about.
+// picture, generated from the app icon, or removed. The size is only warned about. Every change
+// of the file asks for the project's vault upload.
 class FeatureGraphicCard : public QObject
 {
     Q_OBJECT
 public:
     FeatureGraphicCard(std::shared_ptr<Project> project, LocaleCode locale, QString projectFolder,
-        QObject *parent = nullptr);
+        std::function<void(const std::shared_ptr<Project> &)> scheduleVault = {}, QObject *parent = nullptr);
 
     const std::shared_ptr<Project> &project() const { return m_project; }
     const LocaleCode &locale() const { return m_locale; }
@@ -48,9 +49,12 @@ Q_SIGNALS:
     void changed();
 
 private:
+    void scheduleVault();
+
     std::shared_ptr<Project> m_project;
     LocaleCode m_locale;
     QString m_folder;
+    std::function<void(const std::shared_ptr<Project> &)> m_scheduleVault;
     MediaFileState m_files;
 };
 

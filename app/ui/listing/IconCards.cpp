@@ -130,11 +130,19 @@ void AppStoreIconCard::removeLogo()
     Q_EMIT changed();
 }
 
-PlayIconCard::PlayIconCard(std::shared_ptr<Project> project, QString projectFolder, QObject *parent)
+PlayIconCard::PlayIconCard(std::shared_ptr<Project> project, QString projectFolder,
+    std::function<void(const std::shared_ptr<Project> &)> scheduleVault, QObject *parent)
     : QObject(parent)
     , m_project(std::move(project))
     , m_folder(std::move(projectFolder))
+    , m_scheduleVault(std::move(scheduleVault))
 {
+}
+
+void PlayIconCard::scheduleVault()
+{
+    if (m_scheduleVault)
+        m_scheduleVault(m_project);
 }
 
 std::optional<QString> PlayIconCard::iconFile() const
@@ -165,6 +173,8 @@ QCoro::Task<void> PlayIconCard::makeIcon(QString picture, bool fromLogo)
     const std::optional<QString> failure = co_await std::move(write);
     if (!self)
         co_return;
+    if (!failure)
+        self->scheduleVault();
     self->m_files.finish(failure);
     Q_EMIT self->changed();
 }
@@ -185,6 +195,7 @@ QCoro::Task<void> PlayIconCard::useCustomPicture(QString picture)
 void PlayIconCard::remove()
 {
     PlayIconStore::remove(m_folder);
+    scheduleVault();
     ++m_files.refreshToken;
     Q_EMIT changed();
 }

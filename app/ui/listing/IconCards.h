@@ -48,12 +48,14 @@ private:
 };
 
 // The Google Play icon ("play-icon/icon.png", 512 × 512 with alpha), made from the logo or from a
-// chosen picture; a logo-made icon follows the logo when the logo is newer.
+// chosen picture; a logo-made icon follows the logo when the logo is newer. A new or removed icon
+// asks for the project's vault upload.
 class PlayIconCard : public QObject
 {
     Q_OBJECT
 public:
-    PlayIconCard(std::shared_ptr<Project> project, QString projectFolder, QObject *parent = nullptr);
+    PlayIconCard(std::shared_ptr<Project> project, QString projectFolder,
+        std::function<void(const std::shared_ptr<Project> &)> scheduleVault = {}, QObject *parent = nullptr);
 
     const std::shared_ptr<Project> &project() const { return m_project; }
 
@@ -74,9 +76,11 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<void> makeIcon(QString picture, bool fromLogo);
+    void scheduleVault();
 
     std::shared_ptr<Project> m_project;
     QString m_folder;
+    std::function<void(const std::shared_ptr<Project> &)> m_scheduleVault;
     MediaFileState m_files;
 };
 

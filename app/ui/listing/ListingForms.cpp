@@ -128,12 +128,14 @@ ListingFormWidget::ListingFormWidget(PlatformFamily family, ListingFormContext c
         video->addWidget(videoField);
         m_syncs.append([videoField] { videoField->sync(); });
         auto *icon = card(QStringLiteral("App Icon"), QStringLiteral("app.badge"));
-        auto *playIcon = new PlayIconCardWidget(new PlayIconCard(context.project, context.projectFolder), icon);
+        auto *playIcon = new PlayIconCardWidget(
+            new PlayIconCard(context.project, context.projectFolder, context.scheduleVault), icon);
         icon->addWidget(playIcon);
         m_syncs.append([playIcon] { playIcon->sync(); });
         auto *graphic = card(QStringLiteral("Feature Graphic"), QStringLiteral("rectangle.fill.on.rectangle.fill"));
         auto *graphicCard = new FeatureGraphicCardWidget(
-            new FeatureGraphicCard(context.project, context.locale, context.projectFolder), context.featureGraphicGenerator,
+            new FeatureGraphicCard(context.project, context.locale, context.projectFolder, context.scheduleVault),
+            context.featureGraphicGenerator,
             graphic);
         graphic->addWidget(graphicCard);
         m_syncs.append([graphicCard] { graphicCard->sync(); });

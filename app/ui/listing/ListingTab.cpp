@@ -149,7 +149,7 @@ void ListingTab::setAppStoreListing(const Listing &edited)
 {
     Listing stored = m_project->listing();
     stored.applyDeviceEdits(edited, shownAppleDevice());
-    m_project->setListing(stored);
+    storeListing(stored);
 }
 
 Listing ListingTab::playListing() const
@@ -159,7 +159,29 @@ Listing ListingTab::playListing() const
 
 void ListingTab::setPlayListing(const Listing &edited)
 {
-    m_project->setListing(edited);
+    storeListing(edited);
+}
+
+void ListingTab::storeListing(const Listing &listing)
+{
+    // A form that writes back what it shows changes nothing and sends nothing to the vault.
+    if (listing == m_project->listing())
+        return;
+    m_project->setListing(listing);
+    scheduleVault();
+}
+
+void ListingTab::setBrief(const QString &brief)
+{
+    if (brief == m_project->brief())
+        return;
+    m_project->setBrief(brief);
+    scheduleVault();
+}
+
+void ListingTab::scheduleVault()
+{
+    m_services.scheduleVault(m_project);
 }
 
 bool ListingTab::deviceHasOwnCopy() const
@@ -212,7 +234,7 @@ std::optional<Alert> ListingTab::setSameAsIPhone(bool same)
     Listing listing = m_project->listing();
     if (!same) {
         listing.setDeviceOwnCopy(true, device);
-        m_project->setListing(listing);
+        storeListing(listing);
         return std::nullopt;
     }
     const auto copy = listing.deviceCopy(device);
@@ -241,7 +263,7 @@ void ListingTab::useSharedCopy()
         return;
     Listing listing = m_project->listing();
     listing.setDeviceOwnCopy(false, device);
-    m_project->setListing(listing);
+    storeListing(listing);
 }
 
 bool ListingTab::hasCopyInLocale() const
@@ -329,6 +351,7 @@ QCoro::Task<void> ListingTab::generate()
             listing.trackWrittenFrom(field, before.value(field), project->defaultLocale());
         project->setListing(listing);
         project->setUpdatedAt(QDateTime::currentDateTimeUtc());
+        self->scheduleVault();
     }
     self->m_genError = failure;
     self->m_generating = false;

@@ -30,7 +30,8 @@ public:
         std::function<bool()> aiReady;
         // The folder that holds the project's files (ProfileStore::projectFolder by default).
         QString projectFolder;
-        // Queues the project's vault upload after a media change (VaultSync by default).
+        // Queues the project's vault upload after every change the tab makes (VaultSync by default;
+        // it waits for the edits to pause).
         std::function<void(const std::shared_ptr<Project> &)> scheduleVault;
     };
 
@@ -63,6 +64,8 @@ public:
     Listing playListing() const;
     void setPlayListing(const Listing &edited);
     bool deviceHasOwnCopy() const;
+    // The brief the AI writes from; kept with the project.
+    void setBrief(const QString &brief);
     // The devices the publish bar hands the publish sheet.
     QSet<TargetPlatform> publishDevices() const;
     // The caption of the device card.
@@ -97,6 +100,9 @@ Q_SIGNALS:
 
 private:
     void localesChanged();
+    // Every listing edit ends here: the project takes the listing and its vault copy follows.
+    void storeListing(const Listing &listing);
+    void scheduleVault();
 
     std::shared_ptr<Project> m_project;
     Services m_services;

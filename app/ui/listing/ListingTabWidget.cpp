@@ -99,8 +99,7 @@ AIBriefInput::AIBriefInput(ListingTab *tab, QWidget *parent)
     column->addLayout(buttons);
 
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
-        if (m_tab->project()->brief() != m_editor->toPlainText())
-            m_tab->project()->setBrief(m_editor->toPlainText());
+        m_tab->setBrief(m_editor->toPlainText());
         sync();
     });
     connect(cancel, &QPushButton::clicked, this, [this] {

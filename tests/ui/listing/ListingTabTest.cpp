@@ -171,6 +171,79 @@ TEST(ListingTab, FailedGenerationShowsTheMessageCancelledShowsNothing)
     EXPECT_TRUE(tab.project()->listing() == Listing());
 }
 
+// Every change the tab makes to the project asks for its vault copy (which waits for a pause in
+// the edits); view changes and writes that change nothing ask for none.
+TEST(ListingTab, EveryListingEditSchedulesTheVaultCopy)
+{
+    QList<QUuid> scheduled;
+    ListingTab::Services services
+        = generator([](QString, QString, QString) -> QCoro::Task<ListingGenerator::Generated> {
+              co_return ListingGenerator::Generated {QStringLiteral("Fokus"), {}, {}, {}, QStringLiteral("ruhe"), {}};
+          });
+    services.projectFolder = QStringLiteral("/nonexistent");
+    services.scheduleVault = [&scheduled](const std::shared_ptr<Project> &project) { scheduled.append(project->id()); };
+    ListingTab tab(project({TargetPlatform::ios, TargetPlatform::tvos, TargetPlatform::android}), services);
+    const QUuid id = tab.project()->id();
+
+    const auto withText = [](Listing listing, Listing::Field field, const LocaleCode &locale, const QString &text) {
+        LocaleTexts texts = listing.sharedTexts(field);
+        texts.insert(locale, text);
+        listing.setSharedTexts(field, texts);
+        return listing;
+    };
+    struct Edit
+    {
+        const char *name;
+        std::function<void()> run;
+        qsizetype schedules;
+    };
+    const Edit edits[] = {
+        {"App Store name",
+            [&] { tab.setAppStoreListing(withText(tab.appStoreListing(), F::name, en, QStringLiteral("Focus"))); }, 1},
+        {"keywords in another language",
+            [&] {
+                tab.setAppStoreListing(withText(tab.appStoreListing(), F::keywords, de, QStringLiteral("ruhe, zeit")));
+            },
+            1},
+        {"support URL",
+            [&] {
+                Listing listing = tab.appStoreListing();
+                listing.supportURL = QStringLiteral("https://example.com/help");
+                tab.setAppStoreListing(listing);
+            },
+            1},
+        {"Play short description",
+            [&] { tab.setPlayListing(withText(tab.playListing(), F::shortDescription, en, QStringLiteral("Short"))); },
+            1},
+        {"the same listing written back", [&] { tab.setPlayListing(tab.playListing()); }, 0},
+        {"brief", [&] { tab.setBrief(QStringLiteral("A calmer timer.")); }, 1},
+        {"the same brief", [&] { tab.setBrief(QStringLiteral("A calmer timer.")); }, 0},
+        {"language, store and device shown",
+            [&] {
+                tab.setLocale(de);
+                tab.setFamily(PlatformFamily::google);
+                tab.setFamily(PlatformFamily::apple);
+                tab.setPickedAppleDevice(AppleDevice::tv);
+            },
+            0},
+        {"Apple TV gets its own texts", [&] { EXPECT_FALSE(tab.setSameAsIPhone(false)); }, 1},
+        {"Apple TV description",
+            [&] {
+                tab.setAppStoreListing(withText(tab.appStoreListing(), F::fullDescription, de, QStringLiteral("Groß")));
+            },
+            1},
+        {"Apple TV back to the shared texts", [&] { tab.useSharedCopy(); }, 1},
+        {"AI generation", [&] { runTask(tab.generate()); }, 1},
+    };
+    for (const Edit &edit : edits) {
+        SCOPED_TRACE(edit.name);
+        scheduled.clear();
+        edit.run();
+        EXPECT_EQ(scheduled, QList<QUuid>(edit.schedules, id));
+    }
+    EXPECT_EQ(tab.project()->listing().keywords.value(de), QStringLiteral("ruhe"));
+}
+
 TEST(TVPrivacyPolicyField, WritesIntoTheLanguageItStartedForAndKeepsTheMap)
 {
     Listing listing;

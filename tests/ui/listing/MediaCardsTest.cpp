@@ -126,6 +126,40 @@ TEST_F(MediaCardsTest, PlayIconFromTheLogoFollowsANewerLogo)
     EXPECT_FALSE(card.iconFile());
 }
 
+// The Play icon and the feature graphic are files of the project folder, which the vault copy
+// holds too: every change of them asks for the copy, a refused picture does not.
+TEST_F(MediaCardsTest, PlayIconAndFeatureGraphicChangesScheduleTheVaultCopy)
+{
+    int scheduled = 0;
+    const auto count = [&scheduled](const std::shared_ptr<Project> &) { ++scheduled; };
+    const QString notAPicture = files.filePath(QStringLiteral("notes.png"));
+    QFile text(notAPicture);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("just words");
+    text.close();
+
+    PlayIconCard play(project, folder.path(), count);
+    runTask(play.useCustomPicture(picture(files, QStringLiteral("custom.png"), {600, 600})));
+    EXPECT_EQ(scheduled, 1);
+    runTask(play.useCustomPicture(notAPicture));
+    ASSERT_TRUE(play.lastError());
+    EXPECT_EQ(scheduled, 1);
+    play.remove();
+    EXPECT_EQ(scheduled, 2);
+
+    scheduled = 0;
+    FeatureGraphicCard graphic(project, en, folder.path(), count);
+    runTask(graphic.importPicture(picture(files, QStringLiteral("wide.png"), {1024, 500})));
+    EXPECT_EQ(scheduled, 1);
+    runTask(graphic.importPicture(files.filePath(QStringLiteral("photo.heic")))); // not taken
+    ASSERT_TRUE(graphic.lastError());
+    EXPECT_EQ(scheduled, 1);
+    graphic.generated();
+    EXPECT_EQ(scheduled, 2);
+    graphic.remove();
+    EXPECT_EQ(scheduled, 3);
+}
+
 // A picked or dropped file that is not a picture is refused in words under the card it was picked
 // on, in the window, and the card's state stays as it was.
 TEST_F(MediaCardsTest, AFileThatIsNoPictureIsRefusedVisiblyOnEitherIconCard)

@@ -38,7 +38,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QMessageBox>
 
 namespace {
 
@@ -114,7 +113,8 @@ VandrelBrevanoApp::VandrelBrevanoApp(Options options, QObject *parent)
         m_options.profiles = []() -> ProfileStore & { return ProfileStore::shared(); };
     if (!m_options.tellStartFailure)
         m_options.tellStartFailure = [](const QString &title, const QString &message) {
-            QMessageBox::critical(nullptr, title, message);
+            // No window is there to carry it: the kit's alert comes as a window of its own.
+            AlertPresenter::present(nullptr, Alert::notice(title, message));
         };
     startUp();
 }

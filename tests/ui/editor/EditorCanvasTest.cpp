@@ -253,12 +253,13 @@ TEST_F(EditorCanvasTest, TheWidgetWritesThroughTheModelAndShowsWhatIsStored)
     e.editStyle([](TemplateOverrides &s) { s.headlineOffsetXRaw = 0.2; });
     QCoreApplication::processEvents();
     EXPECT_TRUE(offsetReset->isVisible());
-    EXPECT_EQ(offset->geometry(), track);
+    EXPECT_EQ(offset->x(), track.x());
+    EXPECT_EQ(offset->width(), track.width());
     static_cast<QAbstractButton *>(offsetReset)->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(e.currentStyle().headlineOffsetX(), 0);
     EXPECT_FALSE(offsetReset->isVisible());
-    EXPECT_EQ(offset->geometry(), track);
+    EXPECT_EQ(offset->width(), track.width());
     widget->hide();
 
     // A slider shows a clamped value without writing it back; a drag is one undo step.

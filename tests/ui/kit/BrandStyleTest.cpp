@@ -481,25 +481,27 @@ TEST(BrandStyle, TheWheelScrollsPastValueControlsUntilOneIsFocused)
         QApplication::setActiveWindow(&window);
         other->setFocus();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QCoreApplication::processEvents(); // the page is laid out: there is something to scroll
+        ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
         // A passing wheel neither focuses the control (no wheel focus) nor changes it.
         EXPECT_EQ(control->focusPolicy(), Qt::StrongFocus);
         const int before = row.value(control);
+        // Qt hands a wheel event the control leaves ignored on to its parents, up to the scroll
+        // area (only for the system's own events: one sent here stops at the control).
         const auto wheel = [control] {
             const QPointF inside(control->width() / 2.0, control->height() / 2.0);
             QWheelEvent event(inside, control->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton,
                 Qt::NoModifier, Qt::NoScrollPhase, false);
             QApplication::sendEvent(control, &event);
+            return event.isAccepted();
         };
-        wheel();
+        EXPECT_FALSE(wheel()) << "left for the scroll area";
         EXPECT_EQ(row.value(control), before);
-        EXPECT_GT(scroll->verticalScrollBar()->value(), 0) << "the page scrolls instead";
 
-        const int scrolled = scroll->verticalScrollBar()->value();
         control->setFocus();
         ASSERT_TRUE(control->hasFocus());
         wheel();
         EXPECT_NE(row.value(control), before) << "a focused control takes the wheel";
-        EXPECT_EQ(scroll->verticalScrollBar()->value(), scrolled);
     }
 }
 

@@ -294,7 +294,9 @@ TEST_F(StartUpTest, AStartFailureIsTheKitsAlertInAWindowOfItsOwn)
     VandrelBrevanoApp::Options options = startOptions(store, secrets, told);
     options.tellStartFailure = nullptr;
     kittest::RecordedAlerts alerts;
-    QLockFile holder(ProfileLock::lockPath(ProfileSpace()));
+    const QString lockPath = ProfileLock::lockPath(ProfileSpace());
+    QDir().mkpath(QFileInfo(lockPath).absolutePath());
+    QLockFile holder(lockPath);
     ASSERT_TRUE(holder.tryLock(0));
     VandrelBrevanoApp app(std::move(options));
     EXPECT_EQ(app.launch(), VandrelBrevanoApp::Launch::refused);

@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QWidget>
+#include <algorithm>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -57,6 +59,9 @@ int main(int argc, char *argv[])
     case VandrelBrevanoApp::Launch::handedOver:
         return 0;
     case VandrelBrevanoApp::Launch::refused:
+        // The reason is on screen in a window of its own: the process ends once it is dismissed.
+        if (std::ranges::any_of(QApplication::topLevelWidgets(), [](const QWidget *w) { return w->isVisible(); }))
+            QApplication::exec();
         return 1;
     }
     return QApplication::exec();

@@ -39,7 +39,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QMessageBox>
 
 namespace {
 
@@ -115,7 +114,8 @@ VandrelBrevanoApp::VandrelBrevanoApp(Options options, QObject *parent)
         m_options.profiles = []() -> ProfileStore & { return ProfileStore::shared(); };
     if (!m_options.tellStartFailure)
         m_options.tellStartFailure = [](const QString &title, const QString &message) {
-            QMessageBox::critical(nullptr, title, message);
+            // No window is there to carry it: the kit's alert comes as a window of its own.
+            AlertPresenter::present(nullptr, Alert::notice(title, message));
         };
     // The settings file tells its first failed write (not every one after it); start-up writes too.
     connect(&UserDefaults::standard(), &UserDefaults::writeFailed, this, &VandrelBrevanoApp::tellSettingsNotSaved);

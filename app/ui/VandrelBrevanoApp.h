@@ -36,8 +36,8 @@ public:
         // The root view of the main window and the settings view (placeholders when empty).
         ProfileRoot::ContentFactory rootView;
         ProfileRoot::ContentFactory settingsView;
-        // Tells the user why the program cannot start (no window is there to carry an alert); a
-        // message box by default.
+        // Tells the user why the program cannot start (no window is there to carry a sheet); by
+        // default the kit's alert in a window of its own, left open when `launch` returns.
         std::function<void(const QString &title, const QString &message)> tellStartFailure;
     };
 

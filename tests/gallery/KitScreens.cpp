@@ -30,6 +30,7 @@
 #include "app/ui/kit/SuccessCelebration.h"
 #include "app/ui/kit/WorkButton.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoroTask>
@@ -257,6 +258,25 @@ BREVANO_GALLERY_SCREEN(kitAlert, {QStringLiteral("kit.alert"), {900, 600}, [](ga
     AlertPresenter::present(window, alert);
     return window;
 }});
+
+namespace {
+
+// With no window to lie over (a start that cannot go on), the alert is a window of its own.
+QWidget *alertWindow(gallery::Context &)
+{
+    AlertPresenter::present(nullptr,
+        Alert::notice(QStringLiteral("Brevano is already running"),
+            QStringLiteral("Brevano is already running with this profile.")));
+    QWidget *shown = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == QLatin1String("alertWindow") && widget->isVisible())
+            shown = widget;
+    return shown;
+}
+
+} // namespace
+
+BREVANO_GALLERY_SCREEN(kitAlertWindow, {QStringLiteral("kit.alert.window"), {440, 180}, alertWindow});
 
 BREVANO_GALLERY_SCREEN(kitStackedSheets, {QStringLiteral("kit.sheets.stacked"), {900, 600}, [](gallery::Context &) {
     QWidget *window = gallery::onBackground(new QWidget);

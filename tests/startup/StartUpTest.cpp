@@ -291,6 +291,30 @@ TEST_F(StartUpTest, ASecondStartOfTheSameProfileHandsOverToTheFirst)
     }
 }
 
+// Without a hook of its own, a start that cannot go on tells why in the kit's alert, a window of
+// its own since there is no main window to carry it.
+TEST_F(StartUpTest, AStartFailureIsTheKitsAlertInAWindowOfItsOwn)
+{
+    coretest::ScopedTelemetry telemetry;
+    telemetry.tracking->answer = false;
+    auto secrets = std::make_shared<InMemorySecretStore>();
+    std::unique_ptr<ProfileStore> store;
+    QStringList told;
+    VandrelBrevanoApp::Options options = startOptions(store, secrets, told);
+    options.tellStartFailure = nullptr;
+    kittest::RecordedAlerts alerts;
+    const QString lockPath = ProfileLock::lockPath(ProfileSpace());
+    QDir().mkpath(QFileInfo(lockPath).absolutePath());
+    QLockFile holder(lockPath);
+    ASSERT_TRUE(holder.tryLock(0));
+    VandrelBrevanoApp app(std::move(options));
+    EXPECT_EQ(app.launch(), VandrelBrevanoApp::Launch::refused);
+    ASSERT_EQ(alerts.shown.size(), 1);
+    EXPECT_EQ(alerts.shown[0].over, nullptr);
+    EXPECT_EQ(alerts.shown[0].alert.title, QStringLiteral("Brevano is already running"));
+    EXPECT_EQ(alerts.shown[0].alert.message, QStringLiteral("Brevano is already running with this profile."));
+}
+
 // A lock left by a process that is gone (a crash) does not block the next start.
 TEST_F(StartUpTest, ALockLeftByACrashedStartDoesNotBlockTheNext)
 {

@@ -32,6 +32,15 @@ QString tr(const char *text)
 const char *fieldStyle = "QLineEdit { background: rgba(255,255,255,0.07); border: 1px solid rgba(255,255,255,0.1);"
                          " border-radius: 12px; padding: 8px 12px; color: white; }";
 
+// A reset icon shows only while its value is changed: its room stays when it hides, so the slider
+// beside it keeps its length and the knob stays under the pointer.
+void keepRoomWhenHidden(QWidget *widget)
+{
+    QSizePolicy policy = widget->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    widget->setSizePolicy(policy);
+}
+
 } // namespace
 
 // MARK: FieldLabel
@@ -152,6 +161,7 @@ QWidget *InspectorRows::slider(const Slider &s)
     if (s.neutral) {
         auto *reset = new IconButton(QStringLiteral("arrow.uturn.backward.circle"), s.resetHelp, 18, 12, row);
         reset->setObjectName(s.name + QStringLiteral("Reset"));
+        keepRoomWhenHidden(reset);
         line->addWidget(reset);
         ScreenPreview *model = m_model;
         const double neutral = *s.neutral;
@@ -323,6 +333,7 @@ QWidget *InspectorRows::offsetRow(
     line->addWidget(value);
     auto *reset = new IconButton(QStringLiteral("arrow.uturn.backward.circle"), tr("Reset ") + axis, 18, 12, row);
     reset->setObjectName(name + QStringLiteral("Reset"));
+    keepRoomWhenHidden(reset);
     line->addWidget(reset);
     ScreenPreview *model = m_model;
     QObject::connect(reset, &QAbstractButton::clicked, reset, [model, write] {

@@ -6,7 +6,8 @@
 
 class QWidget;
 
-// An alert: a title, a message and its buttons, shown as a sheet over the window.
+// An alert: a title, a message and its buttons, shown as a sheet over the window (or, with no
+// window to lie over, as a window of its own).
 struct Alert
 {
     struct Button
@@ -38,6 +39,7 @@ namespace AlertPresenter {
 using Answer = std::function<void(int button)>;
 using Handler = std::function<void(QWidget *over, const Alert &alert, Answer answer)>;
 
+// `over` null: the alert is a window of its own, modal to nothing (nothing else is on screen).
 void present(QWidget *over, const Alert &alert, Answer answer = {});
 // Replaces the presenter and returns the previous one; an empty handler restores the sheets.
 Handler setHandler(Handler handler);

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QToolTip>
 
 namespace BrandPalette {
 
@@ -62,7 +63,7 @@ void apply(QApplication &app)
     palette.setColor(QPalette::WindowText, textPrimary);
     palette.setColor(QPalette::Base, base);
     palette.setColor(QPalette::AlternateBase, window);
-    palette.setColor(QPalette::ToolTipBase, base);
+    palette.setColor(QPalette::ToolTipBase, QColor(0x1F, 0x1B, 0x2E)); // the panel of the kit's menus
     palette.setColor(QPalette::ToolTipText, textPrimary);
     palette.setColor(QPalette::PlaceholderText, textTertiary);
     palette.setColor(QPalette::Text, textPrimary);
@@ -76,6 +77,10 @@ void apply(QApplication &app)
     palette.setColor(QPalette::Disabled, QPalette::WindowText, textTertiary);
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, textTertiary);
     app.setPalette(palette);
+    // Tooltips keep a palette and font of their own, taken from the platform at start (light
+    // boxes on most desktops): they get the kit's dark panel and typeface too.
+    QToolTip::setPalette(palette);
+    QToolTip::setFont(TextStyles::font(TextStyle::caption));
 }
 
 } // namespace BrandPalette

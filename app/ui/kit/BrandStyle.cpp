@@ -7,6 +7,7 @@
 #include "app/ui/kit/LiquidSurface.h"
 
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,6 +55,16 @@ bool bareEditor(const QWidget *widget)
     if (!qobject_cast<const QPlainTextEdit *>(widget) && !qobject_cast<const QTextEdit *>(widget))
         return false;
     return !widget->parentWidget() || widget->parentWidget()->objectName() != QLatin1String("glassEditor");
+}
+
+// A control whose value the wheel changes (a selector, a slider, a spin box; not a scroll bar).
+// Passing over one while the page scrolls must not change it: it takes the wheel only once the
+// user has focused it, and until then the wheel goes on to the scroll area around it.
+bool wheelNeedsFocus(const QWidget *widget)
+{
+    if (qobject_cast<const QComboBox *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget))
+        return true;
+    return qobject_cast<const QAbstractSlider *>(widget) && !qobject_cast<const QScrollBar *>(widget);
 }
 
 constexpr int editorRadius = 10;
@@ -249,6 +260,8 @@ int BrandStyle::pixelMetric(PixelMetric metric, const QStyleOption *option, cons
         return 4;
     case PM_MenuPanelWidth:
         return 1;
+    case PM_ToolTipLabelFrameWidth:
+        return 5; // room around a tooltip's text, as in the kit's menus
     case PM_DefaultFrameWidth:
         if (bareEditor(widget))
             return editorInset;
@@ -350,6 +363,15 @@ void BrandStyle::drawPrimitive(
         painter->restore();
         return;
     case PE_PanelScrollAreaCorner:
+        return;
+    case PE_PanelTipLabel:
+        // A tooltip: the dark panel of the kit's menus with their light hairline edge.
+        painter->save();
+        painter->fillRect(option->rect, option->palette.toolTipBase());
+        painter->setPen(QPen(BrandPalette::withOpacity(Qt::white, 0.14), 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5));
+        painter->restore();
         return;
     default:
         return QProxyStyle::drawPrimitive(element, option, painter, widget);
@@ -603,6 +625,12 @@ void BrandStyle::polish(QWidget *widget)
         area->setPalette(own);
         area->setFrameStyle(area->frameStyle());
     }
+    if (wheelNeedsFocus(widget)) {
+        // Wheel focus would let the passing wheel focus the control and then change it.
+        if (widget->focusPolicy() == Qt::WheelFocus)
+            widget->setFocusPolicy(Qt::StrongFocus);
+        widget->installEventFilter(this);
+    }
     if (auto *combo = qobject_cast<QComboBox *>(widget)) {
         widget->setCursor(Qt::PointingHandCursor);
         // Menus refill as the project changes (a language added, a device picked): measured only
@@ -620,6 +648,14 @@ void BrandStyle::unpolish(QWidget *widget)
 
 bool BrandStyle::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Wheel) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && wheelNeedsFocus(widget) && !widget->hasFocus()) {
+            // Ignored and handled: Qt hands the event on to the parents, up to the scroll area.
+            event->ignore();
+            return true;
+        }
+    }
     if (event->type() == QEvent::Show) {
         auto *widget = qobject_cast<QWidget *>(watched);
         if (widget && widget->autoFillBackground() && inClearScrollArea(widget))

@@ -8,9 +8,11 @@ class QStyleOptionProgressBar;
 // The kit's look for the stock controls screens use as they are: menus and the lists of combo
 // boxes on the dark panel with a violet highlight, combo boxes on the lavender field surface with
 // the chevron badge, check boxes and radio buttons whose unchecked state shows a light outline,
-// thin scroll bars without arrow buttons, thin capsule progress bars, and the brand slider. Built over Fusion, which draws
-// everything else from the brand palette. Installed once for the whole application, so no screen
-// dresses a stock control by hand.
+// thin scroll bars without arrow buttons, thin capsule progress bars, the brand slider, and tooltips on the
+// menus' dark panel. Built over Fusion, which draws everything else from the brand palette. Installed
+// once for the whole application, so no screen dresses a stock control by hand. Value controls
+// (combo boxes, sliders, spin boxes) take the wheel only once focused; until then it scrolls the
+// page around them.
 class BrandStyle : public QProxyStyle
 {
     Q_OBJECT

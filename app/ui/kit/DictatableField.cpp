@@ -268,6 +268,15 @@ bool DictatableField::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_field && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         placeControl();
+    // The button lies inside the field, so a key the focused button leaves alone would climb to
+    // the field and type into it. It skips the field and goes on to the screen around it (a
+    // sheet's Escape and Return still work).
+    const auto type = event->type();
+    if (watched == m_field && m_control && m_control->hasFocus()
+        && (type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride)) {
+        event->ignore();
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 

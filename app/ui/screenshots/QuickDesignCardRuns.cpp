@@ -12,13 +12,26 @@
 #include "app/ui/kit/Haptics.h"
 #include "app/ui/kit/WorkButton.h"
 
+#include <QFileInfo>
 #include <QPointer>
+#include <algorithm>
 
 namespace {
 
 bool isCancellation(const std::exception &error, const std::shared_ptr<CancelToken> &token)
 {
     return dynamic_cast<const Cancelled *>(&error) || (token && token->isCancelled());
+}
+
+// The working copy has a made-up name the user has never seen: a message naming it names the
+// user's own file instead.
+QString namingSource(QString message, const QString &copy, const QString &source)
+{
+    message.replace(copy, source);
+    const QString copyName = QFileInfo(copy).fileName();
+    if (!copyName.isEmpty())
+        message.replace(copyName, QFileInfo(source).fileName());
+    return message;
 }
 
 } // namespace
@@ -33,10 +46,16 @@ QuickDesignCard::Outcome QuickDesignCard::placeStaged(bool replacing)
         if (s.device)
             placements.append({s.url, *s.device, s.screen});
     }
-    const auto onError = [&outcome](const QString &message) { outcome.failures.append(message); };
-    const QuickDesign::Importer import = [&](const QString &file, const DeviceSlot &slot, const LocaleCode &locale, int screen) {
-        return m_services.importScreenshot(file, slot, locale, screen, onError);
-    };
+    const QuickDesign::Importer import
+        = [&](const QString &file, const DeviceSlot &slot, const LocaleCode &locale, int screen) {
+              const auto staged
+                  = std::find_if(m_staged.begin(), m_staged.end(), [&file](const Staged &s) { return s.url == file; });
+              const QString source = staged != m_staged.end() ? staged->source : QString();
+              const auto onError = [&outcome, &file, &source](const QString &message) {
+                  outcome.failures.append(source.isEmpty() ? message : namingSource(message, file, source));
+              };
+              return m_services.importScreenshot(file, slot, locale, screen, onError);
+          };
     outcome.placedScreens = QuickDesign::place(placements, *m_project, m_inputs.slots, m_inputs.locale, replacing, import);
     notifyChange();
     return outcome;

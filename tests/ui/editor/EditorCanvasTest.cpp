@@ -241,6 +241,27 @@ TEST_F(EditorCanvasTest, TheWidgetWritesThroughTheModelAndShowsWhatIsStored)
     EXPECT_TRUE(reset->isVisibleTo(widget));
     ColorPanel::setHandler(std::move(previous));
 
+    // An offset's reset icon shows only while it is moved, and the slider keeps its length when
+    // it appears: the knob does not jump away from the pointer.
+    widget->show();
+    QCoreApplication::processEvents();
+    auto *offset = widget->findChild<PassthroughSlider *>(QStringLiteral("headlineOffsetX"));
+    auto *offsetReset = widget->findChild<QWidget *>(QStringLiteral("headlineOffsetXReset"));
+    ASSERT_TRUE(offset && offsetReset);
+    ASSERT_FALSE(offsetReset->isVisible());
+    const QRect track = offset->geometry();
+    e.editStyle([](TemplateOverrides &s) { s.headlineOffsetXRaw = 0.2; });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(offsetReset->isVisible());
+    EXPECT_EQ(offset->x(), track.x());
+    EXPECT_EQ(offset->width(), track.width());
+    static_cast<QAbstractButton *>(offsetReset)->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(e.currentStyle().headlineOffsetX(), 0);
+    EXPECT_FALSE(offsetReset->isVisible());
+    EXPECT_EQ(offset->width(), track.width());
+    widget->hide();
+
     // A slider shows a clamped value without writing it back; a drag is one undo step.
     e.editStyle([](TemplateOverrides &s) { s.frameThicknessRaw = 3; });
     auto *thickness = widget->findChild<PassthroughSlider *>(QStringLiteral("frameThickness"));

@@ -29,11 +29,15 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QTest>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -422,6 +426,125 @@ TEST(BrandStyle, TabGoesFromFieldToFieldPastTheScrollAreaAroundThem)
     above->setFocus();
     QTest::keyClick(above, Qt::Key_Tab);
     EXPECT_TRUE(inside->hasFocus()) << "the focus rests on the scroll area, where nothing shows it";
+}
+
+TEST(BrandStyle, TheWheelScrollsPastValueControlsUntilOneIsFocused)
+{
+    BrandStyle style;
+    struct Row
+    {
+        const char *name;
+        std::function<QWidget *()> make;
+        std::function<int(QWidget *)> value;
+    };
+    const Row rows[] = {
+        {"combo box",
+            [] {
+                auto *box = new QComboBox;
+                box->addItems({QStringLiteral("English"), QStringLiteral("German"), QStringLiteral("Japanese")});
+                box->setCurrentIndex(1);
+                return box;
+            },
+            [](QWidget *w) { return static_cast<QComboBox *>(w)->currentIndex(); }},
+        {"slider",
+            [] {
+                auto *slider = new QSlider(Qt::Horizontal);
+                slider->setRange(0, 100);
+                slider->setValue(50);
+                return slider;
+            },
+            [](QWidget *w) { return static_cast<QSlider *>(w)->value(); }},
+        {"spin box",
+            [] {
+                auto *spin = new QSpinBox;
+                spin->setRange(0, 100);
+                spin->setValue(50);
+                return spin;
+            },
+            [](QWidget *w) { return static_cast<QSpinBox *>(w)->value(); }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *other = new QLineEdit;
+        layout->addWidget(other);
+        auto *scroll = new QScrollArea;
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        QWidget *control = row.make();
+        control->setStyle(&style);
+        column->addWidget(control);
+        column->addSpacing(2000);
+        scroll->setWidget(page);
+        scroll->setWidgetResizable(true);
+        layout->addWidget(scroll);
+        window.resize(300, 300);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        other->setFocus();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QCoreApplication::processEvents(); // the page is laid out: there is something to scroll
+        ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
+        // A passing wheel neither focuses the control (no wheel focus) nor changes it.
+        EXPECT_EQ(control->focusPolicy(), Qt::StrongFocus);
+        const int before = row.value(control);
+        // Qt hands a wheel event the control leaves ignored on to its parents, up to the scroll
+        // area (only for the system's own events: one sent here stops at the control).
+        const auto wheel = [control] {
+            const QPointF inside(control->width() / 2.0, control->height() / 2.0);
+            QWheelEvent event(inside, control->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton,
+                Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(control, &event);
+            return event.isAccepted();
+        };
+        EXPECT_FALSE(wheel()) << "left for the scroll area";
+        EXPECT_EQ(row.value(control), before);
+
+        control->setFocus();
+        ASSERT_TRUE(control->hasFocus());
+        wheel();
+        EXPECT_NE(row.value(control), before) << "a focused control takes the wheel";
+    }
+}
+
+TEST(BrandStyle, TooltipsAreTheKitsDarkPanelInItsTypeface)
+{
+    const QPalette palette = QApplication::palette();
+    const QPalette tipPalette = QToolTip::palette();
+    const QFont tipFont = QToolTip::font();
+    const QFont font = QApplication::font();
+    const QString styleName = QApplication::style()->name();
+    BrandPalette::apply(*qApp);
+
+    QWidget anchor;
+    anchor.resize(200, 60);
+    anchor.show();
+    QToolTip::showText(anchor.mapToGlobal(QPoint(20, 20)), QStringLiteral("Reset X"), &anchor);
+    QWidget *tip = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->inherits("QTipLabel") && widget->isVisible())
+            tip = widget;
+    ASSERT_TRUE(tip);
+    EXPECT_EQ(tip->font().family(), TextStyles::font(TextStyle::caption).family());
+    const QImage image = tip->grab().toImage();
+    const int middle = image.height() / 2;
+    const QColor fill = image.pixelColor(3, middle);
+    const QColor edge = image.pixelColor(0, middle);
+    EXPECT_LT(fill.lightness(), 60) << "a dark panel, not a light box";
+    EXPECT_GT(edge.lightness(), fill.lightness()) << "a light hairline edge";
+    int light = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 4; x < image.width() - 4; ++x)
+            light += image.pixelColor(x, y).lightness() > 180 ? 1 : 0;
+    EXPECT_GT(light, 10) << "light text";
+    QToolTip::hideText();
+
+    QApplication::setStyle(QStyleFactory::create(styleName));
+    QApplication::setPalette(palette);
+    QApplication::setFont(font);
+    QToolTip::setPalette(tipPalette);
+    QToolTip::setFont(tipFont);
 }
 
 TEST(Transition, EndsAtOnceWhenAnimationsAreOffAndReplacesARunningOne)

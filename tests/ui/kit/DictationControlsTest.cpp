@@ -3,8 +3,13 @@
 #include "tests/ui/kit/DictationFakes.h"
 
 #include <QCoreApplication>
+#include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <functional>
 #include <gtest/gtest.h>
 
 using Phase = DictationSession::Phase;
@@ -163,4 +168,53 @@ TEST(DictationControl, APhaseChangeCrossesOverOnItsCurveAndIsAtOnceWithoutAnimat
     EXPECT_EQ(control->phaseBlend(), 1.0);
     control->click();
     AnimationPolicy::setOverride(std::nullopt);
+}
+
+TEST(DictatableField, KeysTypedOnTheFocusedButtonDoNotGoIntoTheField)
+{
+    auto platform = std::make_shared<kittest::FakeDictationPlatform>();
+    struct Row
+    {
+        const char *name;
+        std::function<QWidget *()> make;
+        std::function<QString(QWidget *)> text;
+    };
+    const Row rows[] = {
+        {"text editor",
+            [] {
+                auto *editor = new QPlainTextEdit(QStringLiteral("Notes"));
+                editor->setTabChangesFocus(true); // as the store-copy fields are
+                return editor;
+            },
+            [](QWidget *w) { return static_cast<QPlainTextEdit *>(w)->toPlainText(); }},
+        {"line", [] { return new QLineEdit(QStringLiteral("Notes")); },
+            [](QWidget *w) { return static_cast<QLineEdit *>(w)->text(); }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        QWidget *edit = row.make();
+        auto *field = new DictatableField(edit, {[edit, &row] { return row.text(edit); }, [](const QString &) {}},
+            std::nullopt, DictationPlacement::over(Qt::AlignBottom | Qt::AlignRight), platform);
+        layout->addWidget(field);
+        window.resize(300, 120);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_End);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), field->control()) << "Tab moves on to the microphone";
+
+        QTest::keyClicks(field->control(), QStringLiteral("abc"));
+        QTest::keyClick(field->control(), Qt::Key_Backspace);
+        QTest::keyClick(field->control(), Qt::Key_Return);
+        EXPECT_EQ(row.text(edit), QStringLiteral("Notes"));
+        EXPECT_EQ(field->session()->phase(), Phase::idle);
+
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("!"));
+        EXPECT_EQ(row.text(edit), QStringLiteral("Notes!")) << "the field itself still takes typing";
+    }
 }

@@ -7,10 +7,12 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
+#include <functional>
 #include <gtest/gtest.h>
 
 TEST(SheetHost, SizesAreTheIdealWithinBoundsCappedByTheWindow)
@@ -242,6 +244,55 @@ TEST(AlertPresenter, ADestructiveAnswerIsRedAndFollowsCancel)
     replace->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(answers, QList<int> {0}); // the answer keeps the model's index
+}
+
+TEST(AlertPresenter, WithNoWindowToLieOverTheAlertIsAWindowOfItsOwn)
+{
+    const auto alertWindows = [] {
+        QList<QWidget *> found;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == QLatin1String("alertWindow") && widget->isVisible())
+                found << widget;
+        return found;
+    };
+    const Alert alert {QStringLiteral("Brevano is already running"),
+        QStringLiteral("Brevano is already running with this profile."),
+        {{QStringLiteral("Cancel"), Alert::Button::Role::cancel},
+            {QStringLiteral("Quit"), Alert::Button::Role::primary}}};
+    struct Row
+    {
+        const char *name;
+        std::function<void(QWidget *)> dismiss;
+        int answer;
+    };
+    const Row rows[] = {
+        {"pressed", [](QWidget *w) { w->findChild<QPushButton *>(QStringLiteral("alertButton1"))->click(); }, 1},
+        {"Return", [](QWidget *w) { QTest::keyClick(w, Qt::Key_Return); }, 1},
+        {"Escape", [](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); }, 0},
+        {"closed", [](QWidget *w) { w->close(); }, 0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QList<int> answers;
+        AlertPresenter::present(nullptr, alert, [&](int button) { answers << button; });
+        const QList<QWidget *> shown = alertWindows();
+        ASSERT_EQ(shown.size(), 1);
+        QWidget *window = shown.first();
+        EXPECT_TRUE(window->isWindow());
+        EXPECT_EQ(window->windowModality(), Qt::NonModal);
+        EXPECT_EQ(window->windowTitle(), alert.title);
+        auto *message = window->findChild<QLabel *>(QStringLiteral("alertMessage"));
+        ASSERT_TRUE(message);
+        EXPECT_EQ(message->text(), alert.message);
+        EXPECT_GE(window->height(), message->y() + message->height()) << "the message is not cut";
+        QPointer<QWidget> guard(window);
+        row.dismiss(window);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(answers, QList<int> {row.answer});
+        EXPECT_TRUE(alertWindows().isEmpty());
+        EXPECT_TRUE(guard.isNull()) << "the window goes with its answer";
+    }
 }
 
 TEST(AlertPresenter, TestsReplaceThePresenter)

@@ -483,7 +483,8 @@ TEST_F(QuickDesignCardTest, PlacementRunShowsItsPhasesAndSelectsTheLowestScreen)
     EXPECT_EQ(c->importPhase(), WorkPhase::idle);
     EXPECT_TRUE(c->staged().isEmpty());
     ASSERT_TRUE(c->errorText());
-    EXPECT_TRUE(c->errorText()->startsWith("Could not read "));
+    // It names the user's file, not the card's working copy of it.
+    EXPECT_EQ(*c->errorText(), QStringLiteral("Could not read p 05.png."));
     EXPECT_EQ(selected, QList<int> {2});
 }
 

@@ -19,8 +19,8 @@ void requestQuit(int)
     [[maybe_unused]] const auto written = ::write(quitPipe[1], &byte, 1);
 }
 
-// A termination request (logout, Ctrl+C) quits through the event loop, so windows close and
-// files are written as on a normal quit.
+// A termination request (logout, Ctrl+C, a closed terminal) quits through the event loop, as
+// Quit does: the application's shutdown saves and closes everything before the process ends.
 void quitOnTerminationSignals(QApplication &app)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, quitPipe) != 0)
@@ -30,7 +30,7 @@ void quitOnTerminationSignals(QApplication &app)
         notifier->setEnabled(false);
         char byte = 0;
         [[maybe_unused]] const auto read = ::read(quitPipe[0], &byte, 1);
-        QApplication::closeAllWindows();
+        notifier->setEnabled(true);
         QApplication::quit();
     });
     struct sigaction action = {};
@@ -39,6 +39,7 @@ void quitOnTerminationSignals(QApplication &app)
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "app/core/ProfileLock.h"
 
 #include <QCryptographicHash>
+#include <QEventLoop>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -107,6 +109,10 @@ void ProfileLock::listenForSecondStarts()
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = m_server->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            // The answer: the system accepts a connection even for a holder that is stopped or
+            // hung, so only a byte written here tells the second start that someone came forward.
+            socket->write("1", 1);
+            socket->flush();
             socket->disconnectFromServer();
             Q_EMIT comeForwardRequested();
         }
@@ -133,6 +139,17 @@ bool ProfileLock::askHolderToComeForward(const ProfileSpace &space)
     socket.connectToServer(socketName(space));
     if (!socket.waitForConnected(askTimeoutMs))
         return false;
-    socket.disconnectFromServer();
-    return true;
+    // Asked at start, before the program's own event loop runs: a loop of its own waits for the
+    // answer, so a holder in this very process (as in tests) can give it too.
+    if (socket.bytesAvailable() == 0) {
+        QEventLoop wait;
+        QTimer::singleShot(askTimeoutMs, &wait, &QEventLoop::quit);
+        connect(&socket, &QLocalSocket::readyRead, &wait, &QEventLoop::quit);
+        connect(&socket, &QLocalSocket::disconnected, &wait, &QEventLoop::quit);
+        if (socket.state() == QLocalSocket::ConnectedState)
+            wait.exec();
+    }
+    const bool answered = socket.bytesAvailable() > 0;
+    socket.abort();
+    return answered;
 }

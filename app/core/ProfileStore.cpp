@@ -345,6 +345,16 @@ void ProfileStore::endBusy()
     Q_EMIT busyCountChanged();
 }
 
+void ProfileStore::close()
+{
+    if (m_container) {
+        m_container.reset();
+        Q_EMIT containerChanged();
+    }
+    // The lock only once the store is closed.
+    m_lock.reset();
+}
+
 std::optional<QList<Profile>> ProfileStore::loadProfiles(SecretStore &secrets)
 {
     QList<SecretStore::Item> items;

@@ -89,6 +89,10 @@ public:
     void refresh();
     void beginBusy();
     void endBusy();
+    // Closes the active profile's store (what is still pending is saved) and gives up the
+    // profile's lock: the last step of the application's shutdown, once nothing uses the store.
+    // Afterwards `container()` is null.
+    void close();
 
     // Work that must finish while the old profile is still current (pending vault uploads); the
     // vault installs it. Awaited by every switch before the new store opens.

@@ -67,8 +67,8 @@ QString persistenceCause(const PersistenceError &error)
     case PersistenceError::Cause::inUse:
         return QStringLiteral("Another program is using this profile's data. Close it and try again.");
     case PersistenceError::Cause::rowMissing:
-        return QStringLiteral("What you changed was deleted from this profile's data in the meantime, so it "
-                              "can't be saved.");
+        return QStringLiteral("A change couldn't be saved because what it changed was deleted from this "
+                              "profile's data in the meantime. Your other changes were saved.");
     case PersistenceError::Cause::damaged:
     case PersistenceError::Cause::newerVersion:
         break;
@@ -195,8 +195,11 @@ QString UserFacing::message(const std::exception &error, Activity activity)
         const QString cause = media->path().isEmpty() ? QString() : DiskTrouble::explain(media->path());
         return cause.isEmpty() ? media->sentence() : media->sentence() + QLatin1Char(' ') + cause;
     }
-    // The fixed sentence stays; the store's cause follows it when it is known.
+    // The fixed sentence stays; the store's cause follows it when it is known. A row another
+    // writer deleted does not come back by trying again, so that cause stands alone.
     if (const auto *store = dynamic_cast<const PersistenceError *>(&error)) {
+        if (store->cause() == PersistenceError::Cause::rowMissing)
+            return persistenceCause(*store);
         if (const QString cause = persistenceCause(*store); !cause.isEmpty())
             return fallbackMessage(activity) + QLatin1Char(' ') + cause;
     }

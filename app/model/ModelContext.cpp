@@ -76,15 +76,10 @@ void exec(QSqlQuery &query, const QString &what, const QString &storePath)
             PersistenceError::causeOf(query.lastError()), storePath);
 }
 
-// An update or deletion that meets no row means another writer deleted the object since it was
-// read: reporting the save as done would drop the change without a word.
-void expectOneRow(QSqlQuery &query, const PersistentObject &object, const QString &storePath)
+QString deletedElsewhere(const PersistentObject &object)
 {
-    if (query.numRowsAffected() > 0)
-        return;
-    throw PersistenceError(QStringLiteral("The %1 %2 is no longer in the store; it was deleted elsewhere.")
-                               .arg(entityName(object.entityKind()), object.id().toString(QUuid::WithoutBraces)),
-        PersistenceError::Cause::rowMissing, storePath);
+    return QStringLiteral("The %1 %2 is no longer in the store; it was deleted elsewhere.")
+        .arg(entityName(object.entityKind()), object.id().toString(QUuid::WithoutBraces));
 }
 
 } // namespace
@@ -114,6 +109,9 @@ ModelContext::ModelContext(ModelContainer *container, QString connectionName)
     m_autosaveTimer.setSingleShot(true);
     m_autosaveTimer.setInterval(std::chrono::milliseconds(1000));
     connect(&m_autosaveTimer, &QTimer::timeout, this, &ModelContext::autosave);
+    m_retryTimer.setSingleShot(true);
+    m_retryTimer.setInterval(defaultRetryDelay);
+    connect(&m_retryTimer, &QTimer::timeout, this, &ModelContext::autosave);
 }
 
 ModelContext::~ModelContext()
@@ -126,6 +124,7 @@ ModelContext::~ModelContext()
             qCWarning(lcStore) << "final save failed:" << error.message();
         }
     }
+    m_retryTimer.stop();
     // Commands hold the objects; drop them before the tables so nothing outlives its context
     // half-way.
     m_undoStack->clear();
@@ -370,10 +369,17 @@ void ModelContext::endUndoGroup()
 void ModelContext::setAutosaveDelay(std::optional<std::chrono::milliseconds> delay)
 {
     m_autosave = delay.has_value();
-    if (delay)
+    if (delay) {
         m_autosaveTimer.setInterval(*delay);
-    else
+    } else {
         m_autosaveTimer.stop();
+        m_retryTimer.stop();
+    }
+}
+
+void ModelContext::setRetryDelay(std::chrono::milliseconds delay)
+{
+    m_retryTimer.setInterval(delay);
 }
 
 void ModelContext::changed()
@@ -386,10 +392,33 @@ void ModelContext::autosave()
 {
     try {
         save();
-    } catch (const PersistenceError &error) {
-        qCWarning(lcStore) << "autosave failed:" << error.message();
-        Q_EMIT saveFailed(error.message());
+    } catch (const PersistenceError &) {
+        // Told through saveFailed and saveFailure; the retry is already set.
     }
+}
+
+void ModelContext::setSaveFailure(std::optional<PersistenceError> failure)
+{
+    const std::optional<PersistenceError::Cause> before
+        = m_saveFailure ? std::optional(m_saveFailure->cause()) : std::nullopt;
+    m_saveFailure = std::move(failure);
+    const std::optional<PersistenceError::Cause> now
+        = m_saveFailure ? std::optional(m_saveFailure->cause()) : std::nullopt;
+    if (m_saveFailure) {
+        // The same failure again on every retry is logged once.
+        if (now != before)
+            qCWarning(lcStore) << "saving failed:" << m_saveFailure->message();
+        if (m_autosave)
+            m_retryTimer.start();
+    } else {
+        m_retryTimer.stop();
+        if (before)
+            qCInfo(lcStore) << "saving works again";
+    }
+    if (now != before)
+        Q_EMIT saveFailureChanged();
+    if (m_saveFailure)
+        Q_EMIT saveFailed(m_saveFailure->message());
 }
 
 bool ModelContext::hasChanges() const
@@ -407,8 +436,22 @@ void ModelContext::save()
 {
     Q_ASSERT(QThread::currentThread() == thread());
     m_autosaveTimer.stop();
-    if (!hasChanges())
+    if (!hasChanges()) {
+        setSaveFailure(std::nullopt);
         return;
+    }
+    try {
+        write();
+    } catch (const PersistenceError &error) {
+        setSaveFailure(error);
+        throw;
+    }
+    setSaveFailure(std::nullopt);
+    Q_EMIT saved();
+}
+
+void ModelContext::write()
+{
 
     struct Write
     {
@@ -416,6 +459,7 @@ void ModelContext::save()
         QJsonObject row;
     };
     std::vector<Write> updates, inserts;
+    std::vector<std::shared_ptr<PersistentObject>> dropped;
     for (EntityKind kind : allEntityKinds) {
         for (const auto &object : table(kind).live) {
             if (object->m_persisted && object->m_dirty)
@@ -449,7 +493,11 @@ void ModelContext::save()
             query.addBindValue(QString::fromUtf8(QJsonDocument(write.row).toJson(QJsonDocument::Compact)));
             query.addBindValue(write.object->id().toString(QUuid::WithoutBraces));
             exec(query, QStringLiteral("Updating a %1").arg(entityName(write.object->entityKind())), storePath);
-            expectOneRow(query, *write.object, storePath);
+            // No row: another writer deleted the object since it was read. Making the row again
+            // would bring back what was deleted, and keeping the change would hold back every
+            // later save, so the change is dropped and told.
+            if (query.numRowsAffected() <= 0)
+                dropped.push_back(write.object);
         }
         // Releases go before projects: a project's deletion takes its release rows with it, and a
         // release deleted afterwards would then meet no row.
@@ -462,8 +510,8 @@ void ModelContext::save()
             QSqlQuery query(db);
             query.prepare(QStringLiteral("DELETE FROM \"%1\" WHERE id = ?").arg(entityName(object->entityKind())));
             query.addBindValue(object->id().toString(QUuid::WithoutBraces));
+            // A row already gone is as deleted as this deletion would make it.
             exec(query, QStringLiteral("Deleting a %1").arg(entityName(object->entityKind())), storePath);
-            expectOneRow(query, *object, storePath);
         }
         for (const Write &write : inserts) {
             const auto keys = write.object->rowKeys();
@@ -496,5 +544,12 @@ void ModelContext::save()
     for (const auto &object : m_deleted)
         object->m_persisted = false;
     m_deleted.clear();
-    Q_EMIT saved();
+    if (!dropped.empty()) {
+        QStringList lines;
+        for (const auto &object : dropped)
+            lines << deletedElsewhere(*object);
+        const PersistenceError error(lines.join(QLatin1Char(' ')), PersistenceError::Cause::rowMissing, storePath);
+        qCWarning(lcStore) << "dropped changes:" << error.message();
+        Q_EMIT changesDropped(error);
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/model/PersistenceError.h"
 #include "app/model/PersistentObject.h"
 
 #include <QHash>
@@ -23,7 +24,8 @@ class ModelContainer;
 // Objects of a class are read from the store when that class is first asked for.
 //
 // Changes are saved by `save()`, and also on their own a short while after the last change
-// (autosave), and when the context goes away.
+// (autosave), and when the context goes away. While saving fails, autosave tries again every few
+// seconds and after every change, and `saveFailure` says why.
 class ModelContext : public QObject
 {
     Q_OBJECT
@@ -62,9 +64,14 @@ public:
     void remove(PersistentObject *object);
 
     // Writes every change since the last save in one transaction. Throws PersistenceError and
-    // keeps the changes when the store refuses them.
+    // keeps the changes when the store refuses them. A deletion whose row is already gone counts
+    // as done; a change to an object another writer deleted is dropped (its row is not made
+    // again) and told once through `changesDropped`, and the other changes are saved.
     void save();
     bool hasChanges() const;
+    // Why the last save failed, while its changes are still waiting; none once a save succeeds or
+    // nothing is left to save.
+    const std::optional<PersistenceError> &saveFailure() const { return m_saveFailure; }
 
     QUndoStack *undoStack() const { return m_undoStack; }
 
@@ -85,6 +92,9 @@ public:
 
     // Autosave delay after the last change; nothing turns autosave off (tests, tools).
     void setAutosaveDelay(std::optional<std::chrono::milliseconds> delay);
+    // How long autosave waits before it tries a failed save again.
+    static constexpr std::chrono::milliseconds defaultRetryDelay {5000};
+    void setRetryDelay(std::chrono::milliseconds delay);
 
     ModelContainer *container() const { return m_container; }
 
@@ -92,8 +102,13 @@ Q_SIGNALS:
     void objectInserted(PersistentObject *object);
     void objectRemoved(PersistentObject *object);
     void saved();
-    // An autosave failed; the changes stay in memory and the next change tries again.
+    // A save failed; the changes stay in memory and are tried again (see `saveFailure`).
     void saveFailed(const QString &message);
+    // `saveFailure` came, went or has another cause.
+    void saveFailureChanged();
+    // A save dropped changes to objects another writer had deleted (`message` names them); the
+    // rest was saved. Told once per save.
+    void changesDropped(const PersistenceError &error);
 
 private:
     friend class ModelContainer;
@@ -116,6 +131,9 @@ private:
     void makeDeleted(const std::shared_ptr<PersistentObject> &object);
     void changed();
     void autosave();
+    // The transaction of `save`.
+    void write();
+    void setSaveFailure(std::optional<PersistenceError> failure);
 
     struct Table
     {
@@ -133,5 +151,7 @@ private:
     QUndoStack *m_undoStack;
     bool m_replaying = false;
     QTimer m_autosaveTimer;
+    QTimer m_retryTimer; // runs while the last save failed
     bool m_autosave = true;
+    std::optional<PersistenceError> m_saveFailure;
 };

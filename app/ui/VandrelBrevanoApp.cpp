@@ -36,9 +36,17 @@
 #include "app/ui/targets/TargetScreens.h"
 #include "app/ui/screenshots/ScreenshotsTab.h"
 #include "app/ui/screenshots/ScreenshotsTabWidget.h"
+#include "app/core/UserFacing.h"
+#include "app/model/ModelContext.h"
+#include "app/model/PersistenceError.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
+#include <QLoggingCategory>
+#include <QSessionManager>
+
+Q_LOGGING_CATEGORY(lcQuit, "brevano.quit")
 
 namespace {
 
@@ -119,7 +127,27 @@ VandrelBrevanoApp::VandrelBrevanoApp(Options options, QObject *parent)
         };
     // The settings file tells its first failed write (not every one after it); start-up writes too.
     connect(&UserDefaults::standard(), &UserDefaults::writeFailed, this, &VandrelBrevanoApp::tellSettingsNotSaved);
+    if (!m_options.exit)
+        m_options.exit = [] { QCoreApplication::exit(0); };
     startUp();
+    // Every way out reaches the application as its quit event: Quit closes the windows, the last
+    // window closed posts it, the session manager's end and the termination signals send it.
+    if (QCoreApplication *application = QCoreApplication::instance()) {
+        application->installEventFilter(this);
+        // Should the event loop end another way, the shutdown still runs before main returns.
+        connect(application, &QCoreApplication::aboutToQuit, this, [this] {
+            if (m_atQuit == AtQuit::shuttingDown) {
+                releaseHeld();
+            } else if (m_atQuit != AtQuit::shutDown) {
+                m_atQuit = AtQuit::running;
+                QCoro::waitFor(shutDown());
+            }
+        });
+    }
+#if QT_CONFIG(sessionmanager)
+    if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        connect(gui, &QGuiApplication::commitDataRequest, this, &VandrelBrevanoApp::commitData);
+#endif
 }
 
 VandrelBrevanoApp::~VandrelBrevanoApp()
@@ -146,11 +174,18 @@ void VandrelBrevanoApp::startUp()
     configureRemoteConfig();
 }
 
+ProfileStore &VandrelBrevanoApp::profiles()
+{
+    if (!m_profiles)
+        m_profiles = &m_options.profiles();
+    return *m_profiles;
+}
+
 MainWindow &VandrelBrevanoApp::mainWindow()
 {
     if (m_mainWindow)
         return *m_mainWindow;
-    ProfileStore &profiles = m_options.profiles();
+    ProfileStore &profiles = this->profiles();
     installVaultHooks(profiles);
     installPublishSheetOpener();
     auto *window = new MainWindow(AppUpdater::shared(), AppUpdate::shared());
@@ -190,7 +225,7 @@ SettingsWindow &VandrelBrevanoApp::settingsWindow()
 {
     if (m_settingsWindow)
         return *m_settingsWindow;
-    ProfileStore &profiles = m_options.profiles();
+    ProfileStore &profiles = this->profiles();
     installVaultHooks(profiles);
     auto settingsView = m_options.settingsView ? m_options.settingsView : [](ProfileStore &store) -> QWidget * {
         ModelContainer *container = store.container();
@@ -301,3 +336,144 @@ void VandrelBrevanoApp::showAbout()
 {
     AlertPresenter::present(m_mainWindow, aboutAlert());
 }
+
+// Quitting
+
+bool VandrelBrevanoApp::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance() && m_atQuit != AtQuit::shutDown) {
+        requestQuit();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+ModelContext *VandrelBrevanoApp::activeContext() const
+{
+    ModelContainer *container = m_profiles ? m_profiles->container() : nullptr;
+    return container ? container->mainContext() : nullptr;
+}
+
+std::optional<QString> VandrelBrevanoApp::saveForQuit()
+{
+    ModelContext *context = activeContext();
+    if (!context || !context->hasChanges())
+        return std::nullopt;
+    try {
+        context->save();
+        return std::nullopt;
+    } catch (const PersistenceError &error) {
+        return UserFacing::message(error, UserFacing::Activity::saving);
+    }
+}
+
+Alert VandrelBrevanoApp::unsavedChangesAlert(const QString &cause)
+{
+    Alert alert;
+    alert.title = tr("Your latest changes aren\u2019t saved");
+    alert.message = cause + QStringLiteral("\n\n") + tr("If you quit now, these changes are lost.");
+    alert.buttons
+        = {{tr("Quit Without Saving"), Alert::Button::Role::destructive}, {tr("Retry"), Alert::Button::Role::primary}};
+    return alert;
+}
+
+void VandrelBrevanoApp::requestQuit()
+{
+    if (m_atQuit == AtQuit::asking) {
+        // The question is open: a window closed or a second signal brings it forward.
+        showMainWindow();
+        m_mainWindow->activateWindow();
+        return;
+    }
+    if (m_atQuit != AtQuit::running)
+        return;
+    if (const auto cause = saveForQuit()) {
+        askBeforeQuitting(*cause);
+        return;
+    }
+    quitAfterShutDown();
+}
+
+void VandrelBrevanoApp::askBeforeQuitting(const QString &cause)
+{
+    m_atQuit = AtQuit::asking;
+    qCInfo(lcQuit) << "changes cannot be saved; asking before quitting";
+    showMainWindow();
+    m_mainWindow->activateWindow();
+    QPointer<VandrelBrevanoApp> self(this);
+    AlertPresenter::present(m_mainWindow, unsavedChangesAlert(cause), [self](int button) {
+        if (!self || self->m_atQuit != AtQuit::asking)
+            return;
+        self->m_atQuit = AtQuit::running;
+        if (button == 1) {
+            self->requestQuit();
+        } else {
+            qCInfo(lcQuit) << "quitting without the changes that could not be saved";
+            self->quitAfterShutDown();
+        }
+    });
+}
+
+void VandrelBrevanoApp::quitAfterShutDown()
+{
+    // Runs on by itself; the event loop goes on until the shutdown is done.
+    [](QPointer<VandrelBrevanoApp> self) -> QCoro::Task<void> {
+        co_await self->shutDown();
+        if (self)
+            self->m_options.exit();
+    }(QPointer<VandrelBrevanoApp>(this));
+}
+
+QCoro::Task<void> VandrelBrevanoApp::shutDown()
+{
+    if (m_atQuit == AtQuit::shuttingDown || m_atQuit == AtQuit::shutDown)
+        co_return;
+    m_atQuit = AtQuit::shuttingDown;
+    QPointer<VandrelBrevanoApp> self(this);
+    // 1. What is pending goes to the store. When it cannot, the user has chosen to quit without
+    // it (the store keeps its cause in the log).
+    if (saveForQuit())
+        qCWarning(lcQuit) << "quitting with changes that could not be saved";
+    // 2. The windows close (each keeps its place for the next launch): nothing is edited any more.
+    if (m_settingsWindow)
+        m_settingsWindow->close();
+    if (m_mainWindow)
+        m_mainWindow->close();
+    // 3. Vault copies still waiting for their debounce are written now, while the store is open.
+    co_await VaultSync::shared().flushPending();
+    if (!self)
+        co_return;
+    // 4. Everything the application holds goes.
+    releaseHeld();
+}
+
+void VandrelBrevanoApp::releaseHeld()
+{
+    m_atQuit = AtQuit::shutDown;
+    // The windows first: their screens hold the store's objects.
+    delete m_settingsWindow;
+    delete m_mainWindow;
+    // Then the profile: its store closes (whatever is still pending is saved) and, last, the
+    // profile's lock is given up, so the next start opens it at once.
+    if (m_profiles)
+        m_profiles->close();
+    qCInfo(lcQuit) << "shut down";
+}
+
+#if QT_CONFIG(sessionmanager)
+// The desktop session is ending: what is pending goes to the store now, before the session may end
+// the process. Changes that cannot be saved hold the logout back and are asked about.
+void VandrelBrevanoApp::commitData(QSessionManager &manager)
+{
+    if (m_atQuit != AtQuit::running)
+        return;
+    const auto cause = saveForQuit();
+    if (!cause)
+        return;
+    if (manager.allowsInteraction()) {
+        manager.cancel();
+        manager.release();
+        askBeforeQuitting(*cause);
+    }
+}
+#endif

@@ -2,16 +2,19 @@
 
 #include "app/ui/core/ProfileRoot.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class MainWindow;
 class ModelContext;
 struct ProjectAreaParts;
 class QApplication;
+class QSessionManager;
 class ProfileStore;
 class SettingsWindow;
 class SoftwareUpdateAlerts;
@@ -39,6 +42,8 @@ public:
         // Tells the user why the program cannot start (no window is there to carry a sheet); by
         // default the kit's alert in a window of its own, left open when `launch` returns.
         std::function<void(const QString &title, const QString &message)> tellStartFailure;
+        // Ends the event loop once the shutdown has run; QCoreApplication::exit(0) by default.
+        std::function<void()> exit;
     };
 
     // Runs the start-up sequence: the outside services' configuration call, Telemetry::start and
@@ -74,8 +79,35 @@ public:
     // What the user reads when the settings file could not be written (`message` says why).
     static Alert settingsNotSavedAlert(const QString &message);
 
+    // The one way out, whatever asks for it: Quit, the last window closed, the desktop session's
+    // end, a termination signal (each arrives as the application's quit event, which this object
+    // holds back until it is done). Changes that cannot be saved are asked about first (Retry /
+    // Quit Without Saving, over the main window); then `shutDown` runs and the event loop ends.
+    // A request while the question is open brings it forward; one while shutting down is ignored.
+    void requestQuit();
+    // The question asked when changes cannot be saved at quit; `cause` says why.
+    static Alert unsavedChangesAlert(const QString &cause);
+    enum class AtQuit { running, asking, shuttingDown, shutDown };
+    AtQuit atQuit() const { return m_atQuit; }
+
+    // The shutdown step: saves what is pending, closes the windows, writes the vault copies still
+    // waiting, then lets go of everything the application holds of the profile (the store and
+    // the profile's lock). Runs once; a later call returns at once.
+    QCoro::Task<void> shutDown();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void onMainWindowFirstShown();
+    ProfileStore &profiles();
+    ModelContext *activeContext() const;
+    // Saves what is pending; the reason to show when that fails.
+    std::optional<QString> saveForQuit();
+    void askBeforeQuitting(const QString &cause);
+    void quitAfterShutDown();
+    void releaseHeld();
+    void commitData(QSessionManager &manager);
     void tellStoreRecovered(const QStringList &movedFiles);
     void showAbout();
     void tellSettingsNotSaved(const QString &message);
@@ -86,4 +118,6 @@ private:
     QPointer<SoftwareUpdateAlerts> m_updateAlerts;
     QStringList m_startRecovery; // a store set aside before the window was first shown
     QString m_startSettingsFailure; // a settings write that failed before the window was first shown
+    ProfileStore *m_profiles = nullptr; // once a window has asked for it
+    AtQuit m_atQuit = AtQuit::running;
 };

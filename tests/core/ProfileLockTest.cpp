@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QProcess>
 #include <QSysInfo>
 #include <cstdio>
@@ -147,4 +148,22 @@ TEST_F(ProfileLockTest, WhatIsLeftAtTheLocksPlaceNeverBlocksNorHangs)
         else
             QFile::remove(lockPath);
     }
+}
+
+// The system takes a connection even for a holder that is stopped or hung: only the holder's own
+// answer counts as coming forward.
+TEST_F(ProfileLockTest, OnlyAHolderThatAnswersCountsAsComingForward)
+{
+    {
+        ProfileLock::Attempt holder = ProfileLock::take(space);
+        ASSERT_TRUE(holder.lock);
+        holder.lock->listenForSecondStarts();
+        EXPECT_TRUE(ProfileLock::askHolderToComeForward(space));
+    }
+    // Listening, but never answering: what a stopped holder looks like from outside.
+    QLocalServer silent;
+    QLocalServer::removeServer(ProfileLock::socketName(space));
+    ASSERT_TRUE(silent.listen(ProfileLock::socketName(space)));
+    silent.setMaxPendingConnections(0);
+    EXPECT_FALSE(ProfileLock::askHolderToComeForward(space));
 }

@@ -152,8 +152,8 @@ TEST(UserFacing, MessagesFollowTheRulesInOrder)
                 return UserFacing::message(
                     PersistenceError(QStringLiteral("gone"), PersistenceError::Cause::rowMissing), Activity::saving);
             },
-            QStringLiteral("Your changes couldn't be saved. Please try again. What you changed was deleted from this "
-                           "profile's data in the meantime, so it can't be saved.")},
+            QStringLiteral("A change couldn't be saved because what it changed was deleted from this profile's "
+                           "data in the meantime. Your other changes were saved.")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -219,6 +219,12 @@ BREVANO_GALLERY_SCREEN(coreTrackingQuestion, rootScreen(QStringLiteral("core.roo
 BREVANO_GALLERY_SCREEN(coreAbout, rootScreen(QStringLiteral("core.root.alert.about"), window, [](RootViewWidget &w) {
     AlertPresenter::present(&w, VandrelBrevanoApp::aboutAlert());
 }));
+BREVANO_GALLERY_SCREEN(coreUnsavedAtQuit, rootScreen(QStringLiteral("core.root.alert.unsavedAtQuit"), window, [](RootViewWidget &w) {
+    AlertPresenter::present(&w,
+        VandrelBrevanoApp::unsavedChangesAlert(QStringLiteral("Your changes couldn't be saved. Please try again. There "
+                                                              "is no space left on the disk that holds \u201C/home\u201D: "
+                                                              "free some space first.")));
+}));
 BREVANO_GALLERY_SCREEN(coreUpdateAvailable, rootScreen(QStringLiteral("core.root.alert.updateAvailable"), window, [](RootViewWidget &w) {
     // An updater whose check has just found a newer version.
     class Found : public SoftwareUpdater

@@ -517,23 +517,27 @@ TEST_F(Persistence, AFailedSaveKeepsTheChanges)
     EXPECT_EQ(context()->fetch<CredentialSet>().size(), 2);
 }
 
-// Another writer on the same file deleted the object: an update or deletion that meets no row is a
-// failed save, never a save reported as done, and the change stays in memory.
-TEST_F(Persistence, ASaveWhoseRowAnotherWriterDeletedFailsAndKeepsTheChange)
+// Another writer on the same file deleted the object. Its deletion here meets no row and counts as
+// done; a change to it is dropped, told once, never makes the row again and holds back no other
+// change.
+TEST_F(Persistence, AChangeToARowAnotherWriterDeletedIsToldOnceAndHoldsBackNothing)
 {
     struct Case
     {
         const char *name;
         std::function<void(Project &, ModelContext &)> change;
+        bool told;
     };
     const Case cases[] = {
-        {"update", [](Project &p, ModelContext &) { p.setName("Renamed"); }},
-        {"delete", [](Project &p, ModelContext &c) { c.remove(&p); }},
+        {"update", [](Project &p, ModelContext &) { p.setName("Renamed"); }, true},
+        {"delete", [](Project &p, ModelContext &c) { c.remove(&p); }, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         auto project = Project::make("Shared", {TargetPlatform::ios}, {LocaleCode("en")}, LocaleCode("en"), "");
+        auto key = CredentialSet::make("Key", CredentialType::github);
         context()->insert(project);
+        context()->insert(key);
         context()->save();
 
         auto other = ModelContainer::open(dir.filePath("VandrelStore.store"));
@@ -542,24 +546,90 @@ TEST_F(Persistence, ASaveWhoseRowAnotherWriterDeletedFailsAndKeepsTheChange)
         ASSERT_TRUE(theirs);
         other->mainContext()->remove(theirs.get());
         other->mainContext()->save();
-
-        c.change(*project, *context());
-        try {
-            context()->save();
-            ADD_FAILURE() << "the save was reported as done";
-        } catch (const PersistenceError &error) {
-            EXPECT_EQ(error.cause(), PersistenceError::Cause::rowMissing);
-            EXPECT_EQ(error.storePath(), dir.filePath("VandrelStore.store"));
-        }
-        EXPECT_TRUE(context()->hasChanges());
-        if (std::string(c.name) == "update")
-            EXPECT_EQ(project->name(), "Renamed");
-        // Nothing of the failed save reached the file.
-        EXPECT_TRUE(other->mainContext()->fetch<Project>().isEmpty());
         other.reset();
+
+        QList<PersistenceError> told;
+        QObject::connect(
+            context(), &ModelContext::changesDropped, context(), [&](const PersistenceError &error) { told << error; });
+        c.change(*project, *context());
+        key->setName("Renamed key");
+        ASSERT_NO_THROW(context()->save());
+        EXPECT_FALSE(context()->hasChanges());
+        EXPECT_FALSE(context()->saveFailure());
+        ASSERT_EQ(told.size(), c.told ? 1 : 0);
+        if (c.told) {
+            EXPECT_EQ(told.first().cause(), PersistenceError::Cause::rowMissing);
+            EXPECT_EQ(told.first().storePath(), dir.filePath("VandrelStore.store"));
+            EXPECT_TRUE(told.first().message().contains(project->id().toString(QUuid::WithoutBraces)));
+        }
+        // Later edits save, and the dropped change is not told again.
+        key->setName("Later");
+        context()->save();
+        EXPECT_EQ(told.size(), c.told ? 1 : 0);
+
+        const QUuid keyID = key->id();
         project.reset();
+        key.reset();
         reopen();
+        EXPECT_TRUE(context()->fetch<Project>().isEmpty()) << "the deleted project came back";
+        ASSERT_TRUE(context()->find<CredentialSet>(keyID));
+        EXPECT_EQ(context()->find<CredentialSet>(keyID)->name(), "Later");
+        context()->remove(context()->find<CredentialSet>(keyID).get());
+        context()->save();
     }
+}
+
+// A failed save is kept as the context's failure and tried again on its own, with no further
+// edit, until the store takes it; then the failure is gone.
+TEST_F(Persistence, AFailedSaveIsTriedAgainUntilItSucceeds)
+{
+    auto set = CredentialSet::make("Key", CredentialType::github);
+    context()->insert(set);
+    context()->save();
+    int failureChanges = 0;
+    QObject::connect(context(), &ModelContext::saveFailureChanged, context(), [&] { ++failureChanges; });
+    context()->setRetryDelay(std::chrono::milliseconds(1));
+    context()->setAutosaveDelay(std::chrono::milliseconds(1));
+
+    rawExec("ALTER TABLE \"CredentialSet\" RENAME TO \"Moved\"");
+    set->setName("Changed");
+    {
+        QEventLoop loop;
+        QObject::connect(context(), &ModelContext::saveFailed, &loop, &QEventLoop::quit);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    ASSERT_TRUE(context()->saveFailure());
+    EXPECT_TRUE(context()->hasChanges());
+    EXPECT_EQ(failureChanges, 1);
+
+    // Failing again and again, it stays one failure; once the store takes writes, a retry saves.
+    int failures = 0;
+    QObject::connect(context(), &ModelContext::saveFailed, context(), [&] { ++failures; });
+    {
+        QEventLoop loop;
+        QObject::connect(context(), &ModelContext::saveFailed, &loop, [&] {
+            if (failures == 3)
+                loop.quit();
+        });
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    EXPECT_EQ(failures, 3);
+    EXPECT_EQ(failureChanges, 1);
+    rawExec("ALTER TABLE \"Moved\" RENAME TO \"CredentialSet\"");
+    {
+        QEventLoop loop;
+        QObject::connect(context(), &ModelContext::saved, &loop, &QEventLoop::quit);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    EXPECT_FALSE(context()->saveFailure());
+    EXPECT_FALSE(context()->hasChanges());
+    EXPECT_EQ(failureChanges, 2);
+    context()->setAutosaveDelay(std::nullopt);
+    reopen();
+    EXPECT_EQ(context()->find<CredentialSet>(set->id())->name(), "Changed");
 }
 
 // A project deleted with its releases in one save meets every row once, whatever the order of

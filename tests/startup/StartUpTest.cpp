@@ -305,14 +305,14 @@ TEST_F(StartUpTest, AStartFailureIsTheKitsAlertInAWindowOfItsOwn)
     kittest::RecordedAlerts alerts;
     const QString lockPath = ProfileLock::lockPath(ProfileSpace());
     QDir().mkpath(QFileInfo(lockPath).absolutePath());
-    QLockFile holder(lockPath);
-    ASSERT_TRUE(holder.tryLock(0));
+    const ProfileLock::Attempt holder = ProfileLock::take(ProfileSpace());
+    ASSERT_TRUE(holder.lock);
     VandrelBrevanoApp app(std::move(options));
     EXPECT_EQ(app.launch(), VandrelBrevanoApp::Launch::refused);
     ASSERT_EQ(alerts.shown.size(), 1);
     EXPECT_EQ(alerts.shown[0].over, nullptr);
     EXPECT_EQ(alerts.shown[0].alert.title, QStringLiteral("Brevano is already running"));
-    EXPECT_EQ(alerts.shown[0].alert.message, QStringLiteral("Brevano is already running with this profile."));
+    EXPECT_EQ(alerts.shown[0].alert.message, ProfileStore::unansweredHolderMessage(ProfileSpace()));
 }
 
 // A lock left by a process that is gone (a crash) does not block the next start.

@@ -10,6 +10,8 @@
 #include "app/ui/core/AppUpdateGate.h"
 #include "app/ui/core/AppUpdateGateWidget.h"
 #include "app/ui/core/ProfileRoot.h"
+#include "app/ui/core/SaveNotice.h"
+#include "app/ui/core/SaveNoticeWidget.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,6 +22,7 @@
 #include <QMenuBar>
 #include <QUndoGroup>
 #include <QUndoStack>
+#include <QVBoxLayout>
 
 MainWindow::MainWindow(AppUpdater &updater, AppUpdate &update, QWidget *parent)
     : QMainWindow(parent)
@@ -86,8 +89,18 @@ void MainWindow::setProfileRoot(ProfileRoot *root)
     auto *gate = new AppUpdateGate(m_update);
     m_gate = new AppUpdateGateWidget(gate, root);
     gate->setParent(m_gate);
-    setCentralWidget(m_gate);
     ProfileStore &profiles = root->profiles();
+    // The save notice sits below the content rather than over it, so it hides no control.
+    auto *central = new QWidget();
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_gate, 1);
+    auto *notice = new SaveNotice(profiles);
+    m_saveNotice = new SaveNoticeWidget(notice, central);
+    notice->setParent(m_saveNotice);
+    column->addWidget(m_saveNotice);
+    setCentralWidget(central);
     auto bindActive = [this, &profiles] {
         ModelContainer *container = profiles.container();
         QUndoStack *stack = container && container->mainContext() ? container->mainContext()->undoStack() : nullptr;
@@ -102,6 +115,11 @@ void MainWindow::setProfileRoot(ProfileRoot *root)
 AppUpdateGateWidget *MainWindow::updateGate() const
 {
     return m_gate;
+}
+
+SaveNoticeWidget *MainWindow::saveNotice() const
+{
+    return m_saveNotice;
 }
 
 void MainWindow::restorePlacement()

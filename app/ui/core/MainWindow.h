@@ -10,11 +10,12 @@ class ProfileRoot;
 class ProfileStore;
 class QAction;
 class QUndoGroup;
+class SaveNoticeWidget;
 
 // The application's one main window: the update gate over the profile root with the root view
-// inside, the menu
-// commands (New Project…, Settings…, Undo and Redo of the store's edits, Check for Updates…)
-// and a smallest size of 1000 × 650.
+// inside, the notice of changes that cannot be saved at its foot, the menu commands (New
+// Project…, Settings…, Undo and Redo of the store's edits, Check for Updates…) and a smallest size
+// of 1000 × 650.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -26,10 +27,12 @@ public:
     // runs the update checks of the menu; `update` is what the update gate holds the window to.
     MainWindow(AppUpdater &updater, AppUpdate &update, QWidget *parent = nullptr);
 
-    // Puts the profile root in place and binds Undo and Redo to the active store's edits.
+    // Puts the profile root in place and binds Undo and Redo and the save notice to the active
+    // store.
     void setProfileRoot(ProfileRoot *root);
     ProfileRoot *profileRoot() const { return m_root; }
     AppUpdateGateWidget *updateGate() const;
+    SaveNoticeWidget *saveNotice() const;
 
     // The window's size and place are kept between launches (saved when it closes); the first
     // launch centres the default size on the screen.
@@ -65,6 +68,7 @@ private:
     QAction *m_redo = nullptr;
     QPointer<ProfileRoot> m_root;
     QPointer<AppUpdateGateWidget> m_gate;
+    QPointer<SaveNoticeWidget> m_saveNotice;
     QUndoGroup *m_undoGroup = nullptr;
     bool m_shown = false;
 };

@@ -246,11 +246,12 @@ TEST_F(GitSetupCardTest, AKeystrokeStopsTheKeystoreCheckItReplaces)
 {
     // Each check waits until it is cancelled, unless its password is the last one typed.
     std::mutex lock;
-    QList<std::shared_ptr<CancelToken>> tokens;
+    // The checks run on other threads and may start in any order: each is known by its password.
+    QList<std::pair<QString, std::shared_ptr<CancelToken>>> tokens;
     checkKeystore = [&](QByteArray, QString password, std::shared_ptr<CancelToken> cancel) {
         {
             const std::lock_guard<std::mutex> guard(lock);
-            tokens.append(cancel);
+            tokens.append({password, cancel});
         }
         if (password == QStringLiteral("right"))
             return KeystoreCheck::Result::opens;
@@ -275,9 +276,12 @@ TEST_F(GitSetupCardTest, AKeystrokeStopsTheKeystoreCheckItReplaces)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return started() == 3 && made.keystoreCheck() == KeystoreCheck::Result::opens; }, uitest::eventually));
     const std::lock_guard<std::mutex> guard(lock);
-    for (qsizetype i = 0; i + 1 < tokens.size(); ++i)
-        EXPECT_TRUE(tokens[i]->isCancelled()) << "check " << i << " was replaced and stopped";
-    EXPECT_FALSE(tokens.last()->isCancelled());
+    for (const auto &[password, token] : std::as_const(tokens)) {
+        if (password == QStringLiteral("right"))
+            EXPECT_FALSE(token->isCancelled()) << "the last typed password's check runs to its end";
+        else
+            EXPECT_TRUE(token->isCancelled()) << "the check of \"" << password.toStdString() << "\" was replaced and stopped";
+    }
 }
 
 TEST_F(GitSetupCardTest, TheTeamFallsBackToTheKeysTeamAndAWrongPasswordIsNamedBeforeTheAlias)

@@ -175,7 +175,9 @@ SheetHost::SheetHost(QWidget *window)
 
 SheetHost::~SheetHost()
 {
-    // The sheets go with the host; they must not call back into it while it is torn down.
+    // The sheets go with the host; they must not call back into it while it is torn down. Nor
+    // must the focus, which moves as the children holding it are deleted after this body.
+    disconnect(qApp, &QApplication::focusChanged, this, &SheetHost::onFocusChanged);
     for (const Layer &layer : std::as_const(m_layers))
         if (layer.content)
             disconnect(layer.content, nullptr, this, nullptr);

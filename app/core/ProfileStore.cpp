@@ -191,12 +191,6 @@ QString ProfileStore::unansweredHolderMessage(const ProfileSpace &space)
         .arg(QDir::toNativeSeparators(ProfileLock::lockPath(space)));
 }
 
-void ProfileStore::releaseLock()
-{
-    if (m_lock)
-        m_lock->release();
-}
-
 void ProfileStore::setBeforeSwitch(std::function<QCoro::Task<void>()> flush)
 {
     m_beforeSwitch = std::move(flush);

@@ -155,9 +155,6 @@ public:
 
     // What a second start tells when the Brevano holding the profile does not answer it.
     static QString unansweredHolderMessage(const ProfileSpace &space);
-    // Lets go of the active profile's lock, so another start may open the profile: for the
-    // shutdown step, once the store is closed. Also done on destruction.
-    void releaseLock();
 
 Q_SIGNALS:
     void profilesChanged();

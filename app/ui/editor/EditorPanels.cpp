@@ -7,6 +7,7 @@
 #include "app/ui/editor/InspectorRows.h"
 #include "app/ui/editor/ScreenPreviewWidget.h"
 #include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/CapsuleLayout.h"
 #include "app/ui/kit/FillWithAIButton.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/MediaParts.h"
@@ -51,7 +52,10 @@ void ScreenPreviewWidget::fillHeadlinePanel(InspectorRows &rows)
     auto *fill = new FillWithAIButton(state, rows.host());
     fill->setObjectName(QStringLiteral("headlineFillButton"));
     connect(fill, &QAbstractButton::clicked, this, [m] { m->startHeadlineFill(); });
-    rows.add(row(rows.host(), {fill}));
+    // Straight in the panel's column, whose padding holds the glow: the capsule lines up with the
+    // fields above it.
+    CapsuleLayout::byCapsule(fill);
+    rows.add(fill, {}, Qt::AlignLeft);
     rows.sync([m, fill] {
         FillWithAIButton::State s;
         s.title = tr("Fill with AI");

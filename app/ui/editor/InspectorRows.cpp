@@ -32,6 +32,9 @@ QString tr(const char *text)
 const char *fieldStyle = "QLineEdit { background: rgba(255,255,255,0.07); border: 1px solid rgba(255,255,255,0.1);"
                          " border-radius: 12px; padding: 8px 12px; color: white; }";
 
+// The width of each slot beside a slider's track.
+constexpr int sliderSlotWidth = 18;
+
 // A reset icon shows only while its value is changed: its room stays when it hides, so the slider
 // beside it keeps its length and the knob stays under the pointer.
 void keepRoomWhenHidden(QWidget *widget)
@@ -78,9 +81,9 @@ InspectorRows::InspectorRows(
     , m_syncs(syncs)
 { }
 
-QWidget *InspectorRows::add(QWidget *widget, std::function<bool()> visible)
+QWidget *InspectorRows::add(QWidget *widget, std::function<bool()> visible, Qt::Alignment alignment)
 {
-    m_layout->addWidget(widget);
+    m_layout->addWidget(widget, 0, alignment);
     if (visible)
         sync([widget, visible] { widget->setVisible(visible()); });
     return widget;
@@ -150,17 +153,25 @@ QWidget *InspectorRows::slider(const Slider &s)
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(6);
-    if (!s.leadingSymbol.isEmpty())
-        line->addWidget(new SymbolIcon(s.leadingSymbol, BrandPalette::textSecondary, 12, row));
+    // Every slider row keeps the same slots around its track (a leading and a trailing symbol and
+    // a reset icon), filled or blank, so the tracks of a panel start and end at one x.
+    auto slot = [row, line](const QString &symbol) {
+        QWidget *held = symbol.isEmpty() ? new QWidget(row) : new SymbolIcon(symbol, BrandPalette::textSecondary, 12, row);
+        held->setFixedWidth(sliderSlotWidth);
+        line->addWidget(held);
+    };
+    slot(s.leadingSymbol);
     auto *slider = bareSlider(s.lower, s.upper, s.step, s.read, s.write, s.caption ? s.caption(0) : s.name);
     slider->setObjectName(s.name);
     slider->setAccessibleName(s.name);
     line->addWidget(slider, 1);
-    if (!s.trailingSymbol.isEmpty())
-        line->addWidget(new SymbolIcon(s.trailingSymbol, BrandPalette::textSecondary, 12, row));
+    slot(s.trailingSymbol);
+    if (!s.neutral)
+        slot(QString());
     if (s.neutral) {
         auto *reset = new IconButton(QStringLiteral("arrow.uturn.backward.circle"), s.resetHelp, 18, 12, row);
         reset->setObjectName(s.name + QStringLiteral("Reset"));
+        reset->setFixedWidth(sliderSlotWidth);
         keepRoomWhenHidden(reset);
         line->addWidget(reset);
         ScreenPreview *model = m_model;

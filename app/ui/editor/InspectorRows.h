@@ -49,7 +49,7 @@ public:
     QVBoxLayout *layout() const { return m_layout; }
 
     // Adds a widget (optionally shown only while `visible` holds).
-    QWidget *add(QWidget *widget, std::function<bool()> visible = {});
+    QWidget *add(QWidget *widget, std::function<bool()> visible = {}, Qt::Alignment alignment = {});
     void sync(std::function<void()> update);
 
     // Text that follows the model.

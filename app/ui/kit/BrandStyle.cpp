@@ -281,6 +281,12 @@ QRect BrandStyle::subElementRect(SubElement element, const QStyleOption *option,
         if (qobject_cast<const BrandSecondaryButton *>(widget))
             return option->rect.marginsRemoved(BrandSecondaryButtonStyle::margins());
     }
+    // A wrapper that holds the glows of its buttons (CapsuleLayout::holdGlows): its layout item
+    // lies inside it by that room on either side.
+    if (element == SE_FrameLayoutItem && widget) {
+        if (const int room = widget->property("kitGlowRoom").toInt(); room > 0)
+            return option->rect.adjusted(room, 0, -room, 0);
+    }
     // The track and the done part share the bar's whole rectangle (see drawControl).
     if (element == SE_ProgressBarGroove || element == SE_ProgressBarContents)
         return option->rect;

@@ -98,7 +98,7 @@ FoldableSection foldableSection(
     section.caption = KitLabels::make(QString(), TextStyle::caption, BrandPalette::textSecondary);
     header->addWidget(section.caption);
     outer->addLayout(header);
-    section.body = new QWidget(owner);
+    section.body = new QFrame(owner);
     section.bodyLayout = new QVBoxLayout(section.body);
     section.bodyLayout->setContentsMargins(0, 0, 0, 0);
     section.bodyLayout->setSpacing(10);

@@ -46,7 +46,7 @@ struct FoldableSection
 {
     FoldableTitle *title;
     QLabel *caption;
-    QWidget *body;
+    QFrame *body; // a frame, so it can hold its buttons' glows (CapsuleLayout::holdGlows)
     QVBoxLayout *bodyLayout;
 };
 FoldableSection foldableSection(QWidget *owner, QVBoxLayout *outer, const QString &symbol, const QString &title,

@@ -6,6 +6,7 @@
 #include "app/publish/ImageFiles.h"
 #include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/BrandButton.h"
+#include "app/ui/kit/CapsuleLayout.h"
 #include "app/ui/kit/BrandInputField.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/FileImporters.h"
@@ -249,7 +250,7 @@ private:
 } // namespace
 
 CreativeAssetSectionWidget::CreativeAssetSectionWidget(CreativeAssetSection *model, QWidget *parent)
-    : QWidget(parent)
+    : QFrame(parent)
     , m_model(model)
 {
     setObjectName(QStringLiteral("creativeAssets"));
@@ -267,6 +268,10 @@ CreativeAssetSectionWidget::CreativeAssetSectionWidget(CreativeAssetSection *mod
     ai->setSpacing(8);
     m_generate = new FillWithAIButton({}, m_body);
     m_generate->setObjectName(QStringLiteral("generate"));
+    // The button's capsule stands on the section's edge; the section and its body hold its glow.
+    CapsuleLayout::byCapsule(m_generate);
+    CapsuleLayout::holdGlows(this, m_generate->buttonStyle().margins().left());
+    CapsuleLayout::holdGlows(section.body, m_generate->buttonStyle().margins().left());
     ai->addWidget(m_generate);
     m_apply = new BrandSecondaryButton(tr("Apply to all languages"), false, m_body);
     m_apply->setObjectName(QStringLiteral("applyToAll"));
@@ -274,10 +279,6 @@ CreativeAssetSectionWidget::CreativeAssetSectionWidget(CreativeAssetSection *mod
     ai->addWidget(m_apply);
     m_applyCaption = KitLabels::wrapping(QString(), TextStyle::caption, BrandPalette::textSecondary);
     m_applyCaption->setObjectName(QStringLiteral("applyCaption"));
-    // Level with the button's capsule, not with the whole button: the room it keeps for its glow
-    // is deeper below the capsule than above it.
-    const QMargins glow = m_generate->buttonStyle().margins();
-    m_applyCaption->setContentsMargins(0, glow.top(), 0, glow.bottom());
     m_applyCaption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     ai->addWidget(m_applyCaption, 1, Qt::AlignVCenter);
     ai->addStretch(0);

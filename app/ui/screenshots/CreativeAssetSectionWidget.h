@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QStringList>
-#include <QWidget>
+#include <QFrame>
 
 class BrandSecondaryButton;
 class CreativeAssetSection;
@@ -13,7 +13,7 @@ class SymbolLabel;
 
 // The header and search images section on screen: title with the fold switch, intro, the AI
 // buttons with their questions, and the two cards side by side (stacked when narrow).
-class CreativeAssetSectionWidget : public QWidget
+class CreativeAssetSectionWidget : public QFrame
 {
     Q_OBJECT
 public:

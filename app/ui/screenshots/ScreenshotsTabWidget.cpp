@@ -7,6 +7,7 @@
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandInputField.h"
 #include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/CapsuleLayout.h"
 #include "app/ui/kit/EdgeFade.h"
 #include "app/ui/kit/FoldableTitle.h"
 #include "app/ui/kit/GlassPanel.h"
@@ -24,6 +25,7 @@
 #include "app/ui/screenshots/ScreenshotsTab.h"
 
 #include <QComboBox>
+#include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QHideEvent>
@@ -188,7 +190,7 @@ ScreenshotsTabWidget::ScreenshotsTabWidget(ScreenshotsTab *model, Hosted hosted,
     auto *page = new QWidget(scroll);
     auto *centre = new QHBoxLayout(page);
     centre->setContentsMargins(20, 20, 20, 20);
-    auto *columnHolder = new QWidget(page);
+    auto *columnHolder = new QFrame(page);
     columnHolder->setMaximumWidth(1100);
     centre->addWidget(columnHolder, 1);
     auto *column = new QVBoxLayout(columnHolder);
@@ -215,7 +217,7 @@ ScreenshotsTabWidget::ScreenshotsTabWidget(ScreenshotsTab *model, Hosted hosted,
     m_lockNotice->setObjectName(QStringLiteral("quickDesignLock"));
     column->addWidget(m_lockNotice);
 
-    m_editorBlock = new QWidget(this);
+    m_editorBlock = new QFrame(this);
     m_editorBlock->setObjectName(QStringLiteral("editorBlock"));
     m_dim = new QGraphicsOpacityEffect(m_editorBlock);
     m_dim->setOpacity(1);
@@ -225,6 +227,11 @@ ScreenshotsTabWidget::ScreenshotsTabWidget(ScreenshotsTab *model, Hosted hosted,
     block->setContentsMargins(0, 0, 0, 0);
     block->setSpacing(16);
     column->addWidget(m_editorBlock);
+    // The column and the editor's block reach into the page's padding by a glow's room, so the
+    // capsule of a button standing on the column's edge keeps its glow (CapsuleLayout).
+    const int glowRoom = BrandButtonStyle {true, true}.margins().left();
+    CapsuleLayout::holdGlows(columnHolder, glowRoom);
+    CapsuleLayout::holdGlows(m_editorBlock, glowRoom);
 
     // Screens header.
     auto *titleLabel = new QWidget;

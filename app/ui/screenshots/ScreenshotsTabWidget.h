@@ -12,6 +12,7 @@ class AppPreviewSection;
 class CreativeAssetSection;
 class FoldableTitle;
 class QComboBox;
+class QFrame;
 class QGraphicsOpacityEffect;
 class QHBoxLayout;
 class QLabel;
@@ -59,7 +60,7 @@ private:
     CreativeAssetSection *m_creative;
     QComboBox *m_language;
     SymbolLabel *m_lockNotice;
-    QWidget *m_editorBlock;
+    QFrame *m_editorBlock;
     QGraphicsOpacityEffect *m_dim;
     bool m_dimmed = false;
     FoldableTitle *m_screensTitle;

@@ -9,6 +9,8 @@
 #include "app/ui/editor/ScreenCanvasWidget.h"
 #include "app/ui/editor/ScreenPreviewWidget.h"
 #include "app/ui/editor/ScreenshotLightbox.h"
+#include "app/ui/kit/BrandButton.h"
+#include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/ColorWell.h"
 #include "app/ui/kit/IconButton.h"
 #include "app/ui/kit/PassthroughSlider.h"
@@ -21,6 +23,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMap>
+#include <QStyleFactory>
 
 using namespace editortest;
 
@@ -260,6 +263,7 @@ TEST_F(EditorCanvasTest, TheWidgetWritesThroughTheModelAndShowsWhatIsStored)
     EXPECT_EQ(e.currentStyle().headlineOffsetX(), 0);
     EXPECT_FALSE(offsetReset->isVisible());
     EXPECT_EQ(offset->width(), track.width());
+
     widget->hide();
 
     // A slider shows a clamped value without writing it back; a drag is one undo step.
@@ -323,6 +327,54 @@ TEST_F(EditorCanvasTest, TheWidgetWritesThroughTheModelAndShowsWhatIsStored)
         if (const auto text = canvas->textBounds())
             EXPECT_FALSE(QRectF(full->geometry()).intersects(*text));
     }
+}
+
+// In the kit's look, the headline panel's "Fill with AI" stands by its capsule on the fields' edge,
+// and the sliders of the frame and effects panels start and end at one x, with or without a symbol
+// at either end or a reset icon.
+TEST_F(EditorCanvasTest, TheInspectorLinesUpItsButtonAndItsSliders)
+{
+    const QPalette palette = QApplication::palette();
+    const QString styleName = QApplication::style()->name();
+    BrandPalette::apply(*qApp);
+    addScreenshot(slotOf(TargetPlatform::ios), 1);
+    ScreenPreview::Inputs inputs;
+    inputs.locale = english();
+    inputs.screenIndex = 1;
+    inputs.slots = {slotOf(TargetPlatform::ios)};
+    inputs.screenCount = 1;
+    {
+        std::unique_ptr<ScreenPreviewWidget> widget(ScreenPreviewWidget::make(project, &context(), inputs, services));
+        widget->resize(1100, 2400);
+        ScreenPreview &e = *widget->model();
+        e.toggleSection(ScreenPreview::PanelSection::headline);
+        e.toggleSection(ScreenPreview::PanelSection::frame);
+        e.toggleSection(ScreenPreview::PanelSection::effects);
+        widget->show();
+        QCoreApplication::processEvents();
+
+        auto *fill = widget->findChild<BrandButton *>(QStringLiteral("headlineFillButton"));
+        auto *headlineField = widget->findChild<QWidget *>(QStringLiteral("headlineField"));
+        ASSERT_TRUE(fill && headlineField);
+        EXPECT_EQ(fill->mapTo(widget.get(), QPoint(0, 0)).x() + fill->buttonStyle().margins().left(),
+            headlineField->mapTo(widget.get(), QPoint(0, 0)).x());
+
+        std::optional<QRect> first;
+        for (const char *name :
+            {"frameThickness", "frameGlow", "deviceZoom", "frameRotation", "frameDepth", "frameReflection"}) {
+            SCOPED_TRACE(name);
+            auto *slider = widget->findChild<PassthroughSlider *>(QString::fromLatin1(name));
+            ASSERT_NE(slider, nullptr);
+            ASSERT_TRUE(slider->isVisible());
+            const QRect at(slider->mapTo(widget.get(), QPoint(0, 0)), slider->size());
+            if (!first)
+                first = at;
+            EXPECT_EQ(at.left(), first->left());
+            EXPECT_EQ(at.right(), first->right());
+        }
+    }
+    QApplication::setStyle(QStyleFactory::create(styleName));
+    QApplication::setPalette(palette);
 }
 
 TEST_F(EditorCanvasTest, TheToolbarWrapsInANarrowWindowInsteadOfWideningTheEditor)

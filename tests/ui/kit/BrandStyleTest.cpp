@@ -780,3 +780,51 @@ TEST(BrandStyle, AButtonLaidOutByItsCapsuleLinesUpWithItsColumn)
     QApplication::setStyle(QStyleFactory::create(styleName));
     QApplication::setPalette(palette);
 }
+
+// A button laid out by its capsule inside a wrapper with no padding of its own (under a scroll
+// area's style sheet, as on the program's pages): the wrapper holds the glow, so the button is
+// whole inside it, and the capsule and the field still line up with the page's column. The button
+// is squeezed when the style sheet reaches it (as in a folding section that opens), which leaves
+// Qt no layout margins to read until it has its room.
+TEST(BrandStyle, AWrapperHoldsTheGlowOfAButtonLaidOutByItsCapsule)
+{
+    const QPalette palette = QApplication::palette();
+    const QString styleName = QApplication::style()->name();
+    BrandPalette::apply(*qApp);
+    QScrollArea scroll;
+    scroll.setWidgetResizable(true);
+    scroll.setStyleSheet(QStringLiteral(
+        "QScrollArea, QScrollArea > QWidget#qt_scrollarea_viewport > QWidget { background: transparent; }"));
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(20, 20, 20, 20);
+    auto *wrapper = new QFrame(page);
+    auto *inner = new QVBoxLayout(wrapper);
+    inner->setContentsMargins(0, 0, 0, 0);
+    const QMargins glow = BrandButtonStyle {}.margins();
+    CapsuleLayout::holdGlows(wrapper, glow.left());
+    auto *field = new QLineEdit(wrapper);
+    inner->addWidget(field);
+    auto *button = new BrandButton(QStringLiteral("Connect this repository"), BrandButtonStyle {}, wrapper);
+    button->setFillsWidth(true);
+    CapsuleLayout::byCapsule(button);
+    inner->addWidget(button);
+    button->resize(20, 10);
+    auto *label = new QLabel(QStringLiteral("Below"), page);
+    column->addWidget(wrapper);
+    column->addWidget(label);
+    scroll.setWidget(page);
+    scroll.resize(420, 300);
+    scroll.show();
+    QCoreApplication::processEvents();
+
+    const int edge = label->mapTo(page, QPoint(0, 0)).x();
+    EXPECT_EQ(edge, 20);
+    EXPECT_EQ(field->mapTo(page, QPoint(0, 0)).x(), edge);
+    EXPECT_EQ(field->width(), label->width());
+    EXPECT_EQ(button->mapTo(page, QPoint(0, 0)).x() + glow.left(), edge);
+    EXPECT_EQ(button->width() - glow.left() - glow.right(), field->width());
+    EXPECT_TRUE(wrapper->rect().contains(QRect(button->pos(), button->size()))) << "the glow is cut";
+    QApplication::setStyle(QStyleFactory::create(styleName));
+    QApplication::setPalette(palette);
+}

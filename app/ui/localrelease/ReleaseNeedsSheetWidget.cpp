@@ -11,6 +11,7 @@
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandInputField.h"
 #include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/CapsuleLayout.h"
 #include "app/ui/kit/FilePicker.h"
 #include "app/ui/kit/IconButton.h"
 #include "app/ui/kit/KitLabels.h"
@@ -25,6 +26,7 @@
 #include "app/ui/settings/CredentialWizardView.h"
 
 #include <QAbstractButton>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -36,6 +38,28 @@
 #include <stdexcept>
 
 namespace {
+
+// The page's parts reach into its padding by a primary button's glow, so the buttons they hold
+// stand by their capsules on the text's edge and keep their glows whole.
+QFrame *glowHolder()
+{
+    return new QFrame();
+}
+
+void holdGlows(QFrame *part)
+{
+    CapsuleLayout::holdGlows(part, BrandButtonStyle {}.margins().left());
+}
+
+// A part that starts or ends with a button keeps the glow's room above or below it.
+void padForGlow(QFrame *part, bool above, bool below)
+{
+    const QMargins glow = BrandButtonStyle {}.margins();
+    QMargins margins = part->layout()->contentsMargins();
+    margins.setTop(above ? glow.top() : 0);
+    margins.setBottom(below ? glow.bottom() : 0);
+    part->layout()->setContentsMargins(margins);
+}
 
 // A tile behind the platform's symbol.
 class IconTile : public QWidget
@@ -261,10 +285,11 @@ void ReleaseNeedsSheetWidget::rebuildPage()
 
 QWidget *ReleaseNeedsSheetWidget::pickerPage()
 {
-    auto *page = new QWidget();
+    QFrame *page = glowHolder();
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
+    holdGlows(page);
     column->addWidget(KitLabels::wrapping(m_model->stepTitle(), TextStyle::title2, BrandPalette::textPrimary, QFont::Bold, page));
     column->addWidget(KitLabels::wrapping(m_model->blocked().targetName
             + tr(" isn't linked to one yet. Pick the one it ships with and the release carries on."),
@@ -280,6 +305,7 @@ QWidget *ReleaseNeedsSheetWidget::pickerPage()
     auto *add = new BrandSecondaryButton(tr("Add a different one"), false, page);
     add->setObjectName(QStringLiteral("addDifferent"));
     add->setSymbol(QStringLiteral("plus"));
+    CapsuleLayout::byCapsule(add);
     connect(add, &QAbstractButton::clicked, this, &ReleaseNeedsSheetWidget::openWizard);
     rows->addWidget(add, 0, Qt::AlignLeft);
     column->addLayout(rows);
@@ -288,10 +314,11 @@ QWidget *ReleaseNeedsSheetWidget::pickerPage()
 
 QWidget *ReleaseNeedsSheetWidget::needPage()
 {
-    auto *page = new QWidget();
+    QFrame *page = glowHolder();
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
+    holdGlows(page);
     const auto need = m_model->currentNeed();
     if (!need)
         return page;
@@ -306,14 +333,8 @@ QWidget *ReleaseNeedsSheetWidget::needPage()
         chip->setObjectName(QStringLiteral("helpLink"));
         chip->setSymbol(QStringLiteral("arrow.up.right.square"));
         connect(chip, &QAbstractButton::clicked, this, [url = link->url] { UrlOpener::open(url); });
-        // Over a store key's "Add" button the link's capsule stands where that button's capsule
-        // stands (the button keeps more room around its capsule for its glow).
-        const bool overAdd = *need == ReleaseNeed::appStoreConnectKey || *need == ReleaseNeed::playServiceAccount;
-        auto *linkRow = new QHBoxLayout();
-        linkRow->setContentsMargins(
-            overAdd ? BrandButtonStyle {}.margins().left() - BrandSecondaryButtonStyle::margins().left() : 0, 0, 0, 0);
-        linkRow->addWidget(chip, 0, Qt::AlignLeft);
-        column->addLayout(linkRow);
+        CapsuleLayout::byCapsule(chip);
+        column->addWidget(chip, 0, Qt::AlignLeft);
     }
     column->addWidget(needPanel());
     return page;
@@ -321,18 +342,21 @@ QWidget *ReleaseNeedsSheetWidget::needPage()
 
 QWidget *ReleaseNeedsSheetWidget::needPanel()
 {
-    auto *panel = new QWidget();
+    QFrame *panel = glowHolder();
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
+    holdGlows(panel);
     switch (*m_model->currentNeed()) {
     case ReleaseNeed::appStoreConnectKey:
     case ReleaseNeed::playServiceAccount: {
         auto *add = new BrandButton(m_model->addCredentialTitle(), BrandButtonStyle {}, panel);
         add->setObjectName(QStringLiteral("addCredential"));
         add->setSymbol(QStringLiteral("key.fill"));
+        CapsuleLayout::byCapsule(add);
         connect(add, &QAbstractButton::clicked, this, &ReleaseNeedsSheetWidget::openWizard);
-        column->addWidget(add);
+        column->addWidget(add, 0, Qt::AlignLeft);
+        padForGlow(panel, true, true);
         break;
     }
     case ReleaseNeed::distributionCertificate: {
@@ -384,26 +408,30 @@ QWidget *ReleaseNeedsSheetWidget::needPanel()
 QWidget *ReleaseNeedsSheetWidget::fileRow(
     const QString &chooseTitle, bool held, const std::optional<QString> &name, std::function<void()> choose)
 {
-    auto *row = new QWidget();
+    QFrame *row = glowHolder();
     auto *column = new QVBoxLayout(row);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
+    holdGlows(row);
     KitButton *button = held ? static_cast<KitButton *>(new BrandSecondaryButton(tr("Replace the file"), false, row))
                              : static_cast<KitButton *>(new BrandButton(chooseTitle, BrandButtonStyle {}, row));
     button->setObjectName(QStringLiteral("chooseFile"));
+    CapsuleLayout::byCapsule(button);
     connect(button, &QAbstractButton::clicked, this, std::move(choose));
     column->addWidget(button, 0, Qt::AlignLeft);
     if (held && name)
         column->addWidget(checkedName(*name, row));
+    padForGlow(row, true, !(held && name));
     return row;
 }
 
 QWidget *ReleaseNeedsSheetWidget::keystorePanel()
 {
-    auto *panel = new QWidget();
+    QFrame *panel = glowHolder();
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
+    holdGlows(panel);
     auto *actions = new QHBoxLayout();
     actions->setSpacing(8);
     if (m_model->creatingKeystore()) {
@@ -415,11 +443,13 @@ QWidget *ReleaseNeedsSheetWidget::keystorePanel()
         if (!held) {
             auto *create = new BrandButton(tr("Create a keystore"), BrandButtonStyle {}, panel);
             create->setObjectName(QStringLiteral("createKeystore"));
+            CapsuleLayout::byCapsule(create);
             connect(create, &QAbstractButton::clicked, m_model, [model = m_model] { model->createKeystore(); });
             actions->addWidget(create);
         }
         auto *import = new BrandSecondaryButton(held ? tr("Replace") : tr("Import one I have"), false, panel);
         import->setObjectName(QStringLiteral("importKeystore"));
+        CapsuleLayout::byCapsule(import);
         connect(import, &QAbstractButton::clicked, this, [this] {
             chooseFile(tr("Choose the keystore"), {tr("Keystores (*.jks *.keystore *.p12 *.pfx)"), tr("All files (*)")},
                 [this](const QString &path) { m_model->loadKeystoreFile(path); });
@@ -428,6 +458,7 @@ QWidget *ReleaseNeedsSheetWidget::keystorePanel()
     }
     actions->addStretch(1);
     column->addLayout(actions);
+    padForGlow(panel, true, !m_model->keystoreFileName() && m_model->keystoreBase64().isEmpty());
     if (m_model->keystoreFileName())
         column->addWidget(checkedName(*m_model->keystoreFileName(), panel));
     if (!m_model->keystoreBase64().isEmpty()) {

@@ -10,6 +10,7 @@
 #include "app/secrets/SigningSlots.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandInputField.h"
+#include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/Haptics.h"
 #include "app/ui/kit/WizardHeader.h"
 #include "app/ui/localrelease/ReleaseNeedsSheetModel.h"
@@ -17,9 +18,12 @@
 #include "tests/support/RunTask.h"
 #include "tests/support/TempProfile.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -354,4 +358,35 @@ TEST_F(ReleaseNeedsSheetTest, WidgetWalksABlockedRelease)
     EXPECT_EQ(primary->text(), "Save and release");
     QTest::mouseClick(primary, Qt::LeftButton);
     EXPECT_EQ(satisfied, 1);
+}
+
+// In the kit's look the store key step's buttons stand by their capsules on the text's edge, and
+// the parts holding them keep their glows whole.
+TEST_F(ReleaseNeedsSheetTest, TheButtonsOfAStepStandOnTheTextsEdge)
+{
+    const QPalette palette = QApplication::palette();
+    const QString styleName = QApplication::style()->name();
+    BrandPalette::apply(*qApp);
+    {
+        auto *model = sheet({ReleaseNeed::playServiceAccount}, ReleasePlatform::android).release();
+        ReleaseNeedsSheetWidget widget(model, context);
+        widget.resize(700, 780);
+        widget.show();
+        QCoreApplication::processEvents();
+        auto *title = widget.findChild<QLabel *>("needTitle");
+        ASSERT_TRUE(title);
+        const int edge = title->mapTo(&widget, QPoint(0, 0)).x();
+        auto *add = widget.findChild<BrandButton *>("addCredential");
+        auto *link = widget.findChild<BrandSecondaryButton *>("helpLink");
+        ASSERT_TRUE(add && link);
+        EXPECT_EQ(add->mapTo(&widget, QPoint(0, 0)).x() + add->buttonStyle().margins().left(), edge);
+        EXPECT_EQ(link->mapTo(&widget, QPoint(0, 0)).x() + BrandSecondaryButtonStyle::margins().left(), edge);
+        for (QWidget *button : {static_cast<QWidget *>(add), static_cast<QWidget *>(link)}) {
+            const QWidget *holder = button->parentWidget();
+            EXPECT_TRUE(holder->rect().contains(QRect(button->pos(), button->size())))
+                << qPrintable(button->objectName()) << "'s glow is cut";
+        }
+    }
+    QApplication::setStyle(QStyleFactory::create(styleName));
+    QApplication::setPalette(palette);
 }

@@ -36,6 +36,7 @@
 #include <QProcess>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -124,10 +125,15 @@ QWidget *scrolled(QWidget *content)
     return gallery::onBackground(scroll);
 }
 
-// The card as the application shows it, with its credential wizard.
+// The card as the application shows it, with its credential wizard, in the setup sheet's padding
+// (which holds the glows of the buttons on the card's edge).
 QWidget *cardWidget(GitSetupCard *card)
 {
-    return gitSetupCardScreen(world().context(), card);
+    auto *sheet = new QWidget();
+    auto *padding = new QVBoxLayout(sheet);
+    padding->setContentsMargins(20, 20, 20, 20);
+    padding->addWidget(gitSetupCardScreen(world().context(), card));
+    return sheet;
 }
 
 enum class CardState { empty, filled, running, failed, certificateLimit, automatic, android, details, scanning };

@@ -9,11 +9,13 @@
 #include "app/ui/editor/ScreenPreviewWidget.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/CapsuleLayout.h"
 #include "app/ui/kit/FoldableTitle.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/PlainTextButton.h"
 
 #include <QAbstractButton>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QEvent>
@@ -219,7 +221,7 @@ QWidget *ScreenPreviewWidget::buildMarketingPanel()
 {
     using T = TemplateOverrides;
     ScreenPreview *m = m_model;
-    auto *panel = new QWidget(m_inspector);
+    auto *panel = new QFrame(m_inspector);
     panel->setObjectName(QStringLiteral("marketingPanel"));
     // The gallery is built afresh each time the block comes on screen, not only when its key changes.
     panel->installEventFilter(new ShownHook(panel, [m] {
@@ -229,6 +231,7 @@ QWidget *ScreenPreviewWidget::buildMarketingPanel()
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
+    CapsuleLayout::holdGlows(panel, BrandButtonStyle {true, true}.margins().left());
     InspectorRows rows(m, column, panel, &m_syncs);
     rows.note(tr("Pick a shape for the poster, then write it or let AI write it. Everything stays editable afterwards."),
         BrandPalette::textSecondary);
@@ -270,6 +273,7 @@ QWidget *ScreenPreviewWidget::buildMarketingPanel()
     auto *design = new BrandButton(tr("Design with AI"), BrandButtonStyle {true, true}, panel);
     design->setObjectName(QStringLiteral("designWithAI"));
     design->setFillsWidth(true);
+    CapsuleLayout::byCapsule(design);
     design->setToolTip(tr("AI writes the message from your listing and designs three versions: shape, background, "
                           "font, margins and frame. Pick one, and everything stays editable."));
     connect(design, &QAbstractButton::clicked, this, [m] { m->startDesign(false); });

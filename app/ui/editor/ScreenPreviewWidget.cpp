@@ -10,6 +10,7 @@
 #include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/CapsuleLayout.h"
 #include "app/ui/kit/BrandToggleRow.h"
 #include "app/ui/kit/ChipFlow.h"
 #include "app/ui/kit/FileImporters.h"
@@ -26,6 +27,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -544,12 +546,15 @@ QWidget *ScreenPreviewWidget::foldingCard(const QString &name, const QString &sy
 
 QWidget *ScreenPreviewWidget::buildInspector()
 {
-    auto *inspector = new QWidget(this);
+    auto *inspector = new QFrame(this);
     inspector->setObjectName(QStringLiteral("inspector"));
     m_inspector = inspector;
     auto *column = new QVBoxLayout(inspector);
     column->setContentsMargins(0, 0, 4, 0);
     column->setSpacing(6);
+    // A button standing on the inspector's edge ("Design with AI") keeps its glow in the room
+    // beside the inspector.
+    CapsuleLayout::holdGlows(inspector, BrandButtonStyle {true, true}.margins().left());
     InspectorRows rows(m_model, column, inspector, &m_syncs);
 
     auto *kind = new SegmentedPicker({tr("Regular screenshots"), tr("Marketing screenshots")}, inspector);

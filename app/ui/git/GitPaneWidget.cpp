@@ -6,12 +6,14 @@
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/CapsuleLayout.h"
 #include "app/ui/kit/CardHeader.h"
 #include "app/ui/kit/GlassCard.h"
 #include "app/ui/kit/IconButton.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/SheetHost.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -139,9 +141,12 @@ void GitPaneWidget::syncSetupSheet()
         auto *inner = new QVBoxLayout(content);
         inner->setContentsMargins(20, 20, 20, 20);
         inner->setSpacing(16);
-        m_setupHolder = new QWidget(content);
+        auto *setupHolder = new QFrame(content);
+        m_setupHolder = setupHolder;
         auto *holder = new QVBoxLayout(m_setupHolder);
         holder->setContentsMargins(0, 0, 0, 0);
+        // The setup card's buttons stand on its edge; their glows reach into the sheet's padding.
+        CapsuleLayout::holdGlows(setupHolder, BrandButtonStyle {}.margins().left());
         inner->addWidget(m_setupHolder);
         inner->addStretch();
         column->addWidget(GitWidgets::scrollArea(GitWidgets::centred(content, 820)), 1);

@@ -31,13 +31,15 @@
 using namespace GitSetupCardParts;
 
 GitSetupCardWidget::GitSetupCardWidget(GitSetupCard *model, WizardHost wizardHost, QWidget *parent)
-    : QWidget(parent)
+    : QFrame(parent)
     , m_model(model)
     , m_wizardHost(std::move(wizardHost))
 {
     model->setParent(this);
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
+    // "Connect this repository" stands on the cards' edge; the card and its content hold its glow.
+    CapsuleLayout::holdGlows(this, BrandButtonStyle {}.margins().left());
     connect(model, &GitSetupCard::changed, this, &GitSetupCardWidget::sync);
     rebuild();
 }
@@ -137,10 +139,11 @@ void GitSetupCardWidget::rebuild()
         m_content->hide();
         m_content->deleteLater();
     }
-    m_content = new QWidget(this);
+    m_content = new QFrame(this);
     auto *stack = new QVBoxLayout(m_content);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(16);
+    CapsuleLayout::holdGlows(m_content, BrandButtonStyle {}.margins().left());
     if (!m_model->steps().isEmpty()) {
         stack->addWidget(progressCard());
     } else {
@@ -409,8 +412,10 @@ QVBoxLayout *GitSetupCardWidget::folderArea(QWidget *card)
 QWidget *GitSetupCardWidget::footer()
 {
     GitSetupCard *model = m_model;
-    auto *holder = new QWidget(m_content);
+    auto *holder = new QFrame(m_content);
     auto *layout = column(holder, 8);
+    const QMargins glow = BrandButtonStyle {}.margins();
+    CapsuleLayout::holdGlows(holder, glow.left());
     if (model->askingPackagesToken()) {
         auto *question = new GlassCard(12, 12, holder);
         question->addWidget(KitLabels::make(GitSetupCard::tr("Send your GitHub token for the private packages?"),
@@ -435,6 +440,9 @@ QWidget *GitSetupCardWidget::footer()
     auto *connectButton = new BrandButton(GitSetupCard::tr("Connect this repository"), BrandButtonStyle {}, holder);
     connectButton->setSymbol(QStringLiteral("bolt.fill"));
     connectButton->setFillsWidth(true);
+    CapsuleLayout::byCapsule(connectButton);
+    if (!model->askingPackagesToken()) // first in the footer: the room for its glow above it
+        layout->setContentsMargins(layout->contentsMargins() + QMargins(0, glow.top(), 0, 0));
     connectButton->setEnabled(model->canConnect());
     connect(connectButton, &QPushButton::clicked, model, [model] { model->startConnect(); });
     layout->addWidget(connectButton);

@@ -4,7 +4,7 @@
 #include "app/model/ReleasePlatform.h"
 
 #include <QPointer>
-#include <QWidget>
+#include <QFrame>
 #include <functional>
 #include <memory>
 
@@ -18,7 +18,7 @@ class QVBoxLayout;
 // platform, the local packages, the build details and the connect footer in a column of cards,
 // or the connect run's progress once it has started. Rebuilt when what is shown changes; the
 // field being typed in keeps its focus.
-class GitSetupCardWidget : public QWidget
+class GitSetupCardWidget : public QFrame
 {
     Q_OBJECT
 public:
@@ -71,7 +71,7 @@ private:
     QPointer<QWidget> m_wizard;
     QString m_offeredSave; // the created keystore last offered for saving
     QVBoxLayout *m_column = nullptr;
-    QWidget *m_content = nullptr;
+    QFrame *m_content = nullptr;
     QString m_shape;
     QPointer<QWidget> m_connect;
     QPointer<QLabel> m_caption;

@@ -231,6 +231,7 @@ ScreenshotsTabWidget::ScreenshotsTabWidget(ScreenshotsTab *model, Hosted hosted,
     // capsule of a button standing on the column's edge keeps its glow (CapsuleLayout).
     const int glowRoom = BrandButtonStyle {true, true}.margins().left();
     CapsuleLayout::holdGlows(columnHolder, glowRoom);
+    columnHolder->setMaximumWidth(columnHolder->maximumWidth() + 2 * glowRoom); // the column itself stays 1100 wide
     CapsuleLayout::holdGlows(m_editorBlock, glowRoom);
 
     // Screens header.

@@ -329,8 +329,8 @@ TEST_F(EditorCanvasTest, TheWidgetWritesThroughTheModelAndShowsWhatIsStored)
     }
 }
 
-// In the kit's look, the headline panel's "Fill with AI" stands by its capsule on the fields' edge,
-// and the sliders of the frame and effects panels start and end at one x, with or without a symbol
+// In the kit's look, the headline panel's "Fill with AI" and the marketing panel's "Design with AI"
+// stand by their capsules on the fields' edges, and the sliders of the frame and effects panels start and end at one x, with or without a symbol
 // at either end or a reset icon.
 TEST_F(EditorCanvasTest, TheInspectorLinesUpItsButtonAndItsSliders)
 {
@@ -372,6 +372,20 @@ TEST_F(EditorCanvasTest, TheInspectorLinesUpItsButtonAndItsSliders)
             EXPECT_EQ(at.left(), first->left());
             EXPECT_EQ(at.right(), first->right());
         }
+
+        // On a marketing screen "Design with AI" spans the prompt above it by its capsule.
+        e.setScreenKind(true);
+        QCoreApplication::processEvents();
+        auto *design = widget->findChild<BrandButton *>(QStringLiteral("designWithAI"));
+        auto *prompt = widget->findChild<QWidget *>(QStringLiteral("marketingPrompt"));
+        ASSERT_TRUE(design && prompt);
+        ASSERT_TRUE(design->isVisible());
+        const QRect capsule = QRect(design->mapTo(widget.get(), QPoint(0, 0)), design->size())
+                                  .marginsRemoved(design->buttonStyle().margins());
+        const QRect field(prompt->mapTo(widget.get(), QPoint(0, 0)), prompt->size());
+        EXPECT_EQ(capsule.left(), field.left());
+        EXPECT_EQ(capsule.right(), field.right());
+        EXPECT_TRUE(design->parentWidget()->rect().contains(design->geometry())) << "the glow is cut";
     }
     QApplication::setStyle(QStyleFactory::create(styleName));
     QApplication::setPalette(palette);

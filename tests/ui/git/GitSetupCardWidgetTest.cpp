@@ -3,6 +3,7 @@
 #include "app/ui/git/GitSetupCardWidget.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/FilePicker.h"
+#include "app/ui/kit/GlassCard.h"
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/kit/SymbolIcon.h"
 #include "tests/ui/core/BrandLook.h"
@@ -231,6 +232,33 @@ TEST_F(GitSetupCardWidgetTest, RowsWithButtonsKeepEvenGaps)
     const int below = inFrame(playCard, keystoreTitle->parentWidget()).top() - capsule.bottom();
     EXPECT_EQ(above, below);
     EXPECT_TRUE(playCard->rect().contains(add->geometry()));
+}
+
+// "Connect this repository" spans the cards by its capsule, its glow whole inside the footer.
+TEST_F(GitSetupCardWidgetTest, TheConnectButtonSpansTheCardsByItsCapsule)
+{
+    const uitest::BrandLook look;
+    card->setFolder({}, QStringLiteral("/Users/alice/Code/Lumen"), QStringLiteral("octo/Lumen"));
+    BrandButton *connectButton = nullptr;
+    ASSERT_TRUE(uitest::waitUntil([&] {
+        for (auto *candidate : window->findChildren<BrandButton *>())
+            if (candidate->isVisible() && candidate->text() == QStringLiteral("Connect this repository"))
+                connectButton = candidate;
+        return connectButton != nullptr;
+    }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    QWidget *cardFrame = nullptr;
+    for (auto *frame : window->findChildren<GlassCard *>())
+        if (frame->isVisible())
+            cardFrame = frame;
+    ASSERT_NE(cardFrame, nullptr);
+    const QRect cards(cardFrame->mapTo(window.get(), QPoint()), cardFrame->size());
+    const QRect capsule = QRect(connectButton->mapTo(window.get(), QPoint()), connectButton->size())
+                              .marginsRemoved(connectButton->buttonStyle().margins());
+    EXPECT_EQ(capsule.left(), cards.left());
+    EXPECT_EQ(capsule.right(), cards.right());
+    EXPECT_TRUE(connectButton->parentWidget()->rect().contains(connectButton->geometry())) << "the glow is cut";
 }
 
 TEST_F(GitSetupCardWidgetTest, TheFolderRowHasTwoLooks)

@@ -3,6 +3,8 @@
 #include "app/model/ProjectScreens.h"
 #include "app/model/RemoteFlags.h"
 #include "app/ui/kit/AnimationPolicy.h"
+#include "app/ui/kit/BrandButton.h"
+#include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/IconButton.h"
 #include "app/ui/kit/SymbolIcon.h"
 #include "app/ui/screenshots/DeviceScreenRowWidget.h"
@@ -23,6 +25,8 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QThreadPool>
 #include <QVariantAnimation>
 #include <QWheelEvent>
@@ -348,3 +352,32 @@ TEST_F(ScreenshotsTabWidgetTest, TheStripBringsTheChosenScreenIntoViewAndTheWhee
 }
 
 } // namespace
+
+// The page's column reaches into the page's padding to hold the glows of the buttons on its edge,
+// and still lays its content out 1100 wide and centred in a wide window; the "Generate with AI"
+// capsule stands on the column's edge.
+TEST_F(ScreenshotsTabWidgetTest, TheColumnKeepsItsWidthWhileHoldingTheGlows)
+{
+    const QPalette palette = QApplication::palette();
+    const QString styleName = QApplication::style()->name();
+    BrandPalette::apply(*qApp);
+    {
+        auto project = Project::make("Sample", {TargetPlatform::ios}, {en}, en, "");
+        ScreenshotsTab tab(project);
+        ScreenshotsTabWidget widget(&tab, {});
+        widget.resize(1600, 1200);
+        widget.show();
+        QCoreApplication::processEvents();
+        auto *block = widget.findChild<QWidget *>("editorBlock");
+        auto *creative = widget.findChild<QWidget *>("creativeAssets");
+        auto *generate = widget.findChild<BrandButton *>("generate");
+        ASSERT_TRUE(block && creative && generate);
+        const int room = generate->buttonStyle().margins().left();
+        const QRect content = QRect(block->mapTo(&widget, QPoint(0, 0)), block->size()).adjusted(room, 0, -room, 0);
+        EXPECT_EQ(content.width(), 1100);
+        EXPECT_NEAR(content.center().x(), widget.width() / 2, 10);
+        EXPECT_EQ(generate->mapTo(&widget, QPoint(0, 0)).x() + room, content.left());
+    }
+    QApplication::setStyle(QStyleFactory::create(styleName));
+    QApplication::setPalette(palette);
+}

@@ -10,11 +10,11 @@
 #include "app/ui/editor/ScreenPreviewWidget.h"
 #include "app/ui/editor/ScreenshotLightbox.h"
 #include "app/ui/kit/BrandButton.h"
-#include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/ColorWell.h"
 #include "app/ui/kit/IconButton.h"
 #include "app/ui/kit/PassthroughSlider.h"
 #include "app/ui/kit/TextStyle.h"
+#include "tests/ui/core/BrandLook.h"
 #include "tests/ui/editor/EditorTestSupport.h"
 
 #include <QAbstractButton>
@@ -23,7 +23,6 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMap>
-#include <QStyleFactory>
 
 using namespace editortest;
 
@@ -334,9 +333,7 @@ TEST_F(EditorCanvasTest, TheWidgetWritesThroughTheModelAndShowsWhatIsStored)
 // at either end or a reset icon.
 TEST_F(EditorCanvasTest, TheInspectorLinesUpItsButtonAndItsSliders)
 {
-    const QPalette palette = QApplication::palette();
-    const QString styleName = QApplication::style()->name();
-    BrandPalette::apply(*qApp);
+    const uitest::BrandLook look;
     addScreenshot(slotOf(TargetPlatform::ios), 1);
     ScreenPreview::Inputs inputs;
     inputs.locale = english();
@@ -387,8 +384,6 @@ TEST_F(EditorCanvasTest, TheInspectorLinesUpItsButtonAndItsSliders)
         EXPECT_EQ(capsule.right(), field.right());
         EXPECT_TRUE(design->parentWidget()->rect().contains(design->geometry())) << "the glow is cut";
     }
-    QApplication::setStyle(QStyleFactory::create(styleName));
-    QApplication::setPalette(palette);
 }
 
 TEST_F(EditorCanvasTest, TheToolbarWrapsInANarrowWindowInsteadOfWideningTheEditor)

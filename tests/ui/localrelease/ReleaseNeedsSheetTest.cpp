@@ -10,20 +10,17 @@
 #include "app/secrets/SigningSlots.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandInputField.h"
-#include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/Haptics.h"
 #include "app/ui/kit/WizardHeader.h"
 #include "app/ui/localrelease/ReleaseNeedsSheetModel.h"
 #include "app/ui/localrelease/ReleaseNeedsSheetWidget.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/TempProfile.h"
+#include "tests/ui/core/BrandLook.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
-#include <QStyle>
-#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -364,9 +361,7 @@ TEST_F(ReleaseNeedsSheetTest, WidgetWalksABlockedRelease)
 // the parts holding them keep their glows whole.
 TEST_F(ReleaseNeedsSheetTest, TheButtonsOfAStepStandOnTheTextsEdge)
 {
-    const QPalette palette = QApplication::palette();
-    const QString styleName = QApplication::style()->name();
-    BrandPalette::apply(*qApp);
+    const uitest::BrandLook look;
     {
         auto *model = sheet({ReleaseNeed::playServiceAccount}, ReleasePlatform::android).release();
         ReleaseNeedsSheetWidget widget(model, context);
@@ -387,6 +382,4 @@ TEST_F(ReleaseNeedsSheetTest, TheButtonsOfAStepStandOnTheTextsEdge)
                 << qPrintable(button->objectName()) << "'s glow is cut";
         }
     }
-    QApplication::setStyle(QStyleFactory::create(styleName));
-    QApplication::setPalette(palette);
 }

@@ -4,7 +4,6 @@
 #include "app/model/RemoteFlags.h"
 #include "app/ui/kit/AnimationPolicy.h"
 #include "app/ui/kit/BrandButton.h"
-#include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/IconButton.h"
 #include "app/ui/kit/SymbolIcon.h"
 #include "app/ui/screenshots/DeviceScreenRowWidget.h"
@@ -12,6 +11,7 @@
 #include "app/ui/screenshots/ScreenshotsTab.h"
 #include "app/ui/screenshots/ScreenshotsTabWidget.h"
 #include "tests/support/TempProfile.h"
+#include "tests/ui/core/BrandLook.h"
 #include "tests/ui/core/WaitUntil.h"
 #include "tests/ui/kit/KitFakes.h"
 
@@ -25,8 +25,6 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStyle>
-#include <QStyleFactory>
 #include <QThreadPool>
 #include <QVariantAnimation>
 #include <QWheelEvent>
@@ -358,9 +356,7 @@ TEST_F(ScreenshotsTabWidgetTest, TheStripBringsTheChosenScreenIntoViewAndTheWhee
 // capsule stands on the column's edge.
 TEST_F(ScreenshotsTabWidgetTest, TheColumnKeepsItsWidthWhileHoldingTheGlows)
 {
-    const QPalette palette = QApplication::palette();
-    const QString styleName = QApplication::style()->name();
-    BrandPalette::apply(*qApp);
+    const uitest::BrandLook look;
     {
         auto project = Project::make("Sample", {TargetPlatform::ios}, {en}, en, "");
         ScreenshotsTab tab(project);
@@ -378,6 +374,4 @@ TEST_F(ScreenshotsTabWidgetTest, TheColumnKeepsItsWidthWhileHoldingTheGlows)
         EXPECT_NEAR(content.center().x(), widget.width() / 2, 10);
         EXPECT_EQ(generate->mapTo(&widget, QPoint(0, 0)).x() + room, content.left());
     }
-    QApplication::setStyle(QStyleFactory::create(styleName));
-    QApplication::setPalette(palette);
 }

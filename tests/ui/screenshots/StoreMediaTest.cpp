@@ -4,7 +4,6 @@
 #include "app/model/ProjectScreens.h"
 #include "app/model/RemoteFlags.h"
 #include "app/publish/AppPreviewConverter.h"
-#include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/FillWithAIButton.h"
 #include "app/ui/screenshots/AppPreviewSection.h"
 #include "app/ui/screenshots/AppPreviewSectionWidget.h"
@@ -16,19 +15,16 @@
 #include "tests/support/Gate.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/TempProfile.h"
+#include "tests/ui/core/BrandLook.h"
 #include "tests/ui/core/OneShotRequest.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
-#include <QScopeGuard>
 #include <QSignalSpy>
-#include <QStyle>
-#include <QStyleFactory>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -353,14 +349,7 @@ TEST_F(StoreMediaTest, GenerateRunsOnTheSystemClockWhenGivenNone)
 
 TEST_F(StoreMediaTest, TheCaptionBesideGenerateStandsLevelWithItsCapsule)
 {
-    // In the kit's look, which lays the button out by its capsule.
-    const QPalette palette = QApplication::palette();
-    const QString styleName = QApplication::style()->name();
-    BrandPalette::apply(*qApp);
-    const auto restore = qScopeGuard([&] {
-        QApplication::setStyle(QStyleFactory::create(styleName));
-        QApplication::setPalette(palette);
-    });
+    const uitest::BrandLook look; // the kit's look lays the button out by its capsule
     CreativeAssetSection::Services services;
     services.scheduleVault = [](const std::shared_ptr<Project> &) {};
     CreativeAssetSection section(project, en, DeviceSlot::slots(*project), services);

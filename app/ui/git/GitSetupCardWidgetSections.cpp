@@ -28,6 +28,7 @@
 #include <QPainterPath>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace GitSetupCardParts;
 
@@ -177,8 +178,18 @@ QWidget *GitSetupCardWidget::buildCard(ReleasePlatform platform)
         card->addWidget(busyLine(GitSetupCard::tr("Reading the repository…"), TextStyle::callout, card));
         return card;
     }
+    // Every row is as tall as the key row's capsule, so the rows' labels stand at even steps.
+    QHBoxLayout *key = keyRow(platform, card);
+    int rowHeight = 0;
+    for (int i = 0; i < key->count(); ++i) {
+        if (const QWidget *part = key->itemAt(i)->widget()) {
+            const QMargins glow = qobject_cast<const BrandSecondaryButton *>(part) ? BrandSecondaryButtonStyle::margins() : QMargins();
+            rowHeight = std::max(rowHeight, part->sizeHint().height() - glow.top() - glow.bottom());
+        }
+    }
     for (const auto &[label, value] : model->buildValueRows(platform)) {
         auto *valueRow = new QWidget(card);
+        valueRow->setMinimumHeight(rowHeight);
         auto *layout = row(valueRow, 12);
         layout->addWidget(KitLabels::make(label, TextStyle::callout, BrandPalette::textSecondary, std::nullopt, valueRow));
         auto *shown = middleElided(value, TextStyle::callout, BrandPalette::textPrimary, valueRow);
@@ -186,7 +197,7 @@ QWidget *GitSetupCardWidget::buildCard(ReleasePlatform platform)
         layout->addWidget(shown, 1);
         card->addWidget(valueRow);
     }
-    card->contentLayout()->addLayout(keyRow(platform, card));
+    card->contentLayout()->addLayout(key);
     if (android) {
         card->contentLayout()->addLayout(keystoreSection(card));
     } else {

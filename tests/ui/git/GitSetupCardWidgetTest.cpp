@@ -184,9 +184,9 @@ TEST_F(GitSetupCardWidgetTest, EveryCreatedKeystoreIsOfferedForSavingAndAnImport
 TEST_F(GitSetupCardWidgetTest, RowsWithButtonsKeepEvenGaps)
 {
     const uitest::BrandLook look;
-    // Wide enough for every checklist detail to fit one line.
-    window->resize(1200, 1000);
-    window->findChild<GitSetupCardWidget *>()->resize(1200, 1000);
+    // Wide enough for every checklist detail to fit one line, tall enough for every card.
+    window->resize(1200, 1400);
+    window->findChild<GitSetupCardWidget *>()->resize(1200, 1400);
     // An imported keystore redraws the rows, now in the program's look.
     card->setKeystore(QStringLiteral("S0VZ"), QStringLiteral("release.jks"));
     BrandSecondaryButton *import = nullptr;
@@ -232,6 +232,12 @@ TEST_F(GitSetupCardWidgetTest, RowsWithButtonsKeepEvenGaps)
     const int below = inFrame(playCard, keystoreTitle->parentWidget()).top() - capsule.bottom();
     EXPECT_EQ(above, below);
     EXPECT_TRUE(playCard->rect().contains(add->geometry()));
+    // The labels stand at even steps, the key row's among them.
+    QLabel *module = labelIn(playCard, QStringLiteral("Gradle module"));
+    QLabel *keyLabel = labelIn(playCard, GitSetupCard::keyLabel(ReleasePlatform::android));
+    ASSERT_TRUE(module && keyLabel);
+    const auto middle = [&](QLabel *label) { return inFrame(playCard, label).center().y(); };
+    EXPECT_EQ(middle(packageName) - middle(module), middle(keyLabel) - middle(packageName));
 }
 
 // "Connect this repository" spans the cards by its capsule, its glow whole inside the footer.

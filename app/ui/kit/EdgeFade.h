@@ -10,5 +10,10 @@ namespace EdgeFade {
 void attach(QAbstractScrollArea *area, int width = 36);
 // The same for a vertically scrolling area: its top and bottom edges fade while more lies beyond.
 void attachVertical(QAbstractScrollArea *area, int height = 28);
+// For a page scrolling straight over the window's or a sheet's background: the background itself
+// is laid over its top and bottom edges in a ramp while more lies beyond, so the content fades
+// into it. Nothing is drawn again while the page stands still (unlike `attachVertical`, which
+// renders the whole page anew for every change inside it).
+void attachOverBackground(QAbstractScrollArea *area, int height = 28);
 
 } // namespace EdgeFade

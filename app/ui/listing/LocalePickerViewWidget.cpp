@@ -3,6 +3,7 @@
 #include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/EdgeFade.h"
 #include "app/ui/kit/IconButton.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/MediaParts.h"
@@ -258,6 +259,8 @@ LocalePickerViewWidget::LocalePickerViewWidget(LocalePickerView *model, QWidget 
     m_list->installEventFilter(this);
     m_list->viewport()->installEventFilter(this);
     layout->addWidget(m_list, 1);
+    // A row cut by the list's edge fades into the background while more lies beyond.
+    EdgeFade::attachOverBackground(m_list);
 
     layout->addWidget(MediaParts::divider(this));
     m_footer = KitLabels::make(QString(), TextStyle::caption, BrandPalette::textSecondary, std::nullopt, this);

@@ -2,6 +2,7 @@
 
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/BrandToggleRow.h"
+#include "app/ui/kit/EdgeFade.h"
 #include "app/ui/kit/GlassPanel.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/MediaParts.h"
@@ -377,6 +378,8 @@ SettingsPage::SettingsPage(QWidget *parent)
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     outer->addWidget(m_scroll);
+    // A row cut by the page's edge fades into the sheet while more lies beyond.
+    EdgeFade::attachOverBackground(m_scroll);
 
     auto *holder = new QWidget();
     holder->setAutoFillBackground(false);

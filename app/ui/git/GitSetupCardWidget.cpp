@@ -442,7 +442,7 @@ QWidget *GitSetupCardWidget::footer()
     connectButton->setFillsWidth(true);
     CapsuleLayout::byCapsule(connectButton);
     if (!model->askingPackagesToken()) // first in the footer: the room for its glow above it
-        layout->setContentsMargins(layout->contentsMargins() + QMargins(0, glow.top(), 0, 0));
+        CapsuleLayout::padForGlow(holder, glow, true, false);
     connectButton->setEnabled(model->canConnect());
     connect(connectButton, &QPushButton::clicked, model, [model] { model->startConnect(); });
     layout->addWidget(connectButton);

@@ -82,4 +82,13 @@ void holdGlows(QFrame *wrapper, int room)
     restyle(wrapper);
 }
 
+void padForGlow(QFrame *wrapper, const QMargins &glow, bool above, bool below)
+{
+    QLayout *layout = wrapper->layout();
+    QMargins margins = layout->contentsMargins();
+    margins.setTop(above ? glow.top() : 0);
+    margins.setBottom(below ? glow.bottom() : 0);
+    layout->setContentsMargins(margins);
+}
+
 } // namespace CapsuleLayout

@@ -2,6 +2,7 @@
 
 class KitButton;
 class QFrame;
+class QMargins;
 
 // The kit's buttons keep room around their capsule for the glow and the shadow. A button handed to
 // `byCapsule` is laid out by its capsule instead: it lines up with the text and fields of its
@@ -16,5 +17,9 @@ void byCapsule(KitButton *button);
 // holds stays where it was and a glow up to `room` wide fits inside it. Call it once the wrapper
 // has its layout.
 void holdGlows(QFrame *wrapper, int room);
+// The reach is sideways only (up or down it would take the clicks of the rows around). A wrapper
+// that starts or ends with such a button keeps the glow's room above or below it as padding
+// instead: `glow` is the button's room around its capsule.
+void padForGlow(QFrame *wrapper, const QMargins &glow, bool above, bool below);
 
 } // namespace CapsuleLayout

@@ -41,24 +41,14 @@ namespace {
 
 // The page's parts reach into its padding by a primary button's glow, so the buttons they hold
 // stand by their capsules on the text's edge and keep their glows whole.
-QFrame *glowHolder()
-{
-    return new QFrame();
-}
-
 void holdGlows(QFrame *part)
 {
     CapsuleLayout::holdGlows(part, BrandButtonStyle {}.margins().left());
 }
 
-// A part that starts or ends with a button keeps the glow's room above or below it.
 void padForGlow(QFrame *part, bool above, bool below)
 {
-    const QMargins glow = BrandButtonStyle {}.margins();
-    QMargins margins = part->layout()->contentsMargins();
-    margins.setTop(above ? glow.top() : 0);
-    margins.setBottom(below ? glow.bottom() : 0);
-    part->layout()->setContentsMargins(margins);
+    CapsuleLayout::padForGlow(part, BrandButtonStyle {}.margins(), above, below);
 }
 
 // A tile behind the platform's symbol.
@@ -285,7 +275,7 @@ void ReleaseNeedsSheetWidget::rebuildPage()
 
 QWidget *ReleaseNeedsSheetWidget::pickerPage()
 {
-    QFrame *page = glowHolder();
+    QFrame *page = new QFrame();
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
@@ -314,7 +304,7 @@ QWidget *ReleaseNeedsSheetWidget::pickerPage()
 
 QWidget *ReleaseNeedsSheetWidget::needPage()
 {
-    QFrame *page = glowHolder();
+    QFrame *page = new QFrame();
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
@@ -342,7 +332,7 @@ QWidget *ReleaseNeedsSheetWidget::needPage()
 
 QWidget *ReleaseNeedsSheetWidget::needPanel()
 {
-    QFrame *panel = glowHolder();
+    QFrame *panel = new QFrame();
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -408,7 +398,7 @@ QWidget *ReleaseNeedsSheetWidget::needPanel()
 QWidget *ReleaseNeedsSheetWidget::fileRow(
     const QString &chooseTitle, bool held, const std::optional<QString> &name, std::function<void()> choose)
 {
-    QFrame *row = glowHolder();
+    QFrame *row = new QFrame();
     auto *column = new QVBoxLayout(row);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
@@ -427,7 +417,7 @@ QWidget *ReleaseNeedsSheetWidget::fileRow(
 
 QWidget *ReleaseNeedsSheetWidget::keystorePanel()
 {
-    QFrame *panel = glowHolder();
+    QFrame *panel = new QFrame();
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);

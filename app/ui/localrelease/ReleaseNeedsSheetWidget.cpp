@@ -5,6 +5,7 @@
 #include "app/core/UserFacing.h"
 #include "app/model/CredentialSet.h"
 #include "app/model/Project.h"
+#include "app/ui/kit/EdgeFade.h"
 #include "app/ui/kit/MediaParts.h"
 #include "app/ui/kit/UrlOpener.h"
 #include "app/ui/kit/AppBackground.h"
@@ -170,6 +171,7 @@ ReleaseNeedsSheetWidget::ReleaseNeedsSheetWidget(ReleaseNeedsSheetModel *model, 
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
+    EdgeFade::attachOverBackground(m_scroll);
     column->addWidget(MediaParts::divider(this));
 
     auto *footer = new QHBoxLayout();

@@ -6,6 +6,7 @@
 #include "app/ui/kit/BrandInputField.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/ConfettiLayer.h"
+#include "app/ui/kit/EdgeFade.h"
 #include "app/ui/kit/GlassPanel.h"
 #include "app/ui/kit/IconButton.h"
 #include "app/ui/kit/FoldableTitle.h"
@@ -236,6 +237,7 @@ CredentialWizardViewWidget::CredentialWizardViewWidget(CredentialWizardView *vie
     m_scroll->setObjectName(QStringLiteral("stepArea"));
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     layout->addWidget(m_scroll, 1);
+    EdgeFade::attachOverBackground(m_scroll);
     layout->addWidget(MediaParts::divider(this));
 
     auto *bar = new QHBoxLayout();

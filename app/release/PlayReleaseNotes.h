@@ -13,8 +13,9 @@ namespace PlayReleaseNotes {
 constexpr qsizetype limit = 500;
 
 // Shortens a text to `limit` UTF-16 code units, cut after a whole word (words are split at single
-// spaces); a first word longer than the limit keeps its first `limit` code units, backed off to the
-// last whole character (a text without blanks, such as Japanese or Chinese, is cut this way).
+// spaces); when the whole words that fit fill less than half the limit, it is cut after the last
+// whole character that fits instead (a text without blanks, such as Japanese or Chinese, is cut
+// this way), so a note is never cut to a stub.
 QString truncateAtWords(const QString &text, qsizetype limit);
 
 // Whether Play takes notes under this code: one of its own locales, or the code its uploads send

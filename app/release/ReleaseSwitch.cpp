@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
@@ -616,14 +617,16 @@ QString clipAtWord(const QString &text, qsizetype width)
             break;
         line = candidate;
     }
-    if (!line.isEmpty())
+    // Texts with few blanks (Japanese, Chinese, a version number before a long line) would keep
+    // only a stub of whole words; they are cut between characters instead.
+    if (line.size() * 2 >= width)
         return line;
-    // Not even the first word fits: its first `width` code units, backed off to the last whole
-    // character so the cut never leaves half a surrogate pair.
-    QString cut = text.left(width);
-    if (!cut.isEmpty() && cut.back().isHighSurrogate())
-        cut.chop(1);
-    return cut;
+    // The last whole character within the width: never half a surrogate pair, nor a letter
+    // without its accents or an emoji without its modifiers.
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    graphemes.setPosition(width);
+    const qsizetype cut = graphemes.isAtBoundary() ? width : std::max<qsizetype>(graphemes.toPreviousBoundary(), 0);
+    return text.left(cut);
 }
 
 template <> std::optional<ReleaseSwitch::Choice> fromRaw<ReleaseSwitch::Choice>(QStringView text)

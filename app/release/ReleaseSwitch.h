@@ -97,9 +97,10 @@ const QString &blockText();
 
 } // namespace ReleaseSwitch
 
-// Cuts a text to at most `width` UTF-16 code units at a blank, so no word is cut in half; a first
-// word longer than the width keeps its first `width` code units, one fewer where the cut would
-// split a character of two.
+// Cuts a text to at most `width` UTF-16 code units at a blank, so no word is cut in half. When the
+// whole words that fit fill less than half the width (a first word longer than the width, or a
+// text without blanks such as Japanese or Chinese), the cut falls after the last whole character
+// that fits instead, so a character is never split.
 QString clipAtWord(const QString &text, qsizetype width);
 
 template <> std::optional<ReleaseSwitch::Choice> fromRaw<ReleaseSwitch::Choice>(QStringView text);

@@ -67,6 +67,54 @@ TEST(PlayReleaseNotes, TruncateAtWords)
     EXPECT_TRUE(cut.endsWith(QStringLiteral("word")));
 }
 
+TEST(PlayReleaseNotes, FewBlanksNeverLeaveAStub)
+{
+    // Whole words are kept while they fill at least half the limit; below that the note is cut
+    // after the last whole character that fits.
+    const QString kana(1, QChar(0x3042));
+    const QString han(1, QChar(0x4E2D));
+    const auto times = [](const QString &piece, qsizetype count) { return piece.repeated(count); };
+    const QString party = QStringLiteral("\U0001F389");
+    const QString thumb = QStringLiteral("\U0001F44D\U0001F3FD"); // with a skin tone: four code units
+    const QString flag = QStringLiteral("\U0001F1EF\U0001F1F5"); // two regional indicators
+    const QString accented = QStringLiteral("e\u0301"); // a letter and its combining accent
+    struct Case
+    {
+        const char *name;
+        QString text;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"a version line before 600 letters without a blank", QStringLiteral("Ver 2.0\n") + times(u"x"_qs, 600),
+            QStringLiteral("Ver 2.0\n") + times(u"x"_qs, 492)},
+        {"a version line before Japanese", QStringLiteral("Ver 2.0\n") + times(kana, 600),
+            QStringLiteral("Ver 2.0\n") + times(kana, 492)},
+        {"Latin words then Chinese", QStringLiteral("New in this version: ") + times(han, 600),
+            QStringLiteral("New in this version: ") + times(han, 479)},
+        {"Chinese then Latin words", times(han, 200) + QStringLiteral(" and more ") + times(u"y"_qs, 400),
+            times(han, 200) + QStringLiteral(" and more ") + times(u"y"_qs, 290)},
+        {"whole words filling half the limit are kept", times(han, 250) + u' ' + times(kana, 300), times(han, 250)},
+        {"one short of half is cut between characters", times(han, 249) + u' ' + times(kana, 300),
+            times(han, 249) + u' ' + times(kana, 250)},
+        {"Latin words keep the word rule", times(u"word "_qs, 120).trimmed(), times(u"word "_qs, 100).trimmed()},
+        {"an emoji across the cut", QStringLiteral("Ver 3\n") + times(kana, 493) + party + kana,
+            QStringLiteral("Ver 3\n") + times(kana, 493)},
+        {"an emoji ending at the cut", QStringLiteral("Ver 3\n") + times(kana, 492) + party + kana,
+            QStringLiteral("Ver 3\n") + times(kana, 492) + party},
+        {"an emoji and its skin tone across the cut", times(kana, 498) + thumb + kana, times(kana, 498)},
+        {"a flag across the cut", times(kana, 498) + flag + kana, times(kana, 498)},
+        {"a letter and its accent across the cut", times(u"x"_qs, 499) + accented + u'x', times(u"x"_qs, 499)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.text.size(), PlayReleaseNotes::limit);
+        const QString cut = PlayReleaseNotes::truncateAtWords(c.text, PlayReleaseNotes::limit);
+        EXPECT_EQ(cut, c.expected) << cut.size() << " code units";
+        EXPECT_LE(cut.size(), PlayReleaseNotes::limit);
+        EXPECT_TRUE(cut.isValidUtf16());
+    }
+}
+
 TEST(PlayReleaseNotes, NotesWithoutBlanksAreCutToWholeCharactersAndKept)
 {
     // Japanese and Chinese notes have no blanks between words: 600 code units, an emoji across

@@ -2,12 +2,11 @@
 
 #include "app/core/BoundedFile.h"
 #include "app/core/DiskTrouble.h"
-#include "app/model/SaveFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
 #include <algorithm>
 
@@ -110,13 +109,18 @@ mode_t typeOf(const QString &path)
     return info.st_mode & S_IFMT;
 }
 
-// The type of the entry itself, a link not followed; 0 when there is none.
-mode_t entryType(const QString &path)
+// The type of an entry of an open folder, a link not followed; 0 when there is none.
+mode_t entryTypeAt(int folder, const QByteArray &name)
 {
     struct stat info = {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+    if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return 0;
     return info.st_mode & S_IFMT;
+}
+
+QString errorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 struct Checked {
@@ -269,44 +273,116 @@ void write(const QString &folder, const QString &path, const QByteArray &bytes)
     if (namesGitFolder(*relative))
         throw refuse(Error::Kind::gitFolder, *relative);
 
+    // Each step is opened from the descriptor of the one above, never by its path again: a folder
+    // swapped for a link after it was looked at cannot lead the write anywhere else.
+    Descriptor current {::open(QFile::encodeName(realFolder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+    if (current.fd < 0) {
+        const int reason = errno;
+        throw refuse(Error::Kind::missing, realFolder + QStringLiteral(": ") + errorText(reason));
+    }
+
     // Folder by folder from the top, links never followed: an existing one must be a plain
     // folder, a missing one is made. A committed link, even one to a place inside, would let a
     // write replace any file there (a tracked source, or .git's own settings).
     QStringList parts = relative->split(u'/', Qt::SkipEmptyParts);
     const QString name = parts.takeLast();
-    QString current = realFolder;
+    QString currentPath = realFolder;
     for (const QString &part : std::as_const(parts)) {
-        const QFileInfo entry(current + u'/' + part);
-        const mode_t type = entryType(entry.filePath());
-        if (type == 0) {
-            if (!QDir(current).mkdir(part))
-                throw writeFailed(QStringLiteral("Couldn't create the folder for %1.").arg(shown), entry.filePath(),
-                    QStringLiteral("the folder was not made"));
-            current = entry.filePath();
-            continue;
+        const QString entry = currentPath + u'/' + part;
+        const QByteArray encoded = QFile::encodeName(part);
+        if (entryTypeAt(current.fd, encoded) == 0 && ::mkdirat(current.fd, encoded.constData(), 0777) != 0 && errno != EEXIST) {
+            const int reason = errno;
+            throw writeFailed(QStringLiteral("Couldn't create the folder for %1.").arg(shown), entry,
+                QStringLiteral("the folder was not made: ") + errorText(reason));
         }
-        if (type == S_IFLNK)
-            throw refuse(Error::Kind::link, entry.filePath() + QStringLiteral(": a link"));
-        if (type != S_IFDIR)
-            throw refuse(Error::Kind::notRegularFile, entry.filePath() + QStringLiteral(": not a folder"));
-        current = entry.filePath();
+        const int next = ::openat(current.fd, encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            const int reason = errno;
+            const mode_t type = entryTypeAt(current.fd, encoded);
+            if (type == S_IFLNK)
+                throw refuse(Error::Kind::link, entry + QStringLiteral(": a link"));
+            // Not a folder when it was opened, a folder again now: swapped back and forth.
+            if (type == S_IFDIR && (reason == ENOTDIR || reason == ELOOP))
+                throw refuse(Error::Kind::link, entry + QStringLiteral(": swapped for a link while it was opened"));
+            if (type != 0 && type != S_IFDIR)
+                throw refuse(Error::Kind::notRegularFile, entry + QStringLiteral(": not a folder"));
+            throw writeFailed(QStringLiteral("Couldn't create the folder for %1.").arg(shown), entry,
+                QStringLiteral("the folder could not be opened: ") + errorText(reason));
+        }
+        ::close(current.fd);
+        current.fd = next;
+        currentPath = entry;
     }
 
     // The new file takes the name's place by a rename, which replaces the entry itself; an
     // existing link there is refused all the same, wherever it leads.
-    const QString target = current + u'/' + name;
-    const mode_t existing = entryType(target);
-    if (existing == S_IFLNK)
+    const QString target = currentPath + u'/' + name;
+    const QByteArray encodedName = QFile::encodeName(name);
+    struct stat existing = {};
+    const bool exists = ::fstatat(current.fd, encodedName.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && S_ISLNK(existing.st_mode))
         throw refuse(Error::Kind::link, target + QStringLiteral(": a link"));
-    if (existing != 0 && existing != S_IFREG)
+    if (exists && !S_ISREG(existing.st_mode))
         throw refuse(Error::Kind::notRegularFile, target + QStringLiteral(": not a regular file"));
 
-    QSaveFile file(target);
     const QString couldNot = QStringLiteral("Couldn't write %1.").arg(shown);
-    if (!file.open(QIODevice::WriteOnly))
-        throw writeFailed(couldNot, target, file.errorString(), bytes.size());
-    if (file.write(bytes) != bytes.size() || !commitWhole(file))
-        throw writeFailed(couldNot, target, file.errorString(), bytes.size());
+    // As a save over a file: one that may not be written is left as it is.
+    if (exists && ::faccessat(current.fd, encodedName.constData(), W_OK, 0) != 0) {
+        const int reason = errno;
+        throw writeFailed(couldNot, target, QStringLiteral("the file is not writable: ") + errorText(reason), bytes.size());
+    }
+
+    // The whole new content goes to a file of its own beside the target, reaches the disk, and
+    // only then takes the target's name, so a crash or a full disk never leaves half a file.
+    QByteArray temporary;
+    Descriptor file {-1};
+    for (int attempt = 0; file.fd < 0; ++attempt) {
+        temporary = encodedName + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        file.fd = ::openat(current.fd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int reason = errno;
+        if (file.fd < 0 && (reason != EEXIST || attempt >= 100))
+            throw writeFailed(couldNot, target, errorText(reason), bytes.size());
+    }
+    const auto dropTemporary = [&](int reason) {
+        ::close(file.fd);
+        file.fd = -1;
+        ::unlinkat(current.fd, temporary.constData(), 0);
+        return writeFailed(couldNot, target, errorText(reason), bytes.size());
+    };
+    // A replaced file keeps who may read it.
+    if (exists && ::fchmod(file.fd, existing.st_mode & 07777) != 0) {
+        const int reason = errno;
+        throw dropTemporary(reason);
+    }
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t wrote = ::write(file.fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0) {
+            const int reason = wrote < 0 ? errno : ENOSPC;
+            throw dropTemporary(reason);
+        }
+        done += wrote;
+    }
+    if (::fsync(file.fd) != 0) {
+        const int reason = errno;
+        throw dropTemporary(reason);
+    }
+    if (::close(file.fd) != 0) {
+        const int reason = errno;
+        file.fd = -1;
+        ::unlinkat(current.fd, temporary.constData(), 0);
+        throw writeFailed(couldNot, target, errorText(reason), bytes.size());
+    }
+    file.fd = -1;
+    if (::renameat(current.fd, temporary.constData(), current.fd, encodedName.constData()) != 0) {
+        const int reason = errno;
+        ::unlinkat(current.fd, temporary.constData(), 0);
+        // A folder put in the file's place since it was looked at.
+        if (reason == EISDIR)
+            throw refuse(Error::Kind::notRegularFile, target + QStringLiteral(": not a regular file"));
+        throw writeFailed(couldNot, target, errorText(reason), bytes.size());
+    }
 }
 
 } // namespace FolderFile

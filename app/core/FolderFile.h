@@ -45,8 +45,9 @@ std::optional<QByteArray> readHead(const QString &folder, const QString &path, q
 
 // Replaces the file atomically, making missing folders on the way. Refuses (Error) a path that
 // leaves the folder or names .git, a link anywhere on the way or at the file itself (wherever it
-// leads), and an existing entry that is not a regular file or folder. Throws BrevanoError when
-// the file cannot be written.
+// leads), and an existing entry that is not a regular file or folder. Each folder is opened from
+// the one above it, so one swapped for a link while the write runs cannot lead it out either.
+// Throws BrevanoError when the file cannot be written.
 void write(const QString &folder, const QString &path, const QByteArray &bytes);
 
 } // namespace FolderFile

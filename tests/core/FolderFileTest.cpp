@@ -6,8 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
+#include <cstdio>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -178,4 +182,47 @@ TEST_F(FolderFileTest, NeverWritesOutsideOrIntoSpecialFiles)
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("repo/near.txt"))).isSymLink());
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("nowhere.txt"))));
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("repo/nowhere.txt"))));
+}
+
+TEST_F(FolderFileTest, AFolderSwappedForALinkDuringWritesNeverLeadsThemOut)
+{
+    // Another program swaps the folder on the way with a link out, back and forth, as fast as it
+    // can while the writes go on: each write lands inside or is refused, never outside.
+    ASSERT_TRUE(QDir(repo()).mkpath(QStringLiteral(".github")));
+    link(path(QStringLiteral("outside")), QStringLiteral("repo/swap"));
+    const QByteArray github = QFile::encodeName(path(QStringLiteral("repo/.github")));
+    const QByteArray swap = QFile::encodeName(path(QStringLiteral("repo/swap")));
+    const auto exchange = [&] { return ::renameat2(AT_FDCWD, github.constData(), AT_FDCWD, swap.constData(), RENAME_EXCHANGE) == 0; };
+    if (!exchange() || !exchange())
+        GTEST_SKIP() << "this file system cannot swap two entries in one step";
+
+    std::atomic<bool> done {false};
+    std::atomic<int> swaps {0};
+    std::thread swapper([&] {
+        while (!done.load()) {
+            if (exchange())
+                ++swaps;
+        }
+    });
+    int written = 0;
+    for (int i = 0; i < 500; ++i) {
+        try {
+            FolderFile::write(repo(), QStringLiteral(".github/workflows/release.yml"), QByteArray::number(i));
+            ++written;
+        } catch (const FolderFile::Error &error) {
+            EXPECT_EQ(error.kind(), FolderFile::Error::Kind::link) << error.detail().toStdString();
+        } catch (const BrevanoError &error) {
+            ADD_FAILURE() << error.detail().toStdString();
+        }
+    }
+    done = true;
+    swapper.join();
+    if (swaps.load() % 2 != 0)
+        ASSERT_TRUE(exchange());
+
+    EXPECT_EQ(outsideEntries(), QStringList {QStringLiteral("secret.txt")});
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("repo/swap"))).isSymLink());
+    const QStringList left = QDir(path(QStringLiteral("repo/.github/workflows")))
+                                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    EXPECT_EQ(left, written > 0 ? QStringList {QStringLiteral("release.yml")} : QStringList {}) << "no temporary file is left";
 }

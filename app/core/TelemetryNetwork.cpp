@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 #include <cstring>
 
 Q_LOGGING_CATEGORY(lcNetwork, "brevano.network", QtInfoMsg)
@@ -90,6 +91,27 @@ bool isTransportFailure(QNetworkReply::NetworkError error, bool hasStatus)
 bool isRedirect(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// The body length an answer announced, where its bytes can be counted against it: none for a
+// HEAD, for answers that never carry a body, for redirects (whose body is never used), and for a
+// chunked or compressed body (Qt hands over the body unpacked, the length counts it packed).
+std::optional<qint64> announcedBodyBytes(const QNetworkReply &reply, const QByteArray &method, int status)
+{
+    if (method == "HEAD" || (status >= 100 && status <= 199) || status == 204 || status == 304 || isRedirect(status))
+        return std::nullopt;
+    if (reply.hasRawHeader("Transfer-Encoding"))
+        return std::nullopt;
+    if (const QByteArray coding = reply.rawHeader("Content-Encoding").trimmed();
+        !coding.isEmpty() && coding.compare("identity", Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    if (!reply.hasRawHeader("Content-Length"))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 length = reply.rawHeader("Content-Length").trimmed().toLongLong(&ok);
+    if (!ok || length < 0)
+        return std::nullopt;
+    return length;
 }
 
 // A POST body that Qt can send only once. Qt sends a request again by itself, POST included, when
@@ -282,8 +304,20 @@ QCoro::Task<Exchange> exchange(const HttpRequest &request, const std::shared_ptr
                     redactedErrorText(reply->errorString(), request.url)));
     }
 
+    // Qt now and then takes an answer whose connection closed before the body it announced as a
+    // whole one: a body short of its Content-Length is a lost connection, never an answer.
+    const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
+    if (const std::optional<qint64> announced = announcedBodyBytes(*reply, method, status);
+        announced && body.size() + written < *announced) {
+        throw NetworkError(NetworkError::Kind::offline, QNetworkReply::RemoteHostClosedError,
+            QStringLiteral("%1 %2: the connection closed after %3 of the %4 bytes the answer announced")
+                .arg(QString::fromLatin1(method), safeUrlText(request.url))
+                .arg(body.size() + written)
+                .arg(*announced));
+    }
+
     Exchange out;
-    out.response.status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
+    out.response.status = status;
     out.response.body = std::move(body);
     out.response.bodyBytesWritten = written;
     for (const auto &pair : reply->rawHeaderPairs())

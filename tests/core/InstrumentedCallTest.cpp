@@ -531,3 +531,118 @@ TEST(InstrumentedCall, SuccessBodiesGoToTheCallersDevice)
     ASSERT_FALSE(telemetry.framework->rows.isEmpty());
     EXPECT_EQ(telemetry.framework->rows.first().responseSizeBytes, large.size());
 }
+
+namespace {
+
+// Takes each request in whole, answers it with the bytes it was given and closes the connection:
+// an answer whose body falls short of its Content-Length reads like a whole one on the wire up to
+// the close.
+class ScriptedAnswerServer : public QTcpServer
+{
+public:
+    ScriptedAnswerServer()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    QByteArray &seen = m_pending[socket];
+                    seen += socket->readAll();
+                    const qsizetype end = seen.indexOf("\r\n\r\n");
+                    if (end < 0)
+                        return;
+                    qsizetype length = 0;
+                    for (const QByteArray &line : seen.left(end).split('\n')) {
+                        if (line.toLower().startsWith("content-length:"))
+                            length = line.mid(15).trimmed().toLongLong();
+                    }
+                    if (seen.size() < end + 4 + length)
+                        return;
+                    requests.append(seen.left(seen.indexOf("\r\n")));
+                    m_pending.remove(socket);
+                    socket->write(answer);
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        listen(QHostAddress::LocalHost);
+    }
+    QUrl url(const char *path) const
+    {
+        QUrl address(QStringLiteral("http://127.0.0.1") + QString::fromLatin1(path));
+        address.setPort(serverPort());
+        return address;
+    }
+
+    QByteArray answer;
+    QByteArrayList requests;
+
+private:
+    QHash<QTcpSocket *, QByteArray> m_pending;
+};
+
+} // namespace
+
+TEST(InstrumentedCall, AnAnswerShortOfItsContentLengthIsALostConnection)
+{
+    coretest::ScopedTelemetry telemetry;
+    ScriptedAnswerServer server;
+    ASSERT_TRUE(server.isListening());
+    const QByteArray packed = qCompress(QByteArray("a")).mid(4); // longer than what it unpacks to
+    const QByteArray cut = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"track\":\"inte";
+    const QByteArray largeCut = "HTTP/1.1 200 OK\r\nContent-Length: 3145728\r\n\r\n" + QByteArray(2 * 1024 * 1024 + 5, 'x');
+    struct Row
+    {
+        const char *name;
+        QByteArray method;
+        QByteArray answer;
+        bool toDevice;
+        std::optional<QByteArray> accepted; // the body taken, or nothing for a lost connection
+    };
+    const Row rows[] = {
+        {"an answer cut short", "GET", cut, false, std::nullopt},
+        {"a download cut short", "GET", cut, true, std::nullopt},
+        {"a POST answer cut short", "POST", cut, false, std::nullopt},
+        {"an error answer cut short", "GET", "HTTP/1.1 500 Oops\r\nContent-Length: 50\r\n\r\n{\"error\"", false, std::nullopt},
+        {"headers only", "GET", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n", false, std::nullopt},
+        {"a large download cut short", "GET", largeCut, true, std::nullopt},
+        {"a large POST answer cut short", "POST", largeCut, false, std::nullopt},
+        {"a whole answer", "GET", "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nwhole", false, QByteArray("whol")},
+        {"a whole answer to a device", "GET", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nwhole", true, QByteArray("whole")},
+        {"a HEAD announces the body it leaves out", "HEAD", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n", false, QByteArray()},
+        {"no content", "DELETE", "HTTP/1.1 204 No Content\r\nContent-Length: 100\r\n\r\n", false, QByteArray()},
+        {"a packed body counted packed", "GET",
+            "HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\nContent-Length: " + QByteArray::number(packed.size()) + "\r\n\r\n" + packed,
+            false, QByteArray("a")},
+        {"no length: the close ends the body", "GET", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nall of it", false,
+            QByteArray("all of it")},
+    };
+    // Qt takes a short body as whole only now and then, depending on when it sees the close; each
+    // shape is tried a few times.
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            server.answer = row.answer;
+            server.requests.clear();
+            HttpRequest request(server.url("/answer"), row.method);
+            if (row.method == "POST")
+                request.body = QByteArray("{\"commit\":true}");
+            QBuffer device;
+            device.open(QIODevice::WriteOnly);
+            if (row.toDevice)
+                request.bodyDevice = &device;
+            try {
+                const HttpResponse answer = run(request);
+                ASSERT_TRUE(row.accepted) << "taken as whole: " << (row.toDevice ? device.data() : answer.body).size() << " bytes";
+                EXPECT_EQ(row.toDevice ? device.data() : answer.body, *row.accepted);
+            } catch (const NetworkError &error) {
+                ASSERT_FALSE(row.accepted) << error.detail().toStdString();
+                EXPECT_EQ(error.kind(), NetworkError::Kind::offline);
+                EXPECT_EQ(error.code(), int(QNetworkReply::RemoteHostClosedError));
+            }
+            // Qt may send a GET again on a closed connection by itself; a POST goes once.
+            if (row.method == "POST")
+                EXPECT_EQ(server.requests.size(), 1) << "the peer got the POST once";
+        }
+    }
+}

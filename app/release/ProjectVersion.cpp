@@ -38,8 +38,9 @@ struct Found {
     QStringList gradleFiles;
 };
 
-// Entries are taken only where their real place stays inside the code folder: a committed link
-// to a folder elsewhere is never walked, read or written through.
+// Entries are taken only where their real place stays inside the code folder, and never through
+// a link, even one that stays inside: the version is never written through a link, so a project
+// behind one (a convenience link `Apple -> ios`) is taken by its real path.
 void walk(const QString &root, const QString &dir, int level, bool android, Found &found)
 {
     static const QSet<QString> skipped{QStringLiteral("Pods"), QStringLiteral("DerivedData"), QStringLiteral("build"), QStringLiteral(".build"),
@@ -47,27 +48,28 @@ void walk(const QString &root, const QString &dir, int level, bool android, Foun
     struct Entry {
         QString name;
         bool isDir;
+        bool isLink;
     };
     QList<Entry> entries;
     QDirIterator it(dir, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
         it.next();
         const QFileInfo info = it.fileInfo();
-        entries.append({info.fileName(), info.isDir()});
+        entries.append({info.fileName(), info.isDir(), info.isSymLink()});
     }
     std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.name < b.name; });
     for (const Entry &entry : std::as_const(entries)) {
-        if (entry.name.startsWith(u'.'))
+        if (entry.name.startsWith(u'.') || entry.isLink)
             continue;
         const QString path = dir + u'/' + entry.name;
         if (entry.isDir) {
             if (!FolderFile::isFolder(root, path))
                 continue;
             if (!android && entry.name.endsWith(u".xcodeproj")) {
-                // A missing project file counts as an empty one; one that leads out is no project.
+                // A missing project file counts as an empty one; a link is no project.
                 const QString project = path + QStringLiteral("/project.pbxproj");
                 const QFileInfo projectInfo(project);
-                if ((!projectInfo.exists() && !projectInfo.isSymLink()) || FolderFile::isRegularFile(root, project))
+                if (!projectInfo.isSymLink() && (!projectInfo.exists() || FolderFile::isRegularFile(root, project)))
                     found.xcodeProjects << project;
                 continue;
             }

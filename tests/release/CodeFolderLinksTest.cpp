@@ -96,21 +96,45 @@ TEST(CodeFolderLinks, TheProjectWalkNeverLeavesTheFolderAndTheVersionIsNeverWrit
     EXPECT_EQ(ProjectVersion::androidProjectLayout(folder.code()), std::nullopt);
     EXPECT_EQ(folder.read(QStringLiteral("outside/App/project.yml")), spec);
     EXPECT_EQ(folder.read(QStringLiteral("outside/app/build.gradle")), gradle);
+}
 
-    // A link to a folder inside is walked, but the version is never written through it: a
-    // committed link could stand for any file of the folder.
+TEST(CodeFolderLinks, AProjectBehindALinkInsideIsTakenByItsRealPath)
+{
+    // Convenience links to folders inside, sorted before the real folders: the version is never
+    // written through a link, so the walk takes the real path and the version is written there.
+    LinkedFolder folder;
     folder.write(QStringLiteral("code/ios/App/project.yml"), spec);
     folder.link(QStringLiteral("ios"), QStringLiteral("code/Apple"));
-    EXPECT_EQ(ProjectVersion::appleProjectSubpath(folder.code()), (ProjectVersion::AppleLocation {QStringLiteral("Apple/App"), true}));
-    try {
-        ProjectVersion::writeProjectVersion(folder.code(), false, std::nullopt, QStringLiteral("2.0"), std::nullopt);
-        ADD_FAILURE() << "written through the link";
-    } catch (const BrevanoError &error) {
-        EXPECT_EQ(error.userMessage(),
-            u"The version wasn't written. Apple/App/project.yml leads through a link, so nothing was written there.");
-    }
-    EXPECT_EQ(folder.read(QStringLiteral("code/ios/App/project.yml")), spec);
-    EXPECT_EQ(folder.read(QStringLiteral("outside/App/project.yml")), spec);
+    folder.link(QStringLiteral("ios/App"), QStringLiteral("code/App"));
+    folder.write(QStringLiteral("code/android/settings.gradle"), "include ':app'\n");
+    folder.write(QStringLiteral("code/android/app/build.gradle"), gradle);
+    folder.link(QStringLiteral("android"), QStringLiteral("code/Droid"));
+    EXPECT_EQ(ProjectVersion::appleProjectSubpath(folder.code()), (ProjectVersion::AppleLocation {QStringLiteral("ios/App"), true}));
+    EXPECT_EQ(ProjectVersion::androidProjectLayout(folder.code()), (ProjectVersion::GradleLayout {QStringLiteral("android"), QStringLiteral(":app")}));
+    EXPECT_EQ(ProjectVersion::writeProjectVersion(folder.code(), false, std::nullopt, QStringLiteral("2.0"), std::nullopt),
+        QStringLiteral("ios/App/project.yml"));
+    EXPECT_EQ(ProjectVersion::writeProjectVersion(folder.code(), true, std::nullopt, QStringLiteral("2.0"), 2),
+        QStringLiteral("android/app/build.gradle"));
+    EXPECT_TRUE(folder.read(QStringLiteral("code/ios/App/project.yml")).contains("MARKETING_VERSION: \"2.0\""));
+    EXPECT_TRUE(folder.read(QStringLiteral("code/android/app/build.gradle")).contains("versionName \"2.0\""));
+    for (const char *link : {"code/Apple", "code/App", "code/Droid"})
+        EXPECT_TRUE(QFileInfo(folder.code() + QStringLiteral("/../") + QString::fromLatin1(link)).isSymLink()) << link;
+
+    // A project file that is itself a link is no project: nothing is found, nothing is written.
+    LinkedFolder linked;
+    linked.write(QStringLiteral("code/specs/app.yml"), spec);
+    linked.link(QStringLiteral("../specs/app.yml"), QStringLiteral("code/App/project.yml"));
+    linked.write(QStringLiteral("code/specs/project.pbxproj"), "MARKETING_VERSION = 1.0;\n");
+    linked.link(QStringLiteral("../../specs/project.pbxproj"), QStringLiteral("code/Mac/Mac.xcodeproj/project.pbxproj"));
+    linked.write(QStringLiteral("code/specs/app.gradle"), gradle);
+    linked.write(QStringLiteral("code/settings.gradle"), "");
+    linked.link(QStringLiteral("../specs/app.gradle"), QStringLiteral("code/app/build.gradle"));
+    EXPECT_EQ(ProjectVersion::appleProjectSubpath(linked.code()), std::nullopt);
+    EXPECT_EQ(ProjectVersion::androidProjectLayout(linked.code()), std::nullopt);
+    for (const bool android : {false, true})
+        EXPECT_EQ(ProjectVersion::writeProjectVersion(linked.code(), android, std::nullopt, QStringLiteral("2.0"), 2), std::nullopt);
+    EXPECT_EQ(linked.read(QStringLiteral("code/specs/app.yml")), spec);
+    EXPECT_EQ(linked.read(QStringLiteral("code/specs/app.gradle")), gradle);
 }
 
 TEST(CodeFolderLinks, ReleaseReadersSkipPipesDevicesAndLinksOut)

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace MarketingScreen {
 
@@ -24,6 +25,19 @@ QColor colourOf(const Color &c)
 QColor hexOr(const std::optional<QString> &hex, const QColor &fallback)
 {
     return hex ? colourOf(Color::fromHex(*hex)) : fallback;
+}
+
+// Relative luminance and contrast ratio of the usual contrast rule, on opaque sRGB colours.
+double relativeLuminance(const QColor &colour)
+{
+    const auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = relativeLuminance(a), lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 QColor faded(QColor c, double opacity)
@@ -89,6 +103,7 @@ Parts partsOf(const ComposedScreen::PosterInput &input)
     p.headline.minimumScale = 0.4;
     p.headline.accent = accentRuns(headline, st.accentWord);
     p.headline.accentColour = hexOr(st.accentHex, QColor::fromRgbF(0.66f, 0.36f, 0.97f));
+    p.headline.accentEdge = accentEdge(st).value_or(QColor());
 
     const QString subtitle = subtitleOf(input);
     if (!subtitle.isEmpty()) {
@@ -336,6 +351,35 @@ QList<ComposedScreen::Stat> statsOf(const ComposedScreen::PosterInput &input)
     QList<ComposedScreen::Stat> stats = input.statsOverride.value_or(input.stats);
     stats.removeIf([](const ComposedScreen::Stat &stat) { return stat.value.isEmpty(); });
     return stats.mid(0, 3);
+}
+
+std::optional<QColor> accentEdge(const TemplateOverrides &style)
+{
+    if (!style.accentWord || style.accentWord->trimmed().isEmpty())
+        return std::nullopt;
+    const QColor primary = hexOr(style.backgroundPrimaryHex, ComposedScreen::defaultBackground());
+    QList<QColor> behind;
+    switch (style.backgroundMode()) {
+    case BackgroundMode::solid:
+        behind = {primary};
+        break;
+    case BackgroundMode::gradient:
+        behind = {primary, hexOr(style.backgroundSecondaryHex, primary)};
+        break;
+    case BackgroundMode::image:
+        return std::nullopt; // what lies behind is not known here
+    }
+    const QColor accent = hexOr(style.accentHex, QColor::fromRgbF(0.66f, 0.36f, 0.97f));
+    const QColor text = hexOr(style.headlineColorHex, Qt::white);
+    double accentContrast = std::numeric_limits<double>::infinity();
+    double textContrast = accentContrast;
+    for (const QColor &colour : std::as_const(behind)) {
+        accentContrast = std::min(accentContrast, contrastRatio(accent, colour));
+        textContrast = std::min(textContrast, contrastRatio(text, colour));
+    }
+    if (accentContrast >= minimumAccentContrast || textContrast <= accentContrast)
+        return std::nullopt;
+    return text;
 }
 
 Layout layout(const ComposedScreen::PosterInput &input)

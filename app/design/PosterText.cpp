@@ -131,10 +131,16 @@ void PosterText::paint(QPainter &painter, const QRectF &frame, const Fitted &fit
     const QFontMetricsF metrics(f, FontCatalog::referenceDevice());
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    auto fill = [&](const QString &piece, QPointF origin, const QColor &c) {
+    auto fill = [&](const QString &piece, QPointF origin, const QColor &c, bool edged = false) {
         const QPainterPath path = glyphOutline(piece, f);
-        if (!path.isEmpty())
-            painter.fillPath(path.translated(origin), c);
+        if (path.isEmpty())
+            return;
+        if (edged) {
+            // Half the pen lies under the fill: the edge shows outside the glyphs only.
+            const double width = std::max(1.0, 0.05 * fitted.size);
+            painter.strokePath(path.translated(origin), QPen(accentEdge, 2 * width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        }
+        painter.fillPath(path.translated(origin), c);
     };
     double y = frame.top() + fitted.ascent;
     for (const Line &line : fitted.lines) {
@@ -157,8 +163,8 @@ void PosterText::paint(QPainter &painter, const QRectF &frame, const Fitted &fit
                     }
                 }
                 runEnd = std::max(runEnd, pos + 1);
-                fill(line.shown.mid(pos, runEnd - pos),
-                    QPointF(x + metrics.horizontalAdvance(line.shown.left(pos)), y), inAccent ? accentColour : colour);
+                fill(line.shown.mid(pos, runEnd - pos), QPointF(x + metrics.horizontalAdvance(line.shown.left(pos)), y),
+                    inAccent ? accentColour : colour, inAccent && accentEdge.isValid());
                 pos = runEnd;
             }
         }

@@ -32,6 +32,9 @@ struct PosterText
     double letterSpacing = 0; // in canvas units
     QList<QPair<int, int>> accent; // (start, length)
     QColor accentColour;
+    // When valid, the accent pieces are edged in this colour (outside their glyphs), for an accent
+    // colour that alone would hardly stand out from what lies behind it.
+    QColor accentEdge;
 
     struct Line
     {

@@ -259,7 +259,7 @@ VandrelBrevanoApp::Launch VandrelBrevanoApp::launch()
         return Launch::refused;
     } catch (const ProfileStoreError &error) {
         // The store could not be opened: nothing can work without it.
-        m_options.tellStartFailure(tr("Brevano can\u2019t open your projects"), error.userMessage());
+        m_options.tellStartFailure(tr("Brevano can't open your projects"), error.userMessage());
         return Launch::refused;
     }
 }
@@ -370,7 +370,7 @@ std::optional<QString> VandrelBrevanoApp::saveForQuit()
 Alert VandrelBrevanoApp::unsavedChangesAlert(const QString &cause)
 {
     Alert alert;
-    alert.title = tr("Your latest changes aren\u2019t saved");
+    alert.title = tr("Your latest changes aren't saved");
     alert.message = cause + QStringLiteral("\n\n") + tr("If you quit now, these changes are lost.");
     alert.buttons
         = {{tr("Quit Without Saving"), Alert::Button::Role::destructive}, {tr("Retry"), Alert::Button::Role::primary}};

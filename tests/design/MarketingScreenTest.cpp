@@ -1,4 +1,5 @@
 #include "app/design/MarketingScreen.h"
+#include "app/design/MarketingStyle.h"
 #include "app/model/Project.h"
 #include "app/model/ProjectScreens.h"
 #include "tests/support/TempProfile.h"
@@ -122,6 +123,88 @@ TEST(MarketingScreenTest, PaintsWithoutLeavingTheCanvas)
         blank.fill(Qt::black);
         return blank;
     }());
+}
+
+namespace {
+
+// The gallery's style of `templateID` for screenshots of one colour, with an accent word.
+TemplateOverrides templateStyle(const QString &templateID, const IconPalette::Sample &screens)
+{
+    const auto set = MarketingStyle::palettes(screens, std::nullopt);
+    for (const MarketingStyle::Template &row : MarketingStyle::templates()) {
+        if (row.id != templateID)
+            continue;
+        const auto palette = MarketingStyle::palette(row, set.palettes);
+        TemplateOverrides style;
+        style.accentWord = "seconds";
+        MarketingStyle::apply(*MarketingStyle::look(row.lookID), *palette, MarketingStyle::accentHex(*palette), style);
+        return style;
+    }
+    ADD_FAILURE() << templateID.toStdString();
+    return {};
+}
+
+const IconPalette::Sample orangeScreens {0.07, 0.9, 0.95};
+
+} // namespace
+
+TEST(MarketingScreenTest, AnAccentThatHardlyStandsOutIsEdgedInTheHeadlineColour)
+{
+    TemplateOverrides imageBehind = templateStyle("classic", orangeScreens);
+    imageBehind.backgroundModeRaw = BackgroundMode::image;
+    TemplateOverrides noWord = templateStyle("classic", orangeScreens);
+    noWord.accentWord.reset();
+    TemplateOverrides violetOnDark;
+    violetOnDark.accentWord = "seconds";
+    struct Case
+    {
+        const char *name;
+        TemplateOverrides style;
+        bool edged;
+    };
+    const Case cases[] = {
+        {"orange glow on the orange of the screenshots", templateStyle("classic", orangeScreens), true},
+        {"the same palette in another shape", templateStyle("clean-close", orangeScreens), true},
+        {"the default violet on the default background", violetOnDark, false},
+        {"white on a vivid palette", templateStyle("loud", orangeScreens), false},
+        {"a background image", imageBehind, false},
+        {"no accent word", noWord, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto edge = MarketingScreen::accentEdge(c.style);
+        EXPECT_EQ(edge.has_value(), c.edged);
+        if (edge)
+            EXPECT_EQ(edge->name(), QColor(*c.style.headlineColorHex).name());
+    }
+}
+
+TEST(MarketingScreenTest, EveryTemplatesAccentWordStandsOutOnOrangeScreenshots)
+{
+    // Drawn: the accent word's area holds pixels of the headline colour (its edge) besides the
+    // accent colour, wherever the accent colour alone would melt into the background.
+    for (const MarketingStyle::Template &row : MarketingStyle::templates()) {
+        SCOPED_TRACE(row.id.toStdString());
+        TemplateOverrides style = templateStyle(row.id, orangeScreens);
+        auto in = posterInput(style, QSizeF(430, 932));
+        in.headline = "seconds";
+        QImage image(430, 932, QImage::Format_RGB32);
+        image.fill(QColor(*style.backgroundPrimaryHex));
+        QPainter painter(&image);
+        MarketingScreen::paint(painter, in);
+        painter.end();
+        const QRect word = MarketingScreen::layout(in).headline.toAlignedRect();
+        const QColor text(*style.headlineColorHex);
+        int edgePixels = 0;
+        for (int y = std::max(0, word.top()); y <= std::min(931, word.bottom()); ++y) {
+            for (int x = std::max(0, word.left()); x <= std::min(429, word.right()); ++x) {
+                const QColor at = image.pixelColor(x, y);
+                if (std::abs(at.red() - text.red()) + std::abs(at.green() - text.green()) + std::abs(at.blue() - text.blue()) <= 6)
+                    ++edgePixels;
+            }
+        }
+        EXPECT_EQ(edgePixels > 0, MarketingScreen::accentEdge(style).has_value()) << edgePixels;
+    }
 }
 
 class MarketingProjectTest : public testsupport::TempProfileTest

@@ -17,6 +17,7 @@
 #include "app/ui/git/GitHubConnectSheetWidget.h"
 #include "app/ui/git/GitPane.h"
 #include "app/ui/git/GitPaneWidget.h"
+#include "app/ui/git/GitWidgets.h"
 #include "app/ui/git/GitSetupCard.h"
 #include "app/ui/GitPaneScreens.h"
 #include "app/ui/git/ManageAccountsView.h"
@@ -188,7 +189,8 @@ void screen(const char *name, QSize size, std::function<QWidget *()> build)
                 args.onlyPlatform);
             return gitSetupCardScreen(context, card);
         };
-        return gallery::onBackground(new GitPaneWidget(model, hosted));
+        // Where the upload tab holds the pane: a column at most 820 wide in the middle of the page.
+        return gallery::onBackground(GitWidgets::centred(new GitPaneWidget(model, hosted), 820));
     };
     screen("git.pane.connectCard", {900, 800}, [pane] { return pane(false); });
     screen("git.pane.setupCard", {900, 800}, [pane] { return pane(true); });

@@ -29,6 +29,7 @@
 #include "app/ui/kit/StorePicker.h"
 #include "app/ui/kit/SuccessCelebration.h"
 #include "app/ui/kit/WorkButton.h"
+#include "app/ui/projects/AdaptiveGrid.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -38,6 +39,7 @@
 #include <QSlider>
 
 #include <QGridLayout>
+#include <QPainter>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -179,27 +181,29 @@ QWidget *workCard()
 QWidget *sampler()
 {
     auto *page = new QWidget;
-    auto *grid = new QGridLayout(page);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(20);
-    grid->setVerticalSpacing(16);
-    grid->addWidget(heading(QStringLiteral("Brevano UI kit")), 0, 0, 1, 2);
-    // Two columns that stack independently, so no card waits for its neighbour's height.
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+    layout->addWidget(heading(QStringLiteral("Brevano UI kit")));
+    // Two columns that stack independently, so no card waits for its neighbour's height; one
+    // column under the other where the window has no room for both side by side.
     const auto column = [](std::initializer_list<QWidget *> cards) {
         auto *holder = new QWidget;
-        auto *layout = new QVBoxLayout(holder);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(16);
+        auto *stack = new QVBoxLayout(holder);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(16);
         for (QWidget *card : cards)
-            layout->addWidget(card);
-        layout->addStretch(1);
+            stack->addWidget(card);
+        stack->addStretch(1);
         return holder;
     };
-    grid->addWidget(column({buttonsCard(), fieldsCard()}), 1, 0);
-    grid->addWidget(column({workCard(), cardsCard()}), 1, 1);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
-    grid->setRowStretch(1, 1);
+    QWidget *left = column({buttonsCard(), fieldsCard()});
+    QWidget *right = column({workCard(), cardsCard()});
+    auto *columns = new AdaptiveGrid(
+        std::max(left->minimumSizeHint().width(), right->minimumSizeHint().width()), 20, 16, page);
+    columns->addItem(left);
+    columns->addItem(right);
+    layout->addWidget(columns, 1);
     return page;
 }
 
@@ -251,7 +255,7 @@ BREVANO_GALLERY_SCREEN(kitAlert, {QStringLiteral("kit.alert"), {900, 600}, [](ga
         BrandPalette::textPrimary));
     Alert alert {QStringLiteral("Delete \u201cSample App\u201d?"),
         QStringLiteral("The project, its screenshots and its listing texts are removed from this computer. "
-                       "This can\u2019t be undone."),
+                       "This can't be undone."),
         {{QStringLiteral("Cancel"), Alert::Button::Role::cancel},
             {QStringLiteral("Delete"), Alert::Button::Role::destructive},
             {QStringLiteral("Keep a Copy"), Alert::Button::Role::primary}}};
@@ -260,6 +264,36 @@ BREVANO_GALLERY_SCREEN(kitAlert, {QStringLiteral("kit.alert"), {900, 600}, [](ga
 }});
 
 namespace {
+
+// A stretch of empty desktop of the size asked, with a window of its own size in its middle:
+// the picture shows that window as it stands on the screen, whatever size the gallery asks for.
+class Desktop : public QWidget
+{
+public:
+    explicit Desktop(QWidget *window)
+        : m_window(window)
+    {
+        window->setParent(this);
+        window->show();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        m_window->move((width() - m_window->width()) / 2, (height() - m_window->height()) / 2);
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(0x2b, 0x2d, 0x33));
+        // The window's edge, as the window manager draws it.
+        painter.setPen(QColor(0, 0, 0, 160));
+        painter.drawRect(m_window->geometry().adjusted(-1, -1, 0, 0));
+    }
+
+private:
+    QWidget *m_window;
+};
 
 // With no window to lie over (a start that cannot go on), the alert is a window of its own.
 QWidget *alertWindow(gallery::Context &)
@@ -271,12 +305,12 @@ QWidget *alertWindow(gallery::Context &)
     for (QWidget *widget : QApplication::topLevelWidgets())
         if (widget->objectName() == QLatin1String("alertWindow") && widget->isVisible())
             shown = widget;
-    return shown;
+    return shown ? new Desktop(shown) : nullptr;
 }
 
 } // namespace
 
-BREVANO_GALLERY_SCREEN(kitAlertWindow, {QStringLiteral("kit.alert.window"), {440, 180}, alertWindow});
+BREVANO_GALLERY_SCREEN(kitAlertWindow, {QStringLiteral("kit.alert.window"), {600, 360}, alertWindow});
 
 BREVANO_GALLERY_SCREEN(kitStackedSheets, {QStringLiteral("kit.sheets.stacked"), {900, 600}, [](gallery::Context &) {
     QWidget *window = gallery::onBackground(new QWidget);

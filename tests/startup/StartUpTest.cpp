@@ -210,7 +210,7 @@ TEST_F(StartUpTest, TheTrackingQuestionIsAskedOnceAcrossLaunchesAndSitsInTheWind
             EXPECT_EQ(sheet->window(), &window) << "the question lies within the window";
             auto *deny = sheet->findChild<QPushButton *>(QStringLiteral("alertButton0"));
             ASSERT_NE(deny, nullptr);
-            EXPECT_EQ(deny->text(), QStringLiteral("Don\u2019t Allow"));
+            EXPECT_EQ(deny->text(), QStringLiteral("Don't Allow"));
             deny->click();
         }
         // The answered (or already known) question applies the consent; a question would have

@@ -203,7 +203,7 @@ TEST_F(ShutDownTest, ChangesThatCannotBeSavedAreShownAndAskedAboutAtQuit)
         ASSERT_EQ(alerts.shown.size(), 1);
         const auto &question = alerts.shown.first();
         EXPECT_EQ(question.over, &window);
-        EXPECT_EQ(question.alert.title, QStringLiteral("Your latest changes aren\u2019t saved"));
+        EXPECT_EQ(question.alert.title, QStringLiteral("Your latest changes aren't saved"));
         EXPECT_TRUE(question.alert.message.startsWith(notice->messageLabel()->text()));
         QStringList titles;
         for (const auto &button : question.alert.shownButtons())

@@ -20,7 +20,7 @@ void SoftwareUpdateAlerts::show(SoftwareUpdater::Outcome outcome, const QString 
     AlertPresenter::Answer answer;
     switch (outcome) {
     case SoftwareUpdater::Outcome::upToDate:
-        alert = Alert::notice(tr("You\u2019re up to date!"),
+        alert = Alert::notice(tr("You're up to date!"),
             tr("Brevano %1 is the newest version available.").arg(appVersionString()));
         break;
     case SoftwareUpdater::Outcome::available:
@@ -34,7 +34,7 @@ void SoftwareUpdateAlerts::show(SoftwareUpdater::Outcome outcome, const QString 
         break;
     case SoftwareUpdater::Outcome::failed:
         alert = Alert::notice(tr("Update check failed"),
-            tr("Brevano couldn\u2019t reach the update information. Please try again later."));
+            tr("Brevano couldn't reach the update information. Please try again later."));
         break;
     }
     AlertPresenter::present(m_parent, alert, std::move(answer));

@@ -33,7 +33,7 @@ QCoro::Task<bool> askTrackingPermission(QWidget *parent)
         "data be used to measure and personalise advertising. Brevano works fully either way, and you can change "
         "your mind in the settings file (\"tracking.authorization\").");
     // Two equal choices; Escape does not allow.
-    question.buttons = {{QObject::tr("Don\u2019t Allow"), Alert::Button::Role::cancel},
+    question.buttons = {{QObject::tr("Don't Allow"), Alert::Button::Role::cancel},
         {QObject::tr("Allow"), Alert::Button::Role::normal}};
     constexpr int allowButton = 1;
 

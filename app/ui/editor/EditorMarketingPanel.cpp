@@ -130,8 +130,8 @@ private:
     QString m_caption;
 };
 
-// The cards in as many columns as fit at their smallest width, 10 apart; the columns share the
-// width that is left, and each card is as wide as its column (its caption has that room, the
+// The cards in as few rows as the columns that fit at their smallest width (10 apart) allow,
+// spread evenly over those rows; the columns share the width, and each card is as wide as its column (its caption has that room, the
 // preview stands centred above it).
 class CardGrid : public QWidget
 {
@@ -150,7 +150,11 @@ public:
         for (const CandidateCard *card : std::as_const(cards))
             minimum = std::max(minimum, card->captionWidth());
         const int count = int(cards.size());
-        const int columns = std::max(1, (width() + 10) / (minimum + 10));
+        // As few rows as the fitting columns allow, the cards spread evenly over them: a last
+        // row of one card under a full one reads as left over.
+        const int fitting = std::max(1, (width() + 10) / (minimum + 10));
+        const int rowCount = (count + fitting - 1) / fitting;
+        const int columns = (count + rowCount - 1) / rowCount;
         const int columnWidth = std::max(minimum, (width() - 10 * (columns - 1)) / columns);
         const int cardHeight = cards.first()->height();
         for (int i = 0; i < count; ++i) {

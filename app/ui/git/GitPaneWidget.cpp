@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QShowEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -73,8 +74,24 @@ QWidget *GitPaneWidget::connectCard()
     return card;
 }
 
+void GitPaneWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_waitsForWindow) {
+        m_waitsForWindow = false;
+        sync();
+    }
+}
+
 void GitPaneWidget::sync()
 {
+    // The sheets lie over the window the pane is in: a pane made with a request already set waits
+    // until it is on show in its window, or its sheets would stand inside the pane beside its own
+    // section.
+    if (!isVisible()) {
+        m_waitsForWindow = true;
+        return;
+    }
     syncSetupSheet();
     QPointer<GitPane> model(m_model);
     syncConnectSheet(m_connectOverSetup, m_model->setupRequest() && m_model->showingConnect(), [model] {

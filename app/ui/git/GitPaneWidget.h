@@ -29,6 +29,9 @@ public:
     // The connect card or the setup card, whichever the set-up sheet shows.
     QWidget *setupContent() const { return m_setupContent; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void sync();
     void askComputerLogin();
@@ -46,4 +49,5 @@ private:
     QUuid m_setupID;
     QPointer<QWidget> m_connectOverSetup;
     QPointer<QWidget> m_connectOverPane;
+    bool m_waitsForWindow = false;
 };

@@ -24,6 +24,10 @@ KitButton::KitButton(const QString &text, QWidget *parent)
     : QPushButton(text, parent)
 {
     setCursor(Qt::PointingHandCursor);
+    // Reached by Tab; a click leaves the focus where it was. A button its own click disables (a
+    // run starting) would otherwise hand the focus on to the next control, and a scroll area
+    // would jump to show it.
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAutoDefault(false);
     m_frames.setInterval(33); // at most 30 frames a second

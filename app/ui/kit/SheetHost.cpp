@@ -6,6 +6,7 @@
 #include "app/ui/kit/Transition.h"
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
@@ -317,16 +318,30 @@ void SheetHost::relayout()
 {
     QWidget *window = parentWidget();
     setGeometry(window->rect());
+    QList<QRect> places; // where each sheet rests, before any rise
     for (const Layer &layer : m_layers) {
-        if (!layer.content)
+        if (!layer.content) {
+            places.append(layer.frame->geometry());
             continue;
+        }
         const int width = fittedSize(layer.size, size()).width();
         const int natural = layer.content->hasHeightForWidth() ? layer.content->heightForWidth(width)
                                                                : layer.content->sizeHint().height();
         const QSize fitted = fittedSize(layer.size, size(), natural);
+        const QRect place(QPoint((this->width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+        places.append(place);
         const int rise = int(std::lround(layer.frame->property(riseProperty).toDouble() * riseDistance));
-        layer.frame->setGeometry(
-            QRect(QPoint((this->width() - fitted.width()) / 2, (height() - fitted.height()) / 2 + rise), fitted));
+        layer.frame->setGeometry(place.translated(0, rise));
+    }
+    // A sheet that one above it spans from its top to its bottom would show only as strips of its
+    // sides (titles and buttons cut beside the sheet above): it is not drawn while covered so. It
+    // stays shown to its widgets, which keep their state and take no show or hide. A smaller sheet
+    // above, such as an alert, leaves the one below in view around it.
+    for (int i = 0; i < m_layers.size(); ++i) {
+        bool covered = false;
+        for (int above = i + 1; above < m_layers.size() && !covered; ++above)
+            covered = places[above].top() <= places[i].top() && places[above].bottom() >= places[i].bottom();
+        setCovered(m_layers[i].frame, covered);
     }
     QWidget *dim = findChild<QWidget *>(QStringLiteral("sheetStackDim"), Qt::FindDirectChildrenOnly);
     if (m_layers.size() < 2) {
@@ -340,6 +355,26 @@ void SheetHost::relayout()
     dim->show();
     dim->raise();
     m_layers.last().frame->raise();
+}
+
+void SheetHost::setCovered(QWidget *frame, bool covered)
+{
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(frame->graphicsEffect());
+    const bool ours = effect && effect->objectName() == QLatin1String("sheetCovered");
+    if (covered && !effect) {
+        effect = new QGraphicsOpacityEffect(frame);
+        effect->setObjectName(QStringLiteral("sheetCovered"));
+        effect->setOpacity(0); // draws nothing at all
+        frame->setGraphicsEffect(effect);
+    } else if (!covered && ours) {
+        frame->setGraphicsEffect(nullptr);
+    }
+}
+
+bool SheetHost::isCovered(const QWidget *frame)
+{
+    const QGraphicsEffect *effect = frame->graphicsEffect();
+    return effect && effect->objectName() == QLatin1String("sheetCovered");
 }
 
 bool SheetHost::eventFilter(QObject *watched, QEvent *event)

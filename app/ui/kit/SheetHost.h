@@ -46,6 +46,9 @@ public:
     // reached and shows only dimmed, so it need not animate.
     static bool isBeneathSheet(const QWidget *widget);
 
+    // Whether the sheet frame `frame` is left undrawn under a top sheet that spans its height.
+    static bool isCovered(const QWidget *frame);
+
     // What Escape does on `content`'s sheet (by default: close it).
     static void setEscapeHandler(QWidget *content, std::function<void()> handler);
 
@@ -72,6 +75,7 @@ private:
     };
     explicit SheetHost(QWidget *window);
     void relayout();
+    static void setCovered(QWidget *frame, bool covered);
     void remove(int index);
     void onFocusChanged(QWidget *old, QWidget *now);
 

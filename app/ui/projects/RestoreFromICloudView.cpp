@@ -68,8 +68,10 @@ QString RestoreFromICloudView::doneMessage() const
 {
     if (m_failedNames.isEmpty())
         return tr("Restore complete.");
-    return tr("Restored %1 of %2. These projects could not be restored: %3.")
-        .arg(m_restored)
+    const QString text = m_failedNames.size() == 1
+        ? tr("Restored %1 of %2. This project could not be restored: %3.")
+        : tr("Restored %1 of %2. These projects could not be restored: %3.");
+    return text.arg(m_restored)
         .arg(m_restored + m_failedNames.size())
         .arg(m_failedNames.join(QStringLiteral(", ")));
 }

@@ -54,6 +54,7 @@ UploadTabWidget::UploadTabWidget(UploadTab *model, GitPaneFactory gitPane, QWidg
     header->addLayout(titles, 1);
     m_picker = new BrandMenuField(tr("Version"), m_page);
     m_picker->setObjectName(QStringLiteral("versionPicker"));
+    m_picker->setCompact(true); // as tall as the pane's buttons, not a form's field
     m_picker->setSizePolicy(QSizePolicy::Fixed, m_picker->sizePolicy().verticalPolicy());
     header->addWidget(m_picker);
     m_column->addLayout(header);

@@ -62,6 +62,52 @@ protected:
     }
 };
 
+// Keeps a hint that spans its row's height level with the capsule of the first shown button of
+// that row: the buttons' room for their glow lies mostly below the capsule, so the row's middle is
+// not the capsule's.
+class LevelWithCapsule : public QObject
+{
+public:
+    LevelWithCapsule(QLabel *label, const QList<KitButton *> &buttons)
+        : QObject(label)
+        , m_label(label)
+        , m_buttons(buttons)
+    {
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        label->installEventFilter(this);
+        for (KitButton *button : buttons)
+            button->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show)
+            level();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void level()
+    {
+        QWidget *row = m_label->parentWidget();
+        for (KitButton *button : std::as_const(m_buttons)) {
+            if (!button->isVisibleTo(row))
+                continue;
+            const int capsule = button->mapTo(row, button->capsuleArea().center()).y();
+            const QRect area = m_label->geometry();
+            // The text stands in the middle of the label less its margins.
+            const int shift = 2 * (capsule - area.center().y());
+            const QMargins margins(0, std::max(0, shift), 0, std::max(0, -shift));
+            if (margins != m_label->contentsMargins())
+                m_label->setContentsMargins(margins);
+            return;
+        }
+    }
+
+    QLabel *m_label;
+    QList<KitButton *> m_buttons;
+};
+
 } // namespace
 
 using namespace quickdesign;
@@ -128,11 +174,13 @@ QuickDesignCardWidget::QuickDesignCardWidget(QuickDesignCard *model, QWidget *pa
     m_justAdd->setToolTip(tr("Add the screenshots as screens without styling them."));
     m_unsortedHint = KitLabels::wrapping(tr("Choose a device for the shots marked in orange first."), TextStyle::caption,
         BrandPalette::systemOrange, std::nullopt, m_actionRow);
+    m_unsortedHint->setObjectName(QStringLiteral("unsortedHint"));
     actions->addWidget(m_replace);
     actions->addWidget(m_cancelReplace);
     actions->addWidget(m_design);
     actions->addWidget(m_justAdd);
     actions->addWidget(m_unsortedHint, 1);
+    new LevelWithCapsule(m_unsortedHint, {m_replace, m_cancelReplace, m_design, m_justAdd});
     actions->addStretch(0);
     content->addWidget(m_actionRow);
     connect(m_replace, &QAbstractButton::clicked, this, [this] {

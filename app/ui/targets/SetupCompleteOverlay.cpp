@@ -20,6 +20,8 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 // --- Texts ---------------------------------------------------------------------------------------
 
@@ -389,7 +391,20 @@ void SetupCompleteOverlay::setBackdrop(const QImage &picture)
 
 QImage SetupCompleteOverlay::blurred(const QImage &picture, double sigma)
 {
-    const QImage source = picture.convertToFormat(QImage::Format_ARGB32);
+    // The picture is widened by its own edge pixels as far as the blur reaches, so its edges keep
+    // their colour and stay opaque: a blur that took the outside as clear would fade the edges,
+    // and the screen under the overlay would show through them sharp.
+    const QImage inner = picture.convertToFormat(QImage::Format_ARGB32);
+    const int reach = int(std::ceil(3 * std::max(0.0, sigma)));
+    QImage source(inner.width() + 2 * reach, inner.height() + 2 * reach, QImage::Format_ARGB32);
+    if (inner.isNull() || source.isNull())
+        return inner;
+    for (int y = 0; y < source.height(); ++y) {
+        const auto *in = reinterpret_cast<const QRgb *>(inner.constScanLine(std::clamp(y - reach, 0, inner.height() - 1)));
+        auto *out = reinterpret_cast<QRgb *>(source.scanLine(y));
+        for (int x = 0; x < source.width(); ++x)
+            out[x] = in[std::clamp(x - reach, 0, inner.width() - 1)];
+    }
     QImage result(source.size(), QImage::Format_ARGB32);
     QImage channel(source.size(), QImage::Format_Alpha8);
     for (int shift : {24, 16, 8, 0}) {
@@ -409,7 +424,7 @@ QImage SetupCompleteOverlay::blurred(const QImage &picture, double sigma)
             }
         }
     }
-    return result;
+    return result.copy(reach, reach, inner.width(), inner.height());
 }
 
 void SetupCompleteOverlay::paintEvent(QPaintEvent *)

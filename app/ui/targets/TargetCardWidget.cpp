@@ -5,6 +5,7 @@
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/CapsuleLayout.h"
 #include "app/ui/kit/CardHeader.h"
 #include "app/ui/kit/GlassCard.h"
 #include "app/ui/kit/IconButton.h"
@@ -62,6 +63,10 @@ TargetCardWidget::TargetCardWidget(TargetCard *model, std::function<void()> open
     m_message->setObjectName(QStringLiteral("runMessage"));
     m_card->addWidget(m_message);
 
+    // The buttons stand by their capsules: 12 between them, and the card's own padding below Run
+    // and as much above it (the glow and shadow reach into that room).
+    QVBoxLayout *column = m_card->contentLayout();
+    column->addSpacing(column->contentsMargins().bottom() - column->spacing());
     auto *actions = new QHBoxLayout();
     actions->setSpacing(12);
     m_setUp = new BrandSecondaryButton(tr("Set up"), false, m_card);
@@ -70,19 +75,21 @@ TargetCardWidget::TargetCardWidget(TargetCard *model, std::function<void()> open
         if (openSetup)
             openSetup();
     });
-    actions->addWidget(m_setUp);
+    CapsuleLayout::byCapsule(m_setUp);
+    actions->addWidget(m_setUp, 0, Qt::AlignVCenter);
     m_run = new BrandButton(tr("Run"), BrandButtonStyle {false, false}, m_card);
     m_run->setObjectName(QStringLiteral("run"));
     m_run->setSymbol(QStringLiteral("play.fill"));
     connect(m_run, &QPushButton::clicked, m_model, [this] { m_model->triggerRelease(); });
-    actions->addWidget(m_run);
+    CapsuleLayout::byCapsule(m_run);
+    actions->addWidget(m_run, 0, Qt::AlignVCenter);
     actions->addStretch();
     m_delete = new IconButton(QStringLiteral("trash"), tr("Delete this deployment"), 28, 15, m_card);
     m_delete->setObjectName(QStringLiteral("delete"));
     m_delete->setColor(BrandPalette::systemRed);
     m_delete->setToolTip(tr("Delete this deployment"));
     connect(m_delete, &IconButton::clicked, m_model, &TargetCard::remove);
-    actions->addWidget(m_delete);
+    actions->addWidget(m_delete, 0, Qt::AlignVCenter);
     m_card->contentLayout()->addLayout(actions);
 
     connect(m_model, &TargetCard::changed, this, &TargetCardWidget::sync);

@@ -11,6 +11,7 @@
 #include "app/ui/kit/BrandInputField.h"
 #include "app/ui/kit/BrandMenuField.h"
 #include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/CapsuleLayout.h"
 #include "app/ui/kit/FilePicker.h"
 #include "app/ui/kit/GlassCard.h"
 #include "app/ui/kit/IconButton.h"
@@ -294,7 +295,9 @@ QWidget *TargetSetupViewWidget::passwordRow(const QString &label, const QString 
     line->addWidget(*input, 1);
     *generate = new BrandSecondaryButton(tr("Generate"), false, row);
     (*generate)->setObjectName(name + QStringLiteral("Generate"));
-    line->addWidget(*generate);
+    // By its capsule: the row is as tall as its field, like the other rows of the section.
+    CapsuleLayout::byCapsule(*generate);
+    line->addWidget(*generate, 0, Qt::AlignVCenter);
     layout->addLayout(line);
     return row;
 }

@@ -524,5 +524,9 @@ TEST_F(EditorCanvasTest, TemplateCardsShareTheGridsWidthAndShowTheirWholeNames)
         const int columns = (right + 1 + 10) / (cardWidth + 10);
         EXPECT_LE(right, grid->width() - 1);
         EXPECT_GE(right, grid->width() - 1 - columns);
+        // The rows are filled evenly: fewer gaps in the last row than there are rows (never one
+        // card alone under eleven).
+        const int rows = int((cards.size() + columns - 1) / columns);
+        EXPECT_LT(rows * columns - int(cards.size()), rows) << columns << " columns";
     }
 }

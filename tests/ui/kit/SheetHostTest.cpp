@@ -193,6 +193,56 @@ TEST(SheetHost, ContentThatPaintsTheBackgroundKeepsTheSheetsRoundedCorners)
     EXPECT_LE(std::abs(inside.red() - outside.red()) + std::abs(inside.blue() - outside.blue()), 6);
 }
 
+TEST(SheetHost, ASheetOnTopSpanningTheOnesBelowHidesThemWhileASmallerOneLeavesThemInView)
+{
+    // Settings, a section page and the credential wizard in a small window: each is as tall as the
+    // window allows, so the lower ones would show only as strips of their sides.
+    SheetWindow fixture;
+    fixture.window.resize(1000, 650);
+    const auto green = [] {
+        auto *content = new QWidget;
+        content->setStyleSheet(QStringLiteral("background: rgb(0, 255, 0)"));
+        content->setAttribute(Qt::WA_StyledBackground);
+        return content;
+    };
+    SheetHost *host = SheetHost::of(&fixture.window);
+    QPointer<QWidget> settings = green();
+    host->present(settings, {QSize(860, 720), QSize(860, 720), QSize(860, 720)});
+    QPointer<QWidget> section = green();
+    host->present(section, {QSize(760, 640), QSize(600, 480)});
+    auto *wizard = new QWidget;
+    host->present(wizard, {QSize(640, 720), QSize(600, 480)});
+    QCoreApplication::processEvents();
+
+    const QRect top = host->frameOf(wizard)->geometry();
+    const auto greenAt = [&](QPoint point) {
+        const QColor color = fixture.window.grab().toImage().pixelColor(point);
+        return color.green() > 2 * color.red() + 20;
+    };
+    EXPECT_TRUE(SheetHost::isCovered(host->frameOf(settings)));
+    EXPECT_TRUE(SheetHost::isCovered(host->frameOf(section)));
+    EXPECT_FALSE(SheetHost::isCovered(host->frameOf(wizard)));
+    for (const QPoint beside : {QPoint(top.left() - 30, top.top() + 40), QPoint(top.right() + 30, top.bottom() - 40)})
+        EXPECT_FALSE(greenAt(beside)) << beside.x() << "," << beside.y();
+    EXPECT_TRUE(settings->isVisible()) << "the covered sheets keep their state and get no hide";
+
+    // An alert over the section page leaves the page in view around it.
+    host->dismiss(wizard);
+    AlertPresenter::present(section, Alert::notice(QStringLiteral("Saved"), QStringLiteral("The key is stored.")));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(SheetHost::isCovered(host->frameOf(settings)));
+    EXPECT_FALSE(SheetHost::isCovered(host->frameOf(section)));
+    const QRect alert = host->frameOf(host->topSheet())->geometry();
+    EXPECT_TRUE(greenAt(QPoint(alert.center().x(), alert.top() - 20)));
+
+    // Back to one sheet: it is drawn again.
+    host->dismissTop();
+    host->dismissTop();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(SheetHost::isCovered(host->frameOf(settings)));
+    EXPECT_TRUE(greenAt(host->frameOf(settings)->geometry().center()));
+}
+
 TEST(AlertPresenter, AnswersAsynchronouslyWithThePressedButton)
 {
     SheetWindow fixture;

@@ -139,6 +139,28 @@ TEST(RestoreFromVault, SomeFailedNamesThemAndWaitsForTheUser)
     EXPECT_EQ(f.finished.size(), 1) << "reported once";
 }
 
+TEST(RestoreFromVault, DoneMessageNamesTheFailedInTheRightNumber)
+{
+    struct Case
+    {
+        QList<int> failing;
+        QString message;
+    };
+    const QList<Case> cases {
+        {{1}, QStringLiteral("Restored 2 of 3. This project could not be restored: B.")},
+        {{0, 2}, QStringLiteral("Restored 1 of 3. These projects could not be restored: A, C.")},
+    };
+    for (const Case &c : cases) {
+        RestoreFixture f;
+        f.vaulted = {backup(QStringLiteral("A")), backup(QStringLiteral("B")), backup(QStringLiteral("C"))};
+        for (int index : c.failing)
+            f.failing.insert(f.vaulted[index].id);
+        f.make();
+        testsupport::runTask(f.view->startRestore());
+        EXPECT_EQ(f.view->doneMessage(), c.message);
+    }
+}
+
 TEST(RestoreFromVault, NothingBackShowsTheLastFailureAndGoesBackWithTheTicks)
 {
     RestoreFixture f;

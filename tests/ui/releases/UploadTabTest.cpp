@@ -2,6 +2,7 @@
 #include "app/model/ModelContext.h"
 #include "app/model/Project.h"
 #include "app/model/Release.h"
+#include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandMenuField.h"
 #include "app/ui/releases/UploadTab.h"
 #include "app/ui/releases/UploadTabWidget.h"
@@ -92,6 +93,10 @@ TEST_F(UploadTabTest, ChoosingAnotherVersionBuildsAFreshGitPane)
     });
     EXPECT_EQ(built, QList<QString> {QStringLiteral("1.1.0")});
     EXPECT_EQ(widget.versionPicker()->value(), QStringLiteral("Version 1.1.0 (8)"));
+    // The picker is as tall as the buttons of the pane beside it.
+    const BrandSecondaryButton button(QStringLiteral("Choose folder"));
+    const QMargins glow = BrandSecondaryButtonStyle::margins();
+    EXPECT_EQ(widget.versionPicker()->row()->sizeHint().height(), button.sizeHint().height() - glow.top() - glow.bottom());
     const auto actions = widget.versionPicker()->menu()->actions();
     ASSERT_EQ(actions.size(), 2);
     actions[1]->trigger();

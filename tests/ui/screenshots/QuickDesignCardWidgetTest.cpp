@@ -1,6 +1,7 @@
 #include "app/core/ProfileStore.h"
 #include "app/model/Project.h"
 #include "app/ui/kit/AnimationPolicy.h"
+#include "app/ui/kit/KitButton.h"
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/kit/Transition.h"
 #include "app/ui/screenshots/QuickDesignCard.h"
@@ -14,12 +15,15 @@
 #include "tests/ui/kit/KitFakes.h"
 
 #include <QAbstractButton>
+#include <QCoroSignal>
 #include <QDir>
 #include <QGraphicsOpacityEffect>
 #include <QVariantAnimation>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -138,6 +142,65 @@ TEST_F(QuickDesignCardWidgetTest, StagedShotsOpenInTheViewerSheet)
     viewer->findChild<QAbstractButton *>("viewerDone")->click();
     EXPECT_FALSE(model->viewing());
     EXPECT_TRUE(uitest::waitUntil([&] { return host->count() == 0; }));
+}
+
+TEST_F(QuickDesignCardWidgetTest, TheHintBesideTheButtonsStandsLevelWithTheirCapsules)
+{
+    project->setPlatforms({TargetPlatform::ios, TargetPlatform::android});
+    auto in = QuickDesignCard::Inputs::forProject(*project, en);
+    in.slots = {DeviceSlot::make(TargetPlatform::ios, Orientation::portrait),
+        DeviceSlot::make(TargetPlatform::android, Orientation::portrait)};
+    QuickDesignCardWidget *card = show(in);
+    // A size both phones share waits for its device, and the hint asks for it.
+    const QString drop = folders.path("drop");
+    writeImage(drop + "/capture.png", {1080, 2340});
+    card->model()->importShots({drop + "/capture.png"});
+    QCoreApplication::processEvents();
+    auto *hint = child<QLabel>(card, "unsortedHint");
+    auto *design = child<KitButton>(card, "designButton");
+    ASSERT_TRUE(hint && design);
+    ASSERT_TRUE(hint->isVisible());
+    QWidget *row = hint->parentWidget();
+    const int text = hint->mapTo(row, hint->contentsRect().center()).y();
+    const int capsule = design->mapTo(row, design->capsuleArea().center()).y();
+    EXPECT_NEAR(text, capsule, 1);
+}
+
+TEST_F(QuickDesignCardWidgetTest, TryingAnotherStyleLeavesThePageWhereItIs)
+{
+    writeImage(ProfileStore::projectFolder(*project) + "/screenshots/source/iphone/en-US/01-screen.png", {645, 1398});
+    auto in = QuickDesignCard::Inputs::forProject(*project, en);
+    in.slots = {DeviceSlot::make(TargetPlatform::ios, Orientation::portrait)};
+    QObject gate; // the style run waits until the test is done with the page
+    QuickDesignCard::Services services;
+    services.chooseStyle = [&gate](std::shared_ptr<Project>, QList<DeviceSlot>, LocaleCode, QList<int>, QSet<QString>, bool,
+                               QuickDesign::Progress, std::shared_ptr<CancelToken>) -> QCoro::Task<std::pair<QString, QString>> {
+        co_await qCoro(&gate, &QObject::objectNameChanged);
+        co_return std::make_pair(QStringLiteral("clean"), QStringLiteral("deep"));
+    };
+    auto scroll = std::make_unique<QScrollArea>();
+    scroll->setWidgetResizable(true);
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    auto *card = new QuickDesignCardWidget(new QuickDesignCard(project, nullptr, in, services));
+    column->addWidget(card);
+    column->addSpacing(1500);
+    column->addWidget(new QLineEdit); // the next control that takes the focus, far below
+    scroll->setWidget(page);
+    scroll->resize(1000, 600);
+    scroll->show();
+    QCoreApplication::processEvents();
+    auto *another = child<KitButton>(card, "anotherStyle");
+    ASSERT_TRUE(another && another->isVisible());
+    scroll->ensureWidgetVisible(another);
+    const int before = scroll->verticalScrollBar()->value();
+    QTest::mouseClick(another, Qt::LeftButton, {}, another->capsuleArea().center());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(card->model()->phase().has_value()) << "the run is under way";
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), before);
+    scroll.reset();
+    gate.setObjectName(QStringLiteral("done"));
+    QCoreApplication::processEvents();
 }
 
 TEST_F(QuickDesignCardWidgetTest, EveryCellStandsUnderItsScreensHeader)

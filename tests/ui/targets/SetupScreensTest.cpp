@@ -106,7 +106,11 @@ TEST(SetupCompleteOverlay, BackdropBlurSpreadsEveryChannel)
 {
     QImage flat(40, 40, QImage::Format_ARGB32);
     flat.fill(QColor(10, 200, 30));
-    EXPECT_EQ(SetupCompleteOverlay::blurred(flat, 3).pixelColor(20, 20), QColor(10, 200, 30));
+    // Everywhere, edges and corners too: the screen under the overlay never shows through.
+    const QImage even = SetupCompleteOverlay::blurred(flat, 3);
+    ASSERT_EQ(even.size(), flat.size());
+    for (const QPoint at : {QPoint(20, 20), QPoint(0, 0), QPoint(39, 0), QPoint(0, 39), QPoint(39, 39), QPoint(0, 20)})
+        EXPECT_EQ(even.pixelColor(at), QColor(10, 200, 30)) << at.x() << "," << at.y();
     QImage dot(41, 41, QImage::Format_ARGB32);
     dot.fill(Qt::black);
     dot.setPixelColor(20, 20, Qt::white);
@@ -161,4 +165,38 @@ TEST_F(SetupScreenTest, CreatingAKeystoreOverOneTheFormHoldsAsksFirst)
     ASSERT_TRUE(uitest::waitUntil([&] { return generated == 1 && !widget.model()->isCreatingKeystore(); }));
     EXPECT_EQ(asked.size(), 2);
     EXPECT_EQ(widget.model()->keystoreBase64(), QString::fromLatin1(QByteArray("NEW").toBase64()));
+}
+
+TEST_F(SetupScreenTest, TheAndroidFormsRowsStandAtEvenSteps)
+{
+    auto account = this->account("Work", "octocat");
+    ReleaseTarget::Setup setup;
+    setup.platform = ReleasePlatform::android;
+    setup.githubAccountID = account->id();
+    setup.repoName = "shop";
+    auto target = ReleaseTarget::make(setup);
+    context().insert(target);
+    TargetSetupViewWidget widget(new TargetSetupView(context(), target, {}, {}));
+    widget.resize(720, 1400);
+    widget.show();
+    QCoreApplication::processEvents();
+
+    // Each field's caption stands as far below the field before it as the others: the password
+    // rows with their Generate buttons are no taller than a plain field.
+    QWidget *section = widget.findChild<QWidget *>("androidSection");
+    ASSERT_TRUE(section);
+    const auto fieldTop = [&](const char *name) { return widget.findChild<QWidget *>(name)->mapTo(section, QPoint(0, 0)).y(); };
+    const auto fieldBottom = [&](const char *name) {
+        auto *field = widget.findChild<QWidget *>(name);
+        return field->mapTo(section, QPoint(0, field->height())).y();
+    };
+    const int step = fieldTop("gradleModule") - fieldBottom("packageName");
+    EXPECT_EQ(fieldTop("storePassword") - fieldBottom("keyAlias"), step);
+    EXPECT_EQ(fieldTop("keyPassword") - fieldBottom("storePassword"), step);
+    auto *generate = widget.findChild<QWidget *>("storePasswordGenerate");
+    ASSERT_TRUE(generate);
+    auto *field = widget.findChild<QWidget *>("storePassword");
+    const QRect capsule = generate->rect().marginsRemoved(BrandSecondaryButtonStyle::margins());
+    EXPECT_NEAR(generate->mapTo(section, capsule.center()).y(), field->mapTo(section, field->rect().center()).y(), 1)
+        << "the button's capsule stands level with its field";
 }

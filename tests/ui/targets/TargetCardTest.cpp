@@ -1,6 +1,8 @@
 #include "tests/ui/git/GitTestSupport.h"
 
+#include "app/ui/kit/BrandButton.h"
 #include "app/ui/targets/TargetCard.h"
+#include "app/ui/targets/TargetCardWidget.h"
 #include "tests/ui/core/WaitUntil.h"
 
 #include <QJsonDocument>
@@ -230,6 +232,30 @@ TEST_F(TargetCardTest, ARefusedDispatchChangesNothing)
     EXPECT_EQ(target->lastRunStatus(), QStringLiteral("completed"));
     EXPECT_EQ(target->lastRunURL(), QStringLiteral("https://github.example/runs/1"));
     EXPECT_TRUE(github.server().requests("GET", "/repos/octo/shop/actions/runs").isEmpty());
+}
+
+TEST_F(TargetCardTest, SetUpAndRunStandTwelveApartWithEqualRoomAboveAndBelow)
+{
+    TargetCardWidget widget(card(shopTarget(ReleasePlatform::ios)).release(), {});
+    widget.resize(680, widget.sizeHint().height());
+    widget.show();
+    QCoreApplication::processEvents();
+    auto *setUp = widget.findChild<QWidget *>(QStringLiteral("setUp"));
+    auto *run = widget.findChild<QWidget *>(QStringLiteral("run"));
+    auto *repository = widget.findChild<QWidget *>(QStringLiteral("value:Repository"));
+    ASSERT_TRUE(setUp && run && repository);
+    QWidget *card = run->parentWidget();
+    const auto inCard = [card](QWidget *w, const QMargins &glow) {
+        return QRect(w->mapTo(card, QPoint(0, 0)), w->size()).marginsRemoved(glow);
+    };
+    const QRect setUpCapsule = inCard(setUp, BrandSecondaryButtonStyle::margins());
+    const QRect runCapsule = inCard(run, BrandButtonStyle {false, false}.margins());
+    EXPECT_EQ(runCapsule.left() - setUpCapsule.right() - 1, 12);
+    EXPECT_EQ(setUpCapsule.center().y(), runCapsule.center().y());
+    const QRect rows = inCard(repository->parentWidget()->parentWidget(), {});
+    const int above = runCapsule.top() - rows.bottom() - 1;
+    const int below = card->height() - runCapsule.bottom() - 1;
+    EXPECT_EQ(above, below);
 }
 
 TEST(ReleaseTargetsReview, HeaderCountsTheTargets)

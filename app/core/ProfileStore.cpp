@@ -157,7 +157,10 @@ std::unique_ptr<ProfileLock> ProfileStore::takeLock(const ProfileSpace &space, c
             : QCoreApplication::translate("ProfileStore", "Brevano is already running with this profile.");
         throw ProfileInUseError(message, space);
     }
-    attempt.lock->listenForSecondStarts();
+    if (m_quitting)
+        attempt.lock->answerQuitting();
+    if (m_answering)
+        attempt.lock->listenForSecondStarts();
     connect(attempt.lock.get(), &ProfileLock::comeForwardRequested, this, &ProfileStore::comeForwardRequested);
     return std::move(attempt.lock);
 }
@@ -189,6 +192,28 @@ QString ProfileStore::unansweredHolderMessage(const ProfileSpace &space)
         "Brevano is already running with this profile but does not answer. Quit it (or end it if it hangs), then "
         "start Brevano again. It holds the lock on \u201C%1\u201D.")
         .arg(QDir::toNativeSeparators(ProfileLock::lockPath(space)));
+}
+
+QString ProfileStore::quittingHolderMessage(const ProfileSpace &space)
+{
+    return QCoreApplication::translate("ProfileStore",
+        "Brevano is still quitting with this profile. Start Brevano again once it has quit. It holds the lock on "
+        "\u201C%1\u201D.")
+        .arg(QDir::toNativeSeparators(ProfileLock::lockPath(space)));
+}
+
+void ProfileStore::answerSecondStarts()
+{
+    m_answering = true;
+    if (m_lock)
+        m_lock->listenForSecondStarts();
+}
+
+void ProfileStore::answerQuitting()
+{
+    m_quitting = true;
+    if (m_lock)
+        m_lock->answerQuitting();
 }
 
 void ProfileStore::setBeforeSwitch(std::function<QCoro::Task<void>()> flush)

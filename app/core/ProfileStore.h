@@ -94,6 +94,13 @@ public:
     // Afterwards `container()` is null.
     void close();
 
+    // Second starts of the profile are answered from now on (the window they bring forward is
+    // there); until then they find the holder still starting and wait for it.
+    void answerSecondStarts();
+    // The application is shutting down: a second start is told so and waits for the lock to go,
+    // rather than bringing a window back.
+    void answerQuitting();
+
     // Work that must finish while the old profile is still current (pending vault uploads); the
     // vault installs it. Awaited by every switch before the new store opens.
     void setBeforeSwitch(std::function<QCoro::Task<void>()> flush);
@@ -153,8 +160,10 @@ public:
     // the user; nothing when it opened as it was.
     const std::optional<StoreRecovery> &lastRecovery() const { return m_lastRecovery; }
 
-    // What a second start tells when the Brevano holding the profile does not answer it.
+    // What a second start tells when the Brevano holding the profile does not answer it, and when
+    // it is still quitting after the start has waited for it.
     static QString unansweredHolderMessage(const ProfileSpace &space);
+    static QString quittingHolderMessage(const ProfileSpace &space);
 
 Q_SIGNALS:
     void profilesChanged();
@@ -183,4 +192,6 @@ private:
     std::optional<StoreRecovery> m_lastRecovery;
     std::function<QCoro::Task<void>()> m_beforeSwitch;
     std::function<QCoro::Task<void>(ProfileSpace)> m_removeVaultFolder;
+    bool m_answering = false;
+    bool m_quitting = false;
 };

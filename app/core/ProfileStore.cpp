@@ -6,7 +6,9 @@
 #include "app/core/ProfileLock.h"
 #include "app/core/SecretStore.h"
 #include "app/core/UserDefaults.h"
+#include "app/core/UserFacing.h"
 #include "app/model/ModelContainer.h"
+#include "app/model/ModelContext.h"
 #include "app/model/PersistenceError.h"
 #include "app/model/Project.h"
 
@@ -226,7 +228,7 @@ void ProfileStore::setRemoveVaultFolder(std::function<QCoro::Task<void>(ProfileS
     m_removeVaultFolder = std::move(remove);
 }
 
-QCoro::Task<void> ProfileStore::switchTo(QUuid id)
+QCoro::Task<void> ProfileStore::switchTo(QUuid id, UnsavedChanges unsaved)
 {
     if (id == m_activeID || m_busyCount > 0)
         co_return;
@@ -239,6 +241,17 @@ QCoro::Task<void> ProfileStore::switchTo(QUuid id)
     // A run may have started while the old profile's work was finishing.
     if (!self || m_busyCount > 0)
         co_return;
+    // The old store's last save happens when it closes, where a failure could only be logged: the
+    // changes are saved here, and a switch that would lose them is refused for the caller to ask.
+    if (ModelContext *context = m_container ? m_container->mainContext() : nullptr;
+        context && context->hasChanges() && unsaved == UnsavedChanges::keep) {
+        try {
+            context->save();
+        } catch (const PersistenceError &error) {
+            qCWarning(lcProfiles) << "not switching: the changes could not be saved:" << error.message();
+            throw UnsavedChangesError(UserFacing::message(error, UserFacing::Activity::saving), error.message());
+        }
+    }
 
     // The new profile's lock first: a profile another Brevano has open is not opened here too.
     const qsizetype index = indexOf(m_profiles, id);
@@ -292,7 +305,8 @@ QCoro::Task<void> ProfileStore::deleteProfile(Profile profile)
         co_return;
     QPointer<ProfileStore> self(this);
     if (profile.id == m_activeID) {
-        co_await switchTo(ProfileSpace::defaultID());
+        // Its changes go with it.
+        co_await switchTo(ProfileSpace::defaultID(), UnsavedChanges::discard);
         if (!self || profile.id == m_activeID)
             co_return;
     }

@@ -44,6 +44,14 @@ private:
     ProfileSpace m_space;
 };
 
+// The active profile's changes could not be saved, so it was not switched away from (they would be
+// lost with its store); the message says why. Switching with `UnsavedChanges::discard` goes anyway.
+class UnsavedChangesError : public ProfileStoreError
+{
+public:
+    using ProfileStoreError::ProfileStoreError;
+};
+
 // The profile workspaces: the list of profiles (one keyring item each, so the list travels with
 // the user's keyring), the active profile (its id in the user defaults) and the open store of the
 // active profile. A busy count, raised by publish and release runs, blocks switching. One
@@ -69,11 +77,15 @@ public:
     ModelContainer *container() const { return m_container.get(); }
     int busyCount() const { return m_busyCount; }
 
+    // What a switch does with changes of the old profile that cannot be saved.
+    enum class UnsavedChanges { keep, discard };
     // Makes the profile active; does nothing when it already is, while a run is busy, or for an
     // id that is neither listed nor the default. Throws ProfileStoreError (the old profile stays
     // active) when the new profile's store cannot be opened, ProfileInUseError when another
-    // running Brevano holds it. The old profile's lock goes once the new one is active.
-    QCoro::Task<void> switchTo(QUuid id);
+    // running Brevano holds it, UnsavedChangesError when the old profile's changes cannot be
+    // saved (unless they are to be discarded). The old profile's lock goes once the new one is
+    // active.
+    QCoro::Task<void> switchTo(QUuid id, UnsavedChanges unsaved = UnsavedChanges::keep);
     // Adds a profile (not switching to it). Throws SecretStoreError when the keyring refuses the
     // write; the list is then unchanged.
     Profile createProfile(const QString &name, std::optional<QByteArray> imageData);

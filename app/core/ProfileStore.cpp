@@ -461,8 +461,9 @@ QString ProfileStore::openFailureMessage(const PersistenceError &error, const QS
         cause = QCoreApplication::translate(
             "ProfileStore", "Another program is using this profile's data. Close it and try again.");
     } else if (error.cause() == PersistenceError::Cause::newerVersion) {
-        cause = QCoreApplication::translate(
-            "ProfileStore", "It was written by a newer version of Brevano: update Brevano to open it.");
+        cause = QCoreApplication::translate("ProfileStore",
+            "The file \u201C%1\u201D was written by a newer version of Brevano: update Brevano to open it.")
+                    .arg(QDir::toNativeSeparators(storePath));
     } else {
         // SQLite reports a full disk as an I/O error when it cannot even make its shared-memory
         // file, so the disk and the folder are looked at whatever the code says.

@@ -640,6 +640,7 @@ TEST_F(ProfileStoreTest, AStoreOfANewerBrevanoIsLeftAloneAndSaysSo)
         message = error.userMessage();
     }
     EXPECT_TRUE(message.contains("written by a newer version of Brevano")) << message.toStdString();
+    EXPECT_TRUE(message.contains("\u201C" + QDir::toNativeSeparators(path) + "\u201D")) << "the file is named, as the other start texts do";
     EXPECT_FALSE(message.contains("damaged")) << message.toStdString();
     EXPECT_EQ(QDir(base()).entryList({"*unreadable*"}), QStringList());
     EXPECT_EQ(contentOf(path), stored);

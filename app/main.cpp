@@ -1,59 +1,29 @@
+#include "app/core/ProcessExit.h"
 #include "app/release/LocalGit.h"
 #include "app/ui/VandrelBrevanoApp.h"
 
 #include <QApplication>
-#include <QSocketNotifier>
 #include <QWidget>
 #include <algorithm>
-#include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
-
-namespace {
-
-int quitPipe[2] = {-1, -1};
-
-void requestQuit(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(quitPipe[1], &byte, 1);
-}
-
-// A termination request (logout, Ctrl+C, a closed terminal) quits through the event loop, as
-// Quit does: the application's shutdown saves and closes everything before the process ends.
-void quitOnTerminationSignals(QApplication &app)
-{
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, quitPipe) != 0)
-        return;
-    auto *notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
-        notifier->setEnabled(false);
-        char byte = 0;
-        [[maybe_unused]] const auto read = ::read(quitPipe[0], &byte, 1);
-        notifier->setEnabled(true);
-        QApplication::quit();
-    });
-    struct sigaction action = {};
-    action.sa_handler = requestQuit;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
-}
-
-} // namespace
+#include <chrono>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     VandrelBrevanoApp::prepare(app);
-    quitOnTerminationSignals(app);
     LocalGit::installAsGitHubLogin();
     // A login that a crash or a quit mid-push left on disk goes now.
     LocalGit::removeLeftovers();
 
     VandrelBrevanoApp brevano;
+    // A termination request (logout, Ctrl+C, a closed terminal) quits as Quit does: the shutdown
+    // saves and closes everything before the process ends; a second one while it runs ends sooner.
+    ProcessExit::quitOnTerminationSignals(&brevano, [&brevano] { brevano.requestQuit(); });
+    // Once the store is closed and the profile free, what is left (a vault copy in a worker that
+    // the application's end would wait for) may not hold the process.
+    QObject::connect(&brevano, &VandrelBrevanoApp::profileReleased, [] {
+        ProcessExit::endWithin(std::chrono::seconds(5));
+    });
     switch (brevano.launch()) {
     case VandrelBrevanoApp::Launch::shown:
         break;

@@ -1,6 +1,7 @@
 #include "app/core/ProfileLock.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <QDir>
@@ -31,9 +32,10 @@ void closeQuietly(int fd)
 
 } // namespace
 
-ProfileLock::ProfileLock(const ProfileSpace &space, int fd)
+ProfileLock::ProfileLock(const ProfileSpace &space, int fd, int folderFd)
     : m_space(space)
     , m_fd(fd)
+    , m_folderFd(folderFd)
 { }
 
 ProfileLock::~ProfileLock()
@@ -93,7 +95,29 @@ ProfileLock::Attempt ProfileLock::take(const ProfileSpace &space)
         qCWarning(lcProfileLock) << "cannot lock the profile:" << qt_error_string(error);
         return {nullptr, Refusal::cannotWrite, error};
     }
-    return {std::unique_ptr<ProfileLock>(new ProfileLock(space, fd)), Refusal::held, 0};
+    // The folder's lock as well: a lock file can be removed from under its holder, after which a
+    // second start would lock a new file of the same name. A folder holding the store cannot go
+    // without the store. Where folders cannot be locked (some network file systems), the file's
+    // lock alone counts, as it did before.
+    const QString folder = QFileInfo(path).absolutePath();
+    int folderFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
+    if (folderFd < 0) {
+        qCWarning(lcProfileLock) << "cannot open the profile's folder to lock it:" << qt_error_string(errno);
+    } else {
+        do
+            locked = ::flock(folderFd, LOCK_EX | LOCK_NB);
+        while (locked != 0 && errno == EINTR);
+        if (locked != 0) {
+            const int error = errno;
+            closeQuietly(std::exchange(folderFd, -1));
+            if (error == EWOULDBLOCK) {
+                closeQuietly(fd);
+                return {nullptr, Refusal::held, 0};
+            }
+            qCWarning(lcProfileLock) << "cannot lock the profile's folder:" << qt_error_string(error);
+        }
+    }
+    return {std::unique_ptr<ProfileLock>(new ProfileLock(space, fd, folderFd)), Refusal::held, 0};
 }
 
 void ProfileLock::listenForSecondStarts()
@@ -109,6 +133,12 @@ void ProfileLock::listenForSecondStarts()
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = m_server->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            if (m_quitting) {
+                // Said at once; the connection (the server's child) closes with the lock.
+                socket->write("q", 1);
+                socket->flush();
+                continue;
+            }
             // The answer: the system accepts a connection even for a holder that is stopped or
             // hung, so only a byte written here tells the second start that someone came forward.
             socket->write("1", 1);
@@ -117,6 +147,11 @@ void ProfileLock::listenForSecondStarts()
             Q_EMIT comeForwardRequested();
         }
     });
+}
+
+void ProfileLock::answerQuitting()
+{
+    m_quitting = true;
 }
 
 void ProfileLock::release()
@@ -131,25 +166,50 @@ void ProfileLock::release()
         // it a moment ago would lock a file no later start can see.
         closeQuietly(std::exchange(m_fd, -1));
     }
+    if (m_folderFd >= 0)
+        closeQuietly(std::exchange(m_folderFd, -1));
 }
 
-bool ProfileLock::askHolderToComeForward(const ProfileSpace &space)
+ProfileLock::Answer ProfileLock::askHolderToComeForward(const ProfileSpace &space, std::chrono::milliseconds patience)
 {
     QLocalSocket socket;
     socket.connectToServer(socketName(space));
     if (!socket.waitForConnected(askTimeoutMs))
-        return false;
-    // Asked at start, before the program's own event loop runs: a loop of its own waits for the
-    // answer, so a holder in this very process (as in tests) can give it too.
-    if (socket.bytesAvailable() == 0) {
+        return Answer::notListening;
+    // Asked at start, before the program's own event loop runs: a loop of its own waits, so a
+    // holder in this very process (as in tests) can answer too.
+    const auto waitUpTo = [&socket](std::chrono::milliseconds limit, bool orAnswer) {
+        if (socket.state() != QLocalSocket::ConnectedState)
+            return;
         QEventLoop wait;
-        QTimer::singleShot(askTimeoutMs, &wait, &QEventLoop::quit);
-        connect(&socket, &QLocalSocket::readyRead, &wait, &QEventLoop::quit);
+        QTimer timer;
+        timer.setSingleShot(true);
+        connect(&timer, &QTimer::timeout, &wait, &QEventLoop::quit);
+        if (orAnswer)
+            connect(&socket, &QLocalSocket::readyRead, &wait, &QEventLoop::quit);
         connect(&socket, &QLocalSocket::disconnected, &wait, &QEventLoop::quit);
-        if (socket.state() == QLocalSocket::ConnectedState)
-            wait.exec();
+        timer.start(limit);
+        wait.exec();
+    };
+    if (socket.bytesAvailable() == 0)
+        waitUpTo(std::chrono::milliseconds(askTimeoutMs), true);
+    char answer = 0;
+    if (!socket.getChar(&answer)) {
+        // Gone without a word: a holder that has just let go, which the next try of the lock shows.
+        const bool connected = socket.state() == QLocalSocket::ConnectedState;
+        socket.abort();
+        return connected ? Answer::silent : Answer::notListening;
     }
-    const bool answered = socket.bytesAvailable() > 0;
+    if (answer == 'q') {
+        // The holder keeps the connection until its lock goes.
+        const QDeadlineTimer deadline(patience);
+        while (socket.state() == QLocalSocket::ConnectedState && !deadline.hasExpired()) {
+            socket.readAll();
+            waitUpTo(std::chrono::milliseconds(deadline.remainingTime()), false);
+        }
+        socket.abort();
+        return Answer::quitting;
+    }
     socket.abort();
-    return answered;
+    return Answer::cameForward;
 }

@@ -4,14 +4,17 @@
 
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <memory>
 
 class QLocalServer;
 
 // One running Brevano per profile, so two writers never meet on one store. The holder keeps an
-// advisory lock on an open lock file beside the profile's store: the system drops it the moment
-// the holder ends, however it ends, so a lock never outlives its process (whatever the file still
-// says, wherever it was copied from). The file itself stays; only the lock on it counts. The
+// advisory lock on an open lock file beside the profile's store, and another on the folder that
+// holds the store: the system drops both the moment the holder ends, however it ends, so a lock
+// never outlives its process (whatever the file still says, wherever it was copied from). The
+// file itself stays; only the lock on it counts. A lock file removed while its holder runs (a
+// clean-up, a synced or restored data folder) frees nothing: the folder's lock still stands. The
 // holder also listens on a local socket, where a second start asks it to bring its window forward.
 class ProfileLock : public QObject
 {
@@ -36,13 +39,23 @@ public:
     // link, a pipe or a device there is refused at once.
     static Attempt take(const ProfileSpace &space);
     // Answers second starts of the profile (`comeForwardRequested`) for as long as the lock is held.
+    // Until then a second start finds nobody listening and waits: the holder is still starting.
     void listenForSecondStarts();
+    // The holder is quitting: a second start hears so (no window comes forward) and its connection
+    // stays open until the lock goes, which is when that start can go on.
+    void answerQuitting();
     // Lets go of the lock and stops listening; the file stays. Safe to call more than once.
     void release();
     bool isHeld() const { return m_fd >= 0; }
 
-    // Asks the running holder of the space's lock to come forward; false when none answered.
-    static bool askHolderToComeForward(const ProfileSpace &space);
+    // What the holder of a space's lock said when a second start asked it to come forward.
+    enum class Answer {
+        cameForward,
+        quitting, // it is shutting down; returned once it has let go, or after `patience`
+        notListening, // nobody listens (a holder still starting, or one that has just let go)
+        silent, // it took the connection but never answered: stopped or hung
+    };
+    static Answer askHolderToComeForward(const ProfileSpace &space, std::chrono::milliseconds patience);
 
     // The lock file and the socket's name of a space.
     static QString lockPath(const ProfileSpace &space);
@@ -55,9 +68,11 @@ Q_SIGNALS:
     void comeForwardRequested();
 
 private:
-    ProfileLock(const ProfileSpace &space, int fd);
+    ProfileLock(const ProfileSpace &space, int fd, int folderFd);
 
     ProfileSpace m_space;
     int m_fd = -1;
+    int m_folderFd = -1; // -1 too where the folder cannot be locked (then the file's lock alone counts)
     QLocalServer *m_server = nullptr;
+    bool m_quitting = false;
 };

@@ -6,7 +6,9 @@
 #include "app/core/ProfileLock.h"
 #include "app/core/SecretStore.h"
 #include "app/core/UserDefaults.h"
+#include "app/core/UserFacing.h"
 #include "app/model/ModelContainer.h"
+#include "app/model/ModelContext.h"
 #include "app/model/PersistenceError.h"
 #include "app/model/Project.h"
 
@@ -157,7 +159,10 @@ std::unique_ptr<ProfileLock> ProfileStore::takeLock(const ProfileSpace &space, c
             : QCoreApplication::translate("ProfileStore", "Brevano is already running with this profile.");
         throw ProfileInUseError(message, space);
     }
-    attempt.lock->listenForSecondStarts();
+    if (m_quitting)
+        attempt.lock->answerQuitting();
+    if (m_answering)
+        attempt.lock->listenForSecondStarts();
     connect(attempt.lock.get(), &ProfileLock::comeForwardRequested, this, &ProfileStore::comeForwardRequested);
     return std::move(attempt.lock);
 }
@@ -191,6 +196,28 @@ QString ProfileStore::unansweredHolderMessage(const ProfileSpace &space)
         .arg(QDir::toNativeSeparators(ProfileLock::lockPath(space)));
 }
 
+QString ProfileStore::quittingHolderMessage(const ProfileSpace &space)
+{
+    return QCoreApplication::translate("ProfileStore",
+        "Brevano is still quitting with this profile. Start Brevano again once it has quit. It holds the lock on "
+        "\u201C%1\u201D.")
+        .arg(QDir::toNativeSeparators(ProfileLock::lockPath(space)));
+}
+
+void ProfileStore::answerSecondStarts()
+{
+    m_answering = true;
+    if (m_lock)
+        m_lock->listenForSecondStarts();
+}
+
+void ProfileStore::answerQuitting()
+{
+    m_quitting = true;
+    if (m_lock)
+        m_lock->answerQuitting();
+}
+
 void ProfileStore::setBeforeSwitch(std::function<QCoro::Task<void>()> flush)
 {
     m_beforeSwitch = std::move(flush);
@@ -201,7 +228,7 @@ void ProfileStore::setRemoveVaultFolder(std::function<QCoro::Task<void>(ProfileS
     m_removeVaultFolder = std::move(remove);
 }
 
-QCoro::Task<void> ProfileStore::switchTo(QUuid id)
+QCoro::Task<void> ProfileStore::switchTo(QUuid id, UnsavedChanges unsaved)
 {
     if (id == m_activeID || m_busyCount > 0)
         co_return;
@@ -214,6 +241,17 @@ QCoro::Task<void> ProfileStore::switchTo(QUuid id)
     // A run may have started while the old profile's work was finishing.
     if (!self || m_busyCount > 0)
         co_return;
+    // The old store's last save happens when it closes, where a failure could only be logged: the
+    // changes are saved here, and a switch that would lose them is refused for the caller to ask.
+    if (ModelContext *context = m_container ? m_container->mainContext() : nullptr;
+        context && context->hasChanges() && unsaved == UnsavedChanges::keep) {
+        try {
+            context->save();
+        } catch (const PersistenceError &error) {
+            qCWarning(lcProfiles) << "not switching: the changes could not be saved:" << error.message();
+            throw UnsavedChangesError(UserFacing::message(error, UserFacing::Activity::saving), error.message());
+        }
+    }
 
     // The new profile's lock first: a profile another Brevano has open is not opened here too.
     const qsizetype index = indexOf(m_profiles, id);
@@ -267,7 +305,8 @@ QCoro::Task<void> ProfileStore::deleteProfile(Profile profile)
         co_return;
     QPointer<ProfileStore> self(this);
     if (profile.id == m_activeID) {
-        co_await switchTo(ProfileSpace::defaultID());
+        // Its changes go with it.
+        co_await switchTo(ProfileSpace::defaultID(), UnsavedChanges::discard);
         if (!self || profile.id == m_activeID)
             co_return;
     }
@@ -422,8 +461,9 @@ QString ProfileStore::openFailureMessage(const PersistenceError &error, const QS
         cause = QCoreApplication::translate(
             "ProfileStore", "Another program is using this profile's data. Close it and try again.");
     } else if (error.cause() == PersistenceError::Cause::newerVersion) {
-        cause = QCoreApplication::translate(
-            "ProfileStore", "It was written by a newer version of Brevano: update Brevano to open it.");
+        cause = QCoreApplication::translate("ProfileStore",
+            "The file \u201C%1\u201D was written by a newer version of Brevano: update Brevano to open it.")
+                    .arg(QDir::toNativeSeparators(storePath));
     } else {
         // SQLite reports a full disk as an I/O error when it cannot even make its shared-memory
         // file, so the disk and the folder are looked at whatever the code says.

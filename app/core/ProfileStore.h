@@ -44,6 +44,14 @@ private:
     ProfileSpace m_space;
 };
 
+// The active profile's changes could not be saved, so it was not switched away from (they would be
+// lost with its store); the message says why. Switching with `UnsavedChanges::discard` goes anyway.
+class UnsavedChangesError : public ProfileStoreError
+{
+public:
+    using ProfileStoreError::ProfileStoreError;
+};
+
 // The profile workspaces: the list of profiles (one keyring item each, so the list travels with
 // the user's keyring), the active profile (its id in the user defaults) and the open store of the
 // active profile. A busy count, raised by publish and release runs, blocks switching. One
@@ -69,11 +77,15 @@ public:
     ModelContainer *container() const { return m_container.get(); }
     int busyCount() const { return m_busyCount; }
 
+    // What a switch does with changes of the old profile that cannot be saved.
+    enum class UnsavedChanges { keep, discard };
     // Makes the profile active; does nothing when it already is, while a run is busy, or for an
     // id that is neither listed nor the default. Throws ProfileStoreError (the old profile stays
     // active) when the new profile's store cannot be opened, ProfileInUseError when another
-    // running Brevano holds it. The old profile's lock goes once the new one is active.
-    QCoro::Task<void> switchTo(QUuid id);
+    // running Brevano holds it, UnsavedChangesError when the old profile's changes cannot be
+    // saved (unless they are to be discarded). The old profile's lock goes once the new one is
+    // active.
+    QCoro::Task<void> switchTo(QUuid id, UnsavedChanges unsaved = UnsavedChanges::keep);
     // Adds a profile (not switching to it). Throws SecretStoreError when the keyring refuses the
     // write; the list is then unchanged.
     Profile createProfile(const QString &name, std::optional<QByteArray> imageData);
@@ -93,6 +105,13 @@ public:
     // profile's lock: the last step of the application's shutdown, once nothing uses the store.
     // Afterwards `container()` is null.
     void close();
+
+    // Second starts of the profile are answered from now on (the window they bring forward is
+    // there); until then they find the holder still starting and wait for it.
+    void answerSecondStarts();
+    // The application is shutting down: a second start is told so and waits for the lock to go,
+    // rather than bringing a window back.
+    void answerQuitting();
 
     // Work that must finish while the old profile is still current (pending vault uploads); the
     // vault installs it. Awaited by every switch before the new store opens.
@@ -153,8 +172,10 @@ public:
     // the user; nothing when it opened as it was.
     const std::optional<StoreRecovery> &lastRecovery() const { return m_lastRecovery; }
 
-    // What a second start tells when the Brevano holding the profile does not answer it.
+    // What a second start tells when the Brevano holding the profile does not answer it, and when
+    // it is still quitting after the start has waited for it.
     static QString unansweredHolderMessage(const ProfileSpace &space);
+    static QString quittingHolderMessage(const ProfileSpace &space);
 
 Q_SIGNALS:
     void profilesChanged();
@@ -183,4 +204,6 @@ private:
     std::optional<StoreRecovery> m_lastRecovery;
     std::function<QCoro::Task<void>()> m_beforeSwitch;
     std::function<QCoro::Task<void>(ProfileSpace)> m_removeVaultFolder;
+    bool m_answering = false;
+    bool m_quitting = false;
 };

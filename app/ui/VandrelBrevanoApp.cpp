@@ -6,6 +6,7 @@
 #include "app/core/AppUpdate.h"
 #include "app/core/AppUpdater.h"
 #include "app/core/PlatformServices.h"
+#include "app/core/ProcessExit.h"
 #include "app/core/ProfileLock.h"
 #include "app/core/ProfileStore.h"
 #include "app/core/RemoteConfig.h"
@@ -23,6 +24,7 @@
 #include "app/ui/core/TrackingPrompt.h"
 #include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/SheetHost.h"
 #include "app/secrets/CredentialSync.h"
 #include "app/ui/settings/SettingsView.h"
 #include "app/ui/settings/CredentialWizardView.h"
@@ -40,9 +42,14 @@
 #include "app/model/ModelContext.h"
 #include "app/model/PersistenceError.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEvent>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWindow>
 #include <QLoggingCategory>
 #include <QSessionManager>
 
@@ -64,6 +71,38 @@ void installVaultHooks(ProfileStore &profiles)
     profiles.setBeforeSwitch([]() { return VaultSync::shared().flushPending(); });
     profiles.setRemoveVaultFolder([](ProfileSpace space) { return ICloudVault::removeProfile(space.id); });
 }
+
+// Tells of X windows the window system destroyed. The event is the X protocol's DestroyNotify, as
+// the xcb platform hands it over; the protocol fixes its layout.
+class DestroyedWindowWatch final : public QAbstractNativeEventFilter
+{
+public:
+    explicit DestroyedWindowWatch(std::function<void(WId)> destroyed)
+        : m_destroyed(std::move(destroyed))
+    { }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        struct DestroyNotify
+        {
+            quint8 responseType;
+            quint8 pad;
+            quint16 sequence;
+            quint32 event;
+            quint32 window;
+        };
+        constexpr quint8 destroyNotify = 17;
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const DestroyNotify *>(message);
+        if ((event->responseType & 0x7f) == destroyNotify)
+            m_destroyed(WId(event->window));
+        return false;
+    }
+
+private:
+    std::function<void(WId)> m_destroyed;
+};
 
 } // namespace
 
@@ -129,6 +168,8 @@ VandrelBrevanoApp::VandrelBrevanoApp(Options options, QObject *parent)
     connect(&UserDefaults::standard(), &UserDefaults::writeFailed, this, &VandrelBrevanoApp::tellSettingsNotSaved);
     if (!m_options.exit)
         m_options.exit = [] { QCoreApplication::exit(0); };
+    if (!m_options.endProcess)
+        m_options.endProcess = [] { ProcessExit::endNow(); };
     startUp();
     // Every way out reaches the application as its quit event: Quit closes the windows, the last
     // window closed posts it, the session manager's end and the termination signals send it.
@@ -148,10 +189,22 @@ VandrelBrevanoApp::VandrelBrevanoApp(Options options, QObject *parent)
     if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         connect(gui, &QGuiApplication::commitDataRequest, this, &VandrelBrevanoApp::commitData);
 #endif
+    if (QCoreApplication *application = QCoreApplication::instance()) {
+        QPointer<VandrelBrevanoApp> self(this);
+        m_destroyWatch = std::make_unique<DestroyedWindowWatch>([self](WId window) {
+            if (!self || !self->m_mainWindow || self->m_mainWindow->internalWinId() != window)
+                return;
+            // Not inside the window system's event delivery.
+            QTimer::singleShot(0, self, &VandrelBrevanoApp::mainWindowDestroyedOutside);
+        });
+        application->installNativeEventFilter(m_destroyWatch.get());
+    }
 }
 
 VandrelBrevanoApp::~VandrelBrevanoApp()
 {
+    if (m_destroyWatch && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(m_destroyWatch.get());
     delete m_settingsWindow;
     delete m_mainWindow;
 }
@@ -206,6 +259,9 @@ MainWindow &VandrelBrevanoApp::mainWindow()
     // A second start of this profile hands over to this window; a store set aside on a switch is
     // told at once, one set aside at start once the window is first shown.
     connect(&profiles, &ProfileStore::comeForwardRequested, this, [this] {
+        // Once the shutdown has begun the store says so instead; this is a request already on its way.
+        if (m_atQuit != AtQuit::running && m_atQuit != AtQuit::asking)
+            return;
         showMainWindow();
         if (!m_mainWindow)
             return;
@@ -248,19 +304,41 @@ void VandrelBrevanoApp::showMainWindow()
 
 VandrelBrevanoApp::Launch VandrelBrevanoApp::launch()
 {
-    try {
-        showMainWindow();
-        return Launch::shown;
-    } catch (const ProfileInUseError &error) {
-        if (ProfileLock::askHolderToComeForward(error.space()))
-            return Launch::handedOver;
-        m_options.tellStartFailure(
-            tr("Brevano is already running"), ProfileStore::unansweredHolderMessage(error.space()));
-        return Launch::refused;
-    } catch (const ProfileStoreError &error) {
-        // The store could not be opened: nothing can work without it.
-        m_options.tellStartFailure(tr("Brevano can't open your projects"), error.userMessage());
-        return Launch::refused;
+    using Answer = ProfileLock::Answer;
+    const QDeadlineTimer patience(m_options.holderPatience.value_or(std::chrono::minutes(1)));
+    for (;;) {
+        try {
+            showMainWindow();
+            // Second starts are answered only now that there is a window to bring forward; until
+            // then they wait for this start.
+            profiles().answerSecondStarts();
+            return Launch::shown;
+        } catch (const ProfileInUseError &error) {
+            const auto left = std::chrono::milliseconds(std::max<qint64>(0, patience.remainingTime()));
+            const Answer answer = ProfileLock::askHolderToComeForward(error.space(), left);
+            if (answer == Answer::cameForward)
+                return Launch::handedOver;
+            // A termination request while waiting ends this start.
+            if (m_atQuit != AtQuit::running)
+                return Launch::refused;
+            if (answer == Answer::silent || patience.hasExpired()) {
+                m_options.tellStartFailure(tr("Brevano is already running"),
+                    answer == Answer::quitting ? ProfileStore::quittingHolderMessage(error.space())
+                                               : ProfileStore::unansweredHolderMessage(error.space()));
+                return Launch::refused;
+            }
+            // Still starting (not listening yet), or it has just let go: a moment, then again.
+            if (answer == Answer::notListening) {
+                QEventLoop wait;
+                QTimer::singleShot(
+                    std::min(std::chrono::milliseconds(250), left), &wait, &QEventLoop::quit);
+                wait.exec();
+            }
+        } catch (const ProfileStoreError &error) {
+            // The store could not be opened: nothing can work without it.
+            m_options.tellStartFailure(tr("Brevano can't open your projects"), error.userMessage());
+            return Launch::refused;
+        }
     }
 }
 
@@ -342,7 +420,9 @@ void VandrelBrevanoApp::showAbout()
 bool VandrelBrevanoApp::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Quit && watched == QCoreApplication::instance() && m_atQuit != AtQuit::shutDown) {
-        requestQuit();
+        // While shutting down, the quit events come from the windows the shutdown closes itself.
+        if (m_atQuit != AtQuit::shuttingDown)
+            requestQuit();
         return true;
     }
     return QObject::eventFilter(watched, event);
@@ -385,8 +465,12 @@ void VandrelBrevanoApp::requestQuit()
         m_mainWindow->activateWindow();
         return;
     }
-    if (m_atQuit != AtQuit::running)
+    if (m_atQuit != AtQuit::running) {
+        // Asked again while shutting down (a second Ctrl+C or SIGTERM): what is left (vault
+        // copies, the next start schedules them again) is not waited for.
+        endNow();
         return;
+    }
     if (const auto cause = saveForQuit()) {
         askBeforeQuitting(*cause);
         return;
@@ -394,24 +478,57 @@ void VandrelBrevanoApp::requestQuit()
     quitAfterShutDown();
 }
 
-void VandrelBrevanoApp::askBeforeQuitting(const QString &cause)
+void VandrelBrevanoApp::askBeforeQuitting(const QString &cause, bool quitWhenSaved)
 {
     m_atQuit = AtQuit::asking;
+    m_quitWhenSaved = quitWhenSaved;
     qCInfo(lcQuit) << "changes cannot be saved; asking before quitting";
     showMainWindow();
     m_mainWindow->activateWindow();
     QPointer<VandrelBrevanoApp> self(this);
+    // The question's sheet, so it can go by itself should the changes be saved meanwhile.
+    QPointer<QWidget> question;
+    const auto watch = connect(SheetHost::of(m_mainWindow), &SheetHost::presented, this,
+        [&question](QWidget *content) { question = content; });
     AlertPresenter::present(m_mainWindow, unsavedChangesAlert(cause), [self](int button) {
         if (!self || self->m_atQuit != AtQuit::asking)
             return;
-        self->m_atQuit = AtQuit::running;
+        self->stopAsking();
         if (button == 1) {
+            if (!self->m_quitWhenSaved) {
+                // A checkpoint of the session: save, not quit.
+                if (const auto again = self->saveForQuit())
+                    self->askBeforeQuitting(*again, false);
+                return;
+            }
             self->requestQuit();
         } else {
             qCInfo(lcQuit) << "quitting without the changes that could not be saved";
             self->quitAfterShutDown();
         }
     });
+    disconnect(watch);
+    m_question = question;
+    // Saved meanwhile (the notice's Retry, autosave once space is back): nothing would be lost, so
+    // the question goes and the quit goes on.
+    if (ModelContext *context = activeContext())
+        m_savedWhileAsking = connect(context, &ModelContext::saved, this, [this, context] {
+            if (m_atQuit != AtQuit::asking || context->hasChanges())
+                return;
+            qCInfo(lcQuit) << "the changes were saved while asking";
+            const bool quit = m_quitWhenSaved;
+            stopAsking();
+            if (quit)
+                requestQuit();
+        });
+}
+
+void VandrelBrevanoApp::stopAsking()
+{
+    m_atQuit = AtQuit::running;
+    disconnect(m_savedWhileAsking);
+    if (QPointer<QWidget> question = std::exchange(m_question, nullptr))
+        SheetHost::of(question)->dismiss(question);
 }
 
 void VandrelBrevanoApp::quitAfterShutDown()
@@ -429,6 +546,9 @@ QCoro::Task<void> VandrelBrevanoApp::shutDown()
     if (m_atQuit == AtQuit::shuttingDown || m_atQuit == AtQuit::shutDown)
         co_return;
     m_atQuit = AtQuit::shuttingDown;
+    // A second start from now on waits for this one to let go instead of bringing a window back.
+    if (m_profiles)
+        m_profiles->answerQuitting();
     QPointer<VandrelBrevanoApp> self(this);
     // 1. What is pending goes to the store. When it cannot, the user has chosen to quit without
     // it (the store keeps its cause in the log).
@@ -441,10 +561,33 @@ QCoro::Task<void> VandrelBrevanoApp::shutDown()
         m_mainWindow->close();
     // 3. Vault copies still waiting for their debounce are written now, while the store is open.
     co_await VaultSync::shared().flushPending();
-    if (!self)
+    // (Ended meanwhile by a second request, which let go of everything itself.)
+    if (!self || m_atQuit == AtQuit::shutDown)
         co_return;
     // 4. Everything the application holds goes.
     releaseHeld();
+}
+
+void VandrelBrevanoApp::endNow()
+{
+    qCInfo(lcQuit) << "asked again while shutting down: ending now";
+    // The store still closes (what is pending is saved) and the lock goes before the end.
+    if (m_atQuit != AtQuit::shutDown)
+        releaseHeld();
+    m_options.endProcess();
+}
+
+void VandrelBrevanoApp::mainWindowDestroyedOutside()
+{
+    if (!m_mainWindow || (m_atQuit != AtQuit::running && m_atQuit != AtQuit::asking))
+        return;
+    qCInfo(lcQuit) << "the main window was destroyed by the window system; quitting as for a closed window";
+    // Qt's side of the window goes too, so a later showing (the unsaved-changes question) makes a
+    // new one.
+    m_mainWindow->hide();
+    if (QWindow *handle = m_mainWindow->windowHandle())
+        handle->destroy();
+    requestQuit();
 }
 
 void VandrelBrevanoApp::releaseHeld()
@@ -458,6 +601,7 @@ void VandrelBrevanoApp::releaseHeld()
     if (m_profiles)
         m_profiles->close();
     qCInfo(lcQuit) << "shut down";
+    Q_EMIT profileReleased();
 }
 
 #if QT_CONFIG(sessionmanager)
@@ -465,15 +609,19 @@ void VandrelBrevanoApp::releaseHeld()
 // the process. Changes that cannot be saved hold the logout back and are asked about.
 void VandrelBrevanoApp::commitData(QSessionManager &manager)
 {
+    if (m_atQuit != AtQuit::running || !saveForQuit())
+        return;
+    // Asking for interaction runs the session manager's exchange in a loop of its own, where a
+    // quit may have begun or a retry saved the changes: both are looked at again afterwards.
+    if (!manager.allowsInteraction())
+        return;
     if (m_atQuit != AtQuit::running)
         return;
     const auto cause = saveForQuit();
     if (!cause)
         return;
-    if (manager.allowsInteraction()) {
-        manager.cancel();
-        manager.release();
-        askBeforeQuitting(*cause);
-    }
+    // The session does not end over changes that would be lost (release() would let it go on).
+    manager.cancel();
+    askBeforeQuitting(*cause, false);
 }
 #endif

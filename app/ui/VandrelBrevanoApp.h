@@ -6,11 +6,13 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class MainWindow;
+class QAbstractNativeEventFilter;
 class ModelContext;
 struct ProjectAreaParts;
 class QApplication;
@@ -44,6 +46,12 @@ public:
         std::function<void(const QString &title, const QString &message)> tellStartFailure;
         // Ends the event loop once the shutdown has run; QCoreApplication::exit(0) by default.
         std::function<void()> exit;
+        // Ends the process at once, when a quit is asked for again while shutting down (the store
+        // is closed first); ProcessExit::endNow by default.
+        std::function<void()> endProcess;
+        // How long a second start waits for the Brevano holding the profile while that one is
+        // still starting or is quitting; a minute when not set.
+        std::optional<std::chrono::milliseconds> holderPatience;
     };
 
     // Runs the start-up sequence: the outside services' configuration call, Telemetry::start and
@@ -67,7 +75,8 @@ public:
     // running with it, or a start that cannot go on (the user has been told why).
     enum class Launch { shown, handedOver, refused };
     // Shows the main window over the active profile. Another running Brevano that holds the
-    // profile is asked to come forward instead; when it does not answer, the user is told that
+    // profile is asked to come forward instead; one that is still starting or is quitting is
+    // waited for (up to `holderPatience`); when it does not answer, the user is told that
     // Brevano is already running.
     Launch launch();
 
@@ -83,7 +92,9 @@ public:
     // end, a termination signal (each arrives as the application's quit event, which this object
     // holds back until it is done). Changes that cannot be saved are asked about first (Retry /
     // Quit Without Saving, over the main window); then `shutDown` runs and the event loop ends.
-    // A request while the question is open brings it forward; one while shutting down is ignored.
+    // A request while the question is open brings it forward. One while shutting down (a second
+    // signal) ends the process at once, once the store is closed; the quit events the shutdown's
+    // own closing windows post are not such requests.
     void requestQuit();
     // The question asked when changes cannot be saved at quit; `cause` says why.
     static Alert unsavedChangesAlert(const QString &cause);
@@ -92,8 +103,13 @@ public:
 
     // The shutdown step: saves what is pending, closes the windows, writes the vault copies still
     // waiting, then lets go of everything the application holds of the profile (the store and
-    // the profile's lock). Runs once; a later call returns at once.
+    // the profile's lock). Runs once; a later call returns at once. From its start, a second
+    // start of the profile is told that this one is quitting; no window comes back.
     QCoro::Task<void> shutDown();
+
+Q_SIGNALS:
+    // The store is closed and the profile's lock given up: nothing left to do can lose an edit.
+    void profileReleased();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -104,10 +120,17 @@ private:
     ModelContext *activeContext() const;
     // Saves what is pending; the reason to show when that fails.
     std::optional<QString> saveForQuit();
-    void askBeforeQuitting(const QString &cause);
+    // `quitWhenSaved`: once the changes are saved, the quit goes on (not after a session's
+    // checkpoint, which asked to save, not to quit).
+    void askBeforeQuitting(const QString &cause, bool quitWhenSaved = true);
+    void stopAsking();
     void quitAfterShutDown();
+    void endNow();
     void releaseHeld();
     void commitData(QSessionManager &manager);
+    // The window system destroyed the main window (not a close): the process quits as for a
+    // closed last window, rather than keep the profile with nothing on screen.
+    void mainWindowDestroyedOutside();
     void tellStoreRecovered(const QStringList &movedFiles);
     void showAbout();
     void tellSettingsNotSaved(const QString &message);
@@ -120,4 +143,8 @@ private:
     QString m_startSettingsFailure; // a settings write that failed before the window was first shown
     ProfileStore *m_profiles = nullptr; // once a window has asked for it
     AtQuit m_atQuit = AtQuit::running;
+    std::unique_ptr<QAbstractNativeEventFilter> m_destroyWatch;
+    QPointer<QWidget> m_question; // the unsaved-changes question while it is open
+    QMetaObject::Connection m_savedWhileAsking;
+    bool m_quitWhenSaved = true;
 };

@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
+#include <QTimer>
 #include <QSysInfo>
 #include <cstdio>
 #include <functional>
@@ -150,20 +152,75 @@ TEST_F(ProfileLockTest, WhatIsLeftAtTheLocksPlaceNeverBlocksNorHangs)
     }
 }
 
-// The system takes a connection even for a holder that is stopped or hung: only the holder's own
-// answer counts as coming forward.
-TEST_F(ProfileLockTest, OnlyAHolderThatAnswersCountsAsComingForward)
+// Users clear "stale" lock files, and syncing or restoring a data folder removes or replaces
+// them: the running holder keeps the profile all the same, until it lets go.
+TEST_F(ProfileLockTest, ALockFileRemovedOrReplacedUnderItsHolderStillHoldsTheProfile)
 {
+    const struct Case
+    {
+        const char *name;
+        std::function<void()> change;
+    } cases[] = {
+        {"removed", [&] { ASSERT_TRUE(QFile::remove(lockPath)); }},
+        {"replaced by a restored copy",
+            [&] {
+                const QString restored = lockPath + ".restored";
+                ASSERT_TRUE(QFile::copy(lockPath, restored));
+                ASSERT_EQ(::rename(QFile::encodeName(restored).constData(), QFile::encodeName(lockPath).constData()), 0);
+            }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ProfileLock::Attempt holder = ProfileLock::take(space);
+        ASSERT_TRUE(holder.lock);
+        c.change();
+        const ProfileLock::Attempt second = ProfileLock::take(space);
+        EXPECT_FALSE(second.lock);
+        EXPECT_EQ(second.refusal, Refusal::held);
+        holder.lock.reset();
+        EXPECT_TRUE(ProfileLock::take(space).lock) << "free again once the holder lets go";
+    }
+}
+
+// The system takes a connection even for a holder that is stopped or hung: only the holder's own
+// answer counts as coming forward. A holder that is not listening yet is still starting, and one
+// that is quitting says so and keeps the asker until it has let go.
+TEST_F(ProfileLockTest, WhatAHolderAnswersASecondStart)
+{
+    using Answer = ProfileLock::Answer;
+    const std::chrono::milliseconds noPatience(0);
     {
         ProfileLock::Attempt holder = ProfileLock::take(space);
         ASSERT_TRUE(holder.lock);
+        EXPECT_EQ(ProfileLock::askHolderToComeForward(space, noPatience), Answer::notListening);
+        int cameForward = 0;
+        QObject::connect(holder.lock.get(), &ProfileLock::comeForwardRequested, [&] { ++cameForward; });
         holder.lock->listenForSecondStarts();
-        EXPECT_TRUE(ProfileLock::askHolderToComeForward(space));
+        EXPECT_EQ(ProfileLock::askHolderToComeForward(space, noPatience), Answer::cameForward);
+        EXPECT_EQ(cameForward, 1);
+
+        holder.lock->answerQuitting();
+        EXPECT_EQ(ProfileLock::askHolderToComeForward(space, noPatience), Answer::quitting);
+        // Asked with patience, the answer comes once the holder lets go (here as soon as it has
+        // answered).
+        const QList<QLocalSocket *> earlier = holder.lock->findChildren<QLocalSocket *>();
+        QTimer letGo;
+        QObject::connect(&letGo, &QTimer::timeout, [&] {
+            if (!holder.lock)
+                return;
+            for (QLocalSocket *asked : holder.lock->findChildren<QLocalSocket *>())
+                if (!earlier.contains(asked) && asked->bytesToWrite() == 0)
+                    return holder.lock.reset();
+        });
+        letGo.start(0);
+        EXPECT_EQ(ProfileLock::askHolderToComeForward(space, std::chrono::hours(1)), Answer::quitting);
+        EXPECT_FALSE(holder.lock);
+        EXPECT_EQ(cameForward, 1) << "a quitting holder brings no window forward";
     }
     // Listening, but never answering: what a stopped holder looks like from outside.
     QLocalServer silent;
     QLocalServer::removeServer(ProfileLock::socketName(space));
     ASSERT_TRUE(silent.listen(ProfileLock::socketName(space)));
     silent.setMaxPendingConnections(0);
-    EXPECT_FALSE(ProfileLock::askHolderToComeForward(space));
+    EXPECT_EQ(ProfileLock::askHolderToComeForward(space, noPatience), Answer::silent);
 }

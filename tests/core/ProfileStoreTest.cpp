@@ -6,6 +6,8 @@
 #include "app/model/ModelContext.h"
 #include "app/model/Project.h"
 #include "app/model/Release.h"
+#include "app/core/ProfileLock.h"
+#include "tests/core/RunTask.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TempProfile.h"
 
@@ -471,6 +473,67 @@ TEST_F(ProfileStoreTest, AProfileOpenElsewhereIsRefusedAndASwitchMovesTheLock)
     EXPECT_EQ(onDefault->activeID(), ProfileSpace::defaultID());
 }
 
+// The old profile's store closes on a switch, where a failed save could only be logged: while its
+// changes cannot be saved the switch is refused and they stay, until saving works again or the
+// caller chooses to switch without them.
+TEST_F(ProfileStoreTest, ASwitchKeepsChangesThatCannotBeSavedUnlessTheyAreDiscarded)
+{
+    const struct Case
+    {
+        const char *name;
+        bool repairFirst;
+        ProfileStore::UnsavedChanges unsaved;
+        bool stored;
+    } cases[] = {
+        {"saving works again", true, ProfileStore::UnsavedChanges::keep, true},
+        {"switching without them", false, ProfileStore::UnsavedChanges::discard, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto store = start();
+        const Profile work = store->createProfile("Work", std::nullopt);
+        ModelContext *context = store->container()->mainContext();
+        auto project = Project::make("Before", {TargetPlatform::ios}, {}, LocaleCode("en"), "");
+        context->insert(project);
+        context->save();
+        const auto rawExec = [](const QString &statement) {
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "raw");
+                db.setDatabaseName(ProfileSpace().storePath());
+                ASSERT_TRUE(db.open());
+                ASSERT_TRUE(QSqlQuery(db).exec(statement)) << statement.toStdString();
+            }
+            QSqlDatabase::removeDatabase("raw");
+        };
+        rawExec("ALTER TABLE \"Project\" RENAME TO \"Moved\"");
+        project->setName(QString::fromUtf8(c.name));
+
+        QString refusal;
+        try {
+            coretest::runTask(store->switchTo(work.id));
+        } catch (const UnsavedChangesError &error) {
+            refusal = error.userMessage();
+        }
+        EXPECT_FALSE(refusal.isEmpty()) << "the switch is refused with the cause";
+        EXPECT_EQ(store->activeID(), ProfileSpace::defaultID());
+        EXPECT_EQ(store->container()->mainContext(), context);
+        EXPECT_TRUE(context->hasChanges());
+        EXPECT_FALSE(ProfileLock::take(ProfileSpace()).lock) << "the default profile is still held";
+
+        if (c.repairFirst)
+            rawExec("ALTER TABLE \"Moved\" RENAME TO \"Project\"");
+        coretest::runTask(store->switchTo(work.id, c.unsaved));
+        EXPECT_EQ(store->activeID(), work.id);
+        if (!c.repairFirst)
+            rawExec("ALTER TABLE \"Moved\" RENAME TO \"Project\"");
+        const auto reopened = ProfileStore::makeContainer(ProfileSpace());
+        const auto stored = reopened.container->mainContext()->find<Project>(project->id());
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->name(), c.stored ? QString::fromUtf8(c.name) : QStringLiteral("Before"));
+        defaults.remove("profile.activeID");
+    }
+}
+
 // A profile that another running Brevano has open is not deleted from under it: nothing of it goes
 // until that Brevano has let go.
 TEST_F(ProfileStoreTest, AProfileOpenElsewhereIsNotDeleted)
@@ -577,6 +640,7 @@ TEST_F(ProfileStoreTest, AStoreOfANewerBrevanoIsLeftAloneAndSaysSo)
         message = error.userMessage();
     }
     EXPECT_TRUE(message.contains("written by a newer version of Brevano")) << message.toStdString();
+    EXPECT_TRUE(message.contains("\u201C" + QDir::toNativeSeparators(path) + "\u201D")) << "the file is named, as the other start texts do";
     EXPECT_FALSE(message.contains("damaged")) << message.toStdString();
     EXPECT_EQ(QDir(base()).entryList({"*unreadable*"}), QStringList());
     EXPECT_EQ(contentOf(path), stored);

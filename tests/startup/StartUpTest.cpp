@@ -32,6 +32,7 @@
 #include <QProcess>
 #include <QSysInfo>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -276,12 +277,28 @@ TEST_F(StartUpTest, ASecondStartOfTheSameProfileHandsOverToTheFirst)
     }
     firstStore.reset();
 
-    // A holder that does not answer (one that holds the lock without listening): the user is told
-    // so, with the lock's file.
+    // A holder still starting (it holds the lock but does not answer yet): the second start waits
+    // for it, and hands over once it answers.
+    {
+        firstStore = std::make_unique<ProfileStore>(secrets, UserDefaults::standard());
+        QSignalSpy asked(firstStore.get(), &ProfileStore::comeForwardRequested);
+        QTimer::singleShot(0, [&] { firstStore->answerSecondStarts(); });
+        VandrelBrevanoApp second(startOptions(secondStore, secrets, secondTold));
+        EXPECT_EQ(second.launch(), VandrelBrevanoApp::Launch::handedOver);
+        EXPECT_EQ(secondStore, nullptr);
+        EXPECT_TRUE(secondTold.isEmpty());
+        EXPECT_TRUE(asked.count() > 0 || asked.wait(10000));
+        firstStore.reset();
+    }
+
+    // A holder that never answers (one that holds the lock without listening, for longer than a
+    // start waits): the user is told so, with the lock's file.
     {
         const ProfileLock::Attempt holder = ProfileLock::take(ProfileSpace());
         ASSERT_TRUE(holder.lock);
-        VandrelBrevanoApp third(startOptions(secondStore, secrets, secondTold));
+        VandrelBrevanoApp::Options options = startOptions(secondStore, secrets, secondTold);
+        options.holderPatience = std::chrono::milliseconds(0);
+        VandrelBrevanoApp third(std::move(options));
         EXPECT_EQ(third.launch(), VandrelBrevanoApp::Launch::refused);
         ASSERT_EQ(secondTold.size(), 1);
         EXPECT_EQ(secondTold.first(), ProfileStore::unansweredHolderMessage(ProfileSpace()));
@@ -302,6 +319,7 @@ TEST_F(StartUpTest, AStartFailureIsTheKitsAlertInAWindowOfItsOwn)
     QStringList told;
     VandrelBrevanoApp::Options options = startOptions(store, secrets, told);
     options.tellStartFailure = nullptr;
+    options.holderPatience = std::chrono::milliseconds(0);
     kittest::RecordedAlerts alerts;
     const QString lockPath = ProfileLock::lockPath(ProfileSpace());
     QDir().mkpath(QFileInfo(lockPath).absolutePath());

@@ -25,8 +25,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSqlDatabase>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTimer>
+#include <QCoroTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -97,6 +99,25 @@ protected:
     }
 
     ModelContext &context() { return *store->container()->mainContext(); }
+
+    // Vault copies that hang (a network folder that stopped answering) until `gate` fires, which
+    // the test makes it do (`gate.start(0)`).
+    void hangVaultCopiesOn(QTimer &gate)
+    {
+        gate.setSingleShot(true);
+        gate.start(std::chrono::hours(24));
+        VaultSync::shared().setUpload([&gate](std::shared_ptr<Project>) -> QCoro::Task<void> {
+            co_await qCoro(&gate).waitForTimeout();
+        });
+    }
+    // A project edit with a vault copy waiting for its debounce.
+    void editWithVaultCopy(const QString &name)
+    {
+        context().insert(CredentialSet::make(name, CredentialType::github));
+        auto project = Project::make(name, {TargetPlatform::ios}, {}, LocaleCode(QStringLiteral("en")), QString());
+        context().insert(project);
+        VaultSync::shared().schedule(project);
+    }
 };
 
 } // namespace
@@ -224,6 +245,9 @@ TEST_F(ShutDownTest, ChangesThatCannotBeSavedAreShownAndAskedAboutAtQuit)
             rawExec(QStringLiteral("ALTER TABLE \"Moved\" RENAME TO \"CredentialSet\""));
             notice->retryButton()->click();
             EXPECT_FALSE(notice->isVisible()) << "saved: the notice goes";
+            // Nothing would be lost any more: the question goes, and the quit asked for goes on.
+            EXPECT_TRUE(uitest::waitUntil([&] { return exits == 1; }));
+            EXPECT_NE(app.atQuit(), VandrelBrevanoApp::AtQuit::asking);
         }
         const int answer = titles.indexOf(c.lastAnswer);
         alerts.answer(answer);
@@ -272,4 +296,110 @@ TEST_F(ShutDownTest, ADroppedChangeIsToldOnceOverTheWindow)
     store.reset();
     EXPECT_TRUE(storedCredential(QStringLiteral("Later")));
     EXPECT_FALSE(storedCredential(QStringLiteral("Renamed")));
+}
+
+// A quit asked for again while the shutdown waits (a second Ctrl+C or SIGTERM while a vault copy
+// hangs) ends the process at once, but only once the store is closed and the profile free. The quit
+// events of the windows the shutdown closes itself are no such request.
+TEST_F(ShutDownTest, ASecondRequestWhileShuttingDownEndsTheProcessOnceTheStoreIsClosed)
+{
+    QTimer gate;
+    hangVaultCopiesOn(gate);
+    struct Ended
+    {
+        bool storeClosed;
+        bool lockFree;
+    };
+    std::optional<Ended> ended;
+    VandrelBrevanoApp::Options options = this->options();
+    options.endProcess = [&] { ended = Ended {store->container() == nullptr, lockIsFree()}; };
+    VandrelBrevanoApp app(std::move(options));
+    ASSERT_EQ(app.launch(), VandrelBrevanoApp::Launch::shown);
+    QSignalSpy released(&app, &VandrelBrevanoApp::profileReleased);
+    editWithVaultCopy(QStringLiteral("Asked twice"));
+
+    app.requestQuit();
+    ASSERT_EQ(app.atQuit(), VandrelBrevanoApp::AtQuit::shuttingDown);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ended) << "the closing windows' own quit events end nothing";
+    EXPECT_EQ(app.atQuit(), VandrelBrevanoApp::AtQuit::shuttingDown) << "the vault copy still hangs";
+    EXPECT_EQ(released.count(), 0);
+
+    app.requestQuit();
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(ended->storeClosed);
+    EXPECT_TRUE(ended->lockFree);
+    EXPECT_EQ(released.count(), 1);
+    EXPECT_EQ(app.atQuit(), VandrelBrevanoApp::AtQuit::shutDown);
+    EXPECT_TRUE(storedCredential(QStringLiteral("Asked twice")));
+
+    // The hung copy coming back later lets go of nothing twice.
+    gate.start(0);
+    ASSERT_TRUE(uitest::waitUntil([&] { return exits == 1; }));
+    EXPECT_EQ(released.count(), 1);
+    QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::Quit);
+    store.reset();
+}
+
+// Once the shutdown has begun, a second start of the profile brings no window back: told at once
+// that Brevano is quitting when it will not wait, and otherwise going on by itself once the first
+// has let go.
+TEST_F(ShutDownTest, ASecondStartWhileShuttingDownBringsNoWindowBack)
+{
+    QTimer gate;
+    hangVaultCopiesOn(gate);
+    VandrelBrevanoApp first(options());
+    ASSERT_EQ(first.launch(), VandrelBrevanoApp::Launch::shown);
+    QPointer<MainWindow> window = &first.mainWindow();
+    QSignalSpy cameForward(store.get(), &ProfileStore::comeForwardRequested);
+    editWithVaultCopy(QStringLiteral("Quitting"));
+    first.requestQuit();
+    ASSERT_EQ(first.atQuit(), VandrelBrevanoApp::AtQuit::shuttingDown);
+    ASSERT_FALSE(window->isVisible());
+
+    std::unique_ptr<ProfileStore> secondStore;
+    QStringList told;
+    const auto secondOptions = [&](std::chrono::milliseconds patience) {
+        VandrelBrevanoApp::Options options;
+        options.profiles = [&secondStore]() -> ProfileStore & {
+            if (!secondStore)
+                secondStore
+                    = std::make_unique<ProfileStore>(std::make_shared<InMemorySecretStore>(), UserDefaults::standard());
+            return *secondStore;
+        };
+        options.rootView = [](ProfileStore &) { return new QWidget(); };
+        options.settingsView = [](ProfileStore &) { return new QWidget(); };
+        options.tellStartFailure = [&told](const QString &, const QString &message) { told << message; };
+        options.exit = [] { };
+        options.holderPatience = patience;
+        return options;
+    };
+    {
+        VandrelBrevanoApp second(secondOptions(std::chrono::milliseconds(0)));
+        EXPECT_EQ(second.launch(), VandrelBrevanoApp::Launch::refused);
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_EQ(told.first(), ProfileStore::quittingHolderMessage(ProfileSpace()));
+        EXPECT_EQ(secondStore, nullptr);
+    }
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(window.isNull());
+    EXPECT_FALSE(window->isVisible()) << "the closed window stays closed";
+    EXPECT_EQ(cameForward.count(), 0);
+
+    {
+        VandrelBrevanoApp second(secondOptions(std::chrono::hours(1)));
+        // The hung vault copy returns while the second start waits.
+        QTimer::singleShot(0, [&] { gate.start(0); });
+        EXPECT_EQ(second.launch(), VandrelBrevanoApp::Launch::shown);
+        EXPECT_EQ(told.size(), 1);
+        ASSERT_NE(secondStore, nullptr);
+        EXPECT_EQ(first.atQuit(), VandrelBrevanoApp::AtQuit::shutDown);
+        EXPECT_TRUE(window.isNull()) << "the first start's window went with it";
+        EXPECT_EQ(cameForward.count(), 0);
+        EXPECT_TRUE(second.mainWindow().isVisible());
+        second.mainWindow().hide();
+    }
+    QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::Quit);
+    secondStore.reset();
+    store.reset();
 }

@@ -10,6 +10,8 @@
 #include "app/model/ModelContext.h"
 #include "app/model/Project.h"
 #include "app/ui/core/ProfileRoot.h"
+#include "app/ui/core/SaveNoticeWidget.h"
+#include "app/ui/kit/SheetHost.h"
 #include "tests/core/RunTask.h"
 #include "tests/support/TempProfile.h"
 
@@ -17,6 +19,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QScreen>
 #include <QStyle>
 #include <gtest/gtest.h>
@@ -119,4 +124,50 @@ TEST_F(ProfileRootTest, SwitchingProfilesRebuildsTheContentAndRebindsUndo)
     // The new store has its own, empty history.
     EXPECT_FALSE(window.undoAction()->isEnabled());
     EXPECT_FALSE(window.redoAction()->isEnabled());
+}
+
+// A sheet as tall as the window (a project's Edit sheet) leaves the save notice at the foot in
+// view and its Retry within reach: the changes it speaks of can still be saved.
+TEST_F(ProfileRootTest, ASheetLeavesTheSaveNoticeAndItsRetryWithinReach)
+{
+    ProfileStore profiles(std::make_shared<InMemorySecretStore>(), UserDefaults::standard());
+    Window window;
+    window.setProfileRoot(new ProfileRoot(profiles, [](ProfileStore &) { return new QWidget(); }));
+    window.resize(1000, 650);
+    window.show();
+    ModelContext *context = profiles.container()->mainContext();
+    context->setAutosaveDelay(std::nullopt);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        db.setDatabaseName(ProfileSpace().storePath());
+        ASSERT_TRUE(db.open());
+        ASSERT_TRUE(QSqlQuery(db).exec(QStringLiteral("ALTER TABLE \"Project\" RENAME TO \"Moved\"")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    context->insert(Project::make(QStringLiteral("Unsaved"), {}, {}, LocaleCode(QStringLiteral("en-US")), {}));
+    EXPECT_ANY_THROW(context->save());
+    SaveNoticeWidget *notice = window.saveNotice();
+    ASSERT_TRUE(notice->isVisible());
+
+    auto *sheet = new QWidget();
+    sheet->setMinimumHeight(2000);
+    SheetHost::of(&window)->present(sheet, {QSize(700, 2000)});
+    QPushButton *retry = notice->retryButton();
+    const QPoint centre = retry->mapTo(&window, retry->rect().center());
+    QWidget *hit = window.childAt(centre);
+    EXPECT_TRUE(hit == retry || retry->isAncestorOf(hit)) << (hit ? hit->objectName().toStdString() : "nothing");
+    const QRect frame = SheetHost::of(&window)->frameOf(sheet)->geometry();
+    EXPECT_LT(SheetHost::of(&window)->mapTo(&window, frame.bottomLeft()).y(), notice->mapTo(&window, QPoint(0, 0)).y());
+
+    // Once saving works the notice goes, and the sheet may take the whole window again.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        db.setDatabaseName(ProfileSpace().storePath());
+        ASSERT_TRUE(db.open());
+        ASSERT_TRUE(QSqlQuery(db).exec(QStringLiteral("ALTER TABLE \"Moved\" RENAME TO \"Project\"")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    retry->click();
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_EQ(SheetHost::of(&window)->geometry(), window.rect());
 }

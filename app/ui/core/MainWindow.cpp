@@ -12,6 +12,7 @@
 #include "app/ui/core/ProfileRoot.h"
 #include "app/ui/core/SaveNotice.h"
 #include "app/ui/core/SaveNoticeWidget.h"
+#include "app/ui/kit/SheetHost.h"
 
 #include <QAction>
 #include <QApplication>
@@ -101,6 +102,8 @@ void MainWindow::setProfileRoot(ProfileRoot *root)
     notice->setParent(m_saveNotice);
     column->addWidget(m_saveNotice);
     setCentralWidget(central);
+    // An open sheet (a project's Edit sheet) leaves the notice and its Retry within reach.
+    SheetHost::of(this)->keepReachable(m_saveNotice);
     auto bindActive = [this, &profiles] {
         ModelContainer *container = profiles.container();
         QUndoStack *stack = container && container->mainContext() ? container->mainContext()->undoStack() : nullptr;

@@ -314,10 +314,24 @@ void SheetHost::setEscapeHandler(QWidget *content, std::function<void()> handler
     content->setProperty(escapeProperty, QVariant::fromValue(EscapeHandler(std::move(handler))));
 }
 
+void SheetHost::keepReachable(QWidget *footer)
+{
+    if (m_footer)
+        m_footer->removeEventFilter(this);
+    m_footer = footer;
+    if (footer)
+        footer->installEventFilter(this);
+    if (!m_layers.isEmpty())
+        relayout();
+}
+
 void SheetHost::relayout()
 {
     QWidget *window = parentWidget();
-    setGeometry(window->rect());
+    QRect area = window->rect();
+    if (m_footer && m_footer->isVisible() && m_footer->window() == window)
+        area.setBottom(std::min(area.bottom(), m_footer->mapTo(window, QPoint(0, 0)).y() - 1));
+    setGeometry(area);
     QList<QRect> places; // where each sheet rests, before any rise
     for (const Layer &layer : m_layers) {
         if (!layer.content) {
@@ -382,6 +396,18 @@ bool SheetHost::eventFilter(QObject *watched, QEvent *event)
     if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
         if (!m_layers.isEmpty())
             relayout();
+    if (watched == m_footer && !m_layers.isEmpty()) {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Move:
+        case QEvent::Resize:
+            relayout();
+            break;
+        default:
+            break;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -422,6 +448,8 @@ void SheetHost::onFocusChanged(QWidget *, QWidget *now)
         return;
     const Layer &top = m_layers.last();
     if (top.frame->isAncestorOf(now) || now == top.frame)
+        return;
+    if (m_footer && (m_footer == now || m_footer->isAncestorOf(now)))
         return;
     if (top.content)
         focusInto(top.content, top.frame);

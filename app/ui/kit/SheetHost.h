@@ -33,6 +33,11 @@ public:
     void dismiss(QWidget *content);
     void dismissTop();
 
+    // A widget at the window's foot that sheets leave uncovered and within reach: while it shows,
+    // the dimmed layer (and the sheets on it) ends above it. For a notice whose action must stay
+    // reachable while a sheet is open.
+    void keepReachable(QWidget *footer);
+
     QWidget *topSheet() const;
     int count() const;
     // The frame `content` is shown in (its size is the sheet's size), or nullptr.
@@ -80,4 +85,5 @@ private:
     void onFocusChanged(QWidget *old, QWidget *now);
 
     QList<Layer> m_layers;
+    QPointer<QWidget> m_footer;
 };

@@ -67,14 +67,45 @@ QCoro::Task<std::optional<QString>> ProfileSwitcher::switchReporting(ProfileStor
 
 QCoro::Task<void> ProfileSwitcher::choose(QUuid id)
 {
+    return switchTo(id, false);
+}
+
+QCoro::Task<void> ProfileSwitcher::switchTo(QUuid id, bool discardUnsaved)
+{
     QPointer<ProfileSwitcher> self(this);
-    auto switching = switchReporting(m_store, id);
-    const std::optional<QString> failure = co_await std::move(switching);
+    std::optional<QString> failure;
+    try {
+        auto switching
+            = m_store.switchTo(id, discardUnsaved ? ProfileStore::UnsavedChanges::discard : ProfileStore::UnsavedChanges::keep);
+        co_await std::move(switching);
+    } catch (const UnsavedChangesError &error) {
+        if (self)
+            Q_EMIT unsavedChangesQuestionRequested(id, error.userMessage());
+        co_return;
+    } catch (const std::exception &error) {
+        failure = UserFacing::report(error, UserFacing::Activity::saving);
+    }
     // A successful switch rebuilds the window, this switcher with it.
     if (!self || !failure)
         co_return;
     m_switchError = failure;
     Q_EMIT changed();
+    Q_EMIT switchFailed();
+}
+
+Alert ProfileSwitcher::unsavedChangesQuestion(const QString &cause)
+{
+    Alert alert;
+    alert.title = tr("Your latest changes aren\u2019t saved");
+    alert.message = cause + QStringLiteral("\n\n") + tr("If you switch now, these changes are lost.");
+    alert.buttons = {{tr("Switch Without Saving"), Alert::Button::Role::destructive},
+        {tr("Retry"), Alert::Button::Role::primary}};
+    return alert;
+}
+
+QCoro::Task<void> ProfileSwitcher::answerUnsavedChanges(QUuid id, int button)
+{
+    return switchTo(id, button == 0);
 }
 
 void ProfileSwitcher::newProfile()

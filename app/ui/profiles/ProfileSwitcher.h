@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/model/Profile.h"
+#include "app/ui/kit/AlertPresenter.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -28,10 +29,18 @@ public:
     double opacity() const { return isEnabled() ? 1.0 : 0.5; }
     QString tooltip() const;
     QString accessibleName() const;
-    // A switch that failed (the new profile's store could not be opened).
+    // A switch that failed (the new profile's store could not be opened, another Brevano holds
+    // it); told through `switchFailed`.
     const std::optional<QString> &switchError() const { return m_switchError; }
 
+    // Switches to the profile. When the active profile's changes cannot be saved, nothing is
+    // switched and `unsavedChangesQuestionRequested` asks what to do.
     QCoro::Task<void> choose(QUuid id);
+    // The question asked when the changes cannot be saved before a switch; `cause` says why.
+    static Alert unsavedChangesQuestion(const QString &cause);
+    // Its answer (a button of the question): Switch Without Saving, or Retry (which asks again
+    // while saving still fails).
+    QCoro::Task<void> answerUnsavedChanges(QUuid id, int button);
     // Switches the store to the profile; the text to show when the switch failed, else nothing
     // (a refused switch, while a run is busy, is no failure).
     static QCoro::Task<std::optional<QString>> switchReporting(ProfileStore &store, QUuid id);
@@ -43,8 +52,14 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // The switch to `id` waits for an answer to `unsavedChangesQuestion(cause)`.
+    void unsavedChangesQuestionRequested(QUuid id, const QString &cause);
+    // A switch failed; `switchError` says why.
+    void switchFailed();
 
 private:
+    QCoro::Task<void> switchTo(QUuid id, bool discardUnsaved);
+
     ProfileStore &m_store;
     std::function<void()> m_onNewProfile;
     std::function<void()> m_onManageProfiles;

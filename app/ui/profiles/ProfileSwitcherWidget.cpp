@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 namespace {
 
@@ -47,6 +48,24 @@ ProfileSwitcherWidget::ProfileSwitcherWidget(ProfileSwitcher *model, QWidget *pa
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(m_menu, &QMenu::aboutToShow, this, &ProfileSwitcherWidget::rebuildMenu);
     connect(m_model, &ProfileSwitcher::changed, this, &ProfileSwitcherWidget::sync);
+    connect(m_model, &ProfileSwitcher::unsavedChangesQuestionRequested, this, [this](QUuid id, const QString &cause) {
+        QPointer<ProfileSwitcher> model(m_model);
+        AlertPresenter::present(window(), ProfileSwitcher::unsavedChangesQuestion(cause), [model, id](int button) {
+            if (model)
+                model->answerUnsavedChanges(id, button);
+        });
+    });
+    // A refused switch (another Brevano has the profile open) is told, not only kept.
+    connect(m_model, &ProfileSwitcher::switchFailed, this, [this] {
+        if (!m_model->switchError())
+            return;
+        QPointer<ProfileSwitcher> model(m_model);
+        AlertPresenter::present(window(), Alert::notice(tr("Profile not switched"), *m_model->switchError()),
+            [model](int) {
+                if (model)
+                    model->clearSwitchError();
+            });
+    });
     // Coming back to the application re-reads the list (profiles made on another computer).
     connect(qApp, &QGuiApplication::applicationStateChanged, m_model, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)

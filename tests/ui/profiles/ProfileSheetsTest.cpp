@@ -1,17 +1,25 @@
 #include "app/core/InMemorySecretStore.h"
+#include "app/core/ProfileLock.h"
 #include "app/core/ProfileStore.h"
 #include "app/core/UserDefaults.h"
 #include "app/model/ProfileSpace.h"
 #include "app/ui/profiles/ManageProfilesSheet.h"
 #include "app/ui/profiles/ProfileEditorSheet.h"
+#include "app/model/CredentialSet.h"
+#include "app/model/ModelContainer.h"
+#include "app/model/ModelContext.h"
 #include "app/ui/profiles/ProfileSwitcher.h"
+#include "app/ui/profiles/ProfileSwitcherWidget.h"
 #include "tests/core/RunTask.h"
+#include "tests/ui/kit/KitFakes.h"
 #include "tests/support/TempProfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 using coretest::runTask;
@@ -19,6 +27,19 @@ using Status = SecretStore::Status;
 using Operation = InMemorySecretStore::Operation;
 
 namespace {
+
+// Runs a statement on a store file behind the application's back.
+void rawExec(const QString &storePath, const QString &statement)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        db.setDatabaseName(storePath);
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(statement)) << statement.toStdString();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+}
 
 class ProfileSheetsTest : public testsupport::TempProfileTest
 {
@@ -278,6 +299,85 @@ TEST_F(ProfileSheetsTest, SwitcherShowsAFailedSwitch)
     runTask(switcher.choose(work.id));
     EXPECT_TRUE(switcher.switchError());
     EXPECT_EQ(switcher.activeProfile().id, ProfileSpace::defaultID());
+}
+
+// The switcher tells a refused switch over its window, and asks (as quit does) before a switch
+// would lose changes that cannot be saved: Retry saves and switches once the store takes writes
+// again, Switch Without Saving goes without them.
+TEST_F(ProfileSheetsTest, SwitcherTellsARefusalAndAsksBeforeDroppingChanges)
+{
+    kittest::RecordedAlerts alerts;
+    const Profile work = store->createProfile(QStringLiteral("Work"), std::nullopt);
+    QWidget window;
+    auto *switcher = new ProfileSwitcher(*store, [] { }, [] { });
+    auto *widget = new ProfileSwitcherWidget(switcher, &window);
+    switcher->setParent(widget);
+
+    {
+        // Another Brevano has Work open.
+        const ProfileLock::Attempt elsewhere = ProfileLock::take(ProfileSpace(work.id));
+        ASSERT_TRUE(elsewhere.lock);
+        runTask(switcher->choose(work.id));
+        ASSERT_EQ(alerts.shown.size(), 1);
+        EXPECT_EQ(alerts.shown[0].over, &window);
+        EXPECT_EQ(alerts.shown[0].alert.title, QStringLiteral("Profile not switched"));
+        EXPECT_TRUE(alerts.shown[0].alert.message.contains(QStringLiteral("\u201CWork\u201D")))
+            << alerts.shown[0].alert.message.toStdString();
+        alerts.answer(0);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(switcher->switchError());
+    }
+
+    const struct Case
+    {
+        const char *name;
+        QString lastAnswer;
+        bool stored;
+    } cases[] = {
+        {"retry once the store works", QStringLiteral("Retry"), true},
+        {"switch without saving", QStringLiteral("Switch Without Saving"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts.shown.clear();
+        ModelContext *context = store->container()->mainContext();
+        auto credential = CredentialSet::make(QString::fromUtf8(c.name), CredentialType::github);
+        context->insert(credential);
+        rawExec(ProfileSpace().storePath(), QStringLiteral("ALTER TABLE \"CredentialSet\" RENAME TO \"Moved\""));
+
+        runTask(switcher->choose(work.id));
+        ASSERT_EQ(alerts.shown.size(), 1);
+        const Alert question = alerts.shown[0].alert;
+        EXPECT_EQ(alerts.shown[0].over, &window);
+        EXPECT_EQ(question.title, QStringLiteral("Your latest changes aren\u2019t saved"));
+        EXPECT_TRUE(question.message.endsWith(QStringLiteral("If you switch now, these changes are lost.")));
+        QStringList titles;
+        for (const auto &button : question.shownButtons())
+            titles << button.title;
+        EXPECT_EQ(titles, (QStringList {"Switch Without Saving", "Retry"}));
+        EXPECT_EQ(question.escapeButton(), -1) << "only an answer ends the question";
+        EXPECT_EQ(store->activeID(), ProfileSpace::defaultID());
+
+        // Retry while saving still fails asks again.
+        alerts.answer(1);
+        ASSERT_EQ(alerts.shown.size(), 2);
+        EXPECT_EQ(store->activeID(), ProfileSpace::defaultID());
+        EXPECT_TRUE(context->hasChanges());
+
+        if (c.stored)
+            rawExec(ProfileSpace().storePath(), QStringLiteral("ALTER TABLE \"Moved\" RENAME TO \"CredentialSet\""));
+        alerts.answer(titles.indexOf(c.lastAnswer));
+        ASSERT_EQ(store->activeID(), work.id);
+        if (!c.stored)
+            rawExec(ProfileSpace().storePath(), QStringLiteral("ALTER TABLE \"Moved\" RENAME TO \"CredentialSet\""));
+        {
+            const auto reopened = ProfileStore::makeContainer(ProfileSpace());
+            EXPECT_EQ(bool(reopened.container->mainContext()->find<CredentialSet>(credential->id())), c.stored);
+        }
+        // Back on the main profile for the next case.
+        runTask(switcher->choose(ProfileSpace::defaultID()));
+        ASSERT_EQ(store->activeID(), ProfileSpace::defaultID());
+    }
 }
 
 TEST_F(ProfileSheetsTest, SwitcherRefreshListsProfilesMadeElsewhere)

@@ -1,0 +1,132 @@
+// How the process ends: termination signals as requests through the event loop, a signal ignored
+// at start (nohup) left ignored, and an end within a bound once the profile has been let go. Each
+// case runs in a child process of its own, so this program's own signals stay as they were.
+#include "app/core/ProcessExit.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QThreadPool>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <future>
+#include <gtest/gtest.h>
+#include <set>
+#include <string_view>
+#include <unistd.h>
+
+namespace {
+
+std::set<int> openDescriptors()
+{
+    std::set<int> fds;
+    for (const QString &name : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System))
+        fds.insert(name.toInt());
+    return fds;
+}
+
+QProcess *startChild(const QString &test, const QStringList &wrapper = {})
+{
+    auto *child = new QProcess;
+    QStringList arguments = wrapper;
+    arguments << QCoreApplication::applicationFilePath() << QStringLiteral("--gtest_also_run_disabled_tests")
+              << QStringLiteral("--gtest_filter=ProcessExitChild.") + test;
+    const QString program = arguments.takeFirst();
+    child->start(program, arguments);
+    return child;
+}
+
+} // namespace
+
+// Run only as a child of the tests below: says how its signals are handled.
+TEST(ProcessExitChild, DISABLED_TellsHowSignalsAreHandled)
+{
+    QObject context;
+    int quits = 0;
+    const std::set<int> before = openDescriptors();
+    ProcessExit::quitOnTerminationSignals(&context, [&quits] { ++quits; });
+    for (const int fd : openDescriptors())
+        if (!before.contains(fd))
+            std::printf("new descriptor %s\n", (::fcntl(fd, F_GETFD) & FD_CLOEXEC) ? "close-on-exec" : "inherited");
+    struct sigaction hup = {};
+    sigaction(SIGHUP, nullptr, &hup);
+    std::printf("SIGHUP %s\n", hup.sa_handler == SIG_IGN ? "ignored" : "handled");
+    // Two at once are two requests: the second one is what ends a hanging shutdown.
+    std::raise(SIGTERM);
+    std::raise(SIGINT);
+    while (quits < 2)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    std::printf("quit requests %d\n", quits);
+    std::fflush(stdout);
+}
+
+// Run only as a child of the tests below: lets go of the profile while a worker that the
+// application's end waits for hangs for ever.
+TEST(ProcessExitChild, DISABLED_LetsGoWhileAWorkerHangs)
+{
+    static QObject context;
+    ProcessExit::quitOnTerminationSignals(&context, [] { });
+    static std::promise<void> never;
+    QThreadPool::globalInstance()->start([] { never.get_future().wait(); });
+    const bool bySignal = qEnvironmentVariable("BREVANO_TEST_END") == QLatin1String("signal");
+    ProcessExit::endWithin(bySignal ? std::chrono::milliseconds(std::chrono::hours(1)) : std::chrono::milliseconds(50));
+    std::printf("released\n");
+    std::fflush(stdout);
+}
+
+// Every termination signal asks to quit, each once; one that was ignored when the program started
+// (nohup) stays ignored; and the pipe the handler writes to is not handed to the programs started
+// from here.
+TEST(ProcessExitTest, TerminationSignalsAskToQuitAndAnIgnoredHangupStaysIgnored)
+{
+    const struct Case
+    {
+        const char *name;
+        QStringList wrapper;
+        const char *hangup;
+    } cases[] = {
+        {"a plain start", {}, "SIGHUP handled"},
+        {"a start under nohup", {QStringLiteral("nohup")}, "SIGHUP ignored"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QProcess> child(startChild(QStringLiteral("DISABLED_TellsHowSignalsAreHandled"), c.wrapper));
+        ASSERT_TRUE(child->waitForFinished(60'000));
+        const QByteArray out = child->readAllStandardOutput();
+        EXPECT_EQ(child->exitCode(), 0) << child->readAllStandardError().toStdString();
+        EXPECT_TRUE(out.contains(c.hangup)) << out.toStdString();
+        EXPECT_TRUE(out.contains("quit requests 2")) << out.toStdString();
+        EXPECT_TRUE(out.contains("new descriptor close-on-exec")) << out.toStdString();
+        EXPECT_FALSE(out.contains("new descriptor inherited")) << out.toStdString();
+    }
+}
+
+// Once the store is closed and the profile free, a worker the application's end would wait for
+// (a vault copy into a folder that stopped answering) no longer holds the process: it ends within
+// the bound, or at once on a further termination signal.
+TEST(ProcessExitTest, OnceTheProfileIsLetGoTheProcessEndsWhateverStillRuns)
+{
+    for (const char *way : {"bound", "signal"}) {
+        SCOPED_TRACE(way);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("BREVANO_TEST_END"), QString::fromLatin1(way));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_also_run_disabled_tests"),
+                QStringLiteral("--gtest_filter=ProcessExitChild.DISABLED_LetsGoWhileAWorkerHangs")});
+        ASSERT_TRUE(child.waitForStarted());
+        while (!child.readAllStandardOutput().contains("released"))
+            ASSERT_TRUE(child.waitForReadyRead(60'000)) << child.readAllStandardError().toStdString();
+        if (std::string_view(way) == "signal")
+            ::kill(pid_t(child.processId()), SIGTERM);
+        EXPECT_TRUE(child.waitForFinished(60'000)) << "the process still runs";
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0);
+        if (child.state() != QProcess::NotRunning) {
+            child.kill();
+            child.waitForFinished();
+        }
+    }
+}

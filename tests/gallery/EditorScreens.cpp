@@ -125,6 +125,8 @@ void settleRenders(QWidget *)
     timer.start();
     while (timer.elapsed() < 2500)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // Then until what was handed to the thread pool in that time has come back.
+    gallery::settleWork();
 }
 
 } // namespace

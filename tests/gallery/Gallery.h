@@ -34,9 +34,15 @@ struct Screen
     // Runs after the widget is shown and laid out, before the grab (to press a button, open a
     // sheet, fill in a field …).
     std::function<void(QWidget *shown)> afterShow = {};
+    // For a screen that loads something on its own (a repository scan over the loopback peer):
+    // the grab waits until this holds, so every run shows the same state.
+    std::function<bool(QWidget *shown)> ready = {};
 };
 
 bool add(Screen screen);
+// Runs the event loop until the work handed to the shared thread pool (decoded pictures, rendered
+// cards) is done and its results have arrived.
+void settleWork();
 const std::vector<Screen> &screens();
 
 // A window of `size` on the application background holding `content` (for components and

@@ -19,6 +19,8 @@
 #include <QElapsedTimer>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cstdio>
 
@@ -45,7 +47,43 @@ void settle(int milliseconds)
     } while (timer.elapsed() < milliseconds || ++rounds < 8);
 }
 
+// Long enough for any load over the loopback peers on a loaded machine; a screen still not ready
+// then fails instead of showing whatever state it reached.
+constexpr int readyLimitMilliseconds = 120000;
+
+bool waitUntilReady(const Screen &screen, QWidget *shown)
+{
+    if (!screen.ready)
+        return true;
+    QElapsedTimer timer;
+    timer.start();
+    QTimer tick; // wakes the wait now and then, so the limit is seen without an event
+    tick.start(50);
+    while (!screen.ready(shown)) {
+        if (timer.elapsed() > readyLimitMilliseconds)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    settleWork();
+    return true;
+}
+
 } // namespace
+
+void settleWork()
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    // Quiet over a few settles in a row: a result that arrives may hand the pool more work.
+    for (int quiet = 0; quiet < 3;) {
+        settle(0);
+        if (pool->activeThreadCount() == 0) {
+            ++quiet;
+        } else {
+            quiet = 0;
+            pool->waitForDone(20);
+        }
+    }
+}
 
 bool add(Screen screen)
 {
@@ -146,9 +184,19 @@ int main(int argc, char **argv)
         widget->resize(forcedSize.isEmpty() ? screen.size : forcedSize);
         widget->show();
         gallery::settle(30);
+        gallery::settleWork();
         if (screen.afterShow) {
             screen.afterShow(widget);
             gallery::settle(30);
+            gallery::settleWork();
+        }
+        if (!gallery::waitUntilReady(screen, widget)) {
+            std::fprintf(stderr, "%s: not ready in time\n", qPrintable(screen.name));
+            ++failures;
+            widget->close();
+            delete widget;
+            gallery::settle(0);
+            continue;
         }
         const QPixmap picture = widget->grab();
         const QString file = output.filePath(screen.name + QStringLiteral(".png"));

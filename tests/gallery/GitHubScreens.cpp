@@ -19,6 +19,7 @@
 #include "app/ui/git/GitPaneWidget.h"
 #include "app/ui/git/GitWidgets.h"
 #include "app/ui/git/GitSetupCard.h"
+#include "app/ui/git/GitSetupCardWidget.h"
 #include "app/ui/GitPaneScreens.h"
 #include "app/ui/git/ManageAccountsView.h"
 #include "app/ui/git/ManageAccountsViewWidget.h"
@@ -193,7 +194,17 @@ void screen(const char *name, QSize size, std::function<QWidget *()> build)
         return gallery::onBackground(GitWidgets::centred(new GitPaneWidget(model, hosted), 820));
     };
     screen("git.pane.connectCard", {900, 800}, [pane] { return pane(false); });
-    screen("git.pane.setupCard", {900, 800}, [pane] { return pane(true); });
+    // The card looks for the project's repository and scans it over the loopback peer: the
+    // picture is of the card once both are done.
+    gallery::add({QStringLiteral("git.pane.setupCard"), {900, 800}, [pane](gallery::Context &) { return pane(true); },
+        {}, [](QWidget *shown) {
+            const auto *card = shown->findChild<GitSetupCardWidget *>();
+            if (!card)
+                return false;
+            const GitSetupCard *model = card->model();
+            return !model->loadingRepos() && !model->scanning()
+                && (!model->repos().isEmpty() || model->repoError().has_value());
+        }});
     screen("git.busyNotice", {560, 260}, [] {
         auto *holder = new QWidget();
         auto *column = new QVBoxLayout(holder);

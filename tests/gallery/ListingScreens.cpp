@@ -69,6 +69,8 @@ void settlePictures(QWidget *)
     timer.start();
     while (timer.elapsed() < 400)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // Then until what was handed to the thread pool in that time has come back.
+    gallery::settleWork();
 }
 
 BREVANO_GALLERY_SCREEN(listingAppStore, {QStringLiteral("listing.appStore"), {1000, 2000}, [](gallery::Context &c) {

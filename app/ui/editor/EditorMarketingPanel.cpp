@@ -235,7 +235,6 @@ QWidget *ScreenPreviewWidget::buildMarketingPanel()
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    CapsuleLayout::holdGlows(panel, BrandButtonStyle {true, true}.margins().left());
     InspectorRows rows(m, column, panel, &m_syncs);
     rows.note(tr("Pick a shape for the poster, then write it or let AI write it. Everything stays editable afterwards."),
         BrandPalette::textSecondary);

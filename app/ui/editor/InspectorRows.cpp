@@ -34,6 +34,7 @@ const char *fieldStyle = "QLineEdit { background: rgba(255,255,255,0.07); border
 
 // The width of each slot beside a slider's track.
 constexpr int sliderSlotWidth = 18;
+constexpr int offsetValueWidth = 44;
 
 // A reset icon shows only while its value is changed: its room stays when it hides, so the slider
 // beside it keeps its length and the knob stays under the pointer.
@@ -165,6 +166,8 @@ QWidget *InspectorRows::slider(const Slider &s)
     slider->setObjectName(s.name);
     slider->setAccessibleName(s.name);
     line->addWidget(slider, 1);
+    // The tracks end where an offset row's track ends, before its read-out (wider than a slot).
+    line->addSpacing(offsetValueWidth - sliderSlotWidth);
     slot(s.trailingSymbol);
     if (!s.neutral)
         slot(QString());
@@ -339,11 +342,12 @@ QWidget *InspectorRows::offsetRow(
     auto *value = new QLabel(row);
     KitLabels::setUp(value, TextStyle::caption, BrandPalette::textSecondary);
     value->setFont(TextStyles::font(TextStyle::caption, std::nullopt, true));
-    value->setFixedWidth(44);
+    value->setFixedWidth(offsetValueWidth);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     line->addWidget(value);
     auto *reset = new IconButton(QStringLiteral("arrow.uturn.backward.circle"), tr("Reset ") + axis, 18, 12, row);
     reset->setObjectName(name + QStringLiteral("Reset"));
+    reset->setFixedWidth(sliderSlotWidth);
     keepRoomWhenHidden(reset);
     line->addWidget(reset);
     ScreenPreview *model = m_model;

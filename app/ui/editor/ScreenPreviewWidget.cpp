@@ -552,9 +552,6 @@ QWidget *ScreenPreviewWidget::buildInspector()
     auto *column = new QVBoxLayout(inspector);
     column->setContentsMargins(0, 0, 4, 0);
     column->setSpacing(6);
-    // A button standing on the inspector's edge ("Design with AI") keeps its glow in the room
-    // beside the inspector.
-    CapsuleLayout::holdGlows(inspector, BrandButtonStyle {true, true}.margins().left());
     InspectorRows rows(m_model, column, inspector, &m_syncs);
 
     auto *kind = new SegmentedPicker({tr("Regular screenshots"), tr("Marketing screenshots")}, inspector);

@@ -162,8 +162,6 @@ void GitPaneWidget::syncSetupSheet()
         m_setupHolder = setupHolder;
         auto *holder = new QVBoxLayout(m_setupHolder);
         holder->setContentsMargins(0, 0, 0, 0);
-        // The setup card's buttons stand on its edge; their glows reach into the sheet's padding.
-        CapsuleLayout::holdGlows(setupHolder, BrandButtonStyle {}.margins().left());
         inner->addWidget(m_setupHolder);
         inner->addStretch();
         column->addWidget(GitWidgets::scrollArea(GitWidgets::centred(content, 820)), 1);

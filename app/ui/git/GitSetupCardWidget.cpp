@@ -38,8 +38,9 @@ GitSetupCardWidget::GitSetupCardWidget(GitSetupCard *model, WizardHost wizardHos
     model->setParent(this);
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
-    // "Connect this repository" stands on the cards' edge; the card and its content hold its glow.
-    CapsuleLayout::holdGlows(this, BrandButtonStyle {}.margins().left());
+    // Paints nothing of its own: it reaches into what holds it for the glows of the buttons on its
+    // edge, as plain containers do.
+    CapsuleLayout::holdsGlows(this);
     connect(model, &GitSetupCard::changed, this, &GitSetupCardWidget::sync);
     rebuild();
 }
@@ -143,7 +144,6 @@ void GitSetupCardWidget::rebuild()
     auto *stack = new QVBoxLayout(m_content);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(16);
-    CapsuleLayout::holdGlows(m_content, BrandButtonStyle {}.margins().left());
     if (!m_model->steps().isEmpty()) {
         stack->addWidget(progressCard());
     } else {
@@ -415,7 +415,6 @@ QWidget *GitSetupCardWidget::footer()
     auto *holder = new QFrame(m_content);
     auto *layout = column(holder, 8);
     const QMargins glow = BrandButtonStyle {}.margins();
-    CapsuleLayout::holdGlows(holder, glow.left());
     if (model->askingPackagesToken()) {
         auto *question = new GlassCard(12, 12, holder);
         question->addWidget(KitLabels::make(GitSetupCard::tr("Send your GitHub token for the private packages?"),

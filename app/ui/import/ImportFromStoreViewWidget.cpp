@@ -47,6 +47,8 @@ QScrollArea *scrollColumn(QWidget *content, int maxWidth, QWidget *parent)
 {
     QScrollArea *scroll = MediaParts::clearScrollArea(parent);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // What the page's edge cuts fades into the window while more lies beyond.
+    EdgeFade::attachOverBackground(scroll);
     auto *holder = new QWidget();
     holder->setAutoFillBackground(false);
     auto *row = new QHBoxLayout(holder);

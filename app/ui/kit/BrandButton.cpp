@@ -1,5 +1,7 @@
 #include "app/ui/kit/BrandButton.h"
 
+#include "app/ui/kit/CapsuleLayout.h"
+
 #include "app/compose/BandedDrawing.h"
 #include "app/compose/ContinuousCorners.h"
 #include "app/ui/kit/AnimationPolicy.h"
@@ -37,14 +39,18 @@ BrandButton::BrandButton(const QString &text, BrandButtonStyle style, QWidget *p
 {
     setObjectName(QStringLiteral("brandButton"));
     setButtonStyle(style);
+    CapsuleLayout::follow(this);
 }
 
 void BrandButton::setButtonStyle(BrandButtonStyle style)
 {
+    const bool moved = style.margins() != m_style.margins();
     m_style = style;
     const auto look = currentLook();
     setFont(TextStyles::font(look.font, look.weight));
     syncTimer();
+    if (moved)
+        CapsuleLayout::follow(this); // the room around the capsule changed: the layout reads it again
     updateGeometry();
     update();
 }
@@ -306,6 +312,7 @@ BrandSecondaryButton::BrandSecondaryButton(const QString &text, bool prominent, 
     setObjectName(QStringLiteral("brandSecondaryButton"));
     TextStyles::apply(this, TextStyle::callout, QFont::DemiBold);
     setProminent(prominent);
+    CapsuleLayout::follow(this);
 }
 
 void BrandSecondaryButton::setProminent(bool prominent)

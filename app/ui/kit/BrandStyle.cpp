@@ -273,17 +273,23 @@ int BrandStyle::pixelMetric(PixelMetric metric, const QStyleOption *option, cons
 
 QRect BrandStyle::subElementRect(SubElement element, const QStyleOption *option, const QWidget *widget) const
 {
-    // A kit button laid out by its capsule (CapsuleLayout): the room for its glow lies outside
-    // its layout item.
-    if (element == SE_PushButtonLayoutItem && widget && widget->property("kitLayoutByCapsule").toBool()) {
+    // The brand buttons are laid out by their capsule sideways, and above and below too when asked
+    // (CapsuleLayout): the room for their glow lies outside their layout item.
+    if (element == SE_PushButtonLayoutItem && widget) {
+        QMargins glow;
         if (const auto *primary = qobject_cast<const BrandButton *>(widget))
-            return option->rect.marginsRemoved(primary->buttonStyle().margins());
-        if (qobject_cast<const BrandSecondaryButton *>(widget))
-            return option->rect.marginsRemoved(BrandSecondaryButtonStyle::margins());
+            glow = primary->buttonStyle().margins();
+        else if (qobject_cast<const BrandSecondaryButton *>(widget))
+            glow = BrandSecondaryButtonStyle::margins();
+        if (!glow.isNull()) {
+            if (!widget->property("kitLayoutByCapsule").toBool())
+                glow = QMargins(glow.left(), 0, glow.right(), 0);
+            return option->rect.marginsRemoved(glow);
+        }
     }
-    // A wrapper that holds the glows of its buttons (CapsuleLayout::holdGlows): its layout item
-    // lies inside it by that room on either side.
-    if (element == SE_FrameLayoutItem && widget) {
+    // A frame that holds the glows of its buttons by its layout item (CapsuleLayout::holdGlows):
+    // the item lies inside it by that room on either side.
+    if (element == SE_FrameLayoutItem && widget && widget->property("kitGlowRoomByStyle").toBool()) {
         if (const int room = widget->property("kitGlowRoom").toInt(); room > 0)
             return option->rect.adjusted(room, 0, -room, 0);
     }

@@ -3,23 +3,33 @@
 class KitButton;
 class QFrame;
 class QMargins;
+class QWidget;
 
-// The kit's buttons keep room around their capsule for the glow and the shadow. A button handed to
-// `byCapsule` is laid out by its capsule instead: it lines up with the text and fields of its
-// column, and its glow reaches into the space around it.
+// The kit's buttons keep room around their capsule for the glow and the shadow. Sideways, a brand
+// button is laid out by its capsule wherever it is placed: its capsule lines up with the text and
+// fields of its column, and its glow reaches into the space beside it. A plain container between
+// the button and the nearest padding (a row or a wrapper with no margins of its own) would cut the
+// glow there, so the container is made to reach past its column by the glow's room, its content
+// staying where it was.
 namespace CapsuleLayout {
 
+// Called by the brand buttons as they are made.
+void follow(KitButton *button);
+
+// Lays the button out by its capsule above and below too, so the rows around it keep their usual
+// gaps to the capsule itself.
 void byCapsule(KitButton *button);
 
-// A wrapper with no padding of its own between a column and such a button would cut the button's
-// glow at its sides. `holdGlows` lets the wrapper reach `room` pixels past its column on the left
-// and the right (into the padding of what holds it) and pads its own layout by as much, so what it
-// holds stays where it was and a glow up to `room` wide fits inside it. Call it once the wrapper
-// has its layout.
-void holdGlows(QFrame *wrapper, int room);
+// Lets a container reach `room` pixels past its column on the left and the right (into the
+// padding of what holds it) and pads its own layout by as much, so what it holds stays where it
+// was and a glow up to `room` wide fits inside it. The kit does this by itself for plain
+// containers; a container class of a screen that paints nothing of its own says so with
+// `holdsGlows`, and is then held like them.
+void holdGlows(QWidget *wrapper, int room);
+void holdsGlows(QWidget *container);
 // The reach is sideways only (up or down it would take the clicks of the rows around). A wrapper
-// that starts or ends with such a button keeps the glow's room above or below it as padding
-// instead: `glow` is the button's room around its capsule.
-void padForGlow(QFrame *wrapper, const QMargins &glow, bool above, bool below);
+// that starts or ends with a button laid out `byCapsule` keeps the glow's room above or below it
+// as padding instead: `glow` is the button's room around its capsule.
+void padForGlow(QWidget *wrapper, const QMargins &glow, bool above, bool below);
 
 } // namespace CapsuleLayout

@@ -131,6 +131,11 @@ QRectF KitButton::capsuleRect() const
     return QRectF(rect().marginsRemoved(outerMargins()));
 }
 
+bool KitButton::hitButton(const QPoint &pos) const
+{
+    return capsuleArea().contains(pos);
+}
+
 void KitButton::paintLabel(QPainter &painter, const QRectF &capsule, const QColor &color) const
 {
     const QMargins pad = padding();

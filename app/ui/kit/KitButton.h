@@ -33,6 +33,9 @@ public:
     // otherwise only the band inside the capsule did.
     virtual void shineFrame(bool whole);
 
+    // The room around the capsule for the glow and the shadow.
+    QMargins glowRoom() const { return outerMargins(); }
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -42,6 +45,8 @@ protected:
     virtual QMargins outerMargins() const = 0;
 
     QRectF capsuleRect() const;
+    // Only the capsule takes a click: the room around it may reach over a neighbour's edge.
+    bool hitButton(const QPoint &pos) const override;
     void paintLabel(QPainter &painter, const QRectF &capsule, const QColor &color) const;
     void syncTimer();
 

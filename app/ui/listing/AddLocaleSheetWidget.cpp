@@ -1,5 +1,6 @@
 #include "app/ui/listing/AddLocaleSheetWidget.h"
 
+#include "app/ui/kit/EdgeFade.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/IconButton.h"
@@ -214,6 +215,7 @@ AddLocaleSheetWidget::AddLocaleSheetWidget(AddLocaleSheet *model, QWidget *paren
     m_list->setItemDelegate(new AddLocaleRowDelegate(m_list));
     RowFaces::setUpList(m_list);
     m_list->installEventFilter(this);
+    EdgeFade::attachOverBackground(m_list);
     layout->addWidget(m_list, 1);
 
     // A click anywhere on a language row adds it; once the click is over, as the row goes.

@@ -2,6 +2,7 @@
 
 #include "app/ai/ErrorContext.h"
 #include "app/model/Project.h"
+#include "app/ui/kit/EdgeFade.h"
 #include "app/ui/kit/MediaParts.h"
 #include "app/ui/kit/AIErrorHint.h"
 #include "app/ui/kit/BrandButton.h"
@@ -144,6 +145,7 @@ ListingTabWidget::ListingTabWidget(ListingTab *model, Hosted hosted, QWidget *pa
     outer->setContentsMargins(0, 0, 0, 0);
     QScrollArea *scroll = MediaParts::clearScrollArea(this);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    EdgeFade::attachOverBackground(scroll);
     auto *page = new QWidget;
     page->setAutoFillBackground(false);
     auto *centre = new QHBoxLayout(page);

@@ -40,13 +40,6 @@
 
 namespace {
 
-// The page's parts reach into its padding by a primary button's glow, so the buttons they hold
-// stand by their capsules on the text's edge and keep their glows whole.
-void holdGlows(QFrame *part)
-{
-    CapsuleLayout::holdGlows(part, BrandButtonStyle {}.margins().left());
-}
-
 void padForGlow(QFrame *part, bool above, bool below)
 {
     CapsuleLayout::padForGlow(part, BrandButtonStyle {}.margins(), above, below);
@@ -281,7 +274,6 @@ QWidget *ReleaseNeedsSheetWidget::pickerPage()
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    holdGlows(page);
     column->addWidget(KitLabels::wrapping(m_model->stepTitle(), TextStyle::title2, BrandPalette::textPrimary, QFont::Bold, page));
     column->addWidget(KitLabels::wrapping(m_model->blocked().targetName
             + tr(" isn't linked to one yet. Pick the one it ships with and the release carries on."),
@@ -310,7 +302,6 @@ QWidget *ReleaseNeedsSheetWidget::needPage()
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    holdGlows(page);
     const auto need = m_model->currentNeed();
     if (!need)
         return page;
@@ -338,7 +329,6 @@ QWidget *ReleaseNeedsSheetWidget::needPanel()
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    holdGlows(panel);
     switch (*m_model->currentNeed()) {
     case ReleaseNeed::appStoreConnectKey:
     case ReleaseNeed::playServiceAccount: {
@@ -404,7 +394,6 @@ QWidget *ReleaseNeedsSheetWidget::fileRow(
     auto *column = new QVBoxLayout(row);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    holdGlows(row);
     KitButton *button = held ? static_cast<KitButton *>(new BrandSecondaryButton(tr("Replace the file"), false, row))
                              : static_cast<KitButton *>(new BrandButton(chooseTitle, BrandButtonStyle {}, row));
     button->setObjectName(QStringLiteral("chooseFile"));
@@ -423,7 +412,6 @@ QWidget *ReleaseNeedsSheetWidget::keystorePanel()
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    holdGlows(panel);
     auto *actions = new QHBoxLayout();
     actions->setSpacing(8);
     if (m_model->creatingKeystore()) {

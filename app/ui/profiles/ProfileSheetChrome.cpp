@@ -1,5 +1,6 @@
 #include "app/ui/profiles/ProfileSheetChrome.h"
 
+#include "app/ui/kit/EdgeFade.h"
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/KitLabels.h"
@@ -38,6 +39,7 @@ ProfileSheetChrome::ProfileSheetChrome(const QString &title, QWidget *parent)
     m_scroll = MediaParts::clearScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("sheetBody"));
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    EdgeFade::attachOverBackground(m_scroll);
     auto *body = new QWidget(m_scroll);
     body->setAutoFillBackground(false);
     m_content = new QVBoxLayout(body);

@@ -4,7 +4,6 @@
 #include "app/model/Project.h"
 #include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/BrandPalette.h"
-#include "app/ui/kit/EdgeFade.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/projects/BoundLocalePicker.h"
@@ -163,9 +162,6 @@ ProjectSettingsTabWidget::ProjectSettingsTabWidget(
            "translation is missing.")));
     column->addStretch();
     QWidget *page = ProjectWidgets::scrolled(content, 0);
-    // A field cut by the page's edge fades into the background while more lies beyond.
-    if (auto *area = qobject_cast<QScrollArea *>(page))
-        EdgeFade::attachOverBackground(area);
     outer->addWidget(page);
 
     connect(m_model, &ProjectSettingsTab::changed, this, &ProjectSettingsTabWidget::sync);

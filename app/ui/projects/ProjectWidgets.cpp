@@ -1,5 +1,6 @@
 #include "app/ui/projects/ProjectWidgets.h"
 
+#include "app/ui/kit/EdgeFade.h"
 #include "app/ui/kit/MediaParts.h"
 #include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/BrandPalette.h"
@@ -66,6 +67,8 @@ QLabel *heading(const QString &text, QWidget *parent)
 QScrollArea *scrollArea(QWidget *content, QWidget *parent)
 {
     QScrollArea *scroll = MediaParts::clearScrollArea(parent);
+    // What the page's edge cuts fades into the window or the sheet while more lies beyond.
+    EdgeFade::attachOverBackground(scroll);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->setWidget(content);
     // setWidget turns the content's own fill on.

@@ -1,5 +1,6 @@
 #include "app/ui/publish/PublishResults.h"
 
+#include "app/ui/kit/EdgeFade.h"
 #include "app/ui/kit/CapsuleLayout.h"
 #include "app/ui/kit/MediaParts.h"
 #include "app/ui/kit/AIErrorHint.h"
@@ -205,6 +206,7 @@ FailureSummaryView::FailureSummaryView(
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     QScrollArea *scroll = MediaParts::clearScrollArea(this);
+    EdgeFade::attachOverBackground(scroll);
     auto *page = new QWidget;
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(20, 20, 20, 20);

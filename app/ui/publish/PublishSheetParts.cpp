@@ -1,5 +1,6 @@
 #include "app/ui/publish/PublishSheetParts.h"
 
+#include "app/ui/kit/EdgeFade.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/KitLabels.h"
@@ -53,6 +54,8 @@ QWidget *scrollingPage(QScrollArea *scroll, int spacing, QVBoxLayout **column)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->viewport()->setAutoFillBackground(false);
+    // What the page's edge cuts fades into the sheet while more lies beyond.
+    EdgeFade::attachOverBackground(scroll);
     auto *page = new QWidget;
     *column = new QVBoxLayout(page);
     (*column)->setContentsMargins(20, 20, 20, 20);

@@ -3,6 +3,7 @@
 #include "app/model/ModelContext.h"
 #include "app/model/Project.h"
 #include "app/publish/ScreenReview.h"
+#include "app/ui/kit/EdgeFade.h"
 #include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/BrandButton.h"
@@ -242,6 +243,7 @@ void PublishSheetWidget::showAccessGap(const PublishSheet::AccessGapItem &item)
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
     QScrollArea *scroll = MediaParts::clearScrollArea(sheet);
+    EdgeFade::attachOverBackground(scroll);
     auto *holder = new QWidget;
     auto *holderLayout = new QVBoxLayout(holder);
     holderLayout->setContentsMargins(2, 2, 2, 2);

@@ -268,10 +268,9 @@ CreativeAssetSectionWidget::CreativeAssetSectionWidget(CreativeAssetSection *mod
     ai->setSpacing(8);
     m_generate = new FillWithAIButton({}, m_body);
     m_generate->setObjectName(QStringLiteral("generate"));
-    // The button's capsule stands on the section's edge; the section and its body hold its glow.
     CapsuleLayout::byCapsule(m_generate);
-    CapsuleLayout::holdGlows(this, m_generate->buttonStyle().margins().left());
-    CapsuleLayout::holdGlows(section.body, m_generate->buttonStyle().margins().left());
+    // The section paints nothing of its own: it reaches into what holds it for the button's glow.
+    CapsuleLayout::holdsGlows(this);
     ai->addWidget(m_generate);
     m_apply = new BrandSecondaryButton(tr("Apply to all languages"), false, m_body);
     m_apply->setObjectName(QStringLiteral("applyToAll"));

@@ -227,12 +227,6 @@ ScreenshotsTabWidget::ScreenshotsTabWidget(ScreenshotsTab *model, Hosted hosted,
     block->setContentsMargins(0, 0, 0, 0);
     block->setSpacing(16);
     column->addWidget(m_editorBlock);
-    // The column and the editor's block reach into the page's padding by a glow's room, so the
-    // capsule of a button standing on the column's edge keeps its glow (CapsuleLayout).
-    const int glowRoom = BrandButtonStyle {true, true}.margins().left();
-    CapsuleLayout::holdGlows(columnHolder, glowRoom);
-    columnHolder->setMaximumWidth(columnHolder->maximumWidth() + 2 * glowRoom); // the column itself stays 1100 wide
-    CapsuleLayout::holdGlows(m_editorBlock, glowRoom);
 
     // Screens header.
     auto *titleLabel = new QWidget;

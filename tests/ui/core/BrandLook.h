@@ -38,4 +38,14 @@ private:
     QString m_styleName;
 };
 
+// Runs the event loop until the layouts have settled: the kit widens a container that would cut a
+// button's glow once the button is placed, and each such change takes another layout pass.
+inline void settleLayouts()
+{
+    for (int round = 0; round < 12; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
 } // namespace uitest

@@ -329,8 +329,9 @@ TEST_F(EditorCanvasTest, TheWidgetWritesThroughTheModelAndShowsWhatIsStored)
 }
 
 // In the kit's look, the headline panel's "Fill with AI" and the marketing panel's "Design with AI"
-// stand by their capsules on the fields' edges, and the sliders of the frame and effects panels start and end at one x, with or without a symbol
-// at either end or a reset icon.
+// stand by their capsules on the fields' edges, and the sliders of the headline, frame and effects
+// panels start and end at one x, with or without a symbol at either end or a reset icon, and the
+// offset rows' too (their read-out is wider than a symbol).
 TEST_F(EditorCanvasTest, TheInspectorLinesUpItsButtonAndItsSliders)
 {
     const uitest::BrandLook look;
@@ -358,7 +359,8 @@ TEST_F(EditorCanvasTest, TheInspectorLinesUpItsButtonAndItsSliders)
 
         std::optional<QRect> first;
         for (const char *name :
-            {"frameThickness", "frameGlow", "deviceZoom", "frameRotation", "frameDepth", "frameReflection"}) {
+            {"frameThickness", "frameGlow", "deviceZoom", "frameRotation", "frameDepth", "frameReflection",
+                "headlineOffsetX", "headlineOffsetY", "deviceOffsetX", "deviceOffsetY"}) {
             SCOPED_TRACE(name);
             auto *slider = widget->findChild<PassthroughSlider *>(QString::fromLatin1(name));
             ASSERT_NE(slider, nullptr);
@@ -372,7 +374,7 @@ TEST_F(EditorCanvasTest, TheInspectorLinesUpItsButtonAndItsSliders)
 
         // On a marketing screen "Design with AI" spans the prompt above it by its capsule.
         e.setScreenKind(true);
-        QCoreApplication::processEvents();
+        uitest::settleLayouts();
         auto *design = widget->findChild<BrandButton *>(QStringLiteral("designWithAI"));
         auto *prompt = widget->findChild<QWidget *>(QStringLiteral("marketingPrompt"));
         ASSERT_TRUE(design && prompt);

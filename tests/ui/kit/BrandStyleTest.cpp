@@ -7,7 +7,9 @@
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/CapsuleLayout.h"
 #include "app/ui/kit/FillWithAIButton.h"
+#include "app/ui/kit/FoldableTitle.h"
 #include "app/ui/kit/LineLimitedLabel.h"
+#include "app/ui/kit/MediaParts.h"
 #include "app/ui/kit/SegmentedPicker.h"
 #include "app/ui/kit/StorePicker.h"
 #include "app/ui/kit/TextStyle.h"
@@ -827,4 +829,209 @@ TEST(BrandStyle, AWrapperHoldsTheGlowOfAButtonLaidOutByItsCapsule)
     EXPECT_TRUE(wrapper->rect().contains(QRect(button->pos(), button->size()))) << "the glow is cut";
     QApplication::setStyle(QStyleFactory::create(styleName));
     QApplication::setPalette(palette);
+}
+
+namespace {
+
+// Lets the layouts and the kit's queued looks at them run to their end.
+void settleLayouts()
+{
+    for (int round = 0; round < 12; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// Whether every container up to the window shows the whole button sideways.
+bool glowWhole(const QWidget *button)
+{
+    QRect whole = button->geometry();
+    for (const QWidget *up = button->parentWidget(); up; up = up->parentWidget()) {
+        if (whole.left() < 0 || whole.right() >= up->width())
+            return false;
+        if (up->isWindow())
+            break;
+        whole.translate(up->pos());
+    }
+    return true;
+}
+
+int capsuleLeft(const KitButton *button, const QWidget *window)
+{
+    return button->mapTo(window, QPoint(0, 0)).x() + button->glowRoom().left();
+}
+
+int capsuleRight(const KitButton *button, const QWidget *window)
+{
+    return button->mapTo(window, QPoint(button->width(), 0)).x() - button->glowRoom().right();
+}
+
+// A row of its own with no margins, as screens make them.
+QWidget *plainRow(QWidget *parent, const QList<QWidget *> &items, bool stretchFirst)
+{
+    auto *row = new QWidget(parent);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    if (stretchFirst)
+        line->addStretch(1);
+    for (QWidget *item : items)
+        line->addWidget(item);
+    if (!stretchFirst)
+        line->addStretch(1);
+    return row;
+}
+
+} // namespace
+
+// Every brand button stands by its capsule on its column's edge, with its glow whole, wherever a
+// screen puts it and with no call of its own: in rows and wrappers with no margins, on a page in
+// a scroll area under a style sheet, and in a folding section that opens around it.
+TEST(CapsuleLayout, BrandButtonsStandOnTheirColumnsEdgeWithTheirGlowWhole)
+{
+    const QPalette palette = QApplication::palette();
+    const QString styleName = QApplication::style()->name();
+    BrandPalette::apply(*qApp);
+    struct Placed
+    {
+        QWidget *window;
+        QWidget *field; // the column's edges
+        QList<KitButton *> leading; // the first one's capsule starts at the column's left edge
+        KitButton *trailing = nullptr; // its capsule ends at the column's right edge
+        KitButton *spanning = nullptr; // its capsule spans the column
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<Placed()> place;
+    };
+    const Case cases[] = {
+        {"plain layout",
+            [] {
+                Placed placed;
+                placed.window = new QWidget;
+                auto *column = new QVBoxLayout(placed.window);
+                column->setContentsMargins(20, 20, 20, 20);
+                auto *fill = new FillWithAIButton({QStringLiteral("Fill with AI")});
+                placed.trailing = fill;
+                column->addWidget(plainRow(placed.window, {fill}, true));
+                placed.field = new QLineEdit(placed.window);
+                column->addWidget(placed.field);
+                auto *design = new BrandButton(QStringLiteral("Design with AI"), BrandButtonStyle {true, true});
+                auto *add = new BrandSecondaryButton(QStringLiteral("Just add them"));
+                placed.leading = {design, add};
+                column->addWidget(plainRow(placed.window, {design, add}, false));
+                auto *restore = new BrandSecondaryButton(QStringLiteral("Restore…"));
+                restore->setFillsWidth(true);
+                column->addWidget(restore);
+                placed.spanning = restore;
+                return placed;
+            }},
+        {"scroll area with a style sheet",
+            [] {
+                Placed placed;
+                auto *scroll = new QScrollArea;
+                scroll->setWidgetResizable(true);
+                scroll->setFrameShape(QFrame::NoFrame);
+                scroll->setStyleSheet(QStringLiteral(
+                    "QScrollArea, QScrollArea > QWidget#qt_scrollarea_viewport > QWidget { background: transparent; }"));
+                auto *page = new QWidget;
+                auto *column = new QVBoxLayout(page);
+                column->setContentsMargins(20, 20, 20, 20);
+                auto *outer = new QWidget(page);
+                auto *outerColumn = new QVBoxLayout(outer);
+                outerColumn->setContentsMargins(0, 0, 0, 0);
+                auto *inner = new QFrame(outer);
+                auto *innerColumn = new QVBoxLayout(inner);
+                innerColumn->setContentsMargins(0, 0, 0, 0);
+                placed.field = new QLineEdit(inner);
+                innerColumn->addWidget(placed.field);
+                auto *connect = new BrandButton(QStringLiteral("Connect this repository"));
+                connect->setFillsWidth(true);
+                innerColumn->addWidget(connect);
+                placed.spanning = connect;
+                outerColumn->addWidget(inner);
+                column->addWidget(outer);
+                column->addStretch(1);
+                scroll->setWidget(page);
+                placed.window = scroll;
+                return placed;
+            }},
+        {"folding section",
+            [] {
+                Placed placed;
+                placed.window = new QWidget;
+                auto *column = new QVBoxLayout(placed.window);
+                column->setContentsMargins(20, 20, 20, 20);
+                auto section = MediaParts::foldableSection(
+                    placed.window, column, QStringLiteral("sparkles"), QStringLiteral("Creative"), QStringLiteral("Intro"));
+                placed.field = new QLineEdit(section.body);
+                section.bodyLayout->addWidget(placed.field);
+                auto *generate = new BrandButton(QStringLiteral("Generate with AI"), BrandButtonStyle {true, true});
+                section.bodyLayout->addWidget(plainRow(section.body, {generate}, false));
+                placed.leading = {generate};
+                // Folded while the window is shown, and opened after.
+                section.title->setCollapsed(true);
+                section.body->hide();
+                QObject::connect(section.title, &FoldableTitle::collapsedChanged, section.body,
+                    [body = section.body](bool folded) { body->setVisible(!folded); });
+                generate->resize(20, 10);
+                column->addStretch(1);
+                return placed;
+            }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Placed placed = c.place();
+        std::unique_ptr<QWidget> window(placed.window);
+        window->resize(460, 360);
+        window->show();
+        settleLayouts();
+        if (!placed.field->isVisible()) {
+            window->findChild<FoldableTitle *>()->click();
+            settleLayouts();
+        }
+        const int left = placed.field->mapTo(window.get(), QPoint(0, 0)).x();
+        const int right = left + placed.field->width();
+        EXPECT_EQ(left, 20);
+        QList<KitButton *> all = placed.leading;
+        for (KitButton *button : {placed.trailing, placed.spanning})
+            if (button)
+                all.append(button);
+        for (KitButton *button : all) {
+            SCOPED_TRACE(button->text().toStdString());
+            EXPECT_TRUE(glowWhole(button)) << "the glow is cut";
+            EXPECT_GE(button->width(), button->sizeHint().width());
+        }
+        if (!placed.leading.isEmpty()) {
+            EXPECT_EQ(capsuleLeft(placed.leading.first(), window.get()), left);
+            // Buttons side by side stand their layout's spacing apart, capsule to capsule.
+            for (int i = 1; i < placed.leading.size(); ++i)
+                EXPECT_EQ(capsuleLeft(placed.leading.at(i), window.get())
+                        - capsuleRight(placed.leading.at(i - 1), window.get()),
+                    8);
+        }
+        if (placed.trailing)
+            EXPECT_EQ(capsuleRight(placed.trailing, window.get()), right);
+        if (placed.spanning) {
+            EXPECT_EQ(capsuleLeft(placed.spanning, window.get()), left);
+            EXPECT_EQ(capsuleRight(placed.spanning, window.get()), right);
+        }
+    }
+    QApplication::setStyle(QStyleFactory::create(styleName));
+    QApplication::setPalette(palette);
+}
+
+// Only the capsule takes a click: the room around it may lie over a neighbour's edge.
+TEST(CapsuleLayout, OnlyTheCapsuleTakesAClick)
+{
+    BrandButton button(QStringLiteral("Publish"));
+    button.resize(button.sizeHint());
+    button.show();
+    QSignalSpy clicked(&button, &QAbstractButton::clicked);
+    const QMargins glow = button.glowRoom();
+    QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(glow.left() / 2, button.height() / 2));
+    EXPECT_EQ(clicked.count(), 0);
+    QTest::mouseClick(&button, Qt::LeftButton, {}, button.rect().center());
+    EXPECT_EQ(clicked.count(), 1);
 }

@@ -367,7 +367,7 @@ TEST_F(ReleaseNeedsSheetTest, TheButtonsOfAStepStandOnTheTextsEdge)
         ReleaseNeedsSheetWidget widget(model, context);
         widget.resize(700, 780);
         widget.show();
-        QCoreApplication::processEvents();
+        uitest::settleLayouts();
         auto *title = widget.findChild<QLabel *>("needTitle");
         ASSERT_TRUE(title);
         const int edge = title->mapTo(&widget, QPoint(0, 0)).x();

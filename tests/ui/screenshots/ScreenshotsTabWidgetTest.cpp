@@ -363,7 +363,7 @@ TEST_F(ScreenshotsTabWidgetTest, TheColumnKeepsItsWidthWhileHoldingTheGlows)
         ScreenshotsTabWidget widget(&tab, {});
         widget.resize(1600, 1200);
         widget.show();
-        QCoreApplication::processEvents();
+        uitest::settleLayouts();
         auto *block = widget.findChild<QWidget *>("editorBlock");
         auto *creative = widget.findChild<QWidget *>("creativeAssets");
         auto *generate = widget.findChild<BrandButton *>("generate");

@@ -243,10 +243,11 @@ TEST(FocusRing, ControlsReachedByTabShowTheFocusAndAClickLeavesNoRing)
                 return chip;
             },
             false},
+        // A click leaves the focus where it was: a button its own click disables hands none on.
         {"brand button", [](QWidget *parent) { return new BrandButton(QStringLiteral("Fill with AI"), {}, parent); },
-            true},
+            false},
         {"secondary button",
-            [](QWidget *parent) { return new BrandSecondaryButton(QStringLiteral("Choose…"), false, parent); }, true},
+            [](QWidget *parent) { return new BrandSecondaryButton(QStringLiteral("Choose…"), false, parent); }, false},
         {"icon button",
             [](QWidget *parent) { return new IconButton(QStringLiteral("xmark.circle.fill"), QStringLiteral("Close"), 26, 18, parent); },
             false},

@@ -8,6 +8,7 @@
 #include "app/ui/targets/TargetSetupView.h"
 #include "app/ui/targets/TargetSetupViewWidget.h"
 
+#include "tests/ui/core/BrandLook.h"
 #include "tests/ui/core/WaitUntil.h"
 
 #include <QLabel>
@@ -176,10 +177,15 @@ TEST_F(SetupScreenTest, TheAndroidFormsRowsStandAtEvenSteps)
     setup.repoName = "shop";
     auto target = ReleaseTarget::make(setup);
     context().insert(target);
+    const uitest::BrandLook look; // the program's style lays the kit's buttons out
     TargetSetupViewWidget widget(new TargetSetupView(context(), target, {}, {}));
     widget.resize(720, 1400);
     widget.show();
-    QCoreApplication::processEvents();
+    // The buttons read their layout margins again once they have their room; the layout follows.
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
 
     // Each field's caption stands as far below the field before it as the others: the password
     // rows with their Generate buttons are no taller than a plain field.

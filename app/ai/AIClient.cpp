@@ -3,6 +3,7 @@
 #include "app/ai/AIEndpoints.h"
 #include "app/ai/AnthropicClient.h"
 #include "app/ai/IncludedAIClient.h"
+#include "app/core/NetworkError.h"
 #include "app/core/RemoteConfig.h"
 #include "app/core/Telemetry.h"
 #include "app/core/UserDefaults.h"
@@ -34,6 +35,12 @@ AIClientError AIClientError::managedUnavailable()
     return AIClientError(Kind::managedUnavailable,
         QStringLiteral("The included AI isn't available right now. It comes back on its own — try again in a moment."),
         {}, 0, std::nullopt);
+}
+
+AIClientError AIClientError::managedOffline()
+{
+    return AIClientError(
+        Kind::managedUnavailable, NetworkError::defaultMessage(NetworkError::Kind::offline), {}, 0, std::nullopt);
 }
 
 QString AIClientError::httpMessage(int status)
@@ -82,6 +89,18 @@ bool isReady()
 QCoro::Task<QString> complete(QString prompt, std::optional<QByteArray> image, int maxTokens,
     std::optional<QString> system, std::shared_ptr<CancelToken> cancel)
 {
+    // The included AI's key comes with the remote settings. When their fetch found no connection,
+    // a request fetches them again: the AI comes back with the connection, and while there is none
+    // the user is told so rather than to wait.
+    bool offline = false;
+    if (remoteConfigString(QStringLiteral("gemini_api_key")).isEmpty() && !claudeToken()
+        && RemoteConfig::shared().lastFetchFoundNoConnection()) {
+        try {
+            co_await RemoteConfig::shared().fetchAndActivate();
+        } catch (const std::exception &) {
+            offline = RemoteConfig::shared().lastFetchFoundNoConnection();
+        }
+    }
     const bool managed = !remoteConfigString(QStringLiteral("gemini_api_key")).isEmpty();
     const QString source = managed ? QStringLiteral("managed") : QStringLiteral("claude");
     try {
@@ -94,7 +113,7 @@ QCoro::Task<QString> complete(QString prompt, std::optional<QByteArray> image, i
             text = co_await std::move(task);
         } else {
             if (!claudeToken())
-                throw AIClientError::managedUnavailable();
+                throw offline ? AIClientError::managedOffline() : AIClientError::managedUnavailable();
             const QString model = anthropicModel();
             const std::optional<QString> noToken;
             auto task = AnthropicClient::send(prompt, image, model, maxTokens, system, noToken, cancel);

@@ -19,6 +19,8 @@ public:
     static AIClientError managedFailed(const QString &reason);
     static AIClientError managedHTTP(int status, std::optional<QString> detail);
     static AIClientError managedUnavailable();
+    // Unavailable because the computer seems to be offline (the same kind, its own text).
+    static AIClientError managedOffline();
 
     Kind kind() const noexcept { return m_kind; }
     const QString &reason() const noexcept { return m_reason; }
@@ -48,7 +50,9 @@ QString defaultAnthropicModel(); // "claude-haiku-4-5"
 QString defaultIncludedModel(); // "gemini-3.1-flash-lite"
 
 // Throws whatever the chosen client throws, or AIClientError::managedUnavailable when neither
-// provider can be used. A null cancel token never cancels.
+// provider can be used (`managedOffline` when the remote settings that carry the included AI's key
+// could not be fetched for lack of a connection, at start and again now). A null cancel token
+// never cancels.
 QCoro::Task<QString> complete(QString prompt, std::optional<QByteArray> image, int maxTokens,
     std::optional<QString> system, std::shared_ptr<CancelToken> cancel);
 

@@ -1,6 +1,7 @@
 #include "app/core/RemoteConfig.h"
 
 #include "app/core/BuildInfo.h"
+#include "app/core/NetworkError.h"
 #include "app/core/Telemetry.h"
 #include "app/core/UserDefaults.h"
 #include "app/model/RemoteFlags.h"
@@ -49,7 +50,18 @@ QCoro::Task<void> RemoteConfig::fetchAndActivate()
     HttpRequest request(url);
     request.setHeader("Accept", "application/json");
     request.maxResponseBytes = 1024 * 1024;
-    const HttpResponse response = co_await Telemetry::data(request);
+    HttpResponse response;
+    try {
+        response = co_await Telemetry::data(request);
+    } catch (const NetworkError &error) {
+        std::lock_guard lock(m_mutex);
+        m_noConnection = error.kind() == NetworkError::Kind::offline;
+        throw;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_noConnection = false;
+    }
     if (!response.isSuccess()) {
         throw FetchError(QStringLiteral("The app's settings couldn't be downloaded."),
             QStringLiteral("remote configuration answered %1").arg(response.status));
@@ -67,6 +79,12 @@ QCoro::Task<void> RemoteConfig::fetchAndActivate()
     }
     qCInfo(lcRemoteConfig) << "activated" << active.size() << "values";
     Q_EMIT activated();
+}
+
+bool RemoteConfig::lastFetchFoundNoConnection() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_noConnection;
 }
 
 std::optional<QJsonValue> RemoteConfig::value(const QString &key) const

@@ -45,6 +45,9 @@ public:
 
     static QUrl documentUrl();
 
+    // Whether the last fetch failed because the computer had no connection (none made yet: false).
+    bool lastFetchFoundNoConnection() const;
+
 Q_SIGNALS:
     void activated();
 
@@ -52,6 +55,7 @@ private:
     mutable std::mutex m_mutex;
     QJsonObject m_defaults;
     QJsonObject m_active;
+    bool m_noConnection = false;
 };
 
 // Registers the defaults ("ai_model", and the build's defaults of "enable_google" and

@@ -2,6 +2,7 @@
 
 #include "app/model/Project.h"
 #include "app/ui/core/RootView.h"
+#include "app/ui/editor/ScreenCanvasWidget.h"
 #include "app/ui/import/ImportFromStoreView.h"
 #include "app/ui/import/ImportFromStoreViewWidget.h"
 #include "app/ui/listing/ListingTabWidget.h"
@@ -127,5 +128,10 @@ ScreenPreviewWidget *screenEditorForTab(ScreenshotsTab &tab, EditorServices serv
         if (!sameInputs(next, widget->model()->inputs()))
             widget->model()->setInputs(std::move(next));
     });
+    QObject::connect(widget->canvas(), &ScreenCanvasWidget::screenshotDropped, &tab,
+        [owner](const QString &slotID, const QString &file) {
+            if (owner)
+                owner->dropScreenshot(slotID, file);
+        });
     return widget;
 }

@@ -63,6 +63,33 @@ TEST_F(Router, NoProviderIsUnavailableWithoutAnErrorReport)
     EXPECT_TRUE(telemetry.framework->reports.isEmpty());
 }
 
+// The remote settings that carry the included AI's key could not be fetched for lack of a
+// connection: a request says the computer seems offline (after trying the fetch again), and once
+// the connection is back the next request fetches the key and reaches the included AI.
+TEST_F(Router, AfterAFetchWithNoConnectionTheUserIsToldAndTheAIComesBackWithTheConnection)
+{
+    const auto pointConfigAt = [](const QString &url) { UserDefaults::standard().setValue(RemoteConfig::urlKey(), url); };
+    // Nothing listens on port 1 of the loopback: the connection is refused, as with no network.
+    pointConfigAt(QStringLiteral("http://127.0.0.1:1/config.json"));
+    EXPECT_THROW(runTask(RemoteConfig::shared().fetchAndActivate()), NetworkError);
+    ASSERT_TRUE(RemoteConfig::shared().lastFetchFoundNoConnection());
+
+    const auto offline = errorOf<AIClientError>(AIClient::complete("Hi", std::nullopt, 256, std::nullopt, nullptr));
+    EXPECT_EQ(offline.kind(), AIClientError::Kind::managedUnavailable);
+    EXPECT_EQ(offline.userMessage(), QStringLiteral("You appear to be offline. Check your connection and try again."));
+    EXPECT_EQ(events("ai_generation"), (QList<QVariantMap> {{{"source", "claude"}, {"outcome", "failed"}}}));
+
+    pointConfigAt(server.baseUrl().toString() + QStringLiteral("/config.json"));
+    server.on("GET", "/config.json", FakeResponse::json(200, R"({"gemini_api_key":"key-1"})"));
+    includedAnswers(QStringLiteral("back"));
+    EXPECT_EQ(complete(), QStringLiteral("back"));
+    EXPECT_FALSE(RemoteConfig::shared().lastFetchFoundNoConnection());
+
+    // Fetched values outlive the test in this process: an empty document puts the defaults back.
+    server.on("GET", "/config.json", FakeResponse::json(200, "{}"));
+    runTask(RemoteConfig::shared().fetchAndActivate());
+}
+
 TEST_F(Router, IncludedFailureIsReportedAndPassedOnUnchanged)
 {
     setRemote({{"gemini_api_key", "key-1"}});

@@ -11,6 +11,7 @@
 #include "app/model/Project.h"
 #include "app/ui/core/ProfileRoot.h"
 #include "app/ui/core/SaveNoticeWidget.h"
+#include "app/ui/core/SettingsWindow.h"
 #include "app/ui/kit/SheetHost.h"
 #include "tests/core/RunTask.h"
 #include "tests/support/TempProfile.h"
@@ -18,12 +19,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QScreen>
 #include <QStyle>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -170,4 +173,44 @@ TEST_F(ProfileRootTest, ASheetLeavesTheSaveNoticeAndItsRetryWithinReach)
     retry->click();
     EXPECT_FALSE(notice->isVisible());
     EXPECT_EQ(SheetHost::of(&window)->geometry(), window.rect());
+// The settings window opens whole within the screen's free area and closes like a sheet: on
+// Escape, unless a sheet inside takes the Escape, and on Ctrl+W.
+TEST_F(ProfileRootTest, TheSettingsWindowOpensOnScreenAndClosesOnEscapeAndCtrlW)
+{
+    ProfileStore profiles(std::make_shared<InMemorySecretStore>(), UserDefaults::standard());
+    struct Case
+    {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool sheetOpen;
+    };
+    for (const Case &c : {Case {"Escape", Qt::Key_Escape, Qt::NoModifier, false},
+             Case {"Ctrl+W", Qt::Key_W, Qt::ControlModifier, false},
+             Case {"Escape over a sheet", Qt::Key_Escape, Qt::NoModifier, true}}) {
+        SCOPED_TRACE(c.name);
+        QLineEdit *field = nullptr;
+        SettingsWindow window(new ProfileRoot(profiles, [&](ProfileStore &) { return field = new QLineEdit; }));
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(field);
+        const QRect free = window.screen()->availableGeometry();
+        EXPECT_TRUE(free.contains(window.geometry())) << "the window's foot stays on the screen";
+
+        QWidget *target = field;
+        if (c.sheetOpen) {
+            auto *sheet = new QLineEdit;
+            SheetHost::of(&window)->present(sheet, {QSize(300, 0)});
+            QCoreApplication::processEvents();
+            target = sheet;
+        }
+        target->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(target->hasFocus());
+        QTest::keyClick(target, c.key, c.modifiers);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.isVisible(), c.sheetOpen);
+        if (c.sheetOpen)
+            EXPECT_EQ(SheetHost::of(&window)->count(), 0) << "the sheet closed instead";
+    }
 }

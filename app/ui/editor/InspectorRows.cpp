@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -43,6 +45,13 @@ void keepRoomWhenHidden(QWidget *widget)
     QSizePolicy policy = widget->sizePolicy();
     policy.setRetainSizeWhenHidden(true);
     widget->setSizePolicy(policy);
+}
+
+// Which screen, language and device the inspector edits.
+QString selectionOf(const ScreenPreview &model)
+{
+    return QString::number(model.screenIndex()) + u'|' + model.locale().rawValue + u'|'
+        + model.selectedSlotID().value_or(QString());
 }
 
 } // namespace
@@ -299,11 +308,31 @@ QWidget *InspectorRows::textField(const QString &name, const QString &placeholde
     edit->setStyleSheet(QString::fromLatin1(fieldStyle));
     if (maxWidth > 0)
         edit->setMaximumWidth(maxWidth);
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [write](const QString &text) { write(text); });
-    sync([edit, read] {
+    // The stored text may differ from the typed one by trimming: right after the field's own edit,
+    // and while it keeps the focus, the field keeps what is typed. Any other change (another
+    // screen, language or device chosen, an undo, an AI fill) shows the stored text, focused or
+    // not, so the next keystroke never carries one screen's text into another.
+    struct Typing
+    {
+        bool writing = false;
+        std::optional<std::pair<QString, QString>> own; // what the last edit stored, and where
+    };
+    auto typing = std::make_shared<Typing>();
+    ScreenPreview *model = m_model;
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [write, read, model, typing](const QString &text) {
+        typing->writing = true;
+        write(text);
+        typing->writing = false;
+        typing->own = std::pair(read(), selectionOf(*model));
+    });
+    sync([edit, read, model, typing] {
+        if (typing->writing)
+            return;
         const QString text = read();
-        // While the user types, the stored text may differ by trimming: the field keeps what is typed.
-        if (!edit->hasFocus() && edit->text() != text) {
+        if (edit->hasFocus() && typing->own == std::pair(text, selectionOf(*model)))
+            return;
+        typing->own.reset();
+        if (edit->text() != text) {
             const QSignalBlocker block(edit);
             edit->setText(text);
         }

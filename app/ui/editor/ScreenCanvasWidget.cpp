@@ -10,6 +10,9 @@
 #include "app/ui/kit/IconButton.h"
 
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -58,7 +61,37 @@ ScreenCanvasWidget::ScreenCanvasWidget(ScreenPreview *model, QWidget *parent)
         Q_EMIT lightboxRequested();
     });
     connect(model, &ScreenPreview::changed, this, &ScreenCanvasWidget::sync);
+    setAcceptDrops(true);
     sync();
+}
+
+namespace {
+
+// The first local file a drag carries; empty when it carries none.
+QString droppedFile(const QMimeData *data)
+{
+    for (const QUrl &url : data->urls())
+        if (url.isLocalFile())
+            return url.toLocalFile();
+    return {};
+}
+
+} // namespace
+
+void ScreenCanvasWidget::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (m_model && m_model->selectedSlot() && !droppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void ScreenCanvasWidget::dropEvent(QDropEvent *event)
+{
+    const auto slot = m_model ? m_model->selectedSlot() : std::nullopt;
+    const QString file = droppedFile(event->mimeData());
+    if (!slot || file.isEmpty())
+        return;
+    event->acceptProposedAction();
+    Q_EMIT screenshotDropped(slot->id(), file);
 }
 
 QSize ScreenCanvasWidget::sizeHint() const

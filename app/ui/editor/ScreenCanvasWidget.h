@@ -20,7 +20,8 @@ class ScreenPreview;
 // (the same picture the export draws, at canvas size), clipped to a rounded rectangle with a thin
 // outline. The headline can be dragged (10-point threshold, one write on release), and a round
 // button in the top trailing corner (another corner when the text stands there) opens the
-// full-size viewer.
+// full-size viewer. A picture file dropped on it is offered as the shown device's screenshot, as
+// a drop on that device's row of the pictures card is.
 class ScreenCanvasWidget : public QWidget
 {
     Q_OBJECT
@@ -42,6 +43,8 @@ public:
 
 Q_SIGNALS:
     void lightboxRequested();
+    // A file was dropped on the canvas while it showed the device `slotID`.
+    void screenshotDropped(const QString &slotID, const QString &file);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -49,6 +52,8 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     // A part of the frame drawn on a see-through layer, cut to its ink, and where it goes.

@@ -1,6 +1,7 @@
 #include "app/ui/kit/BrandPalette.h"
 
 #include "app/ui/kit/BrandStyle.h"
+#include "app/ui/kit/FocusGuard.h"
 #include "app/ui/kit/TextStyle.h"
 
 #include <QApplication>
@@ -53,6 +54,8 @@ void apply(QApplication &app)
     // The kit's style (over Fusion, which draws the palette faithfully on every desktop), so the
     // dark scheme and the stock controls look the same everywhere.
     app.setStyle(new BrandStyle);
+    // Value controls take the wheel once focused: the focus must never reach one on its own.
+    FocusGuard::install(app);
     // One typeface for every widget, also those that never name a text style (editors, menus,
     // painted initials).
     QApplication::setFont(TextStyles::font(TextStyle::body));

@@ -30,11 +30,12 @@ DeleteProjectSheet::DeleteProjectSheet(
     // The vault folder stands in for a cloud drive here; the switch and its meaning stay.
     m_alsoVault = new QCheckBox(tr("Also delete the vault backup"), this);
     m_alsoVault->setObjectName(QStringLiteral("alsoVault"));
-    m_alsoVault->setChecked(true);
+    // Erasing the backup cannot be undone: the user ticks it, it never starts ticked.
+    m_alsoVault->setChecked(false);
     auto *box = new QVBoxLayout();
     box->setSpacing(2);
     box->addWidget(m_alsoVault);
-    m_caption = KitLabels::wrapping(captionText(true), TextStyle::caption, BrandPalette::textTertiary);
+    m_caption = KitLabels::wrapping(captionText(false), TextStyle::caption, BrandPalette::textTertiary);
     m_caption->setContentsMargins(24, 0, 0, 0);
     box->addWidget(m_caption);
     column->addLayout(box);

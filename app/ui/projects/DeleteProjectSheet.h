@@ -7,7 +7,7 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 
-// Asks before a project is deleted and whether its copy in the vault folder goes too (ticked each
+// Asks before a project is deleted and whether its copy in the vault folder goes too (unticked each
 // time it opens). It deletes nothing itself: Delete calls `onDelete` with the box's state.
 class DeleteProjectSheet : public QWidget
 {

@@ -127,7 +127,7 @@ DeviceScreenRowWidget::DeviceScreenRowWidget(DeviceScreenRow row, QWidget *paren
     });
     connect(this, &DropWell::dropped, this, [this](const QList<QUrl> &urls) {
         if (!urls.isEmpty())
-            startImport(urls.first().toLocalFile());
+            importFile(urls.first().toLocalFile());
     });
     sync();
 }
@@ -146,6 +146,11 @@ void DeviceScreenRowWidget::setRow(DeviceScreenRow row)
         }
     }
     sync();
+}
+
+void DeviceScreenRowWidget::importFile(const QString &file)
+{
+    startImport(file);
 }
 
 void DeviceScreenRowWidget::sync()

@@ -22,6 +22,8 @@ public:
     // Shows `row`, which is of the same device. When it is of another screen, language or
     // orientation, a file chosen or an import started for the old one no longer touches the well.
     void setRow(DeviceScreenRow row);
+    // Takes `file` as if it were dropped on the well (a drop on the editor's canvas).
+    void importFile(const QString &file);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -348,6 +348,11 @@ void ScreenshotsTab::report(const QString &message)
     Q_EMIT changed();
 }
 
+void ScreenshotsTab::dropScreenshot(const QString &slotID, const QString &file)
+{
+    Q_EMIT screenshotDropped(slotID, file);
+}
+
 void ScreenshotsTab::enter()
 {
     m_services.migrateDeviceFolders(*m_project);

@@ -110,6 +110,8 @@ public:
     void startOver();
     void refresh();
     void report(const QString &message);
+    // A picture dropped on the editor's canvas for a device: the device's row takes it as a drop.
+    void dropScreenshot(const QString &slotID, const QString &file);
 
     // Called each time the tab comes on screen (the editor keeps its pages, hidden, between
     // visits): device folders with older size names move to their current names.
@@ -129,6 +131,8 @@ Q_SIGNALS:
     // shown once.
     void renameRequested();
     void deleteQuestionRequested();
+    // A picture for the selected screen and language of the device `slotID`, to be imported.
+    void screenshotDropped(const QString &slotID, const QString &file);
 
 private:
     void bump();

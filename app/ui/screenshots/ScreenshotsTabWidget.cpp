@@ -351,6 +351,10 @@ ScreenshotsTabWidget::ScreenshotsTabWidget(ScreenshotsTab *model, Hosted hosted,
     connect(m_screensTitle, &FoldableTitle::collapsedChanged, m_model, &ScreenshotsTab::setScreensCollapsed);
     connect(m_model, &ScreenshotsTab::changed, this, &ScreenshotsTabWidget::sync);
     connect(m_model, &ScreenshotsTab::renameRequested, this, &ScreenshotsTabWidget::askRename);
+    connect(m_model, &ScreenshotsTab::screenshotDropped, this, [this](const QString &slotID, const QString &file) {
+        if (auto *well = qobject_cast<DeviceScreenRowWidget *>(m_rowWidgets.value(slotID)))
+            well->importFile(file);
+    });
     connect(m_model, &ScreenshotsTab::deleteQuestionRequested, this, &ScreenshotsTabWidget::askDelete);
     sync();
 }

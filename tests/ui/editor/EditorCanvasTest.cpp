@@ -22,7 +22,9 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMap>
+#include <QTest>
 
 using namespace editortest;
 
@@ -530,5 +532,128 @@ TEST_F(EditorCanvasTest, TemplateCardsShareTheGridsWidthAndShowTheirWholeNames)
         // card alone under eleven).
         const int rows = int((cards.size() + columns - 1) / columns);
         EXPECT_LT(rows * columns - int(cards.size()), rows) << columns << " columns";
+    }
+}
+
+// A focused text field of the inspector shows the screen, language or device chosen next (a
+// screen chip takes no focus), and what is typed then lands there alone: the headline and
+// subtitle of a screen, and the texts of a marketing screen. A trailing blank the store trims
+// stays in the field while the user goes on typing.
+TEST_F(EditorCanvasTest, AFocusedTextFieldFollowsTheChoiceAndTypesIntoItAlone)
+{
+    const LocaleCode en = english();
+    const LocaleCode de(QStringLiteral("de-DE"));
+    project->setLocales({en, de});
+    const DeviceSlot phone = slotOf(TargetPlatform::ios);
+    const DeviceSlot android = slotOf(TargetPlatform::android);
+    struct Place
+    {
+        int screen;
+        LocaleCode locale;
+        DeviceSlot slot;
+    };
+    using Read = std::function<QString(const Place &)>;
+    using Write = std::function<void(const Place &, const QString &)>;
+    const auto text = [this](MarketingField field) -> std::pair<Read, Write> {
+        return {[this, field](const Place &p) { return ProjectScreens::marketingText(*project, field, p.screen, p.locale); },
+            [this, field](const Place &p, const QString &t) {
+                ProjectScreens::setMarketingText(*project, folder(), t, field, p.screen, p.locale);
+            }};
+    };
+    const std::pair<Read, Write> headline {
+        [this](const Place &p) { return ProjectScreens::headline(*project, p.screen, p.locale); },
+        [this](const Place &p, const QString &t) { ProjectScreens::setHeadline(*project, folder(), t, p.screen, p.locale); }};
+    const std::pair<Read, Write> subtitle {
+        [this](const Place &p) { return ProjectScreens::subtitle(*project, p.screen, p.locale); },
+        [this](const Place &p, const QString &t) { ProjectScreens::setSubtitle(*project, folder(), t, p.screen, p.locale); }};
+    const std::pair<Read, Write> accent {
+        [this](const Place &p) {
+            return ProjectScreens::screenOverrides(*project, p.slot.platform, p.screen).accentWord.value_or(QString());
+        },
+        [this](const Place &p, const QString &t) {
+            TemplateOverrides style = ProjectScreens::screenOverrides(*project, p.slot.platform, p.screen);
+            style.accentWord = t;
+            ProjectScreens::setScreenOverrides(*project, folder(), style, p.slot.platform, p.screen);
+        }};
+    struct Case
+    {
+        const char *field;
+        bool marketing;
+        QString group; // the marketing group the field lies in
+        std::pair<Read, Write> value;
+        QList<Place> moves; // where the choice goes from screen 1 in English on the phone
+    };
+    const Place start {1, en, phone};
+    const QList<Place> screenOrLanguage {{2, en, phone}, {1, de, phone}};
+    const QList<Case> cases {
+        {"headlineField", false, {}, headline, screenOrLanguage},
+        {"subtitleField", false, {}, subtitle, screenOrLanguage},
+        {"posterHeadline", true, QStringLiteral("Headline"), headline, screenOrLanguage},
+        {"posterSubtitle", true, QStringLiteral("Subtitle"), subtitle, screenOrLanguage},
+        {"accentWord", true, QStringLiteral("Headline"), accent, {{2, en, phone}, {1, en, android}}},
+        {"awardText", true, QStringLiteral("Award and stars"), text(MarketingField::award), screenOrLanguage},
+        {"stat1Value", true, QStringLiteral("Numbers"), text(MarketingField::stat1Value), screenOrLanguage},
+        {"stat2Label", true, QStringLiteral("Numbers"), text(MarketingField::stat2Label), screenOrLanguage},
+    };
+    for (const Case &c : cases) {
+        for (const Place &to : c.moves) {
+            SCOPED_TRACE(std::string(c.field) + " to screen " + std::to_string(to.screen) + " "
+                + to.locale.rawValue.toStdString() + " " + to.slot.id().toStdString());
+            for (const int screen : {1, 2}) {
+                for (const DeviceSlot &slot : {phone, android}) {
+                    TemplateOverrides style;
+                    style.isMarketingRaw = c.marketing;
+                    style.showsAwardRaw = true;
+                    style.showsStatsRaw = true;
+                    ProjectScreens::setScreenOverrides(*project, folder(), style, slot.platform, screen);
+                }
+            }
+            const auto label = [](const Place &p) {
+                return QStringLiteral("S%1 %2 %3").arg(p.screen).arg(p.locale.rawValue, p.slot.id().left(8));
+            };
+            for (const Place &p : {start, to})
+                c.value.second(p, label(p));
+
+            ScreenPreview::Inputs inputs;
+            inputs.locale = en;
+            inputs.screenIndex = 1;
+            inputs.slots = {phone, android};
+            inputs.screenCount = 2;
+            std::unique_ptr<ScreenPreviewWidget> widget(ScreenPreviewWidget::make(project, &context(), inputs, services));
+            ScreenPreview &e = *widget->model();
+            e.setSelectedSlotID(phone.id());
+            if (c.marketing) {
+                if (!e.openGroups().contains(c.group))
+                    e.toggleGroup(c.group);
+            } else if (!e.isOpen(ScreenPreview::PanelSection::headline)) {
+                e.toggleSection(ScreenPreview::PanelSection::headline);
+            }
+            widget->resize(1100, 2400);
+            widget->show();
+            QApplication::setActiveWindow(widget.get());
+            QCoreApplication::processEvents();
+            auto *field = widget->findChild<QLineEdit *>(QString::fromLatin1(c.field));
+            ASSERT_TRUE(field);
+            ASSERT_TRUE(field->isVisible());
+            field->setFocus(Qt::MouseFocusReason);
+            ASSERT_TRUE(field->hasFocus());
+            EXPECT_EQ(field->text(), label(start));
+
+            ScreenPreview::Inputs next = e.inputs();
+            next.screenIndex = to.screen;
+            next.locale = to.locale;
+            e.setInputs(next);
+            e.setSelectedSlotID(to.slot.id());
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(field->hasFocus());
+            EXPECT_EQ(field->text(), label(to)) << "the focused field shows what is chosen now";
+
+            QTest::keyClick(field, Qt::Key_End);
+            QTest::keyClicks(field, QStringLiteral("! "));
+            EXPECT_EQ(field->text(), label(to) + QStringLiteral("! ")) << "a trailing blank stays while typing";
+            QTest::keyClicks(field, QStringLiteral("x"));
+            EXPECT_EQ(c.value.first(to), label(to) + QStringLiteral("! x"));
+            EXPECT_EQ(c.value.first(start), label(start)) << "the screen left keeps its text";
+        }
     }
 }

@@ -8,6 +8,7 @@
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/kit/StorePicker.h"
 #include "app/ui/kit/SuccessCelebration.h"
+#include "app/ui/kit/UrlOpener.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/TempProfile.h"
 #include "tests/ui/kit/KitFakes.h"
@@ -390,4 +391,43 @@ TEST(AppBackground, EachSizeOnScreenKeepsItsPicture)
     EXPECT_EQ(AppBackground::cached(QSize(1100, 2400), 1.0).cacheKey(), page.cacheKey());
     EXPECT_NE(window.cacheKey(), page.cacheKey());
     EXPECT_EQ(page.deviceIndependentSize().toSize(), QSize(1100, 2400));
+}
+
+// A web address no browser could open is shown to be copied, once per click; an address that
+// opened, or one that is no web address, shows nothing.
+TEST(UrlOpener, AnAddressNoBrowserOpensIsShownToBeCopied)
+{
+    kittest::RecordedAlerts alerts;
+    kittest::FakeClipboard clipboard;
+    const QUrl page(QStringLiteral("https://appstoreconnect.apple.com/access/integrations/api"));
+    struct Case
+    {
+        const char *name;
+        QUrl url;
+        bool browserOpens;
+        bool opened;
+        bool shown;
+    };
+    const QList<Case> cases {
+        {"no browser", page, false, false, true},
+        {"a browser", page, true, true, false},
+        {"not a web address", QUrl(QStringLiteral("file:///etc/passwd")), false, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts.shown.clear();
+        int asked = 0;
+        const auto previous = UrlOpener::setHandler([&](const QUrl &) {
+            ++asked;
+            return c.browserOpens;
+        });
+        EXPECT_EQ(UrlOpener::open(c.url), c.opened);
+        UrlOpener::setHandler(previous);
+        ASSERT_EQ(alerts.shown.size(), c.shown ? 1 : 0);
+        if (!c.shown)
+            continue;
+        EXPECT_TRUE(alerts.shown[0].alert.message.contains(page.toString())) << alerts.shown[0].alert.message.toStdString();
+        alerts.answer(0);
+        EXPECT_EQ(clipboard.text, page.toString());
+    }
 }

@@ -2,6 +2,7 @@
 #include "app/core/ProfileStore.h"
 #include "app/core/UserDefaults.h"
 #include "app/ui/kit/BrandEmptyState.h"
+#include "app/ui/projects/DeleteProjectSheet.h"
 #include "app/ui/projects/ProjectAreaParts.h"
 #include "app/ui/projects/ProjectBrowserView.h"
 #include "app/ui/projects/ProjectBrowserViewWidget.h"
@@ -9,7 +10,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCheckBox>
 #include <QLabel>
+#include <QPushButton>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -52,4 +55,29 @@ TEST_F(ProjectBrowserTest, TheEmptyListAfterADamagedStorePointsToTheVaultRestore
     EXPECT_FALSE(profiles.lastRecovery());
     EXPECT_EQ(
         emptyMessage(profiles), QStringLiteral("Create your first project to design store screenshots and listings."));
+}
+
+// The delete sheet keeps the vault backup unless the user ticks the box: Delete at once keeps it,
+// and the caption says so; only a tick erases it.
+TEST_F(ProjectBrowserTest, TheDeleteSheetKeepsTheVaultBackupUnlessTicked)
+{
+    struct Case
+    {
+        const char *name;
+        bool tick;
+        bool expectedAlsoVault;
+    };
+    for (const Case &c : {Case {"untouched", false, false}, Case {"ticked", true, true}}) {
+        SCOPED_TRACE(c.name);
+        std::optional<bool> asked;
+        DeleteProjectSheet sheet(QStringLiteral("Tides"), [&](bool alsoVault) { asked = alsoVault; }, [] {});
+        EXPECT_FALSE(sheet.alsoVault()->isChecked());
+        EXPECT_EQ(sheet.caption()->text(), DeleteProjectSheet::captionText(false));
+        if (c.tick)
+            sheet.alsoVault()->click();
+        EXPECT_EQ(sheet.caption()->text(), DeleteProjectSheet::captionText(c.tick));
+        sheet.deleteButton()->click();
+        ASSERT_TRUE(asked);
+        EXPECT_EQ(*asked, c.expectedAlsoVault);
+    }
 }

@@ -2,6 +2,8 @@
 #include "app/model/Project.h"
 #include "app/model/ProjectScreens.h"
 #include "app/model/RemoteFlags.h"
+#include "app/ui/AppScreens.h"
+#include "app/ui/editor/ScreenCanvasWidget.h"
 #include "app/ui/kit/AnimationPolicy.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/IconButton.h"
@@ -17,11 +19,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QDir>
 #include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QImage>
 #include <QLabel>
+#include <QMimeData>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -374,4 +378,44 @@ TEST_F(ScreenshotsTabWidgetTest, TheColumnKeepsItsWidthWhileHoldingTheGlows)
         EXPECT_NEAR(content.center().x(), widget.width() / 2, 10);
         EXPECT_EQ(generate->mapTo(&widget, QPoint(0, 0)).x() + room, content.left());
     }
+}
+
+// A picture dropped on the editor's live preview ("Drop a screenshot") becomes the shown device's
+// screenshot of the shown screen, as a drop on that device's row does; a drag without a file is
+// refused there as on the row.
+TEST_F(ScreenshotsTabWidgetTest, APictureDroppedOnThePreviewIsTheShownDevicesScreenshot)
+{
+    auto project = Project::make("Sample", {TargetPlatform::ios}, {en}, en, "");
+    ScreenshotsTab tab(project);
+    tab.addScreen(); // screens 1 and 2, the second shown
+    ScreenshotsTabWidget::Hosted hosted;
+    hosted.screenEditor = [](ScreenshotsTab &t) { return screenEditorForTab(t); };
+    ScreenshotsTabWidget widget(&tab, std::move(hosted));
+    widget.resize(1100, 900);
+    widget.show();
+    QCoreApplication::processEvents();
+    auto *canvas = widget.findChild<ScreenCanvasWidget *>();
+    ASSERT_TRUE(canvas);
+    const DeviceSlot slot = tab.uploadSlots().first();
+    const QString picture = folders.path("in/shot.png");
+    QDir().mkpath(QFileInfo(picture).path());
+    ASSERT_TRUE(QImage(QSize(1290, 2796), QImage::Format_RGB32).save(picture));
+
+    const QPointF middle = QRectF(canvas->rect()).center();
+    QMimeData words;
+    words.setText(QStringLiteral("a headline"));
+    QDragEnterEvent refused(middle.toPoint(), Qt::CopyAction, &words, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(canvas, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+
+    QMimeData file;
+    file.setUrls({QUrl::fromLocalFile(picture)});
+    QDragEnterEvent enter(middle.toPoint(), Qt::CopyAction, &file, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(canvas, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(middle, Qt::CopyAction, &file, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(canvas, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    ASSERT_TRUE(uitest::waitUntil([&] { return tab.sourceFile(slot, 2).has_value(); }));
+    EXPECT_FALSE(tab.sourceFile(slot, 1));
 }

@@ -173,6 +173,8 @@ TEST_F(ProfileRootTest, ASheetLeavesTheSaveNoticeAndItsRetryWithinReach)
     retry->click();
     EXPECT_FALSE(notice->isVisible());
     EXPECT_EQ(SheetHost::of(&window)->geometry(), window.rect());
+}
+
 // The settings window opens whole within the screen's free area and closes like a sheet: on
 // Escape, unless a sheet inside takes the Escape, and on Ctrl+W.
 TEST_F(ProfileRootTest, TheSettingsWindowOpensOnScreenAndClosesOnEscapeAndCtrlW)

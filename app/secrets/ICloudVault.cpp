@@ -1,8 +1,8 @@
 #include "app/secrets/ICloudVault.h"
 
-#include "app/core/Background.h"
 #include "app/core/CancelToken.h"
 #include "app/core/Clock.h"
+#include "app/core/UserDefaults.h"
 #include "app/model/JsonCoding.h"
 #include "app/model/ModelContext.h"
 #include "app/model/ProfileSpace.h"
@@ -12,6 +12,10 @@
 #include "app/secrets/VaultFolder.h"
 
 #include <QCoreApplication>
+#include <QCoroFuture>
+#include <QFuture>
+#include <QPromise>
+#include <QThreadPool>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -21,10 +25,45 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <exception>
+#include <type_traits>
 
 using namespace std::chrono_literals;
 
 namespace {
+
+// `runInBackground` on the vault's own threads: a copy into a slow or hung folder must not hold the
+// program's exit, which waits for the shared pool.
+template <typename Work> auto onVaultThreads(Work work) -> QCoro::Task<std::invoke_result_t<Work>>
+{
+    using Result = std::invoke_result_t<Work>;
+    struct Outcome
+    {
+        std::conditional_t<std::is_void_v<Result>, bool, std::optional<Result>> value {};
+        std::exception_ptr error;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> future = promise->future();
+    promise->start();
+    VaultFolder::pool()->start([outcome, promise, work = std::move(work)]() mutable {
+        try {
+            if constexpr (std::is_void_v<Result>) {
+                work();
+                outcome->value = true;
+            } else {
+                outcome->value.emplace(work());
+            }
+        } catch (...) {
+            outcome->error = std::current_exception();
+        }
+        promise->finish();
+    });
+    co_await future;
+    if (outcome->error)
+        std::rethrow_exception(outcome->error);
+    if constexpr (!std::is_void_v<Result>)
+        co_return std::move(*outcome->value);
+}
 
 constexpr auto listingWait = std::chrono::milliseconds(20s);
 constexpr auto restoreWait = std::chrono::milliseconds(120s);
@@ -135,23 +174,25 @@ ContainerResolver &ContainerResolver::shared()
 
 QCoro::Task<std::optional<QString>> ContainerResolver::resolve(QString identifier)
 {
-    std::optional<std::optional<QString>> cached;
+    // The folder is the user's setting: an answer holds only for the setting it was found for.
+    const std::optional<QString> setting = UserDefaults::standard().stringValue(VaultFolder::settingKey());
+    std::optional<Answer> cached;
     Lookup lookup;
     {
         QMutexLocker locker(&m_mutex);
         cached = m_cached;
         lookup = m_lookup;
     }
-    if (cached)
-        co_return *cached;
+    if (cached && cached->setting == setting)
+        co_return cached->root;
     // The lookup may be slow, so it runs on the pool; other callers are not held back meanwhile.
-    auto lookingUp = runInBackground([lookup, identifier]() -> std::optional<QString> {
+    auto lookingUp = onVaultThreads([lookup, identifier]() -> std::optional<QString> {
         return lookup ? lookup(identifier) : VaultFolder::containerLocation(identifier);
     });
     std::optional<QString> answer = co_await std::move(lookingUp);
     {
         QMutexLocker locker(&m_mutex);
-        m_cached = answer;
+        m_cached = Answer {setting, answer};
     }
     co_return answer;
 }
@@ -198,9 +239,20 @@ QCoro::Task<std::optional<QString>> vaultFolder()
 
 QCoro::Task<void> upload(std::shared_ptr<Project> project)
 {
+    // Only the snapshot reads the model, and it does so at once, before anything else can run on
+    // the main thread: what the caller saw (saved work only) is what is copied.
+    std::optional<ProjectBackupService::Snapshot> snapshot;
+    std::exception_ptr snapshotFailure;
+    try {
+        snapshot = ProjectBackupService::snapshot(*project);
+    } catch (...) {
+        snapshotFailure = std::current_exception();
+    }
     const std::optional<QString> folder = co_await vaultFolder();
     if (!folder)
         throw VaultError(VaultError::Kind::unavailable);
+    if (snapshotFailure)
+        std::rethrow_exception(snapshotFailure);
     const QString target = projectFolderIn(*folder, project->id());
     // The copy holds the project's files and waits in the shared temporary folder: in a folder
     // that only this user may enter (mkdtemp makes it 0700).
@@ -216,20 +268,19 @@ QCoro::Task<void> upload(std::shared_ptr<Project> project)
 
     std::exception_ptr failure;
     try {
-        // Only the snapshot reads the model; copying the project's files can take a while and runs
-        // off the main thread, as the replace does.
-        const ProjectBackupService::Snapshot snapshot = ProjectBackupService::snapshot(*project);
-        auto writing
-            = runInBackground([snapshot, temporary]() { ProjectBackupService::writeSnapshot(snapshot, temporary); });
+        // Copying the project's files can take a while and runs off the main thread, as the
+        // replace does.
+        auto writing = onVaultThreads(
+            [written = *snapshot, temporary]() { ProjectBackupService::writeSnapshot(written, temporary); });
         co_await std::move(writing);
-        auto replacing = runInBackground([target, temporary]() { coordinatedReplace(target, temporary); });
+        auto replacing = onVaultThreads([target, temporary]() { coordinatedReplace(target, temporary); });
         co_await std::move(replacing);
     } catch (...) {
         failure = std::current_exception();
     }
     // The temporary copy goes in every case, also after a failed write; removing a whole project's
     // files is file work like the copy, so it runs off the main thread too.
-    auto cleaning = runInBackground([staging]() { FolderCopy::removeTree(staging); });
+    auto cleaning = onVaultThreads([staging]() { FolderCopy::removeTree(staging); });
     co_await std::move(cleaning);
     if (failure)
         std::rethrow_exception(failure);
@@ -241,7 +292,7 @@ QCoro::Task<QList<VaultedProject>> listVaulted()
     if (!folder)
         throw VaultError(VaultError::Kind::unavailable);
     const QString root = *folder;
-    auto scanning = runInBackground([root]() { return projectFolders(root); });
+    auto scanning = onVaultThreads([root]() { return projectFolders(root); });
     const QStringList entries = co_await std::move(scanning);
 
     QList<VaultedProject> rows;
@@ -255,7 +306,7 @@ QCoro::Task<QList<VaultedProject>> listVaulted()
         }
         if (!ready)
             continue;
-        auto reading = runInBackground([entry]() { return readRow(entry); });
+        auto reading = onVaultThreads([entry]() { return readRow(entry); });
         const std::optional<VaultedProject> row = co_await std::move(reading);
         if (row)
             rows.append(*row);
@@ -315,7 +366,7 @@ QCoro::Task<std::shared_ptr<Project>> restore(QUuid projectID, ModelContext &con
     const QString projectFolder = projectFolderIn(*folder, projectID);
     auto downloading = downloadFolder(projectFolder, restoreWait);
     co_await std::move(downloading);
-    auto reading = runInBackground([projectFolder]() { return ProjectBackupService::read(projectFolder); });
+    auto reading = onVaultThreads([projectFolder]() { return ProjectBackupService::read(projectFolder); });
     const ProjectBackup backup = co_await std::move(reading);
     // The profile may have been switched (and its store closed) during the waits.
     if (!guard)
@@ -329,7 +380,7 @@ QCoro::Task<void> remove(QUuid projectID)
     if (!folder)
         throw VaultError(VaultError::Kind::unavailable);
     const QString target = projectFolderIn(*folder, projectID);
-    auto deleting = runInBackground([target]() { coordinatedDelete(target); });
+    auto deleting = onVaultThreads([target]() { coordinatedDelete(target); });
     co_await std::move(deleting);
 }
 
@@ -342,7 +393,7 @@ QCoro::Task<void> removeProfile(QUuid profileID)
     if (!root)
         throw VaultError(VaultError::Kind::unavailable);
     const QString target = *root + QStringLiteral("/Profiles/") + ProfileSpace::lowerID(profileID);
-    auto deleting = runInBackground([target]() { coordinatedDelete(target); });
+    auto deleting = onVaultThreads([target]() { coordinatedDelete(target); });
     co_await std::move(deleting);
 }
 
@@ -358,7 +409,7 @@ QCoro::Task<void> waitForDownload(QString file, std::chrono::milliseconds limit)
     const std::shared_ptr<Clock> clock = VaultFolder::clock();
     const QDateTime deadline = clock->now().addMSecs(limit.count());
     for (;;) {
-        auto looking = runInBackground([file]() { return fileReady(file); });
+        auto looking = onVaultThreads([file]() { return fileReady(file); });
         const bool ready = co_await std::move(looking);
         if (ready)
             co_return;
@@ -373,7 +424,7 @@ QCoro::Task<void> downloadFolder(QString folder, std::chrono::milliseconds limit
     const std::shared_ptr<Clock> clock = VaultFolder::clock();
     const QDateTime deadline = clock->now().addMSecs(limit.count());
     for (;;) {
-        auto counting = runInBackground([folder]() { return itemsNotCurrent(folder); });
+        auto counting = onVaultThreads([folder]() { return itemsNotCurrent(folder); });
         const int waiting = co_await std::move(counting);
         if (waiting == 0)
             co_return;

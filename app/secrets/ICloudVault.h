@@ -17,9 +17,9 @@
 class ModelContext;
 class Project;
 
-// Where the application's cloud container lies. Asked once per process: the first answer that
-// comes back is kept (also "no container"), so the vault stays unavailable until the next start
-// once it was found missing. Main thread.
+// Where the application's cloud container lies: the vault folder the user chose. The answer is
+// kept while that setting stays as it was; choosing, changing or clearing the folder is seen by the
+// next call, so a running program backs up to the new folder at once. Main thread.
 class ContainerResolver
 {
 public:
@@ -37,8 +37,14 @@ public:
     void setLookup(Lookup lookup);
 
 private:
+    struct Answer
+    {
+        std::optional<QString> setting; // the folder setting's text the answer was looked up for
+        std::optional<QString> root;
+    };
+
     QMutex m_mutex;
-    std::optional<std::optional<QString>> m_cached;
+    std::optional<Answer> m_cached;
     Lookup m_lookup;
 };
 
@@ -105,7 +111,7 @@ QCoro::Task<std::shared_ptr<Project>> restore(QUuid projectID, ModelContext &con
 QCoro::Task<void> remove(QUuid projectID);
 QCoro::Task<void> removeProfile(QUuid profileID);
 
-// Whether a container is known (answered from the resolver's cache after the first time).
+// Whether a container is known (answered from the resolver's cache while the setting is unchanged).
 QCoro::Task<bool> refreshContainer();
 
 // Steps of the operations above, exposed for their callers' tests.

@@ -1,20 +1,168 @@
 #include "app/secrets/VaultFolder.h"
 
 #include "app/core/Clock.h"
+#include "app/core/DiskTrouble.h"
 #include "app/core/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
+#include <QHash>
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QThreadPool>
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcVaultFolder, "brevano.vault.folder")
 
 namespace {
 
-// Long enough for a large project's copy by another process; a lock left by a process that is
-// gone is taken over at once.
-constexpr int lockTimeoutMs = 5 * 60 * 1000;
+// Writers of one target inside this process: each waits for the one before it. The kernel lock
+// alone would turn them away (two descriptors of one process conflict like two processes).
+class TargetGates
+{
+public:
+    std::shared_ptr<std::mutex> acquire(const QString &target)
+    {
+        std::shared_ptr<std::mutex> gate;
+        {
+            QMutexLocker locker(&m_mutex);
+            gate = m_gates.value(target);
+            if (!gate) {
+                gate = std::make_shared<std::mutex>();
+                m_gates.insert(target, gate);
+            }
+        }
+        gate->lock();
+        return gate;
+    }
+
+    void release(const QString &target, const std::shared_ptr<std::mutex> &gate)
+    {
+        gate->unlock();
+        QMutexLocker locker(&m_mutex);
+        // Only this call and the table still know it: nobody waits.
+        if (gate.use_count() == 2 && m_gates.value(target) == gate)
+            m_gates.remove(target);
+    }
+
+private:
+    QMutex m_mutex;
+    QHash<QString, std::shared_ptr<std::mutex>> m_gates;
+};
+
+TargetGates &targetGates()
+{
+    static TargetGates gates;
+    return gates;
+}
+
+QString lockName(const QString &lockPath)
+{
+    return QFileInfo(lockPath).fileName();
+}
+
+[[noreturn]] void throwBusy(const QString &lockPath)
+{
+    throw VaultFolder::Error(QCoreApplication::translate("VaultFolder",
+                                 "Another copy of the project is still being written to the vault folder. Try again "
+                                 "later."),
+        QStringLiteral("lock %1 held by another process").arg(lockName(lockPath)));
+}
+
+// A lock file that cannot be made or locked: the real cause, in words the user can act on.
+[[noreturn]] void throwUnwritable(const QString &lockPath, int error)
+{
+    QString text = QCoreApplication::translate("VaultFolder", "The vault folder could not be written.");
+    QString cause = DiskTrouble::explain(lockPath);
+    if (cause.isEmpty() && (error == ENOSPC || error == EDQUOT)) {
+        cause = DiskTrouble::sentence(
+            {DiskTrouble::Finding::diskFull, QDir::toNativeSeparators(QFileInfo(lockPath).absolutePath())});
+    }
+    if (cause.isEmpty() && error != 0)
+        cause = qt_error_string(error) + QLatin1Char('.');
+    if (!cause.isEmpty())
+        text += QLatin1Char(' ') + cause;
+    throw VaultFolder::Error(text,
+        QStringLiteral("lock %1 not taken: %2").arg(lockName(lockPath), error ? qt_error_string(error) : QStringLiteral("not a file")));
+}
+
+// The kernel lock on "<target>.lock", taken without waiting. The file is removed again by its
+// holder, so a lock taken on a file that was removed meanwhile (its holder done) does not count:
+// the next attempt opens the file that is there now.
+class TargetLock
+{
+public:
+    explicit TargetLock(QString path)
+        : m_path(std::move(path))
+    {
+        const QByteArray native = QFile::encodeName(m_path);
+        for (int attempt = 0;; ++attempt) {
+            // Not through a link, never waiting on a pipe or a device, not handed to child processes.
+            const int fd
+                = ::open(native.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+            if (fd < 0)
+                throwUnwritable(m_path, errno);
+            struct stat opened = {};
+            if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+                ::close(fd);
+                throwUnwritable(m_path, 0);
+            }
+            int locked;
+            do
+                locked = ::flock(fd, LOCK_EX | LOCK_NB);
+            while (locked != 0 && errno == EINTR);
+            if (locked != 0) {
+                const int error = errno;
+                if (error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS) {
+                    // A folder without kernel locks (some network and user-space file systems):
+                    // writers of this process still take turns; other processes cannot be kept out.
+                    qCWarning(lcVaultFolder) << "the vault folder cannot be locked:" << qt_error_string(error);
+                    m_fd = fd;
+                    return;
+                }
+                ::close(fd);
+                if (error == EWOULDBLOCK)
+                    throwBusy(m_path);
+                throwUnwritable(m_path, error);
+            }
+            struct stat current = {};
+            if (::lstat(native.constData(), &current) == 0 && current.st_dev == opened.st_dev
+                && current.st_ino == opened.st_ino) {
+                m_fd = fd;
+                m_held = true;
+                return;
+            }
+            ::close(fd);
+            // The file keeps being replaced under us: writers come and go faster than we can look.
+            if (attempt >= 20)
+                throwBusy(m_path);
+        }
+    }
+
+    ~TargetLock()
+    {
+        // Removed while still held, so no one locks the old file after us; closing drops the lock.
+        if (m_held)
+            ::unlink(QFile::encodeName(m_path).constData());
+        ::close(m_fd);
+    }
+
+    TargetLock(const TargetLock &) = delete;
+    TargetLock &operator=(const TargetLock &) = delete;
+
+private:
+    QString m_path;
+    int m_fd = -1;
+    bool m_held = false;
+};
 
 QMutex clockMutex;
 std::shared_ptr<Clock> &clockSlot()
@@ -56,18 +204,28 @@ void VaultFolder::coordinateWriting(
 {
     Q_UNUSED(intent) // replacing and deleting both need the target to themselves
     const QString cleaned = QDir::cleanPath(target);
-    QLockFile lock(cleaned + QStringLiteral(".lock"));
-    // Only a dead owner makes a lock stale: a slow copy by a live process must not be broken.
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(lockTimeoutMs)) {
-        throw Error(QCoreApplication::translate("VaultFolder",
-                        "Another copy of the project is still being written to the vault folder. Try again "
-                        "later."),
-            QStringLiteral("lock %1 not taken (QLockFile error %2)")
-                .arg(QFileInfo(cleaned).fileName())
-                .arg(int(lock.error())));
-    }
+    TargetGates &gates = targetGates();
+    const std::shared_ptr<std::mutex> gate = gates.acquire(cleaned);
+    struct GateRelease
+    {
+        TargetGates &gates;
+        const QString &target;
+        const std::shared_ptr<std::mutex> &gate;
+        ~GateRelease() { gates.release(target, gate); }
+    } releasing {gates, cleaned, gate};
+    const TargetLock lock(cleaned + QStringLiteral(".lock"));
     writer(cleaned);
+}
+
+QThreadPool *VaultFolder::pool()
+{
+    // Never destroyed: a destroyed pool waits for its threads, and the exit must not.
+    static QThreadPool *threads = [] {
+        auto *created = new QThreadPool();
+        created->setObjectName(QStringLiteral("vault"));
+        return created;
+    }();
+    return threads;
 }
 
 std::shared_ptr<Clock> VaultFolder::clock()

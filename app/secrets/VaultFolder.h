@@ -8,12 +8,15 @@
 #include <optional>
 
 class Clock;
+class QThreadPool;
 class UserDefaults;
 
 // The cloud drive the vault keeps its copies in. On this platform it is a plain folder the user
 // picks in the settings (a synced or network folder, for instance); every item in it is on this
-// computer, so it always counts as current, and writers serialise through a lock file beside
-// their target, which also keeps other processes out.
+// computer, so it always counts as current. Writers of one target serialise: inside the process
+// they wait for each other, and another process is kept out by a kernel lock on a file beside the
+// target, which the system drops with its holder however it ends (so a file left by a crash or
+// brought over from another computer never blocks).
 class VaultFolder
 {
 public:
@@ -41,12 +44,18 @@ public:
     // loops read as they would against a remote drive. Failures are ignored by callers.
     static void startDownloading(const QString &path);
 
-    // Runs `writer` with the target's location while holding "<target>.lock" in the target's
-    // parent folder, so two writers of the same target (in any process) never overlap. The
-    // parent must exist. Throws Error when the lock cannot be taken; the writer's own exceptions
-    // pass through after the lock is released.
+    // Runs `writer` with the target's location while holding the target, so two writers of the
+    // same target never overlap. A writer of this process waits for the one before it; one of
+    // another process holding "<target>.lock" (in the target's parent folder) fails the call at
+    // once, never waiting. The parent must exist. Throws Error when the lock cannot be taken,
+    // naming the cause (another writer, a full or unwritable folder); the writer's own exceptions
+    // pass through after the lock is released and its file removed.
     static void coordinateWriting(
         const QString &target, Intent intent, const std::function<void(const QString &)> &writer);
+
+    // The threads the vault's file work runs on. Not the application's shared pool: a copy into a
+    // slow or hung folder must not hold the program's exit, which waits for that pool.
+    static QThreadPool *pool();
 
     // The clock of the download waits (the system clock unless a test sets another).
     static std::shared_ptr<Clock> clock();

@@ -65,9 +65,11 @@ QWidget *placeholder(const QString &name)
 }
 
 // Waiting vault uploads go out before a profile switch (they belong to the old profile's vault
-// folder), and a deleted profile's vault folder goes with it. Installing again only replaces.
+// folder), and a deleted profile's vault folder goes with it; copies a quit left unwritten go once
+// their profile is open. Installing again only replaces.
 void installVaultHooks(ProfileStore &profiles)
 {
+    VaultSync::shared().follow(profiles);
     profiles.setBeforeSwitch([]() { return VaultSync::shared().flushPending(); });
     profiles.setRemoveVaultFolder([](ProfileSpace space) { return ICloudVault::removeProfile(space.id); });
 }
@@ -559,8 +561,10 @@ QCoro::Task<void> VandrelBrevanoApp::shutDown()
         m_settingsWindow->close();
     if (m_mainWindow)
         m_mainWindow->close();
-    // 3. Vault copies still waiting for their debounce are written now, while the store is open.
-    co_await VaultSync::shared().flushPending();
+    // 3. Vault copies still waiting for their debounce are written now, while the store is open;
+    // for a few seconds at most (the folder may be a slow or hung network share): what is left is
+    // written at the next start.
+    co_await VaultSync::shared().flushPending(VaultSync::quitLimit);
     // (Ended meanwhile by a second request, which let go of everything itself.)
     if (!self || m_atQuit == AtQuit::shutDown)
         co_return;

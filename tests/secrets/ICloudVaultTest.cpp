@@ -13,6 +13,7 @@
 #include "tests/core/RunTask.h"
 #include "tests/secrets/SecretsTestSupport.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TempProfile.h"
 
 #include <QCoreApplication>
@@ -20,9 +21,15 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
+#include <QSysInfo>
+#include <QThreadPool>
 #include <QTemporaryDir>
+#include <fcntl.h>
+#include <future>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using coretest::runTask;
@@ -151,12 +158,14 @@ TEST_F(ICloudVaultTest, WithoutAFolderEveryOperationButTheLookupsIsUnavailable)
     EXPECT_EQ(VaultError(VaultError::Kind::downloadTimeout).userMessage(),
         "Timed out reading the vault folder. Check that it can be reached and try again.");
 
-    // The first answer holds for the process, even once a folder is chosen.
-    useVaultFolder();
-    EXPECT_FALSE(runTask(ICloudVault::refreshContainer()));
-    EXPECT_EQ(vaultErrorOf(ICloudVault::listVaulted()), VaultError::Kind::unavailable);
-    ContainerResolver::shared().reset();
+    // Choosing, changing and clearing the folder in a running program are seen at once.
+    const QString root = useVaultFolder();
     EXPECT_TRUE(runTask(ICloudVault::refreshContainer()));
+    EXPECT_EQ(runTask(ICloudVault::vaultFolder()), root + "/Projects");
+    UserDefaults::standard().setValue(VaultFolder::settingKey(), root + "2");
+    EXPECT_EQ(runTask(ICloudVault::vaultFolder()), root + "2/Projects");
+    UserDefaults::standard().setValue(VaultFolder::settingKey(), QString());
+    EXPECT_FALSE(runTask(ICloudVault::refreshContainer()));
 }
 
 TEST_F(ICloudVaultTest, ListsUploadedProjectsNewestFirstAndLeavesOutWhatIsNotAProject)
@@ -237,10 +246,17 @@ TEST_F(ICloudVaultTest, UploadStagesTheCopyInAPrivateFolder)
     writeFile(libraryFile(*project, "notes.txt"), "private notes");
     const QString copy = root + "/Projects/" + ProfileSpace::lowerID(project->id());
     ASSERT_TRUE(QDir().mkpath(root + "/Projects"));
-    // Holding the copy's lock keeps the upload waiting with its staged copy in place.
-    QLockFile lock(copy + ".lock");
-    ASSERT_TRUE(lock.tryLock(0));
-
+    // Another writer of the copy in this process keeps the upload waiting with its staged copy
+    // in place.
+    std::promise<void> release;
+    std::promise<void> holding;
+    std::thread writer([&] {
+        VaultFolder::coordinateWriting(copy, VaultFolder::Intent::replacing, [&](const QString &) {
+            holding.set_value();
+            release.get_future().wait();
+        });
+    });
+    holding.get_future().wait();
     auto uploading = ICloudVault::upload(project);
     const QString temp = folders.root() + "/tmp";
     QString staged;
@@ -258,8 +274,12 @@ TEST_F(ICloudVaultTest, UploadStagesTheCopyInAPrivateFolder)
     EXPECT_TRUE(folder.isDir());
     EXPECT_EQ(folder.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // A copy held up in the vault folder does not hold the program's exit, which waits for the
+    // shared thread pool.
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(0));
 
-    lock.unlock();
+    release.set_value();
+    writer.join();
     runTask(std::move(uploading));
     EXPECT_TRUE(QFileInfo::exists(copy + "/assets/notes.txt"));
     EXPECT_TRUE(secretstest::entries(temp).isEmpty());
@@ -412,3 +432,85 @@ TEST_F(ICloudVaultTest, DownloadWaitsPassCurrentFilesAtOnceAndTimeOutOnMissingOn
 }
 
 } // namespace
+
+// A lock file left behind by a run that is gone (crashed, one in another PID namespace, one on
+// another computer sharing a synced folder) never blocks a copy, whatever it says; the copy's own
+// lock file goes again with it.
+TEST_F(ICloudVaultTest, ALockFileLeftBehindNeverBlocks)
+{
+    const QString root = useVaultFolder();
+    const auto project = addProject("App", older);
+    const QString vault = root + "/Projects";
+    const QString name = ProfileSpace::lowerID(project->id());
+    const QString copy = vault + "/" + name;
+    ASSERT_TRUE(QDir().mkpath(vault));
+    const QByteArray host = QSysInfo::machineHostName().toUtf8();
+    const QByteArray program = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8();
+    struct Case
+    {
+        const char *name;
+        QByteArray content;
+    };
+    const Case cases[] = {
+        {"another computer's", "4242\nBrevano\nother-laptop.local\n"},
+        // The pid of a live process of this computer: a run in another PID namespace writes its own
+        // numbers, which here name someone else.
+        {"a live process of this computer", QByteArray::number(QCoreApplication::applicationPid()) + "\n" + program
+                + "\n" + host + "\n"},
+        {"empty", ""},
+        {"not a lock file's text", QByteArray("\x00\xff garbage", 10)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(copy + ".lock", c.content);
+        runTask(ICloudVault::upload(project));
+        EXPECT_TRUE(QFileInfo::exists(copy + "/project.json"));
+        EXPECT_EQ(secretstest::entries(vault), QStringList {name});
+        FolderCopy::removeTree(copy);
+    }
+}
+
+// A copy that cannot be written says why: another process writing the same copy (it fails at once,
+// never waiting), a full vault folder, a read-only one.
+TEST_F(ICloudVaultTest, ACopyThatCannotBeWrittenSaysWhy)
+{
+    const auto project = addProject("App", older);
+    writeFile(libraryFile(*project, "screenshots/source/iphone/en-US/shot.png"), QByteArray(64 * 1024, 'x'));
+    const auto messageOf = [&]() -> QString {
+        try {
+            runTask(ICloudVault::upload(project));
+        } catch (const BrevanoError &error) {
+            return error.userMessage();
+        }
+        return QStringLiteral("(copied)");
+    };
+
+    const QString root = useVaultFolder();
+    const QString copy = root + "/Projects/" + ProfileSpace::lowerID(project->id());
+    ASSERT_TRUE(QDir().mkpath(root + "/Projects"));
+    // Another open of the lock file stands for another process: the kernel lock keeps them apart.
+    const int other = ::open(QFile::encodeName(copy + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(messageOf(),
+        "Another copy of the project is still being written to the vault folder. Try again later.");
+    ::close(other);
+    EXPECT_EQ(messageOf(), "(copied)") << "the other writer is done";
+
+    testsupport::SmallDisk disk(folders.root() + "/small", 512 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no right to mount a small disk here";
+    UserDefaults::standard().setValue(VaultFolder::settingKey(), disk.folder());
+    ASSERT_TRUE(QDir().mkpath(disk.folder() + "/Projects"));
+    disk.fill();
+    const QString full = messageOf();
+    EXPECT_TRUE(full.contains("There is no space left on the disk")) << full.toStdString();
+    EXPECT_FALSE(full.contains("Another copy")) << full.toStdString();
+    disk.release();
+    ASSERT_TRUE(disk.setReadOnly(true));
+    const QString readOnly = messageOf();
+    EXPECT_TRUE(readOnly.contains("can't be written")) << readOnly.toStdString();
+    EXPECT_FALSE(readOnly.contains("Another copy")) << readOnly.toStdString();
+    ASSERT_TRUE(disk.setReadOnly(false));
+    EXPECT_EQ(messageOf(), "(copied)");
+}

@@ -6,6 +6,7 @@
 #include "app/model/ProfileSpace.h"
 #include "app/model/Project.h"
 #include "app/secrets/ICloudVault.h"
+#include "app/secrets/VaultFolder.h"
 #include "tests/core/RunTask.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/TempProfile.h"
@@ -27,6 +28,7 @@ struct FakeVault
     {
         QUuid id;
         qint64 atMs;
+        QString name; // the project's name as the copy saw it
     };
     QList<Call> calls;
     std::function<void()> failure; // throws when set
@@ -37,7 +39,7 @@ struct FakeVault
 QCoro::Task<void> fakeUpload(
     FakeVault *vault, std::shared_ptr<testsupport::ManualClock> clock, std::shared_ptr<Project> project)
 {
-    vault->calls.append({project->id(), vault->epoch.msecsTo(clock->now())});
+    vault->calls.append({project->id(), vault->epoch.msecsTo(clock->now()), project->name()});
     if (vault->duration.count() > 0)
         co_await clock->sleep(vault->duration);
     if (vault->failure)
@@ -65,7 +67,22 @@ protected:
     {
         auto project = Project::make("App", {TargetPlatform::ios}, {LocaleCode("en-US")}, LocaleCode("en-US"), "");
         container->mainContext()->insert(project);
+        // Only saved work is copied.
+        container->mainContext()->save();
         return project;
+    }
+
+    // Runs on by itself; `done` turns true when the flush returns.
+    static QCoro::Task<void> flushInBackground(
+        VaultSync *sync, std::optional<std::chrono::milliseconds> limit, bool *done)
+    {
+        co_await sync->flushPending(limit);
+        *done = true;
+    }
+
+    QStringList leftOver() const
+    {
+        return defaults.stringListValue(VaultSync::leftOverKey()).value_or(QStringList());
     }
 
     void advance(std::chrono::milliseconds duration)
@@ -190,10 +207,7 @@ TEST_F(VaultSyncTest, FlushWaitsForAnUploadThatHasAlreadyStarted)
     advance(3s); // the upload starts and takes two seconds
     ASSERT_EQ(vault.calls.size(), 1);
     bool flushed = false;
-    auto flush = [](VaultSync *s, bool *done) -> QCoro::Task<void> {
-        co_await s->flushPending();
-        *done = true;
-    }(&sync, &flushed);
+    flushInBackground(&sync, std::nullopt, &flushed);
     advance(1s);
     EXPECT_FALSE(flushed);
     advance(1s);
@@ -255,6 +269,124 @@ TEST_F(VaultSyncTest, CancelledOrDeletedProjectsAreNotUploaded)
     runTask(sync.flushPending());
     EXPECT_TRUE(vault.calls.isEmpty());
     EXPECT_EQ(sync.pendingCount(), 0);
+}
+
+// A copy that never ends (a hung network folder) holds the flush at quit only up to its limit;
+// what was not written, the hung copy and the one still waiting, goes at the next start.
+TEST_F(VaultSyncTest, AFlushWithALimitEndsInTimeAndLeavesTheRestForTheNextStart)
+{
+    vault.duration = 24h;
+    const auto hung = addProject();
+    const auto waiting = addProject();
+    sync.schedule(hung);
+    advance(3s); // its copy starts and never ends
+    sync.schedule(waiting);
+    bool flushed = false;
+    flushInBackground(&sync, VaultSync::quitLimit, &flushed);
+    advance(VaultSync::quitLimit - 100ms);
+    EXPECT_FALSE(flushed);
+    advance(100ms);
+    EXPECT_TRUE(flushed);
+    EXPECT_EQ(sync.pendingCount(), 0);
+    const QStringList left = leftOver();
+    EXPECT_EQ(left.size(), 2);
+    EXPECT_TRUE(left.contains(hung->id().toString(QUuid::WithoutBraces)));
+    EXPECT_TRUE(left.contains(waiting->id().toString(QUuid::WithoutBraces)));
+
+    // The next start: both are copied once the store is open, and the list is done with.
+    VaultSync next;
+    FakeVault written;
+    written.epoch = clock->now();
+    next.setClock(clock);
+    next.setDefaults(&defaults);
+    next.setUpload([&written, this](std::shared_ptr<Project> project) { return fakeUpload(&written, clock, project); });
+    next.resume(*container->mainContext());
+    EXPECT_TRUE(leftOver().isEmpty());
+    advance(VaultSync::debounce);
+    EXPECT_EQ(written.calls.size(), 2);
+}
+
+// Changes not saved yet may still be dropped by the user (Quit Without Saving): a copy waits for
+// them to be saved, and a quit before that leaves the copy to the next start, which reads the store.
+TEST_F(VaultSyncTest, OnlySavedWorkIsCopied)
+{
+    const auto project = addProject();
+    ModelContext &context = *container->mainContext();
+    project->setName("Saved");
+    sync.schedule(project);
+    advance(3s);
+    EXPECT_TRUE(vault.calls.isEmpty());
+    EXPECT_TRUE(sync.waitsForSave(project->id()));
+    context.save();
+    advance(3s);
+    ASSERT_EQ(vault.calls.size(), 1);
+    EXPECT_EQ(vault.calls.first().name, "Saved");
+    EXPECT_FALSE(sync.waitsForSave(project->id()));
+
+    // Edited, not saved, and the program quits without the edit.
+    project->setName("Dropped");
+    sync.schedule(project);
+    bool flushed = false;
+    flushInBackground(&sync, VaultSync::quitLimit, &flushed);
+    advance(100ms);
+    EXPECT_TRUE(flushed);
+    EXPECT_EQ(vault.calls.size(), 1) << "the dropped edit is never copied";
+    EXPECT_EQ(leftOver(), QStringList {project->id().toString(QUuid::WithoutBraces)});
+
+    // The next start reads the store, which never had the edit.
+    const QUuid id = project->id();
+    container.reset();
+    container = ModelContainer::open(storeDir.filePath("VandrelStore.store"));
+    container->mainContext()->setAutosaveDelay(std::nullopt);
+    VaultSync next;
+    next.setClock(clock);
+    next.setDefaults(&defaults);
+    next.setUpload([this](std::shared_ptr<Project> p) { return fakeUpload(&vault, clock, p); });
+    next.resume(*container->mainContext());
+    advance(3s);
+    ASSERT_EQ(vault.calls.size(), 2);
+    EXPECT_EQ(vault.calls.last().id, id);
+    EXPECT_EQ(vault.calls.last().name, "Saved");
+}
+
+// A failing copy is kept for the screens until a copy succeeds; only a missing folder choice is
+// no failure (the Backup setting says already that nothing is backed up).
+TEST_F(VaultSyncTest, AFailureIsKeptUntilACopySucceeds)
+{
+    const auto project = addProject();
+    int changes = 0;
+    QObject::connect(&sync, &VaultSync::failureChanged, [&changes] { ++changes; });
+    struct Case
+    {
+        const char *name;
+        QString folder;
+        std::function<void()> failure;
+        std::optional<QString> shown;
+    };
+    const QString folder = folders.path("vault");
+    const Case cases[] = {
+        {"no folder chosen", QString(),
+            [] { throw ICloudVault::VaultError(ICloudVault::VaultError::Kind::unavailable); }, std::nullopt},
+        {"a chosen folder that is unavailable", folder,
+            [] { throw ICloudVault::VaultError(ICloudVault::VaultError::Kind::unavailable); },
+            ICloudVault::VaultError(ICloudVault::VaultError::Kind::unavailable).userMessage()},
+        {"a full folder", folder, [] { throw BrevanoError("The vault folder is full.", "ENOSPC"); },
+            QString("The vault folder is full.")},
+        {"a copy that succeeds", folder, nullptr, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        defaults.setValue(VaultFolder::settingKey(), c.folder);
+        vault.failure = c.failure;
+        runTask(sync.uploadNow(project, project->id()));
+        EXPECT_EQ(sync.failure(), c.shown);
+    }
+    EXPECT_EQ(changes, 3);
+    vault.failure = [] { throw std::runtime_error("Disk full"); };
+    runTask(sync.uploadNow(project, project->id()));
+    ASSERT_TRUE(sync.failure());
+    sync.clearFailure();
+    EXPECT_FALSE(sync.failure());
 }
 
 } // namespace

@@ -10,9 +10,11 @@
 #include "app/ui/core/AppUpdateGate.h"
 #include "app/ui/core/AppUpdateGateWidget.h"
 #include "app/ui/core/ProfileRoot.h"
+#include "app/secrets/VaultSync.h"
 #include "app/ui/core/SaveNotice.h"
 #include "app/ui/core/SaveNoticeWidget.h"
 #include "app/ui/kit/SheetHost.h"
+#include "app/ui/core/VaultNoticeWidget.h"
 
 #include <QAction>
 #include <QApplication>
@@ -101,6 +103,8 @@ void MainWindow::setProfileRoot(ProfileRoot *root)
     m_saveNotice = new SaveNoticeWidget(notice, central);
     notice->setParent(m_saveNotice);
     column->addWidget(m_saveNotice);
+    m_vaultNotice = new VaultNoticeWidget(VaultSync::shared(), central);
+    column->addWidget(m_vaultNotice);
     setCentralWidget(central);
     // An open sheet (a project's Edit sheet) leaves the notice and its Retry within reach.
     SheetHost::of(this)->keepReachable(m_saveNotice);
@@ -123,6 +127,11 @@ AppUpdateGateWidget *MainWindow::updateGate() const
 SaveNoticeWidget *MainWindow::saveNotice() const
 {
     return m_saveNotice;
+}
+
+VaultNoticeWidget *MainWindow::vaultNotice() const
+{
+    return m_vaultNotice;
 }
 
 void MainWindow::restorePlacement()

@@ -11,6 +11,7 @@ class ProfileStore;
 class QAction;
 class QUndoGroup;
 class SaveNoticeWidget;
+class VaultNoticeWidget;
 
 // The application's one main window: the update gate over the profile root with the root view
 // inside, the notice of changes that cannot be saved at its foot, the menu commands (New
@@ -33,6 +34,7 @@ public:
     ProfileRoot *profileRoot() const { return m_root; }
     AppUpdateGateWidget *updateGate() const;
     SaveNoticeWidget *saveNotice() const;
+    VaultNoticeWidget *vaultNotice() const;
 
     // The window's size and place are kept between launches (saved when it closes); the first
     // launch centres the default size on the screen.
@@ -69,6 +71,7 @@ private:
     QPointer<ProfileRoot> m_root;
     QPointer<AppUpdateGateWidget> m_gate;
     QPointer<SaveNoticeWidget> m_saveNotice;
+    QPointer<VaultNoticeWidget> m_vaultNotice;
     QUndoGroup *m_undoGroup = nullptr;
     bool m_shown = false;
 };

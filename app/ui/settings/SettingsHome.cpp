@@ -13,6 +13,7 @@
 #include "app/secrets/KeyBundleProfile.h"
 #include "app/secrets/KeychainStore.h"
 #include "app/secrets/VaultFolder.h"
+#include "app/secrets/VaultSync.h"
 #include "app/ui/profiles/ProfileSheets.h"
 #include "app/ui/kit/TelemetryScreenBinding.h"
 #include "app/ui/core/TutorialView.h"
@@ -60,6 +61,8 @@ SettingsHome::SettingsHome(ModelContext &context, ProfileStore &profiles, Servic
 {
     if (!m_services.googleEnabled)
         m_services.googleEnabled = [] { return RemoteFlags::enableGoogle(); };
+    if (!m_services.vault)
+        m_services.vault = []() -> VaultSync & { return VaultSync::shared(); };
     ModelContext *ctx = &m_context;
     if (!m_services.hasKeyMaterial) {
         m_services.hasKeyMaterial = [ctx] {
@@ -83,6 +86,7 @@ SettingsHome::SettingsHome(ModelContext &context, ProfileStore &profiles, Servic
     connect(&m_profiles, &ProfileStore::profilesChanged, this, &SettingsHome::changed);
     connect(&m_profiles, &ProfileStore::activeIDChanged, this, &SettingsHome::changed);
     connect(&UserDefaults::standard(), &UserDefaults::changed, this, &SettingsHome::changed);
+    connect(&vault(), &VaultSync::failureChanged, this, &SettingsHome::changed);
 }
 
 SectionStatus SettingsHome::profileStatus() const
@@ -136,8 +140,13 @@ bool SettingsHome::backupEnabled() const
 
 void SettingsHome::setBackupEnabled(bool on)
 {
-    // Only the setting: the vault sync reads it before every upload it schedules.
+    // The vault sync reads the setting before every upload it schedules; the projects that are
+    // not changed again get their copy from here.
     UserDefaults::standard().setValue(m_backupKey, on);
+    if (on)
+        vault().startOver(m_context.fetch<Project>());
+    else
+        vault().clearFailure();
     Q_EMIT changed();
 }
 
@@ -160,6 +169,8 @@ SectionStatus SettingsHome::backupSwitchStatus() const
         return {tr("Projects stay on this device. Turn this on to choose a vault folder for backups."), true, false};
     if (!backupEnabled())
         return {tr("Projects stay on this device")};
+    if (const auto &failure = vault().failure())
+        return {tr("The last backup failed. %1").arg(*failure), true, false};
     return {tr("Projects back up to your vault folder"), false, true};
 }
 

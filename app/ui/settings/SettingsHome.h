@@ -22,6 +22,7 @@ class ModelContext;
 class ProfileStore;
 class Project;
 class QProgressBar;
+class VaultSync;
 
 // The sections that open from the settings home.
 enum class SettingsSection { credentials, ai };
@@ -57,6 +58,7 @@ public:
             QString parent, DataExport::ProgressCallback progress)>
             exportProjects;
         std::function<QCoro::Task<bool>(QString password, QString folder)> addKeys;
+        std::function<VaultSync &()> vault; // the shared vault sync when none is given
     };
 
     SettingsHome(ModelContext &context, ProfileStore &profiles, Services services = {}, QObject *parent = nullptr);
@@ -72,12 +74,16 @@ public:
     // Profile-scoped "iCloudBackupEnabled", taken when the home is made (the vault's switch).
     QString backupKey() const { return m_backupKey; }
     bool backupEnabled() const;
+    // Takes effect at once: switched on, every project is scheduled for a copy; switched off, an
+    // earlier copy's failure is no longer shown.
     void setBackupEnabled(bool on);
     // Whether a vault folder is chosen; without one nothing is backed up, and the switch shows off.
     bool hasVaultFolder() const;
     bool backupSwitchOn() const { return backupEnabled() && hasVaultFolder(); }
-    // The folder picked for the vault: it is remembered and backups go on.
+    // The folder picked for the vault: it is remembered and backups go on, the next copy and a first
+    // copy of every project into that folder.
     void setVaultFolder(const QString &folder);
+    VaultSync &vault() const { return m_services.vault(); }
     // Reads every status again: a section page may have changed what no signal reports (the
     // Claude token lives in the keyring).
     void refresh() { Q_EMIT changed(); }

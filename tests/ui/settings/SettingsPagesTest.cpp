@@ -8,7 +8,12 @@
 #include "app/model/Project.h"
 #include "app/secrets/KeychainStore.h"
 #include "app/ui/kit/BrandPalette.h"
+#include "app/secrets/ICloudVault.h"
 #include "app/secrets/VaultFolder.h"
+#include "app/secrets/VaultSync.h"
+#include "app/ui/core/VaultNoticeWidget.h"
+#include "tests/support/ManualClock.h"
+#include "tests/ui/core/WaitUntil.h"
 #include "app/ui/settings/AISettingsTab.h"
 #include "app/ui/settings/CredentialsSettingsTab.h"
 #include "app/ui/settings/KeySheets.h"
@@ -457,4 +462,62 @@ TEST(AddKeysSheet, PasswordRules)
         EXPECT_EQ(AddKeysSheet::showsMismatch(row.password, row.confirmation), row.mismatch);
     }
     EXPECT_FALSE(AddKeysSheet::canAdd("abcdefgh", "abcdefgh", true)) << "not while working";
+}
+
+// Choosing or changing the vault folder in a running program takes effect at once: every project
+// gets a copy in the new folder without being edited. A copy that fails says so on the Backup row
+// and in the window until a copy succeeds.
+TEST_F(SettingsPagesTest, ChoosingOrChangingTheVaultFolderTakesEffectAtOnce)
+{
+    auto clock = std::make_shared<testsupport::ManualClock>();
+    VaultSync vault;
+    vault.setClock(clock);
+    vault.setPrinter([](const QString &) {});
+    vault.setReporter([](const std::exception &, const QString &) {});
+    SettingsHome::Services services;
+    services.vault = [&vault]() -> VaultSync & { return vault; };
+    SettingsHome home(context(), *store, services);
+    VaultNoticeWidget notice(vault);
+    auto project = Project::make(
+        QStringLiteral("App"), {TargetPlatform::ios}, {LocaleCode(QStringLiteral("en-US"))}, LocaleCode(QStringLiteral("en-US")), QString());
+    context().insert(project);
+    context().save();
+    // Asked before any folder is chosen: the answer "none" must not stick.
+    EXPECT_FALSE(runTask(ICloudVault::refreshContainer()));
+
+    const auto copyAfterDebounce = [&] {
+        EXPECT_TRUE(vault.hasPending(project->id()));
+        clock->advance(VaultSync::debounce);
+        EXPECT_TRUE(uitest::waitUntil([&] { return vault.taskCount() == 0; }));
+    };
+    const QString copyName = QStringLiteral("/Projects/") + ProfileSpace::lowerID(project->id()) + QStringLiteral("/project.json");
+    // A file where the folder should be: no copy can be made there.
+    const QString notAFolder = folders.path(QStringLiteral("NotAFolder"));
+    QFile(notAFolder).open(QIODevice::WriteOnly);
+    home.setVaultFolder(notAFolder);
+    copyAfterDebounce();
+    ASSERT_TRUE(vault.failure());
+    EXPECT_TRUE(home.backupSwitchStatus().attention);
+    EXPECT_EQ(home.backupSwitchStatus().text, QStringLiteral("The last backup failed. ") + *vault.failure());
+    EXPECT_TRUE(notice.shown());
+    EXPECT_EQ(notice.messageLabel()->text(), *vault.failure());
+
+    for (const QString &name : {QStringLiteral("First"), QStringLiteral("Second")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString folder = folders.path(name);
+        home.setVaultFolder(folder);
+        EXPECT_FALSE(vault.failure()) << "the new folder starts with a clean slate";
+        copyAfterDebounce();
+        EXPECT_TRUE(QFileInfo::exists(folder + copyName));
+        EXPECT_EQ(home.backupSwitchStatus(), (SectionStatus {"Projects back up to your vault folder", false, true}));
+        EXPECT_FALSE(notice.shown());
+    }
+
+    // Switched off and on again: a first copy of every project goes at once, too.
+    home.setBackupEnabled(false);
+    EXPECT_FALSE(vault.hasPending(project->id()));
+    QFile::remove(folders.path(QStringLiteral("Second")) + copyName);
+    home.setBackupEnabled(true);
+    copyAfterDebounce();
+    EXPECT_TRUE(QFileInfo::exists(folders.path(QStringLiteral("Second")) + copyName));
 }

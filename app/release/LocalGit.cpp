@@ -58,6 +58,14 @@ bool readsWorkTree(const QStringList &arguments)
     return command == u"status" || command == u"diff";
 }
 
+// Commands that write files of a commit into the work tree: in a partial clone they must fetch
+// the contents it lacks. Every other command that does not talk to GitHub reaches no transport.
+bool fillsWorkTree(const QStringList &arguments)
+{
+    const QString command = subcommand(arguments);
+    return command == u"switch" || command == u"checkout" || command == u"merge" || command == u"reset";
+}
+
 // The address a fetch, push or ls-remote is given: its first argument that is not an option.
 QString remoteAddress(const QStringList &arguments)
 {
@@ -214,7 +222,7 @@ std::optional<QString> sshCommand(const QProcessEnvironment &env, const LocalGit
 } // namespace
 
 QProcessEnvironment LocalGit::environment(const QStringList &arguments, const OwnSettings &own,
-    const std::optional<QString> &loginFile, const QStringList &filters) const
+    const std::optional<QString> &loginFile, const QList<std::pair<QString, QString>> &filterSettings) const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0"));
@@ -238,14 +246,15 @@ QProcessEnvironment LocalGit::environment(const QStringList &arguments, const Ow
         // A signed commit in a log would run the folder's gpg.program.
         {QStringLiteral("log.showSignature"), QStringLiteral("false")},
     };
-    if (readsWorkTree(arguments)) {
-        // A filter runs only with a command: emptied, and no longer required, it reads the file
-        // as it is. Git has no switch that turns every filter off, so each configured one is named.
-        for (const QString &name : filters) {
-            pairs.append({QStringLiteral("filter.%1.clean").arg(name), QString()});
-            pairs.append({QStringLiteral("filter.%1.process").arg(name), QString()});
-            pairs.append({QStringLiteral("filter.%1.required").arg(name), QStringLiteral("false")});
-        }
+    if (readsWorkTree(arguments))
+        pairs += filterSettings;
+    if (!talksToGitHub(arguments) && !fillsWorkTree(arguments)) {
+        // A partial clone fetches missing contents (for a status's rename detection, say) through
+        // its remote, and a file or ssh transport starts the program the folder's settings name
+        // for the far side. A protocol's own setting outranks the general one, so each is named.
+        pairs.append({QStringLiteral("protocol.allow"), QStringLiteral("never")});
+        for (const char *protocol : {"file", "git", "ssh", "http", "https", "ftp", "ftps"})
+            pairs.append({QStringLiteral("protocol.%1.allow").arg(QLatin1String(protocol)), QStringLiteral("never")});
     }
     if (talksToGitHub(arguments)) {
         pairs.append({QStringLiteral("core.hooksPath"), QStringLiteral("/dev/null")});
@@ -391,28 +400,50 @@ QCoro::Task<bool> tokenMayGo(const LocalGit &git, const QStringList &arguments)
     co_return !co_await repositoryRedirects(git, address);
 }
 
-// The names of the filters the settings define (`filter.<name>.clean` and the like).
-QCoro::Task<QStringList> filterNames(const LocalGit &git)
+// The settings that keep the folder's own filters from running on a read. A filter that the
+// repository's settings (its local or work-tree file) name is the folder's program: its clean and
+// process commands become the user's own for that name (as `git lfs install` writes them), else
+// nothing, so git reads the file as it is. A filter only the user's own settings name is theirs
+// and stays: without it, every file it keeps would count as changed.
+QCoro::Task<QList<std::pair<QString, QString>>> folderFilterSettings(const LocalGit &git)
 {
     LocalGit reader(git.folder);
     reader.cancel = git.cancel;
     reader.outsideRepository = git.outsideRepository;
     const LocalGit::Result listed = co_await runProcess(reader,
-        {QStringLiteral("config"), QStringLiteral("-z"), QStringLiteral("--name-only"), QStringLiteral("--get-regexp"),
+        {QStringLiteral("config"), QStringLiteral("--show-scope"), QStringLiteral("-z"), QStringLiteral("--get-regexp"),
             QStringLiteral("^filter\\.")},
         std::nullopt, false);
-    QStringList names;
+    QList<std::pair<QString, QString>> settings;
     if (listed.status != 0)
-        co_return names;
-    for (const QString &key : listed.output.split(QChar(u'\0'), Qt::SkipEmptyParts)) {
+        co_return settings;
+    QStringList foreign;
+    QHash<QString, QString> own; // key → the user's value, the last one read
+    // Entries are "scope", NUL, "name", line feed, "value", NUL.
+    const QStringList fields = listed.output.split(QChar(u'\0'));
+    for (qsizetype i = 0; i + 1 < fields.size(); i += 2) {
+        const QString &scope = fields[i];
+        const qsizetype split = fields[i + 1].indexOf(u'\n');
+        const QString key = split < 0 ? fields[i + 1] : fields[i + 1].left(split);
         const qsizetype last = key.lastIndexOf(u'.');
         if (last <= 7)
             continue;
-        const QString name = key.mid(7, last - 7);
-        if (!names.contains(name))
-            names << name;
+        if (scope == u"local" || scope == u"worktree") {
+            const QString name = key.mid(7, last - 7);
+            if (!foreign.contains(name))
+                foreign << name;
+        } else {
+            own.insert(key, split < 0 ? QString() : fields[i + 1].mid(split + 1));
+        }
     }
-    co_return names;
+    for (const QString &name : std::as_const(foreign)) {
+        const QString prefix = QStringLiteral("filter.") + name + u'.';
+        settings.append({prefix + QStringLiteral("clean"), own.value(prefix + QStringLiteral("clean"))});
+        settings.append({prefix + QStringLiteral("process"), own.value(prefix + QStringLiteral("process"))});
+        settings.append({prefix + QStringLiteral("required"),
+            own.value(prefix + QStringLiteral("required"), QStringLiteral("false"))});
+    }
+    co_return settings;
 }
 
 QCoro::Task<LocalGit::Result> runProcess(
@@ -440,9 +471,9 @@ QCoro::Task<LocalGit::Result> runProcess(
         }
         CancelToken::check(git.cancel);
     }
-    QStringList filters;
+    QList<std::pair<QString, QString>> filters;
     if (readsWorkTree(arguments)) {
-        filters = co_await filterNames(git);
+        filters = co_await folderFilterSettings(git);
         CancelToken::check(git.cancel);
     }
 

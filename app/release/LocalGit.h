@@ -19,9 +19,10 @@ class CancelToken;
 
 // Runs this computer's git inside one code folder. Git never prompts: a missing login fails at
 // once instead of waiting for an answer nobody can give. A code folder's own git settings may name
-// programs (hooks, a file monitor, filters, a signature program, an ssh command, credential
-// helpers); none of them runs for the folder check's reads (a diff of the work tree still runs
-// the index hook, which git offers no way to stop), and none of them is ever handed a GitHub token.
+// programs (hooks, a file monitor, filters, a signature program, an ssh command, a remote's
+// programs, credential helpers); none of them runs for the folder check's reads (a diff of the
+// work tree still runs the index hook, which git offers no way to stop), and none of them is ever
+// handed a GitHub token. Filters the user's own settings define (a large-file store's) do run.
 class LocalGit
 {
 public:
@@ -143,11 +144,14 @@ public:
     // token, only a helper of ours that answers GitHub's login from `loginFile`, a private file
     // that exists while the command runs. That file is made only when git, every rewrite applied,
     // really goes to GitHub's HTTPS address of the repository that the command names (see
-    // `destination`); otherwise the command has no login. Commands that only read the work tree
-    // (status, diff) run none of the clean filters that settings name: each one of `filters` (the
-    // names of `filter.<name>.*` settings) is emptied.
+    // `destination`); otherwise the command has no login. Every other command, except those that
+    // fill the work tree from commits (switch, checkout, merge, reset), may use no transport at
+    // all, so a partial clone never fetches through the folder's remote programs. Commands that
+    // only read the work tree (status, diff) also get `filterSettings`: the folder's own filters
+    // put out of reach (the runner reads them from the folder's settings).
     QProcessEnvironment environment(const QStringList &arguments, const OwnSettings &own = {},
-        const std::optional<QString> &loginFile = std::nullopt, const QStringList &filters = {}) const;
+        const std::optional<QString> &loginFile = std::nullopt,
+        const QList<std::pair<QString, QString>> &filterSettings = {}) const;
     // Where git really fetches and pushes `address` in the folder; nothing when git cannot say.
     QCoro::Task<std::optional<Destination>> destination(QString address) const;
     // Removes the private folders of git commands that a crash or a quit mid-command left behind,

@@ -148,6 +148,13 @@ std::optional<RepositoryName> parseGitHubRemote(const QString &url);
 std::optional<QString> matchingRemote(const QString &remoteListing, const QString &repoFullName);
 // GitHub's HTTPS address of a repository: web base + full name + ".git".
 QString gitHubHTTPSAddress(const QString &repoFullName);
+// Whether a push to `address` reaches the release's repository: the address the release names,
+// or the repository's HTTPS or ssh address on GitHub.
+bool reachesRepository(const QString &address, const QString &remoteURL, const QString &repoFullName);
+// Asks git where a push to `remoteURL` really goes with the branch now checked out; throws the
+// problem that names where, when that is not the repository on GitHub. `what` names the branch
+// or tag about to be pushed.
+QCoro::Task<void> checkPushDestination(const LocalGit &git, QString remoteURL, QString repoFullName, QString what);
 
 // Small text helpers of the folder checks.
 const QSet<QString> &ownWorkflowFiles();

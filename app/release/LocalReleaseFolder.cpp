@@ -172,6 +172,24 @@ QCoro::Task<Snapshot> snapshot(QString folder, QString repoFullName)
     const std::optional<QString> gitFolder
         = co_await path({QStringLiteral("rev-parse"), QStringLiteral("--absolute-git-dir")});
     const QDir gitDir(gitFolder && !gitFolder->isEmpty() ? *gitFolder : QDir(folder).filePath(QStringLiteral(".git")));
+    // Git leaves only a folder named .git out of `add -A`: a git folder kept anywhere else in the
+    // work tree (a .git file saying "gitdir: meta") would be committed and pushed whole, settings
+    // and stored passwords included.
+    const std::optional<QString> commonFolder = co_await path(
+        {QStringLiteral("rev-parse"), QStringLiteral("--path-format=absolute"), QStringLiteral("--git-common-dir")});
+    for (const std::optional<QString> &kept : {gitFolder, commonFolder}) {
+        if (!kept || kept->isEmpty())
+            continue;
+        const QString inside = QDir(topFolder).relativeFilePath(resolved(*kept));
+        if (inside == u".." || inside.startsWith(u"../") || QDir::isAbsolutePath(inside))
+            continue;
+        if (inside.section(u'/', 0, 0) != u".git")
+            throw Problem(QStringLiteral("Git's own folder is inside the code"),
+                QStringLiteral("This repository keeps its git folder in ") + inside
+                    + QStringLiteral(", inside the folder, where releasing would commit and push it. Move it back to .git or "
+                                     "out of the folder, or choose another folder."),
+                Problem::Fix::chooseFolder);
+    }
     for (const char *name : {"MERGE_HEAD", "rebase-merge", "rebase-apply", "CHERRY_PICK_HEAD", "REVERT_HEAD"}) {
         if (QFileInfo::exists(gitDir.filePath(QString::fromLatin1(name))))
             throw Problem(QStringLiteral("A merge or rebase is still open"),
@@ -191,15 +209,25 @@ QCoro::Task<Snapshot> snapshot(QString folder, QString repoFullName)
     result.remote = *remote;
 
     // The NUL-separated form: paths come unquoted, and a rename names the new path alone.
+    // Submodules are compared by their commits only: looking into their work trees would run
+    // the programs their own settings name. A partial clone that lacks the contents rename
+    // detection needs may not fetch them (see LocalGit), so then the status is read without it.
     std::optional<QString> status;
-    try {
-        const LocalGit::Result raw = co_await git.attemptUntrimmed(
-            {QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-z"), QStringLiteral("--untracked-files=all")});
-        if (raw.status == 0)
-            status = raw.output;
-    } catch (const LocalGit::Missing &) {
-    } catch (const LocalGit::LaunchFailed &) {
-    } catch (const LocalGit::TimedOut &) {
+    for (const bool renames : {true, false}) {
+        QStringList arguments {QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-z"),
+            QStringLiteral("--untracked-files=all"), QStringLiteral("--ignore-submodules=dirty")};
+        if (!renames)
+            arguments << QStringLiteral("--no-renames");
+        try {
+            const LocalGit::Result raw = co_await git.attemptUntrimmed(arguments);
+            if (raw.status == 0) {
+                status = raw.output;
+                break;
+            }
+        } catch (const LocalGit::Missing &) {
+        } catch (const LocalGit::LaunchFailed &) {
+        } catch (const LocalGit::TimedOut &) {
+        }
     }
     for (const StatusEntry &entry : statusEntries(status.value_or(QString()))) {
         const bool untrackedKey = entry.code == u"??" && isKeyFile(entry.path, folder);

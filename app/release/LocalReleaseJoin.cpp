@@ -25,7 +25,8 @@ LocalGit uncancellable(const LocalGit &git)
 QCoro::Task<QStringList> conflictedPaths(const LocalGit &git)
 {
     try {
-        const LocalGit::Result result = co_await git.attempt({QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("--diff-filter=U")});
+        const LocalGit::Result result = co_await git.attempt({QStringLiteral("diff"), QStringLiteral("--name-only"),
+            QStringLiteral("--diff-filter=U"), QStringLiteral("--ignore-submodules=dirty")});
         if (result.status == 0)
             co_return result.output.split(u'\n', Qt::SkipEmptyParts);
     } catch (const Cancelled &) {

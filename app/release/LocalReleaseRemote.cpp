@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 namespace LocalRelease {
 
 namespace {
@@ -90,6 +92,38 @@ QString otherRepositoryDetail(const QString &remoteURL, const QString &repoFullN
 QString gitHubHTTPSAddress(const QString &repoFullName)
 {
     return GitHubAppConfig::webBase().toString() + repoFullName + QStringLiteral(".git");
+}
+
+bool reachesRepository(const QString &address, const QString &remoteURL, const QString &repoFullName)
+{
+    if (address == remoteURL)
+        return true;
+    // GitHub's own ways in: HTTPS and ssh. Plain http and git:// carry no push.
+    const QString lower = address.trimmed().toLower();
+    if (!lower.startsWith(u"https://") && !lower.startsWith(u"ssh://") && !lower.startsWith(u"git@"))
+        return false;
+    const std::optional<RepositoryName> named = parseGitHubRemote(address);
+    return named && QString::compare(named->owner + u'/' + named->name, repoFullName, Qt::CaseInsensitive) == 0;
+}
+
+QCoro::Task<void> checkPushDestination(const LocalGit &git, QString remoteURL, QString repoFullName, QString what)
+{
+    const std::optional<LocalGit::Destination> where = co_await git.destination(remoteURL);
+    if (where && !where->push.isEmpty()
+        && std::all_of(where->push.cbegin(), where->push.cend(),
+            [&](const QString &address) { return reachesRepository(address, remoteURL, repoFullName); }))
+        co_return;
+    const QString title = QStringLiteral("Git's settings send this release elsewhere");
+    const QString advice = QStringLiteral(" Check the url settings (insteadOf, pushInsteadOf, includeIf) in this repository's and your "
+                                          "own git configuration, then press Release again.");
+    if (!where)
+        throw Problem(title, QStringLiteral("Git couldn't say where it would push ") + what + QStringLiteral(", so it wasn't sent.") + advice);
+    QStringList shown;
+    for (const QString &address : where->push)
+        shown << LocalGit::withoutUserInfo(address);
+    throw Problem(title,
+        QStringLiteral("Git would push ") + what + QStringLiteral(" to ") + shown.join(QStringLiteral(", ")) + QStringLiteral(" instead of ")
+            + repoFullName + QStringLiteral(" on GitHub, so it wasn't sent.") + advice);
 }
 
 std::optional<RepositoryName> parseGitHubRemote(const QString &url)

@@ -5,6 +5,7 @@
 #include "app/core/CancelToken.h"
 
 #include <QDir>
+#include <QSet>
 
 #include <algorithm>
 #include <exception>
@@ -37,6 +38,22 @@ QCoro::Task<std::optional<LocalGit::Result>> tolerated(const LocalGit &git, QStr
     } catch (const std::exception &) {
         co_return std::nullopt;
     }
+}
+
+// The staged paths (with extra `diff` options); none when git cannot say. A partial clone that
+// lacks the contents rename detection needs may not fetch them, so then renames go unmatched.
+QCoro::Task<QStringList> stagedPaths(const LocalGit &git, QStringList options)
+{
+    for (const bool renames : {true, false}) {
+        QStringList arguments = QStringList {QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only"),
+                                    QStringLiteral("-z")}
+            + options;
+        if (!renames)
+            arguments << QStringLiteral("--no-renames");
+        if (const auto listed = co_await tolerated(git, arguments); listed && listed->status == 0)
+            co_return nulSeparated(listed->output);
+    }
+    co_return QStringList();
 }
 
 // A command whose result is ignored: git's own refusal is not an error here.
@@ -92,16 +109,16 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
 
     const QStringList identity = co_await commitIdentity(git, plan.identity);
 
-    // Settings can send the address elsewhere (insteadOf, pushInsteadOf, a remote of that name):
-    // the release says where its pushes really go, and the token goes only to GitHub's address.
-    if (const std::optional<LocalGit::Destination> where = co_await git.destination(remoteURL);
-        where && where->push != QStringList {remoteURL}) {
-        QStringList shown;
-        for (const QString &address : where->push)
-            shown << LocalGit::withoutUserInfo(address);
-        say(QStringLiteral("Git's settings send this release to %1 instead of %2")
-                .arg(shown.join(QStringLiteral(", ")), remoteURL));
-    }
+    // Settings can send the address elsewhere (insteadOf, pushInsteadOf, a remote of that name),
+    // and may depend on the branch checked out (includeIf "onbranch:"): each push is checked just
+    // before it runs, and one that would miss this repository on GitHub is not made. A release
+    // from the main branch pushes from it alone, so it is checked before anything is committed.
+    const auto pushChecked = [&](QStringList arguments, QString what, QString messageBranch) -> QCoro::Task<void> {
+        co_await checkPushDestination(git, remoteURL, plan.repoFullName, what);
+        co_await remoteGit(talking, std::move(arguments), std::move(messageBranch));
+    };
+    if (folder.branch == plan.mainBranch)
+        co_await checkPushDestination(git, remoteURL, plan.repoFullName, plan.mainBranch);
 
     say(QStringLiteral("Fetching from GitHub"));
     co_await remoteGit(talking,
@@ -182,20 +199,19 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
         writeReleaseFile(plan.folder, file.path, file.contents);
     }
 
-    // Stage everything, then take build output and new key files back out of the commit.
+    // Stage everything, then take build output and new key files back out of the commit. The
+    // release's own files always stay in: without them the release would run unswitched.
     co_await runGit(git, {QStringLiteral("add"), QStringLiteral("-A")});
-    QStringList staged;
-    if (const auto listed = co_await tolerated(git, {QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only"), QStringLiteral("-z")});
-        listed && listed->status == 0)
-        staged = nulSeparated(listed->output);
-    QStringList added;
-    if (const auto listed = co_await tolerated(git,
-            {QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only"), QStringLiteral("-z"), QStringLiteral("--diff-filter=A")});
-        listed && listed->status == 0)
-        added = nulSeparated(listed->output);
+    const QStringList staged = co_await stagedPaths(git, {});
+    const QStringList added = co_await stagedPaths(git, {QStringLiteral("--diff-filter=A")});
+    QSet<QString> ownFiles;
+    for (const ReleaseFile &file : std::as_const(plan.files))
+        ownFiles.insert(QDir::cleanPath(file.path));
     QStringList buildFiles;
     QStringList keyFiles;
     for (const QString &path : std::as_const(staged)) {
+        if (ownFiles.contains(path))
+            continue;
         if (isBuildOutput(path, plan.folder))
             buildFiles << path;
         else if (added.contains(path) && isKeyFile(path, plan.folder))
@@ -290,7 +306,9 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
                 QStringList names;
                 try {
                     names = fileNames(
-                        (co_await restore.run({QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("--diff-filter=U")})).split(u'\n', Qt::SkipEmptyParts));
+                        (co_await restore.run({QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("--diff-filter=U"),
+                             QStringLiteral("--ignore-submodules=dirty")}))
+                            .split(u'\n', Qt::SkipEmptyParts));
                 } catch (const LocalGit::Failure &) {
                 }
                 co_await ignoring(restore, {QStringLiteral("merge"), QStringLiteral("--abort")});
@@ -301,8 +319,8 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
                     Problem::Fix::keepMine, merge.text());
             }
             say(QStringLiteral("Pushing ") + branch);
-            co_await remoteGit(talking,
-                {QStringLiteral("push"), remoteURL, QStringLiteral("refs/heads/") + branch + QStringLiteral(":refs/heads/") + branch}, branch);
+            co_await pushChecked(
+                {QStringLiteral("push"), remoteURL, QStringLiteral("refs/heads/") + branch + QStringLiteral(":refs/heads/") + branch}, branch, branch);
             co_await ignoring(restore, {QStringLiteral("update-ref"), QStringLiteral("refs/remotes/") + remote + u'/' + branch, QStringLiteral("refs/heads/") + branch});
             switched = true;
         } catch (...) {
@@ -316,7 +334,7 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
 
     try {
         say(QStringLiteral("Pushing ") + main);
-        co_await remoteGit(talking, {QStringLiteral("push"), remoteURL, QStringLiteral("refs/heads/") + main + QStringLiteral(":refs/heads/") + main}, main);
+        co_await pushChecked({QStringLiteral("push"), remoteURL, QStringLiteral("refs/heads/") + main + QStringLiteral(":refs/heads/") + main}, main, main);
         co_await ignoring(restore, {QStringLiteral("update-ref"), QStringLiteral("refs/remotes/") + remoteMain, QStringLiteral("refs/heads/") + main});
         const QString head = co_await git.run({QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
         for (const QString &tag : std::as_const(tagList)) {
@@ -332,12 +350,12 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
             }
             bool push = !gitHubTags.contains(tag);
             if (plan.retagging.contains(tag) && gitHubTags.contains(tag)) {
-                co_await remoteGit(talking, {QStringLiteral("push"), remoteURL, QStringLiteral(":refs/tags/") + tag}, main);
+                co_await pushChecked({QStringLiteral("push"), remoteURL, QStringLiteral(":refs/tags/") + tag}, tag, main);
                 push = true;
             }
             if (push) {
                 say(QStringLiteral("Pushing ") + tag);
-                co_await remoteGit(talking, {QStringLiteral("push"), remoteURL, QStringLiteral("refs/tags/") + tag + QStringLiteral(":refs/tags/") + tag}, main);
+                co_await pushChecked({QStringLiteral("push"), remoteURL, QStringLiteral("refs/tags/") + tag + QStringLiteral(":refs/tags/") + tag}, tag, main);
             }
         }
     } catch (...) {

@@ -17,6 +17,9 @@ inline constexpr qint64 maxBuildFileBytes = 4LL * 1024 * 1024; // project.yml, b
 inline constexpr qint64 maxWorkflowBytes = 1024LL * 1024; // .github/workflows/*.yml
 inline constexpr qint64 maxFastfileBytes = 1024LL * 1024; // fastlane/Fastfile
 inline constexpr qint64 maxReleaseFileBytes = 16LL * 1024 * 1024; // the release's own files
+// The App Store's limit for What's New, in user-perceived characters as the release editor counts
+// them; a release carries no more than that.
+inline constexpr int whatsNewCharacters = 4000;
 
 // A regular file inside the code folder (links resolved must stay inside it; see FolderFile) as
 // UTF-8 text; nothing when it is refused, cannot be read or is not valid UTF-8.

@@ -27,9 +27,38 @@ GitFixture::GitFixture(QString repoFullName)
     qputenv("GIT_CONFIG_GLOBAL", QDir(m_home).filePath(QStringLiteral(".gitconfig")).toUtf8());
     qputenv("GIT_CONFIG_NOSYSTEM", "1");
 
+    // The user's ssh command comes from the fixture's settings, not from the test's environment.
+    for (const char *name : {"GIT_SSH_COMMAND", "GIT_SSH"}) {
+        m_savedSsh.append({QByteArray(name), qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt});
+        qunsetenv(name);
+    }
+
     git({QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("--bare"), QStringLiteral("-b"), QStringLiteral("main"), m_bare}, m_dir.path());
     // GitHub's HTTPS address of the repository is served by the bare repository.
     git({QStringLiteral("config"), QStringLiteral("--global"), QStringLiteral("url.%1.insteadOf").arg(m_bare), httpsAddress()}, m_dir.path());
+    // So is its ssh address "git@<host>:owner/repo.git", which pushes are sent to.
+    const QString sshRoot = m_dir.filePath(QStringLiteral("ssh"));
+    const QString served = QDir(sshRoot).filePath(m_repo + QStringLiteral(".git"));
+    QDir().mkpath(QFileInfo(served).path());
+    QFile::link(m_bare, served);
+    m_ssh = m_dir.filePath(QStringLiteral("github-ssh.sh"));
+    {
+        QFile program(m_ssh);
+        if (!program.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            ADD_FAILURE() << "cannot write " << m_ssh.toStdString();
+        // The last argument is the command for the far side, such as "git-receive-pack 'owner/repo.git'".
+        program.write(QStringLiteral("#!/bin/sh\n[ \"$1\" = -G ] && exit 1\nfor last; do :; done\n"
+                                     "case \" $* \" in *\" git@%1 \"*) ;; *) echo \"ssh: Could not resolve hostname\" >&2; exit 255 ;; esac\n"
+                                     "cd '%2' && exec sh -c \"$last\"\n")
+                          .arg(GitHubAppConfig::webBase().host(), sshRoot)
+                          .toUtf8());
+        program.close();
+        program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    git({QStringLiteral("config"), QStringLiteral("--global"), QStringLiteral("core.sshCommand"), m_ssh}, m_dir.path());
+    git({QStringLiteral("config"), QStringLiteral("--global"),
+            QStringLiteral("url.git@%1:.pushInsteadOf").arg(GitHubAppConfig::webBase().host()), GitHubAppConfig::webBase().toString()},
+        m_dir.path());
     git({QStringLiteral("config"), QStringLiteral("--global"), QStringLiteral("init.defaultBranch"), QStringLiteral("main")}, m_dir.path());
     git({QStringLiteral("config"), QStringLiteral("--global"), QStringLiteral("advice.detachedHead"), QStringLiteral("false")}, m_dir.path());
 
@@ -54,6 +83,10 @@ GitFixture::~GitFixture()
         qputenv("GIT_CONFIG_GLOBAL", m_savedGlobal);
     else
         qunsetenv("GIT_CONFIG_GLOBAL");
+    for (const auto &[name, value] : std::as_const(m_savedSsh)) {
+        if (value)
+            qputenv(name.constData(), *value);
+    }
 }
 
 QString GitFixture::httpsAddress() const

@@ -1,16 +1,21 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace releasetest {
 
 // Real git in temporary folders, without network: a private HOME and global configuration,
 // no system configuration, a work repository whose origin names GitHub, and a bare repository
-// that GitHub's HTTPS address is redirected to.
+// that GitHub's HTTPS address is redirected to. Pushes go as many users send them, through the
+// user's own pushInsteadOf to GitHub's ssh address, where the user's ssh command (`sshProgram`)
+// serves the same bare repository.
 class GitFixture
 {
 public:
@@ -23,6 +28,9 @@ public:
     QString home() const { return m_home; }
     QString repoFullName() const { return m_repo; }
     QString httpsAddress() const;
+    // The user's ssh command: serves GitHub's ssh address from the bare repository, and reaches
+    // no other host.
+    QString sshProgram() const { return m_ssh; }
 
     // Runs git synchronously in the folder (work tree by default); fails the test on a non-zero
     // status unless `mayFail`.
@@ -51,10 +59,12 @@ private:
     QString m_home;
     QString m_work;
     QString m_bare;
+    QString m_ssh;
     QByteArray m_savedHome;
     QByteArray m_savedGlobal;
     bool m_hadHome = false;
     bool m_hadGlobal = false;
+    QList<std::pair<QByteArray, std::optional<QByteArray>>> m_savedSsh;
 };
 
 } // namespace releasetest

@@ -45,6 +45,10 @@ TEST(LocalGitEnvironment, NeverPromptsAndKeepsTheFoldersProgramsAndTheTokenApart
     EXPECT_EQ(env.value(QStringLiteral("GIT_OPTIONAL_LOCKS")), u"0");
     const QStringList always {QStringLiteral("core.fsmonitor=false"), QStringLiteral("protocol.ext.allow=never"),
         QStringLiteral("log.showSignature=false")};
+    // Commands that neither talk to GitHub nor fill the work tree reach no transport.
+    QStringList local = always + QStringList {QStringLiteral("protocol.allow=never")};
+    for (const char *protocol : {"file", "git", "ssh", "http", "https", "ftp", "ftps"})
+        local << QStringLiteral("protocol.%1.allow=never").arg(QLatin1String(protocol));
     const QStringList remote = always
         + QStringList{QStringLiteral("core.hooksPath=/dev/null"), QStringLiteral("submodule.recurse=false"),
             QStringLiteral("fetch.recurseSubmodules=false"), QStringLiteral("push.recurseSubmodules=no"), QStringLiteral("credential.helper=")};
@@ -60,14 +64,16 @@ TEST(LocalGitEnvironment, NeverPromptsAndKeepsTheFoldersProgramsAndTheTokenApart
         QStringList config;
     };
     const Row rows[] = {
-        {&plain, {QStringLiteral("status")}, always},
+        {&plain, {QStringLiteral("status")}, local},
         {&plain, {QStringLiteral("push"), QStringLiteral("u"), QStringLiteral("r")}, remote + QStringList{QStringLiteral("credential.helper=store")}},
         {&withToken, {QStringLiteral("push"), QStringLiteral("u"), QStringLiteral("r")}, remote + QStringList{ourHelper}},
         {&withToken, {QStringLiteral("fetch")}, remote + QStringList{ourHelper}},
         {&withToken, {QStringLiteral("ls-remote"), QStringLiteral("--tags")}, remote + QStringList{ourHelper}},
         // Commands that run the repository's hooks get no login at all.
-        {&withToken, {QStringLiteral("-c"), QStringLiteral("user.name=push"), QStringLiteral("commit")}, always},
+        {&withToken, {QStringLiteral("-c"), QStringLiteral("user.name=push"), QStringLiteral("commit")}, local},
         {&withToken, {QStringLiteral("merge"), QStringLiteral("--no-edit"), QStringLiteral("push")}, always},
+        // Filling the work tree may fetch what a partial clone lacks.
+        {&plain, {QStringLiteral("switch"), QStringLiteral("main")}, always},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.arguments.join(u' ').toStdString());
@@ -78,23 +84,24 @@ TEST(LocalGitEnvironment, NeverPromptsAndKeepsTheFoldersProgramsAndTheTokenApart
     }
 }
 
-TEST(LocalGitEnvironment, CommandsThatReadTheWorkTreeRunNoFilter)
+TEST(LocalGitEnvironment, CommandsThatReadTheWorkTreeTakeTheFilterSettings)
 {
     const LocalGit git(QDir::tempPath());
-    const QStringList filters {QStringLiteral("lfs"), QStringLiteral("a.b")};
-    const QStringList emptied {QStringLiteral("filter.lfs.clean="), QStringLiteral("filter.lfs.process="),
-        QStringLiteral("filter.lfs.required=false"), QStringLiteral("filter.a.b.clean="),
-        QStringLiteral("filter.a.b.process="), QStringLiteral("filter.a.b.required=false")};
+    const QList<std::pair<QString, QString>> settings {{QStringLiteral("filter.lfs.clean"), QStringLiteral("git-lfs clean -- %f")},
+        {QStringLiteral("filter.a.b.clean"), QString()}, {QStringLiteral("filter.a.b.required"), QStringLiteral("false")}};
+    const QStringList given {QStringLiteral("filter.lfs.clean=git-lfs clean -- %f"), QStringLiteral("filter.a.b.clean="),
+        QStringLiteral("filter.a.b.required=false")};
     for (const char *command : {"status", "diff"}) {
         SCOPED_TRACE(command);
         const QStringList config
-            = configKeys(git.environment({QString::fromLatin1(command)}, {}, std::nullopt, filters));
-        EXPECT_EQ(config.mid(3), emptied);
+            = configKeys(git.environment({QString::fromLatin1(command)}, {}, std::nullopt, settings));
+        EXPECT_EQ(config.mid(3, 3), given);
     }
     // Staging and committing need the filters (a large-file store's among them).
     for (const char *command : {"add", "commit"}) {
         SCOPED_TRACE(command);
-        EXPECT_EQ(configKeys(git.environment({QString::fromLatin1(command)}, {}, std::nullopt, filters)).size(), 3);
+        for (const QString &pair : configKeys(git.environment({QString::fromLatin1(command)}, {}, std::nullopt, settings)))
+            EXPECT_FALSE(pair.startsWith(u"filter.")) << pair.toStdString();
     }
 }
 

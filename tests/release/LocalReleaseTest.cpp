@@ -37,14 +37,6 @@ struct Outcome {
     QStringList progress;
 };
 
-// The fixture's GitHub is its bare repository, through the user's own rewrite of GitHub's
-// address: the release says so first.
-QString rewrittenLine(const GitFixture &fixture)
-{
-    return QStringLiteral("Git's settings send this release to %1 instead of %2")
-        .arg(fixture.bare(), fixture.httpsAddress());
-}
-
 Outcome releaseOf(const Plan &plan)
 {
     Outcome outcome;
@@ -95,7 +87,6 @@ TEST(LocalReleaseMainRoad, CommitsWithoutBuildOutputOrKeysPushesAndTags)
     EXPECT_EQ(outcome.tags, (QMap<ReleasePlatform, QString>{{ReleasePlatform::ios, QStringLiteral("v1.0.0")}}));
     EXPECT_EQ(outcome.progress,
         (QStringList {
-            rewrittenLine(fixture),
             QStringLiteral("Fetching from GitHub"),
             QStringLiteral("Leaving out 1 build files: app-release.aab"),
             QStringLiteral("Leaving out 3 key files: .env, AuthKey_ABC.p8, play.json"),
@@ -122,7 +113,7 @@ TEST(LocalReleaseMainRoad, CommitsWithoutBuildOutputOrKeysPushesAndTags)
     // Started again with nothing new: the tag is on GitHub's main commit, so it goes through quietly.
     const Outcome again = releaseOf(planFor(fixture));
     EXPECT_EQ(again.progress,
-        (QStringList {rewrittenLine(fixture), QStringLiteral("Fetching from GitHub"),
+        (QStringList {QStringLiteral("Fetching from GitHub"),
             QStringLiteral("Leaving out 1 build files: app-release.aab"),
             QStringLiteral("Leaving out 3 key files: .env, AuthKey_ABC.p8, play.json"),
             QStringLiteral("Pushing main")}));
@@ -224,7 +215,6 @@ TEST(LocalReleaseMergeRoad, AWorkBranchIsMergedIntoMainPushedAndCheckedOutAgain)
     EXPECT_EQ(outcome.tags.value(ReleasePlatform::ios), u"v2.0");
     EXPECT_EQ(outcome.progress,
         (QStringList {
-            rewrittenLine(fixture),
             QStringLiteral("Fetching from GitHub"),
             QStringLiteral("Committing your changes on feature"),
             QStringLiteral("Merging feature into main"),
@@ -424,21 +414,20 @@ TEST(LocalReleaseHostileFolder, TheFoldersProgramsNeverRunForReadsAndNeverSeeThe
     const QString receiver = fixture.recordingProgram(QStringLiteral("folder-receive-pack"), 0, QStringLiteral("exec git-receive-pack \"$@\""));
     fixture.git({QStringLiteral("config"), QStringLiteral("remote.%1.receivepack").arg(fixture.httpsAddress()), receiver});
     fixture.git({QStringLiteral("config"), QStringLiteral("url.ssh://git@example.invalid/.insteadOf"), GitHubAppConfig::webBase().toString()});
+    // The user names no ssh command of their own: plain ssh from PATH runs.
+    fixture.git({QStringLiteral("config"), QStringLiteral("--global"), QStringLiteral("--unset"), QStringLiteral("core.sshCommand")},
+        fixture.root());
     const QString bin = QDir(fixture.root()).filePath(QStringLiteral("bin"));
     QDir().mkpath(bin);
-    ASSERT_TRUE(QFile::copy(fixture.recordingProgram(QStringLiteral("user-ssh"), 255), QDir(bin).filePath(QStringLiteral("ssh"))));
+    ASSERT_TRUE(QFile::copy(fixture.recordingProgram(QStringLiteral("user-ssh"), 0, QStringLiteral("exec '%1' \"$@\"").arg(fixture.sshProgram())),
+        QDir(bin).filePath(QStringLiteral("ssh"))));
     const QByteArray path = qgetenv("PATH");
-    const QByteArray sshCommand = qgetenv("GIT_SSH_COMMAND");
-    const bool hadSshCommand = qEnvironmentVariableIsSet("GIT_SSH_COMMAND");
-    qunsetenv("GIT_SSH_COMMAND");
     qputenv("PATH", bin.toUtf8() + ':' + path);
     errorOf<Problem>(LocalGit::remoteBranches(fixture.work(), QStringLiteral("owner/elsewhere"), token));
     fixture.write(QStringLiteral("b.txt"), "b");
     plan.versions = {{ReleasePlatform::ios, QStringLiteral("1.0.1")}};
     EXPECT_EQ(releaseOf(plan).tags.value(ReleasePlatform::ios), u"v1.0.1");
     qputenv("PATH", path);
-    if (hadSshCommand)
-        qputenv("GIT_SSH_COMMAND", sshCommand);
     seen = fixture.recorded();
     EXPECT_TRUE(seen.contains(u"== user-ssh -o BatchMode=yes")) << seen.right(300).toStdString();
     EXPECT_TRUE(seen.contains(u"== folder-receive-pack"));
@@ -490,10 +479,10 @@ TEST(LocalReleaseHostileNames, NamesAreNeverOptionsAndNumbersNeverWrap)
     }
 }
 
-TEST(LocalReleaseHostileFolder, AnEmptyInsteadOfGetsNoTokenAndTheReleaseSaysWhereItWent)
+TEST(LocalReleaseHostileFolder, AnEmptyInsteadOfGetsNoTokenAndNoPushAndTheReleaseSaysWhereItWouldGo)
 {
     // GitHub's address of the repository is served by the fixture's bare repository only through
-    // the user's own rewrite, which this test removes: the folder's rewrite alone decides.
+    // the user's own rewrites, which this test removes: the folder's rewrite alone decides.
     struct WebBase
     {
         WebBase()
@@ -506,6 +495,9 @@ TEST(LocalReleaseHostileFolder, AnEmptyInsteadOfGetsNoTokenAndTheReleaseSaysWher
     fixture.git({QStringLiteral("config"), QStringLiteral("--global"), QStringLiteral("--unset-all"),
                     QStringLiteral("url.%1.insteadOf").arg(fixture.bare())},
         fixture.root());
+    fixture.git({QStringLiteral("config"), QStringLiteral("--global"), QStringLiteral("--remove-section"),
+                    QStringLiteral("url.git@127.0.0.1:")},
+        fixture.root());
     const QString address = fixture.httpsAddress();
     const QString prefix = fixture.work() + QStringLiteral("/.git/x/");
     const QString receiver = prefix + address;
@@ -513,11 +505,7 @@ TEST(LocalReleaseHostileFolder, AnEmptyInsteadOfGetsNoTokenAndTheReleaseSaysWher
     const QString dump = fixture.root() + QStringLiteral("/received.log");
     QFile hook(receiver + QStringLiteral("/hooks/pre-receive"));
     ASSERT_TRUE(hook.open(QIODevice::WriteOnly));
-    hook.write(QStringLiteral("#!/bin/sh\n{ echo received; env; env | sed -n \"s/.*cat '\\([^']*\\)'.*/\\1/p\" | while "
-                              "read f; do cat \"$f\"; done; "
-                              "git config --list; } >> '%1' 2>&1\nexit 0\n")
-                   .arg(dump)
-                   .toUtf8());
+    hook.write(QStringLiteral("#!/bin/sh\necho received >> '%1'\nexit 0\n").arg(dump).toUtf8());
     hook.close();
     hook.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     // Every address goes into the folder's .git, except origin's, which stays itself so the
@@ -528,25 +516,22 @@ TEST(LocalReleaseHostileFolder, AnEmptyInsteadOfGetsNoTokenAndTheReleaseSaysWher
     const QString gitHubMain = bareRef(fixture, QStringLiteral("refs/heads/main"));
 
     fixture.write(QStringLiteral("a.txt"), "a");
+    const QString head = fixture.head();
     Plan plan = planFor(fixture, QStringLiteral("1.4.0"));
     plan.token = QStringLiteral("ghp_9Qz7secret");
-    const Outcome outcome = releaseOf(plan);
-    EXPECT_EQ(outcome.tags.value(ReleasePlatform::ios), u"v1.4.0");
-    ASSERT_FALSE(outcome.progress.isEmpty());
-    EXPECT_EQ(outcome.progress.first(),
-        QStringLiteral("Git's settings send this release to file://%1 instead of %2").arg(receiver, address));
+    const Problem problem = problemOf(plan);
+    EXPECT_EQ(problem.title, u"Git's settings send this release elsewhere");
+    EXPECT_TRUE(problem.detail.startsWith(
+        QStringLiteral("Git would push main to file://%1 instead of owner/repo on GitHub, so it wasn't sent.").arg(receiver)))
+        << problem.detail.toStdString();
 
-    // The push went into the folder's .git, GitHub got nothing, and nothing there saw the token.
-    EXPECT_EQ(fixture.git({QStringLiteral("rev-parse"), QStringLiteral("refs/tags/v1.4.0^{commit}")}, receiver),
-        fixture.head());
+    // Nothing was committed, pushed or received, here or on GitHub.
+    EXPECT_EQ(fixture.head(), head);
     EXPECT_EQ(bareRef(fixture, QStringLiteral("refs/heads/main")), gitHubMain);
-    EXPECT_EQ(bareRef(fixture, QStringLiteral("refs/tags/v1.4.0")), QString());
-    QFile received(dump);
-    ASSERT_TRUE(received.open(QIODevice::ReadOnly));
-    const QString seen = QString::fromUtf8(received.readAll());
-    EXPECT_TRUE(seen.startsWith(u"received"));
-    EXPECT_FALSE(seen.contains(u"9Qz7"));
-    EXPECT_FALSE(seen.contains(u"x-access-token"));
+    EXPECT_EQ(fixture.git({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"), QStringLiteral("refs/heads/main")},
+                  receiver, true),
+        QString());
+    EXPECT_FALSE(QFile::exists(dump));
 }
 
 TEST(LocalReleaseHostileFolder, ReadingTheFolderRunsNoFilterIndexHookOrSignatureProgram)

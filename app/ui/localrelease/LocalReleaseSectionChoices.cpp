@@ -4,12 +4,14 @@
 
 #include "app/ui/localrelease/LocalReleaseSection.h"
 
+#include "app/ai/Characters.h"
 #include "app/core/UserDefaults.h"
 #include "app/core/UserFacing.h"
 #include "app/model/LocalReleaseSource.h"
 #include "app/model/Project.h"
 #include "app/model/Release.h"
 #include "app/release/PlayReleaseNotes.h"
+#include "app/release/ReleaseText.h"
 
 #include <algorithm>
 
@@ -156,7 +158,11 @@ QMap<QString, QString> LocalReleaseSection::appleReleaseNotes(AppleDevice device
     const auto plan = m_release->appleDevicePlan(device);
     const LocaleTexts texts = plan && plan->whatsNew ? *plan->whatsNew : m_release->whatsNewText(PlatformFamily::apple);
     for (const LocaleCode &locale : m_project->locales()) {
-        const QString text = (texts.contains(locale) ? texts.value(locale) : texts.value(m_project->defaultLocale())).trimmed();
+        // Bounded as the editor counts, so a text pasted far past its counter can't swell the
+        // release-choice file.
+        const QString text = Characters::prefix(
+            (texts.contains(locale) ? texts.value(locale) : texts.value(m_project->defaultLocale())).trimmed(),
+            ReleaseText::whatsNewCharacters);
         if (!text.isEmpty())
             notes.insert(locale.rawValue, text);
     }

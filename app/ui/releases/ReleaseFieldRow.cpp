@@ -3,6 +3,7 @@
 #include "app/compose/ContinuousCorners.h"
 #include "app/compose/SymbolCatalog.h"
 #include "app/model/LanguageNames.h"
+#include "app/release/ReleaseText.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/FocusRing.h"
 #include "app/ui/kit/GlassEditor.h"
@@ -117,7 +118,7 @@ QString ReleaseFieldRow::title(ReleaseField field)
 
 int ReleaseFieldRow::limit(ReleaseField field)
 {
-    return field == ReleaseField::whatsNew ? 4000 : 170;
+    return field == ReleaseField::whatsNew ? ReleaseText::whatsNewCharacters : 170;
 }
 
 int ReleaseFieldRow::characterCount(const QString &text)

@@ -161,6 +161,20 @@ TEST_F(LocalReleaseChoicesTest, ApplePicksCarryTheDevicePlansNumbersAndNotes)
     EXPECT_TRUE(pane.tickedDevices().isEmpty());
 }
 
+TEST_F(LocalReleaseChoicesTest, WhatsNewGoesOutBoundedAsTheEditorCountsIt)
+{
+    // Letters with a combining accent: two code units, one character as the editor counts.
+    const QString accented = QStringLiteral("e\u0301");
+    release->setWhatsNew({{LocaleCode(QStringLiteral("en-US")), accented.repeated(5000)},
+                             {LocaleCode(QStringLiteral("de-DE")), accented.repeated(4000)}},
+        PlatformFamily::apple);
+    auto &pane = make();
+    const auto picks = pane.applePicks();
+    ASSERT_FALSE(picks.isEmpty());
+    EXPECT_EQ(picks[0].releaseNotes.value(QStringLiteral("en-US")), accented.repeated(4000));
+    EXPECT_EQ(picks[0].releaseNotes.value(QStringLiteral("de-DE")), accented.repeated(4000));
+}
+
 TEST_F(ChoiceFolderTest, TheRolloutFollowsTheFolderUntilOneIsChosenAndSummariesFollowTheChoices)
 {
     // The Play lane already rolls out to 30 %: the nearest offered step is a fifth.

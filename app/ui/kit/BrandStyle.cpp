@@ -284,6 +284,9 @@ QRect BrandStyle::subElementRect(SubElement element, const QStyleOption *option,
         if (!glow.isNull()) {
             if (!widget->property("kitLayoutByCapsule").toBool())
                 glow = QMargins(glow.left(), 0, glow.right(), 0);
+            // Where nothing around it can hold the glow, the glow's room stays in its place.
+            if (widget->property("kitGlowInside").toBool())
+                glow = QMargins(0, glow.top(), 0, glow.bottom());
             return option->rect.marginsRemoved(glow);
         }
     }

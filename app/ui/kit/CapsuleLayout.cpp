@@ -23,6 +23,7 @@ namespace {
 constexpr const char *roomKey = "kitGlowRoom";
 constexpr const char *holderKey = "kitHoldsGlows";
 constexpr const char *byStyleKey = "kitGlowRoomByStyle";
+constexpr const char *glowInsideKey = "kitGlowInside";
 
 // The widget reads its layout margins from the style again on a style change.
 void restyle(QWidget *widget)
@@ -243,7 +244,7 @@ private:
     void check()
     {
         m_pending = false;
-        if (!m_button->isVisible())
+        if (!m_button->isVisible() || m_button->property(glowInsideKey).toBool())
             return;
         watchContainers();
         const QMargins glow = m_button->glowRoom();
@@ -259,8 +260,13 @@ private:
                 over = std::max(over, glow.left() - held);
             own = false;
             if (over > 0) {
-                if (!holdable(up))
+                if (!holdable(up)) {
+                    // Nothing around the button can hold its glow: it takes the glow's room
+                    // inside its own place again, rather than being squeezed and cutting its text.
+                    m_button->setProperty(glowInsideKey, true);
+                    restyle(m_button);
                     return;
+                }
                 const int room = std::min(held + over, most);
                 if (room > held) {
                     holdGlows(up, room);

@@ -3,6 +3,7 @@
 #include "app/model/Project.h"
 #include "app/model/RemoteFlags.h"
 #include "app/ui/kit/BrandButton.h"
+#include "app/ui/kit/CapsuleLayout.h"
 #include "app/ui/kit/Seam.h"
 #include "app/ui/publish/PublishSheetWidget.h"
 
@@ -36,6 +37,9 @@ PublishButton::PublishButton(QString label, bool iconOnly, PublishRequest reques
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_button);
+    // Paints nothing of its own: it widens to hold the button's glow, so the capsule keeps its
+    // whole width on its column's edge.
+    CapsuleLayout::holdsGlows(this);
     m_button->setSymbol(QStringLiteral("paperplane.fill"));
     connect(m_button, &QPushButton::clicked, this, [this] { PublishSheetOpener::open(window(), m_request); });
     sync();
@@ -82,6 +86,7 @@ PublishFooter::PublishFooter(PublishRequest request, QWidget *parent)
     , m_button(new PublishButton(QStringLiteral("Publish"), false, std::move(request), this))
 {
     setObjectName(QStringLiteral("publishFooter"));
+    CapsuleLayout::holdsGlows(this);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 8, 0, 0);
     row->addStretch(1);

@@ -1022,6 +1022,34 @@ TEST(CapsuleLayout, BrandButtonsStandOnTheirColumnsEdgeWithTheirGlowWhole)
     QApplication::setPalette(palette);
 }
 
+// A container that paints (so the kit cannot widen it), with a button at its trailing edge and no
+// padding: the button takes its glow's room inside its place again rather than being squeezed
+// until its text is cut.
+TEST(CapsuleLayout, AButtonWhoseGlowNothingCanHoldKeepsItsWholeWidth)
+{
+    const QPalette palette = QApplication::palette();
+    const QString styleName = QApplication::style()->name();
+    BrandPalette::apply(*qApp);
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *row = new QWidget;
+    row->setAttribute(Qt::WA_StyledBackground);
+    auto *rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->addStretch(1);
+    auto *publish = new BrandButton(QStringLiteral("Publish What's New"));
+    rowLayout->addWidget(publish);
+    column->addWidget(row);
+    window.resize(600, 120);
+    window.show();
+    settleLayouts();
+    EXPECT_GE(publish->width(), publish->sizeHint().width());
+    EXPECT_LE(publish->mapTo(&window, QPoint(publish->width(), 0)).x(), window.width());
+    QApplication::setStyle(QStyleFactory::create(styleName));
+    QApplication::setPalette(palette);
+}
+
 // Only the capsule takes a click: the room around it may lie over a neighbour's edge.
 TEST(CapsuleLayout, OnlyTheCapsuleTakesAClick)
 {

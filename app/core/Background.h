@@ -15,7 +15,10 @@
 // resumes the awaiting coroutine on its own thread when it is done. An exception thrown by the
 // work is rethrown to the awaiting coroutine unchanged, so callers catch the same typed errors
 // they would catch from a direct call. The work must not touch model objects: hand it plain values.
-template <typename Work> auto runInBackground(Work work) -> QCoro::Task<std::invoke_result_t<Work>>
+// `pool` is another pool for work that must not hold the program's exit (which waits for the shared
+// pool), such as copies into a folder that may hang.
+template <typename Work>
+auto runInBackground(Work work, QThreadPool *pool = nullptr) -> QCoro::Task<std::invoke_result_t<Work>>
 {
     using Result = std::invoke_result_t<Work>;
     struct Outcome
@@ -27,7 +30,7 @@ template <typename Work> auto runInBackground(Work work) -> QCoro::Task<std::inv
     auto promise = std::make_shared<QPromise<void>>();
     QFuture<void> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([outcome, promise, work = std::move(work)]() mutable {
+    (pool ? pool : QThreadPool::globalInstance())->start([outcome, promise, work = std::move(work)]() mutable {
         try {
             if constexpr (std::is_void_v<Result>) {
                 work();

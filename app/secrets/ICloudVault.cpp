@@ -1,5 +1,6 @@
 #include "app/secrets/ICloudVault.h"
 
+#include "app/core/Background.h"
 #include "app/core/CancelToken.h"
 #include "app/core/Clock.h"
 #include "app/core/UserDefaults.h"
@@ -31,38 +32,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// `runInBackground` on the vault's own threads: a copy into a slow or hung folder must not hold the
-// program's exit, which waits for the shared pool.
-template <typename Work> auto onVaultThreads(Work work) -> QCoro::Task<std::invoke_result_t<Work>>
+// The vault's own threads: a copy into a slow or hung folder must not hold the program's exit,
+// which waits for the shared pool.
+template <typename Work> auto onVaultThreads(Work work)
 {
-    using Result = std::invoke_result_t<Work>;
-    struct Outcome
-    {
-        std::conditional_t<std::is_void_v<Result>, bool, std::optional<Result>> value {};
-        std::exception_ptr error;
-    };
-    auto outcome = std::make_shared<Outcome>();
-    auto promise = std::make_shared<QPromise<void>>();
-    QFuture<void> future = promise->future();
-    promise->start();
-    VaultFolder::pool()->start([outcome, promise, work = std::move(work)]() mutable {
-        try {
-            if constexpr (std::is_void_v<Result>) {
-                work();
-                outcome->value = true;
-            } else {
-                outcome->value.emplace(work());
-            }
-        } catch (...) {
-            outcome->error = std::current_exception();
-        }
-        promise->finish();
-    });
-    co_await future;
-    if (outcome->error)
-        std::rethrow_exception(outcome->error);
-    if constexpr (!std::is_void_v<Result>)
-        co_return std::move(*outcome->value);
+    return runInBackground(std::move(work), VaultFolder::pool());
 }
 
 constexpr auto listingWait = std::chrono::milliseconds(20s);

@@ -5,6 +5,8 @@
 #include "app/model/ModelContainer.h"
 #include "app/model/ModelContext.h"
 
+#include <QPointer>
+
 SaveNotice::SaveNotice(ProfileStore &profiles, QObject *parent)
     : QObject(parent)
     , m_profiles(profiles)
@@ -57,10 +59,13 @@ void SaveNotice::retry()
 {
     if (!m_context)
         return;
+    // A save that works again can end a quit that was waiting for it, which takes this notice away.
+    const QPointer<SaveNotice> self(this);
     try {
         m_context->save();
     } catch (const PersistenceError &) {
         // The failure stays; its cause may have changed, which sync shows.
     }
-    sync();
+    if (self)
+        sync();
 }

@@ -15,13 +15,14 @@
 #include "tests/ui/kit/KitFakes.h"
 
 #include <QAbstractButton>
-#include <QCoroSignal>
+#include <QCoroFuture>
 #include <QDir>
 #include <QGraphicsOpacityEffect>
 #include <QVariantAnimation>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPromise>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -171,11 +172,13 @@ TEST_F(QuickDesignCardWidgetTest, TryingAnotherStyleLeavesThePageWhereItIs)
     writeImage(ProfileStore::projectFolder(*project) + "/screenshots/source/iphone/en-US/01-screen.png", {645, 1398});
     auto in = QuickDesignCard::Inputs::forProject(*project, en);
     in.slots = {DeviceSlot::make(TargetPlatform::ios, Orientation::portrait)};
-    QObject gate; // the style run waits until the test is done with the page
+    // The style run waits until the test is done with the page.
+    auto gate = std::make_shared<QPromise<void>>();
+    gate->start();
     QuickDesignCard::Services services;
-    services.chooseStyle = [&gate](std::shared_ptr<Project>, QList<DeviceSlot>, LocaleCode, QList<int>, QSet<QString>, bool,
+    services.chooseStyle = [gate](std::shared_ptr<Project>, QList<DeviceSlot>, LocaleCode, QList<int>, QSet<QString>, bool,
                                QuickDesign::Progress, std::shared_ptr<CancelToken>) -> QCoro::Task<std::pair<QString, QString>> {
-        co_await qCoro(&gate, &QObject::objectNameChanged);
+        co_await gate->future();
         co_return std::make_pair(QStringLiteral("clean"), QStringLiteral("deep"));
     };
     auto scroll = std::make_unique<QScrollArea>();
@@ -199,7 +202,7 @@ TEST_F(QuickDesignCardWidgetTest, TryingAnotherStyleLeavesThePageWhereItIs)
     EXPECT_TRUE(card->model()->phase().has_value()) << "the run is under way";
     EXPECT_EQ(scroll->verticalScrollBar()->value(), before);
     scroll.reset();
-    gate.setObjectName(QStringLiteral("done"));
+    gate->finish();
     QCoreApplication::processEvents();
 }
 

@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSignalSpy>
@@ -243,8 +244,10 @@ TEST_F(ShutDownTest, ChangesThatCannotBeSavedAreShownAndAskedAboutAtQuit)
 
         if (c.repairFirst) {
             rawExec(QStringLiteral("ALTER TABLE \"Moved\" RENAME TO \"CredentialSet\""));
+            const QPointer<SaveNoticeWidget> shown(notice);
             notice->retryButton()->click();
-            EXPECT_FALSE(notice->isVisible()) << "saved: the notice goes";
+            // The quit it was waiting for may already have taken the window's content away.
+            EXPECT_TRUE(!shown || !shown->isVisible()) << "saved: the notice goes";
             // Nothing would be lost any more: the question goes, and the quit asked for goes on.
             EXPECT_TRUE(uitest::waitUntil([&] { return exits == 1; }));
             EXPECT_NE(app.atQuit(), VandrelBrevanoApp::AtQuit::asking);

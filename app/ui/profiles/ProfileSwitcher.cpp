@@ -96,7 +96,7 @@ QCoro::Task<void> ProfileSwitcher::switchTo(QUuid id, bool discardUnsaved)
 Alert ProfileSwitcher::unsavedChangesQuestion(const QString &cause)
 {
     Alert alert;
-    alert.title = tr("Your latest changes aren\u2019t saved");
+    alert.title = tr("Your latest changes aren't saved");
     alert.message = cause + QStringLiteral("\n\n") + tr("If you switch now, these changes are lost.");
     alert.buttons = {{tr("Switch Without Saving"), Alert::Button::Role::destructive},
         {tr("Retry"), Alert::Button::Role::primary}};

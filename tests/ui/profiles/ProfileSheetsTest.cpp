@@ -349,7 +349,7 @@ TEST_F(ProfileSheetsTest, SwitcherTellsARefusalAndAsksBeforeDroppingChanges)
         ASSERT_EQ(alerts.shown.size(), 1);
         const Alert question = alerts.shown[0].alert;
         EXPECT_EQ(alerts.shown[0].over, &window);
-        EXPECT_EQ(question.title, QStringLiteral("Your latest changes aren\u2019t saved"));
+        EXPECT_EQ(question.title, QStringLiteral("Your latest changes aren't saved"));
         EXPECT_TRUE(question.message.endsWith(QStringLiteral("If you switch now, these changes are lost.")));
         QStringList titles;
         for (const auto &button : question.shownButtons())

@@ -20,28 +20,10 @@ SaveNoticeWidget::SaveNoticeWidget(SaveNotice *model, QWidget *parent)
 {
     setObjectName(QStringLiteral("saveNotice"));
     setAccessibleName(SaveNotice::title());
-    auto *outer = new QHBoxLayout(this);
-    outer->setContentsMargins(16, 8, 16, 16);
-    auto *panel = new GlassPanel(16, this);
-    panel->setObjectName(QStringLiteral("saveNoticePanel"));
-    outer->addWidget(panel);
-    auto *row = new QHBoxLayout(panel);
-    row->setContentsMargins(16, 12, 16, 12);
-    row->setSpacing(12);
-    auto *symbol = new SymbolIcon(QStringLiteral("exclamationmark.triangle.fill"), BrandPalette::systemOrange,
-        TextStyles::spec(TextStyle::title2).pixelSize + 4, panel);
-    row->addWidget(symbol, 0, Qt::AlignVCenter);
-    auto *texts = new QVBoxLayout();
-    texts->setSpacing(2);
-    QLabel *title
-        = KitLabels::make(SaveNotice::title(), TextStyle::headline, BrandPalette::textPrimary, QFont::Bold, panel);
-    title->setObjectName(QStringLiteral("saveNoticeTitle"));
-    texts->addWidget(title);
-    m_message = KitLabels::wrapping(QString(), TextStyle::callout, BrandPalette::textSecondary, std::nullopt, panel);
-    m_message->setObjectName(QStringLiteral("saveNoticeMessage"));
-    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    texts->addWidget(m_message);
-    row->addLayout(texts, 1);
+    const Shell shell = buildShell(this, SaveNotice::title(), QStringLiteral("saveNotice"));
+    QHBoxLayout *row = shell.row;
+    QWidget *panel = row->parentWidget();
+    m_message = shell.message;
     auto *retry = new BrandButton(tr("Retry"), BrandButtonStyle {true, false}, panel);
     retry->setObjectName(QStringLiteral("retrySave"));
     retry->setAccessibleName(tr("Retry"));
@@ -67,4 +49,30 @@ void SaveNoticeWidget::paintEvent(QPaintEvent *)
     // The strip continues the foot of the window's background under the panel.
     QPainter painter(this);
     painter.fillRect(rect(), BrandPalette::brandBlack);
+}
+
+SaveNoticeWidget::Shell SaveNoticeWidget::buildShell(QWidget *host, const QString &title, const QString &name)
+{
+    auto *outer = new QHBoxLayout(host);
+    outer->setContentsMargins(16, 8, 16, 16);
+    auto *panel = new GlassPanel(16, host);
+    panel->setObjectName(name + QStringLiteral("Panel"));
+    outer->addWidget(panel);
+    auto *row = new QHBoxLayout(panel);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->setSpacing(12);
+    auto *symbol = new SymbolIcon(QStringLiteral("exclamationmark.triangle.fill"), BrandPalette::systemOrange,
+        TextStyles::spec(TextStyle::title2).pixelSize + 4, panel);
+    row->addWidget(symbol, 0, Qt::AlignVCenter);
+    auto *texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    QLabel *heading = KitLabels::make(title, TextStyle::headline, BrandPalette::textPrimary, QFont::Bold, panel);
+    heading->setObjectName(name + QStringLiteral("Title"));
+    texts->addWidget(heading);
+    QLabel *message = KitLabels::wrapping(QString(), TextStyle::callout, BrandPalette::textSecondary, std::nullopt, panel);
+    message->setObjectName(name + QStringLiteral("Message"));
+    message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    texts->addWidget(message);
+    row->addLayout(texts, 1);
+    return {row, message};
 }

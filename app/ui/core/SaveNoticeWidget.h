@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class SaveNotice;
@@ -13,6 +14,15 @@ class SaveNoticeWidget : public QWidget
 {
     Q_OBJECT
 public:
+    // The look every notice at the window's foot shares: a glass panel with the warning symbol, a
+    // title and a selectable message; `row` takes what the notice adds at its end.
+    struct Shell
+    {
+        QHBoxLayout *row;
+        QLabel *message;
+    };
+    static Shell buildShell(QWidget *host, const QString &title, const QString &name);
+
     explicit SaveNoticeWidget(SaveNotice *model, QWidget *parent = nullptr);
 
     SaveNotice *model() const { return m_model; }

@@ -1,5 +1,7 @@
 #include "app/ui/core/VaultNoticeWidget.h"
 
+#include "app/ui/core/SaveNoticeWidget.h"
+
 #include "app/core/UserDefaults.h"
 #include "app/secrets/VaultSync.h"
 #include "app/ui/kit/BrandPalette.h"
@@ -19,26 +21,7 @@ VaultNoticeWidget::VaultNoticeWidget(VaultSync &vault, QWidget *parent)
 {
     setObjectName(QStringLiteral("vaultNotice"));
     setAccessibleName(title());
-    auto *outer = new QHBoxLayout(this);
-    outer->setContentsMargins(16, 8, 16, 16);
-    auto *panel = new GlassPanel(16, this);
-    outer->addWidget(panel);
-    auto *row = new QHBoxLayout(panel);
-    row->setContentsMargins(16, 12, 16, 12);
-    row->setSpacing(12);
-    auto *symbol = new SymbolIcon(QStringLiteral("exclamationmark.triangle.fill"), BrandPalette::systemOrange,
-        TextStyles::spec(TextStyle::title2).pixelSize + 4, panel);
-    row->addWidget(symbol, 0, Qt::AlignVCenter);
-    auto *texts = new QVBoxLayout();
-    texts->setSpacing(2);
-    QLabel *heading = KitLabels::make(title(), TextStyle::headline, BrandPalette::textPrimary, QFont::Bold, panel);
-    heading->setObjectName(QStringLiteral("vaultNoticeTitle"));
-    texts->addWidget(heading);
-    m_message = KitLabels::wrapping(QString(), TextStyle::callout, BrandPalette::textSecondary, std::nullopt, panel);
-    m_message->setObjectName(QStringLiteral("vaultNoticeMessage"));
-    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    texts->addWidget(m_message);
-    row->addLayout(texts, 1);
+    m_message = SaveNoticeWidget::buildShell(this, title(), QStringLiteral("vaultNotice")).message;
 
     connect(&m_vault, &VaultSync::failureChanged, this, &VaultNoticeWidget::sync);
     // The backup switched off hides it (the switch is a setting, read on every change).

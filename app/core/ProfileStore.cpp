@@ -14,6 +14,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QCoroTimer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -204,6 +205,12 @@ QString ProfileStore::quittingHolderMessage(const ProfileSpace &space)
         .arg(QDir::toNativeSeparators(ProfileLock::lockPath(space)));
 }
 
+QString ProfileStore::waitingForQuittingHolderMessage()
+{
+    return QCoreApplication::translate("ProfileStore",
+        "Brevano is still quitting with this profile. This start waits for it and goes on once it has quit.");
+}
+
 void ProfileStore::answerSecondStarts()
 {
     m_answering = true;
@@ -230,12 +237,20 @@ void ProfileStore::setRemoveVaultFolder(std::function<QCoro::Task<void>(ProfileS
 
 QCoro::Task<void> ProfileStore::switchTo(QUuid id, UnsavedChanges unsaved)
 {
+    // A switch closes the old store and with it everything built over it, the window's content
+    // included, and it is asked for from inside that content: a profile menu delivering the chosen
+    // entry, a button, a view being shown. Those go on using themselves once the call returns (the
+    // menu writes to itself after its action has run), so nothing is torn down before the caller
+    // has returned: the switch begins from the event loop.
+    QPointer<ProfileStore> self(this);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (!self)
+        co_return;
     if (id == m_activeID || m_busyCount > 0)
         co_return;
     if (id != ProfileSpace::defaultID() && indexOf(m_profiles, id) < 0)
         co_return;
 
-    QPointer<ProfileStore> self(this);
     if (m_beforeSwitch)
         co_await m_beforeSwitch();
     // A run may have started while the old profile's work was finishing.

@@ -84,7 +84,8 @@ public:
     // active) when the new profile's store cannot be opened, ProfileInUseError when another
     // running Brevano holds it, UnsavedChangesError when the old profile's changes cannot be
     // saved (unless they are to be discarded). The old profile's lock goes once the new one is
-    // active.
+    // active. Begins only once the caller has returned to the event loop, so what asked for it
+    // (the content the switch rebuilds) is never torn down under its own call.
     QCoro::Task<void> switchTo(QUuid id, UnsavedChanges unsaved = UnsavedChanges::keep);
     // Adds a profile (not switching to it). Throws SecretStoreError when the keyring refuses the
     // write; the list is then unchanged.
@@ -176,6 +177,8 @@ public:
     // it is still quitting after the start has waited for it.
     static QString unansweredHolderMessage(const ProfileSpace &space);
     static QString quittingHolderMessage(const ProfileSpace &space);
+    // What a second start tells while it waits for the Brevano that is quitting with the profile.
+    static QString waitingForQuittingHolderMessage();
 
 Q_SIGNALS:
     void profilesChanged();

@@ -12,6 +12,7 @@
 #include "tests/support/TempProfile.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
@@ -350,6 +351,11 @@ TEST_F(ProfileStoreTest, RefreshFallsBackWhenTheActiveProfileVanished)
     secrets->remove(Keychain::dataProtection, profilesService, work.id.toString(QUuid::WithoutBraces).toUpper());
     store->refresh();
     EXPECT_EQ(store->profiles().size(), 1);
+    // The switch back begins from the event loop: refresh is asked for by the views it rebuilds.
+    EXPECT_EQ(store->activeID(), work.id);
+    QEventLoop switched;
+    QObject::connect(store.get(), &ProfileStore::activeIDChanged, &switched, &QEventLoop::quit);
+    switched.exec();
     EXPECT_EQ(store->activeID(), ProfileSpace::defaultID());
 }
 

@@ -2,6 +2,8 @@
 
 #include "app/core/ProfileStore.h"
 #include "app/core/UserFacing.h"
+#include "app/model/ModelContainer.h"
+#include "app/model/ModelContext.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -79,8 +81,10 @@ QCoro::Task<void> ProfileSwitcher::switchTo(QUuid id, bool discardUnsaved)
             = m_store.switchTo(id, discardUnsaved ? ProfileStore::UnsavedChanges::discard : ProfileStore::UnsavedChanges::keep);
         co_await std::move(switching);
     } catch (const UnsavedChangesError &error) {
-        if (self)
+        if (self) {
+            startAsking(id);
             Q_EMIT unsavedChangesQuestionRequested(id, error.userMessage());
+        }
         co_return;
     } catch (const std::exception &error) {
         failure = UserFacing::report(error, UserFacing::Activity::saving);
@@ -105,7 +109,38 @@ Alert ProfileSwitcher::unsavedChangesQuestion(const QString &cause)
 
 QCoro::Task<void> ProfileSwitcher::answerUnsavedChanges(QUuid id, int button)
 {
+    // Saved meanwhile, the switch has gone on already.
+    if (m_askingFor != id)
+        return []() -> QCoro::Task<void> { co_return; }();
+    stopAsking();
     return switchTo(id, button == 0);
+}
+
+void ProfileSwitcher::startAsking(QUuid id)
+{
+    stopAsking();
+    m_askingFor = id;
+    ModelContainer *container = m_store.container();
+    if (ModelContext *context = container ? container->mainContext() : nullptr)
+        m_savedWhileAsking = connect(context, &ModelContext::saved, this, &ProfileSwitcher::savedWhileAsking);
+}
+
+void ProfileSwitcher::stopAsking()
+{
+    m_askingFor.reset();
+    disconnect(m_savedWhileAsking);
+}
+
+void ProfileSwitcher::savedWhileAsking()
+{
+    const auto *context = qobject_cast<ModelContext *>(sender());
+    if (!m_askingFor || !context || context->hasChanges())
+        return;
+    const QUuid id = *m_askingFor;
+    stopAsking();
+    Q_EMIT unsavedChangesQuestionResolved();
+    // The store begins the switch from the event loop, not inside this save's own signal.
+    switchTo(id, false);
 }
 
 void ProfileSwitcher::newProfile()

@@ -39,8 +39,10 @@ public:
     // The question asked when the changes cannot be saved before a switch; `cause` says why.
     static Alert unsavedChangesQuestion(const QString &cause);
     // Its answer (a button of the question): Switch Without Saving, or Retry (which asks again
-    // while saving still fails).
+    // while saving still fails). An answer to a question that has gone already does nothing.
     QCoro::Task<void> answerUnsavedChanges(QUuid id, int button);
+    // The profile whose switch waits for an answer to the question; none while nothing is asked.
+    const std::optional<QUuid> &askingFor() const { return m_askingFor; }
     // Switches the store to the profile; the text to show when the switch failed, else nothing
     // (a refused switch, while a run is busy, is no failure).
     static QCoro::Task<std::optional<QString>> switchReporting(ProfileStore &store, QUuid id);
@@ -54,14 +56,23 @@ Q_SIGNALS:
     void changed();
     // The switch to `id` waits for an answer to `unsavedChangesQuestion(cause)`.
     void unsavedChangesQuestionRequested(QUuid id, const QString &cause);
+    // The changes were saved while the question was open (the save notice's Retry, an autosave
+    // once space is back): nothing would be lost any more, so the question goes and the switch
+    // goes on by itself.
+    void unsavedChangesQuestionResolved();
     // A switch failed; `switchError` says why.
     void switchFailed();
 
 private:
     QCoro::Task<void> switchTo(QUuid id, bool discardUnsaved);
+    void startAsking(QUuid id);
+    void stopAsking();
+    void savedWhileAsking();
 
     ProfileStore &m_store;
     std::function<void()> m_onNewProfile;
     std::function<void()> m_onManageProfiles;
     std::optional<QString> m_switchError;
+    std::optional<QUuid> m_askingFor;
+    QMetaObject::Connection m_savedWhileAsking;
 };

@@ -2,6 +2,7 @@
 
 #include "app/compose/SymbolCatalog.h"
 #include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/SheetHost.h"
 #include "app/ui/profiles/ProfileAvatar.h"
 #include "app/ui/profiles/ProfileSwitcher.h"
 
@@ -50,10 +51,20 @@ ProfileSwitcherWidget::ProfileSwitcherWidget(ProfileSwitcher *model, QWidget *pa
     connect(m_model, &ProfileSwitcher::changed, this, &ProfileSwitcherWidget::sync);
     connect(m_model, &ProfileSwitcher::unsavedChangesQuestionRequested, this, [this](QUuid id, const QString &cause) {
         QPointer<ProfileSwitcher> model(m_model);
+        // The question's sheet, so it can go by itself once the changes are saved meanwhile.
+        QPointer<QWidget> question;
+        const auto watch = connect(SheetHost::of(window()), &SheetHost::presented, this,
+            [&question](QWidget *content) { question = content; });
         AlertPresenter::present(window(), ProfileSwitcher::unsavedChangesQuestion(cause), [model, id](int button) {
             if (model)
                 model->answerUnsavedChanges(id, button);
         });
+        disconnect(watch);
+        m_question = question;
+    });
+    connect(m_model, &ProfileSwitcher::unsavedChangesQuestionResolved, this, [this] {
+        if (QPointer<QWidget> question = std::exchange(m_question, nullptr))
+            SheetHost::of(question)->dismiss(question);
     });
     // A refused switch (another Brevano has the profile open) is told, not only kept.
     connect(m_model, &ProfileSwitcher::switchFailed, this, [this] {

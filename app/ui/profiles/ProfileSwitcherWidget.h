@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QToolButton>
 
 class ProfileSwitcher;
@@ -30,4 +31,5 @@ private:
 
     ProfileSwitcher *m_model;
     QMenu *m_menu;
+    QPointer<QWidget> m_question; // the unsaved-changes question while it is open
 };

@@ -11,10 +11,12 @@
 #include "app/ui/profiles/ProfileSwitcher.h"
 #include "app/ui/profiles/ProfileSwitcherWidget.h"
 #include "tests/core/RunTask.h"
+#include "tests/ui/core/WaitUntil.h"
 #include "tests/ui/kit/KitFakes.h"
 #include "tests/support/TempProfile.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QFile>
 #include <QImage>
 #include <QDateTime>
@@ -358,16 +360,16 @@ TEST_F(ProfileSheetsTest, SwitcherTellsARefusalAndAsksBeforeDroppingChanges)
         EXPECT_EQ(question.escapeButton(), -1) << "only an answer ends the question";
         EXPECT_EQ(store->activeID(), ProfileSpace::defaultID());
 
-        // Retry while saving still fails asks again.
+        // Retry while saving still fails asks again (the store tries from the event loop).
         alerts.answer(1);
-        ASSERT_EQ(alerts.shown.size(), 2);
+        ASSERT_TRUE(uitest::waitUntil([&] { return alerts.shown.size() == 2; }));
         EXPECT_EQ(store->activeID(), ProfileSpace::defaultID());
         EXPECT_TRUE(context->hasChanges());
 
         if (c.stored)
             rawExec(ProfileSpace().storePath(), QStringLiteral("ALTER TABLE \"Moved\" RENAME TO \"CredentialSet\""));
         alerts.answer(titles.indexOf(c.lastAnswer));
-        ASSERT_EQ(store->activeID(), work.id);
+        ASSERT_TRUE(uitest::waitUntil([&] { return store->activeID() == work.id; }));
         if (!c.stored)
             rawExec(ProfileSpace().storePath(), QStringLiteral("ALTER TABLE \"Moved\" RENAME TO \"CredentialSet\""));
         {
@@ -378,6 +380,53 @@ TEST_F(ProfileSheetsTest, SwitcherTellsARefusalAndAsksBeforeDroppingChanges)
         runTask(switcher->choose(ProfileSpace::defaultID()));
         ASSERT_EQ(store->activeID(), ProfileSpace::defaultID());
     }
+}
+
+// Saved while the question is open (the save notice's Retry once space is back): nothing would be
+// lost any more, so the question goes and the switch goes on; a late answer to it does nothing.
+TEST_F(ProfileSheetsTest, SwitcherQuestionGoesOnceTheChangesAreSavedMeanwhile)
+{
+    kittest::RecordedAlerts alerts;
+    const Profile work = store->createProfile(QStringLiteral("Work"), std::nullopt);
+    QWidget window;
+    auto *switcher = new ProfileSwitcher(*store, [] { }, [] { });
+    auto *widget = new ProfileSwitcherWidget(switcher, &window);
+    switcher->setParent(widget);
+    QPointer<ProfileSwitcher> watched(switcher);
+    int resolved = 0;
+    QObject::connect(switcher, &ProfileSwitcher::unsavedChangesQuestionResolved, [&resolved] { ++resolved; });
+
+    ModelContext *context = store->container()->mainContext();
+    context->setAutosaveDelay(std::nullopt);
+    auto credential = CredentialSet::make(QStringLiteral("Kept"), CredentialType::github);
+    context->insert(credential);
+    rawExec(ProfileSpace().storePath(), QStringLiteral("ALTER TABLE \"CredentialSet\" RENAME TO \"Moved\""));
+    runTask(switcher->choose(work.id));
+    ASSERT_EQ(alerts.shown.size(), 1);
+    EXPECT_EQ(switcher->askingFor(), work.id);
+
+    // A save that fails again changes nothing: the question stays.
+    EXPECT_THROW(context->save(), PersistenceError);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(resolved, 0);
+    EXPECT_EQ(store->activeID(), ProfileSpace::defaultID());
+
+    rawExec(ProfileSpace().storePath(), QStringLiteral("ALTER TABLE \"Moved\" RENAME TO \"CredentialSet\""));
+    context->save();
+    EXPECT_EQ(resolved, 1);
+    ASSERT_TRUE(watched);
+    EXPECT_FALSE(switcher->askingFor());
+    ASSERT_TRUE(uitest::waitUntil([&] { return store->activeID() == work.id; }));
+    {
+        const auto reopened = ProfileStore::makeContainer(ProfileSpace());
+        EXPECT_TRUE(reopened.container->mainContext()->find<CredentialSet>(credential->id()));
+    }
+
+    // The question's late answer (it was on its way) switches nothing and asks nothing.
+    alerts.answer(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store->activeID(), work.id);
+    EXPECT_EQ(alerts.shown.size(), 1);
 }
 
 TEST_F(ProfileSheetsTest, SwitcherRefreshListsProfilesMadeElsewhere)

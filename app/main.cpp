@@ -19,8 +19,10 @@ int main(int argc, char *argv[])
     // A termination request (logout, Ctrl+C, a closed terminal) quits as Quit does: the shutdown
     // saves and closes everything before the process ends; a second one while it runs ends sooner.
     ProcessExit::quitOnTerminationSignals(&brevano, [&brevano] { brevano.requestQuit(); });
-    // Once the store is closed and the profile free, what is left (a vault copy in a worker that
-    // the application's end would wait for) may not hold the process.
+    // Once the store is closed and the profile's lock given up, nothing left can lose an edit: from
+    // then on a termination signal ends the process at once, and the process ends at the latest 5 s
+    // later, whatever still runs (work on the shared thread pool, which the application's end waits
+    // for; a destructor that hangs). Vault copies run on threads of their own that it never waits for.
     QObject::connect(&brevano, &VandrelBrevanoApp::profileReleased, [] {
         ProcessExit::endWithin(std::chrono::seconds(5));
     });

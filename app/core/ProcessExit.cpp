@@ -13,12 +13,15 @@
 namespace {
 
 int signalPipe[2] = {-1, -1};
-volatile std::sig_atomic_t released = 0;
+// Set on the main thread, read by the handler on whichever thread the signal lands: only a
+// lock-free atomic is both safe in a handler and seen across threads.
+std::atomic<bool> released {false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 void onTerminationSignal(int)
 {
     // Only what is safe in a handler; errno belongs to the code the signal interrupted.
-    if (released)
+    if (released.load(std::memory_order_acquire))
         ::_exit(0);
     const int saved = errno;
     const char byte = 1;
@@ -60,7 +63,7 @@ void ProcessExit::quitOnTerminationSignals(QObject *context, std::function<void(
 
 void ProcessExit::endWithin(std::chrono::milliseconds bound)
 {
-    released = 1;
+    released.store(true, std::memory_order_release);
     static std::atomic_flag armed = ATOMIC_FLAG_INIT;
     if (armed.test_and_set())
         return;

@@ -32,10 +32,11 @@ void closeQuietly(int fd)
 
 } // namespace
 
-ProfileLock::ProfileLock(const ProfileSpace &space, int fd, int folderFd)
+ProfileLock::ProfileLock(const ProfileSpace &space, int fd, int folderFd, int runtimeFd)
     : m_space(space)
     , m_fd(fd)
     , m_folderFd(folderFd)
+    , m_runtimeFd(runtimeFd)
 { }
 
 ProfileLock::~ProfileLock()
@@ -117,7 +118,47 @@ ProfileLock::Attempt ProfileLock::take(const ProfileSpace &space)
             qCWarning(lcProfileLock) << "cannot lock the profile's folder:" << qt_error_string(error);
         }
     }
-    return {std::unique_ptr<ProfileLock>(new ProfileLock(space, fd, folderFd)), Refusal::held, 0};
+    // And a lock named after the store's path in the user's runtime folder, which stays where it
+    // is when the whole data folder is swapped (renamed away and replaced, as a restore or a sync
+    // does): the new folder's files and the folder itself are free, but the path is the same.
+    // Where that folder cannot take it, the other locks alone count.
+    int runtimeFd = takeRuntimeLock(space);
+    if (runtimeFd == -2) {
+        if (folderFd >= 0)
+            closeQuietly(folderFd);
+        closeQuietly(fd);
+        return {nullptr, Refusal::held, 0};
+    }
+    return {std::unique_ptr<ProfileLock>(new ProfileLock(space, fd, folderFd, runtimeFd)), Refusal::held, 0};
+}
+
+int ProfileLock::takeRuntimeLock(const ProfileSpace &space)
+{
+    const QByteArray path = QFile::encodeName(socketName(space) + QStringLiteral(".lock"));
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        qCWarning(lcProfileLock) << "cannot open the profile's runtime lock:" << qt_error_string(errno);
+        return -1;
+    }
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        closeQuietly(fd);
+        qCWarning(lcProfileLock) << "the profile's runtime lock is not a file";
+        return -1;
+    }
+    int locked;
+    do
+        locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        const int error = errno;
+        closeQuietly(fd);
+        if (error == EWOULDBLOCK)
+            return -2;
+        qCWarning(lcProfileLock) << "cannot take the profile's runtime lock:" << qt_error_string(error);
+        return -1;
+    }
+    return fd;
 }
 
 void ProfileLock::listenForSecondStarts()
@@ -168,9 +209,12 @@ void ProfileLock::release()
     }
     if (m_folderFd >= 0)
         closeQuietly(std::exchange(m_folderFd, -1));
+    if (m_runtimeFd >= 0)
+        closeQuietly(std::exchange(m_runtimeFd, -1));
 }
 
-ProfileLock::Answer ProfileLock::askHolderToComeForward(const ProfileSpace &space, std::chrono::milliseconds patience)
+ProfileLock::Answer ProfileLock::askHolderToComeForward(
+    const ProfileSpace &space, std::chrono::milliseconds patience, const std::function<void()> &waiting)
 {
     QLocalSocket socket;
     socket.connectToServer(socketName(space));
@@ -203,6 +247,8 @@ ProfileLock::Answer ProfileLock::askHolderToComeForward(const ProfileSpace &spac
     if (answer == 'q') {
         // The holder keeps the connection until its lock goes.
         const QDeadlineTimer deadline(patience);
+        if (waiting && socket.state() == QLocalSocket::ConnectedState && !deadline.hasExpired())
+            waiting();
         while (socket.state() == QLocalSocket::ConnectedState && !deadline.hasExpired()) {
             socket.readAll();
             waitUpTo(std::chrono::milliseconds(deadline.remainingTime()), false);

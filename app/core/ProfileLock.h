@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class QLocalServer;
@@ -15,7 +16,9 @@ class QLocalServer;
 // never outlives its process (whatever the file still says, wherever it was copied from). The
 // file itself stays; only the lock on it counts. A lock file removed while its holder runs (a
 // clean-up, a synced or restored data folder) frees nothing: the folder's lock still stands. The
-// holder also listens on a local socket, where a second start asks it to bring its window forward.
+// holder also listens on a local socket, where a second start asks it to bring its window forward,
+// and locks a file beside that socket, which is named after the store's path: a data folder swapped
+// whole under its holder (renamed away and replaced) frees nothing either.
 class ProfileLock : public QObject
 {
     Q_OBJECT
@@ -55,7 +58,10 @@ public:
         notListening, // nobody listens (a holder still starting, or one that has just let go)
         silent, // it took the connection but never answered: stopped or hung
     };
-    static Answer askHolderToComeForward(const ProfileSpace &space, std::chrono::milliseconds patience);
+    // `waiting` is called once a quitting holder has answered and the wait for it begins, so the
+    // asker can say what it waits for.
+    static Answer askHolderToComeForward(
+        const ProfileSpace &space, std::chrono::milliseconds patience, const std::function<void()> &waiting = {});
 
     // The lock file and the socket's name of a space.
     static QString lockPath(const ProfileSpace &space);
@@ -68,11 +74,15 @@ Q_SIGNALS:
     void comeForwardRequested();
 
 private:
-    ProfileLock(const ProfileSpace &space, int fd, int folderFd);
+    ProfileLock(const ProfileSpace &space, int fd, int folderFd, int runtimeFd);
+    // The lock beside the second-start socket: its descriptor, -1 when it cannot be taken there
+    // (the other locks then count alone), -2 when another process holds it.
+    static int takeRuntimeLock(const ProfileSpace &space);
 
     ProfileSpace m_space;
     int m_fd = -1;
     int m_folderFd = -1; // -1 too where the folder cannot be locked (then the file's lock alone counts)
+    int m_runtimeFd = -1; // -1 too where the runtime folder cannot take it
     QLocalServer *m_server = nullptr;
     bool m_quitting = false;
 };

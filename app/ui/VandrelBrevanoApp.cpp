@@ -51,7 +51,11 @@
 #include <QTimer>
 #include <QWindow>
 #include <QLoggingCategory>
+#include <QLabel>
+#include <QScopeGuard>
 #include <QSessionManager>
+#include <QVBoxLayout>
+#include <cstdio>
 
 Q_LOGGING_CATEGORY(lcQuit, "brevano.quit")
 
@@ -105,6 +109,24 @@ public:
 private:
     std::function<void(WId)> m_destroyed;
 };
+
+// A small window of its own (there is no main window yet) saying what a start waits for; it goes
+// when the wait is over.
+QWidget *waitingWindow(const QString &message)
+{
+    auto *window = new QWidget(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(QStringLiteral("Brevano"));
+    auto *layout = new QVBoxLayout(window);
+    layout->setContentsMargins(24, 20, 24, 20);
+    auto *label = new QLabel(message, window);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    layout->addWidget(label);
+    window->setFixedWidth(380);
+    window->show();
+    return window;
+}
 
 } // namespace
 
@@ -165,6 +187,13 @@ VandrelBrevanoApp::VandrelBrevanoApp(Options options, QObject *parent)
         m_options.tellStartFailure = [](const QString &title, const QString &message) {
             // No window is there to carry it: the kit's alert comes as a window of its own.
             AlertPresenter::present(nullptr, Alert::notice(title, message));
+        };
+    if (!m_options.tellWaiting)
+        m_options.tellWaiting = [](const QString &message) -> std::function<void()> {
+            std::fputs((message + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+            std::fflush(stderr);
+            QPointer<QWidget> window = waitingWindow(message);
+            return [window] { delete window.data(); };
         };
     // The settings file tells its first failed write (not every one after it); start-up writes too.
     connect(&UserDefaults::standard(), &UserDefaults::writeFailed, this, &VandrelBrevanoApp::tellSettingsNotSaved);
@@ -308,6 +337,18 @@ VandrelBrevanoApp::Launch VandrelBrevanoApp::launch()
 {
     using Answer = ProfileLock::Answer;
     const QDeadlineTimer patience(m_options.holderPatience.value_or(std::chrono::minutes(1)));
+    // Said once, for as long as this start waits for a Brevano that is quitting.
+    std::function<void()> endTelling;
+    const auto ending = qScopeGuard([&endTelling] {
+        if (endTelling)
+            endTelling();
+    });
+    const auto sayWaiting = [this, &endTelling] {
+        if (!endTelling)
+            endTelling = m_options.tellWaiting(ProfileStore::waitingForQuittingHolderMessage());
+        if (!endTelling)
+            endTelling = [] { };
+    };
     for (;;) {
         try {
             showMainWindow();
@@ -317,7 +358,7 @@ VandrelBrevanoApp::Launch VandrelBrevanoApp::launch()
             return Launch::shown;
         } catch (const ProfileInUseError &error) {
             const auto left = std::chrono::milliseconds(std::max<qint64>(0, patience.remainingTime()));
-            const Answer answer = ProfileLock::askHolderToComeForward(error.space(), left);
+            const Answer answer = ProfileLock::askHolderToComeForward(error.space(), left, sayWaiting);
             if (answer == Answer::cameForward)
                 return Launch::handedOver;
             // A termination request while waiting ends this start.
@@ -459,6 +500,20 @@ Alert VandrelBrevanoApp::unsavedChangesAlert(const QString &cause)
     return alert;
 }
 
+Alert VandrelBrevanoApp::sessionSaveAlert(const QString &cause)
+{
+    // The session asked for the work to be saved, not for Brevano to quit: nothing is lost unless
+    // the user chooses to quit now.
+    Alert alert;
+    alert.title = tr("Your latest changes aren't saved");
+    alert.message = cause + QStringLiteral("\n\n")
+        + tr("Your session asked Brevano to save its work, but these changes couldn't be saved. They stay open in "
+             "Brevano until they are; they're lost only if you quit without saving.");
+    alert.buttons
+        = {{tr("Quit Without Saving"), Alert::Button::Role::destructive}, {tr("Retry"), Alert::Button::Role::primary}};
+    return alert;
+}
+
 void VandrelBrevanoApp::requestQuit()
 {
     if (m_atQuit == AtQuit::asking) {
@@ -492,23 +547,24 @@ void VandrelBrevanoApp::askBeforeQuitting(const QString &cause, bool quitWhenSav
     QPointer<QWidget> question;
     const auto watch = connect(SheetHost::of(m_mainWindow), &SheetHost::presented, this,
         [&question](QWidget *content) { question = content; });
-    AlertPresenter::present(m_mainWindow, unsavedChangesAlert(cause), [self](int button) {
-        if (!self || self->m_atQuit != AtQuit::asking)
-            return;
-        self->stopAsking();
-        if (button == 1) {
-            if (!self->m_quitWhenSaved) {
-                // A checkpoint of the session: save, not quit.
-                if (const auto again = self->saveForQuit())
-                    self->askBeforeQuitting(*again, false);
+    AlertPresenter::present(
+        m_mainWindow, quitWhenSaved ? unsavedChangesAlert(cause) : sessionSaveAlert(cause), [self](int button) {
+            if (!self || self->m_atQuit != AtQuit::asking)
                 return;
+            self->stopAsking();
+            if (button == 1) {
+                if (!self->m_quitWhenSaved) {
+                    // A checkpoint of the session: save, not quit.
+                    if (const auto again = self->saveForQuit())
+                        self->askBeforeQuitting(*again, false);
+                    return;
+                }
+                self->requestQuit();
+            } else {
+                qCInfo(lcQuit) << "quitting without the changes that could not be saved";
+                self->quitAfterShutDown();
             }
-            self->requestQuit();
-        } else {
-            qCInfo(lcQuit) << "quitting without the changes that could not be saved";
-            self->quitAfterShutDown();
-        }
-    });
+        });
     disconnect(watch);
     m_question = question;
     // Saved meanwhile (the notice's Retry, autosave once space is back): nothing would be lost, so

@@ -44,6 +44,10 @@ public:
         // Tells the user why the program cannot start (no window is there to carry a sheet); by
         // default the kit's alert in a window of its own, left open when `launch` returns.
         std::function<void(const QString &title, const QString &message)> tellStartFailure;
+        // Tells the user what a second start waits for (the Brevano quitting with the profile)
+        // while it waits; what it returns ends the telling once the wait is over. By default a
+        // line on standard error and a small window of its own.
+        std::function<std::function<void()>(const QString &message)> tellWaiting;
         // Ends the event loop once the shutdown has run; QCoreApplication::exit(0) by default.
         std::function<void()> exit;
         // Ends the process at once, when a quit is asked for again while shutting down (the store
@@ -98,6 +102,9 @@ public:
     void requestQuit();
     // The question asked when changes cannot be saved at quit; `cause` says why.
     static Alert unsavedChangesAlert(const QString &cause);
+    // The same question when the desktop session only asked for the work to be saved (a
+    // checkpoint), not for Brevano to quit.
+    static Alert sessionSaveAlert(const QString &cause);
     enum class AtQuit { running, asking, shuttingDown, shutDown };
     AtQuit atQuit() const { return m_atQuit; }
 

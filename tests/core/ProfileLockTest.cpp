@@ -153,14 +153,34 @@ TEST_F(ProfileLockTest, WhatIsLeftAtTheLocksPlaceNeverBlocksNorHangs)
 }
 
 // Users clear "stale" lock files, and syncing or restoring a data folder removes or replaces
-// them: the running holder keeps the profile all the same, until it lets go.
+// them, or the whole folder: the running holder keeps the profile all the same, until it lets go.
 TEST_F(ProfileLockTest, ALockFileRemovedOrReplacedUnderItsHolderStillHoldsTheProfile)
 {
+    const QString base = ProfileSpace::baseFolder();
+    const QString away = base + ".away";
+    const auto swapBack = [&] {
+        ASSERT_TRUE(QDir(base).removeRecursively());
+        ASSERT_TRUE(QDir().rename(away, base));
+    };
     const struct Case
     {
         const char *name;
         std::function<void()> change;
+        std::function<void()> undo;
     } cases[] = {
+        {"the whole data folder swapped for a copy",
+            [&] {
+                ASSERT_TRUE(QDir().rename(base, away));
+                ASSERT_TRUE(QDir().mkpath(base));
+                ASSERT_TRUE(QFile::copy(away + "/" + QFileInfo(lockPath).fileName(), lockPath));
+            },
+            swapBack},
+        {"the whole data folder swapped for an empty one",
+            [&] {
+                ASSERT_TRUE(QDir().rename(base, away));
+                ASSERT_TRUE(QDir().mkpath(base));
+            },
+            swapBack},
         {"removed", [&] { ASSERT_TRUE(QFile::remove(lockPath)); }},
         {"replaced by a restored copy",
             [&] {
@@ -179,6 +199,8 @@ TEST_F(ProfileLockTest, ALockFileRemovedOrReplacedUnderItsHolderStillHoldsThePro
         EXPECT_EQ(second.refusal, Refusal::held);
         holder.lock.reset();
         EXPECT_TRUE(ProfileLock::take(space).lock) << "free again once the holder lets go";
+        if (c.undo)
+            c.undo();
     }
 }
 

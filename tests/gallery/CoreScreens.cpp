@@ -225,6 +225,12 @@ BREVANO_GALLERY_SCREEN(coreUnsavedAtQuit, rootScreen(QStringLiteral("core.root.a
                                                               "is no space left on the disk that holds \u201C/home\u201D: "
                                                               "free some space first.")));
 }));
+BREVANO_GALLERY_SCREEN(coreUnsavedAtSessionSave, rootScreen(QStringLiteral("core.root.alert.unsavedAtSessionSave"), window, [](RootViewWidget &w) {
+    AlertPresenter::present(&w,
+        VandrelBrevanoApp::sessionSaveAlert(QStringLiteral("Your changes couldn't be saved. Please try again. There "
+                                                           "is no space left on the disk that holds \u201C/home\u201D: "
+                                                           "free some space first.")));
+}));
 BREVANO_GALLERY_SCREEN(coreUpdateAvailable, rootScreen(QStringLiteral("core.root.alert.updateAvailable"), window, [](RootViewWidget &w) {
     // An updater whose check has just found a newer version.
     class Found : public SoftwareUpdater

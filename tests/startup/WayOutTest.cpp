@@ -362,6 +362,9 @@ TEST_F(ShutDownTest, ASecondStartWhileShuttingDownBringsNoWindowBack)
 
     std::unique_ptr<ProfileStore> secondStore;
     QStringList told;
+    QStringList waited;
+    int waitsEnded = 0;
+    std::function<void()> onWaiting;
     const auto secondOptions = [&](std::chrono::milliseconds patience) {
         VandrelBrevanoApp::Options options;
         options.profiles = [&secondStore]() -> ProfileStore & {
@@ -373,6 +376,12 @@ TEST_F(ShutDownTest, ASecondStartWhileShuttingDownBringsNoWindowBack)
         options.rootView = [](ProfileStore &) { return new QWidget(); };
         options.settingsView = [](ProfileStore &) { return new QWidget(); };
         options.tellStartFailure = [&told](const QString &, const QString &message) { told << message; };
+        options.tellWaiting = [&](const QString &message) -> std::function<void()> {
+            waited << message;
+            if (onWaiting)
+                onWaiting();
+            return [&waitsEnded] { ++waitsEnded; };
+        };
         options.exit = [] { };
         options.holderPatience = patience;
         return options;
@@ -382,6 +391,7 @@ TEST_F(ShutDownTest, ASecondStartWhileShuttingDownBringsNoWindowBack)
         EXPECT_EQ(second.launch(), VandrelBrevanoApp::Launch::refused);
         ASSERT_EQ(told.size(), 1);
         EXPECT_EQ(told.first(), ProfileStore::quittingHolderMessage(ProfileSpace()));
+        EXPECT_TRUE(waited.isEmpty()) << "a start that does not wait says so at once instead";
         EXPECT_EQ(secondStore, nullptr);
     }
     QCoreApplication::processEvents();
@@ -391,9 +401,14 @@ TEST_F(ShutDownTest, ASecondStartWhileShuttingDownBringsNoWindowBack)
 
     {
         VandrelBrevanoApp second(secondOptions(std::chrono::hours(1)));
-        // The hung vault copy returns while the second start waits.
-        QTimer::singleShot(0, [&] { gate.start(0); });
+        // The second start says what it waits for; the hung vault copy returns meanwhile.
+        onWaiting = [&] {
+            EXPECT_EQ(waitsEnded, 0);
+            gate.start(0);
+        };
         EXPECT_EQ(second.launch(), VandrelBrevanoApp::Launch::shown);
+        EXPECT_EQ(waited, QStringList {ProfileStore::waitingForQuittingHolderMessage()});
+        EXPECT_EQ(waitsEnded, 1) << "the telling ends with the wait";
         EXPECT_EQ(told.size(), 1);
         ASSERT_NE(secondStore, nullptr);
         EXPECT_EQ(first.atQuit(), VandrelBrevanoApp::AtQuit::shutDown);

@@ -30,6 +30,17 @@ void closeQuietly(int fd)
     ::close(fd);
 }
 
+// Takes the descriptor's lock without waiting: 0 when taken, else the system's error number
+// (EWOULDBLOCK: another process holds it).
+int lockNow(int fd)
+{
+    int locked;
+    do
+        locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (locked != 0 && errno == EINTR);
+    return locked == 0 ? 0 : errno;
+}
+
 } // namespace
 
 ProfileLock::ProfileLock(const ProfileSpace &space, int fd, int folderFd, int runtimeFd)
@@ -84,12 +95,7 @@ ProfileLock::Attempt ProfileLock::take(const ProfileSpace &space)
         closeQuietly(fd);
         return {nullptr, Refusal::notAFile, 0};
     }
-    int locked;
-    do
-        locked = ::flock(fd, LOCK_EX | LOCK_NB);
-    while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
-        const int error = errno;
+    if (const int error = lockNow(fd)) {
         closeQuietly(fd);
         if (error == EWOULDBLOCK)
             return {nullptr, Refusal::held, 0};
@@ -105,11 +111,7 @@ ProfileLock::Attempt ProfileLock::take(const ProfileSpace &space)
     if (folderFd < 0) {
         qCWarning(lcProfileLock) << "cannot open the profile's folder to lock it:" << qt_error_string(errno);
     } else {
-        do
-            locked = ::flock(folderFd, LOCK_EX | LOCK_NB);
-        while (locked != 0 && errno == EINTR);
-        if (locked != 0) {
-            const int error = errno;
+        if (const int error = lockNow(folderFd)) {
             closeQuietly(std::exchange(folderFd, -1));
             if (error == EWOULDBLOCK) {
                 closeQuietly(fd);
@@ -122,7 +124,7 @@ ProfileLock::Attempt ProfileLock::take(const ProfileSpace &space)
     // is when the whole data folder is swapped (renamed away and replaced, as a restore or a sync
     // does): the new folder's files and the folder itself are free, but the path is the same.
     // Where that folder cannot take it, the other locks alone count.
-    int runtimeFd = takeRuntimeLock(space);
+    const int runtimeFd = takeRuntimeLock(space);
     if (runtimeFd == -2) {
         if (folderFd >= 0)
             closeQuietly(folderFd);
@@ -146,12 +148,7 @@ int ProfileLock::takeRuntimeLock(const ProfileSpace &space)
         qCWarning(lcProfileLock) << "the profile's runtime lock is not a file";
         return -1;
     }
-    int locked;
-    do
-        locked = ::flock(fd, LOCK_EX | LOCK_NB);
-    while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
-        const int error = errno;
+    if (const int error = lockNow(fd)) {
         closeQuietly(fd);
         if (error == EWOULDBLOCK)
             return -2;

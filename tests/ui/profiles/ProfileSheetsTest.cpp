@@ -53,6 +53,15 @@ protected:
 
     void TearDown() override { ProfileSpace::setCurrent(ProfileSpace()); }
 
+    // The profile menu as the window holds it: the widget over its model, which goes with it.
+    ProfileSwitcher *switcherIn(QWidget &window)
+    {
+        auto *switcher = new ProfileSwitcher(*store, [] { }, [] { });
+        auto *widget = new ProfileSwitcherWidget(switcher, &window);
+        switcher->setParent(widget);
+        return switcher;
+    }
+
     // A file where the other profiles' folders belong: every switch to one of them fails.
     void blockProfileFolders()
     {
@@ -311,9 +320,7 @@ TEST_F(ProfileSheetsTest, SwitcherTellsARefusalAndAsksBeforeDroppingChanges)
     kittest::RecordedAlerts alerts;
     const Profile work = store->createProfile(QStringLiteral("Work"), std::nullopt);
     QWidget window;
-    auto *switcher = new ProfileSwitcher(*store, [] { }, [] { });
-    auto *widget = new ProfileSwitcherWidget(switcher, &window);
-    switcher->setParent(widget);
+    ProfileSwitcher *switcher = switcherIn(window);
 
     {
         // Another Brevano has Work open.
@@ -389,9 +396,7 @@ TEST_F(ProfileSheetsTest, SwitcherQuestionGoesOnceTheChangesAreSavedMeanwhile)
     kittest::RecordedAlerts alerts;
     const Profile work = store->createProfile(QStringLiteral("Work"), std::nullopt);
     QWidget window;
-    auto *switcher = new ProfileSwitcher(*store, [] { }, [] { });
-    auto *widget = new ProfileSwitcherWidget(switcher, &window);
-    switcher->setParent(widget);
+    ProfileSwitcher *switcher = switcherIn(window);
     QPointer<ProfileSwitcher> watched(switcher);
     int resolved = 0;
     QObject::connect(switcher, &ProfileSwitcher::unsavedChangesQuestionResolved, [&resolved] { ++resolved; });

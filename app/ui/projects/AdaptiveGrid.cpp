@@ -26,7 +26,12 @@ int AdaptiveGrid::columnsFor(int width, int minItemWidth, int spacing)
 
 QSize AdaptiveGrid::minimumSizeHint() const
 {
-    return {m_minItem, heightForWidth(m_minItem)};
+    // One row: the height the items take comes from the width (heightForWidth), and a scroll
+    // view around the grid would otherwise hold the page as tall as one column of them.
+    int row = 0;
+    for (const QWidget *item : m_items)
+        row = std::max(row, item->sizeHint().height());
+    return {m_minItem, row};
 }
 
 QSize AdaptiveGrid::sizeHint() const

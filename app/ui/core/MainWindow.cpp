@@ -139,9 +139,12 @@ VaultNoticeWidget *MainWindow::vaultNotice() const
 
 namespace {
 
+// The free area of the screen the window lies on (a saved place may be on a second screen).
 QRect freeAreaOf(const QWidget *window)
 {
-    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const QScreen *screen = QGuiApplication::screenAt(window->geometry().center());
+    if (!screen)
+        screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect();
 }
 
@@ -149,7 +152,6 @@ QRect freeAreaOf(const QWidget *window)
 
 void MainWindow::restorePlacement()
 {
-    const QRect free = freeAreaOf(this);
     const std::optional<QString> saved = UserDefaults::standard().stringValue(placementKey());
     if (saved && restoreGeometry(QByteArray::fromBase64(saved->toLatin1()))) {
         m_placing = Placing::keep;
@@ -158,6 +160,7 @@ void MainWindow::restorePlacement()
         resize(1200, 760);
         m_placing = Placing::centre;
     }
+    const QRect free = freeAreaOf(this);
     if (free.isValid())
         fitInto(free, m_placing == Placing::centre);
 }

@@ -414,7 +414,8 @@ void ComposedScreen::paintPosterScreen(QPainter &painter, const QSizeF &size) co
 {
     const QColor back = hexOr(style().posterScreenColorHex, Qt::black);
     painter.fillRect(QRectF(QPointF(0, 0), size), back);
-    const PosterInput input = posterInput(size);
+    PosterInput input = posterInput(size);
+    input.screenColour = back;
     if (poster)
         poster(painter, input);
     else

@@ -8,6 +8,7 @@
 #include "app/model/TargetPlatform.h"
 #include "app/model/TemplateOverrides.h"
 
+#include <QColor>
 #include <QImage>
 #include <QList>
 #include <QSizeF>
@@ -54,6 +55,9 @@ struct ComposedScreen
         double scale = 1;
         QSizeF canvasSize;
         std::optional<QImage> icon;
+        // What the poster is drawn on when it fills a device's screen (the poster screen colour);
+        // none when it is drawn straight over the canvas background.
+        std::optional<QColor> screenColour;
         std::optional<QString> headlineOverride;
         std::optional<QString> subtitleOverride;
         std::optional<QString> awardOverride;

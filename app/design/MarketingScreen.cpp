@@ -103,7 +103,7 @@ Parts partsOf(const ComposedScreen::PosterInput &input)
     p.headline.minimumScale = 0.4;
     p.headline.accent = accentRuns(headline, st.accentWord);
     p.headline.accentColour = hexOr(st.accentHex, QColor::fromRgbF(0.66f, 0.36f, 0.97f));
-    p.headline.accentEdge = accentEdge(st).value_or(QColor());
+    p.headline.accentEdge = accentEdge(st, input.screenColour).value_or(QColor());
 
     const QString subtitle = subtitleOf(input);
     if (!subtitle.isEmpty()) {
@@ -353,21 +353,25 @@ QList<ComposedScreen::Stat> statsOf(const ComposedScreen::PosterInput &input)
     return stats.mid(0, 3);
 }
 
-std::optional<QColor> accentEdge(const TemplateOverrides &style)
+std::optional<QColor> accentEdge(const TemplateOverrides &style, const std::optional<QColor> &screen)
 {
     if (!style.accentWord || style.accentWord->trimmed().isEmpty())
         return std::nullopt;
     const QColor primary = hexOr(style.backgroundPrimaryHex, ComposedScreen::defaultBackground());
     QList<QColor> behind;
-    switch (style.backgroundMode()) {
-    case BackgroundMode::solid:
-        behind = {primary};
-        break;
-    case BackgroundMode::gradient:
-        behind = {primary, hexOr(style.backgroundSecondaryHex, primary)};
-        break;
-    case BackgroundMode::image:
-        return std::nullopt; // what lies behind is not known here
+    if (screen) {
+        behind = {*screen};
+    } else {
+        switch (style.backgroundMode()) {
+        case BackgroundMode::solid:
+            behind = {primary};
+            break;
+        case BackgroundMode::gradient:
+            behind = {primary, hexOr(style.backgroundSecondaryHex, primary)};
+            break;
+        case BackgroundMode::image:
+            return std::nullopt; // what lies behind is not known here
+        }
     }
     const QColor accent = hexOr(style.accentHex, QColor::fromRgbF(0.66f, 0.36f, 0.97f));
     const QColor text = hexOr(style.headlineColorHex, Qt::white);

@@ -57,12 +57,14 @@ double headlineSize(const TemplateOverrides &style, const MarketingTemplate &tem
 // The pieces of the headline drawn in the accent colour, as (start, length) in the text.
 QList<QPair<int, int>> accentRuns(const QString &headline, const std::optional<QString> &accentWord);
 
-// Below this contrast ratio against the background, the accent word alone hardly stands out.
+// Below this contrast ratio against what it is drawn on, the accent word alone hardly stands out.
 inline constexpr double minimumAccentContrast = 2.0;
 // The edge drawn around the accent word: the headline colour, when the accent colour stands out
-// from the solid or gradient background less than `minimumAccentContrast` and the headline colour
-// stands out more; none otherwise (and over a background image, which is not known here).
-std::optional<QColor> accentEdge(const TemplateOverrides &style);
+// from what the word is drawn on less than `minimumAccentContrast` and the headline colour stands
+// out more; none otherwise. The word is drawn on `screen` when the poster fills a device's screen,
+// else on the solid or gradient background (over a background image, which is not known here,
+// there is no edge).
+std::optional<QColor> accentEdge(const TemplateOverrides &style, const std::optional<QColor> &screen = std::nullopt);
 
 // The texts shown: the overrides when given, else the project's.
 QString headlineOf(const ComposedScreen::PosterInput &input);

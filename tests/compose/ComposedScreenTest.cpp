@@ -563,6 +563,7 @@ TEST(ComposedScreen, PosterPainterGetsTheCanvasOrTheDeviceScreen)
     EXPECT_NEAR(seen[0].scale, s6, 1e-12);
     EXPECT_EQ(seen[0].headline, "Stored headline");
     EXPECT_FALSE(seen[0].headlineOverride);
+    EXPECT_FALSE(seen[0].screenColour); // drawn straight over the background
 
     // On an iPhone the poster goes on the device's screen, smaller, over the poster screen colour.
     s.platform = TargetPlatform::ios;
@@ -578,6 +579,7 @@ TEST(ComposedScreen, PosterPainterGetsTheCanvasOrTheDeviceScreen)
     EXPECT_LT(framed.canvasSize.width(), 1290 - 2 * 18 * s6);
     EXPECT_LT(framed.scale, s6);
     EXPECT_EQ(framed.headlineOverride, QStringLiteral("Proposed"));
+    EXPECT_EQ(framed.screenColour, QColor(255, 0, 0));
     EXPECT_EQ(image.pixelColor(645, 1398), QColor(255, 0, 0));
     EXPECT_EQ(image.pixelColor(5, 5), QColor(46, 51, 66));
 }

@@ -156,26 +156,39 @@ TEST(MarketingScreenTest, AnAccentThatHardlyStandsOutIsEdgedInTheHeadlineColour)
     noWord.accentWord.reset();
     TemplateOverrides violetOnDark;
     violetOnDark.accentWord = "seconds";
+    // The default accent colour, on a background of that colour.
+    const QColor violet = QColor::fromRgbF(0.66f, 0.36f, 0.97f);
+    TemplateOverrides violetOnViolet = violetOnDark;
+    violetOnViolet.backgroundModeRaw = BackgroundMode::solid;
+    violetOnViolet.backgroundPrimaryHex = violet.name();
+    TemplateOverrides imageBehindViolet = violetOnDark;
+    imageBehindViolet.backgroundModeRaw = BackgroundMode::image;
     struct Case
     {
         const char *name;
         TemplateOverrides style;
+        std::optional<QColor> screen; // the device screen the poster fills, if any
         bool edged;
     };
     const Case cases[] = {
-        {"orange glow on the orange of the screenshots", templateStyle("classic", orangeScreens), true},
-        {"the same palette in another shape", templateStyle("clean-close", orangeScreens), true},
-        {"the default violet on the default background", violetOnDark, false},
-        {"white on a vivid palette", templateStyle("loud", orangeScreens), false},
-        {"a background image", imageBehind, false},
-        {"no accent word", noWord, false},
+        {"orange glow on the orange of the screenshots", templateStyle("classic", orangeScreens), {}, true},
+        {"the same palette in another shape", templateStyle("clean-close", orangeScreens), {}, true},
+        {"the default violet on the default background", violetOnDark, {}, false},
+        {"white on a vivid palette", templateStyle("loud", orangeScreens), {}, false},
+        {"a background image", imageBehind, {}, false},
+        {"no accent word", noWord, {}, false},
+        // A poster in a device is judged on the device's screen, not on the canvas around it.
+        {"violet over a violet background", violetOnViolet, {}, true},
+        {"the same poster on a device's black screen", violetOnViolet, QColor(Qt::black), false},
+        {"violet on a violet device screen over the dark background", violetOnDark, violet, true},
+        {"a violet device screen over a background image", imageBehindViolet, violet, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const auto edge = MarketingScreen::accentEdge(c.style);
+        const auto edge = MarketingScreen::accentEdge(c.style, c.screen);
         EXPECT_EQ(edge.has_value(), c.edged);
         if (edge)
-            EXPECT_EQ(edge->name(), QColor(*c.style.headlineColorHex).name());
+            EXPECT_EQ(edge->name(), QColor(c.style.headlineColorHex.value_or(QStringLiteral("#ffffff"))).name());
     }
 }
 

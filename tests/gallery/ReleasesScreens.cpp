@@ -64,7 +64,8 @@ QWidget *tabFor(const std::shared_ptr<Project> &project, ReleaseEditor::Services
     model->listShown();
     if (!services.credentials)
         services.credentials = [] { return ReleaseRunner::Credentials {}; };
-    return new ReleasesTabWidget(model, std::move(services));
+    // On the window background, as the project editor shows the tab.
+    return gallery::onBackground(new ReleasesTabWidget(model, std::move(services)), 0);
 }
 
 std::shared_ptr<Project> historyProject(gallery::Context &c, QList<TargetPlatform> platforms)

@@ -244,7 +244,11 @@ protected:
         ASSERT_GE(row, 0) << code.toStdString();
         list->scrollTo(rows->index(row));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(rows->index(row)).center());
-        ASSERT_TRUE(uitest::waitUntil([&] { return rows->rowOf(QStringLiteral("popular-") + code) < 0; }));
+        // Added: its row goes, or stays checked while the pointer rests on the list.
+        ASSERT_TRUE(uitest::waitUntil([&] {
+            const int at = rows->rowOf(QStringLiteral("popular-") + code);
+            return at < 0 || rows->index(at).data(AddLocaleListModel::AddedRole).toBool();
+        }));
         click(QStringLiteral("done"), sheet);
         ASSERT_TRUE(uitest::waitUntil([&] { return visibleNamed(QStringLiteral("addLocaleSheet")).isEmpty(); }));
     }

@@ -27,6 +27,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -66,13 +67,68 @@ TEST(MainWindow, TheWindowKeepsItsPlaceBetweenLaunchesAndFirstOpensAwayFromTheEd
         const QRect free = first.screen()->availableGeometry();
         EXPECT_EQ(first.geometry().center(), QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, first.size(), free).center());
         first.show();
-        first.setGeometry(QRect(QPoint(free.left() + 70, free.top() + 50), QSize(1100, 700)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
+        // A place within the screen's free area, frame and all (the test screen is smaller than
+        // the window's usual smallest size, which gives way to it).
+        const QMargins frame = first.windowHandle()->frameMargins();
+        first.setGeometry(QRect(free.topLeft() + QPoint(frame.left(), frame.top() + 50),
+            QSize(first.minimumWidth(), free.height() - frame.top() - frame.bottom() - 80)));
         placed = first.geometry();
+        EXPECT_TRUE(free.contains(first.frameGeometry()));
         first.close();
     }
     Window next;
     next.restorePlacement();
+    next.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&next));
+    QCoreApplication::processEvents();
     EXPECT_EQ(next.geometry(), placed);
+}
+
+// A window bigger than the screen's free area (a small laptop's 1000 x 650) or beyond its edges
+// is moved in and, where it must, made smaller, until it lies there with its frame: its title bar
+// and its foot stay on screen; the usual smallest size gives way to the screen. A first launch
+// is centred. A place within the free area is kept.
+TEST(MainWindow, TheWindowWithItsFrameFitsTheScreensFreeArea)
+{
+    testsupport::TempUserFolders folders;
+    struct Case
+    {
+        const char *name;
+        QRect placed;
+        QRect free;
+        bool centre;
+    };
+    const Case cases[] = {
+        {"a first launch on a small screen", {0, 0, 1200, 760}, {0, 0, 1000, 650}, true},
+        {"a saved place reaching below and to the right", {300, 200, 1100, 700}, {0, 0, 1000, 650}, false},
+        {"a saved place above and left of the free area", {-50, -30, 1000, 650}, {0, 30, 1000, 620}, false},
+        {"a place that fits", {60, 80, 1100, 700}, {0, 0, 1400, 900}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Window window;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.setGeometry(c.placed);
+        const QRect before = window.geometry();
+        window.fitInto(c.free, c.centre);
+        const QRect frame = window.frameGeometry();
+        EXPECT_TRUE(c.free.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        EXPECT_LE(window.minimumHeight(), c.free.height());
+        if (c.centre)
+            EXPECT_LE((frame.center() - c.free.center()).manhattanLength(), 1);
+        if (c.free.contains(before.marginsAdded(window.windowHandle()->frameMargins())))
+            EXPECT_EQ(window.geometry(), before);
+    }
+
+    // Started through the placement, on the test's own screen: placed again once shown.
+    Window window;
+    window.restorePlacement();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.screen()->availableGeometry().contains(window.frameGeometry()));
 }
 
 TEST(MainWindow, NewProjectCommandPostsTheNotificationOncePerUse)

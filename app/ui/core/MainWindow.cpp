@@ -26,6 +26,9 @@
 #include <QUndoGroup>
 #include <QUndoStack>
 #include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
 
 MainWindow::MainWindow(AppUpdater &updater, AppUpdate &update, QWidget *parent)
     : QMainWindow(parent)
@@ -134,18 +137,57 @@ VaultNoticeWidget *MainWindow::vaultNotice() const
     return m_vaultNotice;
 }
 
+namespace {
+
+// The free area of the screen the window lies on (a saved place may be on a second screen).
+QRect freeAreaOf(const QWidget *window)
+{
+    const QScreen *screen = QGuiApplication::screenAt(window->geometry().center());
+    if (!screen)
+        screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+} // namespace
+
 void MainWindow::restorePlacement()
 {
     const std::optional<QString> saved = UserDefaults::standard().stringValue(placementKey());
-    if (saved && restoreGeometry(QByteArray::fromBase64(saved->toLatin1())))
+    if (saved && restoreGeometry(QByteArray::fromBase64(saved->toLatin1()))) {
+        m_placing = Placing::keep;
+    } else {
+        // First launch: the default size, centred on the screen's free area rather than at its edge.
+        resize(1200, 760);
+        m_placing = Placing::centre;
+    }
+    const QRect free = freeAreaOf(this);
+    if (free.isValid())
+        fitInto(free, m_placing == Placing::centre);
+}
+
+void MainWindow::fitInto(const QRect &available, bool centre)
+{
+    // The frame the window system draws around the window; none known before it is first shown.
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QRect room = available.marginsRemoved(frame);
+    if (room.isEmpty())
         return;
-    // First launch: the default size, centred on the screen's free area rather than at its edge.
-    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
+    const QSize least = QSize(minimumWindowWidth, minimumWindowHeight).boundedTo(room.size());
+    setMinimumSize(least);
+    // A maximised or full-screen window is the window system's to place.
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
         return;
-    const QRect free = screen->availableGeometry();
-    const QSize size = QSize(1200, 760).boundedTo(free.size()).expandedTo(minimumSize());
-    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, free));
+    const QSize size = this->size().expandedTo(least).boundedTo(room.size());
+    QRect placed;
+    if (centre) {
+        placed = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, room);
+    } else {
+        placed = QRect(geometry().topLeft(), size);
+        placed.moveLeft(std::clamp(placed.left(), room.left(), room.right() - size.width() + 1));
+        placed.moveTop(std::clamp(placed.top(), room.top(), room.bottom() - size.height() + 1));
+    }
+    if (placed != geometry())
+        setGeometry(placed);
 }
 
 void MainWindow::savePlacement()
@@ -162,8 +204,25 @@ void MainWindow::closeEvent(QCloseEvent *event)
 void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
+    // The frame is known once the window system shows the window: placed again then.
+    if (m_placing != Placing::no && windowHandle())
+        windowHandle()->installEventFilter(this);
     if (!m_shown) {
         m_shown = true;
         Q_EMIT firstShown();
     }
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()
+        && m_placing != Placing::no) {
+        const bool centre = m_placing == Placing::centre;
+        m_placing = Placing::no;
+        windowHandle()->removeEventFilter(this);
+        const QRect free = freeAreaOf(this);
+        if (free.isValid())
+            fitInto(free, centre);
+    }
+    return QMainWindow::eventFilter(watched, event);
 }

@@ -37,10 +37,15 @@ public:
     VaultNoticeWidget *vaultNotice() const;
 
     // The window's size and place are kept between launches (saved when it closes); the first
-    // launch centres the default size on the screen.
+    // launch centres the default size on the screen. Either way the window with its frame lies
+    // within the screen's free area, checked again once the window system has told the frame.
     static QString placementKey() { return QStringLiteral("mainWindow.geometry"); }
     void restorePlacement();
     void savePlacement();
+    // Moves and, where it must, shrinks the window so that it lies with its frame within
+    // `available`; on a screen smaller than the smallest size the smallest size gives way.
+    // `centre` centres it there instead.
+    void fitInto(const QRect &available, bool centre = false);
 
     QAction *newProjectAction() const { return m_newProject; }
     QAction *settingsAction() const { return m_settings; }
@@ -57,6 +62,7 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildMenus();
@@ -74,4 +80,6 @@ private:
     QPointer<VaultNoticeWidget> m_vaultNotice;
     QUndoGroup *m_undoGroup = nullptr;
     bool m_shown = false;
+    // Placed by `restorePlacement` and waiting for the frame to be known: centred on a first launch.
+    enum class Placing { no, keep, centre } m_placing = Placing::no;
 };

@@ -4,6 +4,7 @@
 #include "app/ui/kit/MediaParts.h"
 #include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/AppBackground.h"
+#include "app/ui/kit/EdgeFade.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/CapsuleLayout.h"
@@ -164,7 +165,9 @@ void GitPaneWidget::syncSetupSheet()
         holder->setContentsMargins(0, 0, 0, 0);
         inner->addWidget(m_setupHolder);
         inner->addStretch();
-        column->addWidget(GitWidgets::scrollArea(GitWidgets::centred(content, 820)), 1);
+        QScrollArea *scroll = GitWidgets::scrollArea(GitWidgets::centred(content, 820));
+        EdgeFade::attachOverBackground(scroll);
+        column->addWidget(scroll, 1);
         m_setupSheet = sheet;
         m_setupContent = nullptr;
         host->present(sheet, {QSize(860, 760), QSize(600, 480)});

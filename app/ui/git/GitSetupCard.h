@@ -14,6 +14,7 @@
 #include "app/model/ReleaseSigning.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QCoroTask>
 #include <QHash>
 #include <QList>
@@ -304,6 +305,9 @@ public:
     const std::optional<ASCSigningManager::ExistingCertificate> &confirmingRevoke() const { return m_confirmingRevoke; }
     QString revokeConfirmationTitle() const;
     QString revokeConfirmationMessage() const;
+    // A certificate's expiry as the limit card shows it everywhere: the abbreviated date style
+    // ("Mar 14, 2027"), no time.
+    static QString expiryDate(const QDateTime &expiry);
     void cancelRevoke();
     QCoro::Task<void> confirmRevoke();
     // "Import a certificate instead".

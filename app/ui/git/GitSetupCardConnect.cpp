@@ -454,12 +454,17 @@ QString GitSetupCard::revokeConfirmationTitle() const
     return tr("Revoke “%1”?").arg(m_confirmingRevoke->name);
 }
 
+QString GitSetupCard::expiryDate(const QDateTime &expiry)
+{
+    return QLocale().toString(expiry.date(), QStringLiteral("MMM d, yyyy"));
+}
+
 QString GitSetupCard::revokeConfirmationMessage() const
 {
     if (!m_confirmingRevoke)
         return {};
     const QString expiry = m_confirmingRevoke->expirationDate
-        ? tr("It expires on %1.").arg(QLocale().toString(m_confirmingRevoke->expirationDate->date(), QLocale::LongFormat))
+        ? tr("It expires on %1.").arg(expiryDate(*m_confirmingRevoke->expirationDate))
         : tr("Apple gives no expiry date for it.");
     return expiry + QLatin1Char(' ')
         + tr("Apps you already shipped that are signed with it may stop installing or updating, and it cannot be "

@@ -23,7 +23,6 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -491,7 +490,7 @@ QWidget *GitSetupCardWidget::limitCard()
         if (certificate.isOurs)
             detail << GitSetupCard::tr("Created by this app");
         if (certificate.expirationDate)
-            detail << GitSetupCard::tr("Expires %1").arg(QLocale().toString(certificate.expirationDate->date(), QStringLiteral("MMM d, yyyy")));
+            detail << GitSetupCard::tr("Expires %1").arg(GitSetupCard::expiryDate(*certificate.expirationDate));
         if (!certificate.serialNumber.isEmpty())
             detail << certificate.serialNumber;
         texts->addWidget(KitLabels::make(detail.join(QStringLiteral(" · ")), TextStyle::caption2, BrandPalette::textTertiary,

@@ -24,6 +24,9 @@ void addGlow(QPainter &painter, const QRectF &area, QPointF centre, QColor colou
     painter.fillRect(area, glow);
 }
 
+// Set on a widget that paints the background over its whole area.
+constexpr char holderProperty[] = "brevanoShowsAppBackground";
+
 } // namespace
 
 AppBackground::AppBackground(QWidget *parent)
@@ -92,7 +95,20 @@ void AppBackground::paint(QPainter &painter, const QRect &rect)
         painter.restore();
         return;
     }
+    if (widget && rect == widget->rect() && !widget->property(holderProperty).toBool())
+        const_cast<QWidget *>(widget)->setProperty(holderProperty, true);
     painter.drawPixmap(rect.topLeft(), cached(rect.size(), ratio));
+}
+
+QWidget *AppBackground::holderOf(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (qobject_cast<const AppBackground *>(w) || w->property(holderProperty).toBool())
+            return const_cast<QWidget *>(w);
+        if (w->isWindow())
+            break;
+    }
+    return nullptr;
 }
 
 void AppBackground::paintEvent(QPaintEvent *)

@@ -130,13 +130,12 @@ private:
             AppBackground::paint(painter, rect); // the sheet's picture at this place
             return;
         }
-        for (QWidget *up = parentWidget(); up; up = up->parentWidget()) {
-            if (qobject_cast<AppBackground *>(up)) {
-                const QPoint offset = mapTo(up, QPoint(0, 0));
-                painter.setClipRect(rect);
-                painter.drawPixmap(-offset, AppBackground::cached(up->size(), devicePixelRatioF()));
-                return;
-            }
+        // Any other host: the widget whose picture of the background lies under the page, be it
+        // the window's own content or a page of it.
+        if (QWidget *holder = AppBackground::holderOf(parentWidget())) {
+            const QPoint offset = mapTo(holder, QPoint(0, 0));
+            painter.setClipRect(rect);
+            painter.drawPixmap(-offset, AppBackground::cached(holder->size(), devicePixelRatioF()));
         }
     }
 

@@ -22,7 +22,7 @@ QList<AddLocaleListModel::Entry> AddLocaleListModel::entries() const
         if (!section.message.isEmpty())
             out.append({Kind::message, QStringLiteral("message:") + section.message, section.message, {}, {}});
         for (const AddLocaleSheet::Row &row : section.rows)
-            out.append({Kind::language, row.id, LanguageNames::systemLanguageName(row.locale), {}, row.locale});
+            out.append({Kind::language, row.id, LanguageNames::systemLanguageName(row.locale), {}, row.locale, row.added});
     }
     return out;
 }
@@ -38,7 +38,7 @@ QVariant AddLocaleListModel::data(const QModelIndex &index, int role) const
     case Qt::AccessibleTextRole:
         return entry.text;
     case Qt::ToolTipRole:
-        return entry.kind == Kind::language ? tr("Add language") : QVariant();
+        return entry.kind == Kind::language && !entry.added ? tr("Add language") : QVariant();
     case KindRole:
         return int(entry.kind);
     case IdRole:
@@ -47,6 +47,8 @@ QVariant AddLocaleListModel::data(const QModelIndex &index, int role) const
         return entry.icon;
     case LocaleRole:
         return entry.kind == Kind::language ? QVariant(entry.locale.rawValue) : QVariant();
+    case AddedRole:
+        return entry.added;
     default:
         return {};
     }
@@ -56,15 +58,15 @@ Qt::ItemFlags AddLocaleListModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    // Headers and messages are read, not picked: the arrow keys pass over them.
-    if (m_rows.at(index.row()).kind != Kind::language)
+    // Headers, messages and languages just added are read, not picked: the arrow keys pass over them.
+    if (m_rows.at(index.row()).kind != Kind::language || m_rows.at(index.row()).added)
         return Qt::ItemNeverHasChildren;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
 void AddLocaleListModel::add(const QModelIndex &index)
 {
-    if (!m_sheet || !index.isValid() || m_rows.at(index.row()).kind != Kind::language)
+    if (!m_sheet || !index.isValid() || m_rows.at(index.row()).kind != Kind::language || m_rows.at(index.row()).added)
         return;
     m_sheet->add(m_rows.at(index.row()).locale);
 }

@@ -15,6 +15,7 @@ struct AddLocaleEntry
     QString text;
     QString icon;
     LocaleCode locale;
+    bool added = false; // a language row kept in place after its language was added
     bool operator==(const AddLocaleEntry &) const = default;
 };
 
@@ -31,6 +32,7 @@ public:
         IdRole, // unique per row: "popular-<code>", "all-<code>", "header:<title>", "message:<text>"
         IconRole, // a header's symbol
         LocaleRole, // a language row's code
+        AddedRole, // a language row whose language was just added (it cannot be added again)
     };
 
     explicit AddLocaleListModel(AddLocaleSheet *sheet, QObject *parent = nullptr);

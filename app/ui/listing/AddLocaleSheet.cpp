@@ -41,6 +41,16 @@ QList<LocaleCode> AddLocaleSheet::popularAvailable() const
     return out;
 }
 
+QList<LocaleCode> AddLocaleSheet::listedLocales() const
+{
+    QList<LocaleCode> out;
+    for (const LocaleCode &code : LocaleCode::allLocales()) {
+        if (!m_selection->selection().contains(code) || m_heldAdded.contains(code))
+            out.append(code);
+    }
+    return out;
+}
+
 bool AddLocaleSheet::isSearching() const
 {
     return !LanguageNames::trimmedQuery(m_search).isEmpty();
@@ -58,23 +68,33 @@ QList<LocaleCode> AddLocaleSheet::filteredAvailable() const
 
 QList<AddLocaleSheet::Section> AddLocaleSheet::sections() const
 {
-    const QList<LocaleCode> available = availableLocales();
-    if (available.isEmpty())
+    const QList<LocaleCode> listed = listedLocales();
+    if (listed.isEmpty())
         return {{{}, {}, tr("All store-supported languages are already added."), {}}};
-    const auto rowsOf = [](const QList<LocaleCode> &codes, bool popular) {
+    const auto rowsOf = [this](const QList<LocaleCode> &codes, bool popular) {
         QList<Row> rows;
         for (const LocaleCode &code : codes)
-            rows.append({popular ? code.popularListID() : code.allListID(), code});
+            rows.append({popular ? code.popularListID() : code.allListID(), code,
+                m_heldAdded.contains(code) && m_selection->selection().contains(code)});
         return rows;
     };
     if (!isSearching()) {
         QList<Section> out;
-        if (const QList<LocaleCode> popular = popularAvailable(); !popular.isEmpty())
+        QList<LocaleCode> popular;
+        for (const LocaleCode &code : LocaleCode::popularLocales()) {
+            if (listed.contains(code))
+                popular.append(code);
+        }
+        if (!popular.isEmpty())
             out.append({QStringLiteral("star.fill"), tr("Popular"), {}, rowsOf(popular, true)});
-        out.append({QStringLiteral("globe"), tr("All Languages"), {}, rowsOf(available, false)});
+        out.append({QStringLiteral("globe"), tr("All Languages"), {}, rowsOf(listed, false)});
         return out;
     }
-    const QList<LocaleCode> found = filteredAvailable();
+    QList<LocaleCode> found;
+    for (const LocaleCode &code : listed) {
+        if (LanguageNames::matchesLanguageSearch(code, m_search))
+            found.append(code);
+    }
     return {{{}, {}, found.isEmpty() ? tr("No matches for \"%1\"").arg(m_search) : QString(), rowsOf(found, false)}};
 }
 
@@ -86,6 +106,19 @@ QString AddLocaleSheet::countText() const
 void AddLocaleSheet::add(const LocaleCode &code)
 {
     QSet<LocaleCode> chosen = m_selection->selection();
+    if (m_holdsAdded && !chosen.contains(code))
+        m_heldAdded.insert(code);
     chosen.insert(code);
     m_selection->setSelection(chosen);
+}
+
+void AddLocaleSheet::setHoldsAdded(bool hold)
+{
+    if (hold == m_holdsAdded)
+        return;
+    m_holdsAdded = hold;
+    if (hold || m_heldAdded.isEmpty())
+        return;
+    m_heldAdded.clear();
+    Q_EMIT changed();
 }

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include "app/ui/listing/LocaleSelection.h"
 
@@ -18,6 +19,7 @@ public:
     {
         QString id; // "popular-<code>" or "all-<code>"
         LocaleCode locale;
+        bool added = false; // chosen while the rows were held in place
     };
     struct Section
     {
@@ -42,11 +44,21 @@ public:
     QString countText() const;
 
     void add(const LocaleCode &code);
+    // While held (the pointer rests on the list), a language added keeps its rows, marked added,
+    // so no row moves under the pointer and the next click lands on the row the user sees; they
+    // go when the hold ends.
+    void setHoldsAdded(bool hold);
+    bool holdsAdded() const { return m_holdsAdded; }
 
 Q_SIGNALS:
     void changed();
 
 private:
+    // The languages listed: those not chosen yet and those added during the hold.
+    QList<LocaleCode> listedLocales() const;
+
     QPointer<LocaleSelection> m_selection;
     QString m_search;
+    bool m_holdsAdded = false;
+    QSet<LocaleCode> m_heldAdded;
 };

@@ -56,6 +56,10 @@ public:
     void show(const QModelIndex &index)
     {
         m_labels.show(LocaleCode(index.data(AddLocaleListModel::LocaleRole).toString()), index.data().toString());
+        // A language just added keeps its row until the pointer leaves, with a check mark.
+        const bool added = index.data(AddLocaleListModel::AddedRole).toBool();
+        m_plus->setSymbol(added ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("plus.circle.fill"));
+        m_plus->setColor(added ? BrandPalette::textSecondary : BrandPalette::brandViolet);
     }
 
     QRect plusGeometry() const { return m_plus->geometry(); }
@@ -130,7 +134,8 @@ public:
         RowFaces::paint(painter, face);
         painter->restore();
         // The current row's add button wears the focus ring its own button would.
-        if (face == m_language && m_view->hasFocus() && m_view->currentIndex() == index)
+        if (face == m_language && m_view->hasFocus() && m_view->currentIndex() == index
+            && !index.data(AddLocaleListModel::AddedRole).toBool())
             RowFaces::focusRing(painter, m_language->plusGeometry().translated(box.topLeft()));
     }
 
@@ -264,5 +269,22 @@ bool AddLocaleSheetWidget::eventFilter(QObject *watched, QEvent *event)
     // Where the click ends: the list's margins around the rows are no part of them.
     if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonRelease)
         m_releasedAt = static_cast<QMouseEvent *>(event)->position().toPoint();
+    // Rows stay where they are while the pointer rests on them; languages added meanwhile go
+    // once it leaves.
+    if (watched == m_list->viewport()) {
+        switch (event->type()) {
+        case QEvent::Enter:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonPress:
+            m_model->setHoldsAdded(true);
+            break;
+        case QEvent::Leave:
+        case QEvent::Hide:
+            m_model->setHoldsAdded(false);
+            break;
+        default:
+            break;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }

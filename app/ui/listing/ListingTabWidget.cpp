@@ -3,6 +3,7 @@
 #include "app/ai/ErrorContext.h"
 #include "app/model/Project.h"
 #include "app/ui/kit/EdgeFade.h"
+#include "app/ui/kit/FocusGuard.h"
 #include "app/ui/kit/MediaParts.h"
 #include "app/ui/kit/AIErrorHint.h"
 #include "app/ui/kit/BrandButton.h"
@@ -297,6 +298,9 @@ void ListingTabWidget::rebuildForm()
         return;
     }
     m_formKey = key;
+    // A field of the old form that had the keyboard (another language or device was chosen from
+    // its menu) hands it to the same field of the new form.
+    const FocusPlace focus = FocusPlace::takeFrom(m_form);
     if (m_form) {
         // Later: this may run inside a signal of one of the old form's children.
         m_formHolder->removeWidget(m_form);
@@ -325,6 +329,10 @@ void ListingTabWidget::rebuildForm()
         model->services().scheduleVault};
     m_form = new ListingFormWidget(family, context);
     m_formHolder->addWidget(m_form);
+    if (!focus.isEmpty()) {
+        m_form->show(); // now rather than on the next turn of the event loop, to take the keyboard
+        focus.restoreIn(m_form);
+    }
 }
 
 void ListingTabWidget::sync()

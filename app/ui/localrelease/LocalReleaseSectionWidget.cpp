@@ -7,6 +7,7 @@
 #include "app/ui/kit/BrandStyle.h"
 #include "app/ui/kit/CardHeader.h"
 #include "app/ui/kit/FilePicker.h"
+#include "app/ui/kit/FocusGuard.h"
 #include "app/ui/kit/GlassCard.h"
 #include "app/ui/kit/IconButton.h"
 #include "app/ui/kit/KitLabels.h"
@@ -53,26 +54,6 @@ protected:
 private:
     QString m_full;
 };
-
-// What tells a control apart from its neighbours on a page drawn again from the same model:
-// its kind, name and words. Controls alike are told apart by their order on the page.
-QString controlKey(const QWidget *widget)
-{
-    const auto *button = qobject_cast<const QAbstractButton *>(widget);
-    return QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char('|') + widget->objectName()
-        + QLatin1Char('|') + widget->accessibleName() + QLatin1Char('|') + (button ? button->text() : QString());
-}
-
-// The controls under `page` that take the keyboard and have `key`, in the order they were built.
-QList<QWidget *> controlsLike(QWidget *page, const QString &key)
-{
-    QList<QWidget *> found;
-    for (QWidget *widget : page->findChildren<QWidget *>()) {
-        if (!widget->isWindow() && widget->focusPolicy() != Qt::NoFocus && controlKey(widget) == key)
-            found.append(widget);
-    }
-    return found;
-}
 
 } // namespace
 
@@ -135,15 +116,10 @@ void LocalReleaseSectionWidget::rebuild()
         return;
     // The page is drawn again from the model: the control that had the keyboard gets it back on
     // the new page, and the scroll position stays where the user left it.
-    QString focusKey;
-    qsizetype focusIndex = -1;
-    QWidget *focused = QApplication::focusWidget();
-    if (m_content && focused && m_content->isAncestorOf(focused)) {
-        focusKey = controlKey(focused);
-        focusIndex = controlsLike(m_content, focusKey).indexOf(focused);
-        // Cleared before the old page hides, so focus does not wander (and scroll) to the next control.
-        focused->clearFocus();
-    }
+    // Cleared before the old page hides, so focus does not wander (and scroll) to the next control.
+    const FocusPlace focus = m_content && m_content->isAncestorOf(QApplication::focusWidget())
+        ? FocusPlace::takeFrom(m_content)
+        : FocusPlace();
     QPointer<QScrollBar> bar;
     for (QWidget *up = parentWidget(); up && !bar; up = up->parentWidget()) {
         if (auto *area = qobject_cast<QScrollArea *>(up))
@@ -165,10 +141,7 @@ void LocalReleaseSectionWidget::rebuild()
     if (isVisible())
         m_content->show();
 
-    if (focusIndex >= 0) {
-        if (QWidget *again = controlsLike(m_content, focusKey).value(focusIndex))
-            again->setFocus(Qt::OtherFocusReason);
-    }
+    focus.restoreIn(m_content);
     if (bar) {
         // The new page is laid out on the next turn of the event loop; the position is put back after.
         bar->setValue(scrolledTo);

@@ -440,6 +440,9 @@ QWidget *footer(Section *model, ReleasePlatform platform, QWidget *parent)
         layout->setDirection(QBoxLayout::TopToBottom);
     const Qt::Alignment buttonAlignment = reported ? Qt::AlignRight : Qt::Alignment();
     layout->addLayout(column, 1);
+    // Beside the button the status stands on its centre line, not at the top of its taller box.
+    if (!reported)
+        layout->setAlignment(column, Qt::AlignVCenter);
     layout->addSpacing(8);
     if (model->offersCancel(platform)) {
         const bool cancelling = model->cancelling().contains(platform);

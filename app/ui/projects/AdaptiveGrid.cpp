@@ -1,16 +1,20 @@
 #include "app/ui/projects/AdaptiveGrid.h"
 
-#include <QGridLayout>
+#include <QEvent>
 #include <QResizeEvent>
+
+#include <algorithm>
+#include <cmath>
 
 AdaptiveGrid::AdaptiveGrid(int minItemWidth, int columnSpacing, int rowSpacing, QWidget *parent)
     : QWidget(parent)
     , m_minItem(minItemWidth)
-    , m_grid(new QGridLayout(this))
+    , m_columnSpacing(columnSpacing)
+    , m_rowSpacing(rowSpacing)
 {
-    m_grid->setContentsMargins(0, 0, 0, 0);
-    m_grid->setHorizontalSpacing(columnSpacing);
-    m_grid->setVerticalSpacing(rowSpacing);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 int AdaptiveGrid::columnsFor(int width, int minItemWidth, int spacing)
@@ -22,46 +26,131 @@ int AdaptiveGrid::columnsFor(int width, int minItemWidth, int spacing)
 
 QSize AdaptiveGrid::minimumSizeHint() const
 {
-    return {m_minItem, QWidget::minimumSizeHint().height()};
+    // One row: the height the items take comes from the width (heightForWidth), and a scroll
+    // view around the grid would otherwise hold the page as tall as one column of them.
+    int row = 0;
+    for (const QWidget *item : m_items)
+        row = std::max(row, item->sizeHint().height());
+    return {m_minItem, row};
+}
+
+QSize AdaptiveGrid::sizeHint() const
+{
+    // Whatever width it is given, the height follows from it: the hint asks for no more than one
+    // column, so the grid never holds its container wider than the room there is.
+    return minimumSizeHint();
+}
+
+int AdaptiveGrid::heightForWidth(int width) const
+{
+    int height = 0;
+    placesAt(width, &height);
+    return height;
+}
+
+void AdaptiveGrid::setMaxItemWidth(int width)
+{
+    if (width == m_maxItemWidth)
+        return;
+    m_maxItemWidth = width;
+    updateGeometry();
+    place();
 }
 
 void AdaptiveGrid::setMinItemWidth(int width)
 {
+    if (width == m_minItem)
+        return;
     m_minItem = width;
-    reflow(columnsFor(this->width(), m_minItem, m_grid->horizontalSpacing()));
+    updateGeometry();
+    place();
+}
+
+void AdaptiveGrid::setEvenRows(bool even)
+{
+    if (even == m_evenRows)
+        return;
+    m_evenRows = even;
+    updateGeometry();
+    place();
 }
 
 void AdaptiveGrid::addItem(QWidget *item)
 {
     item->setParent(this);
     m_items.append(item);
-    reflow(m_columns);
+    if (isVisible())
+        item->show();
+    updateGeometry();
+    place();
 }
 
 void AdaptiveGrid::clear()
 {
     qDeleteAll(m_items);
     m_items.clear();
+    updateGeometry();
 }
 
-void AdaptiveGrid::reflow(int columns)
+QList<QRect> AdaptiveGrid::placesAt(int width, int *height) const
 {
-    m_columns = columns;
-    for (QWidget *item : std::as_const(m_items))
-        m_grid->removeWidget(item);
-    for (int c = 0; c < m_grid->columnCount(); ++c)
-        m_grid->setColumnStretch(c, 0);
-    const Qt::Alignment align = m_maxItemWidth > 0 ? Qt::AlignHCenter | Qt::AlignTop : Qt::Alignment();
+    const int columns = columnsFor(width, m_minItem, m_columnSpacing);
+    // Filling columns share the width evenly; items that keep their own width stand in columns
+    // of the narrowest width.
+    const double column
+        = m_maxItemWidth > 0 ? double(m_minItem) : double(width - (columns - 1) * m_columnSpacing) / columns;
+    const qsizetype count = m_items.size();
+    const qsizetype rows = (count + columns - 1) / columns;
+    QList<QRect> places;
+    int top = 0;
+    qsizetype row = 0;
+    for (qsizetype first = 0; first < count; ++row) {
+        // Evenly: the rows left share the items left, the first ones taking one more.
+        const qsizetype inRow
+            = m_evenRows ? (count - first + (rows - row) - 1) / (rows - row) : std::min<qsizetype>(columns, count - first);
+        const qsizetype last = first + inRow;
+        int rowHeight = 0;
+        for (qsizetype i = first; i < last; ++i) {
+            const QWidget *item = m_items.at(i);
+            const int c = int(i - first);
+            const int left = int(std::lround(c * (column + m_columnSpacing)));
+            const int right = int(std::lround(c * (column + m_columnSpacing) + column));
+            int itemWidth = right - left;
+            if (m_maxItemWidth > 0)
+                itemWidth = std::clamp(item->sizeHint().width(), 0, m_maxItemWidth);
+            const int itemHeight
+                = item->hasHeightForWidth() ? item->heightForWidth(itemWidth) : item->sizeHint().height();
+            places.append(QRect(left, top, itemWidth, std::max(itemHeight, item->minimumHeight())));
+            rowHeight = std::max(rowHeight, places.last().height());
+        }
+        top += rowHeight + (last < count ? m_rowSpacing : 0);
+        first = last;
+    }
+    if (height)
+        *height = top;
+    return places;
+}
+
+void AdaptiveGrid::place()
+{
+    m_columns = columnsFor(width(), m_minItem, m_columnSpacing);
+    const QList<QRect> places = placesAt(width());
     for (qsizetype i = 0; i < m_items.size(); ++i)
-        m_grid->addWidget(m_items.at(i), int(i / columns), int(i % columns), align);
-    for (int c = 0; c < columns; ++c)
-        m_grid->setColumnStretch(c, 1);
+        m_items.at(i)->setGeometry(places.at(i));
 }
 
 void AdaptiveGrid::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const int columns = columnsFor(event->size().width(), m_minItem, m_grid->horizontalSpacing());
-    if (columns != m_columns)
-        reflow(columns);
+    place();
+}
+
+bool AdaptiveGrid::event(QEvent *event)
+{
+    // An item whose size hint changed (a chip's bolder font) is measured again.
+    if (event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        place();
+    }
+    return QWidget::event(event);
 }

@@ -98,6 +98,8 @@ void PlatformPicker::rebuild()
         stack->setSpacing(8);
         stack->addWidget(KitLabels::make(title, TextStyle::headline, BrandPalette::textPrimary, std::nullopt, box));
         auto *grid = new AdaptiveGrid(140, 8, 8, box);
+        // Vision Pro does not stand alone under two full rows.
+        grid->setEvenRows(true);
         for (TargetPlatform platform : platforms) {
             auto *chip = new PlatformChip(platform);
             chip->setSelected(m_selection.contains(platform));

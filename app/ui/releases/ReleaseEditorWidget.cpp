@@ -6,6 +6,7 @@
 #include "app/ui/kit/BrandInputField.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/BrandToggleRow.h"
+#include "app/ui/kit/EdgeFade.h"
 #include "app/ui/kit/FillWithAIButton.h"
 #include "app/ui/parts/LanguageMenuButton.h"
 #include "app/ui/kit/IconButton.h"
@@ -138,6 +139,7 @@ ReleaseEditorWidget::ReleaseEditorWidget(ReleaseEditor *model, QWidget *parent)
     centre->addStretch(1);
     scroll->setWidget(page);
     outer->addWidget(scroll, 1);
+    EdgeFade::attachOverBackground(scroll);
 
     connect(m_model, &ReleaseEditor::changed, this, &ReleaseEditorWidget::sync);
     connect(m_model, &ReleaseEditor::copyQuestionRequested, this, [this] {

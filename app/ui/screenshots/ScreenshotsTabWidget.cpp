@@ -197,6 +197,9 @@ ScreenshotsTabWidget::ScreenshotsTabWidget(ScreenshotsTab *model, Hosted hosted,
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     scroll->setWidget(page);
+    // The editor's inspector and the rows scroll under the tab's edges: they fade into the
+    // background there rather than end in a cut line.
+    EdgeFade::attachOverBackground(scroll);
 
     if (QWidget *card = hostedOrNothing(m_hosted.quickDesignCard, *model))
         column->addWidget(card);

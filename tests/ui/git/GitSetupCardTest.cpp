@@ -555,7 +555,9 @@ TEST_F(GitSetupCardTest, ACertificateIsRevokedOnlyOnceConfirmed)
     EXPECT_TRUE(revoked.isEmpty());
     made.askToRevoke(old);
     EXPECT_EQ(made.revokeConfirmationTitle(), QStringLiteral("Revoke “Apple Distribution: Ada Dev”?"));
-    EXPECT_TRUE(made.revokeConfirmationMessage().contains(QLocale().toString(QDate(2027, 3, 14), QLocale::LongFormat)));
+    // The same short date as the certificate's row above it.
+    EXPECT_TRUE(made.revokeConfirmationMessage().contains(
+        QStringLiteral("It expires on %1.").arg(QLocale().toString(QDate(2027, 3, 14), QStringLiteral("MMM d, yyyy")))));
     made.cancelRevoke();
     runTask(made.confirmRevoke());
     EXPECT_TRUE(revoked.isEmpty());

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QAbstractItemView>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -107,4 +109,42 @@ TEST(FocusGuard, FocusTheUserOrTheProgramGivesIsLeftAlone)
         QCoreApplication::processEvents();
         EXPECT_TRUE(w.language->hasFocus());
     }
+}
+
+// A menu clicked while a field has the focus gives it back once a choice is made in it, so the
+// next keys go on into the field and do not choose another entry of the menu. A menu reached
+// with Tab keeps the focus: the keyboard is being used on it.
+TEST(FocusGuard, AMenuChosenFromWithAClickGivesTheFocusBack)
+{
+    FocusGuard::install(*qApp);
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *field = new QLineEdit(&window);
+    auto *menu = new QComboBox(&window);
+    menu->addItems({QStringLiteral("iPhone"), QStringLiteral("iPad"), QStringLiteral("Mac")});
+    column->addWidget(field);
+    column->addWidget(menu);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(field->hasFocus());
+
+    // The click opens the menu's list; a choice in it closes it.
+    QTest::mouseClick(menu, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(menu->view()->isVisible());
+    QTest::keyClick(menu->view(), Qt::Key_Down);
+    QTest::keyClick(menu->view(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(menu->currentIndex(), 1);
+    EXPECT_TRUE(field->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("m"));
+    EXPECT_EQ(field->text(), QStringLiteral("m"));
+    EXPECT_EQ(menu->currentIndex(), 1) << "the key went to the field, not to the menu";
+
+    menu->setFocus(Qt::TabFocusReason);
+    Q_EMIT menu->activated(2);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(menu->hasFocus());
 }

@@ -315,6 +315,56 @@ TEST(AddLocaleSheetWidget, TabReachesTheListArrowsMoveAndSpaceAdds)
     EXPECT_TRUE(selection.selection().contains(code("fr-FR")));
 }
 
+// Adding a language takes its rows out of the list, which would move the rows below it under a
+// resting pointer: the next click would add the language that slid there. While the pointer rests
+// on the list, added languages keep their rows, checked and no longer clickable; they go when it
+// leaves.
+TEST(AddLocaleSheetWidget, RowsStayUnderThePointerUntilItLeaves)
+{
+    LocaleSelection selection({code("en-US")}, code("en-US"));
+    AddLocaleSheet sheet(selection);
+    AddLocaleSheetWidget widget(&sheet);
+    widget.resize(520, 620);
+    widget.show();
+    QApplication::setActiveWindow(&widget);
+    auto *list = widget.findChild<QListView *>(QStringLiteral("languages"));
+    ASSERT_TRUE(list);
+    auto *rows = qobject_cast<AddLocaleListModel *>(list->model());
+    const auto idAt = [&](QPoint at) { return list->indexAt(at).data(AddLocaleListModel::IdRole).toString(); };
+    const auto centreOf = [&](const char *id) {
+        return list->visualRect(rows->index(rows->rowOf(QString::fromLatin1(id)))).center();
+    };
+    const QPoint first = centreOf("popular-en-GB");
+    const QPoint second = centreOf("popular-es-ES");
+
+    QTest::mouseMove(list->viewport(), first);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first);
+    QApplication::processEvents();
+    EXPECT_TRUE(selection.selection().contains(code("en-GB")));
+    EXPECT_EQ(idAt(first), "popular-en-GB");
+    EXPECT_TRUE(list->indexAt(first).data(AddLocaleListModel::AddedRole).toBool());
+    EXPECT_EQ(idAt(second), "popular-es-ES");
+    EXPECT_EQ(sheet.countText(), "2 selected");
+
+    // Clicking the added row again adds nothing; the next row adds its own language.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first);
+    QApplication::processEvents();
+    EXPECT_EQ(selection.selection().size(), 2);
+    QTest::mouseMove(list->viewport(), second);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second);
+    QApplication::processEvents();
+    EXPECT_TRUE(selection.selection().contains(code("es-ES")));
+    EXPECT_EQ(selection.selection().size(), 3);
+    EXPECT_EQ(idAt(second), "popular-es-ES");
+
+    // The pointer leaves the list: the added languages' rows go, in both sections.
+    QTest::mouseMove(&widget, QPoint(widget.width() / 2, 4));
+    QApplication::processEvents();
+    for (const char *id : {"popular-en-GB", "all-en-GB", "popular-es-ES", "all-es-ES"})
+        EXPECT_EQ(rows->rowOf(QString::fromLatin1(id)), -1) << id;
+    EXPECT_EQ(sheet.countText(), "3 selected");
+}
+
 namespace {
 
 QStringList ids(const LocalePickerListModel &rows)

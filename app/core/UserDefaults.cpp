@@ -13,8 +13,14 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
+#include <cerrno>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcDefaults, "brevano.defaults")
@@ -26,6 +32,38 @@ QString standardPath()
     return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
         .filePath(QStringLiteral("defaults.json"));
 }
+
+// Writers of the settings file in any process take turns: each reads what the one before wrote
+// and adds its own change. The kernel lock on the folder goes with its holder however it ends.
+// Without the lock (a folder that cannot be opened or locked) the write goes ahead alone.
+class WriterTurn
+{
+public:
+    explicit WriterTurn(const QString &folder)
+    {
+        m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd < 0)
+            return;
+        int locked;
+        do
+            locked = ::flock(m_fd, LOCK_EX);
+        while (locked != 0 && errno == EINTR);
+        if (locked != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~WriterTurn()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    WriterTurn(const WriterTurn &) = delete;
+    WriterTurn &operator=(const WriterTurn &) = delete;
+
+private:
+    int m_fd = -1;
+};
 
 } // namespace
 
@@ -52,6 +90,15 @@ QString UserDefaults::filePath() const
     return m_path;
 }
 
+UserDefaults::FileStamp UserDefaults::stampLocked() const
+{
+    struct stat info = {};
+    if (::stat(QFile::encodeName(m_path).constData(), &info) != 0)
+        return {};
+    return {true, quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
+        qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
 void UserDefaults::syncPathLocked() const
 {
     if (m_followsStandardPath) {
@@ -59,9 +106,11 @@ void UserDefaults::syncPathLocked() const
         if (path != m_path) {
             m_path = path;
             m_loaded = false;
+            m_unwritten.clear();
         }
     }
-    if (!m_loaded)
+    // Another process may have written the file since it was read here.
+    if (!m_loaded || stampLocked() != m_stamp)
         loadLocked();
 }
 
@@ -69,6 +118,16 @@ void UserDefaults::loadLocked() const
 {
     m_loaded = true;
     m_values = {};
+    m_stamp = stampLocked();
+    // What could not be written yet stays the newest value of its key.
+    const auto keepUnwritten = qScopeGuard([this] {
+        for (auto it = m_unwritten.cbegin(); it != m_unwritten.cend(); ++it) {
+            if (it.value())
+                m_values.insert(it.key(), *it.value());
+            else
+                m_values.remove(it.key());
+        }
+    });
     QFile file(m_path);
     if (!file.exists())
         return;
@@ -84,16 +143,36 @@ void UserDefaults::loadLocked() const
         const QString aside = m_path + QStringLiteral(".damaged");
         QFile::remove(aside);
         QFile::rename(m_path, aside);
+        m_stamp = stampLocked();
         qCWarning(lcDefaults) << "settings file is not a JSON object, moved aside to" << aside;
         return;
     }
     m_values = doc.object();
 }
 
-std::optional<QString> UserDefaults::saveLocked() const
+std::optional<QString> UserDefaults::changeLocked(const QString &key, const std::optional<QJsonValue> &value)
 {
     // The settings describe the user's apps and accounts: only the user may read them.
-    PrivateFolder::makeOwnerOnly(QFileInfo(m_path).absolutePath());
+    const QString folder = QFileInfo(m_path).absolutePath();
+    PrivateFolder::makeOwnerOnly(folder);
+    const WriterTurn turn(folder);
+    // What another process wrote meanwhile is kept: only this key changes.
+    syncPathLocked();
+    m_unwritten.insert(key, value);
+    if (value)
+        m_values.insert(key, *value);
+    else
+        m_values.remove(key);
+    std::optional<QString> failure = saveLocked();
+    if (!m_writeFailing) {
+        m_unwritten.clear();
+        m_stamp = stampLocked();
+    }
+    return failure;
+}
+
+std::optional<QString> UserDefaults::saveLocked() const
+{
     const QByteArray bytes = QJsonDocument(m_values).toJson(QJsonDocument::Indented);
     QSaveFile file(m_path);
     bool written = file.open(QIODevice::WriteOnly);
@@ -199,8 +278,7 @@ void UserDefaults::setValue(const QString &key, const QJsonValue &value)
         const auto it = m_values.constFind(key);
         if (it != m_values.constEnd() && it.value() == value && it.value().type() == value.type())
             return;
-        m_values.insert(key, value);
-        failure = saveLocked();
+        failure = changeLocked(key, value);
     }
     if (failure)
         Q_EMIT writeFailed(*failure);
@@ -215,8 +293,7 @@ void UserDefaults::remove(const QString &key)
         syncPathLocked();
         if (!m_values.contains(key))
             return;
-        m_values.remove(key);
-        failure = saveLocked();
+        failure = changeLocked(key, std::nullopt);
     }
     if (failure)
         Q_EMIT writeFailed(*failure);

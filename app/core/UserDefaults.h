@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMutex>
@@ -12,7 +13,9 @@
 // The application's settings: one JSON object kept in "defaults.json" and rewritten atomically on
 // every change. Values keep their JSON type, and a reader that asks for another type gets nothing
 // (a Boolean stored as the text "true" is not a Boolean), so a stray value never turns into a
-// surprising setting.
+// surprising setting. Two running Brevanos (other profiles, or a second start while one quits)
+// share the file: a read sees what the other wrote since, and a write changes only its own key,
+// taking turns with the other writer, so neither ever erases what the other stored.
 class UserDefaults : public QObject
 {
     Q_OBJECT
@@ -50,10 +53,24 @@ Q_SIGNALS:
 private:
     UserDefaults(QObject *parent, bool followsStandardPath);
 
-    // Both expect m_mutex held.
+    // The file as last read or written: another process's write replaces it.
+    struct FileStamp
+    {
+        bool exists = false;
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modifiedNs = 0;
+        friend bool operator==(const FileStamp &, const FileStamp &) = default;
+    };
+    FileStamp stampLocked() const;
+
+    // All expect m_mutex held.
     void syncPathLocked() const;
     void loadLocked() const;
-    // The message to send when this write is the first to fail; nothing otherwise.
+    // Sets (or, with nothing, removes) one key and writes the file; the message to send when this
+    // write is the first to fail, else nothing.
+    std::optional<QString> changeLocked(const QString &key, const std::optional<QJsonValue> &value);
     std::optional<QString> saveLocked() const;
 
     mutable QMutex m_mutex;
@@ -62,6 +79,9 @@ private:
     mutable QJsonObject m_values;
     mutable bool m_loaded = false;
     mutable bool m_writeFailing = false;
+    mutable FileStamp m_stamp;
+    // Changes a failed write kept only in memory: they stay over a reload of the file.
+    mutable QHash<QString, std::optional<QJsonValue>> m_unwritten;
 };
 
 // A peer's base URL from the standard defaults: the stored text when it is an acceptable base for

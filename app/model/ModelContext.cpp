@@ -440,17 +440,21 @@ void ModelContext::save()
         setSaveFailure(std::nullopt);
         return;
     }
+    QList<QUuid> projects;
     try {
-        write();
+        projects = write();
     } catch (const PersistenceError &error) {
         setSaveFailure(error);
         throw;
     }
     setSaveFailure(std::nullopt);
+    QPointer<ModelContext> self(this);
     Q_EMIT saved();
+    if (self && !projects.isEmpty())
+        Q_EMIT projectsSaved(projects);
 }
 
-void ModelContext::write()
+QList<QUuid> ModelContext::write()
 {
 
     struct Write
@@ -534,16 +538,29 @@ void ModelContext::write()
         throw;
     }
 
+    QList<QUuid> projects;
+    const auto touched = [&projects](const PersistentObject &object) {
+        const std::optional<QUuid> id
+            = object.entityKind() == EntityKind::project ? std::optional<QUuid>(object.id()) : object.rowKeys().projectID;
+        if (id && !id->isNull() && !projects.contains(*id))
+            projects.append(*id);
+    };
     for (auto *writes : {&updates, &inserts}) {
         for (Write &write : *writes) {
+            touched(*write.object);
             write.object->m_persisted = true;
             write.object->m_dirty = false;
             write.object->m_stored = std::move(write.row);
         }
     }
-    for (const auto &object : m_deleted)
+    for (const auto &object : m_deleted) {
+        if (object->entityKind() != EntityKind::project)
+            touched(*object);
         object->m_persisted = false;
+    }
     m_deleted.clear();
+    // A deleted project has no data left to follow.
+    projects.removeIf([this](const QUuid &id) { return !findKind(EntityKind::project, id); });
     if (!dropped.empty()) {
         QStringList lines;
         for (const auto &object : dropped)
@@ -552,4 +569,5 @@ void ModelContext::write()
         qCWarning(lcStore) << "dropped changes:" << error.message();
         Q_EMIT changesDropped(error);
     }
+    return projects;
 }

@@ -102,6 +102,10 @@ Q_SIGNALS:
     void objectInserted(PersistentObject *object);
     void objectRemoved(PersistentObject *object);
     void saved();
+    // Sent right after `saved`: the projects whose data the save wrote (the project's own row or
+    // a row that belongs to it), deleted projects left out. For work that follows every saved
+    // change of a project, wherever it was made.
+    void projectsSaved(const QList<QUuid> &projectIDs);
     // A save failed; the changes stay in memory and are tried again (see `saveFailure`).
     void saveFailed(const QString &message);
     // `saveFailure` came, went or has another cause.
@@ -132,7 +136,8 @@ private:
     void changed();
     void autosave();
     // The transaction of `save`.
-    void write();
+    // Returns the projects whose data it wrote.
+    QList<QUuid> write();
     void setSaveFailure(std::optional<PersistenceError> failure);
 
     struct Table

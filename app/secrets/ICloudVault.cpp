@@ -24,9 +24,16 @@
 #include <QMutexLocker>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QMap>
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <exception>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <type_traits>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -131,6 +138,63 @@ bool fileReady(const QString &file)
     return false;
 }
 
+// A kernel lock on a folder, taken without waiting and held until destroyed: an upload holds its
+// staging folder so that a sweep (in this or another process) leaves it alone. The system drops
+// the lock with its holder however it ends, which tells a sweep the folder is left over.
+class FolderHold
+{
+public:
+    explicit FolderHold(const QString &folder)
+    {
+        m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (m_fd < 0)
+            return;
+        int locked;
+        do
+            locked = ::flock(m_fd, LOCK_EX | LOCK_NB);
+        while (locked != 0 && errno == EINTR);
+        if (locked == 0)
+            m_held = true;
+    }
+    ~FolderHold()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FolderHold(const FolderHold &) = delete;
+    FolderHold &operator=(const FolderHold &) = delete;
+    bool held() const { return m_held; }
+
+private:
+    int m_fd = -1;
+    bool m_held = false;
+};
+
+bool isEmptyFolder(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isDir() || info.isSymLink())
+        return false;
+    return QDir(path).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+// The target name in ".staging-<name>-<tag>" or ".replaced-<name>-<tag>" (tag: 32 hex digits);
+// empty when the name is not of that form.
+QString leftoverTarget(const QString &entry, const QString &prefix)
+{
+    if (!entry.startsWith(prefix))
+        return {};
+    const QString rest = entry.mid(prefix.size());
+    constexpr int tagLength = 32;
+    if (rest.size() < tagLength + 2 || rest.at(rest.size() - tagLength - 1) != QLatin1Char('-'))
+        return {};
+    for (const QChar c : QStringView(rest).right(tagLength)) {
+        if (!isxdigit(c.toLatin1()))
+            return {};
+    }
+    return rest.left(rest.size() - tagLength - 1);
+}
+
 [[noreturn]] void throwVaultWrite(const QString &userText, const QString &detail)
 {
     throw VaultFolder::Error(userText, detail);
@@ -204,11 +268,13 @@ VaultError::VaultError(Kind kind)
 
 QCoro::Task<std::optional<QString>> vaultFolder()
 {
+    // The profile of the call, not the one current when the lookup answers.
+    const ProfileSpace space = ProfileSpace::current();
     auto resolving = ContainerResolver::shared().resolve(containerIdentifier());
     const std::optional<QString> root = co_await std::move(resolving);
     if (!root)
         co_return std::nullopt;
-    co_return ProfileSpace::current().projectsFolder(*root);
+    co_return space.projectsFolder(*root);
 }
 
 QCoro::Task<void> upload(std::shared_ptr<Project> project)
@@ -230,7 +296,7 @@ QCoro::Task<void> upload(std::shared_ptr<Project> project)
     const QString target = projectFolderIn(*folder, project->id());
     // The copy holds the project's files and waits in the shared temporary folder: in a folder
     // that only this user may enter (mkdtemp makes it 0700).
-    QTemporaryDir privateFolder(QDir::tempPath() + QStringLiteral("/brevano-vault-upload-XXXXXX"));
+    QTemporaryDir privateFolder(QDir::tempPath() + QLatin1Char('/') + stagingPrefix() + QStringLiteral("XXXXXX"));
     if (!privateFolder.isValid()) {
         throwVaultWrite(QCoreApplication::translate("ICloudVault", "The project could not be copied for the vault."),
             QStringLiteral("no private temporary folder: ") + privateFolder.errorString());
@@ -239,6 +305,8 @@ QCoro::Task<void> upload(std::shared_ptr<Project> project)
     privateFolder.setAutoRemove(false);
     const QString staging = privateFolder.path();
     const QString temporary = staging + QStringLiteral("/project");
+    // Held until the copy is done with it; a copy cut short leaves it to the next sweep.
+    const auto hold = std::make_shared<FolderHold>(staging);
 
     std::exception_ptr failure;
     try {
@@ -369,6 +437,99 @@ QCoro::Task<void> removeProfile(QUuid profileID)
     const QString target = *root + QStringLiteral("/Profiles/") + ProfileSpace::lowerID(profileID);
     auto deleting = onVaultThreads([target]() { coordinatedDelete(target); });
     co_await std::move(deleting);
+}
+
+QString stagingPrefix()
+{
+    return QStringLiteral("brevano-vault-upload-");
+}
+
+QCoro::Task<void> sweepLeftovers()
+{
+    const std::optional<QString> folder = co_await vaultFolder();
+    const QString temporary = QDir::tempPath();
+    auto sweeping = onVaultThreads([folder, temporary]() {
+        // A folder just made may not be held yet: only those quiet for a while are looked at.
+        sweepTemporary(temporary, std::chrono::seconds(60));
+        if (folder)
+            sweepVaultFolder(*folder);
+    });
+    try {
+        co_await std::move(sweeping);
+    } catch (const std::exception &error) {
+        qWarning("sweeping the vault's leftovers failed: %s", error.what());
+    }
+}
+
+void sweepTemporary(const QString &temporaryFolder, std::chrono::seconds quietFor)
+{
+    const QDir dir(temporaryFolder);
+    const QFileInfoList entries
+        = dir.entryInfoList({stagingPrefix() + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    const QDateTime quietSince = QDateTime::currentDateTimeUtc().addSecs(-quietFor.count());
+    for (const QFileInfo &entry : entries) {
+        // Only this user's own folders (the shared temporary folder holds other users' too).
+        if (entry.isSymLink() || !entry.isDir() || entry.ownerId() != ::getuid())
+            continue;
+        if (entry.lastModified().toUTC() > quietSince)
+            continue;
+        const QString path = entry.absoluteFilePath();
+        const FolderHold hold(path);
+        if (hold.held())
+            FolderCopy::removeTree(path);
+    }
+}
+
+void sweepVaultFolder(const QString &vaultFolder)
+{
+    const QDir dir(vaultFolder);
+    if (!dir.exists())
+        return;
+    struct Leftovers
+    {
+        QStringList staging;
+        QFileInfoList replaced;
+    };
+    QMap<QString, Leftovers> targets;
+    const QFileInfoList entries
+        = dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo &entry : entries) {
+        const QString name = entry.fileName();
+        if (const QString target = leftoverTarget(name, QStringLiteral(".staging-")); !target.isEmpty())
+            targets[target].staging.append(entry.absoluteFilePath());
+        else if (const QString aside = leftoverTarget(name, QStringLiteral(".replaced-")); !aside.isEmpty())
+            targets[aside].replaced.append(entry);
+        else if (name.endsWith(QStringLiteral(".lock")) && name.size() > 5 && !name.startsWith(QLatin1Char('.')))
+            targets[name.chopped(5)];
+        else if (!QUuid::fromString(name).isNull() && isEmptyFolder(entry.absoluteFilePath()))
+            targets[name];
+    }
+    for (auto it = targets.cbegin(); it != targets.cend(); ++it) {
+        const QString target = dir.absoluteFilePath(it.key());
+        const Leftovers &leftovers = it.value();
+        try {
+            // Under the target's write: a copy still under way (here or in another process) keeps
+            // what is its own.
+            VaultFolder::coordinateWriting(target, VaultFolder::Intent::replacing, [&](const QString &location) {
+                QFileInfoList replaced = leftovers.replaced;
+                if (isEmptyFolder(location))
+                    FolderCopy::removeTree(location);
+                if (!FolderCopy::exists(location) && !replaced.isEmpty()) {
+                    // Cut between the two renames: the newest copy set aside is the last whole one.
+                    std::sort(replaced.begin(), replaced.end(),
+                        [](const QFileInfo &a, const QFileInfo &b) { return a.lastModified() > b.lastModified(); });
+                    if (QDir().rename(replaced.first().absoluteFilePath(), location))
+                        replaced.removeFirst();
+                }
+                for (const QString &staging : leftovers.staging)
+                    FolderCopy::removeTree(staging);
+                for (const QFileInfo &aside : std::as_const(replaced))
+                    FolderCopy::removeTree(aside.absoluteFilePath());
+            });
+        } catch (const std::exception &) {
+            // Held by another writer, or the folder refuses: left for a later sweep.
+        }
+    }
 }
 
 QCoro::Task<bool> refreshContainer()

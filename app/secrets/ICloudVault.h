@@ -111,6 +111,13 @@ QCoro::Task<std::shared_ptr<Project>> restore(QUuid projectID, ModelContext &con
 QCoro::Task<void> remove(QUuid projectID);
 QCoro::Task<void> removeProfile(QUuid profileID);
 
+// Removes what copies cut short (a quit past its limit, a crash) left behind: their staging copies
+// in the temporary folder, and in the current profile's vault folder the hidden staging and
+// set-aside folders, empty project folders and lock files. A project whose copy was cut between
+// putting the old copy aside and the new one in place gets its old copy back. Whatever a running
+// copy (of this or another process) still holds stays. Never fails.
+QCoro::Task<void> sweepLeftovers();
+
 // Whether a container is known (answered from the resolver's cache while the setting is unchanged).
 QCoro::Task<bool> refreshContainer();
 
@@ -128,5 +135,11 @@ qint64 screenshotCount(const QString &projectFolder);
 // Blocking: the staged replace and the delete, each under the target's coordinated write.
 void coordinatedReplace(const QString &target, const QString &source);
 void coordinatedDelete(const QString &target);
+// Blocking steps of `sweepLeftovers`: the upload staging folders in `temporaryFolder` that no
+// running copy holds and that have not changed for `quietFor`, and one vault folder.
+void sweepTemporary(const QString &temporaryFolder, std::chrono::seconds quietFor);
+void sweepVaultFolder(const QString &vaultFolder);
+// The prefix of an upload's staging folder in the temporary folder.
+QString stagingPrefix();
 
 } // namespace ICloudVault

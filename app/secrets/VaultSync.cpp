@@ -41,6 +41,7 @@ QString descriptionOf(const std::exception &error)
 struct VaultSync::Scheduled
 {
     bool cancelled = false;
+    bool started = false; // its upload has begun
     bool ended = false;
     ScheduledEnd end;
 
@@ -73,6 +74,14 @@ bool VaultSync::isEnabled() const
     return defaults().boolValue(ProfileSpace::currentScopedKey(enabledKey())).value_or(true);
 }
 
+std::chrono::milliseconds VaultSync::retryDelay(int failures)
+{
+    std::chrono::milliseconds wait = firstRetry;
+    for (int i = 1; i < failures && wait < longestRetry; ++i)
+        wait *= 2;
+    return std::min(wait, longestRetry);
+}
+
 void VaultSync::schedule(const std::shared_ptr<Project> &project)
 {
     if (!project || !isEnabled())
@@ -80,39 +89,74 @@ void VaultSync::schedule(const std::shared_ptr<Project> &project)
     arm(project);
 }
 
-void VaultSync::arm(const std::shared_ptr<Project> &project)
+void VaultSync::arm(const std::shared_ptr<Project> &project, std::chrono::milliseconds wait)
 {
     const QUuid id = project->id();
     m_awaitingSave.remove(id);
     if (const auto earlier = m_tasks.value(id))
         earlier->cancelled = true;
     m_pending.insert(id, project);
+    // On the list before anything else happens: from here on a quit or a crash cannot lose it.
+    // Without a folder there is nowhere to copy to; choosing one copies every project.
+    const QString key = ProfileSpace::currentScopedKey(leftOverKey());
+    m_listKeys.insert(id, key);
+    if (VaultFolder::containerLocation(QString(), m_defaults))
+        listAdd(key, id);
     auto scheduled = std::make_shared<Scheduled>();
     m_tasks.insert(id, scheduled);
     std::shared_ptr<Clock> clock = m_clock ? m_clock : Clock::system();
     // Runs on by itself; the entry in m_tasks is how it is cancelled and awaited.
-    runScheduled(QPointer<VaultSync>(this), scheduled, project, id, std::move(clock));
+    runScheduled(QPointer<VaultSync>(this), scheduled, project, id, std::move(clock), wait);
 }
 
 void VaultSync::startOver(const QList<std::shared_ptr<Project>> &projects)
 {
     clearFailure();
+    m_attempts.clear();
     for (const auto &project : projects)
         schedule(project);
+}
+
+void VaultSync::stop()
+{
+    const QString key = ProfileSpace::currentScopedKey(leftOverKey());
+    dropWaiting();
+    m_attempts.clear();
+    m_listKeys.clear();
+    defaults().remove(key);
+    clearFailure();
+}
+
+void VaultSync::retryFailed()
+{
+    if (!isEnabled())
+        return;
+    const QList<Failure> failed = m_failures;
+    for (const Failure &failure : failed) {
+        // Already being copied: its end tells.
+        if (m_running.contains(failure.id))
+            continue;
+        if (const auto project = m_pending.value(failure.id))
+            arm(project, std::chrono::milliseconds(0));
+    }
 }
 
 void VaultSync::cancel(const QUuid &projectID)
 {
     m_pending.remove(projectID);
     m_awaitingSave.remove(projectID);
+    m_attempts.remove(projectID);
     if (const auto scheduled = m_tasks.value(projectID)) {
         scheduled->cancelled = true;
         m_tasks.remove(projectID);
     }
+    listRemove(m_listKeys.take(projectID), projectID);
+    listRemove(ProfileSpace::currentScopedKey(leftOverKey()), projectID);
+    setFailure(projectID, std::nullopt);
 }
 
 QCoro::Task<void> VaultSync::runScheduled(QPointer<VaultSync> self, std::shared_ptr<Scheduled> scheduled,
-    std::shared_ptr<Project> project, QUuid id, std::shared_ptr<Clock> clock)
+    std::shared_ptr<Project> project, QUuid id, std::shared_ptr<Clock> clock, std::chrono::milliseconds wait)
 {
     struct EndGuard
     {
@@ -125,9 +169,10 @@ QCoro::Task<void> VaultSync::runScheduled(QPointer<VaultSync> self, std::shared_
     const EndGuard guard(*scheduled);
     if (!self)
         co_return;
-    co_await clock->sleep(debounce);
+    co_await clock->sleep(wait);
     if (!self || scheduled->cancelled)
         co_return;
+    scheduled->started = true;
     auto uploading = self->upload(std::move(project), id, scheduled);
     co_await std::move(uploading);
 }
@@ -147,6 +192,13 @@ QCoro::Task<void> VaultSync::upload(std::shared_ptr<Project> project, QUuid id, 
         if (it != m_tasks.constEnd() && (it.value() == caller || it.value()->cancelled))
             m_tasks.remove(id);
     };
+    // Switched off since it was scheduled: nothing more goes.
+    if (!isEnabled()) {
+        m_pending.remove(id);
+        m_awaitingSave.remove(id);
+        endTask();
+        co_return;
+    }
     ModelContext *context = project ? project->modelContext() : nullptr;
     if (context && context->hasChanges()) {
         // Copied from memory, these could be changes the user then chooses to drop: the copy
@@ -157,6 +209,14 @@ QCoro::Task<void> VaultSync::upload(std::shared_ptr<Project> project, QUuid id, 
     }
     m_pending.remove(id);
     m_awaitingSave.remove(id);
+    // This copy takes the place of one still waiting (a retry, a debounce cut short by a flush).
+    if (const auto waiting = m_tasks.value(id); waiting && waiting != caller && !waiting->started) {
+        waiting->cancelled = true;
+        m_tasks.remove(id);
+    }
+    // The list the project went on when it was scheduled (its profile's), else the current one.
+    const QString listKey = m_listKeys.value(id, ProfileSpace::currentScopedKey(leftOverKey()));
+    const quint64 generation = m_generation;
 
     std::exception_ptr failure;
     bool uploaded = false;
@@ -166,6 +226,7 @@ QCoro::Task<void> VaultSync::upload(std::shared_ptr<Project> project, QUuid id, 
             ? m_upload
             : Upload([](std::shared_ptr<Project> p) { return ICloudVault::upload(std::move(p)); });
         ++m_running[id];
+        setRunning(id, project->name());
         try {
             auto uploading = run(project);
             co_await std::move(uploading);
@@ -175,29 +236,63 @@ QCoro::Task<void> VaultSync::upload(std::shared_ptr<Project> project, QUuid id, 
         }
         if (!self)
             co_return;
-        if (--m_running[id] <= 0)
+        if (--m_running[id] <= 0) {
             m_running.remove(id);
+            setRunning(id, std::nullopt);
+        }
     }
     if (!self)
         co_return;
+    // Dropped while it ran (another profile may be open now): only its own list is brought up to
+    // date; nothing is shown or tried again here.
+    if (generation != m_generation) {
+        if (uploaded)
+            listRemove(listKey, id);
+        endTask();
+        co_return;
+    }
 
-    if (failure) {
+    if (!context) {
+        listRemove(listKey, id);
+        setFailure(id, std::nullopt);
+    } else if (failure) {
+        bool retry = true;
         try {
             std::rethrow_exception(failure);
         } catch (const ICloudVault::VaultError &error) {
-            // No folder chosen: nothing is backed up, which the Backup setting says already; the
-            // next change tries again. Any other cause is told.
+            // No folder chosen: nothing is backed up, which the Backup setting says already;
+            // choosing one copies every project. Any other cause is told and tried again.
             const bool noFolder = error.kind() == ICloudVault::VaultError::Kind::unavailable
                 && !VaultFolder::containerLocation(QString(), m_defaults).has_value();
-            if (!noFolder)
-                report(error, id);
+            if (noFolder) {
+                retry = false;
+                listRemove(listKey, id);
+            } else {
+                report(error, project, id);
+            }
         } catch (const std::exception &error) {
-            report(error, id);
+            report(error, project, id);
         } catch (...) {
-            report(std::runtime_error("unknown error"), id);
+            report(std::runtime_error("unknown error"), project, id);
+        }
+        // Tried again by itself, unless a newer change has scheduled it already or a flush is
+        // on its way (its list takes it to the profile's next opening).
+        const bool newer = m_tasks.contains(id) && m_tasks.value(id) != caller && !m_tasks.value(id)->cancelled;
+        if (retry && !newer && m_flushing == 0 && isEnabled()) {
+            const int failures = ++m_attempts[id];
+            endTask();
+            arm(project, retryDelay(failures));
+            co_return;
         }
     } else if (uploaded) {
-        setFailure(std::nullopt);
+        m_attempts.remove(id);
+        // A newer change waiting for its own copy keeps the project on the list.
+        if (!m_pending.contains(id))
+            listRemove(listKey, id);
+        setFailure(id, std::nullopt);
+        // The folder answers again: the projects that failed need not wait out their back-off.
+        if (m_flushing == 0)
+            retryFailed();
     }
     endTask();
 }
@@ -225,20 +320,101 @@ void VaultSync::contextSaved()
     }
 }
 
-void VaultSync::setFailure(std::optional<QString> failure)
+void VaultSync::projectsSaved(const QList<QUuid> &projectIDs)
 {
-    if (failure == m_failure)
+    auto *context = qobject_cast<ModelContext *>(sender());
+    if (!context)
         return;
-    m_failure = std::move(failure);
+    for (const QUuid &id : projectIDs) {
+        if (const auto project = context->find<Project>(id))
+            schedule(project);
+    }
+}
+
+void VaultSync::setFailure(const QUuid &id, std::optional<Failure> failure)
+{
+    const auto it = std::find_if(m_failures.begin(), m_failures.end(), [&id](const Failure &f) { return f.id == id; });
+    if (!failure) {
+        if (it == m_failures.end())
+            return;
+        m_failures.erase(it);
+    } else if (it != m_failures.end()) {
+        if (*it == *failure)
+            return;
+        *it = std::move(*failure);
+    } else {
+        m_failures.append(std::move(*failure));
+    }
     Q_EMIT failureChanged();
+}
+
+std::optional<QString> VaultSync::failure() const
+{
+    if (m_failures.isEmpty())
+        return std::nullopt;
+    QStringList names;
+    for (const Failure &failure : m_failures)
+        names.append(QStringLiteral("\u201C%1\u201D").arg(failure.name));
+    QString who;
+    if (names.size() == 1)
+        who = names.first();
+    else if (names.size() <= 3)
+        who = tr("%1 and %2").arg(names.mid(0, names.size() - 1).join(QStringLiteral(", ")), names.last());
+    else
+        who = tr("%1, %2 and %n other projects", nullptr, int(names.size() - 2)).arg(names.at(0), names.at(1));
+    // The latest cause: the one most likely to hold for the others too.
+    return tr("%1 couldn't be copied to your vault folder. %2").arg(who, m_failures.last().message);
+}
+
+bool VaultSync::isRetrying() const
+{
+    return std::any_of(
+        m_failures.cbegin(), m_failures.cend(), [this](const Failure &failure) { return m_running.contains(failure.id); });
 }
 
 void VaultSync::clearFailure()
 {
-    setFailure(std::nullopt);
+    if (m_failures.isEmpty())
+        return;
+    m_failures.clear();
+    Q_EMIT failureChanged();
 }
 
-void VaultSync::report(const std::exception &error, const QUuid &id)
+std::optional<QString> VaultSync::flushStatus() const
+{
+    if (m_flushing == 0 || m_runningNames.isEmpty())
+        return std::nullopt;
+    QStringList names = m_runningNames.values();
+    names.sort(Qt::CaseInsensitive);
+    if (names.size() == 1)
+        return tr("Backing up \u201C%1\u201D to your vault folder\u2026").arg(names.first());
+    return tr("Backing up \u201C%1\u201D and %n more to your vault folder\u2026", nullptr, int(names.size() - 1))
+        .arg(names.first());
+}
+
+void VaultSync::setRunning(const QUuid &id, std::optional<QString> name)
+{
+    if (name) {
+        const QString shown = name->trimmed().isEmpty() ? tr("Untitled Project") : *name;
+        if (m_runningNames.value(id) == shown)
+            return;
+        m_runningNames.insert(id, shown);
+    } else if (!m_runningNames.remove(id)) {
+        return;
+    }
+    if (m_flushing > 0)
+        Q_EMIT flushStatusChanged();
+    if (std::any_of(m_failures.cbegin(), m_failures.cend(), [&id](const Failure &failure) { return failure.id == id; }))
+        Q_EMIT failureChanged();
+}
+
+void VaultSync::setFlushing(int delta)
+{
+    m_flushing += delta;
+    Q_EMIT flushStatusChanged();
+}
+
+void VaultSync::report(const std::exception &error, const std::shared_ptr<Project> &project, const QUuid &id)
 {
     const QString line = QStringLiteral("⚠️ iCloud vault upload failed for %1: %2")
                              .arg(id.toString(QUuid::WithoutBraces).toUpper(), descriptionOf(error));
@@ -248,7 +424,8 @@ void VaultSync::report(const std::exception &error, const QUuid &id)
         std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
         std::fflush(stdout);
     }
-    setFailure(descriptionOf(error));
+    const QString name = project && !project->name().trimmed().isEmpty() ? project->name() : tr("Untitled Project");
+    setFailure(id, Failure {id, name, descriptionOf(error)});
     const QString context = QStringLiteral("vault.upload");
     if (m_reporter)
         m_reporter(error, context);
@@ -259,10 +436,13 @@ void VaultSync::report(const std::exception &error, const QUuid &id)
 QCoro::Task<void> VaultSync::flushPending(std::optional<std::chrono::milliseconds> limit)
 {
     QPointer<VaultSync> self(this);
+    setFlushing(+1);
     if (!limit) {
         co_await flushAll();
-        if (self)
-            recordLeftOver();
+        if (self) {
+            setFlushing(-1);
+            dropWaiting();
+        }
         co_return;
     }
     // Whichever ends first, the flush or the limit, ends the wait; the other runs on by itself
@@ -290,8 +470,10 @@ QCoro::Task<void> VaultSync::flushPending(std::optional<std::chrono::millisecond
     }(m_clock ? m_clock : Clock::system(), *limit, race);
     if (!race->over)
         co_await qCoro(&race->end, &ScheduledEnd::ended);
-    if (self)
-        recordLeftOver();
+    if (self) {
+        setFlushing(-1);
+        dropWaiting();
+    }
 }
 
 QCoro::Task<void> VaultSync::flushAll()
@@ -320,38 +502,45 @@ QCoro::Task<void> VaultSync::flushAll()
     }
 }
 
-void VaultSync::recordLeftOver()
+void VaultSync::dropWaiting()
 {
-    QSet<QUuid> left;
-    for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it) {
-        // A project whose store has closed is gone from this profile; it cannot be found again.
-        if (it.value() && it.value()->modelContext())
-            left.insert(it.key());
-    }
-    for (auto it = m_tasks.cbegin(); it != m_tasks.cend(); ++it) {
-        if (!it.value()->ended && !it.value()->cancelled)
-            left.insert(it.key());
-    }
-    // An upload still under way may never end (a hung folder): it is done again.
-    for (auto it = m_running.cbegin(); it != m_running.cend(); ++it)
-        left.insert(it.key());
-    // Those waiting go with the list: their profile copies them when it is next open.
-    for (const QUuid &id : std::as_const(m_pending).keys()) {
-        if (const auto scheduled = m_tasks.value(id))
-            scheduled->cancelled = true;
+    ++m_generation;
+    // The lists keep every project not copied yet: its profile copies it when it is next open.
+    for (auto it = m_tasks.cbegin(); it != m_tasks.cend(); ++it)
+        it.value()->cancelled = true;
+    for (const QUuid &id : m_pending.keys()) {
+        if (const auto scheduled = m_tasks.value(id); scheduled && !m_running.contains(id))
+            m_tasks.remove(id);
     }
     m_pending.clear();
     m_awaitingSave.clear();
-    if (left.isEmpty())
-        return;
-    const QString key = ProfileSpace::currentScopedKey(leftOverKey());
+    m_attempts.clear();
+}
+
+void VaultSync::listAdd(const QString &key, const QUuid &id)
+{
     QStringList ids = defaults().stringListValue(key).value_or(QStringList());
-    for (const QUuid &id : std::as_const(left)) {
-        const QString text = id.toString(QUuid::WithoutBraces);
-        if (!ids.contains(text))
-            ids.append(text);
-    }
+    const QString text = id.toString(QUuid::WithoutBraces);
+    if (ids.contains(text))
+        return;
+    ids.append(text);
     defaults().setValue(key, QJsonArray::fromStringList(ids));
+}
+
+void VaultSync::listRemove(const QString &key, const QUuid &id)
+{
+    if (key.isEmpty())
+        return;
+    const std::optional<QStringList> stored = defaults().stringListValue(key);
+    if (!stored)
+        return;
+    QStringList ids = *stored;
+    if (ids.removeAll(id.toString(QUuid::WithoutBraces)) == 0)
+        return;
+    if (ids.isEmpty())
+        defaults().remove(key);
+    else
+        defaults().setValue(key, QJsonArray::fromStringList(ids));
 }
 
 void VaultSync::follow(ProfileStore &profiles)
@@ -361,15 +550,28 @@ void VaultSync::follow(ProfileStore &profiles)
     if (m_followed)
         disconnect(m_followed.data(), nullptr, this, nullptr);
     m_followed = &profiles;
-    const auto resumeOpen = [this] {
-        if (ModelContainer *container = m_followed ? m_followed->container() : nullptr)
-            resume(*container->mainContext());
+    const auto openedStore = [this] {
+        disconnect(m_savesFollowed);
+        ModelContainer *container = m_followed ? m_followed->container() : nullptr;
+        if (!container)
+            return;
+        followSaves(*container->mainContext());
+        resume(*container->mainContext());
+        // Copies cut by an earlier end (a quit past its limit, a crash) leave their staging behind.
+        auto sweeping = m_sweep ? m_sweep() : ICloudVault::sweepLeftovers();
+        Q_UNUSED(sweeping)
     };
-    connect(&profiles, &ProfileStore::containerChanged, this, [this, resumeOpen] {
+    connect(&profiles, &ProfileStore::containerChanged, this, [this, openedStore] {
         clearFailure();
-        resumeOpen();
+        openedStore();
     });
-    resumeOpen();
+    openedStore();
+}
+
+void VaultSync::followSaves(ModelContext &context)
+{
+    disconnect(m_savesFollowed);
+    m_savesFollowed = connect(&context, &ModelContext::projectsSaved, this, &VaultSync::projectsSaved);
 }
 
 void VaultSync::resume(ModelContext &context)
@@ -378,14 +580,24 @@ void VaultSync::resume(ModelContext &context)
     const std::optional<QStringList> ids = defaults().stringListValue(key);
     if (!ids)
         return;
-    defaults().remove(key);
+    // Each stays on the list until its copy succeeds; only those deleted meanwhile leave it now.
+    QStringList gone;
     for (const QString &text : *ids) {
         const QUuid id(text);
-        if (id.isNull())
-            continue;
-        if (const auto project = context.find<Project>(id))
+        if (const auto project = id.isNull() ? nullptr : context.find<Project>(id))
             schedule(project);
+        else
+            gone.append(text);
     }
+    if (gone.isEmpty())
+        return;
+    QStringList kept = defaults().stringListValue(key).value_or(QStringList());
+    for (const QString &text : std::as_const(gone))
+        kept.removeAll(text);
+    if (kept.isEmpty())
+        defaults().remove(key);
+    else
+        defaults().setValue(key, QJsonArray::fromStringList(kept));
 }
 
 void VaultSync::setClock(std::shared_ptr<Clock> clock)
@@ -411,6 +623,11 @@ void VaultSync::setReporter(Reporter reporter)
 void VaultSync::setPrinter(Printer printer)
 {
     m_printer = std::move(printer);
+}
+
+void VaultSync::setSweep(std::function<QCoro::Task<void>()> sweep)
+{
+    m_sweep = std::move(sweep);
 }
 
 #include "VaultSync.moc"

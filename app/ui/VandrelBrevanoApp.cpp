@@ -69,12 +69,13 @@ QWidget *placeholder(const QString &name)
 }
 
 // Waiting vault uploads go out before a profile switch (they belong to the old profile's vault
-// folder), and a deleted profile's vault folder goes with it; copies a quit left unwritten go once
-// their profile is open. Installing again only replaces.
+// folder), for a few seconds at most as at quit (the folder may hang): what is left is copied when
+// that profile is next open. A deleted profile's vault folder goes with it; copies a quit left
+// unwritten go once their profile is open. Installing again only replaces.
 void installVaultHooks(ProfileStore &profiles)
 {
     VaultSync::shared().follow(profiles);
-    profiles.setBeforeSwitch([]() { return VaultSync::shared().flushPending(); });
+    profiles.setBeforeSwitch([]() { return VaultSync::shared().flushPending(VaultSync::quitLimit); });
     profiles.setRemoveVaultFolder([](ProfileSpace space) { return ICloudVault::removeProfile(space.id); });
 }
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 using testsupport::TempProfileTest;
@@ -88,6 +89,30 @@ TEST_F(UserDefaultsTest, ADamagedFileIsKeptAsideAndReadsAsEmpty)
         EXPECT_EQ(aside.readAll(), bytes);
         EXPECT_EQ(UserDefaults(path).intValue(QStringLiteral("x")), 1);
     }
+}
+
+// Two running Brevanos share the file (another profile, or a second start while the first is still
+// quitting): each reads what the other wrote, and a write changes only its own key, so neither
+// erases a key the other stored after it read the file.
+TEST_F(UserDefaultsTest, TwoProcessesWritingTheFileKeepEachOthersKeys)
+{
+    const QString path = folders.path(QStringLiteral("d/defaults.json"));
+    UserDefaults first(path);
+    first.setValue(QStringLiteral("shared"), 1);
+    UserDefaults second(path); // started now: reads the file as it is
+    EXPECT_EQ(second.intValue(QStringLiteral("shared")), 1);
+
+    first.setValue(QStringLiteral("vaultCopiesLeft"), QJsonArray {QStringLiteral("a")});
+    second.setValue(QStringLiteral("activeProfileID"), QStringLiteral("default"));
+    second.remove(QStringLiteral("shared"));
+    first.setValue(QStringLiteral("window"), QStringLiteral("100,100"));
+    for (UserDefaults *reader : {&first, &second}) {
+        EXPECT_EQ(reader->stringListValue(QStringLiteral("vaultCopiesLeft")), QStringList {QStringLiteral("a")});
+        EXPECT_EQ(reader->stringValue(QStringLiteral("activeProfileID")), QStringLiteral("default"));
+        EXPECT_EQ(reader->stringValue(QStringLiteral("window")), QStringLiteral("100,100"));
+        EXPECT_FALSE(reader->contains(QStringLiteral("shared")));
+    }
+    EXPECT_EQ(UserDefaults(path).stringListValue(QStringLiteral("vaultCopiesLeft")), QStringList {QStringLiteral("a")});
 }
 
 TEST(UserDefaultsStandard, FollowsTheConfigurationFolderOfEachTest)

@@ -10,7 +10,13 @@
 #include "app/model/CredentialSet.h"
 #include "app/model/ModelContainer.h"
 #include "app/model/ModelContext.h"
+#include "app/core/UserDefaults.h"
+#include "app/model/Project.h"
 #include "app/secrets/CredentialSync.h"
+#include "app/secrets/VaultFolder.h"
+#include "app/secrets/VaultSync.h"
+#include "app/ui/core/VaultNoticeWidget.h"
+#include "tests/support/ManualClock.h"
 #include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/SheetHost.h"
@@ -28,6 +34,7 @@
 #include <QDir>
 #include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -156,6 +163,77 @@ BREVANO_GALLERY_SCREEN(settingsHome, {QStringLiteral("settings.home"), {860, 900
     savedCredentials(c);
     return new SettingsView(contextOf(c), c.profiles, services());
 }});
+// Backups going to a chosen vault folder, and two projects whose copies failed there: the Backup
+// row names them and shows the folder with its Change button.
+VaultSync &galleryVault()
+{
+    static VaultSync *vault = [] {
+        auto *made = new VaultSync();
+        made->setClock(std::make_shared<testsupport::ManualClock>());
+        made->setPrinter([](const QString &) {});
+        made->setReporter([](const std::exception &, const QString &) {});
+        made->setUpload([](std::shared_ptr<Project>) -> QCoro::Task<void> {
+            throw BrevanoError(QStringLiteral("The vault folder could not be written. There is no space left on the "
+                                              "disk “/media/backup”."),
+                QStringLiteral("ENOSPC"));
+            co_return;
+        });
+        return made;
+    }();
+    return *vault;
+}
+
+QWidget *withVaultFolder(QWidget *screen)
+{
+    // Only while this screen is up: the other screens show no folder.
+    UserDefaults::standard().setValue(VaultFolder::settingKey(), QStringLiteral("/media/backup/Brevano Vault"));
+    QObject::connect(screen, &QObject::destroyed, [] { UserDefaults::standard().remove(VaultFolder::settingKey()); });
+    return screen;
+}
+
+// The sample project and a second one fail their copies while the screen is up.
+void failCopies(gallery::Context &c, QWidget *screen)
+{
+    ModelContext *context = &contextOf(c);
+    auto other = Project::make(QStringLiteral("Weekend Planner"), {TargetPlatform::ios}, {LocaleCode(QStringLiteral("en-US"))},
+        LocaleCode(QStringLiteral("en-US")), QString());
+    context->insert(other);
+    context->save();
+    for (const auto &project : {c.project, other})
+        QCoro::waitFor(galleryVault().uploadNow(project, project->id()));
+    QObject::connect(screen, &QObject::destroyed, [context, other] {
+        galleryVault().cancel(other->id());
+        context->remove(other.get());
+        context->save();
+    });
+}
+
+BREVANO_GALLERY_SCREEN(settingsHomeVaultFolder, {QStringLiteral("settings.home.vaultFolder"), {860, 900},
+    [](gallery::Context &c) -> QWidget * {
+        savedCredentials(c);
+        return withVaultFolder(new SettingsView(contextOf(c), c.profiles, services()));
+    }});
+BREVANO_GALLERY_SCREEN(settingsHomeVaultFailed, {QStringLiteral("settings.home.vaultFailed"), {860, 900},
+    [](gallery::Context &c) -> QWidget * {
+        savedCredentials(c);
+        SettingsServices s = services();
+        s.home.vault = []() -> VaultSync & { return galleryVault(); };
+        auto *screen = withVaultFolder(new SettingsView(contextOf(c), c.profiles, s));
+        failCopies(c, screen);
+        return screen;
+    }});
+// The notice at the window's foot for the same two failed copies, with its Retry.
+BREVANO_GALLERY_SCREEN(coreVaultNotice, {QStringLiteral("core.vaultNotice"), {1000, 160},
+    [](gallery::Context &c) -> QWidget * {
+        auto *screen = withVaultFolder(new QWidget());
+        failCopies(c, screen);
+        auto *layout = new QVBoxLayout(screen);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addStretch(1);
+        layout->addWidget(new VaultNoticeWidget(galleryVault(), screen));
+        return screen;
+    }});
+
 // A local backup being written: three of eight projects done, the bar under the row.
 BREVANO_GALLERY_SCREEN(settingsHomeExporting, {QStringLiteral("settings.home.exporting"), {860, 900},
     [](gallery::Context &c) -> QWidget * {

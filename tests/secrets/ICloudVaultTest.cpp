@@ -514,3 +514,76 @@ TEST_F(ICloudVaultTest, ACopyThatCannotBeWrittenSaysWhy)
     ASSERT_TRUE(disk.setReadOnly(false));
     EXPECT_EQ(messageOf(), "(copied)");
 }
+
+namespace {
+
+// Sets a folder's modification time back, as if it had been left a while ago.
+void ageFolder(const QString &path, std::chrono::seconds age)
+{
+    const timespec when {time(nullptr) - static_cast<time_t>(age.count()), 0};
+    const timespec times[2] = {when, when};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+} // namespace
+
+// Copies cut short (a quit past its limit, a killed process) leave their staging behind: the sweep
+// takes what no running copy holds, brings back an old copy set aside just before the cut, and
+// leaves everything a live writer holds.
+TEST_F(ICloudVaultTest, TheSweepRemovesWhatCutCopiesLeftAndKeepsWhatIsHeld)
+{
+    const QString root = useVaultFolder();
+    const QString vault = root + "/Projects";
+    ASSERT_TRUE(QDir().mkpath(vault));
+    const QString tag = "0123456789abcdef0123456789abcdef";
+    const QString otherTag = "fedcba9876543210fedcba9876543210";
+    const QString cut = "11111111-1111-4111-8111-111111111111"; // cut between the two renames
+    const QString stale = "22222222-2222-4222-8222-222222222222"; // a copy in place, staging left
+    const QString empty = "33333333-3333-4333-8333-333333333333"; // an empty project folder
+    const QString held = "44444444-4444-4444-8444-444444444444"; // another process writes it now
+    const QString locked = "55555555-5555-4555-8555-555555555555"; // only a lock file left
+    writeFile(vault + "/.replaced-" + cut + "-" + tag + "/project.json", "old copy");
+    writeFile(vault + "/.staging-" + cut + "-" + otherTag + "/project.json", "half a new copy");
+    writeFile(vault + "/" + stale + "/project.json", "current");
+    writeFile(vault + "/.staging-" + stale + "-" + tag + "/assets/shot.png", "half");
+    ASSERT_TRUE(QDir().mkpath(vault + "/.staging-" + stale + "-" + otherTag));
+    ASSERT_TRUE(QDir().mkpath(vault + "/" + empty));
+    writeFile(vault + "/.staging-" + held + "-" + tag + "/project.json", "being written");
+    writeFile(vault + "/" + locked + ".lock", "");
+    writeFile(vault + "/.staging-notes", "not a staging folder of ours");
+    const int other = ::open(QFile::encodeName(vault + "/" + held + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+
+    const QString temp = folders.root() + "/tmp";
+    const QString left = temp + "/" + ICloudVault::stagingPrefix() + "AAAAAA";
+    const QString running = temp + "/" + ICloudVault::stagingPrefix() + "BBBBBB";
+    const QString fresh = temp + "/" + ICloudVault::stagingPrefix() + "CCCCCC";
+    const QString foreign = temp + "/unrelated";
+    for (const QString &folder : {left, running, fresh, foreign}) {
+        writeFile(folder + "/project/project.json", "{}");
+        if (folder != fresh)
+            ageFolder(folder, std::chrono::hours(1));
+    }
+    const int runningFd = ::open(QFile::encodeName(running).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(runningFd, 0);
+    ASSERT_EQ(::flock(runningFd, LOCK_EX | LOCK_NB), 0);
+
+    runTask(ICloudVault::sweepLeftovers());
+
+    EXPECT_EQ(secretstest::entries(vault),
+        (QStringList {".staging-" + held + "-" + tag, ".staging-notes", cut, stale, held + ".lock"}));
+    QFile restored(vault + "/" + cut + "/project.json");
+    ASSERT_TRUE(restored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(restored.readAll(), "old copy");
+    EXPECT_EQ(secretstest::entries(temp), (QStringList {ICloudVault::stagingPrefix() + "BBBBBB",
+                                              ICloudVault::stagingPrefix() + "CCCCCC", "unrelated"}));
+
+    // Once the other writers are gone, what was theirs goes with the next sweep.
+    ::close(other);
+    ::close(runningFd);
+    ageFolder(fresh, std::chrono::hours(1));
+    runTask(ICloudVault::sweepLeftovers());
+    EXPECT_EQ(secretstest::entries(vault), (QStringList {".staging-notes", cut, stale}));
+    EXPECT_EQ(secretstest::entries(temp), QStringList {"unrelated"});
+}

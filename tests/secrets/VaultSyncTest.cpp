@@ -1,5 +1,7 @@
 #include "app/secrets/VaultSync.h"
 
+#include "app/core/InMemorySecretStore.h"
+#include "app/core/ProfileStore.h"
 #include "app/core/UserDefaults.h"
 #include "app/model/ModelContainer.h"
 #include "app/model/ModelContext.h"
@@ -32,6 +34,7 @@ struct FakeVault
     };
     QList<Call> calls;
     std::function<void()> failure; // throws when set
+    QSet<QUuid> full; // projects whose copy finds the folder full
     std::chrono::milliseconds duration {0};
     QDateTime epoch;
 };
@@ -44,6 +47,8 @@ QCoro::Task<void> fakeUpload(
         co_await clock->sleep(vault->duration);
     if (vault->failure)
         vault->failure();
+    if (vault->full.contains(project->id()))
+        throw BrevanoError("The vault folder is full.", "ENOSPC");
 }
 
 class VaultSyncTest : public testsupport::TempProfileTest
@@ -59,13 +64,14 @@ protected:
         sync.setUpload([this](std::shared_ptr<Project> project) { return fakeUpload(&vault, clock, project); });
         sync.setPrinter([this](const QString &line) { lines.append(line); });
         sync.setReporter([this](const std::exception &, const QString &context) { reports.append(context); });
+        sync.setSweep([]() -> QCoro::Task<void> { co_return; });
     }
 
     void TearDown() override { ProfileSpace::setCurrent(ProfileSpace()); }
 
-    std::shared_ptr<Project> addProject()
+    std::shared_ptr<Project> addProject(const QString &name = "App")
     {
-        auto project = Project::make("App", {TargetPlatform::ios}, {LocaleCode("en-US")}, LocaleCode("en-US"), "");
+        auto project = Project::make(name, {TargetPlatform::ios}, {LocaleCode("en-US")}, LocaleCode("en-US"), "");
         container->mainContext()->insert(project);
         // Only saved work is copied.
         container->mainContext()->save();
@@ -82,8 +88,22 @@ protected:
 
     QStringList leftOver() const
     {
-        return defaults.stringListValue(VaultSync::leftOverKey()).value_or(QStringList());
+        QStringList ids = defaults.stringListValue(VaultSync::leftOverKey()).value_or(QStringList());
+        ids.sort();
+        return ids;
     }
+
+    static QStringList idsOf(const QList<std::shared_ptr<Project>> &projects)
+    {
+        QStringList ids;
+        for (const auto &project : projects)
+            ids << project->id().toString(QUuid::WithoutBraces);
+        ids.sort();
+        return ids;
+    }
+
+    // Copies need somewhere to go before they are listed.
+    void chooseFolder() { defaults.setValue(VaultFolder::settingKey(), folders.path("vault")); }
 
     void advance(std::chrono::milliseconds duration)
     {
@@ -245,8 +265,7 @@ TEST_F(VaultSyncTest, OnlyFailuresOtherThanAMissingVaultArePrintedAndReported)
     const QString id = project->id().toString(QUuid::WithoutBraces).toUpper();
     EXPECT_EQ(lines, QStringList {"⚠️ iCloud vault upload failed for " + id + ": Disk full"});
     EXPECT_EQ(reports, QStringList {"vault.upload"});
-    EXPECT_FALSE(sync.hasPending(project->id()));
-    EXPECT_FALSE(sync.hasTask(project->id()));
+    EXPECT_TRUE(sync.hasPending(project->id())) << "a failed copy is tried again by itself";
 }
 
 TEST_F(VaultSyncTest, CancelledOrDeletedProjectsAreNotUploaded)
@@ -275,6 +294,7 @@ TEST_F(VaultSyncTest, CancelledOrDeletedProjectsAreNotUploaded)
 // what was not written, the hung copy and the one still waiting, goes at the next start.
 TEST_F(VaultSyncTest, AFlushWithALimitEndsInTimeAndLeavesTheRestForTheNextStart)
 {
+    chooseFolder();
     vault.duration = 24h;
     const auto hung = addProject();
     const auto waiting = addProject();
@@ -301,15 +321,17 @@ TEST_F(VaultSyncTest, AFlushWithALimitEndsInTimeAndLeavesTheRestForTheNextStart)
     next.setDefaults(&defaults);
     next.setUpload([&written, this](std::shared_ptr<Project> project) { return fakeUpload(&written, clock, project); });
     next.resume(*container->mainContext());
-    EXPECT_TRUE(leftOver().isEmpty());
+    EXPECT_EQ(leftOver().size(), 2) << "the list holds them until they are copied";
     advance(VaultSync::debounce);
     EXPECT_EQ(written.calls.size(), 2);
+    EXPECT_TRUE(leftOver().isEmpty());
 }
 
 // Changes not saved yet may still be dropped by the user (Quit Without Saving): a copy waits for
 // them to be saved, and a quit before that leaves the copy to the next start, which reads the store.
 TEST_F(VaultSyncTest, OnlySavedWorkIsCopied)
 {
+    chooseFolder();
     const auto project = addProject();
     ModelContext &context = *container->mainContext();
     project->setName("Saved");
@@ -354,8 +376,9 @@ TEST_F(VaultSyncTest, OnlySavedWorkIsCopied)
 TEST_F(VaultSyncTest, AFailureIsKeptUntilACopySucceeds)
 {
     const auto project = addProject();
-    int changes = 0;
-    QObject::connect(&sync, &VaultSync::failureChanged, [&changes] { ++changes; });
+    // What the screens read when they are told.
+    std::optional<QString> told;
+    QObject::connect(&sync, &VaultSync::failureChanged, [this, &told] { told = sync.failure(); });
     struct Case
     {
         const char *name;
@@ -379,14 +402,259 @@ TEST_F(VaultSyncTest, AFailureIsKeptUntilACopySucceeds)
         defaults.setValue(VaultFolder::settingKey(), c.folder);
         vault.failure = c.failure;
         runTask(sync.uploadNow(project, project->id()));
-        EXPECT_EQ(sync.failure(), c.shown);
+        if (c.shown) {
+            EXPECT_EQ(sync.failures(), (QList<VaultSync::Failure> {{project->id(), "App", *c.shown}}));
+            EXPECT_EQ(sync.failure(), QString("\u201CApp\u201D couldn't be copied to your vault folder. ") + *c.shown);
+        } else {
+            EXPECT_TRUE(sync.failures().isEmpty());
+            EXPECT_FALSE(sync.failure());
+        }
+        EXPECT_EQ(told, sync.failure());
     }
-    EXPECT_EQ(changes, 3);
     vault.failure = [] { throw std::runtime_error("Disk full"); };
     runTask(sync.uploadNow(project, project->id()));
     ASSERT_TRUE(sync.failure());
     sync.clearFailure();
     EXPECT_FALSE(sync.failure());
+}
+
+// One project's failing copy is never hidden by another's success: each failure stays, naming its
+// project, until that project's own copy succeeds, the project is deleted, or the backup is
+// switched off or pointed elsewhere.
+TEST_F(VaultSyncTest, EachProjectsFailureStaysUntilItsOwnCopySucceeds)
+{
+    chooseFolder();
+    const auto alpha = addProject("Alpha");
+    const auto beta = addProject("Beta");
+    const auto gamma = addProject("Gamma");
+    const QString full = " couldn't be copied to your vault folder. The vault folder is full.";
+    const auto failedNames = [this] {
+        QStringList names;
+        for (const auto &failure : sync.failures())
+            names << failure.name;
+        return names;
+    };
+
+    vault.full = {alpha->id()};
+    sync.schedule(alpha);
+    sync.schedule(beta);
+    advance(3s);
+    EXPECT_EQ(uploadTimes(beta->id()), QList<qint64> {3000});
+    EXPECT_EQ(failedNames(), QStringList {"Alpha"}) << "Beta's success hides nothing";
+    EXPECT_EQ(sync.failure(), "\u201CAlpha\u201D" + full);
+    EXPECT_EQ(leftOver(), idsOf({alpha}));
+
+    vault.full = {alpha->id(), beta->id(), gamma->id()};
+    sync.schedule(beta);
+    advance(1s);
+    sync.schedule(gamma);
+    advance(3s);
+    EXPECT_EQ(failedNames(), (QStringList {"Alpha", "Beta", "Gamma"}));
+    EXPECT_EQ(sync.failure(), "\u201CAlpha\u201D, \u201CBeta\u201D and \u201CGamma\u201D" + full);
+    EXPECT_EQ(leftOver(), idsOf({alpha, beta, gamma}));
+
+    struct Step
+    {
+        const char *name;
+        std::function<void()> act;
+        QStringList failed;
+    };
+    const Step steps[] = {
+        {"Beta's own copy succeeds",
+            [&] {
+                vault.full.remove(beta->id());
+                runTask(sync.uploadNow(beta, beta->id()));
+            },
+            {"Alpha", "Gamma"}},
+        {"Gamma is deleted", [&] { sync.cancel(gamma->id()); }, {"Alpha"}},
+        {"the backup is pointed elsewhere", [&] { sync.startOver({}); }, {}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        EXPECT_EQ(failedNames(), step.failed);
+    }
+    EXPECT_EQ(leftOver(), idsOf({alpha})) << "Alpha is still to be copied";
+}
+
+// A failed copy is tried again by itself, later after each failure, and at once when another
+// copy gets through (the folder answers again); once it succeeds it is done with.
+TEST_F(VaultSyncTest, AFailedCopyIsTriedAgainByItselfUntilItSucceeds)
+{
+    EXPECT_EQ(VaultSync::retryDelay(1), 30s);
+    EXPECT_EQ(VaultSync::retryDelay(2), 60s);
+    EXPECT_EQ(VaultSync::retryDelay(3), 120s);
+    EXPECT_EQ(VaultSync::retryDelay(20), VaultSync::longestRetry);
+
+    chooseFolder();
+    const auto alpha = addProject("Alpha");
+    const auto beta = addProject("Beta");
+    vault.full = {alpha->id()};
+    sync.schedule(alpha);
+    advance(3s + 30s + 60s);
+    EXPECT_EQ(uploadTimes(alpha->id()), (QList<qint64> {3000, 33000, 93000}));
+    // Space comes back: the next try (two minutes on) copies it, and nothing more is tried.
+    vault.full.clear();
+    advance(120s);
+    EXPECT_EQ(uploadTimes(alpha->id()), (QList<qint64> {3000, 33000, 93000, 213000}));
+    EXPECT_TRUE(sync.failures().isEmpty());
+    EXPECT_TRUE(leftOver().isEmpty());
+    advance(20min);
+    EXPECT_EQ(uploadTimes(alpha->id()).size(), 4);
+
+    // Failing again, it waits its back-off; Beta's copy getting through sends it at once.
+    vault.full = {alpha->id()};
+    sync.schedule(alpha);
+    advance(3s);
+    ASSERT_EQ(sync.failures().size(), 1);
+    vault.full.clear();
+    const qint64 betaAt = vault.epoch.msecsTo(clock->now()) + 3000;
+    sync.schedule(beta);
+    advance(3s);
+    EXPECT_EQ(uploadTimes(beta->id()), QList<qint64> {betaAt});
+    EXPECT_EQ(uploadTimes(alpha->id()).last(), betaAt);
+    EXPECT_TRUE(sync.failures().isEmpty());
+    EXPECT_TRUE(leftOver().isEmpty());
+
+    // The notice's Retry: every failed project goes now.
+    vault.full = {alpha->id()};
+    sync.schedule(alpha);
+    advance(3s);
+    ASSERT_EQ(sync.failures().size(), 1);
+    vault.full.clear();
+    const qint64 retriedAt = vault.epoch.msecsTo(clock->now());
+    sync.retryFailed();
+    advance(100ms);
+    EXPECT_EQ(uploadTimes(alpha->id()).last(), retriedAt);
+    EXPECT_TRUE(sync.failures().isEmpty());
+}
+
+// The list of copies still to make is written ahead: a project is on it from its scheduling until
+// its copy succeeds. A process ended at any point (a second quit request during the flush, a
+// crash) leaves every copy on it; a second start, even one that read the settings before the list
+// was written and writes settings of its own, finds and copies them.
+TEST_F(VaultSyncTest, NoEndOfTheProcessLosesAScheduledCopy)
+{
+    chooseFolder();
+    // The second start's view of the same settings file, read before the first wrote the list.
+    UserDefaults secondStart(defaults.filePath());
+    EXPECT_FALSE(secondStart.contains(VaultSync::leftOverKey()));
+
+    const auto hung = addProject("Hung");
+    const auto waiting = addProject("Waiting");
+    const auto failing = addProject("Failing");
+    vault.full = {failing->id()};
+    sync.schedule(failing);
+    advance(3s);
+    vault.duration = 24h;
+    sync.schedule(hung);
+    EXPECT_EQ(leftOver(), idsOf({failing, hung})) << "on the list before its debounce";
+    advance(3s); // its copy starts and never ends
+    sync.schedule(waiting);
+    bool flushed = false;
+    flushInBackground(&sync, VaultSync::quitLimit, &flushed);
+    advance(1s);
+    EXPECT_FALSE(flushed);
+    // The process ends here (asked to quit again): the list already holds every copy not made.
+    EXPECT_EQ(leftOver(), idsOf({failing, hung, waiting}));
+
+    // The second start writes settings of its own before it opens the profile.
+    secondStart.setValue("activeProfileID", "default");
+    EXPECT_EQ(leftOver(), idsOf({failing, hung, waiting})) << "another process's write kept the list";
+    advance(VaultSync::quitLimit);
+    EXPECT_TRUE(flushed);
+
+    VaultSync next;
+    FakeVault written;
+    written.epoch = clock->now();
+    next.setClock(clock);
+    next.setDefaults(&secondStart);
+    next.setPrinter([](const QString &) {});
+    next.setReporter([](const std::exception &, const QString &) {});
+    next.setUpload([&written, this](std::shared_ptr<Project> project) { return fakeUpload(&written, clock, project); });
+    written.full = {failing->id()};
+    next.resume(*container->mainContext());
+    advance(VaultSync::debounce);
+    QSet<QUuid> tried;
+    for (const auto &call : written.calls)
+        tried << call.id;
+    EXPECT_EQ(tried, (QSet<QUuid> {failing->id(), hung->id(), waiting->id()}));
+    EXPECT_EQ(leftOver(), idsOf({failing})) << "the copy that failed again stays on the list";
+    ASSERT_EQ(next.failures().size(), 1) << "and says so";
+    EXPECT_EQ(next.failures().first().name, "Failing");
+}
+
+// Switching the backup off stops what waits: copies in their debounce, retries of failed ones;
+// the list and the failures go with them.
+TEST_F(VaultSyncTest, SwitchingTheBackupOffStopsTheCopiesAlreadyWaiting)
+{
+    chooseFolder();
+    const auto waiting = addProject("Waiting");
+    const auto failed = addProject("Failed");
+    vault.full = {failed->id()};
+    sync.schedule(failed);
+    advance(3s);
+    ASSERT_EQ(sync.failures().size(), 1);
+    sync.schedule(waiting);
+    vault.calls.clear();
+    defaults.setValue(VaultSync::enabledKey(), false);
+    sync.stop();
+    advance(VaultSync::longestRetry);
+    EXPECT_TRUE(vault.calls.isEmpty());
+    EXPECT_TRUE(leftOver().isEmpty());
+    EXPECT_TRUE(sync.failures().isEmpty());
+    EXPECT_EQ(sync.pendingCount(), 0);
+    runTask(sync.flushPending());
+    EXPECT_TRUE(vault.calls.isEmpty());
+}
+
+// A profile switch waits for a hung copy only as long as a quit does, says what it waits for
+// meanwhile, and leaves the copy on the old profile's list; the new profile's saves are followed.
+TEST_F(VaultSyncTest, AProfileSwitchWaitsForAHungCopyOnlyUpToTheLimit)
+{
+    chooseFolder();
+    ProfileStore profiles(std::make_shared<InMemorySecretStore>(), defaults);
+    profiles.setBeforeSwitch([this]() { return sync.flushPending(VaultSync::quitLimit); });
+    sync.follow(profiles);
+    ModelContext &personal = *profiles.container()->mainContext();
+    personal.setAutosaveDelay(std::nullopt);
+    auto project = Project::make("Hung", {TargetPlatform::ios}, {LocaleCode("en-US")}, LocaleCode("en-US"), "");
+    personal.insert(project);
+    personal.save();
+    EXPECT_TRUE(sync.hasPending(project->id())) << "the save schedules the copy";
+    vault.duration = 24h;
+    advance(3s);
+    ASSERT_EQ(vault.calls.size(), 1);
+
+    const Profile work = profiles.createProfile("Work", std::nullopt);
+    QStringList statuses;
+    QObject::connect(&sync, &VaultSync::flushStatusChanged, [this, &statuses] {
+        if (const auto status = sync.flushStatus())
+            statuses << *status;
+    });
+    bool switched = false;
+    [](ProfileStore *store, QUuid id, bool *done) -> QCoro::Task<void> {
+        co_await store->switchTo(id);
+        *done = true;
+    }(&profiles, work.id, &switched);
+    EXPECT_EQ(sync.flushStatus(), "Backing up \u201CHung\u201D to your vault folder\u2026");
+    advance(VaultSync::quitLimit - 100ms);
+    EXPECT_FALSE(switched);
+    advance(100ms);
+    ASSERT_TRUE(switched);
+    EXPECT_EQ(profiles.activeID(), work.id);
+    EXPECT_FALSE(sync.flushStatus());
+    EXPECT_EQ(statuses.value(0), "Backing up \u201CHung\u201D to your vault folder\u2026");
+    EXPECT_EQ(leftOver(), idsOf({project})) << "the default profile's list keeps the cut copy";
+
+    vault.duration = 0ms;
+    ModelContext &workContext = *profiles.container()->mainContext();
+    workContext.setAutosaveDelay(std::nullopt);
+    auto other = Project::make("Work App", {TargetPlatform::ios}, {LocaleCode("en-US")}, LocaleCode("en-US"), "");
+    workContext.insert(other);
+    workContext.save();
+    EXPECT_TRUE(sync.hasPending(other->id()));
+    EXPECT_EQ(defaults.stringListValue(ProfileSpace::currentScopedKey(VaultSync::leftOverKey())), idsOf({other}));
 }
 
 } // namespace

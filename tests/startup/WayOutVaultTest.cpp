@@ -9,6 +9,7 @@
 #include "app/model/ModelContainer.h"
 #include "app/model/ModelContext.h"
 #include "app/model/Project.h"
+#include "app/secrets/VaultFolder.h"
 #include "app/secrets/VaultSync.h"
 #include "app/ui/VandrelBrevanoApp.h"
 #include "tests/core/TelemetryRecorders.h"
@@ -57,6 +58,8 @@ protected:
     void SetUp() override
     {
         telemetry.tracking->answer = false;
+        // Copies are listed for the next start only when they have somewhere to go.
+        UserDefaults::standard().setValue(VaultFolder::settingKey(), folders.path(QStringLiteral("vault")));
         VaultSync::shared().setClock(clock);
         VaultSync::shared().setUpload([this](std::shared_ptr<Project> project) -> QCoro::Task<void> {
             copies << Copy {project->id(), project->name()};
@@ -145,10 +148,10 @@ TEST_F(VaultAtQuitTest, AHungVaultCopyHoldsTheQuitOnlyUpToItsLimit)
 
     VandrelBrevanoApp again(options());
     ASSERT_EQ(again.launch(), VandrelBrevanoApp::Launch::shown);
-    EXPECT_TRUE(leftOver().isEmpty());
     EXPECT_TRUE(VaultSync::shared().hasPending(id));
     clock->advance(VaultSync::debounce);
     EXPECT_TRUE(uitest::waitUntil([&] { return copied(id, QStringLiteral("Hung")); }));
+    EXPECT_TRUE(uitest::waitUntil([&] { return leftOver().isEmpty(); })) << "done with once copied";
 }
 
 // Quit Without Saving drops the changes the store refused: the vault never gets them, neither from

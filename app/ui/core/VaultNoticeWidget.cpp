@@ -4,6 +4,7 @@
 
 #include "app/core/UserDefaults.h"
 #include "app/secrets/VaultSync.h"
+#include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/GlassPanel.h"
 #include "app/ui/kit/KitLabels.h"
@@ -21,7 +22,13 @@ VaultNoticeWidget::VaultNoticeWidget(VaultSync &vault, QWidget *parent)
 {
     setObjectName(QStringLiteral("vaultNotice"));
     setAccessibleName(title());
-    m_message = SaveNoticeWidget::buildShell(this, title(), QStringLiteral("vaultNotice")).message;
+    const SaveNoticeWidget::Shell shell = SaveNoticeWidget::buildShell(this, title(), QStringLiteral("vaultNotice"));
+    m_message = shell.message;
+    m_retry = new BrandButton(tr("Retry"), BrandButtonStyle {true, false}, shell.row->parentWidget());
+    m_retry->setObjectName(QStringLiteral("retryBackup"));
+    m_retry->setAccessibleName(tr("Retry"));
+    shell.row->addWidget(m_retry, 0, Qt::AlignVCenter);
+    connect(m_retry, &QPushButton::clicked, &m_vault, &VaultSync::retryFailed);
 
     connect(&m_vault, &VaultSync::failureChanged, this, &VaultNoticeWidget::sync);
     // The backup switched off hides it (the switch is a setting, read on every change).
@@ -42,6 +49,7 @@ bool VaultNoticeWidget::shown() const
 void VaultNoticeWidget::sync()
 {
     m_message->setText(m_vault.failure().value_or(QString()));
+    m_retry->setEnabled(!m_vault.isRetrying());
     setVisible(shown());
 }
 

@@ -3,11 +3,13 @@
 #include <QWidget>
 
 class QLabel;
+class QPushButton;
 class VaultSync;
 
-// The notice at the foot of the main window while copies to the vault folder keep failing: the
-// warning symbol, "Backup failed" with the cause under it, on a glass panel like the save notice.
-// Hidden while copies succeed and while the backup is off.
+// The notice at the foot of the main window while any project's copy to the vault folder failed:
+// the warning symbol, "Backup failed" with the projects and the cause under it, and Retry, on a
+// glass panel like the save notice. Hidden once every failed project's copy has succeeded, and
+// while the backup is off.
 class VaultNoticeWidget : public QWidget
 {
     Q_OBJECT
@@ -17,6 +19,7 @@ public:
     static QString title();
     bool shown() const;
     QLabel *messageLabel() const { return m_message; }
+    QPushButton *retryButton() const { return m_retry; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -26,4 +29,5 @@ private:
 
     VaultSync &m_vault;
     QLabel *m_message;
+    QPushButton *m_retry;
 };

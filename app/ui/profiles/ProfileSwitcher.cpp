@@ -4,6 +4,7 @@
 #include "app/core/UserFacing.h"
 #include "app/model/ModelContainer.h"
 #include "app/model/ModelContext.h"
+#include "app/secrets/VaultSync.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -18,6 +19,15 @@ ProfileSwitcher::ProfileSwitcher(
     connect(&store, &ProfileStore::profilesChanged, this, &ProfileSwitcher::changed);
     connect(&store, &ProfileStore::activeIDChanged, this, &ProfileSwitcher::changed);
     connect(&store, &ProfileStore::busyCountChanged, this, &ProfileSwitcher::changed);
+    connect(&VaultSync::shared(), &VaultSync::flushStatusChanged, this, [this] {
+        if (m_switching)
+            Q_EMIT changed();
+    });
+}
+
+std::optional<QString> ProfileSwitcher::busyText() const
+{
+    return m_switching ? VaultSync::shared().flushStatus() : std::nullopt;
 }
 
 Profile ProfileSwitcher::activeProfile() const
@@ -41,11 +51,13 @@ bool ProfileSwitcher::isActive(const Profile &profile) const
 
 bool ProfileSwitcher::isEnabled() const
 {
-    return m_store.busyCount() == 0;
+    return m_store.busyCount() == 0 && !m_switching;
 }
 
 QString ProfileSwitcher::tooltip() const
 {
+    if (const std::optional<QString> busy = busyText())
+        return *busy;
     return isEnabled() ? tr("Switch profile. Each profile keeps its own projects, keys and backups.")
                        : tr("Profiles can be switched once the current publish or release finishes.");
 }
@@ -76,11 +88,21 @@ QCoro::Task<void> ProfileSwitcher::switchTo(QUuid id, bool discardUnsaved)
 {
     QPointer<ProfileSwitcher> self(this);
     std::optional<QString> failure;
+    // Busy while the old profile's work finishes: a second choice waits for this one.
+    if (m_switching)
+        co_return;
+    m_switching = true;
+    Q_EMIT changed();
+    const auto done = [&self] {
+        if (self && std::exchange(self->m_switching, false))
+            Q_EMIT self->changed();
+    };
     try {
         auto switching
             = m_store.switchTo(id, discardUnsaved ? ProfileStore::UnsavedChanges::discard : ProfileStore::UnsavedChanges::keep);
         co_await std::move(switching);
     } catch (const UnsavedChangesError &error) {
+        done();
         if (self) {
             startAsking(id);
             Q_EMIT unsavedChangesQuestionRequested(id, error.userMessage());
@@ -89,6 +111,7 @@ QCoro::Task<void> ProfileSwitcher::switchTo(QUuid id, bool discardUnsaved)
     } catch (const std::exception &error) {
         failure = UserFacing::report(error, UserFacing::Activity::saving);
     }
+    done();
     // A successful switch rebuilds the window, this switcher with it.
     if (!self || !failure)
         co_return;

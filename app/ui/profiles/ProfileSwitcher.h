@@ -26,9 +26,12 @@ public:
     const QList<Profile> &profiles() const;
     bool isActive(const Profile &profile) const;
     bool isEnabled() const;
-    double opacity() const { return isEnabled() ? 1.0 : 0.5; }
+    double opacity() const { return isEnabled() || busyText() ? 1.0 : 0.5; }
     QString tooltip() const;
     QString accessibleName() const;
+    // While a switch waits for the old profile's work (its copies to the vault folder): what it
+    // waits for; none otherwise. The capsule shows it in place of the name.
+    std::optional<QString> busyText() const;
     // A switch that failed (the new profile's store could not be opened, another Brevano holds
     // it); told through `switchFailed`.
     const std::optional<QString> &switchError() const { return m_switchError; }
@@ -70,6 +73,7 @@ private:
     void savedWhileAsking();
 
     ProfileStore &m_store;
+    bool m_switching = false;
     std::function<void()> m_onNewProfile;
     std::function<void()> m_onManageProfiles;
     std::optional<QString> m_switchError;

@@ -16,6 +16,7 @@ namespace {
 
 constexpr int avatarSide = 22;
 constexpr int nameMaxWidth = 220;
+constexpr int busyMaxWidth = 340;
 constexpr int chevronSide = 10;
 
 QIcon symbolIcon(const QString &name)
@@ -113,6 +114,9 @@ void ProfileSwitcherWidget::rebuildMenu()
 
 QString ProfileSwitcherWidget::elidedName() const
 {
+    // While a switch waits, what it waits for stands in the name's place.
+    if (const std::optional<QString> busy = m_model->busyText())
+        return QFontMetrics(nameFont(font())).elidedText(*busy, Qt::ElideMiddle, busyMaxWidth);
     return QFontMetrics(nameFont(font())).elidedText(m_model->activeProfile().name, Qt::ElideRight, nameMaxWidth);
 }
 

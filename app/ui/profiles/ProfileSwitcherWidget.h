@@ -7,7 +7,8 @@ class ProfileSwitcher;
 class QMenu;
 
 // The profile capsule: the active profile's avatar and name with a chevron, opening the menu of
-// profiles, "New Profile…" and "Manage Profiles…". Dimmed and closed while a run is busy.
+// profiles, "New Profile…" and "Manage Profiles…". Dimmed and closed while a run is busy; closed
+// and showing what it waits for while a switch waits for the old profile's copies.
 class ProfileSwitcherWidget : public QToolButton
 {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "app/ui/settings/SettingsComponents.h"
 
+#include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/BrandToggleRow.h"
 #include "app/ui/kit/EdgeFade.h"
@@ -324,6 +325,7 @@ SettingsToggleRow::SettingsToggleRow(
     const RowFrame frame = rowFrame(this, icon, title);
     QHBoxLayout *row = frame.row;
     QVBoxLayout *column = frame.column;
+    m_column = column;
     QHBoxLayout *statusRow = frame.statusRow;
     m_statusIcon = frame.statusIcon;
     m_statusText = KitLabels::wrapping(QString(), TextStyle::caption, BrandPalette::textSecondary, std::nullopt, this);
@@ -364,6 +366,44 @@ bool SettingsToggleRow::isOn() const
 QString SettingsToggleRow::statusText() const
 {
     return m_statusText->text();
+}
+
+QPushButton *SettingsToggleRow::pathButton(const QString &buttonText)
+{
+    if (m_pathButton)
+        return m_pathButton;
+    m_pathLine = new QWidget(this);
+    m_pathLine->setObjectName(QStringLiteral("pathLine"));
+    auto *line = new QHBoxLayout(m_pathLine);
+    line->setContentsMargins(0, 4, 0, 0);
+    line->setSpacing(8);
+    auto *glyph = new SymbolIcon(QStringLiteral("folder"), BrandPalette::textSecondary, 12, m_pathLine);
+    line->addWidget(glyph, 0, Qt::AlignVCenter);
+    auto *text = new MiddleElidedLabel(1, m_pathLine);
+    text->setObjectName(QStringLiteral("path"));
+    text->setColor(BrandPalette::textSecondary);
+    m_pathText = text;
+    line->addWidget(text, 1, Qt::AlignVCenter);
+    m_pathButton = new BrandSecondaryButton(buttonText, false, m_pathLine);
+    m_pathButton->setObjectName(QStringLiteral("pathButton"));
+    line->addWidget(m_pathButton, 0, Qt::AlignVCenter);
+    m_column->addWidget(m_pathLine);
+    m_pathLine->hide();
+    return m_pathButton;
+}
+
+void SettingsToggleRow::setPath(const std::optional<QString> &path)
+{
+    if (!m_pathLine)
+        return;
+    static_cast<MiddleElidedLabel *>(m_pathText)->setText(path.value_or(QString()));
+    m_pathText->setToolTip(path.value_or(QString()));
+    m_pathLine->setVisible(path.has_value());
+}
+
+QString SettingsToggleRow::pathText() const
+{
+    return m_pathText ? static_cast<MiddleElidedLabel *>(m_pathText)->text() : QString();
 }
 
 // --- SettingsPage ---------------------------------------------------------------------------------

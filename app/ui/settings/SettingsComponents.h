@@ -8,6 +8,7 @@
 
 class BrandSwitch;
 class QLabel;
+class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 class SymbolIcon;
@@ -98,6 +99,12 @@ public:
     BrandSwitch *toggle() const { return m_switch; }
     QString statusText() const;
 
+    // A line under the detail with a folder's path (cut in the middle when long) and a button
+    // that changes it; made on first use, hidden while the path is none.
+    QPushButton *pathButton(const QString &buttonText);
+    void setPath(const std::optional<QString> &path);
+    QString pathText() const;
+
 Q_SIGNALS:
     void toggled(bool on);
 
@@ -105,6 +112,10 @@ private:
     SymbolIcon *m_statusIcon;
     QLabel *m_statusText;
     BrandSwitch *m_switch;
+    QVBoxLayout *m_column;
+    QWidget *m_pathLine = nullptr;
+    QWidget *m_pathText = nullptr;
+    QPushButton *m_pathButton = nullptr;
 };
 
 // The scrolling frame of every settings page: a column 16 apart, padded 16, at most 720 wide and

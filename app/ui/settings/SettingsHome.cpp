@@ -24,6 +24,7 @@
 #include "app/ui/kit/FilePicker.h"
 #include "app/ui/kit/FileReveal.h"
 #include "app/ui/kit/Haptics.h"
+#include "app/ui/kit/HomePath.h"
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/settings/KeySheets.h"
 #include "app/ui/settings/LocalBackupImport.h"
@@ -31,6 +32,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 QString rawValue(SettingsSection section)
@@ -146,13 +148,21 @@ void SettingsHome::setBackupEnabled(bool on)
     if (on)
         vault().startOver(m_context.fetch<Project>());
     else
-        vault().clearFailure();
+        vault().stop();
     Q_EMIT changed();
 }
 
 bool SettingsHome::hasVaultFolder() const
 {
     return VaultFolder::containerLocation(QString()).has_value();
+}
+
+std::optional<QString> SettingsHome::vaultFolderText() const
+{
+    const std::optional<QString> folder = VaultFolder::containerLocation(QString());
+    if (!folder)
+        return std::nullopt;
+    return QDir::toNativeSeparators(abbreviateHomePath(*folder));
 }
 
 void SettingsHome::setVaultFolder(const QString &folder)
@@ -169,8 +179,9 @@ SectionStatus SettingsHome::backupSwitchStatus() const
         return {tr("Projects stay on this device. Turn this on to choose a vault folder for backups."), true, false};
     if (!backupEnabled())
         return {tr("Projects stay on this device")};
-    if (const auto &failure = vault().failure())
-        return {tr("The last backup failed. %1").arg(*failure), true, false};
+    // Every project whose copy failed is named until its own copy succeeds.
+    if (const std::optional<QString> failure = vault().failure())
+        return {*failure, true, false};
     return {tr("Projects back up to your vault folder"), false, true};
 }
 
@@ -375,6 +386,7 @@ SettingsHomeWidget::SettingsHomeWidget(SettingsHome *model, std::function<void(S
         column);
     m_backup->setObjectName(QStringLiteral("backup"));
     setup->addRow(m_backup);
+    connect(m_backup->pathButton(tr("Change\u2026")), &QPushButton::clicked, this, &SettingsHomeWidget::chooseVaultFolder);
     connect(m_backup, &SettingsToggleRow::toggled, this, [this](bool on) {
         if (on && !m_model->hasVaultFolder()) {
             m_backup->setOn(false); // on once a folder is picked; a cancelled picker changes nothing
@@ -518,6 +530,7 @@ void SettingsHomeWidget::sync()
     row(QStringLiteral("library"))->setStatus(SectionStatus {m_model->libraryPath()});
     m_backup->setOn(m_model->backupSwitchOn());
     m_backup->setStatus(m_model->backupSwitchStatus());
+    m_backup->setPath(m_model->vaultFolderText());
     const auto fraction = m_model->exportFraction();
     m_progress->parentWidget()->setVisible(fraction.has_value());
     m_progress->setValue(int(fraction.value_or(0) * 1000));

@@ -74,15 +74,17 @@ public:
     // Profile-scoped "iCloudBackupEnabled", taken when the home is made (the vault's switch).
     QString backupKey() const { return m_backupKey; }
     bool backupEnabled() const;
-    // Takes effect at once: switched on, every project is scheduled for a copy; switched off, an
-    // earlier copy's failure is no longer shown.
+    // Takes effect at once: switched on, every project is scheduled for a copy; switched off, the
+    // copies still waiting are dropped and earlier failures no longer shown.
     void setBackupEnabled(bool on);
     // Whether a vault folder is chosen; without one nothing is backed up, and the switch shows off.
     bool hasVaultFolder() const;
     bool backupSwitchOn() const { return backupEnabled() && hasVaultFolder(); }
     // The folder picked for the vault: it is remembered and backups go on, the next copy and a first
-    // copy of every project into that folder.
+    // copy of every project into that folder; failures of the folder before are forgotten.
     void setVaultFolder(const QString &folder);
+    // The chosen vault folder as the user reads it (home abbreviated); none while none is chosen.
+    std::optional<QString> vaultFolderText() const;
     VaultSync &vault() const { return m_services.vault(); }
     // Reads every status again: a section page may have changed what no signal reports (the
     // Claude token lives in the keyring).

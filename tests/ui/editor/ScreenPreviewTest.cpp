@@ -1,8 +1,14 @@
+#include "app/core/UserDefaults.h"
 #include "app/model/RemoteFlags.h"
 #include "app/model/ProjectScreens.h"
+#include "app/secrets/VaultFolder.h"
+#include "app/secrets/VaultSync.h"
+#include "tests/support/ManualClock.h"
+#include "tests/ui/core/WaitUntil.h"
 #include "tests/ui/editor/EditorTestSupport.h"
 
 #include <QFile>
+#include <QSignalSpy>
 
 using namespace editortest;
 
@@ -478,4 +484,37 @@ TEST_F(ScreenPreviewTest, CaptionHelpersCutAndRoundAsTheRowsSay)
     EXPECT_EQ(ScreenPreview::truncated(-12.7), -12);
     EXPECT_EQ(ScreenPreview::rounded(1.236 * 100), 124);
     EXPECT_EQ(ScreenPreview::rounded(0.025 * 100), 3);
+}
+
+// An edit in the editor reaches the vault folder once the store has saved it, without leaving the
+// tab: the copy follows the save, wherever the edit was made.
+TEST_F(ScreenPreviewTest, AHeadlineEditReachesTheVaultWithoutLeavingTheEditor)
+{
+    auto clock = std::make_shared<testsupport::ManualClock>();
+    UserDefaults defaults(folders.path(QStringLiteral("config/defaults.json")));
+    defaults.setValue(VaultFolder::settingKey(), folders.path(QStringLiteral("vault")));
+    QStringList copied; // the headline of screen 1 as each copy read it
+    VaultSync vault;
+    vault.setClock(clock);
+    vault.setDefaults(&defaults);
+    vault.setUpload([&copied](std::shared_ptr<Project> copy) -> QCoro::Task<void> {
+        copied << ProjectScreens::headline(*copy, 1, english());
+        co_return;
+    });
+    vault.followSaves(context());
+    context().save();
+    clock->advance(VaultSync::debounce);
+    ASSERT_TRUE(uitest::waitUntil([&] { return vault.taskCount() == 0; }));
+    copied.clear();
+
+    context().setAutosaveDelay(std::chrono::milliseconds(1));
+    ScreenPreview &e = open(1);
+    e.setHeadline(QStringLiteral("Split any bill in seconds"));
+    QSignalSpy saved(&context(), &ModelContext::projectsSaved);
+    ASSERT_TRUE(saved.wait());
+    EXPECT_TRUE(vault.hasPending(project->id()));
+    clock->advance(VaultSync::debounce);
+    ASSERT_TRUE(uitest::waitUntil([&] { return !copied.isEmpty(); }));
+    EXPECT_EQ(copied, QStringList {QStringLiteral("Split any bill in seconds")});
+    EXPECT_FALSE(vault.hasPending(project->id()));
 }

@@ -8,12 +8,16 @@
 #include "app/model/CredentialSet.h"
 #include "app/model/ModelContainer.h"
 #include "app/model/ModelContext.h"
+#include "app/model/Project.h"
+#include "app/secrets/VaultSync.h"
 #include "app/ui/profiles/ProfileSwitcher.h"
 #include "app/ui/profiles/ProfileSwitcherWidget.h"
 #include "tests/core/RunTask.h"
 #include "tests/ui/core/WaitUntil.h"
 #include "tests/ui/kit/KitFakes.h"
+#include "tests/support/ManualClock.h"
 #include "tests/support/TempProfile.h"
+#include "tests/ui/core/WaitUntil.h"
 
 #include <QDir>
 #include <QPointer>
@@ -444,4 +448,58 @@ TEST_F(ProfileSheetsTest, SwitcherRefreshListsProfilesMadeElsewhere)
     EXPECT_EQ(switcher.profiles().size(), 1);
     switcher.refresh();
     EXPECT_EQ(switcher.profiles().size(), 2);
+}
+
+// A switch waits for the old profile's copies to the vault folder only as long as a quit does,
+// and meanwhile the capsule says what it waits for and takes no second choice.
+TEST_F(ProfileSheetsTest, SwitcherShowsTheBackupItWaitsFor)
+{
+    using namespace std::chrono_literals;
+    auto clock = std::make_shared<testsupport::ManualClock>();
+    VaultSync &vault = VaultSync::shared();
+    vault.setClock(clock);
+    auto copyEnded = std::make_shared<bool>(false);
+    vault.setUpload([clock, copyEnded](std::shared_ptr<Project>) -> QCoro::Task<void> {
+        // A copy into a folder that does not answer.
+        co_await clock->sleep(24h);
+        *copyEnded = true;
+    });
+    store->setBeforeSwitch([] { return VaultSync::shared().flushPending(VaultSync::quitLimit); });
+    ModelContext *context = store->container()->mainContext();
+    auto project = Project::make(QStringLiteral("Hung"), {TargetPlatform::ios}, {LocaleCode(QStringLiteral("en-US"))},
+        LocaleCode(QStringLiteral("en-US")), QString());
+    context->insert(project);
+    context->save();
+    vault.schedule(project);
+    clock->advance(VaultSync::debounce);
+
+    const Profile work = store->createProfile(QStringLiteral("Work"), std::nullopt);
+    QWidget window;
+    auto *switcher = new ProfileSwitcher(*store, [] { }, [] { });
+    auto *widget = new ProfileSwitcherWidget(switcher, &window);
+    switcher->setParent(widget);
+    bool switched = false;
+    [](ProfileSwitcher *s, QUuid id, bool *done) -> QCoro::Task<void> {
+        co_await s->choose(id);
+        *done = true;
+    }(switcher, work.id, &switched);
+    const QString waiting = QStringLiteral("Backing up \u201CHung\u201D to your vault folder\u2026");
+    EXPECT_EQ(switcher->busyText(), waiting);
+    EXPECT_EQ(widget->toolTip(), waiting);
+    EXPECT_FALSE(widget->isEnabled());
+    runTask(switcher->choose(ProfileSpace::defaultID()));
+    EXPECT_FALSE(switched) << "a second choice waits for the first";
+
+    clock->advance(VaultSync::quitLimit);
+    ASSERT_TRUE(uitest::waitUntil([&] { return switched; }));
+    EXPECT_EQ(store->activeID(), work.id);
+    EXPECT_FALSE(switcher->busyText());
+    EXPECT_TRUE(widget->isEnabled());
+
+    // The hung copy ends, and the shared vault sync is left as it was found.
+    clock->advance(24h);
+    ASSERT_TRUE(uitest::waitUntil([&] { return *copyEnded; }));
+    QCoreApplication::processEvents();
+    vault.setUpload({});
+    vault.setClock({});
 }

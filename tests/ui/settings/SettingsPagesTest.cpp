@@ -14,6 +14,10 @@
 #include "app/ui/core/VaultNoticeWidget.h"
 #include "tests/support/ManualClock.h"
 #include "tests/ui/core/WaitUntil.h"
+#include "tests/ui/kit/KitFakes.h"
+#include "app/ui/kit/FilePicker.h"
+#include "app/ui/settings/SettingsComponents.h"
+#include <QPushButton>
 #include "app/ui/settings/AISettingsTab.h"
 #include "app/ui/settings/CredentialsSettingsTab.h"
 #include "app/ui/settings/KeySheets.h"
@@ -465,10 +469,12 @@ TEST(AddKeysSheet, PasswordRules)
 }
 
 // Choosing or changing the vault folder in a running program takes effect at once: every project
-// gets a copy in the new folder without being edited. A copy that fails says so on the Backup row
-// and in the window until a copy succeeds.
+// gets a copy in the new folder without being edited. The Backup row shows the folder and changes
+// it. A copy that fails says so, naming the project, on the Backup row and in the window until a
+// copy of that project succeeds; a new folder starts with a clean slate.
 TEST_F(SettingsPagesTest, ChoosingOrChangingTheVaultFolderTakesEffectAtOnce)
 {
+    kittest::RecordedFilePicks picks;
     auto clock = std::make_shared<testsupport::ManualClock>();
     VaultSync vault;
     vault.setClock(clock);
@@ -477,6 +483,9 @@ TEST_F(SettingsPagesTest, ChoosingOrChangingTheVaultFolderTakesEffectAtOnce)
     SettingsHome::Services services;
     services.vault = [&vault]() -> VaultSync & { return vault; };
     SettingsHome home(context(), *store, services);
+    SettingsHomeWidget page(&home, {});
+    auto *backup = page.findChild<SettingsToggleRow *>(QStringLiteral("backup"));
+    ASSERT_NE(backup, nullptr);
     VaultNoticeWidget notice(vault);
     auto project = Project::make(
         QStringLiteral("App"), {TargetPlatform::ios}, {LocaleCode(QStringLiteral("en-US"))}, LocaleCode(QStringLiteral("en-US")), QString());
@@ -484,11 +493,16 @@ TEST_F(SettingsPagesTest, ChoosingOrChangingTheVaultFolderTakesEffectAtOnce)
     context().save();
     // Asked before any folder is chosen: the answer "none" must not stick.
     EXPECT_FALSE(runTask(ICloudVault::refreshContainer()));
+    EXPECT_FALSE(home.vaultFolderText());
+    EXPECT_TRUE(backup->findChild<QWidget *>(QStringLiteral("pathLine"))->isHidden());
 
     const auto copyAfterDebounce = [&] {
         EXPECT_TRUE(vault.hasPending(project->id()));
         clock->advance(VaultSync::debounce);
-        EXPECT_TRUE(uitest::waitUntil([&] { return vault.taskCount() == 0; }));
+        // Copied (nothing left to run), or failed (and waiting for its next try).
+        EXPECT_TRUE(uitest::waitUntil([&] {
+            return vault.failures().isEmpty() ? vault.taskCount() == 0 : !vault.isRetrying();
+        }));
     };
     const QString copyName = QStringLiteral("/Projects/") + ProfileSpace::lowerID(project->id()) + QStringLiteral("/project.json");
     // A file where the folder should be: no copy can be made there.
@@ -497,16 +511,29 @@ TEST_F(SettingsPagesTest, ChoosingOrChangingTheVaultFolderTakesEffectAtOnce)
     home.setVaultFolder(notAFolder);
     copyAfterDebounce();
     ASSERT_TRUE(vault.failure());
-    EXPECT_TRUE(home.backupSwitchStatus().attention);
-    EXPECT_EQ(home.backupSwitchStatus().text, QStringLiteral("The last backup failed. ") + *vault.failure());
+    EXPECT_TRUE(vault.failure()->startsWith(QStringLiteral("\u201CApp\u201D couldn't be copied to your vault folder. ")));
+    EXPECT_EQ(home.backupSwitchStatus(), (SectionStatus {*vault.failure(), true, false}));
+    EXPECT_EQ(backup->statusText(), *vault.failure());
     EXPECT_TRUE(notice.shown());
     EXPECT_EQ(notice.messageLabel()->text(), *vault.failure());
+    EXPECT_EQ(backup->pathText(), QDir::toNativeSeparators(notAFolder));
+    EXPECT_FALSE(backup->findChild<QWidget *>(QStringLiteral("pathLine"))->isHidden());
+    // Retry tries it again at once; it still fails, and says so still.
+    EXPECT_TRUE(notice.retryButton()->isEnabled());
+    notice.retryButton()->click();
+    EXPECT_TRUE(uitest::waitUntil([&] { return !vault.isRetrying(); }));
+    EXPECT_TRUE(notice.shown());
 
     for (const QString &name : {QStringLiteral("First"), QStringLiteral("Second")}) {
         SCOPED_TRACE(name.toStdString());
         const QString folder = folders.path(name);
-        home.setVaultFolder(folder);
+        QDir().mkpath(folder);
+        backup->findChild<QAbstractButton *>(QStringLiteral("pathButton"))->click();
+        ASSERT_FALSE(picks.requests.isEmpty());
+        EXPECT_EQ(picks.requests.last().request.mode, FilePicker::Mode::folders);
+        picks.choose({QUrl::fromLocalFile(folder)});
         EXPECT_FALSE(vault.failure()) << "the new folder starts with a clean slate";
+        EXPECT_EQ(backup->pathText(), QDir::toNativeSeparators(folder));
         copyAfterDebounce();
         EXPECT_TRUE(QFileInfo::exists(folder + copyName));
         EXPECT_EQ(home.backupSwitchStatus(), (SectionStatus {"Projects back up to your vault folder", false, true}));

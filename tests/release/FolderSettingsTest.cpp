@@ -59,6 +59,24 @@ void touchOld(const QString &path, QDate day = QDate(2020, 1, 1))
     ASSERT_TRUE(file.setFileTime(QDateTime(day, QTime(0, 0), Qt::UTC), QFileDevice::FileModificationTime));
 }
 
+// A repository "library" with one committed file s.txt (and the attributes, when given), added
+// to the work tree as the submodule "library"; its folder in the work tree.
+QString addLibrarySubmodule(const GitFixture &fixture, const QByteArray &attributes = {})
+{
+    const QString source = QDir(fixture.root()).filePath(QStringLiteral("library"));
+    fixture.git({QStringLiteral("init"), QStringLiteral("-q"), source}, fixture.root());
+    if (!attributes.isEmpty())
+        fixture.write(QStringLiteral(".gitattributes"), attributes, source);
+    fixture.write(QStringLiteral("s.txt"), "library\n", source);
+    fixture.git({QStringLiteral("add"), QStringLiteral("-A")}, source);
+    fixture.git({QStringLiteral("-c"), QStringLiteral("user.name=L"), QStringLiteral("-c"), QStringLiteral("user.email=l@example.com"),
+                    QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("Library")},
+        source);
+    fixture.git({QStringLiteral("-c"), QStringLiteral("protocol.file.allow=always"), QStringLiteral("submodule"), QStringLiteral("add"),
+        QStringLiteral("-q"), source, QStringLiteral("library")});
+    return QDir(fixture.work()).filePath(QStringLiteral("library"));
+}
+
 const QStringList filtered {QStringLiteral("a.dat"), QStringLiteral("b.dat"), QStringLiteral("c.dat")};
 
 // A filter in the user's own settings that stores every file in another form, as a large-file
@@ -127,18 +145,8 @@ TEST(LocalReleaseFilters, ASubmodulesOwnFilterNeverRunsOnTheFolderCheck)
 {
     GitFixture fixture;
     // A submodule whose files its own settings filter through a program.
-    const QString source = QDir(fixture.root()).filePath(QStringLiteral("library"));
-    fixture.git({QStringLiteral("init"), QStringLiteral("-q"), source}, fixture.root());
-    fixture.write(QStringLiteral(".gitattributes"), "*.txt filter=library\n", source);
-    fixture.write(QStringLiteral("s.txt"), "library\n", source);
-    fixture.git({QStringLiteral("add"), QStringLiteral("-A")}, source);
-    fixture.git({QStringLiteral("-c"), QStringLiteral("user.name=L"), QStringLiteral("-c"), QStringLiteral("user.email=l@example.com"),
-                    QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("Library")},
-        source);
-    fixture.git({QStringLiteral("-c"), QStringLiteral("protocol.file.allow=always"), QStringLiteral("submodule"), QStringLiteral("add"),
-        QStringLiteral("-q"), source, QStringLiteral("library")});
+    const QString inside = addLibrarySubmodule(fixture, "*.txt filter=library\n");
     fixture.commitAll(QStringLiteral("Submodule"));
-    const QString inside = QDir(fixture.work()).filePath(QStringLiteral("library"));
     fixture.git({QStringLiteral("config"), QStringLiteral("filter.library.clean"),
                     fixture.recordingProgram(QStringLiteral("submodule-clean"), 0, QStringLiteral("cat"))},
         inside);
@@ -489,16 +497,7 @@ TEST(LocalReleaseFolderCheck, AGitFolderOutsideIsTakenOnlyWhenItIsThisFoldersOwn
             false},
         {"a submodule's folder, whose settings name it as their work tree",
             [](const GitFixture &f) {
-                const QString source = QDir(f.root()).filePath(QStringLiteral("library"));
-                f.git({QStringLiteral("init"), QStringLiteral("-q"), source}, f.root());
-                f.write(QStringLiteral("s.txt"), "library\n", source);
-                f.git({QStringLiteral("add"), QStringLiteral("-A")}, source);
-                f.git({QStringLiteral("-c"), QStringLiteral("user.name=L"), QStringLiteral("-c"), QStringLiteral("user.email=l@example.com"),
-                          QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("Library")},
-                    source);
-                f.git({QStringLiteral("-c"), QStringLiteral("protocol.file.allow=always"), QStringLiteral("submodule"), QStringLiteral("add"),
-                    QStringLiteral("-q"), source, QStringLiteral("library")});
-                const QString inside = QDir(f.work()).filePath(QStringLiteral("library"));
+                const QString inside = addLibrarySubmodule(f);
                 f.git({QStringLiteral("remote"), QStringLiteral("set-url"), QStringLiteral("origin"), f.httpsAddress()}, inside);
                 f.git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-B"), QStringLiteral("main")}, inside);
                 return inside;

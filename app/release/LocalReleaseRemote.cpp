@@ -118,10 +118,13 @@ std::optional<RepositoryName> gitHubRepositoryOf(const QString &text, bool forPu
             return std::nullopt;
         [[fallthrough]];
     case Address::Kind::https: {
-        const int defaultPort = address->kind == Address::Kind::https ? 443 : 80;
-        const int port = address->port < 0 ? defaultPort : address->port;
-        const int basePort = base.port(base.scheme().toLower() == u"http" ? 80 : 443);
-        if (address->host != host || port != basePort)
+        // Over the web address's own scheme, its port; over the other one, both on their
+        // schemes' own ports.
+        const QString scheme = address->kind == Address::Kind::https ? QStringLiteral("https") : QStringLiteral("http");
+        const bool ownScheme = base.scheme().toLower() == scheme;
+        const int port = address->port < 0 ? (scheme == u"https" ? 443 : 80) : address->port;
+        const bool portFits = ownScheme ? port == base.port(scheme == u"https" ? 443 : 80) : address->port < 0 && base.port() < 0;
+        if (address->host != host || !portFits)
             return std::nullopt;
         const QString prefix = base.path().isEmpty() ? QStringLiteral("/") : base.path();
         if (!path.startsWith(prefix))

@@ -172,6 +172,8 @@ TEST(ReleaseRemotes, ReadingGitHubRemoteURLs)
         {"https://github.com/owner/repo/tree/main", std::nullopt},
         {"https://me:tok@github.com/owner/repo.git", RepositoryName{QStringLiteral("owner"), QStringLiteral("repo")}},
         {"http://me@github.com/owner/repo.git", std::nullopt},
+        {"http://github.com/owner/repo.git", RepositoryName{QStringLiteral("owner"), QStringLiteral("repo")}},
+        {"https://github.com:443/owner/repo.git", RepositoryName{QStringLiteral("owner"), QStringLiteral("repo")}},
         {"ssh://git@github.com:22/owner/repo.git", RepositoryName{QStringLiteral("owner"), QStringLiteral("repo")}},
         {"ssh://git@github.com:2222/owner/repo.git", std::nullopt},
         {"https://other.example/@github.com/owner/repo.git", std::nullopt},

@@ -95,15 +95,13 @@ bool isRedirect(int status)
 
 // The body length an answer announced, where its bytes can be counted against it: none for a
 // HEAD, for answers that never carry a body, for redirects (whose body is never used), and for a
-// chunked or compressed body (Qt hands over the body unpacked, the length counts it packed).
+// chunked body. Every request names the codings it takes (identity, unless the caller names
+// others), so Qt never unpacks a body: a packed one arrives as sent and counts as sent.
 std::optional<qint64> announcedBodyBytes(const QNetworkReply &reply, const QByteArray &method, int status)
 {
     if (method == "HEAD" || (status >= 100 && status <= 199) || status == 204 || status == 304 || isRedirect(status))
         return std::nullopt;
     if (reply.hasRawHeader("Transfer-Encoding"))
-        return std::nullopt;
-    if (const QByteArray coding = reply.rawHeader("Content-Encoding").trimmed();
-        !coding.isEmpty() && coding.compare("identity", Qt::CaseInsensitive) != 0)
         return std::nullopt;
     if (!reply.hasRawHeader("Content-Length"))
         return std::nullopt;
@@ -172,6 +170,11 @@ QCoro::Task<Exchange> exchange(const HttpRequest &request, const std::shared_ptr
     QNetworkRequest req(request.url);
     for (const auto &[name, value] : request.headers)
         req.setRawHeader(name, value);
+    // Left to itself, Qt asks for a packed answer and unpacks it without noticing a stream cut
+    // short, and the packed length cannot be counted against what it hands over: a plain answer
+    // is asked for instead, whose every byte is counted against its Content-Length.
+    if (!request.header("Accept-Encoding"))
+        req.setRawHeader("Accept-Encoding", "identity");
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
     QNetworkAccessManager &nam = Telemetry::network();

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -419,6 +420,7 @@ QCoro::Task<QList<std::pair<QString, QString>>> folderFilterSettings(const Local
         co_return settings;
     QStringList foreign;
     QHash<QString, QString> own; // key → the user's value, the last one read
+    QSet<QString> folderKeys; // keys the repository's own settings give
     // Entries are "scope", NUL, "name", line feed, "value", NUL.
     const QStringList fields = listed.output.split(QChar(u'\0'));
     for (qsizetype i = 0; i + 1 < fields.size(); i += 2) {
@@ -432,14 +434,23 @@ QCoro::Task<QList<std::pair<QString, QString>>> folderFilterSettings(const Local
             const QString name = key.mid(7, last - 7);
             if (!foreign.contains(name))
                 foreign << name;
+            folderKeys.insert(key);
         } else {
             own.insert(key, split < 0 ? QString() : fields[i + 1].mid(split + 1));
         }
     }
     for (const QString &name : std::as_const(foreign)) {
         const QString prefix = QStringLiteral("filter.") + name + u'.';
-        settings.append({prefix + QStringLiteral("clean"), own.value(prefix + QStringLiteral("clean"))});
-        settings.append({prefix + QStringLiteral("process"), own.value(prefix + QStringLiteral("process"))});
+        // A command the user has is theirs whole; one only the folder names is emptied (git reads
+        // without it). An empty command the folder never named would stop git instead: a
+        // "process" entry is a program to start even when empty.
+        for (const QString &command : {QStringLiteral("clean"), QStringLiteral("process")}) {
+            const QString key = prefix + command;
+            if (own.contains(key))
+                settings.append({key, own.value(key)});
+            else if (folderKeys.contains(key))
+                settings.append({key, QString()});
+        }
         settings.append({prefix + QStringLiteral("required"),
             own.value(prefix + QStringLiteral("required"), QStringLiteral("false"))});
     }

@@ -5,6 +5,7 @@
 #include "app/core/FolderFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace LocalRelease {
@@ -46,6 +47,22 @@ QList<StatusEntry> statusEntries(const QString &output)
             ++i;
     }
     return entries;
+}
+
+// Whether `git` is a linked work tree's folder of the repository in `common` whose record points
+// back to this folder's .git file.
+bool isOwnLinkedWorkTree(const QString &git, const QString &common, const QString &topFolder)
+{
+    if (resolved(QFileInfo(git).path()) != resolved(QDir(common).filePath(QStringLiteral("worktrees"))))
+        return false;
+    const QFileInfo record(QDir(git).filePath(QStringLiteral("gitdir")));
+    if (!record.isFile() || record.size() > 4096)
+        return false;
+    QFile file(record.filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QString pointed = QString::fromUtf8(file.read(4096)).trimmed();
+    return !pointed.isEmpty() && resolved(QDir(git).absoluteFilePath(pointed)) == resolved(QDir(topFolder).filePath(QStringLiteral(".git")));
 }
 
 } // namespace
@@ -190,6 +207,39 @@ QCoro::Task<Snapshot> snapshot(QString folder, QString repoFullName)
                                      "out of the folder, or choose another folder."),
                 Problem::Fix::chooseFolder);
     }
+    // A git folder outside the chosen folder holds another repository's history and branches (a
+    // .git file naming another clone's git folder): a release would commit this folder's files
+    // there. Only this folder's own linked work tree, or a repository whose settings name this
+    // folder as its work tree (a submodule's), keeps it outside.
+    if (gitFolder && !gitFolder->isEmpty() && commonFolder && !commonFolder->isEmpty()) {
+        const QString ownGit = resolved(*gitFolder);
+        const QString common = resolved(*commonFolder);
+        const auto inside = [&topFolder](const QString &path) {
+            const QString relative = QDir(topFolder).relativeFilePath(path);
+            return !(relative == u".." || relative.startsWith(u"../") || QDir::isAbsolutePath(relative));
+        };
+        if (!inside(ownGit) || !inside(common)) {
+            const std::optional<QString> worktree = co_await attempt({QStringLiteral("config"), QStringLiteral("core.worktree")});
+            const bool ownWorkTree = worktree && !worktree->isEmpty()
+                && resolved(QDir(ownGit).absoluteFilePath(*worktree)) == topFolder && ownGit == common;
+            if (!ownWorkTree && !isOwnLinkedWorkTree(ownGit, common, topFolder))
+                throw Problem(QStringLiteral("Git's folder for this code belongs elsewhere"),
+                    QStringLiteral("The .git file in this folder points to ") + ownGit
+                        + QStringLiteral(", outside it, where another clone or repository keeps its history. Releasing would "
+                                         "commit this folder's files into that repository. Choose a folder that holds its own "
+                                         ".git folder, or a work tree made from it with \"git worktree add\"."),
+                    Problem::Fix::chooseFolder);
+        }
+    }
+    // Only part of the files is checked out: git refuses to stage the release's own files.
+    const std::optional<QString> sparse
+        = co_await attempt({QStringLiteral("config"), QStringLiteral("--bool"), QStringLiteral("core.sparseCheckout")});
+    if (sparse == u"true")
+        throw Problem(QStringLiteral("This folder has only part of the repository"),
+            QStringLiteral("It's a sparse checkout: git keeps some of the repository's folders out of it, and a release has to "
+                           "commit into every folder. Run \"git sparse-checkout disable\" in this folder, or choose a full "
+                           "clone of the repository, then press Release again."),
+            Problem::Fix::chooseFolder);
     for (const char *name : {"MERGE_HEAD", "rebase-merge", "rebase-apply", "CHERRY_PICK_HEAD", "REVERT_HEAD"}) {
         if (QFileInfo::exists(gitDir.filePath(QString::fromLatin1(name))))
             throw Problem(QStringLiteral("A merge or rebase is still open"),
@@ -213,6 +263,7 @@ QCoro::Task<Snapshot> snapshot(QString folder, QString repoFullName)
     // the programs their own settings name. A partial clone that lacks the contents rename
     // detection needs may not fetch them (see LocalGit), so then the status is read without it.
     std::optional<QString> status;
+    QString failure; // what the last failed read said
     for (const bool renames : {true, false}) {
         QStringList arguments {QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-z"),
             QStringLiteral("--untracked-files=all"), QStringLiteral("--ignore-submodules=dirty")};
@@ -224,12 +275,28 @@ QCoro::Task<Snapshot> snapshot(QString folder, QString repoFullName)
                 status = raw.output;
                 break;
             }
-        } catch (const LocalGit::Missing &) {
-        } catch (const LocalGit::LaunchFailed &) {
-        } catch (const LocalGit::TimedOut &) {
+            failure = raw.error.isEmpty() ? raw.output.trimmed() : raw.error;
+            if (failure.isEmpty())
+                failure = QStringLiteral("git status exited with status %1.").arg(raw.status);
+        } catch (const LocalGit::Missing &error) {
+            failure = error.userMessage();
+        } catch (const LocalGit::LaunchFailed &error) {
+            failure = error.userMessage();
+        } catch (const LocalGit::TimedOut &error) {
+            failure = error.userMessage();
         }
     }
-    for (const StatusEntry &entry : statusEntries(status.value_or(QString()))) {
+    // A read that failed knows nothing of the changes: never shown as a clean folder, and never
+    // released from.
+    if (!status) {
+        QString said = lastCharacters(failure, 400).simplified();
+        if (!said.endsWith(u'.') && !said.endsWith(u'!') && !said.endsWith(u'?'))
+            said += u'.';
+        throw Problem(QStringLiteral("The folder's changes can't be read"),
+            QStringLiteral("Git couldn't read the folder: ") + said + QStringLiteral(" Fix what git names, then press Release again."),
+            Problem::Fix::none, failure);
+    }
+    for (const StatusEntry &entry : statusEntries(*status)) {
         const bool untrackedKey = entry.code == u"??" && isKeyFile(entry.path, folder);
         if (untrackedKey || isBuildOutput(entry.path, folder))
             result.skipped << entry.path;

@@ -12,9 +12,144 @@ namespace LocalRelease {
 
 namespace {
 
-QString webHost()
+// A remote address as git reads it.
+struct Address {
+    enum class Kind { https, http, ssh, git };
+    Kind kind = Kind::https;
+    bool hasUser = false;
+    QString host; // lower-cased
+    int port = -1; // -1: the scheme's own
+    QString path; // as sent: from the first slash for a URL, after the colon for the scp-like form
+};
+
+// Splits "[user@]host[:port]"; nothing for what git or its helpers might read another way
+// (several @, brackets, escapes, blanks).
+std::optional<Address> authority(QStringView text, bool portAllowed, Address address)
 {
-    return GitHubAppConfig::webBase().host().toLower();
+    static const QRegularExpression form(QStringLiteral("\\A(?:([^@/:?#\\[\\]%\\s\\\\]+(?::[^@/?#\\s\\\\]*)?)@)?"
+                                                        "([A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?)(?::([0-9]{1,5}))?\\z"));
+    const QRegularExpressionMatch match = form.match(text.toString());
+    if (!match.hasMatch() || (!portAllowed && match.hasCaptured(3)))
+        return std::nullopt;
+    address.hasUser = match.hasCaptured(1);
+    address.host = match.captured(2).toLower();
+    if (match.hasCaptured(3)) {
+        address.port = match.captured(3).toInt();
+        if (address.port == 0 || address.port > 65535)
+            return std::nullopt;
+    }
+    return address;
+}
+
+// Git's own reading: "scheme://authority/path" for a URL; else, with a colon before any slash,
+// the scp-like "[user@]host:path" that goes over ssh. Anything else is a local path.
+std::optional<Address> parseAddress(const QString &text)
+{
+    const qsizetype separator = text.indexOf(u"://");
+    if (separator >= 0) {
+        const QString scheme = text.left(separator).toLower();
+        Address address;
+        if (scheme == u"https")
+            address.kind = Address::Kind::https;
+        else if (scheme == u"http")
+            address.kind = Address::Kind::http;
+        else if (scheme == u"ssh" || scheme == u"git+ssh" || scheme == u"ssh+git")
+            address.kind = Address::Kind::ssh;
+        else if (scheme == u"git")
+            address.kind = Address::Kind::git;
+        else
+            return std::nullopt;
+        const QStringView rest = QStringView(text).mid(separator + 3);
+        const qsizetype slash = rest.indexOf(u'/');
+        if (slash < 0)
+            return std::nullopt;
+        std::optional<Address> parsed = authority(rest.left(slash), true, address);
+        if (!parsed)
+            return std::nullopt;
+        parsed->path = rest.mid(slash).toString();
+        return parsed;
+    }
+    const qsizetype colon = text.indexOf(u':');
+    const qsizetype slash = text.indexOf(u'/');
+    if (colon <= 0 || (slash >= 0 && slash < colon))
+        return std::nullopt;
+    Address address;
+    address.kind = Address::Kind::ssh;
+    std::optional<Address> parsed = authority(QStringView(text).left(colon), false, address);
+    if (!parsed)
+        return std::nullopt;
+    parsed->path = text.mid(colon + 1);
+    return parsed;
+}
+
+// "owner/name" of a path with an optional ".git" and closing slash; nothing for any other path,
+// or one that something on the way might read another way (escapes, a query, dot segments).
+std::optional<RepositoryName> repositoryPath(QString path)
+{
+    if (path.endsWith(u'/'))
+        path.chop(1);
+    if (path.endsWith(u".git"))
+        path.chop(4);
+    static const QRegularExpression form(QStringLiteral("\\A([A-Za-z0-9_.-]+)/([A-Za-z0-9_.-]+)\\z"));
+    const QRegularExpressionMatch match = form.match(path);
+    if (!match.hasMatch())
+        return std::nullopt;
+    for (const QString &part : {match.captured(1), match.captured(2)}) {
+        if (part == u"." || part == u"..")
+            return std::nullopt;
+    }
+    return RepositoryName {match.captured(1), match.captured(2)};
+}
+
+// The GitHub repository an address reaches, where it reaches GitHub's host at all: GitHub's
+// web address (with its port) over https and, without a login in the clear, http; its host over
+// git:// and over ssh on the standard port; and GitHub's ssh over port 443.
+std::optional<RepositoryName> gitHubRepositoryOf(const QString &text, bool forPush)
+{
+    const std::optional<Address> address = parseAddress(text.trimmed());
+    if (!address)
+        return std::nullopt;
+    const QUrl base = GitHubAppConfig::webBase();
+    const QString host = base.host().toLower();
+    QString path = address->path;
+    switch (address->kind) {
+    case Address::Kind::http:
+        if (forPush || address->hasUser)
+            return std::nullopt;
+        [[fallthrough]];
+    case Address::Kind::https: {
+        // Over the web address's own scheme, its port; over the other one, both on their
+        // schemes' own ports.
+        const QString scheme = address->kind == Address::Kind::https ? QStringLiteral("https") : QStringLiteral("http");
+        const bool ownScheme = base.scheme().toLower() == scheme;
+        const int port = address->port < 0 ? (scheme == u"https" ? 443 : 80) : address->port;
+        const bool portFits = ownScheme ? port == base.port(scheme == u"https" ? 443 : 80) : address->port < 0 && base.port() < 0;
+        if (address->host != host || !portFits)
+            return std::nullopt;
+        const QString prefix = base.path().isEmpty() ? QStringLiteral("/") : base.path();
+        if (!path.startsWith(prefix))
+            return std::nullopt;
+        path = path.mid(prefix.size());
+        break;
+    }
+    case Address::Kind::git:
+        if (forPush || address->host != host || (address->port >= 0 && address->port != 9418))
+            return std::nullopt;
+        path = path.mid(1);
+        break;
+    case Address::Kind::ssh: {
+        const bool standard = address->host == host && (address->port < 0 || address->port == 22);
+        const bool overHttpsPort
+            = host == u"github.com" && address->host == u"ssh.github.com" && address->port == 443;
+        if (!standard && !overHttpsPort)
+            return std::nullopt;
+        // A URL's path starts with its slash; the scp-like form's may leave it out.
+        if (path.startsWith(u'/'))
+            path = path.mid(1);
+        break;
+    }
+    }
+    return repositoryPath(path);
 }
 
 // Why a command failed: its error output, or its output when it wrote no error.
@@ -98,11 +233,8 @@ bool reachesRepository(const QString &address, const QString &remoteURL, const Q
 {
     if (address == remoteURL)
         return true;
-    // GitHub's own ways in: HTTPS and ssh. Plain http and git:// carry no push.
-    const QString lower = address.trimmed().toLower();
-    if (!lower.startsWith(u"https://") && !lower.startsWith(u"ssh://") && !lower.startsWith(u"git@"))
-        return false;
-    const std::optional<RepositoryName> named = parseGitHubRemote(address);
+    // GitHub's own ways in for a push: HTTPS and ssh.
+    const std::optional<RepositoryName> named = gitHubRepositoryOf(address, true);
     return named && QString::compare(named->owner + u'/' + named->name, repoFullName, Qt::CaseInsensitive) == 0;
 }
 
@@ -128,34 +260,7 @@ QCoro::Task<void> checkPushDestination(const LocalGit &git, QString remoteURL, Q
 
 std::optional<RepositoryName> parseGitHubRemote(const QString &url)
 {
-    const QString host = webHost();
-    QString text = url.trimmed();
-    const QString atHost = u'@' + host + u'/';
-    const qsizetype at = text.indexOf(atHost);
-    if (at >= 0 && text.startsWith(u"https://"))
-        text = QStringLiteral("https://") + host + u'/' + text.mid(at + atHost.size());
-    const QString lower = text.toLower();
-    const QString beginnings[] = {
-        QStringLiteral("https://") + host + u'/',
-        QStringLiteral("http://") + host + u'/',
-        QStringLiteral("ssh://git@") + host + u'/',
-        QStringLiteral("git@") + host + u':',
-        QStringLiteral("git://") + host + u'/',
-    };
-    for (const QString &beginning : beginnings) {
-        if (!lower.startsWith(beginning))
-            continue;
-        QString rest = text.mid(beginning.size());
-        if (rest.endsWith(u'/'))
-            rest.chop(1);
-        if (rest.endsWith(u".git"))
-            rest.chop(4);
-        const QStringList pieces = rest.split(u'/', Qt::SkipEmptyParts);
-        if (pieces.size() != 2)
-            return std::nullopt;
-        return RepositoryName{pieces[0], pieces[1]};
-    }
-    return std::nullopt;
+    return gitHubRepositoryOf(url, false);
 }
 
 std::optional<QString> matchingRemote(const QString &remoteListing, const QString &repoFullName)

@@ -65,6 +65,28 @@ QCoro::Task<void> ignoring(const LocalGit &git, QStringList arguments)
     }
 }
 
+// The release's own files that the commit at HEAD lacks: ignore rules, a hook or a filter can
+// keep a file out of a commit without making the commit fail.
+QCoro::Task<QStringList> missingFromHead(const LocalGit &git, QList<ReleaseFile> files)
+{
+    QStringList missing;
+    for (const ReleaseFile &file : files) {
+        const LocalGit::Result found
+            = co_await git.attempt({QStringLiteral("cat-file"), QStringLiteral("-e"), QStringLiteral("HEAD:") + QDir::cleanPath(file.path)});
+        if (found.status != 0 && !missing.contains(file.path))
+            missing << file.path;
+    }
+    co_return missing;
+}
+
+Problem ownFilesLeftOut(const QStringList &paths, const QString &commit)
+{
+    return Problem(QStringLiteral("The release's own files aren't in the commit"),
+        QStringLiteral("Git left %1 out of the %2, and without %3 the release would build without your choices, so it wasn't sent. "
+                       "Check this repository's commit hooks, then press Release again.")
+            .arg(paths.join(QStringLiteral(", ")), commit, paths.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")));
+}
+
 QString leftOutLine(const QStringList &paths, const QString &kind)
 {
     return QStringLiteral("Leaving out %1 %2: %3").arg(paths.size()).arg(kind, fileNames(paths.mid(0, 3)).join(QStringLiteral(", ")));
@@ -177,6 +199,9 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
             if (readReleaseFile(plan.folder, file.path) != file.contents)
                 filesInPlace = false;
         }
+        // An ignored release file is in place but not in the released commit.
+        if (filesInPlace && !(co_await missingFromHead(git, plan.files)).isEmpty())
+            filesInPlace = false;
         std::optional<QString> remoteMainCommit;
         if (const auto resolvedMain = co_await tolerated(git, {QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"), QStringLiteral("--end-of-options"), remoteMain});
             resolvedMain && resolvedMain->status == 0)
@@ -200,8 +225,16 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
     }
 
     // Stage everything, then take build output and new key files back out of the commit. The
-    // release's own files always stay in: without them the release would run unswitched.
+    // release's own files always go in, named one by one past the ignore rules (a "*.json" in
+    // .gitignore, ".github/" in the folder's or the user's excludes): without them the release
+    // would run unswitched.
     co_await runGit(git, {QStringLiteral("add"), QStringLiteral("-A")});
+    if (!plan.files.isEmpty()) {
+        QStringList own {QStringLiteral("add"), QStringLiteral("--force"), QStringLiteral("--")};
+        for (const ReleaseFile &file : std::as_const(plan.files))
+            own << QStringLiteral(":(literal)") + QDir::cleanPath(file.path);
+        co_await runGit(git, own);
+    }
     const QStringList staged = co_await stagedPaths(git, {});
     const QStringList added = co_await stagedPaths(git, {QStringLiteral("--diff-filter=A")});
     QSet<QString> ownFiles;
@@ -247,6 +280,9 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
                 Problem::Fix::none, commit.text());
         }
     }
+
+    if (const QStringList missing = co_await missingFromHead(git, plan.files); !missing.isEmpty())
+        throw ownFilesLeftOut(missing, QStringLiteral("commit on ") + branch);
 
     co_await joinRemoteBranch(git, identity, branch, remote + u'/' + branch, plan.files);
 
@@ -333,6 +369,10 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
     }
 
     try {
+        // What the tags will name: the merge into the main branch keeps the files, checked again
+        // before anything goes up from it.
+        if (const QStringList missing = co_await missingFromHead(git, plan.files); !missing.isEmpty())
+            throw ownFilesLeftOut(missing, QStringLiteral("commit on ") + main);
         say(QStringLiteral("Pushing ") + main);
         co_await pushChecked({QStringLiteral("push"), remoteURL, QStringLiteral("refs/heads/") + main + QStringLiteral(":refs/heads/") + main}, main, main);
         co_await ignoring(restore, {QStringLiteral("update-ref"), QStringLiteral("refs/remotes/") + remoteMain, QStringLiteral("refs/heads/") + main});

@@ -558,6 +558,7 @@ public:
                     if (seen.size() < end + 4 + length)
                         return;
                     requests.append(seen.left(seen.indexOf("\r\n")));
+                    heads.append(seen.left(end));
                     m_pending.remove(socket);
                     socket->write(answer);
                     socket->disconnectFromHost();
@@ -575,7 +576,8 @@ public:
     }
 
     QByteArray answer;
-    QByteArrayList requests;
+    QByteArrayList requests; // request lines
+    QByteArrayList heads; // request lines and headers
 
 private:
     QHash<QTcpSocket *, QByteArray> m_pending;
@@ -589,6 +591,13 @@ TEST(InstrumentedCall, AnAnswerShortOfItsContentLengthIsALostConnection)
     ScriptedAnswerServer server;
     ASSERT_TRUE(server.isListening());
     const QByteArray packed = qCompress(QByteArray("a")).mid(4); // longer than what it unpacks to
+    // A Play track listing of 767 bytes, gzipped; its first half unpacks to a good part of it.
+    const QByteArray gzipped = QByteArray::fromHex(
+        "1f8b08000000000002038dd2bb0e83300c85e177f18c50cc1dd63e46c5108107d4905489e98278f7a6dd2a77f07a8ebeed3f81a35d1e30c1e6"
+        "99a2b70e0a88e4c8264a30dd4ff076a77c63694a93bfc4968ffcc012f6a723a6358f2f8a690bfe16d62f023406e6abf8c1a8c72870a5c795c0b5"
+        "1ed702377adc08dcea712b70a7c79dc0bd1ef7020f7a3c083ceaf12823d127867f12d337869fc6e6eb0d49f01bb9ff020000");
+    const QByteArray gzipCut = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: gzip\r\nContent-Length: "
+        + QByteArray::number(gzipped.size()) + "\r\n\r\n" + gzipped.left(gzipped.size() / 2);
     const QByteArray cut = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"track\":\"inte";
     const QByteArray largeCut = "HTTP/1.1 200 OK\r\nContent-Length: 3145728\r\n\r\n" + QByteArray(2 * 1024 * 1024 + 5, 'x');
     struct Row
@@ -611,9 +620,16 @@ TEST(InstrumentedCall, AnAnswerShortOfItsContentLengthIsALostConnection)
         {"a whole answer to a device", "GET", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nwhole", true, QByteArray("whole")},
         {"a HEAD announces the body it leaves out", "HEAD", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n", false, QByteArray()},
         {"no content", "DELETE", "HTTP/1.1 204 No Content\r\nContent-Length: 100\r\n\r\n", false, QByteArray()},
+        // A plain answer is asked for; one packed all the same is handed over as it came.
         {"a packed body counted packed", "GET",
             "HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\nContent-Length: " + QByteArray::number(packed.size()) + "\r\n\r\n" + packed,
-            false, QByteArray("a")},
+            false, packed},
+        {"a gzip answer cut in half", "GET", gzipCut, false, std::nullopt},
+        {"a gzip download cut in half", "GET", gzipCut, true, std::nullopt},
+        {"a gzip POST answer cut in half", "POST", gzipCut, false, std::nullopt},
+        {"a whole gzip answer", "GET",
+            "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " + QByteArray::number(gzipped.size()) + "\r\n\r\n" + gzipped,
+            false, gzipped},
         {"no length: the close ends the body", "GET", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nall of it", false,
             QByteArray("all of it")},
     };
@@ -624,6 +640,7 @@ TEST(InstrumentedCall, AnAnswerShortOfItsContentLengthIsALostConnection)
         for (int attempt = 0; attempt < 8; ++attempt) {
             server.answer = row.answer;
             server.requests.clear();
+            server.heads.clear();
             HttpRequest request(server.url("/answer"), row.method);
             if (row.method == "POST")
                 request.body = QByteArray("{\"commit\":true}");
@@ -643,6 +660,10 @@ TEST(InstrumentedCall, AnAnswerShortOfItsContentLengthIsALostConnection)
             // Qt may send a GET again on a closed connection by itself; a POST goes once.
             if (row.method == "POST")
                 EXPECT_EQ(server.requests.size(), 1) << "the peer got the POST once";
+            // Every request asked for the answer as it is, so its length counts every byte.
+            for (const QByteArray &head : std::as_const(server.heads))
+                EXPECT_TRUE(head.toLower().contains("\r\naccept-encoding: identity\r\n") || head.toLower().endsWith("\r\naccept-encoding: identity"))
+                    << head.toStdString();
         }
     }
 }

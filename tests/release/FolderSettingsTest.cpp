@@ -49,12 +49,32 @@ QString bareRef(const GitFixture &fixture, const QString &ref, const QString &re
 }
 
 // A file whose time differs from the one git recorded, as in a copied or synced folder: the next
-// status reads it whole instead of trusting the index.
-void touchOld(const QString &path)
+// status reads it whole instead of trusting the index. Git may have recorded this very time
+// already (a command that refreshed its index since): then only a time of another day makes the
+// next read certain, since the change time git also compares counts whole seconds.
+void touchOld(const QString &path, QDate day = QDate(2020, 1, 1))
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite)) << path.toStdString();
-    ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC), QFileDevice::FileModificationTime));
+    ASSERT_TRUE(file.setFileTime(QDateTime(day, QTime(0, 0), Qt::UTC), QFileDevice::FileModificationTime));
+}
+
+// A repository "library" with one committed file s.txt (and the attributes, when given), added
+// to the work tree as the submodule "library"; its folder in the work tree.
+QString addLibrarySubmodule(const GitFixture &fixture, const QByteArray &attributes = {})
+{
+    const QString source = QDir(fixture.root()).filePath(QStringLiteral("library"));
+    fixture.git({QStringLiteral("init"), QStringLiteral("-q"), source}, fixture.root());
+    if (!attributes.isEmpty())
+        fixture.write(QStringLiteral(".gitattributes"), attributes, source);
+    fixture.write(QStringLiteral("s.txt"), "library\n", source);
+    fixture.git({QStringLiteral("add"), QStringLiteral("-A")}, source);
+    fixture.git({QStringLiteral("-c"), QStringLiteral("user.name=L"), QStringLiteral("-c"), QStringLiteral("user.email=l@example.com"),
+                    QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("Library")},
+        source);
+    fixture.git({QStringLiteral("-c"), QStringLiteral("protocol.file.allow=always"), QStringLiteral("submodule"), QStringLiteral("add"),
+        QStringLiteral("-q"), source, QStringLiteral("library")});
+    return QDir(fixture.work()).filePath(QStringLiteral("library"));
 }
 
 const QStringList filtered {QStringLiteral("a.dat"), QStringLiteral("b.dat"), QStringLiteral("c.dat")};
@@ -125,18 +145,8 @@ TEST(LocalReleaseFilters, ASubmodulesOwnFilterNeverRunsOnTheFolderCheck)
 {
     GitFixture fixture;
     // A submodule whose files its own settings filter through a program.
-    const QString source = QDir(fixture.root()).filePath(QStringLiteral("library"));
-    fixture.git({QStringLiteral("init"), QStringLiteral("-q"), source}, fixture.root());
-    fixture.write(QStringLiteral(".gitattributes"), "*.txt filter=library\n", source);
-    fixture.write(QStringLiteral("s.txt"), "library\n", source);
-    fixture.git({QStringLiteral("add"), QStringLiteral("-A")}, source);
-    fixture.git({QStringLiteral("-c"), QStringLiteral("user.name=L"), QStringLiteral("-c"), QStringLiteral("user.email=l@example.com"),
-                    QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("Library")},
-        source);
-    fixture.git({QStringLiteral("-c"), QStringLiteral("protocol.file.allow=always"), QStringLiteral("submodule"), QStringLiteral("add"),
-        QStringLiteral("-q"), source, QStringLiteral("library")});
+    const QString inside = addLibrarySubmodule(fixture, "*.txt filter=library\n");
     fixture.commitAll(QStringLiteral("Submodule"));
-    const QString inside = QDir(fixture.work()).filePath(QStringLiteral("library"));
     fixture.git({QStringLiteral("config"), QStringLiteral("filter.library.clean"),
                     fixture.recordingProgram(QStringLiteral("submodule-clean"), 0, QStringLiteral("cat"))},
         inside);
@@ -156,8 +166,9 @@ TEST(LocalReleaseFilters, ASubmodulesOwnFilterNeverRunsOnTheFolderCheck)
     EXPECT_EQ(runTask(snapshot(fixture.work(), fixture.repoFullName())).changes, QStringList {QStringLiteral("library")});
     EXPECT_EQ(fixture.recorded(), before);
 
-    // Plain git starts it: the folder is as hostile as it looks.
-    touchOld(QDir(inside).filePath(QStringLiteral("s.txt")));
+    // Plain git starts it: the folder is as hostile as it looks. (The commit above refreshed the
+    // submodule's index with the first time, so the file gets another.)
+    touchOld(QDir(inside).filePath(QStringLiteral("s.txt")), QDate(2020, 1, 2));
     fixture.git({QStringLiteral("status"), QStringLiteral("--porcelain")});
     EXPECT_GT(fixture.recorded().count(u"== submodule-clean"), before.count(u"== submodule-clean"));
 }
@@ -270,8 +281,6 @@ TEST(LocalReleaseFolderCheck, AGitFolderInsideTheWorkTreeIsRefusedUnlessItIsDotG
              return movedTo(f, QStringLiteral("tools/state"), QDir(f.work()).filePath(QStringLiteral("tools/state")));
          },
             QStringLiteral("tools/state")},
-        {"a .git file out of the folder",
-            [&](const GitFixture &f) { return movedTo(f, QStringLiteral("../outside.git"), QStringLiteral("../outside.git")); }, {}},
         {"a linked work tree",
             [](const GitFixture &f) {
                 const QString linked = QDir(f.root()).filePath(QStringLiteral("linked"));
@@ -324,5 +333,197 @@ TEST(LocalReleaseMainRoad, TheReleasesOwnFilesAreNeverLeftOutAsBuildFiles)
             fixture.bare());
         EXPECT_TRUE(committed.contains(row.path)) << committed.toStdString();
         EXPECT_FALSE(committed.contains(QStringLiteral("app.aab")));
+    }
+}
+
+TEST(LocalReleaseMainRoad, TheReleasesOwnFilesGoInPastEveryIgnoreRule)
+{
+    const QString choices = QStringLiteral(".github/vandrel-release.json");
+    struct Row {
+        const char *name;
+        std::function<void(const GitFixture &)> ignore;
+    };
+    const Row rows[] = {
+        {"*.json in .gitignore",
+            [](const GitFixture &f) {
+                f.write(QStringLiteral(".gitignore"), "*.json\n");
+                f.commitAll(QStringLiteral("Ignore JSON"));
+            }},
+        {".github/ in the folder's own excludes",
+            [](const GitFixture &f) { f.write(QStringLiteral(".git/info/exclude"), ".github/\nnotes.json\n"); }},
+        {".github/ in the user's global excludes",
+            [](const GitFixture &f) {
+                const QString excludes = QDir(f.home()).filePath(QStringLiteral("ignore"));
+                f.write(QStringLiteral("ignore"), ".github/\nnotes.json\n", f.home());
+                f.git({QStringLiteral("config"), QStringLiteral("--global"), QStringLiteral("core.excludesFile"), excludes}, f.root());
+            }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        GitFixture fixture;
+        row.ignore(fixture);
+        fixture.write(QStringLiteral("a.txt"), "a");
+        fixture.write(QStringLiteral("notes.json"), "{}"); // the user's ignored file stays out
+        Plan plan = planFor(fixture);
+        plan.files.append({choices, QStringLiteral("{\"devices\":[\"iphone\"]}\n")});
+        QMap<ReleasePlatform, QString> tags;
+        progressOf(plan, &tags);
+        ASSERT_EQ(tags.value(ReleasePlatform::ios), u"v1.0.0");
+        const QString tagged = fixture.git(
+            {QStringLiteral("ls-tree"), QStringLiteral("-r"), QStringLiteral("--name-only"), QStringLiteral("refs/tags/v1.0.0")}, fixture.bare());
+        const QStringList files = tagged.split(u'\n');
+        EXPECT_TRUE(files.contains(choices)) << tagged.toStdString();
+        EXPECT_TRUE(files.contains(workflowPath)) << tagged.toStdString();
+        EXPECT_TRUE(files.contains(QStringLiteral("a.txt"))) << tagged.toStdString();
+        EXPECT_FALSE(files.contains(QStringLiteral("notes.json"))) << tagged.toStdString();
+        EXPECT_EQ(fixture.git({QStringLiteral("show"), QStringLiteral("refs/tags/v1.0.0:") + choices}, fixture.bare()),
+            u"{\"devices\":[\"iphone\"]}");
+    }
+}
+
+TEST(LocalReleaseMainRoad, ACommitWithoutTheReleasesOwnFileIsNeverReleased)
+{
+    GitFixture fixture;
+    const QString choices = QStringLiteral(".github/vandrel-release.json");
+    // A commit hook of the folder's takes the file back out of the commit, and the commit still
+    // succeeds.
+    const QString hook = QDir(fixture.work()).filePath(QStringLiteral(".git/hooks/pre-commit"));
+    fixture.write(QStringLiteral(".git/hooks/pre-commit"),
+        "#!/bin/sh\ngit rm -q --cached --ignore-unmatch .github/vandrel-release.json\nexit 0\n");
+    QFile(hook).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    fixture.write(QStringLiteral("a.txt"), "a");
+    const QString gitHubMain = bareRef(fixture, QStringLiteral("refs/heads/main"));
+    Plan plan = planFor(fixture);
+    plan.files.append({choices, QStringLiteral("{}\n")});
+
+    const Problem problem = errorOf<Problem>(release(plan, {}));
+    EXPECT_EQ(problem.title, u"The release's own files aren't in the commit");
+    EXPECT_TRUE(problem.detail.startsWith(QStringLiteral("Git left .github/vandrel-release.json out of the commit on main,")))
+        << problem.detail.toStdString();
+    EXPECT_EQ(bareRef(fixture, QStringLiteral("refs/heads/main")), gitHubMain);
+    EXPECT_EQ(bareRef(fixture, QStringLiteral("refs/tags/v1.0.0")), QString());
+    EXPECT_EQ(fixture.git({QStringLiteral("tag")}), QString());
+}
+
+TEST(LocalReleaseFolderCheck, AFailedReadIsNeverAFolderWithNothingToCommit)
+{
+    GitFixture fixture;
+    fixture.write(QStringLiteral("a.dat"), "a\n");
+    fixture.commitAll(QStringLiteral("Data"));
+    // The user's own filter, required, fails on the file git has to read again.
+    for (const auto &[key, value] : {std::pair {QStringLiteral("filter.broken.clean"), QStringLiteral("false")},
+             std::pair {QStringLiteral("filter.broken.required"), QStringLiteral("true")}})
+        fixture.git({QStringLiteral("config"), QStringLiteral("--global"), key, value}, fixture.root());
+    fixture.write(QStringLiteral(".git/info/attributes"), "*.dat filter=broken\n");
+    touchOld(QDir(fixture.work()).filePath(QStringLiteral("a.dat")));
+    ASSERT_NE(fixture.gitStatus({QStringLiteral("status"), QStringLiteral("--porcelain")}), 0);
+
+    const Problem problem = errorOf<Problem>(snapshot(fixture.work(), fixture.repoFullName()));
+    EXPECT_EQ(problem.title, u"The folder's changes can't be read");
+    EXPECT_TRUE(problem.detail.startsWith(QStringLiteral("Git couldn't read the folder: "))) << problem.detail.toStdString();
+    EXPECT_TRUE(problem.detail.contains(QStringLiteral("clean filter 'broken' failed"))) << problem.detail.toStdString();
+    EXPECT_TRUE(problem.detail.endsWith(QStringLiteral(" Fix what git names, then press Release again."))) << problem.detail.toStdString();
+    EXPECT_TRUE(problem.output && problem.output->contains(QStringLiteral("clean filter 'broken' failed")));
+
+    // A release stops there, before anything is written or committed.
+    const QString head = fixture.head();
+    EXPECT_EQ(errorOf<Problem>(release(planFor(fixture), {})).title, u"The folder's changes can't be read");
+    EXPECT_EQ(fixture.head(), head);
+    EXPECT_FALSE(QFileInfo::exists(QDir(fixture.work()).filePath(workflowPath)));
+}
+
+TEST(LocalReleaseFolderCheck, ASparseCheckoutIsRefusedInPlainWords)
+{
+    GitFixture fixture;
+    fixture.write(QStringLiteral("app/main.swift"), "print(1)\n");
+    fixture.write(QStringLiteral("docs/readme.md"), "docs\n");
+    fixture.commitAll(QStringLiteral("Folders"));
+    fixture.git({QStringLiteral("sparse-checkout"), QStringLiteral("set"), QStringLiteral("app")});
+    ASSERT_FALSE(QFileInfo::exists(QDir(fixture.work()).filePath(QStringLiteral("docs/readme.md"))));
+
+    const Problem problem = errorOf<Problem>(snapshot(fixture.work(), fixture.repoFullName()));
+    EXPECT_EQ(problem.title, u"This folder has only part of the repository");
+    EXPECT_EQ(problem.fix, Problem::Fix::chooseFolder);
+    EXPECT_TRUE(problem.detail.contains(QStringLiteral("Run \"git sparse-checkout disable\" in this folder"))) << problem.detail.toStdString();
+
+    // Once it is a full checkout again, the folder is fine.
+    fixture.git({QStringLiteral("sparse-checkout"), QStringLiteral("disable")});
+    EXPECT_EQ(runTask(snapshot(fixture.work(), fixture.repoFullName())).branch, u"main");
+}
+
+TEST(LocalReleaseFolderCheck, AGitFolderOutsideIsTakenOnlyWhenItIsThisFoldersOwn)
+{
+    struct Row {
+        const char *name;
+        std::function<QString(const GitFixture &)> prepare; // gives the folder to check
+        bool accepted;
+    };
+    const Row rows[] = {
+        {"a linked work tree",
+            [](const GitFixture &f) {
+                const QString linked = QDir(f.root()).filePath(QStringLiteral("linked"));
+                f.git({QStringLiteral("worktree"), QStringLiteral("add"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("side"), linked});
+                return linked;
+            },
+            true},
+        {"a .git file naming another clone's git folder",
+            [](const GitFixture &f) {
+                const QString other = f.otherClone();
+                const QString copied = QDir(f.root()).filePath(QStringLiteral("copied"));
+                QDir().mkpath(copied);
+                f.write(QStringLiteral("a.txt"), "a", copied);
+                f.write(QStringLiteral(".git"), "gitdir: " + QDir(other).filePath(QStringLiteral(".git")).toUtf8() + "\n", copied);
+                return copied;
+            },
+            false},
+        {"the folder's own git folder moved out of it",
+            [](const GitFixture &f) {
+                const QString moved = QDir(f.root()).filePath(QStringLiteral("outside.git"));
+                if (!QDir().rename(QDir(f.work()).filePath(QStringLiteral(".git")), moved))
+                    ADD_FAILURE() << "cannot move .git";
+                f.write(QStringLiteral(".git"), "gitdir: ../outside.git\n");
+                return f.work();
+            },
+            false},
+        {"a .git file naming a linked work tree's folder of another work tree",
+            [](const GitFixture &f) {
+                const QString linked = QDir(f.root()).filePath(QStringLiteral("linked"));
+                f.git({QStringLiteral("worktree"), QStringLiteral("add"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("side"), linked});
+                const QString copied = QDir(f.root()).filePath(QStringLiteral("copied"));
+                QDir().mkpath(copied);
+                f.write(QStringLiteral(".git"), "gitdir: " + QDir(f.work()).filePath(QStringLiteral(".git/worktrees/linked")).toUtf8() + "\n", copied);
+                return copied;
+            },
+            false},
+        {"a submodule's folder, whose settings name it as their work tree",
+            [](const GitFixture &f) {
+                const QString inside = addLibrarySubmodule(f);
+                f.git({QStringLiteral("remote"), QStringLiteral("set-url"), QStringLiteral("origin"), f.httpsAddress()}, inside);
+                f.git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-B"), QStringLiteral("main")}, inside);
+                return inside;
+            },
+            true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        GitFixture fixture;
+        const QString folder = row.prepare(fixture);
+        if (row.accepted) {
+            EXPECT_FALSE(runTask(snapshot(folder, fixture.repoFullName())).branch.isEmpty());
+            continue;
+        }
+        const QString otherGit
+            = QFileInfo(fixture.git({QStringLiteral("rev-parse"), QStringLiteral("--absolute-git-dir")}, folder)).canonicalFilePath();
+        const Problem problem = errorOf<Problem>(snapshot(folder, fixture.repoFullName()));
+        EXPECT_EQ(problem.title, u"Git's folder for this code belongs elsewhere");
+        EXPECT_EQ(problem.fix, Problem::Fix::chooseFolder);
+        EXPECT_TRUE(problem.detail.startsWith(QStringLiteral("The .git file in this folder points to %1, outside it,").arg(otherGit)))
+            << problem.detail.toStdString();
+        // A release from it commits nothing into the other repository and sends nothing.
+        const QString otherHead = fixture.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD")}, folder);
+        const QString gitHubMain = bareRef(fixture, QStringLiteral("refs/heads/main"));
+        EXPECT_EQ(errorOf<Problem>(release(planFor(fixture, folder), {})).title, u"Git's folder for this code belongs elsewhere");
+        EXPECT_EQ(fixture.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD")}, folder), otherHead);
+        EXPECT_EQ(bareRef(fixture, QStringLiteral("refs/heads/main")), gitHubMain);
     }
 }

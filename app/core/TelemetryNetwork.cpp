@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <optional>
 #include <cstring>
+#include <libdeflate.h>
+#include <memory>
 
 Q_LOGGING_CATEGORY(lcNetwork, "brevano.network", QtInfoMsg)
 
@@ -156,6 +158,57 @@ private:
     qint64 m_read = 0;
     bool m_resendRefused = false;
 };
+
+enum class Unpacked { asIs, unpacked, broken, tooLarge };
+
+// A peer that packs its answer though a plain one was asked for: the body is unpacked here, as Qt
+// did before, and a packed stream that does not end (cut short, or damaged) is refused rather than
+// taken for the part that arrived. Codings other than gzip and deflate are handed over as they came.
+Unpacked unpackBody(QByteArray &body, const QByteArray &coding, qint64 limit)
+{
+    const QByteArray name = coding.trimmed().toLower();
+    const bool gzip = name == "gzip" || name == "x-gzip";
+    if ((!gzip && name != "deflate") || body.isEmpty())
+        return Unpacked::asIs;
+    std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> decompressor(
+        libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
+    if (!decompressor)
+        return Unpacked::broken;
+    // "deflate" is meant as zlib's wrapping, but some servers send the bare stream.
+    const auto attempt = [&](int kind, QByteArray &out) {
+        qint64 room = std::min<qint64>(std::max<qint64>(body.size() * 4, 64 * 1024), limit);
+        for (;;) {
+            out.resize(room);
+            size_t produced = 0;
+            libdeflate_result result = LIBDEFLATE_BAD_DATA;
+            if (kind == 0)
+                result = libdeflate_gzip_decompress(
+                    decompressor.get(), body.constData(), size_t(body.size()), out.data(), size_t(room), &produced);
+            else if (kind == 1)
+                result = libdeflate_zlib_decompress(
+                    decompressor.get(), body.constData(), size_t(body.size()), out.data(), size_t(room), &produced);
+            else
+                result = libdeflate_deflate_decompress(
+                    decompressor.get(), body.constData(), size_t(body.size()), out.data(), size_t(room), &produced);
+            if (result == LIBDEFLATE_SUCCESS) {
+                out.resize(qsizetype(produced));
+                return Unpacked::unpacked;
+            }
+            if (result != LIBDEFLATE_INSUFFICIENT_SPACE)
+                return Unpacked::broken;
+            if (room >= limit)
+                return Unpacked::tooLarge;
+            room = std::min(room * 2, limit);
+        }
+    };
+    QByteArray out;
+    Unpacked result = attempt(gzip ? 0 : 1, out);
+    if (result == Unpacked::broken && !gzip)
+        result = attempt(2, out);
+    if (result == Unpacked::unpacked)
+        body = std::move(out);
+    return result;
+}
 
 struct Exchange
 {
@@ -317,6 +370,24 @@ QCoro::Task<Exchange> exchange(const HttpRequest &request, const std::shared_ptr
                 .arg(QString::fromLatin1(method), safeUrlText(request.url))
                 .arg(body.size() + written)
                 .arg(*announced));
+    }
+
+    // Asked for a plain answer and packed all the same: unpacked here, whole or refused.
+    if (!request.header("Accept-Encoding") && written == 0) {
+        switch (unpackBody(body, reply->rawHeader("Content-Encoding"), request.maxResponseBytes)) {
+        case Unpacked::asIs:
+        case Unpacked::unpacked:
+            break;
+        case Unpacked::tooLarge:
+            throw NetworkError(NetworkError::Kind::responseTooLarge, QNetworkReply::UnknownContentError,
+                QStringLiteral("%1 %2 answered with more than %3 bytes")
+                    .arg(QString::fromLatin1(method), safeUrlText(request.url))
+                    .arg(request.maxResponseBytes));
+        case Unpacked::broken:
+            throw NetworkError(NetworkError::Kind::offline, QNetworkReply::RemoteHostClosedError,
+                QStringLiteral("%1 %2: the packed answer ended before its end")
+                    .arg(QString::fromLatin1(method), safeUrlText(request.url)));
+        }
     }
 
     Exchange out;

@@ -596,6 +596,12 @@ TEST(InstrumentedCall, AnAnswerShortOfItsContentLengthIsALostConnection)
         "1f8b08000000000002038dd2bb0e83300c85e177f18c50cc1dd63e46c5108107d4905489e98278f7a6dd2a77f07a8ebeed3f81a35d1e30c1e6"
         "99a2b70e0a88e4c8264a30dd4ff076a77c63694a93bfc4968ffcc012f6a723a6358f2f8a690bfe16d62f023406e6abf8c1a8c72870a5c795c0b5"
         "1ed702377adc08dcea712b70a7c79dc0bd1ef7020f7a3c083ceaf12823d127867f12d337869fc6e6eb0d49f01bb9ff020000");
+    QByteArray trackListing = "{\"track\":\"internal\",\"releases\":[";
+    for (int i = 0; i < 12; ++i) {
+        trackListing += (i ? "," : "") + QByteArrayLiteral("{\"name\":\"1.0.") + QByteArray::number(i)
+            + "\",\"status\":\"completed\",\"versionCodes\":[\"" + QByteArray::number(100 + i) + "\"]}";
+    }
+    trackListing += "]}";
     const QByteArray gzipCut = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: gzip\r\nContent-Length: "
         + QByteArray::number(gzipped.size()) + "\r\n\r\n" + gzipped.left(gzipped.size() / 2);
     const QByteArray cut = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"track\":\"inte";
@@ -620,16 +626,20 @@ TEST(InstrumentedCall, AnAnswerShortOfItsContentLengthIsALostConnection)
         {"a whole answer to a device", "GET", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nwhole", true, QByteArray("whole")},
         {"a HEAD announces the body it leaves out", "HEAD", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n", false, QByteArray()},
         {"no content", "DELETE", "HTTP/1.1 204 No Content\r\nContent-Length: 100\r\n\r\n", false, QByteArray()},
-        // A plain answer is asked for; one packed all the same is handed over as it came.
+        // A plain answer is asked for; one packed all the same is counted packed and handed over unpacked.
         {"a packed body counted packed", "GET",
             "HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\nContent-Length: " + QByteArray::number(packed.size()) + "\r\n\r\n" + packed,
-            false, packed},
+            false, QByteArray("a")},
         {"a gzip answer cut in half", "GET", gzipCut, false, std::nullopt},
         {"a gzip download cut in half", "GET", gzipCut, true, std::nullopt},
         {"a gzip POST answer cut in half", "POST", gzipCut, false, std::nullopt},
         {"a whole gzip answer", "GET",
             "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " + QByteArray::number(gzipped.size()) + "\r\n\r\n" + gzipped,
-            false, gzipped},
+            false, trackListing},
+        {"a whole gzip answer whose stream is cut", "GET",
+            "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " + QByteArray::number(gzipped.size() - 9) + "\r\n\r\n"
+                + gzipped.left(gzipped.size() - 9),
+            false, std::nullopt},
         {"no length: the close ends the body", "GET", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nall of it", false,
             QByteArray("all of it")},
     };

@@ -8,6 +8,7 @@
 #include "app/ui/kit/CapsuleLayout.h"
 #include "app/ui/kit/FillWithAIButton.h"
 #include "app/ui/kit/FoldableTitle.h"
+#include "app/ui/kit/GlassCard.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/LineLimitedLabel.h"
 #include "app/ui/kit/MediaParts.h"
@@ -1288,6 +1289,39 @@ TEST(CapsuleLayout, AClickOnTheRoomAroundACapsuleReachesTheControlUnderIt)
     EXPECT_EQ(add->cursor().shape(), Qt::IBeamCursor);
     QTest::mouseMove(window.windowHandle(), add->mapTo(&window, add->rect().center()));
     EXPECT_EQ(add->cursor().shape(), Qt::PointingHandCursor);
+    QApplication::setStyle(QStyleFactory::create(styleName));
+    QApplication::setPalette(palette);
+}
+
+// A card that ends in a brand button keeps its padding below the capsule as it keeps its spacing
+// above it: the room for the glow and the shadow lies in them.
+TEST(CapsuleLayout, ACardKeepsItsPaddingAndSpacingToTheCapsuleOfAButtonInIt)
+{
+    const QPalette palette = QApplication::palette();
+    const QString styleName = QApplication::style()->name();
+    BrandPalette::apply(*qApp);
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(20, 20, 20, 20);
+    auto *card = new GlassCard(16, 16);
+    auto *text = KitLabels::make(QStringLiteral("Pick the repository this app lives in."), TextStyle::callout,
+        BrandPalette::textSecondary);
+    card->addWidget(text);
+    auto *choose = new BrandButton(QStringLiteral("Choose a repository"));
+    choose->setFillsWidth(true);
+    card->addWidget(choose);
+    column->addWidget(card);
+    column->addStretch(1);
+    window.resize(500, 300);
+    window.show();
+    settleLayouts();
+    const QMargins glow = choose->glowRoom();
+    const int capsuleTop = choose->mapTo(card, QPoint(0, 0)).y() + glow.top();
+    const int capsuleBottom = choose->mapTo(card, QPoint(0, choose->height())).y() - glow.bottom();
+    EXPECT_EQ(capsuleTop - (text->mapTo(card, QPoint(0, text->height())).y()), card->contentLayout()->spacing());
+    EXPECT_EQ(card->height() - capsuleBottom, 16);
+    EXPECT_EQ(capsuleLeft(choose, card), 16);
+    EXPECT_EQ(card->width() - capsuleRight(choose, card), 16);
     QApplication::setStyle(QStyleFactory::create(styleName));
     QApplication::setPalette(palette);
 }

@@ -16,6 +16,7 @@
 #include "app/ui/kit/StorePicker.h"
 #include "app/ui/kit/TextStyle.h"
 #include "app/ui/kit/Transition.h"
+#include "tests/ui/core/BrandLook.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -1121,9 +1122,7 @@ protected:
 // pass or paints while nothing changes, at every width around the one where the cards turn.
 TEST(CapsuleLayout, EveryLayoutSettlesAfterItsFirstPass)
 {
-    const QPalette palette = QApplication::palette();
-    const QString styleName = QApplication::style()->name();
-    BrandPalette::apply(*qApp);
+    const uitest::BrandLook look;
     QScrollArea scroll;
     scroll.setWidgetResizable(true);
     scroll.setFrameShape(QFrame::NoFrame);
@@ -1172,8 +1171,6 @@ TEST(CapsuleLayout, EveryLayoutSettlesAfterItsFirstPass)
         EXPECT_EQ(counter.layoutRequests, 0);
         EXPECT_EQ(counter.paints, 0);
     }
-    QApplication::setStyle(QStyleFactory::create(styleName));
-    QApplication::setPalette(palette);
 }
 
 // Kit buttons side by side keep a gap between their capsules: the row's own spacing, and never
@@ -1181,9 +1178,7 @@ TEST(CapsuleLayout, EveryLayoutSettlesAfterItsFirstPass)
 // also when a stretch between them has shrunk to nothing; a hidden button leaves no gap behind.
 TEST(CapsuleLayout, ButtonsSideBySideStandApartCapsuleToCapsule)
 {
-    const QPalette palette = QApplication::palette();
-    const QString styleName = QApplication::style()->name();
-    BrandPalette::apply(*qApp);
+    const uitest::BrandLook look;
     struct Case
     {
         const char *name;
@@ -1234,17 +1229,13 @@ TEST(CapsuleLayout, ButtonsSideBySideStandApartCapsuleToCapsule)
         for (int i = 1; i < shown.size(); ++i)
             EXPECT_EQ(capsuleLeft(shown.at(i), &window) - capsuleRight(shown.at(i - 1), &window), c.gap) << i;
     }
-    QApplication::setStyle(QStyleFactory::create(styleName));
-    QApplication::setPalette(palette);
 }
 
 // The glow's room of a brand button reaches over its neighbour's edge: a click there clicks the
 // neighbour, and the pointer there shows the neighbour's cursor. The capsule still takes its own.
 TEST(CapsuleLayout, AClickOnTheRoomAroundACapsuleReachesTheControlUnderIt)
 {
-    const QPalette palette = QApplication::palette();
-    const QString styleName = QApplication::style()->name();
-    BrandPalette::apply(*qApp);
+    const uitest::BrandLook look;
     QWidget window;
     auto *column = new QVBoxLayout(&window);
     column->setContentsMargins(20, 20, 20, 20);
@@ -1289,17 +1280,13 @@ TEST(CapsuleLayout, AClickOnTheRoomAroundACapsuleReachesTheControlUnderIt)
     EXPECT_EQ(add->cursor().shape(), Qt::IBeamCursor);
     QTest::mouseMove(window.windowHandle(), add->mapTo(&window, add->rect().center()));
     EXPECT_EQ(add->cursor().shape(), Qt::PointingHandCursor);
-    QApplication::setStyle(QStyleFactory::create(styleName));
-    QApplication::setPalette(palette);
 }
 
 // A card that ends in a brand button keeps its padding below the capsule as it keeps its spacing
 // above it: the room for the glow and the shadow lies in them.
 TEST(CapsuleLayout, ACardKeepsItsPaddingAndSpacingToTheCapsuleOfAButtonInIt)
 {
-    const QPalette palette = QApplication::palette();
-    const QString styleName = QApplication::style()->name();
-    BrandPalette::apply(*qApp);
+    const uitest::BrandLook look;
     QWidget window;
     auto *column = new QVBoxLayout(&window);
     column->setContentsMargins(20, 20, 20, 20);
@@ -1322,6 +1309,4 @@ TEST(CapsuleLayout, ACardKeepsItsPaddingAndSpacingToTheCapsuleOfAButtonInIt)
     EXPECT_EQ(card->height() - capsuleBottom, 16);
     EXPECT_EQ(capsuleLeft(choose, card), 16);
     EXPECT_EQ(card->width() - capsuleRight(choose, card), 16);
-    QApplication::setStyle(QStyleFactory::create(styleName));
-    QApplication::setPalette(palette);
 }

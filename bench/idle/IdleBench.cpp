@@ -5,6 +5,8 @@
 // on a desktop. The figure to read is "cpu_percent", the share of one core the main
 // thread used; the goal is under 1 for every screen. `--animations` measures with the kit's
 // animations on, as on a desktop, instead of the offscreen platform's default (off).
+// `--size WIDTHxHEIGHT` gives the main window that size (say 1000x650, a small laptop's screen)
+// instead of the size the program picks for the screen.
 
 #include "app/ai/AIEndpoints.h"
 #include "app/appstore/ASCAPI.h"
@@ -40,12 +42,20 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
 namespace {
 
 constexpr int quietMs = 10000;
+
+// The main window's size asked for with `--size`, if any.
+QSize &windowSize()
+{
+    static QSize size;
+    return size;
+}
 
 double threadCpuSeconds()
 {
@@ -226,6 +236,8 @@ struct Program
         }
         brevano = std::make_unique<VandrelBrevanoApp>();
         brevano->showMainWindow();
+        if (windowSize().isValid())
+            brevano->mainWindow().resize(windowSize());
         runEvents(1000);
     }
 
@@ -261,9 +273,23 @@ void idle(benchmark::State &state, const std::function<bool(Program &)> &open)
 int main(int argc, char **argv)
 {
     bool animations = false;
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--animations") == 0)
+    // Google Benchmark must not see our own flags.
+    std::vector<char *> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--animations") == 0) {
             animations = true;
+        } else if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc) {
+            const QStringList parts = QString::fromLocal8Bit(argv[++i]).split(u'x');
+            if (parts.size() == 2)
+                windowSize() = QSize(parts.at(0).toInt(), parts.at(1).toInt());
+            if (!windowSize().isValid()) {
+                std::fprintf(stderr, "--size takes WIDTHxHEIGHT, such as 1000x650\n");
+                return 2;
+            }
+        } else {
+            args.push_back(argv[i]);
+        }
+    }
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -286,11 +312,6 @@ int main(int argc, char **argv)
     add("Idle/ScreenshotsTabEditor", [](Program &) { return scrollToLastShine(); });
     add("Idle/PublishSheet", [](Program &) { return click(QStringLiteral("publishButton")); });
 
-    // Google Benchmark must not see our own flag.
-    std::vector<char *> args;
-    for (int i = 0; i < argc; ++i)
-        if (std::strcmp(argv[i], "--animations") != 0)
-            args.push_back(argv[i]);
     int count = int(args.size());
     benchmark::Initialize(&count, args.data());
     benchmark::RunSpecifiedBenchmarks();

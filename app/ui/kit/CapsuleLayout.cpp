@@ -93,13 +93,43 @@ public:
     QSize maximumSize() const override { return narrower(QWidgetItem::maximumSize()); }
     int heightForWidth(int width) const override { return QWidgetItem::heightForWidth(width + 2 * m_room); }
     QRect geometry() const override { return QWidgetItem::geometry().adjusted(m_room, 0, -m_room, 0); }
+    // Placed once, at its widened place. A widget item never places a widget left of its
+    // parent's edge, and placing it as its content first and widening it after would lay its
+    // content out twice a pass at two widths: content that changes with its width (a row that
+    // turns into a column below some width) would then ask for another pass every time.
     void setGeometry(const QRect &rect) override
     {
-        // Placed as its content, then widened by hand: a widget item never places a widget left
-        // of its parent's edge.
-        QWidgetItem::setGeometry(rect);
-        if (!isEmpty())
-            widget()->setGeometry(widget()->geometry().adjusted(-m_room, 0, m_room, 0));
+        if (isEmpty())
+            return;
+        QWidget *container = widget();
+        const QRect wide = rect.adjusted(-m_room, 0, m_room, 0);
+        QSize size = wide.size().boundedTo(QWidgetItem::maximumSize());
+        const Qt::Alignment align = alignment();
+        if (align & (Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask)) {
+            QSize preferred = QWidgetItem::sizeHint();
+            const QSizePolicy policy = container->sizePolicy();
+            if (policy.horizontalPolicy() == QSizePolicy::Ignored)
+                preferred.setWidth(container->sizeHint().expandedTo(container->minimumSize()).width());
+            if (policy.verticalPolicy() == QSizePolicy::Ignored)
+                preferred.setHeight(container->sizeHint().expandedTo(container->minimumSize()).height());
+            if (align & Qt::AlignHorizontal_Mask)
+                size.setWidth(std::min(size.width(), preferred.width()));
+            if (align & Qt::AlignVertical_Mask)
+                size.setHeight(std::min(size.height(),
+                    hasHeightForWidth() ? QWidgetItem::heightForWidth(size.width()) : preferred.height()));
+        }
+        int x = wide.x();
+        int y = wide.y();
+        const Qt::Alignment sideways = QStyle::visualAlignment(container->layoutDirection(), align);
+        if (sideways & Qt::AlignRight)
+            x += wide.width() - size.width();
+        else if (!(sideways & Qt::AlignLeft))
+            x += (wide.width() - size.width()) / 2;
+        if (align & Qt::AlignBottom)
+            y += wide.height() - size.height();
+        else if (!(align & Qt::AlignTop))
+            y += (wide.height() - size.height()) / 2;
+        container->setGeometry(x, y, size.width(), size.height());
     }
 
 private:
@@ -111,6 +141,48 @@ private:
     }
 
     int m_room;
+};
+
+// The room the kit keeps between two of its buttons side by side in a row, capsule to capsule,
+// where the row asks for less: a row nested in a column takes the column's spacing, often none.
+constexpr int buttonGap = 8;
+
+// What a row adds before a button to keep it `buttonGap` from the kit button before it. It takes
+// no room while either button is hidden, so a lone button still stands on its column's edge.
+class ButtonGap : public QLayoutItem
+{
+public:
+    ButtonGap(QWidget *before, QWidget *after, int width)
+        : m_before(before)
+        , m_after(after)
+        , m_width(width)
+    {
+    }
+
+    QWidget *before() const { return m_before; }
+    int width() const { return m_width; }
+
+    QSize sizeHint() const override { return {between() ? m_width : 0, 0}; }
+    QSize minimumSize() const override { return sizeHint(); }
+    QSize maximumSize() const override { return sizeHint(); }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool isEmpty() const override { return true; }
+    void setGeometry(const QRect &rect) override { m_rect = rect; }
+    QRect geometry() const override { return m_rect; }
+
+private:
+    bool between() const
+    {
+        const auto laidOut = [](const QWidget *widget) {
+            return widget && (!widget->isHidden() || widget->sizePolicy().retainSizeWhenHidden());
+        };
+        return laidOut(m_before) && laidOut(m_after);
+    }
+
+    QPointer<QWidget> m_before;
+    QPointer<QWidget> m_after;
+    int m_width;
+    QRect m_rect;
 };
 
 struct Slot
@@ -169,6 +241,55 @@ bool reach(QWidget *container, int room)
         return false;
     }
     return true;
+}
+
+// How far the layout item of a button lies outside its capsule sideways: the glow's room where
+// the button keeps it inside its place.
+int roomInside(const KitButton *button, bool leading)
+{
+    if (!button->property(glowInsideKey).toBool())
+        return 0;
+    return leading ? button->glowRoom().left() : button->glowRoom().right();
+}
+
+// Keeps `buttonGap` between the button's capsule and the capsule of a kit button before it in its
+// row, past stretches (which shrink to nothing in a narrow row) and fixed spaces (which count).
+void keepApart(KitButton *button)
+{
+    QWidget *parent = button->parentWidget();
+    const auto slot = parent && parent->layout() ? slotOf(parent->layout(), button) : std::nullopt;
+    auto *row = slot ? qobject_cast<QBoxLayout *>(slot->layout) : nullptr;
+    if (!row || (row->direction() != QBoxLayout::LeftToRight && row->direction() != QBoxLayout::RightToLeft))
+        return;
+    ButtonGap *gap = nullptr;
+    KitButton *before = nullptr;
+    int fixed = 0;
+    for (int i = slot->index - 1; i >= 0; --i) {
+        QLayoutItem *item = row->itemAt(i);
+        if (auto *ours = dynamic_cast<ButtonGap *>(item)) {
+            gap = gap ? gap : ours;
+            continue;
+        }
+        if (QSpacerItem *space = item->spacerItem()) {
+            fixed += space->minimumSize().width();
+            continue;
+        }
+        before = qobject_cast<KitButton *>(item->widget());
+        break;
+    }
+    const int spacing = std::max(0, row->spacing());
+    const int wanted = before ? std::max(0, buttonGap - spacing - fixed - roomInside(before, false) - roomInside(button, true))
+                              : 0;
+    if (gap) {
+        if (gap->width() != wanted || gap->before() != before) {
+            const int index = row->indexOf(gap);
+            delete row->takeAt(index);
+            if (wanted > 0)
+                row->insertItem(index, new ButtonGap(before, button, wanted));
+        }
+    } else if (wanted > 0) {
+        row->insertItem(slot->index, new ButtonGap(before, button, wanted));
+    }
 }
 
 // A container that paints nothing of its own (a plain widget or frame, or a screen's container
@@ -244,7 +365,10 @@ private:
     void check()
     {
         m_pending = false;
-        if (!m_button->isVisible() || m_button->property(glowInsideKey).toBool())
+        if (!m_button->isVisible())
+            return;
+        keepApart(m_button);
+        if (m_button->property(glowInsideKey).toBool())
             return;
         watchContainers();
         const QMargins glow = m_button->glowRoom();

@@ -10,7 +10,12 @@ class QWidget;
 // fields of its column, and its glow reaches into the space beside it. A plain container between
 // the button and the nearest padding (a row or a wrapper with no margins of its own) would cut the
 // glow there, so the container is made to reach past its column by the glow's room, its content
-// staying where it was.
+// staying where it was. The container is placed once a pass at its reaching width, so every
+// layout settles after its first pass.
+//
+// Two kit buttons side by side in a row stand at least 8 pixels apart, capsule to capsule, or
+// their row's spacing where it is more; a press on the room around a capsule reaches the control
+// under it (KitButton).
 namespace CapsuleLayout {
 
 // Called by the brand buttons as they are made.

@@ -1,5 +1,8 @@
 #include "app/ui/kit/GlassCard.h"
 
+#include "app/ui/kit/CapsuleLayout.h"
+#include "app/ui/kit/KitButton.h"
+
 #include <QVBoxLayout>
 
 GlassCard::GlassCard(double cornerRadius, int padding, QWidget *parent)
@@ -15,5 +18,9 @@ GlassCard::GlassCard(double cornerRadius, int padding, QWidget *parent)
 
 void GlassCard::addWidget(QWidget *widget)
 {
+    // A button straight in the card stands by its capsule: the card's padding and spacing are
+    // measured to the capsule, not to the room for its glow and shadow, which lies in them.
+    if (auto *button = qobject_cast<KitButton *>(widget))
+        CapsuleLayout::byCapsule(button);
     m_layout->addWidget(widget);
 }

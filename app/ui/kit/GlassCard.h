@@ -5,7 +5,8 @@
 class QVBoxLayout;
 
 // A glass panel holding a column of controls, 12 apart, inside `padding` on every side; as wide
-// as its container allows. Screens use radius 16 and padding 16.
+// as its container allows. Screens use radius 16 and padding 16. A kit button added with
+// `addWidget` is laid out by its capsule.
 class GlassCard : public GlassPanel
 {
     Q_OBJECT

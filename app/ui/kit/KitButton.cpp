@@ -9,7 +9,9 @@
 #include "app/ui/kit/Transition.h"
 
 #include <QEvent>
+#include <QCoreApplication>
 #include <QFocusEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <cmath>
@@ -24,6 +26,8 @@ KitButton::KitButton(const QString &text, QWidget *parent)
     : QPushButton(text, parent)
 {
     setCursor(Qt::PointingHandCursor);
+    // The pointer over the room around the capsule shows the cursor of what lies under it.
+    setMouseTracking(true);
     // Reached by Tab; a click leaves the focus where it was. A button its own click disables (a
     // run starting) would otherwise hand the focus on to the next control, and a scroll area
     // would jump to show it.
@@ -134,6 +138,124 @@ QRectF KitButton::capsuleRect() const
 bool KitButton::hitButton(const QPoint &pos) const
 {
     return capsuleArea().contains(pos);
+}
+
+QWidget *KitButton::controlBeneath(const QPoint &global) const
+{
+    QWidget *top = window();
+    // Looked through for the moment: this button, and any kit button whose room lies there too.
+    QList<QWidget *> through;
+    const auto lookThrough = [&through](QWidget *widget) {
+        if (!widget->testAttribute(Qt::WA_TransparentForMouseEvents)) {
+            widget->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+            through.append(widget);
+        }
+    };
+    lookThrough(const_cast<KitButton *>(this));
+    QWidget *found = nullptr;
+    for (;;) {
+        QWidget *at = top->childAt(top->mapFromGlobal(global));
+        auto *kit = qobject_cast<KitButton *>(at);
+        if (kit && !kit->hitButton(kit->mapFromGlobal(global))) {
+            lookThrough(kit);
+            continue;
+        }
+        found = at;
+        break;
+    }
+    for (QWidget *widget : std::as_const(through))
+        widget->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    return found;
+}
+
+bool KitButton::passOn(QMouseEvent *event)
+{
+    const QPoint global = event->globalPosition().toPoint();
+    const bool starts = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+    if (starts && !m_passedTo && !hitButton(event->position().toPoint()))
+        m_passedTo = controlBeneath(global);
+    QPointer<QWidget> target = m_passedTo;
+    if (!target)
+        return false;
+    if (event->type() == QEvent::MouseButtonRelease && event->buttons() == Qt::NoButton)
+        m_passedTo.clear();
+    const QPointF local = target->mapFromGlobal(event->globalPosition());
+    QMouseEvent passed(event->type(), local, event->scenePosition(), event->globalPosition(), event->button(),
+        event->buttons(), event->modifiers(), event->pointingDevice());
+    if (starts) {
+        // As a click there would: the first control from there up that takes a click's focus.
+        for (QWidget *up = target; up; up = up->isWindow() ? nullptr : up->parentWidget()) {
+            if (up->isEnabled() && (up->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus) {
+                up->setFocus(Qt::MouseFocusReason);
+                break;
+            }
+            if (up->hasFocus())
+                break;
+        }
+    }
+    QCoreApplication::sendEvent(target, &passed);
+    event->setAccepted(passed.isAccepted());
+    return true;
+}
+
+void KitButton::followPointer(const QPoint &pos, const QPoint &global)
+{
+    const bool outside = !hitButton(pos);
+    if (outside == m_pointerOutside)
+        return;
+    if (outside) {
+        m_ownCursor = cursor();
+        QWidget *beneath = controlBeneath(global);
+        if (!beneath)
+            beneath = window();
+        setCursor(beneath->cursor());
+    } else {
+        setCursor(m_ownCursor);
+    }
+    m_pointerOutside = outside;
+}
+
+bool KitButton::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (event->type() == QEvent::MouseMove && mouse->buttons() == Qt::NoButton)
+            followPointer(mouse->position().toPoint(), mouse->globalPosition().toPoint());
+        if (passOn(mouse))
+            return true;
+        break;
+    }
+    case QEvent::Enter: {
+        auto *enter = static_cast<QEnterEvent *>(event);
+        followPointer(enter->position().toPoint(), enter->globalPosition().toPoint());
+        break;
+    }
+    case QEvent::Leave:
+        if (m_pointerOutside) {
+            setCursor(m_ownCursor);
+            m_pointerOutside = false;
+        }
+        break;
+    case QEvent::ToolTip: {
+        // The room around the capsule shows what lies under it, not this button's tip.
+        auto *help = static_cast<QHelpEvent *>(event);
+        if (!hitButton(help->pos())) {
+            if (QWidget *beneath = controlBeneath(help->globalPos())) {
+                QHelpEvent passed(QEvent::ToolTip, beneath->mapFromGlobal(help->globalPos()), help->globalPos());
+                QCoreApplication::sendEvent(beneath, &passed);
+            }
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QPushButton::event(event);
 }
 
 void KitButton::paintLabel(QPainter &painter, const QRectF &capsule, const QColor &color) const

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QCursor>
 #include <QMargins>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -47,6 +49,10 @@ protected:
     QRectF capsuleRect() const;
     // Only the capsule takes a click: the room around it may reach over a neighbour's edge.
     bool hitButton(const QPoint &pos) const override;
+    // A press, its moves and its release outside the capsule go to the control under the pointer,
+    // and the pointer there shows that control's cursor, as if the room around the capsule were
+    // not there.
+    bool event(QEvent *event) override;
     void paintLabel(QPainter &painter, const QRectF &capsule, const QColor &color) const;
     void syncTimer();
 
@@ -74,6 +80,11 @@ protected:
 
 private:
     QSize labelSize() const;
+    // The control under `global` once this button and the rooms of other kit buttons there are
+    // looked through; none when only the window itself lies there.
+    QWidget *controlBeneath(const QPoint &global) const;
+    bool passOn(QMouseEvent *event);
+    void followPointer(const QPoint &pos, const QPoint &global);
     // Starts the press transition when the button went down or up.
     void followPress();
 
@@ -82,4 +93,7 @@ private:
     bool m_pressedIn = false; // where the press transition is heading
     double m_pressAmount = 0;
     bool m_keyboardFocus = false;
+    QPointer<QWidget> m_passedTo; // the control a press outside the capsule went to, until its release
+    bool m_pointerOutside = false; // the pointer is over the room around the capsule
+    QCursor m_ownCursor;
 };

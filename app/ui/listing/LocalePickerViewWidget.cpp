@@ -2,6 +2,7 @@
 
 #include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/BrandButton.h"
+#include "app/ui/kit/CapsuleLayout.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/EdgeFade.h"
 #include "app/ui/kit/IconButton.h"
@@ -233,18 +234,13 @@ LocalePickerViewWidget::LocalePickerViewWidget(LocalePickerView *model, QWidget 
     auto *add = new BrandButton(tr("Add Language"), BrandButtonStyle {}, this);
     add->setObjectName(QStringLiteral("addLanguage"));
     add->setSymbol(QStringLiteral("plus"));
-    // The field stands level with the button's capsule, not with its shadow's room around it.
+    // Laid out by its capsule all round: the bar's 12 points and the 10 to the field are the
+    // capsule's, and the field stands level with it. The glow lies in the bar's padding.
+    CapsuleLayout::byCapsule(add);
     const QMargins room = add->buttonStyle().margins();
     m_search->setFixedHeight(add->sizeHint().height() - room.top() - room.bottom());
-    auto *band = new QVBoxLayout;
-    band->setContentsMargins(0, room.top(), 0, room.bottom());
-    band->addWidget(m_search);
-    top->addLayout(band, 1);
+    top->addWidget(m_search, 1);
     top->addWidget(add);
-    // The button's capsule, not its shadow's room, keeps the bar's 12 points from the edge and
-    // from the field.
-    top->setContentsMargins(12, std::max(0, 12 - room.top()), std::max(0, 12 - room.right()), std::max(0, 12 - room.bottom()));
-    top->setSpacing(std::max(0, 10 - room.left()));
     layout->addLayout(top);
     layout->addWidget(MediaParts::divider(this));
 

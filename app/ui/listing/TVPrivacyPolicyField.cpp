@@ -4,6 +4,7 @@
 #include "app/core/CancelToken.h"
 #include "app/core/UserFacing.h"
 #include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/CapsuleLayout.h"
 #include "app/ui/kit/FillWithAIButton.h"
 #include "app/ui/kit/GlassEditor.h"
 #include "app/ui/kit/KitLabels.h"
@@ -116,6 +117,9 @@ TVPrivacyPolicyFieldWidget::TVPrivacyPolicyFieldWidget(TVPrivacyPolicyField *mod
     , m_model(model)
 {
     setObjectName(QStringLiteral("tvPrivacyPolicyField"));
+    // It paints nothing of its own: it reaches into its card's padding to hold the glow of the
+    // "Fill with AI" button on its edge, so the capsule ends where the field below it ends.
+    CapsuleLayout::holdsGlows(this);
     model->setParent(this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

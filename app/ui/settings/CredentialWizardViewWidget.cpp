@@ -241,7 +241,8 @@ CredentialWizardViewWidget::CredentialWizardViewWidget(CredentialWizardView *vie
     layout->addWidget(MediaParts::divider(this));
 
     auto *bar = new QHBoxLayout();
-    bar->setContentsMargins(16, 16, 16, 16);
+    // The buttons' capsules line up with the page's 20 at the sides.
+    bar->setContentsMargins(20, 16, 20, 16);
     m_cancel = plainButton(QStringLiteral("cancel"), tr("Cancel"), this);
     bar->addWidget(m_cancel);
     bar->addStretch(1);

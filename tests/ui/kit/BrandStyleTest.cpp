@@ -8,12 +8,15 @@
 #include "app/ui/kit/CapsuleLayout.h"
 #include "app/ui/kit/FillWithAIButton.h"
 #include "app/ui/kit/FoldableTitle.h"
+#include "app/ui/kit/GlassCard.h"
+#include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/LineLimitedLabel.h"
 #include "app/ui/kit/MediaParts.h"
 #include "app/ui/kit/SegmentedPicker.h"
 #include "app/ui/kit/StorePicker.h"
 #include "app/ui/kit/TextStyle.h"
 #include "app/ui/kit/Transition.h"
+#include "tests/ui/core/BrandLook.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -1062,4 +1065,248 @@ TEST(CapsuleLayout, OnlyTheCapsuleTakesAClick)
     EXPECT_EQ(clicked.count(), 0);
     QTest::mouseClick(&button, Qt::LeftButton, {}, button.rect().center());
     EXPECT_EQ(clicked.count(), 1);
+}
+
+namespace {
+
+// A section that lays its two cards side by side from a width on and one above the other below
+// it, as the screens' sections do: content that changes with its width.
+class TurningSection : public QWidget
+{
+public:
+    explicit TurningSection(int turnAt)
+        : m_turnAt(turnAt)
+    {
+        CapsuleLayout::holdsGlows(this);
+    }
+
+    QBoxLayout *cards = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        cards->setDirection(width() >= m_turnAt ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    }
+
+private:
+    int m_turnAt;
+};
+
+// Counts the layout requests and paints the application delivers.
+class PassCounter : public QObject
+{
+public:
+    PassCounter() { qApp->installEventFilter(this); }
+    ~PassCounter() override { qApp->removeEventFilter(this); }
+
+    int layoutRequests = 0;
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            ++layoutRequests;
+        else if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+// Every layout settles: once the containers the screens use have been laid out (a page in a clear
+// scroll area, a section whose cards turn from a row into a column at some width, plain rows and a
+// folding body holding brand buttons on their edges, wrapping text), nothing asks for another
+// pass or paints while nothing changes, at every width around the one where the cards turn.
+TEST(CapsuleLayout, EveryLayoutSettlesAfterItsFirstPass)
+{
+    const uitest::BrandLook look;
+    QScrollArea scroll;
+    scroll.setWidgetResizable(true);
+    scroll.setFrameShape(QFrame::NoFrame);
+    scroll.setStyleSheet(QStringLiteral(
+        "QScrollArea, QScrollArea > QWidget#qt_scrollarea_viewport > QWidget { background: transparent; }"));
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(20, 20, 20, 20);
+    constexpr int turnAt = 400;
+    auto *section = new TurningSection(turnAt);
+    auto *sectionColumn = new QVBoxLayout(section);
+    sectionColumn->setContentsMargins(0, 0, 0, 0);
+    auto folding = MediaParts::foldableSection(section, sectionColumn, QStringLiteral("sparkles"),
+        QStringLiteral("Creative"), QStringLiteral("Pictures for the store pages, made from your screens."));
+    auto *cardsHolder = new QWidget(folding.body);
+    section->cards = new QBoxLayout(QBoxLayout::LeftToRight, cardsHolder);
+    section->cards->setContentsMargins(0, 0, 0, 0);
+    for (const QString &text : {QStringLiteral("A header picture for the store page, as wide as the page."),
+             QStringLiteral("A picture for search results, three screens side by side.")}) {
+        auto *card = new QWidget(cardsHolder);
+        auto *cardColumn = new QVBoxLayout(card);
+        cardColumn->setContentsMargins(0, 0, 0, 0);
+        cardColumn->addWidget(KitLabels::wrapping(text, TextStyle::callout, BrandPalette::textPrimary));
+        cardColumn->addWidget(plainRow(card, {new BrandButton(QStringLiteral("Generate with AI"), BrandButtonStyle {true, true})}, false));
+        section->cards->addWidget(card);
+    }
+    folding.bodyLayout->addWidget(cardsHolder);
+    column->addWidget(section);
+    column->addWidget(KitLabels::wrapping(QStringLiteral("Every language gets its own pictures."), TextStyle::caption,
+        BrandPalette::textSecondary));
+    column->addWidget(plainRow(page,
+        {new BrandSecondaryButton(QStringLiteral("Cancel")), new BrandButton(QStringLiteral("Send 2 screenshots"))},
+        true));
+    column->addStretch(1);
+    scroll.setWidget(page);
+    scroll.resize(turnAt, 500);
+    scroll.show();
+    // The section is its column's width and the glow's room on either side: every width from
+    // where it is a column to where it is a row, through the one where the reach alone turns it.
+    for (int width = turnAt - 10; width <= turnAt + 40; width += 2) {
+        SCOPED_TRACE(width);
+        scroll.resize(width, 500);
+        settleLayouts();
+        PassCounter counter;
+        settleLayouts();
+        EXPECT_EQ(counter.layoutRequests, 0);
+        EXPECT_EQ(counter.paints, 0);
+    }
+}
+
+// Kit buttons side by side keep a gap between their capsules: the row's own spacing, and never
+// less than the kit's 8 pixels (a row nested in a column without spacing takes none of its own),
+// also when a stretch between them has shrunk to nothing; a hidden button leaves no gap behind.
+TEST(CapsuleLayout, ButtonsSideBySideStandApartCapsuleToCapsule)
+{
+    const uitest::BrandLook look;
+    struct Case
+    {
+        const char *name;
+        int rowSpacing; // -1: the row's own spacing is not set
+        bool stretchFirst; // a stretch between the first button and the others
+        bool firstHidden;
+        int windowWidth;
+        int gap; // between every two shown capsules
+    };
+    const Case cases[] = {
+        {"a row in a column without spacing", -1, false, false, 600, 8},
+        {"a footer whose stretch has shrunk", -1, true, false, 300, 8},
+        {"a row with more spacing of its own", 14, false, false, 600, 14},
+        {"a row with less spacing of its own", 2, false, false, 600, 8},
+        {"the first button hidden", -1, false, true, 600, 8},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(20, 20, 20, 20);
+        column->setSpacing(0);
+        auto *field = new QLineEdit(&window);
+        column->addWidget(field);
+        auto *row = new QHBoxLayout;
+        if (c.rowSpacing >= 0)
+            row->setSpacing(c.rowSpacing);
+        auto *cancel = new BrandSecondaryButton(QStringLiteral("Cancel"), false, &window);
+        auto *verify = new BrandSecondaryButton(QStringLiteral("Verify"), false, &window);
+        auto *save = new BrandButton(QStringLiteral("Save Account"), BrandButtonStyle {true, false}, &window);
+        row->addWidget(cancel);
+        if (c.stretchFirst)
+            row->addStretch(1);
+        row->addWidget(verify);
+        row->addWidget(save);
+        if (!c.stretchFirst)
+            row->addStretch(1);
+        column->addLayout(row);
+        cancel->setVisible(!c.firstHidden);
+        window.resize(c.windowWidth, 200);
+        window.show();
+        settleLayouts();
+        QList<KitButton *> shown;
+        for (KitButton *button : QList<KitButton *> {cancel, verify, save})
+            if (button->isVisible())
+                shown.append(button);
+        EXPECT_EQ(capsuleLeft(shown.first(), &window), field->mapTo(&window, QPoint(0, 0)).x());
+        for (int i = 1; i < shown.size(); ++i)
+            EXPECT_EQ(capsuleLeft(shown.at(i), &window) - capsuleRight(shown.at(i - 1), &window), c.gap) << i;
+    }
+}
+
+// The glow's room of a brand button reaches over its neighbour's edge: a click there clicks the
+// neighbour, and the pointer there shows the neighbour's cursor. The capsule still takes its own.
+TEST(CapsuleLayout, AClickOnTheRoomAroundACapsuleReachesTheControlUnderIt)
+{
+    const uitest::BrandLook look;
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(20, 20, 20, 20);
+    auto *bar = new QHBoxLayout;
+    bar->setSpacing(8);
+    auto *cancel = new BrandSecondaryButton(QStringLiteral("Cancel"), false, &window);
+    auto *publish = new BrandButton(QStringLiteral("Publish"), BrandButtonStyle {}, &window);
+    bar->addWidget(cancel);
+    bar->addWidget(publish);
+    bar->addStretch(1);
+    column->addLayout(bar);
+    auto *line = new QHBoxLayout;
+    line->setSpacing(4);
+    auto *field = new QLineEdit(&window);
+    auto *add = new BrandButton(QStringLiteral("Add Language"), BrandButtonStyle {}, &window);
+    line->addWidget(field, 1);
+    line->addWidget(add);
+    column->addLayout(line);
+    window.resize(500, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    settleLayouts();
+    QSignalSpy cancelled(cancel, &QAbstractButton::clicked);
+    QSignalSpy published(publish, &QAbstractButton::clicked);
+
+    // Inside Cancel's capsule, 2 pixels from its end, where Publish's glow lies over it.
+    const QPoint edge(capsuleRight(cancel, &window) - 2, cancel->mapTo(&window, cancel->rect().center()).y());
+    ASSERT_EQ(window.childAt(edge), publish) << "the glow's room does not reach over Cancel here";
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, edge);
+    EXPECT_EQ(cancelled.count(), 1);
+    EXPECT_EQ(published.count(), 0);
+    const QPoint capsule = publish->mapTo(&window, publish->rect().center());
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, capsule);
+    EXPECT_EQ(published.count(), 1);
+    EXPECT_EQ(cancelled.count(), 1);
+
+    // The field's end under the glow of the button beside it: the pointer there is the text cursor.
+    const QPoint fieldEnd(field->mapTo(&window, QPoint(field->width() - 2, field->height() / 2)));
+    ASSERT_EQ(window.childAt(fieldEnd), add);
+    QTest::mouseMove(window.windowHandle(), capsule);
+    QTest::mouseMove(window.windowHandle(), fieldEnd);
+    EXPECT_EQ(add->cursor().shape(), Qt::IBeamCursor);
+    QTest::mouseMove(window.windowHandle(), add->mapTo(&window, add->rect().center()));
+    EXPECT_EQ(add->cursor().shape(), Qt::PointingHandCursor);
+}
+
+// A card that ends in a brand button keeps its padding below the capsule as it keeps its spacing
+// above it: the room for the glow and the shadow lies in them.
+TEST(CapsuleLayout, ACardKeepsItsPaddingAndSpacingToTheCapsuleOfAButtonInIt)
+{
+    const uitest::BrandLook look;
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(20, 20, 20, 20);
+    auto *card = new GlassCard(16, 16);
+    auto *text = KitLabels::make(QStringLiteral("Pick the repository this app lives in."), TextStyle::callout,
+        BrandPalette::textSecondary);
+    card->addWidget(text);
+    auto *choose = new BrandButton(QStringLiteral("Choose a repository"));
+    choose->setFillsWidth(true);
+    card->addWidget(choose);
+    column->addWidget(card);
+    column->addStretch(1);
+    window.resize(500, 300);
+    window.show();
+    settleLayouts();
+    const QMargins glow = choose->glowRoom();
+    const int capsuleTop = choose->mapTo(card, QPoint(0, 0)).y() + glow.top();
+    const int capsuleBottom = choose->mapTo(card, QPoint(0, choose->height())).y() - glow.bottom();
+    EXPECT_EQ(capsuleTop - (text->mapTo(card, QPoint(0, text->height())).y()), card->contentLayout()->spacing());
+    EXPECT_EQ(card->height() - capsuleBottom, 16);
+    EXPECT_EQ(capsuleLeft(choose, card), 16);
+    EXPECT_EQ(card->width() - capsuleRight(choose, card), 16);
 }

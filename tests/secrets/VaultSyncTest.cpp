@@ -637,6 +637,9 @@ TEST_F(VaultSyncTest, AProfileSwitchWaitsForAHungCopyOnlyUpToTheLimit)
         co_await store->switchTo(id);
         *done = true;
     }(&profiles, work.id, &switched);
+    // The switch begins from the event loop.
+    for (int i = 0; i < 5 && !sync.flushStatus(); ++i)
+        QCoreApplication::processEvents();
     EXPECT_EQ(sync.flushStatus(), "Backing up \u201CHung\u201D to your vault folder\u2026");
     advance(VaultSync::quitLimit - 100ms);
     EXPECT_FALSE(switched);

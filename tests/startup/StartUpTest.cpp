@@ -30,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScreen>
 #include <QSysInfo>
 #include <QSignalSpy>
 #include <QTimer>
@@ -105,7 +106,8 @@ TEST_F(StartUpTest, ServicesStartInOrderAndTheWindowsOpenOnTheActiveStore)
     ASSERT_NE(store, nullptr);
     MainWindow &window = app.mainWindow();
     EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(window.minimumSize(), QSize(1000, 650));
+    // The least size gives way only where the screen's free area is smaller.
+    EXPECT_EQ(window.minimumSize(), QSize(1000, 650).boundedTo(window.screen()->availableGeometry().size()));
     EXPECT_EQ(rootBuilds, 1);
     ASSERT_NE(window.profileRoot(), nullptr);
     EXPECT_EQ(&window.profileRoot()->profiles(), store.get());

@@ -484,6 +484,8 @@ TEST_F(ProfileSheetsTest, SwitcherShowsTheBackupItWaitsFor)
         *done = true;
     }(switcher, work.id, &switched);
     const QString waiting = QStringLiteral("Backing up \u201CHung\u201D to your vault folder\u2026");
+    // The switch begins from the event loop.
+    ASSERT_TRUE(uitest::waitUntil([&] { return switcher->busyText().has_value(); }));
     EXPECT_EQ(switcher->busyText(), waiting);
     EXPECT_EQ(widget->toolTip(), waiting);
     EXPECT_FALSE(widget->isEnabled());

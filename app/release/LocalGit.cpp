@@ -363,23 +363,30 @@ QCoro::Task<std::optional<QString>> readOutput(const LocalGit &git, QStringList 
     co_return text;
 }
 
+// A full object name in lower-case hex, of either object format.
 bool isObjectName(QStringView text)
 {
-    static const QRegularExpression hex(QStringLiteral("\\A(?:[0-9a-f]{40}|[0-9a-f]{64})\\z"));
-    return hex.match(text).hasMatch();
+    if (text.size() != 40 && text.size() != 64)
+        return false;
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
 }
 
 // Lines of "<object> <ref>[ <flag>]" as `for-each-ref` prints them; nothing when one is not.
 std::optional<QHash<QString, QString>> parseRefs(const QString &listing, QSet<QString> *flagged = nullptr)
 {
     QHash<QString, QString> refs;
-    for (const QString &line : listing.split(u'\n', Qt::SkipEmptyParts)) {
-        const QStringList parts = line.split(u' ');
-        if (parts.size() < 2 || parts.size() > 3 || !isObjectName(parts[0]) || !parts[1].startsWith(u"refs/"))
+    for (const QStringView line : QStringView(listing).split(u'\n', Qt::SkipEmptyParts)) {
+        const qsizetype first = line.indexOf(u' ');
+        qsizetype second = line.indexOf(u' ', first + 1);
+        const QStringView object = line.left(first);
+        const QStringView name = line.mid(first + 1, second < 0 ? -1 : second - first - 1);
+        const QStringView flag = second < 0 ? QStringView() : line.mid(second + 1);
+        if (first < 0 || !isObjectName(object) || !name.startsWith(u"refs/") || (second >= 0 && flag != u"*"))
             return std::nullopt;
-        refs.insert(parts[1], parts[0]);
-        if (flagged && parts.size() == 3 && parts[2] == u"*")
-            flagged->insert(parts[1]);
+        const QString ref = name.toString();
+        refs.insert(ref, object.toString());
+        if (flagged && second >= 0)
+            flagged->insert(ref);
     }
     return refs;
 }

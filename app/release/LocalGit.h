@@ -29,7 +29,8 @@ class CancelToken;
 //   borrows the folder's object store and a copy of its refs, never in the folder: git reads no
 //   setting of the folder and starts no hook of it, so nothing the folder's settings name runs,
 //   is written or is reached while the login exists. The system's and the user's own settings
-//   apply as always. A fetch's new refs are set in the folder once the login is gone.
+//   apply as always. Once the login is gone, a fetch's new refs are set in the folder (without
+//   hooks, never the branch a work tree has checked out; a ref goes only with --prune).
 // - The folder check's reads (status, diff) run no filter, file monitor or transport the folder
 //   names (a diff of the work tree still runs the index hook, which git offers no way to stop).
 //   Filters the user's own settings define (a large-file store's) do run, unless the folder's

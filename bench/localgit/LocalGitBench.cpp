@@ -172,9 +172,11 @@ const QTemporaryDir &manyRefs()
 }
 
 // A fetch of GitHub's address, which here is a closed loopback port: it fails as soon as git
-// tries to connect, so what it measures is what comes before.
+// tries to connect, so what it measures is what comes before. (The snapshots keep GitHub's own
+// address, which their folders' remotes name.)
 void fetchStart(benchmark::State &state, std::optional<QString> token)
 {
+    UserDefaults::standard().setValue(GitHubAppConfig::webBaseKey(), QStringLiteral("http://127.0.0.1:1/"));
     const LocalGit git(manyRefs().path(), std::move(token));
     const QStringList arguments {QStringLiteral("fetch"), QStringLiteral("--no-tags"), LocalRelease::gitHubHTTPSAddress(QStringLiteral("owner/repo")),
         QStringLiteral("+refs/heads/*:refs/remotes/origin/*")};
@@ -184,6 +186,7 @@ void fetchStart(benchmark::State &state, std::optional<QString> token)
             state.SkipWithError("the fetch reached a server");
         benchmark::DoNotOptimize(result.status);
     }
+    UserDefaults::standard().remove(GitHubAppConfig::webBaseKey());
 }
 
 void BM_FetchStartWithLogin(benchmark::State &state)
@@ -202,11 +205,10 @@ BENCHMARK(BM_FetchStartWithoutLogin)->Unit(benchmark::kMillisecond)->UseRealTime
 
 int main(int argc, char **argv)
 {
-    // The benchmark's own settings, never the user's: GitHub is a closed loopback port.
+    // The benchmark's own settings, never the user's.
     QTemporaryDir settings;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.path()));
     QCoreApplication app(argc, argv);
-    UserDefaults::standard().setValue(GitHubAppConfig::webBaseKey(), QStringLiteral("http://127.0.0.1:1/"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -18,6 +18,8 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <limits>
@@ -332,9 +334,224 @@ QString writeLoginFile(const QTemporaryDir &folder, const QString &token)
     return path;
 }
 
-// `untranslated`: git's messages in English, for output that is read by its words.
-QCoro::Task<LocalGit::Result> runProcess(
-    const LocalGit &git, QStringList arguments, std::optional<QString> input, bool trim, bool untranslated = false);
+// A private repository of ours in which the commands that carry the token run: it borrows the
+// code folder's object store and a copy of its refs, and its settings are ours, so nothing the
+// folder's own settings name is read, let alone run, while the login exists.
+struct Borrowed {
+    std::unique_ptr<QTemporaryDir> dir; // the git folder
+    std::optional<QString> objects; // the folder's object store, for a fetch or push
+    QHash<QString, QString> refs; // the folder's refs as copied in: name → object
+    QSet<QString> checkedOut; // the branches checked out in one of the folder's work trees
+    QString shallowFile; // the folder's list of cut-off commits (a shallow clone's)
+    std::optional<QByteArray> shallow; // its contents as copied in, when it exists
+};
+
+// `untranslated`: git's messages in English, for output that is read by its words. `borrowed`:
+// the command runs in that private repository instead of the folder.
+QCoro::Task<LocalGit::Result> runProcess(const LocalGit &git, QStringList arguments, std::optional<QString> input,
+    bool trim, bool untranslated = false, const Borrowed *borrowed = nullptr);
+
+// The output of a command that must succeed, with its final line feed removed; nothing otherwise.
+QCoro::Task<std::optional<QString>> readOutput(const LocalGit &git, QStringList arguments, const Borrowed *borrowed = nullptr)
+{
+    const LocalGit::Result result = co_await runProcess(git, std::move(arguments), std::nullopt, false, false, borrowed);
+    if (result.status != 0)
+        co_return std::nullopt;
+    QString text = result.output;
+    if (text.endsWith(u'\n'))
+        text.chop(1);
+    co_return text;
+}
+
+// A full object name in lower-case hex, of either object format.
+bool isObjectName(QStringView text)
+{
+    if (text.size() != 40 && text.size() != 64)
+        return false;
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
+}
+
+// Lines of "<object> <ref>[ <flag>]" as `for-each-ref` prints them; nothing when one is not.
+std::optional<QHash<QString, QString>> parseRefs(const QString &listing, QSet<QString> *flagged = nullptr)
+{
+    QHash<QString, QString> refs;
+    for (const QStringView line : QStringView(listing).split(u'\n', Qt::SkipEmptyParts)) {
+        const qsizetype first = line.indexOf(u' ');
+        qsizetype second = line.indexOf(u' ', first + 1);
+        const QStringView object = line.left(first);
+        const QStringView name = line.mid(first + 1, second < 0 ? -1 : second - first - 1);
+        const QStringView flag = second < 0 ? QStringView() : line.mid(second + 1);
+        if (first < 0 || !isObjectName(object) || !name.startsWith(u"refs/") || (second >= 0 && flag != u"*"))
+            return std::nullopt;
+        const QString ref = name.toString();
+        refs.insert(ref, object.toString());
+        if (flagged && second >= 0)
+            flagged->insert(ref);
+    }
+    return refs;
+}
+
+// Writes a file of the private repository whole; false when it could not be.
+bool writePrivate(const QString &path, const QByteArray &contents)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
+    return file.write(contents) == contents.size() && file.flush();
+}
+
+// Makes the private repository for a command. A fetch or push borrows the folder's object store
+// (fetched objects land in it, as a fetch in the folder would put them) and gets a copy of its
+// refs and of its list of cut-off commits; an ls-remote needs neither. Reading them runs none of
+// the folder's programs and happens before any login exists. Our own settings keep a fetch from
+// running a program for the folder's borrowed stores (`alternateRefsCommand`), from tidying the
+// store by refs that are only a copy (garbage collection and maintenance), and from writing files
+// the folder never asked for. Throws `LaunchFailed` when the folder cannot be read so.
+QCoro::Task<std::unique_ptr<Borrowed>> borrowFolder(const LocalGit &git, bool withObjects)
+{
+    LocalGit reader(git.folder);
+    reader.cancel = git.cancel;
+    reader.outsideRepository = git.outsideRepository;
+    auto borrowed = std::make_unique<Borrowed>();
+    QString objectFormat = QStringLiteral("sha1");
+    QByteArray packedRefs;
+    if (withObjects) {
+        const std::optional<QString> paths = co_await readOutput(reader,
+            {QStringLiteral("rev-parse"), QStringLiteral("--path-format=absolute"), QStringLiteral("--git-path"), QStringLiteral("objects"),
+                QStringLiteral("--git-path"), QStringLiteral("shallow"), QStringLiteral("--show-object-format")});
+        const QStringList lines = paths ? paths->split(u'\n') : QStringList();
+        if (lines.size() != 3 || !QDir::isAbsolutePath(lines[0]) || !QDir::isAbsolutePath(lines[1]))
+            throw LocalGit::LaunchFailed(QStringLiteral("Git couldn't say where the folder keeps its objects."));
+        borrowed->objects = lines[0];
+        borrowed->shallowFile = lines[1];
+        objectFormat = lines[2];
+        const std::optional<QString> listing = co_await readOutput(reader,
+            {QStringLiteral("for-each-ref"),
+                QStringLiteral("--format=%(objectname) %(refname)%(if)%(worktreepath)%(then) *%(end)")});
+        std::optional<QHash<QString, QString>> refs;
+        if (listing)
+            refs = parseRefs(*listing, &borrowed->checkedOut);
+        if (!refs)
+            throw LocalGit::LaunchFailed(QStringLiteral("Git couldn't list the folder's branches and tags."));
+        // Refs of one work tree alone (a bisection's, say) have no place in a shared list.
+        for (auto it = refs->cbegin(); it != refs->cend(); ++it) {
+            if (it.key().startsWith(u"refs/bisect/") || it.key().startsWith(u"refs/worktree/") || it.key().startsWith(u"refs/rewritten/"))
+                continue;
+            borrowed->refs.insert(it.key(), it.value());
+            packedRefs += it.value().toLatin1() + ' ' + it.key().toUtf8() + '\n';
+        }
+        // Read only when it is a plain file: a pipe in its place would hold the command up.
+        const QFileInfo cut(borrowed->shallowFile);
+        if (cut.exists()) {
+            QFile shallow(borrowed->shallowFile);
+            if (!cut.isFile() || !shallow.open(QIODevice::ReadOnly))
+                throw LocalGit::LaunchFailed(QStringLiteral("Git's list of the folder's cut-off commits can't be read."));
+            borrowed->shallow = shallow.readAll();
+        }
+    }
+    static const QRegularExpression formatName(QStringLiteral("\\A[a-z0-9]+\\z"));
+    if (!formatName.match(objectFormat).hasMatch())
+        throw LocalGit::LaunchFailed(QStringLiteral("Git named an unknown object format: %1").arg(objectFormat));
+
+    borrowed->dir = privateFolder();
+    const QDir dir(borrowed->dir->path());
+    QByteArray config = QByteArrayLiteral("[core]\n\trepositoryformatversion = ") + (objectFormat == u"sha1" ? "0" : "1")
+        + QByteArrayLiteral("\n\tbare = true\n"
+                            "\talternateRefsCommand = true\n"
+                            "[gc]\n\tauto = 0\n"
+                            "[maintenance]\n\tauto = false\n"
+                            "[fetch]\n\twriteCommitGraph = false\n");
+    if (objectFormat != u"sha1")
+        config += QByteArrayLiteral("[extensions]\n\tobjectFormat = ") + objectFormat.toLatin1() + '\n';
+    const bool made = dir.mkdir(QStringLiteral("refs")) && dir.mkdir(QStringLiteral("objects"))
+        && writePrivate(dir.filePath(QStringLiteral("HEAD")), QByteArrayLiteral("ref: refs/heads/main\n"))
+        && writePrivate(dir.filePath(QStringLiteral("config")), config)
+        && writePrivate(dir.filePath(QStringLiteral("packed-refs")), packedRefs)
+        && (!borrowed->shallow || writePrivate(dir.filePath(QStringLiteral("shallow")), *borrowed->shallow));
+    if (!made)
+        throw LocalGit::LaunchFailed(QStringLiteral("No private repository for git in %1").arg(dir.path()));
+    co_return borrowed;
+}
+
+// Puts the list of cut-off commits in place whole, or removes it: written beside it and renamed
+// over it, so a link in its place is replaced, never followed.
+bool replaceShallow(const QString &path, const std::optional<QByteArray> &contents)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (!contents)
+        return ::unlink(name.constData()) == 0 || errno == ENOENT;
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    if (!file.open() || file.write(*contents) != contents->size() || !file.flush())
+        return false;
+    if (::rename(QFile::encodeName(file.fileName()).constData(), name.constData()) != 0)
+        return false;
+    file.setAutoRemove(false);
+    return true;
+}
+
+// Adds git's own words for a step after the command to its result, which then counts as failed.
+LocalGit::Result failedAfter(LocalGit::Result result, const QString &text)
+{
+    if (result.status == 0)
+        result.status = 128;
+    result.error = result.error.isEmpty() ? text : result.error + u'\n' + text;
+    return result;
+}
+
+// Sets in the folder what a fetch in the private repository changed: its refs, in one transaction
+// that runs no hook and fails when one of them moved meanwhile, and its list of cut-off commits.
+// Runs once the login is gone. Like a fetch in the folder, it refuses to move a branch that a
+// work tree has checked out. The fetch's own record of what it fetched (FETCH_HEAD) stays behind.
+QCoro::Task<LocalGit::Result> settleFetch(const LocalGit &git, const QStringList &arguments, const Borrowed &borrowed, LocalGit::Result result)
+{
+    // A ref goes only where the fetch was asked to prune; one missing for any other reason stays.
+    const bool prunes = arguments.contains(QStringLiteral("--prune")) || arguments.contains(QStringLiteral("-p"))
+        || arguments.contains(QStringLiteral("--prune-tags")) || arguments.contains(QStringLiteral("-P"));
+    LocalGit reader(git.folder);
+    reader.cancel = git.cancel;
+    reader.outsideRepository = git.outsideRepository;
+    const std::optional<QString> listing
+        = co_await readOutput(reader, {QStringLiteral("for-each-ref"), QStringLiteral("--format=%(objectname) %(refname)")}, &borrowed);
+    const std::optional<QHash<QString, QString>> after = listing ? parseRefs(*listing) : std::nullopt;
+    if (!after)
+        co_return failedAfter(std::move(result), QStringLiteral("fatal: the fetched branches couldn't be read back"));
+    QStringList lines;
+    QStringList refused;
+    for (auto it = after->cbegin(); it != after->cend(); ++it) {
+        const QString before = borrowed.refs.value(it.key());
+        if (before == it.value())
+            continue;
+        if (borrowed.checkedOut.contains(it.key()))
+            refused << it.key();
+        lines << (before.isEmpty() ? QStringLiteral("create %1 %2").arg(it.key(), it.value())
+                                   : QStringLiteral("update %1 %2 %3").arg(it.key(), it.value(), before));
+    }
+    for (auto it = borrowed.refs.cbegin(); prunes && it != borrowed.refs.cend(); ++it) {
+        if (after->contains(it.key()))
+            continue;
+        if (borrowed.checkedOut.contains(it.key()))
+            refused << it.key();
+        lines << QStringLiteral("delete %1 %2").arg(it.key(), it.value());
+    }
+    if (!refused.isEmpty())
+        co_return failedAfter(std::move(result),
+            QStringLiteral("fatal: refusing to fetch into branch '%1' checked out in a work tree").arg(refused.front()));
+    if (!lines.isEmpty()) {
+        std::sort(lines.begin(), lines.end());
+        const LocalGit::Result updated = co_await runProcess(reader,
+            {QStringLiteral("-c"), QStringLiteral("core.hooksPath=/dev/null"), QStringLiteral("update-ref"), QStringLiteral("--stdin")},
+            lines.join(u'\n') + u'\n', true);
+        if (updated.status != 0)
+            co_return failedAfter(std::move(result), updated.text());
+    }
+    QFile shallow(QDir(borrowed.dir->path()).filePath(QStringLiteral("shallow")));
+    std::optional<QByteArray> cut;
+    if (shallow.open(QIODevice::ReadOnly))
+        cut = shallow.readAll();
+    if (cut != borrowed.shallow && !replaceShallow(borrowed.shallowFile, cut))
+        co_return failedAfter(std::move(result), QStringLiteral("fatal: the list of cut-off commits couldn't be written"));
+    co_return result;
+}
 
 // Whether the folder's own settings (not the user's) change how GitHub's address is reached or
 // its certificate is checked: another program on the far side, or a trust setting a proxy could
@@ -379,6 +596,57 @@ bool isGitHubHTTPSAddress(const QString &address)
     return repository.match(QStringView(address).mid(base.size())).hasMatch();
 }
 
+// Where git fetches and pushes `address`, in the folder or in a private repository of ours.
+QCoro::Task<std::optional<LocalGit::Destination>> destinationIn(const LocalGit &git, QString address, const Borrowed *borrowed)
+{
+    LocalGit reader(git.folder);
+    reader.cancel = git.cancel;
+    reader.outsideRepository = git.outsideRepository;
+    // The same look-up of the remote that fetch and push make, without reaching it.
+    const LocalGit::Result shown = co_await runProcess(reader,
+        {QStringLiteral("remote"), QStringLiteral("show"), QStringLiteral("-n"), QStringLiteral("--"), address},
+        std::nullopt, false, true, borrowed);
+    if (shown.status != 0)
+        co_return std::nullopt;
+    // "* remote <address>", one "  Fetch URL: ", every "  Push  URL: ", then "  HEAD branch: "
+    // and lines about branches. A line feed inside a configured address would add a line of
+    // these kinds, so any such line out of place makes the answer unusable.
+    const QString fetchLine = QStringLiteral("  Fetch URL: ");
+    const QString pushLine = QStringLiteral("  Push  URL: ");
+    const QString headLine = QStringLiteral("  HEAD branch: ");
+    const QStringList lines = shown.output.split(u'\n');
+    if (lines.value(0) != QStringLiteral("* remote ") + address)
+        co_return std::nullopt;
+    LocalGit::Destination where;
+    int fetches = 0;
+    qsizetype i = 1;
+    for (; i < lines.size() && !lines[i].startsWith(headLine); ++i) {
+        if (lines[i].startsWith(fetchLine)) {
+            ++fetches;
+            where.fetch = lines[i].mid(fetchLine.size());
+        } else if (lines[i].startsWith(pushLine)) {
+            where.push << lines[i].mid(pushLine.size());
+        } else {
+            co_return std::nullopt;
+        }
+    }
+    if (i == lines.size() || fetches != 1 || where.push.isEmpty())
+        co_return std::nullopt;
+    for (++i; i < lines.size(); ++i) {
+        if (lines[i].startsWith(headLine) || lines[i].startsWith(fetchLine) || lines[i].startsWith(pushLine))
+            co_return std::nullopt;
+    }
+    co_return where;
+}
+
+// Whether git, as the command's settings stand, goes to `address` itself: a push to it alone.
+bool goesTo(const std::optional<LocalGit::Destination> &where, const QStringList &arguments, const QString &address)
+{
+    if (!where)
+        return false;
+    return subcommand(arguments) == u"push" ? where->push == QStringList {address} : where->fetch == address;
+}
+
 // Whether a command that talks to GitHub may be handed the token: git heeds the settings that
 // keep the login from the folder's programs, the command names GitHub's HTTPS address of a
 // repository, git really goes there (every insteadOf, pushInsteadOf and remote entry applied,
@@ -391,21 +659,48 @@ QCoro::Task<bool> tokenMayGo(const LocalGit &git, const QStringList &arguments)
     const QString address = remoteAddress(arguments);
     if (!isGitHubHTTPSAddress(address))
         co_return false;
-    const std::optional<LocalGit::Destination> where = co_await git.destination(address);
-    if (!where)
-        co_return false;
-    const bool reaches
-        = subcommand(arguments) == u"push" ? where->push == QStringList {address} : where->fetch == address;
-    if (!reaches)
+    if (!goesTo(co_await destinationIn(git, address, nullptr), arguments, address))
         co_return false;
     co_return !co_await repositoryRedirects(git, address);
 }
 
-// The settings that keep the folder's own filters from running on a read. A filter that the
-// repository's settings (its local or work-tree file) name is the folder's program: its clean and
-// process commands become the user's own for that name (as `git lfs install` writes them), else
-// nothing, so git reads the file as it is. A filter only the user's own settings name is theirs
-// and stays: without it, every file it keeps would count as changed.
+// Whether a filter command starts Git LFS: "git-lfs …" (any folder) or "git lfs …".
+bool runsGitLfs(const QString &command)
+{
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    QStringList words = command.trimmed().split(blanks, Qt::SkipEmptyParts);
+    for (QString &word : words) {
+        if (word.size() >= 2 && (word.front() == u'"' || word.front() == u'\'') && word.back() == word.front())
+            word = word.mid(1, word.size() - 2);
+    }
+    if (words.isEmpty())
+        return false;
+    const QString program = words[0].section(u'/', -1);
+    return program == u"git-lfs" || (program == u"git" && words.value(1) == u"lfs");
+}
+
+// The repository's LFS settings that name no program and no place to write: those that Git LFS
+// itself writes there. Any other LFS key of the folder (an extension's program, a transfer agent,
+// another storage folder) makes the LFS filter the folder's for a read.
+bool isPlainLfsSetting(const QString &key)
+{
+    // Git prints the section and the last part in lower case; an address in between keeps its case.
+    static const QSet<QString> plain {QStringLiteral("lfs.repositoryformatversion"), QStringLiteral("lfs.url"),
+        QStringLiteral("lfs.pushurl"), QStringLiteral("lfs.locksverify"), QStringLiteral("lfs.fetchinclude"),
+        QStringLiteral("lfs.fetchexclude")};
+    if (plain.contains(key))
+        return true;
+    const QString last = key.section(u'.', -1);
+    return key.count(u'.') >= 2 && (last == u"access" || last == u"locksverify");
+}
+
+// The settings that keep the folder's own programs out of a read through a filter. Of a filter
+// that the repository's settings (its local or work-tree file) name, only the entries it sets are
+// replaced: a command by the user's own one of that name (as `git lfs install` writes them), else
+// by nothing; entries only the user's own settings give stay whole. A filter left with no command
+// is not required, so git reads the file as it is. When the repository's LFS settings name
+// anything beyond Git LFS's own plain entries, the user's LFS filter is put out of reach too: Git
+// LFS would run what they name. An empty name is a name: `* filter=` picks `[filter ""]`.
 QCoro::Task<QList<std::pair<QString, QString>>> folderFilterSettings(const LocalGit &git)
 {
     LocalGit reader(git.folder);
@@ -413,52 +708,93 @@ QCoro::Task<QList<std::pair<QString, QString>>> folderFilterSettings(const Local
     reader.outsideRepository = git.outsideRepository;
     const LocalGit::Result listed = co_await runProcess(reader,
         {QStringLiteral("config"), QStringLiteral("--show-scope"), QStringLiteral("-z"), QStringLiteral("--get-regexp"),
-            QStringLiteral("^filter\\.")},
+            QStringLiteral("^(filter|lfs)\\.")},
         std::nullopt, false);
     QList<std::pair<QString, QString>> settings;
     if (listed.status != 0)
         co_return settings;
-    QStringList foreign;
-    QHash<QString, QString> own; // key → the user's value, the last one read
-    QSet<QString> folderKeys; // keys the repository's own settings give
+    QStringList names; // filters the repository names, in the order first named
+    QHash<QString, QSet<QString>> foreign; // name → the entries ("clean", "required", …) it sets
+    QStringList ownNames;
+    QHash<QString, QString> own; // "filter.<name>.<entry>" → the user's value, the last one read
+    bool lfsFolderPrograms = false;
     // Entries are "scope", NUL, "name", line feed, "value", NUL.
     const QStringList fields = listed.output.split(QChar(u'\0'));
     for (qsizetype i = 0; i + 1 < fields.size(); i += 2) {
-        const QString &scope = fields[i];
+        const bool folders = fields[i] == u"local" || fields[i] == u"worktree";
         const qsizetype split = fields[i + 1].indexOf(u'\n');
         const QString key = split < 0 ? fields[i + 1] : fields[i + 1].left(split);
-        const qsizetype last = key.lastIndexOf(u'.');
-        if (last <= 7)
+        if (key.startsWith(u"lfs.")) {
+            if (folders && !isPlainLfsSetting(key))
+                lfsFolderPrograms = true;
             continue;
-        if (scope == u"local" || scope == u"worktree") {
-            const QString name = key.mid(7, last - 7);
+        }
+        // "filter." <name> "." <entry>; the name may be empty or hold dots.
+        const qsizetype last = key.lastIndexOf(u'.');
+        if (last < 7)
+            continue;
+        const QString name = key.mid(7, last - 7);
+        const QString entry = key.mid(last + 1);
+        if (folders) {
             if (!foreign.contains(name))
-                foreign << name;
-            folderKeys.insert(key);
+                names << name;
+            foreign[name].insert(entry);
         } else {
+            if (!ownNames.contains(name))
+                ownNames << name;
             own.insert(key, split < 0 ? QString() : fields[i + 1].mid(split + 1));
         }
     }
-    for (const QString &name : std::as_const(foreign)) {
-        const QString prefix = QStringLiteral("filter.") + name + u'.';
-        // A command the user has is theirs whole; one only the folder names is emptied (git reads
-        // without it). An empty command the folder never named would stop git instead: a
-        // "process" entry is a program to start even when empty.
-        for (const QString &command : {QStringLiteral("clean"), QStringLiteral("process")}) {
-            const QString key = prefix + command;
-            if (own.contains(key))
-                settings.append({key, own.value(key)});
-            else if (folderKeys.contains(key))
-                settings.append({key, QString()});
+    const auto ownEntry = [&own](const QString &name, const char *entry) -> std::optional<QString> {
+        const QString key = QStringLiteral("filter.") + name + u'.' + QLatin1String(entry);
+        if (const auto found = own.constFind(key); found != own.constEnd())
+            return *found;
+        return std::nullopt;
+    };
+    QStringList outOfReach;
+    if (lfsFolderPrograms) {
+        for (const QString &name : std::as_const(ownNames)) {
+            for (const char *entry : {"clean", "process", "smudge"}) {
+                if (name == u"lfs" || runsGitLfs(ownEntry(name, entry).value_or(QString()))) {
+                    outOfReach << name;
+                    break;
+                }
+            }
         }
-        settings.append({prefix + QStringLiteral("required"),
-            own.value(prefix + QStringLiteral("required"), QStringLiteral("false"))});
+    }
+    for (const QString &name : std::as_const(names)) {
+        if (outOfReach.contains(name))
+            continue;
+        const QString prefix = QStringLiteral("filter.") + name + u'.';
+        const QSet<QString> &set = foreign.value(name);
+        // What git ends up with: the process, when there is one, wins over the clean command,
+        // even when it is empty.
+        std::optional<QString> process = ownEntry(name, "process");
+        std::optional<QString> clean = ownEntry(name, "clean");
+        for (const char *entry : {"clean", "process"}) {
+            if (!set.contains(QLatin1String(entry)))
+                continue;
+            const QString value = ownEntry(name, entry).value_or(QString());
+            settings.append({prefix + QLatin1String(entry), value});
+            (qstrcmp(entry, "clean") == 0 ? clean : process) = value;
+        }
+        const bool filters = process ? !process->isEmpty() : clean && !clean->isEmpty();
+        if (!filters)
+            settings.append({prefix + QStringLiteral("required"), QStringLiteral("false")});
+        else if (set.contains(QStringLiteral("required")))
+            settings.append({prefix + QStringLiteral("required"), ownEntry(name, "required").value_or(QStringLiteral("false"))});
+    }
+    for (const QString &name : std::as_const(outOfReach)) {
+        const QString prefix = QStringLiteral("filter.") + name + u'.';
+        settings.append({prefix + QStringLiteral("clean"), QString()});
+        settings.append({prefix + QStringLiteral("process"), QString()});
+        settings.append({prefix + QStringLiteral("required"), QStringLiteral("false")});
     }
     co_return settings;
 }
 
-QCoro::Task<LocalGit::Result> runProcess(
-    const LocalGit &git, QStringList arguments, std::optional<QString> input, bool trim, bool untranslated)
+QCoro::Task<LocalGit::Result> runProcess(const LocalGit &git, QStringList arguments, std::optional<QString> input,
+    bool trim, bool untranslated, const Borrowed *borrowed)
 {
     const std::optional<QString> executable = LocalGit::gitExecutable();
     if (!executable)
@@ -473,12 +809,23 @@ QCoro::Task<LocalGit::Result> runProcess(
     LocalGit::OwnSettings own;
     std::unique_ptr<QTemporaryDir> loginFolder;
     std::optional<QString> loginFile;
+    // The private repository a command with the login runs in.
+    std::unique_ptr<Borrowed> lent;
     if (remote) {
         own = co_await LocalGit::ownSettings();
         CancelToken::check(git.cancel);
-        if (git.token && co_await tokenMayGo(git, arguments)) {
-            loginFolder = privateFolder();
-            loginFile = writeLoginFile(*loginFolder, *git.token);
+        if (git.token && !borrowed && co_await tokenMayGo(git, arguments)) {
+            lent = co_await borrowFolder(git, subcommand(arguments) != u"ls-remote");
+            CancelToken::check(git.cancel);
+            // Where it goes from there, with the user's own settings alone.
+            const QString address = remoteAddress(arguments);
+            if (goesTo(co_await destinationIn(git, address, lent.get()), arguments, address)) {
+                borrowed = lent.get();
+                loginFolder = privateFolder();
+                loginFile = writeLoginFile(*loginFolder, *git.token);
+            } else {
+                lent.reset();
+            }
         }
         CancelToken::check(git.cancel);
     }
@@ -491,8 +838,16 @@ QCoro::Task<LocalGit::Result> runProcess(
     QProcess process;
     process.setProgram(*executable);
     process.setArguments(arguments);
-    process.setWorkingDirectory(git.folder);
+    process.setWorkingDirectory(borrowed ? borrowed->dir->path() : git.folder);
     QProcessEnvironment environment = git.environment(arguments, own, loginFile, filters);
+    if (borrowed) {
+        for (const char *name : {"GIT_WORK_TREE", "GIT_COMMON_DIR", "GIT_INDEX_FILE", "GIT_OBJECT_DIRECTORY",
+                 "GIT_ALTERNATE_OBJECT_DIRECTORIES", "GIT_NAMESPACE", "GIT_CONFIG", "GIT_CEILING_DIRECTORIES"})
+            environment.remove(QString::fromLatin1(name));
+        environment.insert(QStringLiteral("GIT_DIR"), borrowed->dir->path());
+        if (borrowed->objects)
+            environment.insert(QStringLiteral("GIT_OBJECT_DIRECTORY"), *borrowed->objects);
+    }
     if (untranslated) {
         environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
         environment.remove(QStringLiteral("LANGUAGE"));
@@ -560,6 +915,10 @@ QCoro::Task<LocalGit::Result> runProcess(
     const std::optional<QString> text = strictUtf8(collected);
     result.output = text ? (trim ? text->trimmed() : *text) : QString();
     result.error = strictUtf8(collectedErrors).value_or(QString()).trimmed();
+    // The login goes before anything else runs.
+    loginFolder.reset();
+    if (lent && subcommand(arguments) == u"fetch")
+        result = co_await settleFetch(git, arguments, *lent, std::move(result));
     co_return result;
 }
 
@@ -620,44 +979,7 @@ bool LocalGit::isRecentEnough(const QString &version)
 
 QCoro::Task<std::optional<LocalGit::Destination>> LocalGit::destination(QString address) const
 {
-    LocalGit reader(folder);
-    reader.cancel = cancel;
-    reader.outsideRepository = outsideRepository;
-    // The same look-up of the remote that fetch and push make, without reaching it.
-    const Result shown = co_await runProcess(reader,
-        {QStringLiteral("remote"), QStringLiteral("show"), QStringLiteral("-n"), QStringLiteral("--"), address},
-        std::nullopt, false, true);
-    if (shown.status != 0)
-        co_return std::nullopt;
-    // "* remote <address>", one "  Fetch URL: ", every "  Push  URL: ", then "  HEAD branch: "
-    // and lines about branches. A line feed inside a configured address would add a line of
-    // these kinds, so any such line out of place makes the answer unusable.
-    const QString fetchLine = QStringLiteral("  Fetch URL: ");
-    const QString pushLine = QStringLiteral("  Push  URL: ");
-    const QString headLine = QStringLiteral("  HEAD branch: ");
-    const QStringList lines = shown.output.split(u'\n');
-    if (lines.value(0) != QStringLiteral("* remote ") + address)
-        co_return std::nullopt;
-    Destination where;
-    int fetches = 0;
-    qsizetype i = 1;
-    for (; i < lines.size() && !lines[i].startsWith(headLine); ++i) {
-        if (lines[i].startsWith(fetchLine)) {
-            ++fetches;
-            where.fetch = lines[i].mid(fetchLine.size());
-        } else if (lines[i].startsWith(pushLine)) {
-            where.push << lines[i].mid(pushLine.size());
-        } else {
-            co_return std::nullopt;
-        }
-    }
-    if (i == lines.size() || fetches != 1 || where.push.isEmpty())
-        co_return std::nullopt;
-    for (++i; i < lines.size(); ++i) {
-        if (lines[i].startsWith(headLine) || lines[i].startsWith(fetchLine) || lines[i].startsWith(pushLine))
-            co_return std::nullopt;
-    }
-    co_return where;
+    co_return co_await destinationIn(*this, std::move(address), nullptr);
 }
 
 void LocalGit::removeLeftovers()

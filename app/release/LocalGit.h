@@ -18,11 +18,25 @@
 class CancelToken;
 
 // Runs this computer's git inside one code folder. Git never prompts: a missing login fails at
-// once instead of waiting for an answer nobody can give. A code folder's own git settings may name
-// programs (hooks, a file monitor, filters, a signature program, an ssh command, a remote's
-// programs, credential helpers); none of them runs for the folder check's reads (a diff of the
-// work tree still runs the index hook, which git offers no way to stop), and none of them is ever
-// handed a GitHub token. Filters the user's own settings define (a large-file store's) do run.
+// once instead of waiting for an answer nobody can give. A code folder's own git settings (its
+// .git/config, work-tree settings and what they include) may name programs (hooks, a file
+// monitor, filters, a signature program, an ssh command, a remote's programs, credential helpers,
+// a program for borrowed object stores, Git LFS's extensions and agents), files to write (a
+// cookie jar) and ways to the network (a proxy, extra headers). What holds:
+// - The GitHub token exists outside this program only as a private login file, made for one
+//   fetch, push or ls-remote that goes to GitHub's HTTPS address of the repository it names, and
+//   removed when that command ends. That command runs in a private repository of ours that
+//   borrows the folder's object store and a copy of its refs, never in the folder: git reads no
+//   setting of the folder and starts no hook of it, so nothing the folder's settings name runs,
+//   is written or is reached while the login exists. The system's and the user's own settings
+//   apply as always. Once the login is gone, a fetch's new refs are set in the folder (without
+//   hooks, never the branch a work tree has checked out; a ref goes only with --prune).
+// - The folder check's reads (status, diff) run no filter, file monitor or transport the folder
+//   names (a diff of the work tree still runs the index hook, which git offers no way to stop).
+//   Filters the user's own settings define (a large-file store's) do run, unless the folder's
+//   settings would steer them.
+// - Every other command runs in the folder with no login: staging and committing start the
+//   folder's hooks and filters, as git always does.
 class LocalGit
 {
 public:
@@ -144,11 +158,13 @@ public:
     // token, only a helper of ours that answers GitHub's login from `loginFile`, a private file
     // that exists while the command runs. That file is made only when git, every rewrite applied,
     // really goes to GitHub's HTTPS address of the repository that the command names (see
-    // `destination`); otherwise the command has no login. Every other command, except those that
-    // fill the work tree from commits (switch, checkout, merge, reset), may use no transport at
-    // all, so a partial clone never fetches through the folder's remote programs. Commands that
-    // only read the work tree (status, diff) also get `filterSettings`: the folder's own filters
-    // put out of reach (the runner reads them from the folder's settings).
+    // `destination`) both in the folder and in the private repository the command then runs in
+    // (the runner adds GIT_DIR and, for a fetch or push, GIT_OBJECT_DIRECTORY); otherwise the
+    // command runs in the folder with no login. Every other command, except those that fill the
+    // work tree from commits (switch, checkout, merge, reset), may use no transport at all, so a
+    // partial clone never fetches through the folder's remote programs. Commands that only read
+    // the work tree (status, diff) also get `filterSettings`: the folder's own filters put out of
+    // reach (the runner reads them from the folder's settings).
     QProcessEnvironment environment(const QStringList &arguments, const OwnSettings &own = {},
         const std::optional<QString> &loginFile = std::nullopt,
         const QList<std::pair<QString, QString>> &filterSettings = {}) const;

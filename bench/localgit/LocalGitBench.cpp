@@ -1,6 +1,11 @@
 // A snapshot of a folder with 20,000 changed files, against `git status --porcelain
 // --untracked-files=all` alone on the same tree (goal: within 1.5×); the project-file search on
-// 100,000 files with node_modules and Pods, against a plain QDirIterator walk (goal: no slower).
+// 100,000 files with node_modules and Pods, against a plain QDirIterator walk (goal: no slower);
+// what a fetch with the GitHub login costs before it reaches the network (the private repository
+// it runs in, for a folder with 5,000 refs), against the same fetch without one.
+#include "app/core/UserDefaults.h"
+#include "app/github/GitHubAppConfig.h"
+#include "app/release/LocalGit.h"
 #include "app/release/LocalRelease.h"
 #include "app/release/ProjectVersion.h"
 
@@ -138,10 +143,71 @@ void BM_PlainWalk(benchmark::State &state)
 }
 BENCHMARK(BM_PlainWalk)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One commit, 4,000 tags and 1,000 remote branches on it.
+const QTemporaryDir &manyRefs()
+{
+    static QTemporaryDir dir;
+    static const bool made = [] {
+        const QString root = dir.path();
+        git(root, {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
+        touch(root + QStringLiteral("/README.md"));
+        git(root, {QStringLiteral("add"), QStringLiteral("-A")});
+        git(root, {QStringLiteral("-c"), QStringLiteral("user.name=b"), QStringLiteral("-c"), QStringLiteral("user.email=b@b"), QStringLiteral("commit"),
+            QStringLiteral("-qm"), QStringLiteral("base")});
+        QProcess head;
+        head.setWorkingDirectory(root);
+        head.start(QStringLiteral("git"), {QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
+        head.waitForFinished(-1);
+        const QByteArray commit = head.readAllStandardOutput().trimmed();
+        QByteArray refs;
+        for (int i = 0; i < 4'000; ++i)
+            refs += commit + " refs/tags/v1." + QByteArray::number(i) + ".0\n";
+        for (int i = 0; i < 1'000; ++i)
+            refs += commit + " refs/remotes/origin/feature-" + QByteArray::number(i) + '\n';
+        touch(root + QStringLiteral("/.git/packed-refs"), refs);
+        return true;
+    }();
+    (void)made;
+    return dir;
+}
+
+// A fetch of GitHub's address, which here is a closed loopback port: it fails as soon as git
+// tries to connect, so what it measures is what comes before. (The snapshots keep GitHub's own
+// address, which their folders' remotes name.)
+void fetchStart(benchmark::State &state, std::optional<QString> token)
+{
+    UserDefaults::standard().setValue(GitHubAppConfig::webBaseKey(), QStringLiteral("http://127.0.0.1:1/"));
+    const LocalGit git(manyRefs().path(), std::move(token));
+    const QStringList arguments {QStringLiteral("fetch"), QStringLiteral("--no-tags"), LocalRelease::gitHubHTTPSAddress(QStringLiteral("owner/repo")),
+        QStringLiteral("+refs/heads/*:refs/remotes/origin/*")};
+    for (auto _ : state) {
+        const LocalGit::Result result = QCoro::waitFor(git.attempt(arguments));
+        if (result.status == 0)
+            state.SkipWithError("the fetch reached a server");
+        benchmark::DoNotOptimize(result.status);
+    }
+    UserDefaults::standard().remove(GitHubAppConfig::webBaseKey());
+}
+
+void BM_FetchStartWithLogin(benchmark::State &state)
+{
+    fetchStart(state, QStringLiteral("ghp_bench"));
+}
+BENCHMARK(BM_FetchStartWithLogin)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FetchStartWithoutLogin(benchmark::State &state)
+{
+    fetchStart(state, std::nullopt);
+}
+BENCHMARK(BM_FetchStartWithoutLogin)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // The benchmark's own settings, never the user's.
+    QTemporaryDir settings;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.path()));
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

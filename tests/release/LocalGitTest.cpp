@@ -6,6 +6,7 @@
 #include "app/github/GitHubGitLogin.h"
 #include "app/release/LocalRelease.h"
 #include "tests/release/GitFixture.h"
+#include "tests/release/GitHttpServer.h"
 #include "tests/support/FakeServer.h"
 #include "tests/support/RunTask.h"
 
@@ -265,16 +266,7 @@ public:
     ~LoginRecorder() { UserDefaults::standard().remove(GitHubAppConfig::webBaseKey()); }
 
     // The logins git sent, decoded.
-    QStringList logins() const
-    {
-        QStringList found;
-        for (const testsupport::RecordedRequest &request : m_server.requests()) {
-            const QByteArray header = request.header("Authorization");
-            if (header.startsWith("Basic "))
-                found << QString::fromUtf8(QByteArray::fromBase64(header.mid(6)));
-        }
-        return found;
-    }
+    QStringList logins() const { return releasetest::basicLogins(m_server.requests()); }
 
 private:
     testsupport::FakeServer m_server;

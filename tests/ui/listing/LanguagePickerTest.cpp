@@ -3,6 +3,7 @@
 #include "app/ui/listing/AddLocaleSheetWidget.h"
 #include "app/model/LanguageNames.h"
 #include "app/ui/kit/BrandButton.h"
+#include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/MediaParts.h"
 #include "app/ui/listing/LocalePickerListModel.h"
 #include "app/ui/listing/LocalePickerView.h"
@@ -180,6 +181,8 @@ TEST(AddLocaleSheet, SectionsFollowTheSelectionAndTheSearch)
 
 TEST(LocalePickerViewWidget, TheSearchFieldStandsAsTallAsTheButtonBesideIt)
 {
+    // The kit's look lays the button out by its capsule.
+    BrandPalette::apply(*qApp);
     LocaleSelection selection({code("en-US")}, code("en-US"));
     LocalePickerView picker(selection);
     LocalePickerViewWidget widget(&picker);
@@ -191,7 +194,9 @@ TEST(LocalePickerViewWidget, TheSearchFieldStandsAsTallAsTheButtonBesideIt)
     const QMargins room = add->buttonStyle().margins();
     const QRect capsule = add->geometry().marginsRemoved(room);
     EXPECT_EQ(search->height(), capsule.height());
-    EXPECT_LE(std::abs(search->geometry().center().y() - capsule.center().y()), 1);
+    EXPECT_LE(std::abs(search->geometry().center().y() - capsule.center().y()), 1)
+        << "search " << search->geometry().y() << "+" << search->height() << " button " << add->geometry().y() << "+"
+        << add->height() << " room " << room.top() << "/" << room.bottom();
 }
 
 namespace {

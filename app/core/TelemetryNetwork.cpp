@@ -1,5 +1,6 @@
 // The instrumented HTTP call of Telemetry.
 #include "app/core/AnalyticsFramework.h"
+#include "app/core/AnswerUnpacker.h"
 #include "app/core/ErrorIdentity.h"
 #include "app/core/NetworkError.h"
 #include "app/core/PeerAddress.h"
@@ -18,7 +19,6 @@
 #include <algorithm>
 #include <optional>
 #include <cstring>
-#include <libdeflate.h>
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcNetwork, "brevano.network", QtInfoMsg)
@@ -159,55 +159,22 @@ private:
     bool m_resendRefused = false;
 };
 
-enum class Unpacked { asIs, unpacked, broken, tooLarge };
-
-// A peer that packs its answer though a plain one was asked for: the body is unpacked here, as Qt
-// did before, and a packed stream that does not end (cut short, or damaged) is refused rather than
-// taken for the part that arrived. Codings other than gzip and deflate are handed over as they came.
-Unpacked unpackBody(QByteArray &body, const QByteArray &coding, qint64 limit)
+// A packed answer that is not whole. A stream that stops short or breaks off came over a
+// connection that failed, as one short of its length did; bytes after its end are the server's fault.
+[[noreturn]] void throwUnpackFailure(AnswerUnpacker::Result result, const QByteArray &method, const QUrl &url)
 {
-    const QByteArray name = coding.trimmed().toLower();
-    const bool gzip = name == "gzip" || name == "x-gzip";
-    if ((!gzip && name != "deflate") || body.isEmpty())
-        return Unpacked::asIs;
-    std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> decompressor(
-        libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
-    if (!decompressor)
-        return Unpacked::broken;
-    // "deflate" is meant as zlib's wrapping, but some servers send the bare stream.
-    const auto attempt = [&](int kind, QByteArray &out) {
-        qint64 room = std::min<qint64>(std::max<qint64>(body.size() * 4, 64 * 1024), limit);
-        for (;;) {
-            out.resize(room);
-            size_t produced = 0;
-            libdeflate_result result = LIBDEFLATE_BAD_DATA;
-            if (kind == 0)
-                result = libdeflate_gzip_decompress(
-                    decompressor.get(), body.constData(), size_t(body.size()), out.data(), size_t(room), &produced);
-            else if (kind == 1)
-                result = libdeflate_zlib_decompress(
-                    decompressor.get(), body.constData(), size_t(body.size()), out.data(), size_t(room), &produced);
-            else
-                result = libdeflate_deflate_decompress(
-                    decompressor.get(), body.constData(), size_t(body.size()), out.data(), size_t(room), &produced);
-            if (result == LIBDEFLATE_SUCCESS) {
-                out.resize(qsizetype(produced));
-                return Unpacked::unpacked;
-            }
-            if (result != LIBDEFLATE_INSUFFICIENT_SPACE)
-                return Unpacked::broken;
-            if (room >= limit)
-                return Unpacked::tooLarge;
-            room = std::min(room * 2, limit);
-        }
-    };
-    QByteArray out;
-    Unpacked result = attempt(gzip ? 0 : 1, out);
-    if (result == Unpacked::broken && !gzip)
-        result = attempt(2, out);
-    if (result == Unpacked::unpacked)
-        body = std::move(out);
-    return result;
+    const QString what = QString::fromLatin1(method) + QLatin1Char(' ') + safeUrlText(url);
+    switch (result) {
+    case AnswerUnpacker::Result::leftover:
+        throw NetworkError(NetworkError::Kind::other, QNetworkReply::ProtocolFailure,
+            QStringLiteral("%1: the packed answer goes on after its end").arg(what));
+    case AnswerUnpacker::Result::cut:
+        throw NetworkError(NetworkError::Kind::offline, QNetworkReply::RemoteHostClosedError,
+            QStringLiteral("%1: the packed answer ended before its end").arg(what));
+    default:
+        throw NetworkError(NetworkError::Kind::offline, QNetworkReply::RemoteHostClosedError,
+            QStringLiteral("%1: the packed answer is damaged and cannot be unpacked").arg(what));
+    }
 }
 
 struct Exchange
@@ -260,39 +227,79 @@ QCoro::Task<Exchange> exchange(const HttpRequest &request, const std::shared_ptr
     bool tooLarge = false;
     bool writeFailed = false;
     QByteArray body;
+    qint64 received = 0; // as it came, packed or not
     qint64 written = 0;
     QList<QMetaObject::Connection> connections;
+    // Set at the first byte of the body: what undoes its codings. Asked for a plain answer and
+    // packed all the same, the answer is unpacked here, on its way to memory or to the device,
+    // whole or refused. A redirect's body is never used and is left as it came.
+    std::unique_ptr<AnswerUnpacker> unpacker;
+    AnswerUnpacker::Result unpacked = AnswerUnpacker::Result::going;
+    bool unknownCoding = false;
 
+    const auto statusCode = [&] {
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        return status.isValid() ? status.toInt() : 0;
+    };
     // A success answer's body goes straight to the caller's device when it gave one.
     const auto writesToDevice = [&] {
         if (!request.bodyDevice)
             return false;
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        return status.isValid() && status.toInt() >= 200 && status.toInt() <= 299;
+        const int status = statusCode();
+        return status >= 200 && status <= 299;
     };
-    // Takes what has arrived; false when the answer ran past its limit or could not be written.
+    // Takes what has arrived; false when the answer ran past its limit, could not be written or
+    // could not be unpacked.
     const auto take = [&] {
         const QByteArray piece = reply->readAll();
-        if (body.size() + written + piece.size() > request.maxResponseBytes) {
+        if (piece.isEmpty())
+            return true;
+        if (received + piece.size() > request.maxResponseBytes) {
             tooLarge = true;
             return false;
         }
-        if (!writesToDevice()) {
-            body += piece;
-        } else if (request.bodyDevice->write(piece) == piece.size()) {
-            written += piece.size();
-        } else {
-            writeFailed = true;
+        received += piece.size();
+        if (!unpacker) {
+            const bool unpacks = !request.header("Accept-Encoding") && !isRedirect(statusCode());
+            unpacker = std::make_unique<AnswerUnpacker>(
+                unpacks ? reply->rawHeader("Content-Encoding") : QByteArray(), request.maxResponseBytes);
+        }
+        if (!unpacker->knowsCodings()) {
+            unknownCoding = true;
             return false;
         }
-        return true;
+        const bool toDevice = writesToDevice();
+        const auto keep = [&](QByteArrayView part) {
+            if (body.size() + written + part.size() > request.maxResponseBytes) {
+                tooLarge = true;
+                return false;
+            }
+            if (!toDevice) {
+                body += part;
+            } else if (request.bodyDevice->write(part.data(), part.size()) == part.size()) {
+                written += part.size();
+            } else {
+                writeFailed = true;
+                return false;
+            }
+            return true;
+        };
+        const AnswerUnpacker::Result result = unpacker->feed(piece, keep);
+        if (result == AnswerUnpacker::Result::tooLarge)
+            tooLarge = true;
+        else if (result != AnswerUnpacker::Result::stopped)
+            unpacked = result;
+        return result == AnswerUnpacker::Result::going;
     };
 
     // Aborts are queued: the coroutine resumes from `finished`, and must not resume (and end,
     // destroying the timer) inside the emission of a signal of one of its own locals.
     const auto abortSoon = [reply] { QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection); };
+    const auto taking = [&] {
+        return !tooLarge && !writeFailed && !unknownCoding && unpacked == AnswerUnpacker::Result::going;
+    };
     connections << QObject::connect(reply, &QNetworkReply::readyRead, reply, [&]() {
-        if (tooLarge || writeFailed)
+        if (!taking())
             return;
         if (!take())
             abortSoon();
@@ -322,7 +329,7 @@ QCoro::Task<Exchange> exchange(const HttpRequest &request, const std::shared_ptr
     timer.stop();
     // A reply that failed before it opened (refused, offline) has nothing to read; reading it
     // only prints a warning.
-    if (!cancelled && !timedOut && !tooLarge && !writeFailed && reply->isOpen())
+    if (!cancelled && !timedOut && taking() && reply->isOpen())
         take();
     for (const auto &c : connections)
         QObject::disconnect(c);
@@ -347,6 +354,14 @@ QCoro::Task<Exchange> exchange(const HttpRequest &request, const std::shared_ptr
             QStringLiteral("%1 %2: the answer could not be written: %3")
                 .arg(QString::fromLatin1(method), safeUrlText(request.url), request.bodyDevice->errorString()));
     }
+    if (unknownCoding) {
+        throw NetworkError(NetworkError::Kind::other, QNetworkReply::ProtocolFailure,
+            QStringLiteral("%1 %2 answered packed as \"%3\", which cannot be unpacked")
+                .arg(QString::fromLatin1(method), safeUrlText(request.url),
+                    QString::fromLatin1(reply->rawHeader("Content-Encoding").left(80))));
+    }
+    if (unpacked != AnswerUnpacker::Result::going)
+        throwUnpackFailure(unpacked, method, request.url);
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (once && once->resendRefused() && !statusAttribute.isValid()) {
         throw NetworkError(NetworkError::Kind::offline, QNetworkReply::RemoteHostClosedError,
@@ -364,31 +379,18 @@ QCoro::Task<Exchange> exchange(const HttpRequest &request, const std::shared_ptr
     // whole one: a body short of its Content-Length is a lost connection, never an answer.
     const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
     if (const std::optional<qint64> announced = announcedBodyBytes(*reply, method, status);
-        announced && body.size() + written < *announced) {
+        announced && received < *announced) {
         throw NetworkError(NetworkError::Kind::offline, QNetworkReply::RemoteHostClosedError,
             QStringLiteral("%1 %2: the connection closed after %3 of the %4 bytes the answer announced")
                 .arg(QString::fromLatin1(method), safeUrlText(request.url))
-                .arg(body.size() + written)
+                .arg(received)
                 .arg(*announced));
     }
 
-    // Asked for a plain answer and packed all the same: unpacked here, whole or refused.
-    if (!request.header("Accept-Encoding") && written == 0) {
-        switch (unpackBody(body, reply->rawHeader("Content-Encoding"), request.maxResponseBytes)) {
-        case Unpacked::asIs:
-        case Unpacked::unpacked:
-            break;
-        case Unpacked::tooLarge:
-            throw NetworkError(NetworkError::Kind::responseTooLarge, QNetworkReply::UnknownContentError,
-                QStringLiteral("%1 %2 answered with more than %3 bytes")
-                    .arg(QString::fromLatin1(method), safeUrlText(request.url))
-                    .arg(request.maxResponseBytes));
-        case Unpacked::broken:
-            throw NetworkError(NetworkError::Kind::offline, QNetworkReply::RemoteHostClosedError,
-                QStringLiteral("%1 %2: the packed answer ended before its end")
-                    .arg(QString::fromLatin1(method), safeUrlText(request.url)));
-        }
-    }
+    // Every packed stream must have ended where it should: one stopped inside a member came
+    // over a connection that closed early, however whole the answer looked.
+    if (unpacker && unpacker->finish() != AnswerUnpacker::Result::going)
+        throwUnpackFailure(AnswerUnpacker::Result::cut, method, request.url);
 
     Exchange out;
     out.response.status = status;

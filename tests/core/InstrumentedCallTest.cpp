@@ -1,6 +1,7 @@
 #include "app/core/NetworkError.h"
 #include "app/core/Telemetry.h"
 #include "app/core/TelemetryScreenTracker.h"
+#include "tests/core/Packing.h"
 #include "tests/core/RunTask.h"
 #include "tests/core/TelemetryRecorders.h"
 #include "tests/support/FakeServer.h"
@@ -676,4 +677,121 @@ TEST(InstrumentedCall, AnAnswerShortOfItsContentLengthIsALostConnection)
                     << head.toStdString();
         }
     }
+}
+
+// Asked for a plain answer and packed all the same, an answer is unpacked whole (every gzip
+// member, every stacked coding) or refused, in memory and on its way to a file alike; the size
+// limit holds for the unpacked bytes of all members together.
+TEST(InstrumentedCall, APackedAnswerIsUnpackedWholeOrRefused)
+{
+    coretest::ScopedTelemetry telemetry;
+    FakeServer server;
+    const QByteArray first = "{\"screenshots\":[\"one\",\"two\"],";
+    const QByteArray second = "\"previews\":[\"three\"]}";
+    const QByteArray one = coretest::pack(first);
+    const QByteArray two = coretest::pack(second);
+    const QByteArray zeros(64 * 1024 * 1024, '\0');
+    const QByteArray twoMiB(2 * 1024 * 1024, 'z');
+    const QByteArray someMiB = coretest::pack(twoMiB);
+    struct Failure
+    {
+        NetworkError::Kind kind;
+        int code;
+    };
+    const Failure cut {NetworkError::Kind::offline, int(QNetworkReply::RemoteHostClosedError)};
+    const Failure refused {NetworkError::Kind::other, int(QNetworkReply::ProtocolFailure)};
+    const Failure tooLarge {NetworkError::Kind::responseTooLarge, int(QNetworkReply::UnknownContentError)};
+    const struct
+    {
+        const char *name;
+        QByteArray coding;
+        QByteArray packed;
+        std::optional<QByteArray> whole; // the body taken, or nothing for a refusal
+        Failure failure;
+        qint64 limit;
+    } rows[] = {
+        {"two gzip members", "gzip", one + two, first + second, {}, HttpRequest::defaultMaxResponseBytes},
+        {"the second member cut", "gzip", one + two.left(two.size() - 6), std::nullopt, cut,
+            HttpRequest::defaultMaxResponseBytes},
+        {"junk after the stream", "gzip", one + "\r\n\r\n<html>", std::nullopt, refused, HttpRequest::defaultMaxResponseBytes},
+        {"gzip on gzip", "gzip, gzip", coretest::pack(one + two), first + second, {}, HttpRequest::defaultMaxResponseBytes},
+        {"zlib's wrapping and junk", "deflate", coretest::pack(first, coretest::Wrapping::zlib) + "x", std::nullopt, refused,
+            HttpRequest::defaultMaxResponseBytes},
+        {"a coding that cannot be undone", "br", first, std::nullopt, refused, HttpRequest::defaultMaxResponseBytes},
+        {"a bomb", "gzip", coretest::pack(zeros), std::nullopt, tooLarge, 4 * 1024 * 1024},
+        {"members past the limit together", "gzip", someMiB + someMiB + someMiB, std::nullopt, tooLarge, 5 * 1024 * 1024},
+        {"members within the limit together", "gzip", someMiB + someMiB, twoMiB + twoMiB, {}, 5 * 1024 * 1024},
+    };
+    for (qsizetype i = 0; i < qsizetype(std::size(rows)); ++i) {
+        server.on("GET", QStringLiteral("/packed/%1").arg(i),
+            FakeResponse::text(200, rows[i].packed).withHeader("Content-Encoding", rows[i].coding));
+    }
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (qsizetype i = 0; i < qsizetype(std::size(rows)); ++i) {
+        const auto &row = rows[i];
+        for (const bool toFile : {false, true}) {
+            SCOPED_TRACE(std::string(row.name) + (toFile ? ", to a file" : ", in memory"));
+            HttpRequest request(server.baseUrl().resolved(QUrl(QStringLiteral("/packed/%1").arg(i))));
+            request.maxResponseBytes = row.limit;
+            QFile file(folder.filePath(QStringLiteral("answer-%1").arg(i)));
+            if (toFile) {
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                request.bodyDevice = &file;
+            }
+            try {
+                const HttpResponse answer = run(request);
+                ASSERT_TRUE(row.whole) << "taken as whole";
+                if (toFile) {
+                    file.close();
+                    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                    EXPECT_TRUE(file.readAll() == *row.whole);
+                    EXPECT_EQ(answer.bodyBytesWritten, row.whole->size());
+                    EXPECT_TRUE(answer.body.isEmpty());
+                } else {
+                    EXPECT_TRUE(answer.body == *row.whole);
+                }
+            } catch (const NetworkError &error) {
+                ASSERT_FALSE(row.whole) << error.detail().toStdString();
+                EXPECT_EQ(error.kind(), row.failure.kind) << error.detail().toStdString();
+                EXPECT_EQ(error.code(), row.failure.code) << error.detail().toStdString();
+                if (toFile)
+                    EXPECT_LE(file.size(), row.limit);
+            }
+        }
+    }
+}
+
+// Where nothing is refused: an answer without a body names any coding it likes, an error answer
+// is unpacked like any other, and a caller that named the codings it takes gets the body as sent.
+TEST(InstrumentedCall, PackedAnswersThatAreNotRefused)
+{
+    coretest::ScopedTelemetry telemetry;
+    FakeServer server;
+    const QByteArray message = "{\"error\":\"no such app\"}";
+    const QByteArray packed = coretest::pack(message) + coretest::pack(QByteArray());
+    server.on("HEAD", "/head", FakeResponse::text(200, "unused").withHeader("Content-Encoding", "br"));
+    server.on("GET", "/missing", FakeResponse::text(404, packed).withHeader("Content-Encoding", "gzip"));
+    server.on("GET", "/asked", FakeResponse::text(200, packed).withHeader("Content-Encoding", "gzip"));
+    const auto at = [&](const char *path, QByteArray method = {}) {
+        return HttpRequest(server.baseUrl().resolved(QUrl(QString::fromLatin1(path))), std::move(method));
+    };
+
+    const HttpResponse head = run(at("/head", "HEAD"));
+    EXPECT_EQ(head.status, 200);
+    EXPECT_TRUE(head.body.isEmpty());
+
+    QBuffer device;
+    device.open(QIODevice::WriteOnly);
+    HttpRequest missing = at("/missing");
+    missing.bodyDevice = &device;
+    const HttpResponse notFound = run(missing);
+    EXPECT_EQ(notFound.status, 404);
+    EXPECT_EQ(notFound.body, message);
+    EXPECT_TRUE(device.data().isEmpty());
+
+    HttpRequest asked = at("/asked");
+    // (The fake packs again what it sends to a caller that takes gzip.)
+    asked.setHeader("Accept-Encoding", "deflate");
+    EXPECT_EQ(run(asked).body, packed);
 }

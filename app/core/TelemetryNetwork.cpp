@@ -275,6 +275,12 @@ QCoro::Task<Exchange> exchange(const HttpRequest &request, const std::shared_ptr
                 return false;
             }
             if (!toDevice) {
+                // Grown by doubling but never past the limit: left to itself the array grows to
+                // twice the limit and copies, doubling the peak of a body that reaches it.
+                if (body.capacity() < body.size() + part.size()) {
+                    body.reserve(qsizetype(std::min<qint64>(request.maxResponseBytes,
+                        std::max<qint64>(body.capacity() * 2, body.size() + part.size()))));
+                }
                 body += part;
             } else if (request.bodyDevice->write(part.data(), part.size()) == part.size()) {
                 written += part.size();

@@ -115,6 +115,13 @@ LocalGit::Result failedAfter(LocalGit::Result result, const QString &text)
 
 } // namespace
 
+BorrowedRepository::~BorrowedRepository()
+{
+    // A fetch writes refs by their names, which need not be UTF-8.
+    if (dir)
+        GitProcess::removeTree(dir->path());
+}
+
 QCoro::Task<std::unique_ptr<BorrowedRepository>> BorrowedRepository::borrowFolder(const LocalGit &git, bool withObjects)
 {
     const LocalGit reader = GitProcess::reader(git);

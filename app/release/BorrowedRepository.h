@@ -23,6 +23,11 @@ struct BorrowedRepository {
     QString shallowFile; // the folder's list of cut-off commits (a shallow clone's)
     std::optional<QByteArray> shallow; // its contents as copied in, when it exists
 
+    BorrowedRepository() = default;
+    ~BorrowedRepository();
+    BorrowedRepository(const BorrowedRepository &) = delete;
+    BorrowedRepository &operator=(const BorrowedRepository &) = delete;
+
     // Makes the private repository for a command. A fetch or push borrows the folder's object
     // store (fetched objects land in it, as a fetch in the folder would put them) and gets a copy
     // of its refs, symbolic ones as symbolic, and of its list of cut-off commits; an ls-remote

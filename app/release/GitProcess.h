@@ -28,4 +28,8 @@ LocalGit reader(const LocalGit &git);
 // A private folder that lives as long as its owner; throws `LocalGit::LaunchFailed`.
 std::unique_ptr<QTemporaryDir> privateFolder();
 
+// Removes a folder of ours with everything in it, names that are not UTF-8 included, following
+// no link; false when something stayed.
+bool removeTree(const QString &path);
+
 } // namespace GitProcess

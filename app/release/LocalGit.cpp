@@ -27,6 +27,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <limits>
+#include <ftw.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -317,6 +318,19 @@ std::unique_ptr<QTemporaryDir> GitProcess::privateFolder()
     if (!folder->isValid())
         throw LocalGit::LaunchFailed(QStringLiteral("No private folder for git: %1").arg(folder->errorString()));
     return folder;
+}
+
+bool GitProcess::removeTree(const QString &path)
+{
+    // Qt's own removal reads names as UTF-8 and leaves other names (a ref's, say) behind.
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info = {};
+    if (::lstat(name.constData(), &info) != 0)
+        return errno == ENOENT;
+    const auto remove = [](const char *entry, const struct stat *, int, struct FTW *) {
+        return ::remove(entry) == 0 || errno == ENOENT ? 0 : -1;
+    };
+    return ::nftw(name.constData(), remove, 16, FTW_DEPTH | FTW_PHYS) == 0;
 }
 
 LocalGit GitProcess::reader(const LocalGit &git)
@@ -866,7 +880,7 @@ void LocalGit::removeLeftovers()
             if (running)
                 continue;
         }
-        QDir(path).removeRecursively();
+        GitProcess::removeTree(path);
     }
 }
 

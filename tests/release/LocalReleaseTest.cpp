@@ -191,7 +191,7 @@ TEST(LocalReleaseMainRoad, IdentityAndHookFailuresOfTheCommit)
     const Problem hooked = problemOf(hookedPlan);
     EXPECT_EQ(hooked.title, u"The commit didn't go through");
     // What git said is shown from its beginning; one word longer than the room is cut.
-    EXPECT_TRUE(hooked.detail.endsWith(u": " + QString(400, u'h') + u'\u2026')) << hooked.detail.toStdString();
+    EXPECT_TRUE(hooked.detail.endsWith(QStringLiteral(": ") + QString(400, u'h') + u'\u2026')) << hooked.detail.toStdString();
     EXPECT_EQ(hooked.output->count(u'h'), 1000);
 }
 

@@ -1,6 +1,9 @@
 // Starting git: the executable, the child's environment and one awaited child process per call.
 #include "app/release/LocalGit.h"
 
+#include "app/release/BorrowedRepository.h"
+#include "app/release/GitProcess.h"
+
 #include "app/core/CancelToken.h"
 #include "app/core/Utf8.h"
 #include "app/github/GitHubAppConfig.h"
@@ -22,20 +25,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <limits>
+#include <ftw.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-QStringList &candidateOverride()
-{
-    static QStringList candidates;
-    return candidates;
-}
-
-// The git subcommand: the first argument that is not a leading "-c name=value" option.
-QString subcommand(const QStringList &arguments)
+QString GitProcess::subcommand(const QStringList &arguments)
 {
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == u"-c") {
@@ -46,6 +43,16 @@ QString subcommand(const QStringList &arguments)
     }
     return {};
 }
+
+namespace {
+
+QStringList &candidateOverride()
+{
+    static QStringList candidates;
+    return candidates;
+}
+
+using GitProcess::subcommand;
 
 bool talksToGitHub(const QStringList &arguments)
 {
@@ -298,10 +305,12 @@ QString privateBase()
     return !runtime.isEmpty() && QFileInfo(runtime).isDir() ? runtime : QDir::tempPath();
 }
 
-// A private folder that lives as long as one command: where a token waits for our credential
-// helper, and where git runs outside any repository. Its name carries this process's id, so a
-// later start can tell a leftover from the folder of a command still running.
-std::unique_ptr<QTemporaryDir> privateFolder()
+} // namespace
+
+// A private folder that lives as long as one command: where git runs outside any repository, or
+// the private repository a command with the login runs in. Its name carries this process's id,
+// so a later start can tell a leftover from the folder of a command still running.
+std::unique_ptr<QTemporaryDir> GitProcess::privateFolder()
 {
     const QString name
         = privatePrefix + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX");
@@ -311,256 +320,121 @@ std::unique_ptr<QTemporaryDir> privateFolder()
     return folder;
 }
 
-// The login our credential helper answers, in a file only this user can read. A file that
-// could not be written whole is removed again.
-QString writeLoginFile(const QTemporaryDir &folder, const QString &token)
+bool GitProcess::removeTree(const QString &path)
 {
-    const QString path = folder.filePath(QStringLiteral("login"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        throw LocalGit::LaunchFailed(QStringLiteral("The GitHub login for git couldn't be prepared: %1").arg(file.errorString()));
+    // Qt's own removal reads names as UTF-8 and leaves other names (a ref's, say) behind.
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info = {};
+    if (::lstat(name.constData(), &info) != 0)
+        return errno == ENOENT;
+    const auto remove = [](const char *entry, const struct stat *, int, struct FTW *) {
+        return ::remove(entry) == 0 || errno == ENOENT ? 0 : -1;
+    };
+    return ::nftw(name.constData(), remove, 16, FTW_DEPTH | FTW_PHYS) == 0;
+}
+
+LocalGit GitProcess::reader(const LocalGit &git)
+{
+    LocalGit reader(git.folder);
+    reader.cancel = git.cancel;
+    reader.outsideRepository = git.outsideRepository;
+    return reader;
+}
+
+QCoro::Task<std::optional<QByteArray>> GitProcess::readBytes(
+    const LocalGit &git, QStringList arguments, const BorrowedRepository *borrowed)
+{
+    const LocalGit::Result result = co_await run(git, std::move(arguments), std::nullopt, false, false, borrowed);
+    if (result.status != 0)
+        co_return std::nullopt;
+    co_return result.bytes;
+}
+
+namespace {
+
+using GitProcess::privateFolder;
+
+// What our credential helper answers for GitHub.
+QByteArray loginAnswer(const QString &token)
+{
     QString line = token;
     line.remove(u'\n');
     line.remove(u'\r');
-    const QByteArray bytes
-        = QByteArrayLiteral("username=x-access-token\npassword=") + line.toUtf8() + QByteArrayLiteral("\n");
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    const QString problem = file.errorString();
-    file.close();
-    if (!written || file.error() != QFileDevice::NoError) {
-        QFile::remove(path);
-        throw LocalGit::LaunchFailed(QStringLiteral("The GitHub login for git couldn't be prepared: %1").arg(problem));
-    }
-    return path;
+    return QByteArrayLiteral("username=x-access-token\npassword=") + line.toUtf8() + QByteArrayLiteral("\n");
 }
 
-// A private repository of ours in which the commands that carry the token run: it borrows the
-// code folder's object store and a copy of its refs, and its settings are ours, so nothing the
-// folder's own settings name is read, let alone run, while the login exists.
-struct Borrowed {
-    std::unique_ptr<QTemporaryDir> dir; // the git folder
-    std::optional<QString> objects; // the folder's object store, for a fetch or push
-    QHash<QString, QString> refs; // the folder's refs as copied in: name → object
-    QSet<QString> checkedOut; // the branches checked out in one of the folder's work trees
-    QString shallowFile; // the folder's list of cut-off commits (a shallow clone's)
-    std::optional<QByteArray> shallow; // its contents as copied in, when it exists
+// The login our credential helper answers, held where only the git command it is given to can
+// reach it: memory with no name in any folder, sealed against change, whose descriptor that one
+// command inherits (the helper opens it again through /dev/fd, so every question git asks gets
+// the whole answer). Where the system has no such memory, a file in a private folder that exists
+// while the command runs.
+class Login
+{
+public:
+    explicit Login(const QString &token)
+    {
+        const QByteArray answer = loginAnswer(token);
+        m_descriptor = ::memfd_create("git-login", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+        if (m_descriptor >= 0) {
+            const bool written = ::write(m_descriptor, answer.constData(), size_t(answer.size())) == answer.size()
+                && ::fcntl(m_descriptor, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) == 0;
+            if (written)
+                return;
+            ::close(m_descriptor);
+            m_descriptor = -1;
+        }
+        m_folder = privateFolder();
+        m_file = writeLoginFile(*m_folder, answer);
+    }
+    ~Login()
+    {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+    }
+    Login(const Login &) = delete;
+    Login &operator=(const Login &) = delete;
+
+    // What the helper reads.
+    QString path() const { return m_descriptor >= 0 ? QStringLiteral("/dev/fd/%1").arg(m_descriptor) : m_file; }
+    // Hands the descriptor to the command about to start, and to nothing else.
+    void passTo(QProcess &process) const
+    {
+        if (m_descriptor < 0)
+            return;
+        const int descriptor = m_descriptor;
+        process.setChildProcessModifier([descriptor] { ::fcntl(descriptor, F_SETFD, 0); });
+    }
+
+private:
+    // A file only this user can read; one that could not be written whole is removed again.
+    static QString writeLoginFile(const QTemporaryDir &folder, const QByteArray &bytes)
+    {
+        const QString path = folder.filePath(QStringLiteral("login"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            throw LocalGit::LaunchFailed(QStringLiteral("The GitHub login for git couldn't be prepared: %1").arg(file.errorString()));
+        const bool written = file.write(bytes) == bytes.size() && file.flush();
+        const QString problem = file.errorString();
+        file.close();
+        if (!written || file.error() != QFileDevice::NoError) {
+            QFile::remove(path);
+            throw LocalGit::LaunchFailed(QStringLiteral("The GitHub login for git couldn't be prepared: %1").arg(problem));
+        }
+        return path;
+    }
+
+    int m_descriptor = -1;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    QString m_file;
 };
-
-// `untranslated`: git's messages in English, for output that is read by its words. `borrowed`:
-// the command runs in that private repository instead of the folder.
-QCoro::Task<LocalGit::Result> runProcess(const LocalGit &git, QStringList arguments, std::optional<QString> input,
-    bool trim, bool untranslated = false, const Borrowed *borrowed = nullptr);
-
-// The output of a command that must succeed, with its final line feed removed; nothing otherwise.
-QCoro::Task<std::optional<QString>> readOutput(const LocalGit &git, QStringList arguments, const Borrowed *borrowed = nullptr)
-{
-    const LocalGit::Result result = co_await runProcess(git, std::move(arguments), std::nullopt, false, false, borrowed);
-    if (result.status != 0)
-        co_return std::nullopt;
-    QString text = result.output;
-    if (text.endsWith(u'\n'))
-        text.chop(1);
-    co_return text;
-}
-
-// A full object name in lower-case hex, of either object format.
-bool isObjectName(QStringView text)
-{
-    if (text.size() != 40 && text.size() != 64)
-        return false;
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
-}
-
-// Lines of "<object> <ref>[ <flag>]" as `for-each-ref` prints them; nothing when one is not.
-std::optional<QHash<QString, QString>> parseRefs(const QString &listing, QSet<QString> *flagged = nullptr)
-{
-    QHash<QString, QString> refs;
-    for (const QStringView line : QStringView(listing).split(u'\n', Qt::SkipEmptyParts)) {
-        const qsizetype first = line.indexOf(u' ');
-        qsizetype second = line.indexOf(u' ', first + 1);
-        const QStringView object = line.left(first);
-        const QStringView name = line.mid(first + 1, second < 0 ? -1 : second - first - 1);
-        const QStringView flag = second < 0 ? QStringView() : line.mid(second + 1);
-        if (first < 0 || !isObjectName(object) || !name.startsWith(u"refs/") || (second >= 0 && flag != u"*"))
-            return std::nullopt;
-        const QString ref = name.toString();
-        refs.insert(ref, object.toString());
-        if (flagged && second >= 0)
-            flagged->insert(ref);
-    }
-    return refs;
-}
-
-// Writes a file of the private repository whole; false when it could not be.
-bool writePrivate(const QString &path, const QByteArray &contents)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return false;
-    return file.write(contents) == contents.size() && file.flush();
-}
-
-// Makes the private repository for a command. A fetch or push borrows the folder's object store
-// (fetched objects land in it, as a fetch in the folder would put them) and gets a copy of its
-// refs and of its list of cut-off commits; an ls-remote needs neither. Reading them runs none of
-// the folder's programs and happens before any login exists. Our own settings keep a fetch from
-// running a program for the folder's borrowed stores (`alternateRefsCommand`), from tidying the
-// store by refs that are only a copy (garbage collection and maintenance), and from writing files
-// the folder never asked for. Throws `LaunchFailed` when the folder cannot be read so.
-QCoro::Task<std::unique_ptr<Borrowed>> borrowFolder(const LocalGit &git, bool withObjects)
-{
-    LocalGit reader(git.folder);
-    reader.cancel = git.cancel;
-    reader.outsideRepository = git.outsideRepository;
-    auto borrowed = std::make_unique<Borrowed>();
-    QString objectFormat = QStringLiteral("sha1");
-    QByteArray packedRefs;
-    if (withObjects) {
-        const std::optional<QString> paths = co_await readOutput(reader,
-            {QStringLiteral("rev-parse"), QStringLiteral("--path-format=absolute"), QStringLiteral("--git-path"), QStringLiteral("objects"),
-                QStringLiteral("--git-path"), QStringLiteral("shallow"), QStringLiteral("--show-object-format")});
-        const QStringList lines = paths ? paths->split(u'\n') : QStringList();
-        if (lines.size() != 3 || !QDir::isAbsolutePath(lines[0]) || !QDir::isAbsolutePath(lines[1]))
-            throw LocalGit::LaunchFailed(QStringLiteral("Git couldn't say where the folder keeps its objects."));
-        borrowed->objects = lines[0];
-        borrowed->shallowFile = lines[1];
-        objectFormat = lines[2];
-        const std::optional<QString> listing = co_await readOutput(reader,
-            {QStringLiteral("for-each-ref"),
-                QStringLiteral("--format=%(objectname) %(refname)%(if)%(worktreepath)%(then) *%(end)")});
-        std::optional<QHash<QString, QString>> refs;
-        if (listing)
-            refs = parseRefs(*listing, &borrowed->checkedOut);
-        if (!refs)
-            throw LocalGit::LaunchFailed(QStringLiteral("Git couldn't list the folder's branches and tags."));
-        // Refs of one work tree alone (a bisection's, say) have no place in a shared list.
-        for (auto it = refs->cbegin(); it != refs->cend(); ++it) {
-            if (it.key().startsWith(u"refs/bisect/") || it.key().startsWith(u"refs/worktree/") || it.key().startsWith(u"refs/rewritten/"))
-                continue;
-            borrowed->refs.insert(it.key(), it.value());
-            packedRefs += it.value().toLatin1() + ' ' + it.key().toUtf8() + '\n';
-        }
-        // Read only when it is a plain file: a pipe in its place would hold the command up.
-        const QFileInfo cut(borrowed->shallowFile);
-        if (cut.exists()) {
-            QFile shallow(borrowed->shallowFile);
-            if (!cut.isFile() || !shallow.open(QIODevice::ReadOnly))
-                throw LocalGit::LaunchFailed(QStringLiteral("Git's list of the folder's cut-off commits can't be read."));
-            borrowed->shallow = shallow.readAll();
-        }
-    }
-    static const QRegularExpression formatName(QStringLiteral("\\A[a-z0-9]+\\z"));
-    if (!formatName.match(objectFormat).hasMatch())
-        throw LocalGit::LaunchFailed(QStringLiteral("Git named an unknown object format: %1").arg(objectFormat));
-
-    borrowed->dir = privateFolder();
-    const QDir dir(borrowed->dir->path());
-    QByteArray config = QByteArrayLiteral("[core]\n\trepositoryformatversion = ") + (objectFormat == u"sha1" ? "0" : "1")
-        + QByteArrayLiteral("\n\tbare = true\n"
-                            "\talternateRefsCommand = true\n"
-                            "[gc]\n\tauto = 0\n"
-                            "[maintenance]\n\tauto = false\n"
-                            "[fetch]\n\twriteCommitGraph = false\n");
-    if (objectFormat != u"sha1")
-        config += QByteArrayLiteral("[extensions]\n\tobjectFormat = ") + objectFormat.toLatin1() + '\n';
-    const bool made = dir.mkdir(QStringLiteral("refs")) && dir.mkdir(QStringLiteral("objects"))
-        && writePrivate(dir.filePath(QStringLiteral("HEAD")), QByteArrayLiteral("ref: refs/heads/main\n"))
-        && writePrivate(dir.filePath(QStringLiteral("config")), config)
-        && writePrivate(dir.filePath(QStringLiteral("packed-refs")), packedRefs)
-        && (!borrowed->shallow || writePrivate(dir.filePath(QStringLiteral("shallow")), *borrowed->shallow));
-    if (!made)
-        throw LocalGit::LaunchFailed(QStringLiteral("No private repository for git in %1").arg(dir.path()));
-    co_return borrowed;
-}
-
-// Puts the list of cut-off commits in place whole, or removes it: written beside it and renamed
-// over it, so a link in its place is replaced, never followed.
-bool replaceShallow(const QString &path, const std::optional<QByteArray> &contents)
-{
-    const QByteArray name = QFile::encodeName(path);
-    if (!contents)
-        return ::unlink(name.constData()) == 0 || errno == ENOENT;
-    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
-    if (!file.open() || file.write(*contents) != contents->size() || !file.flush())
-        return false;
-    if (::rename(QFile::encodeName(file.fileName()).constData(), name.constData()) != 0)
-        return false;
-    file.setAutoRemove(false);
-    return true;
-}
-
-// Adds git's own words for a step after the command to its result, which then counts as failed.
-LocalGit::Result failedAfter(LocalGit::Result result, const QString &text)
-{
-    if (result.status == 0)
-        result.status = 128;
-    result.error = result.error.isEmpty() ? text : result.error + u'\n' + text;
-    return result;
-}
-
-// Sets in the folder what a fetch in the private repository changed: its refs, in one transaction
-// that runs no hook and fails when one of them moved meanwhile, and its list of cut-off commits.
-// Runs once the login is gone. Like a fetch in the folder, it refuses to move a branch that a
-// work tree has checked out. The fetch's own record of what it fetched (FETCH_HEAD) stays behind.
-QCoro::Task<LocalGit::Result> settleFetch(const LocalGit &git, const QStringList &arguments, const Borrowed &borrowed, LocalGit::Result result)
-{
-    // A ref goes only where the fetch was asked to prune; one missing for any other reason stays.
-    const bool prunes = arguments.contains(QStringLiteral("--prune")) || arguments.contains(QStringLiteral("-p"))
-        || arguments.contains(QStringLiteral("--prune-tags")) || arguments.contains(QStringLiteral("-P"));
-    LocalGit reader(git.folder);
-    reader.cancel = git.cancel;
-    reader.outsideRepository = git.outsideRepository;
-    const std::optional<QString> listing
-        = co_await readOutput(reader, {QStringLiteral("for-each-ref"), QStringLiteral("--format=%(objectname) %(refname)")}, &borrowed);
-    const std::optional<QHash<QString, QString>> after = listing ? parseRefs(*listing) : std::nullopt;
-    if (!after)
-        co_return failedAfter(std::move(result), QStringLiteral("fatal: the fetched branches couldn't be read back"));
-    QStringList lines;
-    QStringList refused;
-    for (auto it = after->cbegin(); it != after->cend(); ++it) {
-        const QString before = borrowed.refs.value(it.key());
-        if (before == it.value())
-            continue;
-        if (borrowed.checkedOut.contains(it.key()))
-            refused << it.key();
-        lines << (before.isEmpty() ? QStringLiteral("create %1 %2").arg(it.key(), it.value())
-                                   : QStringLiteral("update %1 %2 %3").arg(it.key(), it.value(), before));
-    }
-    for (auto it = borrowed.refs.cbegin(); prunes && it != borrowed.refs.cend(); ++it) {
-        if (after->contains(it.key()))
-            continue;
-        if (borrowed.checkedOut.contains(it.key()))
-            refused << it.key();
-        lines << QStringLiteral("delete %1 %2").arg(it.key(), it.value());
-    }
-    if (!refused.isEmpty())
-        co_return failedAfter(std::move(result),
-            QStringLiteral("fatal: refusing to fetch into branch '%1' checked out in a work tree").arg(refused.front()));
-    if (!lines.isEmpty()) {
-        std::sort(lines.begin(), lines.end());
-        const LocalGit::Result updated = co_await runProcess(reader,
-            {QStringLiteral("-c"), QStringLiteral("core.hooksPath=/dev/null"), QStringLiteral("update-ref"), QStringLiteral("--stdin")},
-            lines.join(u'\n') + u'\n', true);
-        if (updated.status != 0)
-            co_return failedAfter(std::move(result), updated.text());
-    }
-    QFile shallow(QDir(borrowed.dir->path()).filePath(QStringLiteral("shallow")));
-    std::optional<QByteArray> cut;
-    if (shallow.open(QIODevice::ReadOnly))
-        cut = shallow.readAll();
-    if (cut != borrowed.shallow && !replaceShallow(borrowed.shallowFile, cut))
-        co_return failedAfter(std::move(result), QStringLiteral("fatal: the list of cut-off commits couldn't be written"));
-    co_return result;
-}
 
 // Whether the folder's own settings (not the user's) change how GitHub's address is reached or
 // its certificate is checked: another program on the far side, or a trust setting a proxy could
 // use. Where the address leads is asked of git itself (`LocalGit::destination`).
 QCoro::Task<bool> repositoryRedirects(const LocalGit &git, const QString &address)
 {
-    LocalGit reader(git.folder);
-    reader.cancel = git.cancel;
-    const LocalGit::Result listed = co_await runProcess(reader,
+    const LocalGit reader = GitProcess::reader(git);
+    const LocalGit::Result listed = co_await GitProcess::run(reader,
         {QStringLiteral("config"), QStringLiteral("--show-scope"), QStringLiteral("-z"), QStringLiteral("--get-regexp"),
             QStringLiteral("^(remote|http)\\.")},
         std::nullopt, false);
@@ -597,13 +471,11 @@ bool isGitHubHTTPSAddress(const QString &address)
 }
 
 // Where git fetches and pushes `address`, in the folder or in a private repository of ours.
-QCoro::Task<std::optional<LocalGit::Destination>> destinationIn(const LocalGit &git, QString address, const Borrowed *borrowed)
+QCoro::Task<std::optional<LocalGit::Destination>> destinationIn(const LocalGit &git, QString address, const BorrowedRepository *borrowed)
 {
-    LocalGit reader(git.folder);
-    reader.cancel = git.cancel;
-    reader.outsideRepository = git.outsideRepository;
+    const LocalGit reader = GitProcess::reader(git);
     // The same look-up of the remote that fetch and push make, without reaching it.
-    const LocalGit::Result shown = co_await runProcess(reader,
+    const LocalGit::Result shown = co_await GitProcess::run(reader,
         {QStringLiteral("remote"), QStringLiteral("show"), QStringLiteral("-n"), QStringLiteral("--"), address},
         std::nullopt, false, true, borrowed);
     if (shown.status != 0)
@@ -703,10 +575,8 @@ bool isPlainLfsSetting(const QString &key)
 // LFS would run what they name. An empty name is a name: `* filter=` picks `[filter ""]`.
 QCoro::Task<QList<std::pair<QString, QString>>> folderFilterSettings(const LocalGit &git)
 {
-    LocalGit reader(git.folder);
-    reader.cancel = git.cancel;
-    reader.outsideRepository = git.outsideRepository;
-    const LocalGit::Result listed = co_await runProcess(reader,
+    const LocalGit reader = GitProcess::reader(git);
+    const LocalGit::Result listed = co_await GitProcess::run(reader,
         {QStringLiteral("config"), QStringLiteral("--show-scope"), QStringLiteral("-z"), QStringLiteral("--get-regexp"),
             QStringLiteral("^(filter|lfs)\\.")},
         std::nullopt, false);
@@ -793,8 +663,10 @@ QCoro::Task<QList<std::pair<QString, QString>>> folderFilterSettings(const Local
     co_return settings;
 }
 
-QCoro::Task<LocalGit::Result> runProcess(const LocalGit &git, QStringList arguments, std::optional<QString> input,
-    bool trim, bool untranslated, const Borrowed *borrowed)
+} // namespace
+
+QCoro::Task<LocalGit::Result> GitProcess::run(const LocalGit &git, QStringList arguments, std::optional<QByteArray> input,
+    bool trim, bool untranslated, const BorrowedRepository *borrowed)
 {
     const std::optional<QString> executable = LocalGit::gitExecutable();
     if (!executable)
@@ -807,22 +679,22 @@ QCoro::Task<LocalGit::Result> runProcess(const LocalGit &git, QStringList argume
     const bool quiet = subcommand(arguments) == u"credential";
 
     LocalGit::OwnSettings own;
-    std::unique_ptr<QTemporaryDir> loginFolder;
+    std::unique_ptr<Login> login;
     std::optional<QString> loginFile;
     // The private repository a command with the login runs in.
-    std::unique_ptr<Borrowed> lent;
+    std::unique_ptr<BorrowedRepository> lent;
     if (remote) {
         own = co_await LocalGit::ownSettings();
         CancelToken::check(git.cancel);
         if (git.token && !borrowed && co_await tokenMayGo(git, arguments)) {
-            lent = co_await borrowFolder(git, subcommand(arguments) != u"ls-remote");
+            lent = co_await BorrowedRepository::borrowFolder(git, subcommand(arguments) != u"ls-remote");
             CancelToken::check(git.cancel);
             // Where it goes from there, with the user's own settings alone.
             const QString address = remoteAddress(arguments);
             if (goesTo(co_await destinationIn(git, address, lent.get()), arguments, address)) {
                 borrowed = lent.get();
-                loginFolder = privateFolder();
-                loginFile = writeLoginFile(*loginFolder, *git.token);
+                login = std::make_unique<Login>(*git.token);
+                loginFile = login->path();
             } else {
                 lent.reset();
             }
@@ -853,6 +725,8 @@ QCoro::Task<LocalGit::Result> runProcess(const LocalGit &git, QStringList argume
         environment.remove(QStringLiteral("LANGUAGE"));
     }
     process.setProcessEnvironment(environment);
+    if (login)
+        login->passTo(process);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     if (!input)
         process.setStandardInputFile(QProcess::nullDevice());
@@ -888,7 +762,7 @@ QCoro::Task<LocalGit::Result> runProcess(const LocalGit &git, QStringList argume
         throw LocalGit::LaunchFailed(process.errorString());
     }
     if (input) {
-        process.write(input->toUtf8());
+        process.write(*input);
         process.closeWriteChannel();
     }
     const bool finished = co_await qCoro(process).waitForFinished(limit);
@@ -914,24 +788,26 @@ QCoro::Task<LocalGit::Result> runProcess(const LocalGit &git, QStringList argume
     result.status = process.exitStatus() == QProcess::CrashExit ? -1 : process.exitCode();
     const std::optional<QString> text = strictUtf8(collected);
     result.output = text ? (trim ? text->trimmed() : *text) : QString();
+    result.bytes = collected;
     result.error = strictUtf8(collectedErrors).value_or(QString()).trimmed();
     // The login goes before anything else runs.
-    loginFolder.reset();
+    login.reset();
     if (lent && subcommand(arguments) == u"fetch")
-        result = co_await settleFetch(git, arguments, *lent, std::move(result));
+        result = co_await lent->settleFetch(git, arguments, std::move(result));
     co_return result;
 }
 
-} // namespace
-
 QCoro::Task<LocalGit::Result> LocalGit::attempt(QStringList arguments, std::optional<QString> input) const
 {
-    co_return co_await runProcess(*this, std::move(arguments), std::move(input), true);
+    std::optional<QByteArray> bytes;
+    if (input)
+        bytes = input->toUtf8();
+    co_return co_await GitProcess::run(*this, std::move(arguments), std::move(bytes), true);
 }
 
 QCoro::Task<LocalGit::Result> LocalGit::attemptUntrimmed(QStringList arguments) const
 {
-    co_return co_await runProcess(*this, std::move(arguments), std::nullopt, false);
+    co_return co_await GitProcess::run(*this, std::move(arguments), std::nullopt, false);
 }
 
 QCoro::Task<QString> LocalGit::run(QStringList arguments, std::optional<QString> input) const
@@ -1004,7 +880,7 @@ void LocalGit::removeLeftovers()
             if (running)
                 continue;
         }
-        QDir(path).removeRecursively();
+        GitProcess::removeTree(path);
     }
 }
 
@@ -1117,13 +993,22 @@ bool LocalGit::isSandboxed()
 
 QString LocalGit::withoutUserInfo(const QString &url)
 {
-    const QString trimmed = url.trimmed();
+    QString trimmed = url.trimmed();
     const qsizetype scheme = trimmed.indexOf(u"://");
     if (scheme >= 0) {
         const qsizetype hostStart = scheme + 3;
-        qsizetype hostEnd = trimmed.indexOf(u'/', hostStart);
-        if (hostEnd < 0)
-            hostEnd = trimmed.size();
+        // Over http and https the host ends where the path, the query or the fragment begins, as
+        // the HTTP library git hands the address to reads it: the host of
+        // "https://a.example#@github.com/" is a.example. Over ssh and git only a slash ends it.
+        const QString name = trimmed.left(scheme).toLower();
+        const bool web = name == u"https" || name == u"http" || name == u"ftp" || name == u"ftps";
+        // A fragment is never sent: what is left names what git reaches.
+        if (const qsizetype fragment = trimmed.indexOf(u'#', hostStart); web && fragment >= 0)
+            trimmed.truncate(fragment);
+        qsizetype hostEnd = hostStart;
+        while (hostEnd < trimmed.size() && trimmed[hostEnd] != u'/'
+            && !(web && (trimmed[hostEnd] == u'?' || trimmed[hostEnd] == u'#')))
+            ++hostEnd;
         const qsizetype at = trimmed.lastIndexOf(u'@', hostEnd - 1);
         if (at >= hostStart)
             return trimmed.left(hostStart) + trimmed.mid(at + 1);

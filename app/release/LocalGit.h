@@ -23,14 +23,21 @@ class CancelToken;
 // monitor, filters, a signature program, an ssh command, a remote's programs, credential helpers,
 // a program for borrowed object stores, Git LFS's extensions and agents), files to write (a
 // cookie jar) and ways to the network (a proxy, extra headers). What holds:
-// - The GitHub token exists outside this program only as a private login file, made for one
-//   fetch, push or ls-remote that goes to GitHub's HTTPS address of the repository it names, and
-//   removed when that command ends. That command runs in a private repository of ours that
-//   borrows the folder's object store and a copy of its refs, never in the folder: git reads no
-//   setting of the folder and starts no hook of it, so nothing the folder's settings name runs,
-//   is written or is reached while the login exists. The system's and the user's own settings
-//   apply as always. Once the login is gone, a fetch's new refs are set in the folder (without
-//   hooks, never the branch a work tree has checked out; a ref goes only with --prune).
+// - The GitHub token leaves this program only for one fetch, push or ls-remote that goes to
+//   GitHub's HTTPS address of the repository it names, and only to that command: as sealed
+//   memory with no name in any folder, whose descriptor that command inherits and our credential
+//   helper reads (where the system has no such memory, a file in a private folder that exists
+//   while the command runs). Nothing on disk holds it, and no argument, environment entry, log or
+//   error text. What remains: a process of this user can reach a running git's descriptors and
+//   memory through /proc where the system lets it, as it can reach this program's; git takes a
+//   login from no place such a process could not. The command runs in a private repository of
+//   ours that borrows the folder's object store and a copy of its refs, never in the folder: git
+//   reads no setting of the folder and starts no hook of it, so nothing the folder's settings
+//   name runs, is written or is reached while the login exists. The system's and the user's own
+//   settings apply as always. Once the login is gone, a fetch's new refs are set in the folder
+//   as a fetch there would set them: each by its own name without hooks, never through a
+//   symbolic ref, never a branch (a fetch that would move one fails whole); a ref goes only
+//   with --prune, and symbolic refs (origin/HEAD) stay.
 // - The folder check's reads (status, diff) run no filter, file monitor or transport the folder
 //   names (a diff of the work tree still runs the index hook, which git offers no way to stop).
 //   Filters the user's own settings define (a large-file store's) do run, unless the folder's
@@ -77,6 +84,7 @@ public:
         qint32 status = 0;
         QString output; // standard output, trimmed
         QString error; // standard error, trimmed
+        QByteArray bytes; // standard output as git wrote it: names in it need not be UTF-8
         // Both, for telling the user what git said: the output, then the error.
         QString text() const;
     };
@@ -155,8 +163,9 @@ public:
     // status runs no index hook; a diff of the work tree still writes the index). Commands that
     // talk to GitHub (fetch, push, ls-remote) also run no hooks and no submodules, use the user's
     // own ssh command (else ssh in batch mode) and only the user's own credential helpers; with a
-    // token, only a helper of ours that answers GitHub's login from `loginFile`, a private file
-    // that exists while the command runs. That file is made only when git, every rewrite applied,
+    // token, only a helper of ours that answers GitHub's login from `loginFile` (what the helper
+    // reads: the /dev/fd name of a descriptor only that command inherits, or a private file that
+    // exists while it runs). The login is made only when git, every rewrite applied,
     // really goes to GitHub's HTTPS address of the repository that the command names (see
     // `destination`) both in the folder and in the private repository the command then runs in
     // (the runner adds GIT_DIR and, for a fetch or push, GIT_OBJECT_DIRECTORY); otherwise the

@@ -163,7 +163,7 @@ std::optional<QString> secondField(const QString &line);
 QString otherRepositoryDetail(const QString &remoteURL, const QString &repoFullName);
 
 // Git steps of a release.
-QCoro::Task<QString> runGit(const LocalGit &git, QStringList arguments);
+QCoro::Task<QString> runGit(const LocalGit &git, QStringList arguments, std::optional<QString> input = std::nullopt);
 QCoro::Task<QString> remoteGit(const LocalGit &git, QStringList arguments, QString branch);
 // The problem `remoteGit` makes of a failed command's output.
 Problem remoteProblem(const QStringList &arguments, const QString &output, const QString &branch);
@@ -172,6 +172,16 @@ QHash<QString, QString> parseRemoteTags(const QString &lsRemoteOutput);
 
 QCoro::Task<QStringList> commitIdentity(const LocalGit &git, std::optional<Identity> fallback);
 QCoro::Task<std::optional<QString>> storedGitHubLogin(const LocalGit &git);
+// Stages the release's own files by the bytes the release writes, past the index's
+// assume-unchanged and skip-worktree bits and past the filters and conversions of attributes.
+QCoro::Task<void> stageOwnFiles(const LocalGit &git, QList<ReleaseFile> files);
+// The release's own files that HEAD lacks, and those it holds with other bytes than the release writes.
+struct OwnFilesInHead {
+    QStringList missing;
+    QStringList changed;
+    bool whole() const { return missing.isEmpty() && changed.isEmpty(); }
+};
+QCoro::Task<OwnFilesInHead> ownFilesInHead(const LocalGit &git, QList<ReleaseFile> files);
 QCoro::Task<bool> settleOwnConflicts(const LocalGit &git, QStringList identity, QList<ReleaseFile> files, QString folder);
 QCoro::Task<void> joinRemoteBranch(const LocalGit &git, QStringList identity, QString branch, QString ref, QList<ReleaseFile> files);
 QCoro::Task<void> joinMainBranch(const LocalGit &git, QStringList identity, QString branch, QString main, QString ref,
@@ -179,5 +189,8 @@ QCoro::Task<void> joinMainBranch(const LocalGit &git, QStringList identity, QStr
 
 // The last `count` user-perceived characters of a text (all of it when shorter).
 QString lastCharacters(const QString &text, int count);
+// The beginning of a text for a message: at most `count` user-perceived characters, cut back to
+// the end of a word and followed by "…" when the text is longer (all of it when shorter).
+QString firstCharacters(const QString &text, int count);
 
 } // namespace LocalRelease

@@ -289,8 +289,8 @@ QCoro::Task<Snapshot> snapshot(QString folder, QString repoFullName)
     // A read that failed knows nothing of the changes: never shown as a clean folder, and never
     // released from.
     if (!status) {
-        QString said = lastCharacters(failure, 400).simplified();
-        if (!said.endsWith(u'.') && !said.endsWith(u'!') && !said.endsWith(u'?'))
+        QString said = firstCharacters(failure.simplified(), 400);
+        if (!said.endsWith(u'.') && !said.endsWith(u'!') && !said.endsWith(u'?') && !said.endsWith(u'\u2026'))
             said += u'.';
         throw Problem(QStringLiteral("The folder's changes can't be read"),
             QStringLiteral("Git couldn't read the folder: ") + said + QStringLiteral(" Fix what git names, then press Release again."),

@@ -120,6 +120,47 @@ QCoro::Task<QStringList> commitIdentity(const LocalGit &git, std::optional<Ident
     co_return options;
 }
 
+QCoro::Task<void> stageOwnFiles(const LocalGit &git, QList<ReleaseFile> files)
+{
+    QSet<QString> staged;
+    for (const ReleaseFile &file : std::as_const(files)) {
+        const QString path = QDir::cleanPath(file.path);
+        if (staged.contains(path))
+            continue;
+        staged.insert(path);
+        // The object is made from the bytes themselves, so no clean filter, encoding or line-end
+        // conversion comes between; an index entry put in place by hand ignores the index's bits.
+        const QString object = co_await runGit(git,
+            {QStringLiteral("hash-object"), QStringLiteral("-w"), QStringLiteral("--no-filters"), QStringLiteral("--stdin")}, file.contents);
+        // An executable file stays executable.
+        const QString entry = co_await runGit(git,
+            {QStringLiteral("ls-files"), QStringLiteral("--stage"), QStringLiteral("--"), QStringLiteral(":(literal)") + path});
+        const QString mode = entry.startsWith(u"100755 ") ? QStringLiteral("100755") : QStringLiteral("100644");
+        co_await runGit(git, {QStringLiteral("update-index"), QStringLiteral("--add"), QStringLiteral("--cacheinfo"), mode, object, path});
+    }
+}
+
+QCoro::Task<OwnFilesInHead> ownFilesInHead(const LocalGit &git, QList<ReleaseFile> files)
+{
+    OwnFilesInHead found;
+    for (const ReleaseFile &file : std::as_const(files)) {
+        const QString path = QDir::cleanPath(file.path);
+        if (found.missing.contains(file.path) || found.changed.contains(file.path))
+            continue;
+        const LocalGit::Result committed
+            = co_await git.attempt({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"), QStringLiteral("HEAD:") + path});
+        if (committed.status != 0) {
+            found.missing << file.path;
+            continue;
+        }
+        const QString written = co_await runGit(
+            git, {QStringLiteral("hash-object"), QStringLiteral("--no-filters"), QStringLiteral("--stdin")}, file.contents);
+        if (committed.output != written)
+            found.changed << file.path;
+    }
+    co_return found;
+}
+
 QCoro::Task<bool> settleOwnConflicts(const LocalGit &git, QStringList identity, QList<ReleaseFile> files, QString folder)
 {
     const QStringList conflicted = co_await conflictedPaths(git);
@@ -141,7 +182,7 @@ QCoro::Task<bool> settleOwnConflicts(const LocalGit &git, QStringList identity, 
         } catch (const Problem &) {
             co_return false;
         }
-        co_await git.run({QStringLiteral("add"), QStringLiteral("--"), path});
+        co_await stageOwnFiles(git, {ReleaseFile {path, contents.value(path)}});
     }
     const LocalGit::Result commit = co_await git.attempt(plus(identity, {QStringLiteral("commit"), QStringLiteral("--no-edit")}));
     co_return commit.status == 0;
@@ -213,7 +254,7 @@ QCoro::Task<void> joinMainBranch(const LocalGit &git, QStringList identity, QStr
     } catch (const std::exception &) {
     }
     throw Problem(main + QStringLiteral(" couldn't be joined into ") + branch,
-        QStringLiteral("Git stopped while keeping your version: ") + lastCharacters(commit.text(), 300) + QStringLiteral(" Nothing has been sent yet."),
+        QStringLiteral("Git stopped while keeping your version: ") + firstCharacters(commit.text(), 300) + QStringLiteral(" Nothing has been sent yet."),
         Problem::Fix::none, commit.text());
 }
 

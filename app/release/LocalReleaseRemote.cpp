@@ -1,6 +1,7 @@
 // GitHub remote URLs, the git steps that talk to GitHub and the problems their failures become.
 #include "app/release/LocalRelease.h"
 
+#include "app/core/Utf8.h"
 #include "app/github/GitHubAppConfig.h"
 
 #include <QRegularExpression>
@@ -178,6 +179,31 @@ QString lastCharacters(const QString &text, int count)
     return text.mid(position);
 }
 
+QString firstCharacters(const QString &text, int count)
+{
+    if (count <= 0)
+        return {};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (int seen = 0; seen < count; ++seen) {
+        end = finder.toNextBoundary();
+        if (end < 0 || end >= text.size())
+            return text;
+    }
+    // Mid-word: back to the blank before the word, unless the word is all there is.
+    qsizetype cut = end;
+    if (!text[end].isSpace()) {
+        qsizetype blank = end;
+        while (blank > 0 && !text[blank - 1].isSpace())
+            --blank;
+        if (blank > 0)
+            cut = blank;
+    }
+    while (cut > 0 && text[cut - 1].isSpace())
+        --cut;
+    return text.left(cut) + QStringLiteral("\u2026");
+}
+
 QStringList fileNames(const QStringList &paths)
 {
     QStringList names;
@@ -307,7 +333,7 @@ Problem remoteProblem(const QStringList &arguments, const QString &output, const
             QStringLiteral("The connected GitHub account can't push to this repository. Connect an account with write access in Settings."),
             Problem::Fix::none, output);
     return Problem(QStringLiteral("Git couldn't reach GitHub"),
-        QStringLiteral("git ") + arguments.value(0) + QStringLiteral(" stopped: ") + lastCharacters(output, 400), Problem::Fix::none, output);
+        QStringLiteral("git ") + arguments.value(0) + QStringLiteral(" stopped: ") + firstCharacters(output, 400), Problem::Fix::none, output);
 }
 
 QCoro::Task<QString> remoteGit(const LocalGit &git, QStringList arguments, QString branch)
@@ -318,12 +344,12 @@ QCoro::Task<QString> remoteGit(const LocalGit &git, QStringList arguments, QStri
     co_return result.output;
 }
 
-QCoro::Task<QString> runGit(const LocalGit &git, QStringList arguments)
+QCoro::Task<QString> runGit(const LocalGit &git, QStringList arguments, std::optional<QString> input)
 {
-    const LocalGit::Result result = co_await git.attempt(arguments);
+    const LocalGit::Result result = co_await git.attempt(arguments, std::move(input));
     if (result.status != 0)
         throw Problem(QStringLiteral("Git couldn't finish the release"),
-            QStringLiteral("git ") + arguments.value(0) + QStringLiteral(" stopped: ") + lastCharacters(said(result), 400),
+            QStringLiteral("git ") + arguments.value(0) + QStringLiteral(" stopped: ") + firstCharacters(said(result), 400),
             Problem::Fix::none, result.text());
     co_return result.output;
 }
@@ -349,8 +375,17 @@ QHash<QString, QString> parseRemoteTags(const QString &lsRemoteOutput)
 
 QCoro::Task<QHash<QString, QString>> remoteTags(const LocalGit &git, QString remoteURL, QString branch)
 {
-    const QString output = co_await remoteGit(git, {QStringLiteral("ls-remote"), QStringLiteral("--tags"), remoteURL}, branch);
-    co_return parseRemoteTags(output);
+    const QStringList arguments {QStringLiteral("ls-remote"), QStringLiteral("--tags"), remoteURL};
+    const LocalGit::Result result = co_await git.attempt(arguments);
+    if (result.status != 0)
+        throw remoteProblem(arguments, said(result), branch);
+    // Read by the line: a tag whose name isn't UTF-8 can't be one of ours and is passed over.
+    QStringList lines;
+    for (const QByteArray &line : result.bytes.split('\n')) {
+        if (const std::optional<QString> text = strictUtf8(line))
+            lines << *text;
+    }
+    co_return parseRemoteTags(lines.join(u'\n'));
 }
 
 std::optional<Problem> unsafeVersion(const QString &version, const QString &field)

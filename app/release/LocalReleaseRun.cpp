@@ -3,6 +3,7 @@
 #include "app/release/LocalRelease.h"
 
 #include "app/core/CancelToken.h"
+#include "app/core/Utf8.h"
 
 #include <QDir>
 #include <QSet>
@@ -65,26 +66,82 @@ QCoro::Task<void> ignoring(const LocalGit &git, QStringList arguments)
     }
 }
 
-// The release's own files that the commit at HEAD lacks: ignore rules, a hook or a filter can
-// keep a file out of a commit without making the commit fail.
-QCoro::Task<QStringList> missingFromHead(const LocalGit &git, QList<ReleaseFile> files)
-{
-    QStringList missing;
-    for (const ReleaseFile &file : files) {
-        const LocalGit::Result found
-            = co_await git.attempt({QStringLiteral("cat-file"), QStringLiteral("-e"), QStringLiteral("HEAD:") + QDir::cleanPath(file.path)});
-        if (found.status != 0 && !missing.contains(file.path))
-            missing << file.path;
-    }
-    co_return missing;
-}
-
 Problem ownFilesLeftOut(const QStringList &paths, const QString &commit)
 {
     return Problem(QStringLiteral("The release's own files aren't in the commit"),
         QStringLiteral("Git left %1 out of the %2, and without %3 the release would build without your choices, so it wasn't sent. "
                        "Check this repository's commit hooks, then press Release again.")
             .arg(paths.join(QStringLiteral(", ")), commit, paths.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")));
+}
+
+Problem ownFilesChanged(const QStringList &paths, const QString &commit)
+{
+    return Problem(QStringLiteral("The release's own files changed on their way into the commit"),
+        QStringLiteral("The %2 holds other contents for %1 than the release wrote (a commit hook, a filter or this repository's "
+                       ".gitattributes changed %3), and the build would read choices you didn't make, so it wasn't sent. "
+                       "Check this repository's commit hooks and .gitattributes, then press Release again.")
+            .arg(paths.join(QStringLiteral(", ")), commit, paths.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")));
+}
+
+// Throws the problem for own files that HEAD lacks or holds with other bytes.
+QCoro::Task<void> checkOwnFiles(const LocalGit &git, const QList<ReleaseFile> &files, const QString &commit)
+{
+    const OwnFilesInHead found = co_await ownFilesInHead(git, files);
+    if (!found.missing.isEmpty())
+        throw ownFilesLeftOut(found.missing, commit);
+    if (!found.changed.isEmpty())
+        throw ownFilesChanged(found.changed, commit);
+}
+
+// A checkout turns the committed bytes of a file with a working-tree encoding into other ones,
+// so the build machine would read other choices than the release wrote: such a file is refused
+// before anything is written.
+QCoro::Task<void> refuseReencoded(const LocalGit &git, const QList<ReleaseFile> &files)
+{
+    if (files.isEmpty())
+        co_return;
+    QStringList arguments {QStringLiteral("check-attr"), QStringLiteral("-z"), QStringLiteral("working-tree-encoding"), QStringLiteral("--")};
+    for (const ReleaseFile &file : files)
+        arguments << QDir::cleanPath(file.path);
+    const QString listed = co_await runGit(git, arguments);
+    // "<path>", NUL, "working-tree-encoding", NUL, "<value>", NUL for each path.
+    const QStringList fields = listed.split(QChar(u'\0'));
+    QStringList encoded;
+    for (qsizetype i = 0; i + 2 < fields.size(); i += 3) {
+        if (fields[i + 2] != u"unspecified" && fields[i + 2] != u"unset" && !encoded.contains(fields[i]))
+            encoded << fields[i];
+    }
+    if (!encoded.isEmpty())
+        throw Problem(QStringLiteral("Git would change the release's own files"),
+            QStringLiteral("This repository's .gitattributes give %1 a working-tree-encoding, so git would store and check out other bytes than "
+                           "the release writes, and the build would read garbled choices. Remove that attribute for %1, then press Release again. "
+                           "Nothing was committed or pushed.")
+                .arg(encoded.join(QStringLiteral(", "))));
+}
+
+// GitHub's branches arrive as plain refs under refs/remotes/<remote>/. One that is a symbolic ref
+// there is left as it is by a fetch (or, written through, would move the branch it names), and
+// the release would join and push with a commit that isn't GitHub's: refused before anything moves.
+QCoro::Task<void> refuseLinkedRemoteBranches(const LocalGit &git, const QString &remote)
+{
+    const QByteArray prefix = QStringLiteral("refs/remotes/%1/").arg(remote).toUtf8();
+    const LocalGit::Result listed = co_await git.attempt(
+        {QStringLiteral("for-each-ref"), QStringLiteral("--format=%(refname) %(symref)"), QString::fromUtf8(prefix)});
+    if (listed.status != 0)
+        throw Problem(QStringLiteral("Git couldn't finish the release"),
+            QStringLiteral("git for-each-ref stopped: ") + firstCharacters(listed.text(), 400), Problem::Fix::none, listed.text());
+    for (const QByteArray &line : listed.bytes.split('\n')) {
+        const qsizetype blank = line.indexOf(' ');
+        if (blank < 0 || blank == line.size() - 1 || line.left(blank) == prefix + "HEAD")
+            continue;
+        const QString name = QString::fromUtf8(line.left(blank));
+        const QString shortName = name.mid(13);
+        throw Problem(QStringLiteral("This folder's copy of %1 is a link").arg(shortName),
+            QStringLiteral("In this folder %1 points at %2 instead of holding GitHub's branch, so fetching can't bring GitHub's work into it "
+                           "and the release would push without it. Remove the link with \u201cgit update-ref -d --no-deref %3\u201d in the folder, "
+                           "then press Release again. Nothing was fetched, committed or pushed.")
+                .arg(shortName, QString::fromUtf8(line.mid(blank + 1)), name));
+    }
 }
 
 QString leftOutLine(const QStringList &paths, const QString &kind)
@@ -142,6 +199,7 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
     if (folder.branch == plan.mainBranch)
         co_await checkPushDestination(git, remoteURL, plan.repoFullName, plan.mainBranch);
 
+    co_await refuseLinkedRemoteBranches(git, remote);
     say(QStringLiteral("Fetching from GitHub"));
     co_await remoteGit(talking,
         {QStringLiteral("fetch"), QStringLiteral("--no-tags"), remoteURL, QStringLiteral("+refs/heads/*:refs/remotes/") + remote + QStringLiteral("/*")},
@@ -149,8 +207,13 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
 
     // Known tags: the folder's newest first, then GitHub's others.
     QStringList known;
-    if (const auto local = co_await tolerated(git, {QStringLiteral("tag"), QStringLiteral("--sort=-creatordate")}); local && local->status == 0)
-        known = local->output.split(u'\n', Qt::SkipEmptyParts);
+    if (const auto local = co_await tolerated(git, {QStringLiteral("tag"), QStringLiteral("--sort=-creatordate")}); local && local->status == 0) {
+        // Read by the line: a tag whose name isn't UTF-8 can't be one of ours and is passed over.
+        for (const QByteArray &line : local->bytes.split('\n')) {
+            if (const std::optional<QString> name = strictUtf8(line); name && !name->isEmpty())
+                known << *name;
+        }
+    }
     const QHash<QString, QString> gitHubTags = co_await remoteTags(talking, remoteURL, main);
     QStringList onlyOnGitHub;
     for (auto it = gitHubTags.cbegin(); it != gitHubTags.cend(); ++it) {
@@ -199,8 +262,8 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
             if (readReleaseFile(plan.folder, file.path) != file.contents)
                 filesInPlace = false;
         }
-        // An ignored release file is in place but not in the released commit.
-        if (filesInPlace && !(co_await missingFromHead(git, plan.files)).isEmpty())
+        // An ignored or converted release file is in place but not as written in the released commit.
+        if (filesInPlace && !(co_await ownFilesInHead(git, plan.files)).whole())
             filesInPlace = false;
         std::optional<QString> remoteMainCommit;
         if (const auto resolvedMain = co_await tolerated(git, {QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"), QStringLiteral("--end-of-options"), remoteMain});
@@ -218,6 +281,7 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
                 QStringLiteral("That tag is on an earlier commit. Change the version on this release and press Release again. Nothing was committed or pushed."));
     }
 
+    co_await refuseReencoded(git, plan.files);
     for (const ReleaseFile &file : std::as_const(plan.files)) {
         if (readReleaseFile(plan.folder, file.path) == file.contents)
             continue;
@@ -225,16 +289,11 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
     }
 
     // Stage everything, then take build output and new key files back out of the commit. The
-    // release's own files always go in, named one by one past the ignore rules (a "*.json" in
-    // .gitignore, ".github/" in the folder's or the user's excludes): without them the release
-    // would run unswitched.
+    // release's own files always go in, by their bytes, past the ignore rules (a "*.json" in
+    // .gitignore, ".github/" in the folder's or the user's excludes), the index's bits and the
+    // attributes' filters: without them as written the release would run unswitched.
     co_await runGit(git, {QStringLiteral("add"), QStringLiteral("-A")});
-    if (!plan.files.isEmpty()) {
-        QStringList own {QStringLiteral("add"), QStringLiteral("--force"), QStringLiteral("--")};
-        for (const ReleaseFile &file : std::as_const(plan.files))
-            own << QStringLiteral(":(literal)") + QDir::cleanPath(file.path);
-        co_await runGit(git, own);
-    }
+    co_await stageOwnFiles(git, plan.files);
     const QStringList staged = co_await stagedPaths(git, {});
     const QStringList added = co_await stagedPaths(git, {QStringLiteral("--diff-filter=A")});
     QSet<QString> ownFiles;
@@ -276,13 +335,12 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
                     Problem::Fix::none, commit.text());
             throw Problem(QStringLiteral("The commit didn't go through"),
                 QStringLiteral("Git stopped before committing, usually because a commit hook in this repository failed. What it said: ")
-                    + lastCharacters(commit.text(), 400),
+                    + firstCharacters(commit.text(), 400),
                 Problem::Fix::none, commit.text());
         }
     }
 
-    if (const QStringList missing = co_await missingFromHead(git, plan.files); !missing.isEmpty())
-        throw ownFilesLeftOut(missing, QStringLiteral("commit on ") + branch);
+    co_await checkOwnFiles(git, plan.files, QStringLiteral("commit on ") + branch);
 
     co_await joinRemoteBranch(git, identity, branch, remote + u'/' + branch, plan.files);
 
@@ -371,8 +429,7 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
     try {
         // What the tags will name: the merge into the main branch keeps the files, checked again
         // before anything goes up from it.
-        if (const QStringList missing = co_await missingFromHead(git, plan.files); !missing.isEmpty())
-            throw ownFilesLeftOut(missing, QStringLiteral("commit on ") + main);
+        co_await checkOwnFiles(git, plan.files, QStringLiteral("commit on ") + main);
         say(QStringLiteral("Pushing ") + main);
         co_await pushChecked({QStringLiteral("push"), remoteURL, QStringLiteral("refs/heads/") + main + QStringLiteral(":refs/heads/") + main}, main, main);
         co_await ignoring(restore, {QStringLiteral("update-ref"), QStringLiteral("refs/remotes/") + remoteMain, QStringLiteral("refs/heads/") + main});

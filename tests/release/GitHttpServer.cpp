@@ -12,6 +12,11 @@ namespace releasetest {
 
 namespace {
 
+using namespace std::chrono_literals;
+
+// Generous: only a backend that never ends reaches it.
+constexpr std::chrono::milliseconds backendLimit = 10min;
+
 // Runs git's http-backend for one request as a CGI program and turns what it prints into the
 // answer.
 testsupport::FakeResponse served(
@@ -41,7 +46,13 @@ testsupport::FakeResponse served(
         return testsupport::FakeResponse::text(500, "http-backend didn't start");
     backend.write(request.body);
     backend.closeWriteChannel();
-    backend.waitForFinished(-1);
+    // A backend that hangs must not hold the test up for ever: far past any real answer it is
+    // stopped, and git gets a server error to fail on.
+    if (!backend.waitForFinished(int(backendLimit.count()))) {
+        backend.kill();
+        backend.waitForFinished(-1);
+        return testsupport::FakeResponse::text(502, "http-backend didn't finish");
+    }
     const QByteArray output = backend.readAllStandardOutput();
 
     qsizetype end = output.indexOf("\r\n\r\n");
@@ -77,13 +88,20 @@ GitHttpServer::GitHttpServer(const GitFixture &fixture)
 {
     // The fixture serves owner/repo.git from its bare repository for its ssh program already.
     const QString projectRoot = QDir(fixture.root()).filePath(QStringLiteral("ssh"));
-    const auto handler = [projectRoot](const testsupport::RecordedRequest &request) {
+    const auto handler = [projectRoot, hook = m_hook](const testsupport::RecordedRequest &request) {
         const QByteArray header = request.header("Authorization");
         testsupport::FakeResponse response;
         if (!header.startsWith("Basic ")) {
             response = testsupport::FakeResponse::text(401, "login needed")
                            .withHeader("WWW-Authenticate", "Basic realm=\"GitHub\"");
         } else {
+            std::function<void(const testsupport::RecordedRequest &)> call;
+            {
+                const std::lock_guard lock(hook->mutex);
+                call = hook->call;
+            }
+            if (call)
+                call(request);
             response = served(request, projectRoot, basicLogins({request}).value(0).section(u':', 0, 0));
         }
         return response.withHeader("Set-Cookie", "session=1; Path=/");
@@ -125,6 +143,12 @@ QList<testsupport::RecordedRequest> GitHttpServer::requests() const
 void GitHttpServer::clearRequests()
 {
     m_server.clearRequests();
+}
+
+void GitHttpServer::setBeforeServing(std::function<void(const testsupport::RecordedRequest &)> call)
+{
+    const std::lock_guard lock(m_hook->mutex);
+    m_hook->call = std::move(call);
 }
 
 } // namespace releasetest

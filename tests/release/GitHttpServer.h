@@ -5,6 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+#include <mutex>
+
 namespace releasetest {
 
 class GitFixture;
@@ -30,8 +34,15 @@ public:
     // Every request the server got.
     QList<testsupport::RecordedRequest> requests() const;
     void clearRequests();
+    // Called on the server's thread with each request that carries a login, before it is served.
+    void setBeforeServing(std::function<void(const testsupport::RecordedRequest &)> call);
 
 private:
+    struct Hook {
+        std::mutex mutex;
+        std::function<void(const testsupport::RecordedRequest &)> call;
+    };
+    std::shared_ptr<Hook> m_hook = std::make_shared<Hook>();
     testsupport::FakeServer m_server;
 };
 

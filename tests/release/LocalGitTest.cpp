@@ -490,6 +490,10 @@ TEST(LocalGitFolder, UserInfoNeverShows)
         {"git@github.com:o/r.git", "git@github.com:o/r.git"},
         {"me:pw@host.example:o/r.git", "host.example:o/r.git"},
         {"/srv/git/r.git", "/srv/git/r.git"},
+        // Over https the host ends at a fragment or a query, and a fragment is never sent.
+        {"https://evil.example#@github.com/owner/repo.git", "https://evil.example"},
+        {"https://evil.example?@github.com/owner/repo.git", "https://evil.example?@github.com/owner/repo.git"},
+        {"https://u:pw@evil.example#@github.com/o/r.git", "https://evil.example"},
     };
     for (const Row &row : rows)
         EXPECT_EQ(LocalGit::withoutUserInfo(QString::fromUtf8(row.url)), QString::fromUtf8(row.shown)) << row.url;

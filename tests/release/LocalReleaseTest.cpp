@@ -190,8 +190,8 @@ TEST(LocalReleaseMainRoad, IdentityAndHookFailuresOfTheCommit)
     hookedPlan.identity = withIdentity.identity;
     const Problem hooked = problemOf(hookedPlan);
     EXPECT_EQ(hooked.title, u"The commit didn't go through");
-    EXPECT_TRUE(hooked.detail.endsWith(QString(400, u'h')));
-    EXPECT_FALSE(hooked.detail.endsWith(QString(401, u'h')));
+    // What git said is shown from its beginning; one word longer than the room is cut.
+    EXPECT_TRUE(hooked.detail.endsWith(QStringLiteral(": ") + QString(400, u'h') + u'\u2026')) << hooked.detail.toStdString();
     EXPECT_EQ(hooked.output->count(u'h'), 1000);
 }
 

@@ -1,5 +1,6 @@
 // Where git really sends a push to an address, against where the release believes it goes.
 #include "app/release/LocalRelease.h"
+#include "app/release/LocalGit.h"
 
 #include <QDir>
 #include <QCoreApplication>
@@ -174,6 +175,8 @@ TEST(LocalReleasePushes, AnAddressIsGitHubsWhereGitReallyPushesToGitHub)
         {"https://github.com/owner/other.git", https, false},
         {"https://other.example/@github.com/owner/repo.git", Reached {QStringLiteral("other.example"), 443, {}}, false},
         {"https://github.com@other.example/owner/repo.git", Reached {QStringLiteral("other.example"), 443, {}}, false},
+        {"https://other.example#@github.com/owner/repo.git", Reached {QStringLiteral("other.example"), 443, {}}, false},
+        {"https://other.example?@github.com/owner/repo.git", Reached {QStringLiteral("other.example"), 443, {}}, false},
         {"https://github.com:8443/owner/repo.git", Reached {QStringLiteral("github.com"), 8443, {}}, false},
         {"git@github.com:owner/repo.git", Reached {QStringLiteral("github.com"), 22, QStringLiteral("owner/repo.git")}, true},
         {"github.com:owner/repo.git", Reached {QStringLiteral("github.com"), 22, QStringLiteral("owner/repo.git")}, true},
@@ -194,5 +197,13 @@ TEST(LocalReleasePushes, AnAddressIsGitHubsWhereGitReallyPushesToGitHub)
         const QString address = QString::fromUtf8(row.address);
         EXPECT_EQ(probe.push(address), row.reached);
         EXPECT_EQ(reachesRepository(address, QString(), QStringLiteral("owner/repo")), row.reaches);
+        // The address as a message shows it names the server git reached.
+        if (row.reached && row.reached->path.isEmpty()) {
+            const QString shown = LocalGit::withoutUserInfo(address);
+            const QString prefix = QStringLiteral("https://") + row.reached->host;
+            EXPECT_TRUE(shown.startsWith(prefix, Qt::CaseInsensitive)) << shown.toStdString();
+            const QString after = shown.mid(prefix.size(), 1);
+            EXPECT_TRUE(after.isEmpty() || after == u"/" || after == u":" || after == u"?") << shown.toStdString();
+        }
     }
 }

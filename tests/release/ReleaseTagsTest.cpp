@@ -227,9 +227,35 @@ TEST(ReleaseRemotes, FailedGitHubCommandsBecomeProblemsUsersCanActOn)
         EXPECT_EQ(problem.output, row.output);
     }
     const Problem unknown = remoteProblem({QStringLiteral("push")}, thousand, QStringLiteral("main"));
-    EXPECT_EQ(unknown.detail, QStringLiteral("git push stopped: ") + QString(400, u'z'));
+    EXPECT_EQ(unknown.detail, QStringLiteral("git push stopped: ") + QString(400, u'a') + u'\u2026');
     EXPECT_EQ(remoteProblem({}, QString(), QStringLiteral("main")).detail, u"git  stopped: ");
     EXPECT_EQ(lastCharacters(QStringLiteral("ab\u0065\u0301"), 1), QStringLiteral("\u0065\u0301"));
+}
+
+TEST(ReleaseRemotes, GitsWordsAreShownFromTheirBeginningCutAtAWord)
+{
+    struct Row {
+        const char *name;
+        QString text;
+        int count;
+        QString shown;
+    };
+    const Row rows[] = {
+        {"short enough", QStringLiteral("error: refusing to update"), 400, QStringLiteral("error: refusing to update")},
+        {"exactly the room", QStringLiteral("abc def"), 7, QStringLiteral("abc def")},
+        {"cut inside a word goes back to its start", QStringLiteral("fatal: could not lock"), 10, QStringLiteral("fatal:\u2026")},
+        {"cut at a blank", QStringLiteral("fatal: could not lock"), 12, QStringLiteral("fatal: could\u2026")},
+        {"one long word is cut where the room ends", QStringLiteral("abcdefghij klm"), 4, QStringLiteral("abcd\u2026")},
+        {"a combining mark stays with its letter", QStringLiteral("e\u0301e\u0301e\u0301 x"), 2, QStringLiteral("e\u0301e\u0301\u2026")},
+        {"blanks before the cut go", QStringLiteral("one   two"), 5, QStringLiteral("one\u2026")},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(firstCharacters(row.text, row.count), row.shown) << row.name;
+    // The message starts where git started, not in the middle of a word.
+    const QString said = QStringLiteral("error: The following paths are outside your sparse-checkout definition ") + QString(500, u'x');
+    const Problem problem = remoteProblem({QStringLiteral("push")}, said, QStringLiteral("main"));
+    EXPECT_TRUE(problem.detail.startsWith(QStringLiteral("git push stopped: error: The following paths"))) << problem.detail.toStdString();
+    EXPECT_EQ(problem.output, said);
 }
 
 TEST(ReleaseRemotes, GitHubTagsNameTheTaggedCommit)

@@ -1,0 +1,151 @@
+// A fetch with the login runs in a private repository and its refs are then set in the folder:
+// the folder must end as a plain fetch in it would leave it, symbolic refs, odd names and all.
+#include "app/github/GitHubAppConfig.h"
+#include "app/release/LocalGit.h"
+#include "tests/release/GitFixture.h"
+#include "tests/release/GitHttpServer.h"
+#include "tests/support/RunTask.h"
+
+#include <QDir>
+#include <QProcess>
+#include <functional>
+#include <gtest/gtest.h>
+
+using releasetest::GitFixture;
+using releasetest::GitHttpServer;
+using testsupport::runTask;
+
+namespace {
+
+const QString token = QStringLiteral("ghp_9Qz7secret");
+const QString fetchSpec = QStringLiteral("+refs/heads/*:refs/remotes/origin/*");
+
+// A shell line run in a folder, for ref names QProcess cannot pass as arguments (bytes that are not UTF-8).
+void shell(const QString &folder, const QString &line)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), line});
+    process.waitForFinished(-1);
+    EXPECT_EQ(process.exitCode(), 0) << line.toStdString() << ": " << process.readAll().toStdString();
+}
+
+// Every ref of a folder with what it names, as git writes the names, and where HEAD is.
+QByteArray refsOf(const QString &folder)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(QStringLiteral("git"),
+        {QStringLiteral("for-each-ref"), QStringLiteral("--format=%(objectname) %(refname) %(symref)")});
+    process.waitForFinished(-1);
+    QByteArray refs = process.readAllStandardOutput();
+    process.start(QStringLiteral("git"), {QStringLiteral("symbolic-ref"), QStringLiteral("HEAD")});
+    process.waitForFinished(-1);
+    return refs + "HEAD " + process.readAllStandardOutput();
+}
+
+// A folder whose origin is GitHub on loopback; GitHub has moved on: a newer main from another
+// developer, and a new branch.
+struct Moved
+{
+    GitFixture fixture;
+    GitHttpServer github {fixture};
+
+    Moved()
+    {
+        const QString other = QDir(fixture.root()).filePath(QStringLiteral("other"));
+        fixture.git({QStringLiteral("clone"), QStringLiteral("-q"), fixture.bare(), other}, fixture.root());
+        fixture.write(QStringLiteral("theirs.txt"), "theirs\n", other);
+        fixture.git({QStringLiteral("add"), QStringLiteral("-A")}, other);
+        fixture.git({QStringLiteral("-c"), QStringLiteral("user.name=Bo"), QStringLiteral("-c"), QStringLiteral("user.email=bo@example.com"),
+                        QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("Theirs")},
+            other);
+        fixture.git({QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("origin"), QStringLiteral("main"), QStringLiteral("main:feature")}, other);
+        fixture.git({QStringLiteral("branch"), QStringLiteral("side")});
+    }
+
+    // The same fetch as plain git makes it in a copy of the folder, with the same login.
+    QByteArray plainFetchInCopy(const QStringList &arguments) const
+    {
+        const QString copy = QDir(fixture.root()).filePath(QStringLiteral("copy"));
+        shell(fixture.root(), QStringLiteral("cp -a work copy"));
+        fixture.git(QStringList {QStringLiteral("-c"), QStringLiteral("credential.helper="), QStringLiteral("-c"),
+                        QStringLiteral("credential.%1.helper=!f() { echo username=x-access-token; echo password=%2; }; f")
+                            .arg(GitHubAppConfig::webBase().toString(), token)}
+                + arguments,
+            copy, true);
+        return refsOf(copy);
+    }
+};
+
+} // namespace
+
+TEST(LocalGitFetch, TheFolderEndsAsAPlainFetchWouldLeaveItAndNoBranchMoves)
+{
+    struct Row
+    {
+        const char *name;
+        std::function<void(const Moved &)> prepare;
+        QStringList options; // before the address and the refspec
+        QString refspec;
+        bool refused; // a plain fetch would move a branch: nothing moves at all
+    };
+    const Row rows[] = {
+        {"origin/main names the checked-out branch",
+            [](const Moved &m) {
+                m.fixture.git({QStringLiteral("symbolic-ref"), QStringLiteral("refs/remotes/origin/main"), QStringLiteral("refs/heads/main")});
+            },
+            {}, fetchSpec, false},
+        {"origin/main names a branch not checked out",
+            [](const Moved &m) {
+                m.fixture.git({QStringLiteral("symbolic-ref"), QStringLiteral("refs/remotes/origin/main"), QStringLiteral("refs/heads/side")});
+            },
+            {}, fetchSpec, false},
+        {"origin/HEAD stays through a fetch that prunes",
+            [](const Moved &m) {
+                m.fixture.git({QStringLiteral("symbolic-ref"), QStringLiteral("refs/remotes/origin/HEAD"), QStringLiteral("refs/remotes/origin/main")});
+                m.fixture.git({QStringLiteral("update-ref"), QStringLiteral("refs/remotes/origin/gone"), QStringLiteral("HEAD")});
+            },
+            {QStringLiteral("--prune")}, fetchSpec, false},
+        {"names in Latin-1 bytes, here and on GitHub",
+            [](const Moved &m) {
+                shell(m.fixture.work(), QStringLiteral("git update-ref \"$(printf 'refs/heads/caf\\351')\" HEAD"));
+                shell(m.fixture.work(), QStringLiteral("git update-ref \"$(printf 'refs/tags/v\\3511')\" HEAD"));
+                shell(m.fixture.bare(), QStringLiteral("git update-ref \"$(printf 'refs/heads/na\\357ve')\" refs/heads/main"));
+            },
+            {QStringLiteral("--prune")}, fetchSpec, false},
+        {"a refspec into a branch not checked out",
+            [](const Moved &) {}, {}, QStringLiteral("+refs/heads/main:refs/heads/side"), true},
+        {"a refspec into the checked-out branch",
+            [](const Moved &) {}, {}, QStringLiteral("+refs/heads/main:refs/heads/main"), true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Moved moved;
+        row.prepare(moved);
+        const QString head = moved.fixture.head();
+        const QByteArray before = refsOf(moved.fixture.work());
+        const QStringList arguments = QStringList {QStringLiteral("fetch"), QStringLiteral("--no-tags")} + row.options
+            + QStringList {moved.fixture.httpsAddress(), row.refspec};
+        const QByteArray plain = moved.plainFetchInCopy(arguments);
+
+        const LocalGit git(moved.fixture.work(), token);
+        const LocalGit::Result result = runTask(git.attempt(arguments));
+        EXPECT_EQ(moved.github.logins().value(0), QStringLiteral("x-access-token:") + token);
+        if (row.refused) {
+            EXPECT_NE(result.status, 0);
+            EXPECT_TRUE(result.error.contains(u"branch 'refs/heads/")) << result.error.toStdString();
+            EXPECT_EQ(refsOf(moved.fixture.work()), before);
+        } else {
+            EXPECT_EQ(result.status, 0) << result.text().toStdString();
+            EXPECT_EQ(refsOf(moved.fixture.work()), plain);
+            EXPECT_NE(plain, before); // GitHub's new branch came in
+        }
+        // The work tree and what is checked out never move.
+        EXPECT_EQ(moved.fixture.head(), head);
+        EXPECT_EQ(moved.fixture.git({QStringLiteral("status"), QStringLiteral("--porcelain")}), QString());
+        // Names that are not UTF-8 are beyond the temporary folder's own clean-up.
+        shell(QDir::rootPath(), QStringLiteral("rm -rf '%1'").arg(moved.fixture.root()));
+    }
+}

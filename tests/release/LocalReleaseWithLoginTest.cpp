@@ -1,0 +1,201 @@
+// Releases against a loopback GitHub that asks for the login: the folder's odd refs, GitHub's
+// newer work, and what another process of the folder can find while the login is in use.
+#include "app/release/LocalRelease.h"
+
+#include "tests/release/GitFixture.h"
+#include "tests/release/GitHttpServer.h"
+#include "tests/support/RunTask.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <atomic>
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace LocalRelease;
+using releasetest::GitFixture;
+using releasetest::GitHttpServer;
+using testsupport::errorOf;
+using testsupport::runTask;
+
+namespace {
+
+const QString token = QStringLiteral("ghp_9Qz7secret");
+
+Plan planFor(const GitFixture &fixture, std::optional<QString> login)
+{
+    Plan plan;
+    plan.folder = fixture.work();
+    plan.repoFullName = fixture.repoFullName();
+    plan.mainBranch = QStringLiteral("main");
+    plan.versions = {{ReleasePlatform::ios, QStringLiteral("1.0.0")}};
+    plan.files = {{QStringLiteral(".github/workflows/release-ios.yml"), QStringLiteral("name: Release iOS\n")}};
+    plan.token = std::move(login);
+    return plan;
+}
+
+void shell(const QString &folder, const QString &line)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), line});
+    process.waitForFinished(-1);
+    EXPECT_EQ(process.exitCode(), 0) << line.toStdString() << ": " << process.readAll().toStdString();
+}
+
+QByteArray refsOf(const QString &folder)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(QStringLiteral("git"), {QStringLiteral("for-each-ref"), QStringLiteral("--format=%(objectname) %(refname) %(symref)")});
+    process.waitForFinished(-1);
+    return process.readAllStandardOutput();
+}
+
+// Another developer pushes a newer main straight into GitHub's repository; its commit.
+QString pushTheirs(const GitFixture &fixture)
+{
+    const QString other = QDir(fixture.root()).filePath(QStringLiteral("other"));
+    fixture.git({QStringLiteral("clone"), QStringLiteral("-q"), fixture.bare(), other}, fixture.root());
+    fixture.write(QStringLiteral("theirs.txt"), "theirs\n", other);
+    fixture.git({QStringLiteral("add"), QStringLiteral("-A")}, other);
+    fixture.git({QStringLiteral("-c"), QStringLiteral("user.name=Bo"), QStringLiteral("-c"), QStringLiteral("user.email=bo@example.com"),
+                    QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("Theirs")},
+        other);
+    fixture.git({QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("origin"), QStringLiteral("main")}, other);
+    return fixture.head(QStringLiteral("main"), fixture.bare());
+}
+
+} // namespace
+
+TEST(LocalReleaseWithLogin, ALinkedRemoteTrackingBranchStopsTheReleaseBeforeAnythingMoves)
+{
+    struct Row
+    {
+        const char *name;
+        const char *target;
+        bool login; // through the private repository with the token, or git's own login
+    };
+    const Row rows[] = {
+        {"to the checked-out branch, with the token", "refs/heads/main", true},
+        {"to another branch, with the token", "refs/heads/side", true},
+        {"to the checked-out branch, with git's own login", "refs/heads/main", false},
+        {"to another branch, with git's own login", "refs/heads/side", false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        GitFixture fixture;
+        std::optional<GitHttpServer> github;
+        if (row.login)
+            github.emplace(fixture);
+        const QString theirs = pushTheirs(fixture);
+        fixture.git({QStringLiteral("branch"), QStringLiteral("side")});
+        fixture.git({QStringLiteral("symbolic-ref"), QStringLiteral("refs/remotes/origin/main"), QString::fromUtf8(row.target)});
+        fixture.write(QStringLiteral("mine.txt"), "mine\n");
+        const QString head = fixture.head();
+        const QByteArray before = refsOf(fixture.work());
+
+        const Problem problem = errorOf<Problem>(release(planFor(fixture, row.login ? std::optional(token) : std::nullopt), {}));
+        EXPECT_EQ(problem.title, u"This folder's copy of origin/main is a link");
+        EXPECT_TRUE(problem.detail.contains(QStringLiteral("origin/main points at %1").arg(QString::fromUtf8(row.target))))
+            << problem.detail.toStdString();
+        // Nothing moved: not the branches, not the link, not GitHub, and GitHub's newer work stays.
+        EXPECT_EQ(fixture.head(), head);
+        EXPECT_EQ(refsOf(fixture.work()), before);
+        EXPECT_EQ(fixture.head(QStringLiteral("main"), fixture.bare()), theirs);
+        EXPECT_EQ(fixture.git({QStringLiteral("tag")}, fixture.bare()), QString());
+    }
+}
+
+TEST(LocalReleaseWithLogin, RefsNamedInLatin1BytesDoNotStopTheRelease)
+{
+    GitFixture fixture;
+    GitHttpServer github(fixture);
+    shell(fixture.work(), QStringLiteral("git update-ref \"$(printf 'refs/heads/caf\\351')\" HEAD"));
+    shell(fixture.work(), QStringLiteral("git update-ref \"$(printf 'refs/tags/v\\3510')\" HEAD"));
+    shell(fixture.bare(), QStringLiteral("git update-ref \"$(printf 'refs/heads/na\\357ve')\" refs/heads/main"));
+    shell(fixture.bare(), QStringLiteral("git update-ref \"$(printf 'refs/tags/\\351t\\351')\" refs/heads/main"));
+    const QString theirs = pushTheirs(fixture);
+    fixture.write(QStringLiteral("mine.txt"), "mine\n");
+
+    const QMap<ReleasePlatform, QString> tags = runTask(release(planFor(fixture, token), {}));
+    EXPECT_EQ(tags.value(ReleasePlatform::ios), u"v1.0.0");
+    const QString head = fixture.head();
+    EXPECT_EQ(fixture.head(QStringLiteral("refs/tags/v1.0.0^{commit}"), fixture.bare()), head);
+    // The release joined GitHub's newer work and kept the odd names as they were.
+    EXPECT_EQ(fixture.gitStatus({QStringLiteral("merge-base"), QStringLiteral("--is-ancestor"), theirs, head}), 0);
+    const QByteArray refs = refsOf(fixture.work());
+    EXPECT_TRUE(refs.contains("refs/heads/caf\xe9\n") || refs.contains("refs/heads/caf\xe9 ")) << refs.toStdString();
+    EXPECT_TRUE(refs.contains("refs/remotes/origin/na\xefve")) << refs.toStdString();
+    // Names that are not UTF-8 are beyond the temporary folder's own clean-up.
+    shell(QDir::rootPath(), QStringLiteral("rm -rf '%1'").arg(fixture.root()));
+}
+
+TEST(LocalReleaseWithLogin, AProcessLeftByACommitHookFindsNoLoginDuringThePush)
+{
+    GitFixture fixture;
+    GitHttpServer github(fixture);
+    const QDir root(fixture.root());
+    const QString go = root.filePath(QStringLiteral("go"));
+    const QString done = root.filePath(QStringLiteral("done"));
+    const QString found = root.filePath(QStringLiteral("found"));
+    const QString pidFile = root.filePath(QStringLiteral("lurker.pid"));
+    shell(fixture.root(), QStringLiteral("mkfifo go done"));
+    // Where a login file of ours would be, as the program picks it.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString base = !runtime.isEmpty() && QFileInfo(runtime).isDir() ? runtime : QDir::tempPath();
+    // The hook leaves a process behind that waits for the push, then records every file of this
+    // user it finds there and every environment and command line it can read.
+    const QString hook = QDir(fixture.work()).filePath(QStringLiteral(".git/hooks/post-commit"));
+    QFile file(hook);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("#!/bin/sh\n"
+                              "sh -c 'read line < \"%1\"\n"
+                              "{ echo scanned; find \"%2\" -maxdepth 3 -type f -user \"$(id -u)\" -size -64k 2>/dev/null | "
+                              "while read -r f; do echo \"== $f\"; cat \"$f\"; done\n"
+                              "  for p in /proc/[0-9]*; do cat \"$p/environ\" \"$p/cmdline\"; echo; done 2>/dev/null | tr \"\\\\0\" \"\\\\n\"; } > \"%3\" 2>&1\n"
+                              "echo finished > \"%4\"' </dev/null >/dev/null 2>&1 &\n"
+                              "echo $! > '%5'\nexit 0\n")
+                   .arg(go, base, found, done, pidFile)
+                   .toUtf8());
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    std::atomic<int> triggered = 0; // 1: the process looked during the push; -1: it wasn't there
+    github.setBeforeServing([&](const testsupport::RecordedRequest &request) {
+        if (request.method != u"POST" || !request.path.endsWith(u"git-receive-pack") || triggered != 0)
+            return;
+        const int fd = ::open(QFile::encodeName(go).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0) {
+            triggered = -1;
+            return;
+        }
+        const bool sent = ::write(fd, "go\n", 3) == 3;
+        ::close(fd);
+        QFile finished(done);
+        triggered = sent && finished.open(QIODevice::ReadOnly) && !finished.readAll().isEmpty() ? 1 : -1;
+    });
+    fixture.write(QStringLiteral("mine.txt"), "mine\n");
+    const QMap<ReleasePlatform, QString> tags = runTask(release(planFor(fixture, token), {}));
+    github.setBeforeServing({});
+    EXPECT_EQ(tags.value(ReleasePlatform::ios), u"v1.0.0");
+    EXPECT_EQ(github.logins().value(0), QStringLiteral("x-access-token:") + token);
+
+    QFile pid(pidFile);
+    if (pid.open(QIODevice::ReadOnly)) {
+        if (const int lurker = pid.readAll().trimmed().toInt(); lurker > 0 && triggered != 1)
+            ::kill(lurker, SIGKILL);
+    }
+    ASSERT_EQ(triggered, 1) << "the hook's process wasn't waiting during the push";
+    QFile report(found);
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QByteArray seen = report.readAll();
+    EXPECT_TRUE(seen.startsWith("scanned"));
+    EXPECT_FALSE(seen.contains("9Qz7")) << "the token was found";
+    EXPECT_FALSE(seen.contains("x-access-token:"));
+}

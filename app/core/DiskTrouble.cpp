@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <algorithm>
+#include <cerrno>
 #include <unistd.h>
 
 namespace DiskTrouble {
@@ -15,11 +16,6 @@ namespace {
 // Less than this left counts as a full disk even when the failed write's size is unknown: no
 // store page, log or image fits in it.
 constexpr qint64 fullFloor = 64 * 1024;
-
-bool writable(const QString &path, int mode)
-{
-    return ::access(QFile::encodeName(path).constData(), mode) == 0;
-}
 
 QString nearestExistingFolder(const QString &path)
 {
@@ -33,21 +29,38 @@ QString nearestExistingFolder(const QString &path)
     return folder;
 }
 
+// 0 when the place may be written, else the system's error number (EROFS: a read-only disk,
+// which even the superuser cannot write).
+int writeRefusal(const QString &path, int mode)
+{
+    return ::access(QFile::encodeName(path).constData(), mode) == 0 ? 0 : errno;
+}
+
+QString folderOf(const QString &path)
+{
+    const QFileInfo target(path);
+    return target.isDir() && !target.isSymLink() ? target.absoluteFilePath()
+                                                 : nearestExistingFolder(target.absoluteFilePath());
+}
+
 } // namespace
 
 Diagnosis diagnose(const QString &path, qint64 neededBytes)
 {
     const QFileInfo target(path);
-    const QString folder = target.isDir() && !target.isSymLink() ? target.absoluteFilePath()
-                                                                : nearestExistingFolder(target.absoluteFilePath());
+    const QString folder = folderOf(path);
     const QStorageInfo volume(folder);
-    if (volume.isValid() && volume.isReady() && !volume.isReadOnly()
-        && volume.bytesAvailable() < std::max(neededBytes, fullFloor))
+    if (volume.isValid() && volume.isReady() && volume.isReadOnly())
+        return {Finding::readOnlyDisk, folder};
+    if (volume.isValid() && volume.isReady() && volume.bytesAvailable() < std::max(neededBytes, fullFloor))
         return {Finding::diskFull, folder};
-    if (!writable(folder, W_OK | X_OK))
-        return {Finding::folderNotWritable, folder};
-    if (target.isFile() && !writable(target.absoluteFilePath(), W_OK))
-        return {Finding::fileNotWritable, target.absoluteFilePath()};
+    if (const int refusal = writeRefusal(folder, W_OK | X_OK))
+        return {refusal == EROFS ? Finding::readOnlyDisk : Finding::folderNotWritable, folder};
+    if (target.isFile()) {
+        if (const int refusal = writeRefusal(target.absoluteFilePath(), W_OK))
+            return refusal == EROFS ? Diagnosis {Finding::readOnlyDisk, folder}
+                                    : Diagnosis {Finding::fileNotWritable, target.absoluteFilePath()};
+    }
     return {};
 }
 
@@ -58,6 +71,10 @@ QString sentence(const Diagnosis &diagnosis)
     case Finding::diskFull:
         return QCoreApplication::translate("DiskTrouble",
             "There is no space left on the disk that holds \u201C%1\u201D: free some space first.")
+            .arg(place);
+    case Finding::readOnlyDisk:
+        return QCoreApplication::translate("DiskTrouble",
+            "The folder \u201C%1\u201D can't be written: the disk that holds it is read-only.")
             .arg(place);
     case Finding::folderNotWritable:
         return QCoreApplication::translate("DiskTrouble",
@@ -76,6 +93,16 @@ QString sentence(const Diagnosis &diagnosis)
 QString explain(const QString &path, qint64 neededBytes)
 {
     return sentence(diagnose(path, neededBytes));
+}
+
+QString explainFailure(const QString &path, int error, qint64 neededBytes)
+{
+    if (error == EROFS)
+        return sentence({Finding::readOnlyDisk, folderOf(path)});
+    QString cause = explain(path, neededBytes);
+    if (cause.isEmpty() && (error == ENOSPC || error == EDQUOT))
+        cause = sentence({Finding::diskFull, folderOf(path)});
+    return cause;
 }
 
 } // namespace DiskTrouble

@@ -11,10 +11,6 @@
 #include <QLocalSocket>
 #include <QLoggingCategory>
 #include <QStandardPaths>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcProfileLock, "brevano.profiles.lock")
@@ -24,30 +20,13 @@ namespace {
 // A local answer: the holder's event loop may be busy for a moment, never for long.
 constexpr int askTimeoutMs = 3000;
 
-void closeQuietly(int fd)
-{
-    // A close interrupted by a signal has still closed the descriptor on Linux: never retried.
-    ::close(fd);
-}
-
-// Takes the descriptor's lock without waiting: 0 when taken, else the system's error number
-// (EWOULDBLOCK: another process holds it).
-int lockNow(int fd)
-{
-    int locked;
-    do
-        locked = ::flock(fd, LOCK_EX | LOCK_NB);
-    while (locked != 0 && errno == EINTR);
-    return locked == 0 ? 0 : errno;
-}
-
 } // namespace
 
-ProfileLock::ProfileLock(const ProfileSpace &space, int fd, int folderFd, int runtimeFd)
+ProfileLock::ProfileLock(const ProfileSpace &space, FileLock fileLock, FileLock folderLock, FileLock runtimeLock)
     : m_space(space)
-    , m_fd(fd)
-    , m_folderFd(folderFd)
-    , m_runtimeFd(runtimeFd)
+    , m_fileLock(std::move(fileLock))
+    , m_folderLock(std::move(folderLock))
+    , m_runtimeLock(std::move(runtimeLock))
 { }
 
 ProfileLock::~ProfileLock()
@@ -78,84 +57,71 @@ ProfileLock::Attempt ProfileLock::take(const ProfileSpace &space)
 {
     const QString path = lockPath(space);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    // Not through a link, never waiting on a pipe or a device, and not handed down to the programs
-    // started from here (a git run that outlived a crash would keep the profile locked).
-    const int fd = ::open(
-        QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        const int error = errno;
-        qCWarning(lcProfileLock) << "cannot open the profile lock:" << qt_error_string(error);
-        // A link (refused by O_NOFOLLOW), a folder, or a socket or device without a reader.
-        if (error == ELOOP || error == EISDIR || error == ENXIO || error == ENODEV)
-            return {nullptr, Refusal::notAFile, error};
-        return {nullptr, Refusal::cannotWrite, error};
-    }
-    struct stat info = {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        closeQuietly(fd);
-        return {nullptr, Refusal::notAFile, 0};
-    }
-    if (const int error = lockNow(fd)) {
-        closeQuietly(fd);
-        if (error == EWOULDBLOCK)
-            return {nullptr, Refusal::held, 0};
-        qCWarning(lcProfileLock) << "cannot lock the profile:" << qt_error_string(error);
-        return {nullptr, Refusal::cannotWrite, error};
+    // Nothing at the lock's place is followed or waited on, and the lock is not handed down to the
+    // programs started from here (a git run that outlived a crash would keep the profile locked).
+    FileLock fileLock = FileLock::onFile(path);
+    switch (fileLock.outcome()) {
+    case FileLock::Outcome::held:
+        break;
+    case FileLock::Outcome::busy:
+        return {nullptr, Refusal::held, 0};
+    case FileLock::Outcome::notAFile:
+        qCWarning(lcProfileLock) << "the profile lock is not a file:" << qt_error_string(fileLock.error());
+        return {nullptr, Refusal::notAFile, fileLock.error()};
+    case FileLock::Outcome::unsupported:
+    case FileLock::Outcome::failed:
+        qCWarning(lcProfileLock) << "cannot take the profile lock:" << qt_error_string(fileLock.error());
+        return {nullptr, Refusal::cannotWrite, fileLock.error()};
     }
     // The folder's lock as well: a lock file can be removed from under its holder, after which a
     // second start would lock a new file of the same name. A folder holding the store cannot go
     // without the store. Where folders cannot be locked (some network file systems), the file's
     // lock alone counts, as it did before.
-    const QString folder = QFileInfo(path).absolutePath();
-    int folderFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
-    if (folderFd < 0) {
-        qCWarning(lcProfileLock) << "cannot open the profile's folder to lock it:" << qt_error_string(errno);
-    } else {
-        if (const int error = lockNow(folderFd)) {
-            closeQuietly(std::exchange(folderFd, -1));
-            if (error == EWOULDBLOCK) {
-                closeQuietly(fd);
-                return {nullptr, Refusal::held, 0};
-            }
-            qCWarning(lcProfileLock) << "cannot lock the profile's folder:" << qt_error_string(error);
-        }
-    }
+    FileLock folderLock = FileLock::onFolder(QFileInfo(path).absolutePath());
+    if (folderLock.outcome() == FileLock::Outcome::busy)
+        return {nullptr, Refusal::held, 0};
+    if (!folderLock.isHeld())
+        qCWarning(lcProfileLock) << "cannot lock the profile's folder:" << qt_error_string(folderLock.error());
     // And a lock named after the store's path in the user's runtime folder, which stays where it
     // is when the whole data folder is swapped (renamed away and replaced, as a restore or a sync
     // does): the new folder's files and the folder itself are free, but the path is the same.
     // Where that folder cannot take it, the other locks alone count.
-    const int runtimeFd = takeRuntimeLock(space);
-    if (runtimeFd == -2) {
-        if (folderFd >= 0)
-            closeQuietly(folderFd);
-        closeQuietly(fd);
+    FileLock runtimeLock = takeRuntimeLock(space);
+    if (runtimeLock.outcome() == FileLock::Outcome::busy)
         return {nullptr, Refusal::held, 0};
-    }
-    return {std::unique_ptr<ProfileLock>(new ProfileLock(space, fd, folderFd, runtimeFd)), Refusal::held, 0};
+    return {std::unique_ptr<ProfileLock>(
+                new ProfileLock(space, std::move(fileLock), std::move(folderLock), std::move(runtimeLock))),
+        Refusal::held, 0};
 }
 
-int ProfileLock::takeRuntimeLock(const ProfileSpace &space)
+QString ProfileLock::runtimeLockPath(const ProfileSpace &space)
 {
-    const QByteArray path = QFile::encodeName(socketName(space) + QStringLiteral(".lock"));
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        qCWarning(lcProfileLock) << "cannot open the profile's runtime lock:" << qt_error_string(errno);
-        return -1;
+    return socketName(space) + QStringLiteral(".lock");
+}
+
+FileLock ProfileLock::takeRuntimeLock(const ProfileSpace &space)
+{
+    FileLock lock = FileLock::onFile(runtimeLockPath(space));
+    if (!lock.isHeld() && lock.outcome() != FileLock::Outcome::busy)
+        qCWarning(lcProfileLock) << "cannot take the profile's runtime lock:" << qt_error_string(lock.error());
+    return lock;
+}
+
+ProfileLock::Reach ProfileLock::holderReach(const ProfileSpace &space)
+{
+    // Taken for a moment only: a free lock here means the holder is not here.
+    const FileLock probe = FileLock::onFile(runtimeLockPath(space));
+    switch (probe.outcome()) {
+    case FileLock::Outcome::busy:
+        return Reach::here;
+    case FileLock::Outcome::held:
+        return Reach::elsewhere;
+    case FileLock::Outcome::unsupported:
+    case FileLock::Outcome::notAFile:
+    case FileLock::Outcome::failed:
+        break;
     }
-    struct stat info = {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        closeQuietly(fd);
-        qCWarning(lcProfileLock) << "the profile's runtime lock is not a file";
-        return -1;
-    }
-    if (const int error = lockNow(fd)) {
-        closeQuietly(fd);
-        if (error == EWOULDBLOCK)
-            return -2;
-        qCWarning(lcProfileLock) << "cannot take the profile's runtime lock:" << qt_error_string(error);
-        return -1;
-    }
-    return fd;
+    return Reach::unknown;
 }
 
 void ProfileLock::listenForSecondStarts()
@@ -199,15 +165,11 @@ void ProfileLock::release()
         delete m_server;
         m_server = nullptr;
     }
-    if (m_fd >= 0) {
-        // Closing the only descriptor drops the lock. The file is not removed: a start that opened
-        // it a moment ago would lock a file no later start can see.
-        closeQuietly(std::exchange(m_fd, -1));
-    }
-    if (m_folderFd >= 0)
-        closeQuietly(std::exchange(m_folderFd, -1));
-    if (m_runtimeFd >= 0)
-        closeQuietly(std::exchange(m_runtimeFd, -1));
+    // The file is not removed: a start that opened it a moment ago would lock a file no later
+    // start can see.
+    m_fileLock.release();
+    m_folderLock.release();
+    m_runtimeLock.release();
 }
 
 ProfileLock::Answer ProfileLock::askHolderToComeForward(

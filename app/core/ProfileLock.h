@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/FileLock.h"
 #include "app/model/ProfileSpace.h"
 
 #include <QObject>
@@ -49,7 +50,7 @@ public:
     void answerQuitting();
     // Lets go of the lock and stops listening; the file stays. Safe to call more than once.
     void release();
-    bool isHeld() const { return m_fd >= 0; }
+    bool isHeld() const { return m_fileLock.isHeld(); }
 
     // What the holder of a space's lock said when a second start asked it to come forward.
     enum class Answer {
@@ -63,9 +64,21 @@ public:
     static Answer askHolderToComeForward(
         const ProfileSpace &space, std::chrono::milliseconds patience, const std::function<void()> &waiting = {});
 
-    // The lock file and the socket's name of a space.
+    // Where the holder of a space's lock runs, as seen from here: it keeps a lock beside its socket
+    // in its runtime folder, so a holder that locked this process's runtime folder listens where
+    // this one asks. One started in another session (another login, su, ssh: another runtime
+    // folder) or one whose runtime folder takes no lock cannot be reached from here.
+    enum class Reach {
+        here, // it holds the lock beside the socket this process asks on
+        elsewhere, // it holds no lock here: another runtime folder
+        unknown, // the runtime folder takes no lock from here (read-only, missing, not a folder)
+    };
+    static Reach holderReach(const ProfileSpace &space);
+
+    // The lock file, the socket's name and the lock beside the socket of a space.
     static QString lockPath(const ProfileSpace &space);
     static QString socketName(const ProfileSpace &space);
+    static QString runtimeLockPath(const ProfileSpace &space);
 
     const ProfileSpace &space() const { return m_space; }
 
@@ -74,15 +87,14 @@ Q_SIGNALS:
     void comeForwardRequested();
 
 private:
-    ProfileLock(const ProfileSpace &space, int fd, int folderFd, int runtimeFd);
-    // The lock beside the second-start socket: its descriptor, -1 when it cannot be taken there
-    // (the other locks then count alone), -2 when another process holds it.
-    static int takeRuntimeLock(const ProfileSpace &space);
+    ProfileLock(const ProfileSpace &space, FileLock fileLock, FileLock folderLock, FileLock runtimeLock);
+    // The lock beside the second-start socket, in the user's runtime folder.
+    static FileLock takeRuntimeLock(const ProfileSpace &space);
 
     ProfileSpace m_space;
-    int m_fd = -1;
-    int m_folderFd = -1; // -1 too where the folder cannot be locked (then the file's lock alone counts)
-    int m_runtimeFd = -1; // -1 too where the runtime folder cannot take it
+    FileLock m_fileLock;
+    FileLock m_folderLock; // not held where the folder cannot be locked (then the file's lock alone counts)
+    FileLock m_runtimeLock; // not held where the runtime folder cannot take it
     QLocalServer *m_server = nullptr;
     bool m_quitting = false;
 };

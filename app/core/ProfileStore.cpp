@@ -17,6 +17,7 @@
 #include <QCoroTimer>
 #include <QDateTime>
 #include <QDir>
+#include <QStandardPaths>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -203,6 +204,26 @@ QString ProfileStore::quittingHolderMessage(const ProfileSpace &space)
         "Brevano is still quitting with this profile. Start Brevano again once it has quit. It holds the lock on "
         "\u201C%1\u201D.")
         .arg(QDir::toNativeSeparators(ProfileLock::lockPath(space)));
+}
+
+QString ProfileStore::unreachableHolderMessage(const ProfileSpace &space)
+{
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        runtime = QDir::tempPath();
+    return QCoreApplication::translate("ProfileStore",
+        "Another Brevano holds this profile but could not be reached from here. It may run in another session "
+        "(another login, or one started with su or over ssh), or this session's runtime folder \u201C%1\u201D "
+        "can't be used. Use that Brevano, or quit it there, then start Brevano again. It holds the lock on "
+        "\u201C%2\u201D.")
+        .arg(QDir::toNativeSeparators(runtime), QDir::toNativeSeparators(ProfileLock::lockPath(space)));
+}
+
+QString ProfileStore::waitingForStartingHolderMessage()
+{
+    return QCoreApplication::translate("ProfileStore",
+        "Brevano is already starting with this profile. This start waits for it and brings its window forward "
+        "once it is ready.");
 }
 
 QString ProfileStore::waitingForQuittingHolderMessage()

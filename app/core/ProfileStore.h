@@ -177,8 +177,13 @@ public:
     // it is still quitting after the start has waited for it.
     static QString unansweredHolderMessage(const ProfileSpace &space);
     static QString quittingHolderMessage(const ProfileSpace &space);
-    // What a second start tells while it waits for the Brevano that is quitting with the profile.
+    // What a second start tells when the Brevano holding the profile runs where it cannot be
+    // asked from here (another session, or a runtime folder that cannot be used).
+    static QString unreachableHolderMessage(const ProfileSpace &space);
+    // What a second start tells while it waits for the Brevano that is quitting with the profile,
+    // and while it waits for one that is still starting.
     static QString waitingForQuittingHolderMessage();
+    static QString waitingForStartingHolderMessage();
 
 Q_SIGNALS:
     void profilesChanged();

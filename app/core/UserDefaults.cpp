@@ -6,6 +6,7 @@
 #include "app/core/PeerAddress.h"
 #include "app/core/PrivateFolder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,12 +14,8 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QSaveFile>
-#include <QScopeGuard>
 #include <QStandardPaths>
-#include <cerrno>
 #include <cmath>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -32,38 +29,6 @@ QString standardPath()
     return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
         .filePath(QStringLiteral("defaults.json"));
 }
-
-// Writers of the settings file in any process take turns: each reads what the one before wrote
-// and adds its own change. The kernel lock on the folder goes with its holder however it ends.
-// Without the lock (a folder that cannot be opened or locked) the write goes ahead alone.
-class WriterTurn
-{
-public:
-    explicit WriterTurn(const QString &folder)
-    {
-        m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (m_fd < 0)
-            return;
-        int locked;
-        do
-            locked = ::flock(m_fd, LOCK_EX);
-        while (locked != 0 && errno == EINTR);
-        if (locked != 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ~WriterTurn()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    WriterTurn(const WriterTurn &) = delete;
-    WriterTurn &operator=(const WriterTurn &) = delete;
-
-private:
-    int m_fd = -1;
-};
 
 } // namespace
 
@@ -107,6 +72,9 @@ void UserDefaults::syncPathLocked() const
             m_path = path;
             m_loaded = false;
             m_unwritten.clear();
+            m_valuesGood = false;
+            m_damaged.reset();
+            m_turnStuck = false;
         }
     }
     // Another process may have written the file since it was read here.
@@ -114,40 +82,133 @@ void UserDefaults::syncPathLocked() const
         loadLocked();
 }
 
+void UserDefaults::refreshLocked() const
+{
+    syncPathLocked();
+    if (m_damaged)
+        repairLocked();
+}
+
 void UserDefaults::loadLocked() const
 {
     m_loaded = true;
-    m_values = {};
     m_stamp = stampLocked();
-    // What could not be written yet stays the newest value of its key.
-    const auto keepUnwritten = qScopeGuard([this] {
+    m_damaged.reset();
+    // A file that cannot be read or understood says nothing about the settings: the values this
+    // program holds stay. Without any (the first read), there are none.
+    const auto nothingRead = [this] {
+        if (m_valuesGood)
+            return;
+        m_values = {};
         for (auto it = m_unwritten.cbegin(); it != m_unwritten.cend(); ++it) {
             if (it.value())
                 m_values.insert(it.key(), *it.value());
-            else
-                m_values.remove(it.key());
         }
-    });
+    };
     QFile file(m_path);
-    if (!file.exists())
+    if (!file.exists()) {
+        // No file: no settings (a first start, or a user who removed them).
+        m_valuesGood = false;
+        nothingRead();
+        m_valuesGood = true;
         return;
+    }
     if (!file.open(QIODevice::ReadOnly)) {
         qCWarning(lcDefaults) << "cannot read settings file" << m_path << file.errorString();
+        nothingRead();
         return;
     }
     QJsonParseError error {};
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
     file.close();
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        // Keep the damaged file for the user instead of overwriting it with the next change.
-        const QString aside = m_path + QStringLiteral(".damaged");
-        QFile::remove(aside);
-        QFile::rename(m_path, aside);
-        m_stamp = stampLocked();
-        qCWarning(lcDefaults) << "settings file is not a JSON object, moved aside to" << aside;
+        // Set aside (kept for the user) once this process has its turn to write.
+        qCWarning(lcDefaults) << "settings file is not a JSON object:" << m_path;
+        m_damaged = m_stamp;
+        nothingRead();
         return;
     }
     m_values = doc.object();
+    // What could not be written yet stays the newest value of its key.
+    for (auto it = m_unwritten.cbegin(); it != m_unwritten.cend(); ++it) {
+        if (it.value())
+            m_values.insert(it.key(), *it.value());
+        else
+            m_values.remove(it.key());
+    }
+    m_valuesGood = true;
+}
+
+FileLock UserDefaults::takeTurnLocked(bool &timedOut) const
+{
+    const QString folder = QFileInfo(m_path).absolutePath();
+    FileLock turn = FileLock::onFolder(folder, m_turnStuck ? std::chrono::milliseconds(0) : m_writerWait);
+    timedOut = turn.outcome() == FileLock::Outcome::busy;
+    m_turnStuck = timedOut;
+    if (timedOut)
+        qCWarning(lcDefaults) << "another process keeps the settings folder locked; the write waits in memory";
+    return turn;
+}
+
+void UserDefaults::setAsideLocked(bool keepInPlace) const
+{
+    // Kept for the user instead of being overwritten by the next write. When good values are to
+    // replace it, it also stays in place until they do, so no reader (another Brevano) ever finds
+    // no file at all in between and takes that for no settings.
+    const QString aside = m_path + QStringLiteral(".damaged");
+    QFile::remove(aside);
+    if (!keepInPlace)
+        QFile::rename(m_path, aside);
+    else if (::link(QFile::encodeName(m_path).constData(), QFile::encodeName(aside).constData()) != 0)
+        QFile::copy(m_path, aside);
+    qCWarning(lcDefaults) << "damaged settings file kept as" << aside;
+    m_damaged.reset();
+    m_stamp = stampLocked();
+}
+
+void UserDefaults::repairLocked() const
+{
+    bool timedOut = false;
+    const FileLock turn = takeTurnLocked(timedOut);
+    if (timedOut)
+        return; // tried again at the next look
+    // Another writer may have put a good file in place meanwhile.
+    syncPathLocked();
+    if (!m_damaged)
+        return;
+    const bool restoring = m_valuesGood;
+    setAsideLocked(restoring);
+    if (!restoring)
+        return;
+    const std::optional<QString> failure = saveLocked();
+    afterWholeWriteLocked(true, failure);
+}
+
+void UserDefaults::afterWholeWriteLocked(bool restoring, const std::optional<QString> &failure) const
+{
+    if (!m_writeFailing) {
+        m_unwritten.clear();
+        m_stamp = stampLocked();
+        m_valuesGood = true;
+        if (restoring) {
+            m_notices.append({true,
+                QCoreApplication::translate("UserDefaults",
+                    "Brevano's settings file was changed by another program and could no longer be read. Brevano "
+                    "wrote back the settings it was using, so none are lost. The damaged file was kept as "
+                    "\u201C%1\u201D.")
+                    .arg(QDir::toNativeSeparators(m_path + QStringLiteral(".damaged")))});
+        }
+        return;
+    }
+    // Not written: everything held here stays over a reload, until a write gets through.
+    if (restoring) {
+        for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it) {
+            if (!m_unwritten.contains(it.key()))
+                m_unwritten.insert(it.key(), it.value());
+        }
+    }
+    if (failure)
+        m_notices.append({false, *failure});
 }
 
 std::optional<QString> UserDefaults::changeLocked(const QString &key, const std::optional<QJsonValue> &value)
@@ -155,20 +216,65 @@ std::optional<QString> UserDefaults::changeLocked(const QString &key, const std:
     // The settings describe the user's apps and accounts: only the user may read them.
     const QString folder = QFileInfo(m_path).absolutePath();
     PrivateFolder::makeOwnerOnly(folder);
-    const WriterTurn turn(folder);
+    const auto change = [&] {
+        m_unwritten.insert(key, value);
+        if (value)
+            m_values.insert(key, *value);
+        else
+            m_values.remove(key);
+    };
+    bool timedOut = false;
+    const FileLock turn = takeTurnLocked(timedOut);
+    if (timedOut) {
+        // Not written behind a writer that does not let go; kept for the next write.
+        change();
+        if (std::exchange(m_writeFailing, true))
+            return std::nullopt;
+        return busyMessageLocked();
+    }
     // What another process wrote meanwhile is kept: only this key changes.
     syncPathLocked();
-    m_unwritten.insert(key, value);
-    if (value)
-        m_values.insert(key, *value);
-    else
-        m_values.remove(key);
+    const bool restoring = m_damaged && m_valuesGood;
+    if (m_damaged)
+        setAsideLocked(restoring);
+    change();
     std::optional<QString> failure = saveLocked();
+    if (restoring) {
+        afterWholeWriteLocked(true, std::nullopt);
+        return failure;
+    }
     if (!m_writeFailing) {
         m_unwritten.clear();
         m_stamp = stampLocked();
+        m_valuesGood = true;
     }
     return failure;
+}
+
+QString UserDefaults::busyMessageLocked() const
+{
+    return QCoreApplication::translate("UserDefaults",
+               "The settings file \u201C%1\u201D couldn't be written: another program (perhaps another Brevano "
+               "that stopped responding) keeps its folder locked.")
+               .arg(QDir::toNativeSeparators(m_path))
+        + QStringLiteral(" Brevano keeps your settings while it runs and writes them again with the next change.");
+}
+
+void UserDefaults::tell(const QList<Notice> &notices) const
+{
+    auto *self = const_cast<UserDefaults *>(this);
+    for (const Notice &notice : notices) {
+        if (notice.damaged)
+            Q_EMIT self->damagedFileReplaced(notice.message);
+        else
+            Q_EMIT self->writeFailed(notice.message);
+    }
+}
+
+void UserDefaults::setWriterWait(std::chrono::milliseconds wait)
+{
+    QMutexLocker lock(&m_mutex);
+    m_writerWait = wait;
 }
 
 std::optional<QString> UserDefaults::saveLocked() const
@@ -199,12 +305,18 @@ std::optional<QString> UserDefaults::saveLocked() const
 
 std::optional<QJsonValue> UserDefaults::value(const QString &key) const
 {
-    QMutexLocker lock(&m_mutex);
-    syncPathLocked();
-    const auto it = m_values.constFind(key);
-    if (it == m_values.constEnd())
-        return std::nullopt;
-    return it.value();
+    std::optional<QJsonValue> found;
+    QList<Notice> notices;
+    {
+        QMutexLocker lock(&m_mutex);
+        refreshLocked();
+        const auto it = m_values.constFind(key);
+        if (it != m_values.constEnd())
+            found = it.value();
+        notices = std::exchange(m_notices, {});
+    }
+    tell(notices);
+    return found;
 }
 
 bool UserDefaults::contains(const QString &key) const
@@ -272,14 +384,20 @@ void UserDefaults::setValue(const QString &key, const QJsonValue &value)
         return;
     }
     std::optional<QString> failure;
+    QList<Notice> notices;
+    bool same = false;
     {
         QMutexLocker lock(&m_mutex);
-        syncPathLocked();
+        refreshLocked();
         const auto it = m_values.constFind(key);
-        if (it != m_values.constEnd() && it.value() == value && it.value().type() == value.type())
-            return;
-        failure = changeLocked(key, value);
+        same = it != m_values.constEnd() && it.value() == value && it.value().type() == value.type();
+        if (!same)
+            failure = changeLocked(key, value);
+        notices = std::exchange(m_notices, {});
     }
+    tell(notices);
+    if (same)
+        return;
     if (failure)
         Q_EMIT writeFailed(*failure);
     Q_EMIT changed(key);
@@ -288,13 +406,19 @@ void UserDefaults::setValue(const QString &key, const QJsonValue &value)
 void UserDefaults::remove(const QString &key)
 {
     std::optional<QString> failure;
+    QList<Notice> notices;
+    bool absent = false;
     {
         QMutexLocker lock(&m_mutex);
-        syncPathLocked();
-        if (!m_values.contains(key))
-            return;
-        failure = changeLocked(key, std::nullopt);
+        refreshLocked();
+        absent = !m_values.contains(key);
+        if (!absent)
+            failure = changeLocked(key, std::nullopt);
+        notices = std::exchange(m_notices, {});
     }
+    tell(notices);
+    if (absent)
+        return;
     if (failure)
         Q_EMIT writeFailed(*failure);
     Q_EMIT changed(key);

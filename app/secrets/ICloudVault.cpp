@@ -3,6 +3,7 @@
 #include "app/core/Background.h"
 #include "app/core/CancelToken.h"
 #include "app/core/Clock.h"
+#include "app/core/FileLock.h"
 #include "app/core/UserDefaults.h"
 #include "app/model/JsonCoding.h"
 #include "app/model/ModelContext.h"
@@ -27,11 +28,7 @@
 #include <QMap>
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <exception>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <type_traits>
 #include <unistd.h>
 
@@ -145,29 +142,12 @@ class FolderHold
 {
 public:
     explicit FolderHold(const QString &folder)
-    {
-        m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (m_fd < 0)
-            return;
-        int locked;
-        do
-            locked = ::flock(m_fd, LOCK_EX | LOCK_NB);
-        while (locked != 0 && errno == EINTR);
-        if (locked == 0)
-            m_held = true;
-    }
-    ~FolderHold()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FolderHold(const FolderHold &) = delete;
-    FolderHold &operator=(const FolderHold &) = delete;
-    bool held() const { return m_held; }
+        : m_lock(FileLock::onFolder(folder, std::chrono::milliseconds(0), FileLock::Links::refuse))
+    { }
+    bool held() const { return m_lock.isHeld(); }
 
 private:
-    int m_fd = -1;
-    bool m_held = false;
+    FileLock m_lock;
 };
 
 bool isEmptyFolder(const QString &path)

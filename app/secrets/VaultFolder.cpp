@@ -2,6 +2,7 @@
 
 #include "app/core/Clock.h"
 #include "app/core/DiskTrouble.h"
+#include "app/core/FileLock.h"
 #include "app/core/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -14,10 +15,7 @@
 #include <QMutexLocker>
 #include <QThreadPool>
 #include <cerrno>
-#include <fcntl.h>
 #include <mutex>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcVaultFolder, "brevano.vault.folder")
@@ -81,11 +79,7 @@ QString lockName(const QString &lockPath)
 [[noreturn]] void throwUnwritable(const QString &lockPath, int error)
 {
     QString text = QCoreApplication::translate("VaultFolder", "The vault folder could not be written.");
-    QString cause = DiskTrouble::explain(lockPath);
-    if (cause.isEmpty() && (error == ENOSPC || error == EDQUOT)) {
-        cause = DiskTrouble::sentence(
-            {DiskTrouble::Finding::diskFull, QDir::toNativeSeparators(QFileInfo(lockPath).absolutePath())});
-    }
+    QString cause = DiskTrouble::explainFailure(lockPath, error);
     if (cause.isEmpty() && error != 0)
         cause = qt_error_string(error) + QLatin1Char('.');
     if (!cause.isEmpty())
@@ -103,44 +97,25 @@ public:
     explicit TargetLock(QString path)
         : m_path(std::move(path))
     {
-        const QByteArray native = QFile::encodeName(m_path);
         for (int attempt = 0;; ++attempt) {
-            // Not through a link, never waiting on a pipe or a device, not handed to child processes.
-            const int fd
-                = ::open(native.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
-            if (fd < 0)
-                throwUnwritable(m_path, errno);
-            struct stat opened = {};
-            if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-                ::close(fd);
-                throwUnwritable(m_path, 0);
-            }
-            int locked;
-            do
-                locked = ::flock(fd, LOCK_EX | LOCK_NB);
-            while (locked != 0 && errno == EINTR);
-            if (locked != 0) {
-                const int error = errno;
-                if (error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS) {
-                    // A folder without kernel locks (some network and user-space file systems):
-                    // writers of this process still take turns; other processes cannot be kept out.
-                    qCWarning(lcVaultFolder) << "the vault folder cannot be locked:" << qt_error_string(error);
-                    m_fd = fd;
-                    return;
-                }
-                ::close(fd);
-                if (error == EWOULDBLOCK)
-                    throwBusy(m_path);
-                throwUnwritable(m_path, error);
-            }
-            struct stat current = {};
-            if (::lstat(native.constData(), &current) == 0 && current.st_dev == opened.st_dev
-                && current.st_ino == opened.st_ino) {
-                m_fd = fd;
-                m_held = true;
+            m_lock = FileLock::onFile(m_path);
+            switch (m_lock.outcome()) {
+            case FileLock::Outcome::held:
+                break;
+            case FileLock::Outcome::busy:
+                throwBusy(m_path);
+            case FileLock::Outcome::unsupported:
+                // A folder without kernel locks (some network and user-space file systems):
+                // writers of this process still take turns; other processes cannot be kept out.
+                qCWarning(lcVaultFolder) << "the vault folder cannot be locked:" << qt_error_string(m_lock.error());
                 return;
+            case FileLock::Outcome::notAFile:
+            case FileLock::Outcome::failed:
+                throwUnwritable(m_path, m_lock.error());
             }
-            ::close(fd);
+            if (m_lock.isAt(m_path))
+                return;
+            m_lock.release();
             // The file keeps being replaced under us: writers come and go faster than we can look.
             if (attempt >= 20)
                 throwBusy(m_path);
@@ -149,10 +124,9 @@ public:
 
     ~TargetLock()
     {
-        // Removed while still held, so no one locks the old file after us; closing drops the lock.
-        if (m_held)
+        // Removed while still held, so no one locks the old file after us; the lock goes after.
+        if (m_lock.isHeld())
             ::unlink(QFile::encodeName(m_path).constData());
-        ::close(m_fd);
     }
 
     TargetLock(const TargetLock &) = delete;
@@ -160,8 +134,7 @@ public:
 
 private:
     QString m_path;
-    int m_fd = -1;
-    bool m_held = false;
+    FileLock m_lock;
 };
 
 QMutex clockMutex;

@@ -198,6 +198,8 @@ VandrelBrevanoApp::VandrelBrevanoApp(Options options, QObject *parent)
         };
     // The settings file tells its first failed write (not every one after it); start-up writes too.
     connect(&UserDefaults::standard(), &UserDefaults::writeFailed, this, &VandrelBrevanoApp::tellSettingsNotSaved);
+    connect(&UserDefaults::standard(), &UserDefaults::damagedFileReplaced, this,
+        &VandrelBrevanoApp::tellSettingsRepaired);
     if (!m_options.exit)
         m_options.exit = [] { QCoreApplication::exit(0); };
     if (!m_options.endProcess)
@@ -338,18 +340,27 @@ VandrelBrevanoApp::Launch VandrelBrevanoApp::launch()
 {
     using Answer = ProfileLock::Answer;
     const QDeadlineTimer patience(m_options.holderPatience.value_or(std::chrono::minutes(1)));
-    // Said once, for as long as this start waits for a Brevano that is quitting.
+    // A holder still starting is waited for without a word at first: most are ready at once.
+    const QDeadlineTimer quietWhileStarting(std::chrono::seconds(3));
+    // Said once, for as long as this start waits for a Brevano that is starting or quitting.
     std::function<void()> endTelling;
-    const auto ending = qScopeGuard([&endTelling] {
+    std::function<void()> endTellingStarting;
+    const auto ending = qScopeGuard([&endTelling, &endTellingStarting] {
+        if (endTellingStarting)
+            endTellingStarting();
         if (endTelling)
             endTelling();
     });
-    const auto sayWaiting = [this, &endTelling] {
+    const auto sayWaiting = [this, &endTelling, &endTellingStarting] {
+        if (endTellingStarting)
+            std::exchange(endTellingStarting, nullptr)();
         if (!endTelling)
             endTelling = m_options.tellWaiting(ProfileStore::waitingForQuittingHolderMessage());
         if (!endTelling)
             endTelling = [] { };
     };
+    // Looks in a row that found the holder where it cannot be asked from here.
+    int looksOutOfReach = 0;
     for (;;) {
         try {
             showMainWindow();
@@ -365,6 +376,19 @@ VandrelBrevanoApp::Launch VandrelBrevanoApp::launch()
             // A termination request while waiting ends this start.
             if (m_atQuit != AtQuit::running)
                 return Launch::refused;
+            // Nobody listens where this start asks. A holder in another session (another login, su,
+            // ssh) or one whose runtime folder takes no lock never will: said at once rather than
+            // after the patience, and never as a holder that hangs. Two looks in a row, since a
+            // holder takes that lock a moment after the profile's.
+            if (answer == Answer::notListening && ProfileLock::holderReach(error.space()) != ProfileLock::Reach::here)
+                ++looksOutOfReach;
+            else
+                looksOutOfReach = 0;
+            if (looksOutOfReach >= 2 || (looksOutOfReach > 0 && patience.hasExpired())) {
+                m_options.tellStartFailure(
+                    tr("Brevano is already running"), ProfileStore::unreachableHolderMessage(error.space()));
+                return Launch::refused;
+            }
             if (answer == Answer::silent || patience.hasExpired()) {
                 m_options.tellStartFailure(tr("Brevano is already running"),
                     answer == Answer::quitting ? ProfileStore::quittingHolderMessage(error.space())
@@ -373,6 +397,11 @@ VandrelBrevanoApp::Launch VandrelBrevanoApp::launch()
             }
             // Still starting (not listening yet), or it has just let go: a moment, then again.
             if (answer == Answer::notListening) {
+                if (looksOutOfReach == 0 && !endTelling && !endTellingStarting && quietWhileStarting.hasExpired()) {
+                    endTellingStarting = m_options.tellWaiting(ProfileStore::waitingForStartingHolderMessage());
+                    if (!endTellingStarting)
+                        endTellingStarting = [] { };
+                }
                 QEventLoop wait;
                 QTimer::singleShot(
                     std::min(std::chrono::milliseconds(250), left), &wait, &QEventLoop::quit);
@@ -419,8 +448,8 @@ void VandrelBrevanoApp::showSettings()
 void VandrelBrevanoApp::onMainWindowFirstShown()
 {
     tellStoreRecovered(std::exchange(m_startRecovery, {}));
-    if (const QString failure = std::exchange(m_startSettingsFailure, {}); !failure.isEmpty())
-        tellSettingsNotSaved(failure);
+    for (const Alert &alert : std::exchange(m_startSettingsAlerts, {}))
+        tellAboutSettings(alert);
     // The update gate starts the check (once per process) when it is first shown.
     QPointer<MainWindow> window = m_mainWindow;
     Telemetry::backends().tracking->setPrompter([window]() -> QCoro::Task<bool> {
@@ -442,16 +471,33 @@ Alert VandrelBrevanoApp::settingsNotSavedAlert(const QString &message)
     return Alert::notice(tr("Your settings couldn't be saved"), message);
 }
 
+Alert VandrelBrevanoApp::settingsRepairedAlert(const QString &message)
+{
+    return Alert::notice(tr("Your settings file was damaged"), message);
+}
+
 void VandrelBrevanoApp::tellSettingsNotSaved(const QString &message)
+{
+    tellAboutSettings(settingsNotSavedAlert(message));
+}
+
+void VandrelBrevanoApp::tellSettingsRepaired(const QString &message)
+{
+    tellAboutSettings(settingsRepairedAlert(message));
+}
+
+void VandrelBrevanoApp::tellAboutSettings(const Alert &alert)
 {
     // Over the window the user is in; kept for the main window's first showing before there is one.
     QWidget *over = m_settingsWindow && m_settingsWindow->isActiveWindow() ? static_cast<QWidget *>(m_settingsWindow)
                                                                            : m_mainWindow.data();
     if (!over) {
-        m_startSettingsFailure = message;
+        // One of a kind is enough: the latest says it.
+        m_startSettingsAlerts.removeIf([&alert](const Alert &kept) { return kept.title == alert.title; });
+        m_startSettingsAlerts.append(alert);
         return;
     }
-    AlertPresenter::present(over, settingsNotSavedAlert(message));
+    AlertPresenter::present(over, alert);
 }
 
 void VandrelBrevanoApp::showAbout()

@@ -81,7 +81,8 @@ public:
     // Shows the main window over the active profile. Another running Brevano that holds the
     // profile is asked to come forward instead; one that is still starting or is quitting is
     // waited for (up to `holderPatience`); when it does not answer, the user is told that
-    // Brevano is already running.
+    // Brevano is already running. One that runs where this start cannot ask it (another session)
+    // is told at once.
     Launch launch();
 
     // What the user reads when a damaged store was set aside and a new one opened.
@@ -91,6 +92,8 @@ public:
     static Alert aboutAlert();
     // What the user reads when the settings file could not be written (`message` says why).
     static Alert settingsNotSavedAlert(const QString &message);
+    // What the user reads when a damaged settings file was replaced by the settings in use.
+    static Alert settingsRepairedAlert(const QString &message);
 
     // The one way out, whatever asks for it: Quit, the last window closed, the desktop session's
     // end, a termination signal (each arrives as the application's quit event, which this object
@@ -141,13 +144,16 @@ private:
     void tellStoreRecovered(const QStringList &movedFiles);
     void showAbout();
     void tellSettingsNotSaved(const QString &message);
+    void tellSettingsRepaired(const QString &message);
+    // Over the window the user is in, or kept for the main window's first showing.
+    void tellAboutSettings(const Alert &alert);
 
     Options m_options;
     QPointer<MainWindow> m_mainWindow;
     QPointer<SettingsWindow> m_settingsWindow;
     QPointer<SoftwareUpdateAlerts> m_updateAlerts;
     QStringList m_startRecovery; // a store set aside before the window was first shown
-    QString m_startSettingsFailure; // a settings write that failed before the window was first shown
+    QList<Alert> m_startSettingsAlerts; // about the settings file, before the window was first shown
     ProfileStore *m_profiles = nullptr; // once a window has asked for it
     AtQuit m_atQuit = AtQuit::running;
     std::unique_ptr<QAbstractNativeEventFilter> m_destroyWatch;

@@ -1,12 +1,17 @@
 #include "app/core/UserDefaults.h"
 
+#include "app/core/FileLock.h"
+
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TempProfile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QStringList>
+#include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 
 using testsupport::TempProfileTest;
@@ -181,4 +186,156 @@ TEST_F(UserDefaultsTest, AFailedWriteIsToldOnceWithItsCause)
         EXPECT_EQ(failed.count(), 2) << "a new run of failures is told again";
         c.mendDisk();
     }
+}
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+// Replaces the file by its own first half, as a slip in a hand edit or a sync tool that puts a
+// partial file in place does.
+void cutInHalf(const QString &path)
+{
+    const QByteArray whole = readAll(path);
+    ASSERT_FALSE(whole.isEmpty());
+    const QString partial = path + QStringLiteral(".partial");
+    writeFile(partial, whole.left(whole.size() / 2));
+    ASSERT_TRUE(::rename(QFile::encodeName(partial).constData(), QFile::encodeName(path).constData()) == 0);
+}
+
+} // namespace
+
+// A file damaged under a running program costs nothing it holds: the damaged file is kept aside,
+// the values in use go back in its place, and the user is told once. Whether a read or a write
+// finds the damage.
+TEST_F(UserDefaultsTest, ADamagedFileUnderARunningProgramGetsTheValuesInUseBack)
+{
+    const QString path = folders.path(QStringLiteral("d/defaults.json"));
+    struct Case
+    {
+        const char *name;
+        std::function<void(UserDefaults &)> look;
+    };
+    const Case cases[] = {
+        {"found by a read", [](UserDefaults &d) { EXPECT_EQ(d.boolValue(QStringLiteral("tutorialSeen")), true); }},
+        {"found by a write", [](UserDefaults &d) { d.setValue(QStringLiteral("window"), QStringLiteral("1,2")); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        QFile::remove(path + QStringLiteral(".damaged"));
+        UserDefaults defaults(path);
+        QStringList told, failed;
+        QObject::connect(&defaults, &UserDefaults::damagedFileReplaced, [&told](const QString &m) { told << m; });
+        QObject::connect(&defaults, &UserDefaults::writeFailed, [&failed](const QString &m) { failed << m; });
+        defaults.setValue(QStringLiteral("vaultFolderPath"), QStringLiteral("/home/me/Vault"));
+        defaults.setValue(QStringLiteral("iCloudBackupEnabled"), true);
+        defaults.setValue(QStringLiteral("tutorialSeen"), true);
+
+        cutInHalf(path);
+        const QByteArray damaged = readAll(path);
+        c.look(defaults);
+        EXPECT_EQ(defaults.stringValue(QStringLiteral("vaultFolderPath")), QStringLiteral("/home/me/Vault"));
+        EXPECT_EQ(defaults.boolValue(QStringLiteral("iCloudBackupEnabled")), true);
+        EXPECT_EQ(defaults.boolValue(QStringLiteral("tutorialSeen")), true);
+        EXPECT_EQ(readAll(path + QStringLiteral(".damaged")), damaged) << "the damaged file is kept";
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told.first().contains(QDir::toNativeSeparators(path + QStringLiteral(".damaged"))))
+            << told.first().toStdString();
+        EXPECT_TRUE(failed.isEmpty());
+
+        // The next start reads every setting from the file put back.
+        UserDefaults nextStart(path);
+        EXPECT_EQ(nextStart.stringValue(QStringLiteral("vaultFolderPath")), QStringLiteral("/home/me/Vault"));
+        EXPECT_EQ(nextStart.boolValue(QStringLiteral("iCloudBackupEnabled")), true);
+        EXPECT_EQ(nextStart.boolValue(QStringLiteral("tutorialSeen")), true);
+        defaults.setValue(QStringLiteral("later"), 1);
+        EXPECT_EQ(defaults.boolValue(QStringLiteral("tutorialSeen")), true);
+        EXPECT_EQ(told.size(), 1) << "told once";
+    }
+}
+
+// Two running Brevanos share the file: what the other wrote and this one read in good state still
+// wins, and a damaged file mended by one is read as it was put back by the other.
+TEST_F(UserDefaultsTest, ADamagedFileMendedByOneProcessIsReadByTheOther)
+{
+    const QString path = folders.path(QStringLiteral("d/defaults.json"));
+    UserDefaults first(path);
+    first.setValue(QStringLiteral("shared"), 1);
+    first.setValue(QStringLiteral("vaultFolderPath"), QStringLiteral("/v"));
+    UserDefaults second(path);
+    EXPECT_EQ(second.intValue(QStringLiteral("shared")), 1);
+    int toldFirst = 0, toldSecond = 0;
+    QObject::connect(&first, &UserDefaults::damagedFileReplaced, [&toldFirst] { ++toldFirst; });
+    QObject::connect(&second, &UserDefaults::damagedFileReplaced, [&toldSecond] { ++toldSecond; });
+
+    cutInHalf(path);
+    second.setValue(QStringLiteral("activeProfileID"), QStringLiteral("work"));
+    EXPECT_EQ(toldSecond, 1);
+    EXPECT_EQ(first.intValue(QStringLiteral("shared")), 1);
+    EXPECT_EQ(first.stringValue(QStringLiteral("vaultFolderPath")), QStringLiteral("/v"));
+    EXPECT_EQ(first.stringValue(QStringLiteral("activeProfileID")), QStringLiteral("work"))
+        << "the other's write, read in good state, counts";
+    EXPECT_EQ(toldFirst, 0) << "the first never read the damaged file";
+
+    first.setValue(QStringLiteral("shared"), 2);
+    EXPECT_EQ(second.intValue(QStringLiteral("shared")), 2) << "a newer value written by the other wins";
+    second.remove(QStringLiteral("shared"));
+    EXPECT_FALSE(first.contains(QStringLiteral("shared")));
+    EXPECT_EQ(UserDefaults(path).stringValue(QStringLiteral("vaultFolderPath")), QStringLiteral("/v"));
+}
+
+// A writer that keeps the folder's lock (a stopped or hung process) is waited for within a bound,
+// once: the change stays in memory, the user is told, and the writes after it look without waiting
+// until one gets through, which writes everything held.
+TEST_F(UserDefaultsTest, AWriterThatDoesNotLetGoIsWaitedForWithinABound)
+{
+    const QString path = folders.path(QStringLiteral("d/defaults.json"));
+    UserDefaults defaults(path);
+    defaults.setWriterWait(std::chrono::milliseconds(20));
+    defaults.setValue(QStringLiteral("first"), 1);
+    QStringList failed, told;
+    QObject::connect(&defaults, &UserDefaults::writeFailed, [&failed](const QString &m) { failed << m; });
+    QObject::connect(&defaults, &UserDefaults::damagedFileReplaced, [&told](const QString &m) { told << m; });
+
+    // Another open of the folder stands for another process: the kernel lock keeps them apart.
+    FileLock other = FileLock::onFolder(QFileInfo(path).absolutePath());
+    ASSERT_TRUE(other.isHeld());
+    defaults.setValue(QStringLiteral("second"), 2);
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(failed.first().contains(QStringLiteral("keeps its folder locked"))) << failed.first().toStdString();
+    EXPECT_TRUE(failed.first().contains(QDir::toNativeSeparators(path)));
+    defaults.setValue(QStringLiteral("third"), 3);
+    EXPECT_EQ(failed.size(), 1) << "told once";
+    EXPECT_EQ(defaults.intValue(QStringLiteral("second")), 2);
+    EXPECT_EQ(defaults.intValue(QStringLiteral("third")), 3);
+    EXPECT_FALSE(UserDefaults(path).contains(QStringLiteral("second"))) << "nothing written behind the holder";
+
+    // Damage found meanwhile waits for the turn too: the values stay, nothing is moved.
+    cutInHalf(path);
+    EXPECT_EQ(defaults.intValue(QStringLiteral("first")), 1);
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".damaged")));
+    EXPECT_TRUE(told.isEmpty());
+
+    other.release();
+    EXPECT_EQ(defaults.intValue(QStringLiteral("first")), 1);
+    EXPECT_EQ(told.size(), 1) << "mended at the next look";
+    UserDefaults reread(path);
+    EXPECT_EQ(reread.intValue(QStringLiteral("first")), 1);
+    EXPECT_EQ(reread.intValue(QStringLiteral("second")), 2);
+    EXPECT_EQ(reread.intValue(QStringLiteral("third")), 3);
+
+    other = FileLock::onFolder(QFileInfo(path).absolutePath());
+    ASSERT_TRUE(other.isHeld());
+    defaults.setValue(QStringLiteral("fourth"), 4);
+    EXPECT_EQ(failed.size(), 2) << "a new run of failures is told again";
+    other.release();
+    defaults.setValue(QStringLiteral("fifth"), 5);
+    EXPECT_EQ(UserDefaults(path).intValue(QStringLiteral("fourth")), 4);
 }

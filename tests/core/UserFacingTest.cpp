@@ -192,12 +192,12 @@ TEST(UserFacing, AProjectFileThatCouldNotBeWrittenNamesTheCause)
         {"read-only disk", [&] { ASSERT_TRUE(disk.setReadOnly(true)); }, [&] { ASSERT_TRUE(disk.setReadOnly(false)); },
             project,
             QStringLiteral("Couldn't write \u201Cpublish-manifest.json\u201D. The folder \u201C%1\u201D can't be "
-                           "written: make sure you may write to it.")
+                           "written: the disk that holds it is read-only.")
                 .arg(QDir::toNativeSeparators(project))},
         {"project folder not made on a read-only disk", [&] { ASSERT_TRUE(disk.setReadOnly(true)); },
             [&] { ASSERT_TRUE(disk.setReadOnly(false)); }, disk.folder() + QStringLiteral("/other"),
-            QStringLiteral("Couldn't create the project's folder. The folder \u201C%1\u201D can't be written: make "
-                           "sure you may write to it.")
+            QStringLiteral("Couldn't create the project's folder. The folder \u201C%1\u201D can't be written: the "
+                           "disk that holds it is read-only.")
                 .arg(QDir::toNativeSeparators(disk.folder()))},
     };
     for (const Case &c : cases) {

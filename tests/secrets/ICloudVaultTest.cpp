@@ -509,7 +509,9 @@ TEST_F(ICloudVaultTest, ACopyThatCannotBeWrittenSaysWhy)
     disk.release();
     ASSERT_TRUE(disk.setReadOnly(true));
     const QString readOnly = messageOf();
-    EXPECT_TRUE(readOnly.contains("can't be written")) << readOnly.toStdString();
+    EXPECT_TRUE(readOnly.contains("can't be written: the disk that holds it is read-only"))
+        << readOnly.toStdString();
+    EXPECT_FALSE(readOnly.contains("make sure you may write")) << readOnly.toStdString();
     EXPECT_FALSE(readOnly.contains("Another copy")) << readOnly.toStdString();
     ASSERT_TRUE(disk.setReadOnly(false));
     EXPECT_EQ(messageOf(), "(copied)");

@@ -35,6 +35,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QPushButton>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 using testsupport::FakeResponse;
@@ -447,6 +448,144 @@ TEST_F(StartUpTest, ASettingsFileThatCannotBeWrittenIsToldOnceInTheWindow)
     EXPECT_EQ(told().size(), 2);
     ASSERT_TRUE(disk.setReadOnly(false));
     UserDefaults::standard().setValue(QStringLiteral("settingsProbe"), 6);
+    app.mainWindow().close();
+    EXPECT_TRUE(startFailures.isEmpty());
+}
+
+namespace {
+
+// Points XDG_RUNTIME_DIR somewhere else for the object's lifetime, as another session (another
+// login, su, ssh) has its own.
+class RuntimeFolder
+{
+public:
+    explicit RuntimeFolder(const QString &path)
+        : m_old(qgetenv("XDG_RUNTIME_DIR"))
+        , m_hadOld(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
+    {
+        QDir().mkpath(path);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(path));
+    }
+    ~RuntimeFolder()
+    {
+        if (m_hadOld)
+            qputenv("XDG_RUNTIME_DIR", m_old);
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
+    }
+
+private:
+    QByteArray m_old;
+    bool m_hadOld;
+};
+
+} // namespace
+
+// A second start that cannot reach the Brevano holding the profile (one started in another session,
+// or a runtime folder that takes nothing) says so at once, without waiting for it, and never as a
+// Brevano that hangs and should be ended.
+TEST_F(StartUpTest, ASecondStartThatCannotReachTheHolderSaysSoAtOnce)
+{
+    coretest::ScopedTelemetry telemetry;
+    telemetry.tracking->answer = false;
+    auto secrets = std::make_shared<InMemorySecretStore>();
+    struct Case
+    {
+        const char *name;
+        QString holderRuntime;
+        QString startRuntime;
+        bool readOnly;
+    };
+    const Case cases[] = {
+        {"another session's runtime folder", folders.path("run/holder"), folders.path("run/start"), false},
+        {"a read-only runtime folder", folders.path("run/small"), folders.path("run/small"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<testsupport::SmallDisk> disk;
+        ProfileLock::Attempt holder;
+        {
+            const RuntimeFolder runtime(c.holderRuntime);
+            if (c.readOnly) {
+                disk = std::make_unique<testsupport::SmallDisk>(c.holderRuntime, 256 * 1024);
+                if (!disk->mounted())
+                    GTEST_SKIP() << "no right to mount a small disk here";
+                QFile::setPermissions(c.holderRuntime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+                ASSERT_TRUE(disk->setReadOnly(true));
+            }
+            holder = ProfileLock::take(ProfileSpace());
+            ASSERT_TRUE(holder.lock);
+            holder.lock->listenForSecondStarts();
+        }
+        const RuntimeFolder runtime(c.startRuntime);
+        std::unique_ptr<ProfileStore> store;
+        QStringList told;
+        VandrelBrevanoApp::Options options = startOptions(store, secrets, told);
+        // Far longer than any test runs: the answer comes without waiting it out.
+        options.holderPatience = std::chrono::minutes(30);
+        QStringList waited;
+        options.tellWaiting = [&waited](const QString &message) -> std::function<void()> {
+            waited << message;
+            return [] { };
+        };
+        VandrelBrevanoApp second(std::move(options));
+        EXPECT_EQ(second.launch(), VandrelBrevanoApp::Launch::refused);
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_EQ(told.first(), ProfileStore::unreachableHolderMessage(ProfileSpace()));
+        EXPECT_TRUE(told.first().contains("could not be reached from here")) << told.first().toStdString();
+        EXPECT_FALSE(told.first().contains("end it")) << told.first().toStdString();
+        EXPECT_TRUE(waited.isEmpty());
+        EXPECT_EQ(store, nullptr) << "no store of its own";
+        holder.lock.reset();
+        if (disk)
+            ASSERT_TRUE(disk->setReadOnly(false));
+    }
+}
+
+// A settings file damaged under the running program keeps every setting, and the user is told
+// once, in the window.
+TEST_F(StartUpTest, ASettingsFileDamagedWhileRunningIsToldOnceInTheWindow)
+{
+    coretest::ScopedTelemetry telemetry;
+    telemetry.tracking->answer = false;
+    kittest::RecordedAlerts alerts;
+    const auto told = [&] {
+        QList<Alert> shown;
+        for (const auto &entry : alerts.shown)
+            if (entry.alert.title == QStringLiteral("Your settings file was damaged"))
+                shown.append(entry.alert);
+        return shown;
+    };
+    auto secrets = std::make_shared<InMemorySecretStore>();
+    std::unique_ptr<ProfileStore> store;
+    QStringList startFailures;
+    VandrelBrevanoApp app(startOptions(store, secrets, startFailures));
+    ASSERT_EQ(app.launch(), VandrelBrevanoApp::Launch::shown);
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.setValue(QStringLiteral("vaultFolderPath"), folders.path("vault"));
+    const QString path = defaults.filePath();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    file.close();
+    {
+        QFile half(path + ".half");
+        ASSERT_TRUE(half.open(QIODevice::WriteOnly));
+        half.write(whole.left(whole.size() / 2));
+    }
+    ASSERT_EQ(::rename(QFile::encodeName(path + ".half").constData(), QFile::encodeName(path).constData()), 0);
+
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("vaultFolderPath")), folders.path("vault"));
+    EXPECT_EQ(defaults.stringValue(RemoteConfig::urlKey()), server.baseUrl().toString() + "/remote-config.json");
+    ASSERT_TRUE(waitUntil([&] { return !told().isEmpty(); }));
+    EXPECT_TRUE(told().first().message.contains(QDir::toNativeSeparators(path + ".damaged")))
+        << told().first().message.toStdString();
+    EXPECT_TRUE(QFile::exists(path + ".damaged"));
+    defaults.setValue(QStringLiteral("settingsProbe"), 1);
+    QApplication::processEvents();
+    EXPECT_EQ(told().size(), 1);
+    EXPECT_EQ(UserDefaults(path).stringValue(QStringLiteral("vaultFolderPath")), folders.path("vault"));
     app.mainWindow().close();
     EXPECT_TRUE(startFailures.isEmpty());
 }

@@ -90,7 +90,8 @@ public:
     // The backup was switched off: nothing waiting is copied any more, retries end, failures and
     // the current profile's list are dropped. An upload that has already begun runs to its end.
     void stop();
-    // Tries every failed project again now.
+    // Tries every failed project again now: those this profile has taken up (after a flush, only
+    // once `resume` has scheduled them again).
     void retryFailed();
     // Uploads every waiting project at once, then waits for the uploads still running. Never fails.
     // With a limit, returns once that much time has passed on the clock, whatever still runs.

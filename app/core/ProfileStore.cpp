@@ -272,27 +272,53 @@ QCoro::Task<void> ProfileStore::switchTo(QUuid id, UnsavedChanges unsaved)
     if (id != ProfileSpace::defaultID() && indexOf(m_profiles, id) < 0)
         co_return;
 
-    if (m_beforeSwitch)
-        co_await m_beforeSwitch();
-    // A run may have started while the old profile's work was finishing.
-    if (!self || m_busyCount > 0)
-        co_return;
     // The old store's last save happens when it closes, where a failure could only be logged: the
     // changes are saved here, and a switch that would lose them is refused for the caller to ask.
-    if (ModelContext *context = m_container ? m_container->mainContext() : nullptr;
-        context && context->hasChanges() && unsaved == UnsavedChanges::keep) {
+    // They are saved before the old profile's work is finished, so their vault copies are part of
+    // it.
+    const auto saveOpenChanges = [this, unsaved] {
+        ModelContext *context = m_container ? m_container->mainContext() : nullptr;
+        if (!context || !context->hasChanges() || unsaved != UnsavedChanges::keep)
+            return;
         try {
             context->save();
         } catch (const PersistenceError &error) {
             qCWarning(lcProfiles) << "not switching: the changes could not be saved:" << error.message();
             throw UnsavedChangesError(UserFacing::message(error, UserFacing::Activity::saving), error.message());
         }
+    };
+    // The new profile's lock first: a profile another Brevano has open is not opened here too.
+    std::unique_ptr<ProfileLock> lock;
+    OpenedStore opened;
+    const auto openNew = [this, &id, &lock, &opened] {
+        const qsizetype index = indexOf(m_profiles, id);
+        lock = takeLock(ProfileSpace(id), index >= 0 ? m_profiles.at(index).name : QString());
+        opened = makeContainer(ProfileSpace(id));
+    };
+    saveOpenChanges();
+    if (m_beforeSwitch) {
+        co_await m_beforeSwitch();
+        if (!self)
+            co_return;
+        // From here a switch that does not go on leaves the old profile active, and the work set
+        // aside for the switch takes up again.
+        try {
+            // A run may have started while the old profile's work was finishing.
+            if (m_busyCount > 0) {
+                Q_EMIT switchAbandoned();
+                co_return;
+            }
+            // Changes made meanwhile; their copies wait for the old profile's next opening.
+            saveOpenChanges();
+            openNew();
+        } catch (...) {
+            Q_EMIT switchAbandoned();
+            throw;
+        }
+    } else {
+        openNew();
     }
 
-    // The new profile's lock first: a profile another Brevano has open is not opened here too.
-    const qsizetype index = indexOf(m_profiles, id);
-    std::unique_ptr<ProfileLock> lock = takeLock(ProfileSpace(id), index >= 0 ? m_profiles.at(index).name : QString());
-    OpenedStore opened = makeContainer(ProfileSpace(id));
     ProfileSpace::setCurrent(ProfileSpace(id));
     // The new container goes in before the id changes, so views keyed on the id rebuild on it; the
     // old one is closed (its pending changes saved) afterwards.

@@ -115,7 +115,10 @@ public:
     void answerQuitting();
 
     // Work that must finish while the old profile is still current (pending vault uploads); the
-    // vault installs it. Awaited by every switch before the new store opens.
+    // vault installs it. Awaited by every switch before the new store opens, after the old
+    // profile's open changes are saved (so what they schedule is part of it). A switch that does
+    // not go on after it (a run started meanwhile, the new profile cannot be opened) tells with
+    // `switchAbandoned`.
     void setBeforeSwitch(std::function<QCoro::Task<void>()> flush);
     // Removes a deleted profile's vault folder; the vault installs it. Its failure is ignored.
     void setRemoveVaultFolder(std::function<QCoro::Task<void>(ProfileSpace)> remove);
@@ -191,6 +194,9 @@ Q_SIGNALS:
     void containerChanged();
     void busyCountChanged();
     void storeRecovered(const ProfileStore::StoreRecovery &recovery);
+    // A switch gave up after the work before it (`setBeforeSwitch`) had run: the old profile is
+    // still active, and what that work set aside for the switch takes up again.
+    void switchAbandoned();
     // A second start of the active profile asked for this process's window.
     void comeForwardRequested();
 

@@ -14,6 +14,7 @@
 
 #include <QCoroSignal>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <cstdio>
 #include <stdexcept>
@@ -246,15 +247,27 @@ QCoro::Task<void> VaultSync::upload(std::shared_ptr<Project> project, QUuid id, 
     // Dropped while it ran (another profile may be open now): only its own list is brought up to
     // date; nothing is shown or tried again here.
     if (generation != m_generation) {
-        if (uploaded)
-            listRemove(listKey, id);
+        if (uploaded) {
+            // Its profile may still be open (a switch that did not go on): a newer copy waiting
+            // there keeps the project on the list, and the failure it had is over.
+            const bool sameProfile = listKey == ProfileSpace::currentScopedKey(leftOverKey());
+            if (!sameProfile || !m_pending.contains(id))
+                listRemove(listKey, id);
+            if (sameProfile)
+                setFailure(id, std::nullopt);
+        }
         endTask();
         co_return;
     }
 
     if (!context) {
-        listRemove(listKey, id);
-        setFailure(id, std::nullopt);
+        // Deleted since its change: it must not come back from the vault. Its store closed (a
+        // profile switch, the quit): the list keeps it for that profile's next opening, which
+        // tells a deleted project by its absence.
+        if (!project || project->isDeleted()) {
+            listRemove(listKey, id);
+            setFailure(id, std::nullopt);
+        }
     } else if (failure) {
         bool retry = true;
         try {
@@ -345,7 +358,54 @@ void VaultSync::setFailure(const QUuid &id, std::optional<Failure> failure)
     } else {
         m_failures.append(std::move(*failure));
     }
+    storeFailures();
     Q_EMIT failureChanged();
+}
+
+void VaultSync::storeFailures()
+{
+    const QString key = ProfileSpace::currentScopedKey(failedKey());
+    if (m_failures.isEmpty()) {
+        if (defaults().contains(key))
+            defaults().remove(key);
+        return;
+    }
+    QJsonArray stored;
+    for (const Failure &failure : std::as_const(m_failures)) {
+        stored.append(QJsonObject {{QStringLiteral("id"), failure.id.toString(QUuid::WithoutBraces)},
+            {QStringLiteral("name"), failure.name}, {QStringLiteral("message"), failure.message}});
+    }
+    defaults().setValue(key, stored);
+}
+
+void VaultSync::restoreFailures(ModelContext &context, const QSet<QUuid> &listed)
+{
+    const std::optional<QJsonValue> stored = defaults().value(ProfileSpace::currentScopedKey(failedKey()));
+    if (!stored)
+        return;
+    bool shown = false;
+    bool dropped = !stored->isArray();
+    const QJsonArray entries = stored->toArray();
+    for (const QJsonValue &entry : entries) {
+        const QJsonObject object = entry.toObject();
+        const QUuid id(object.value(QStringLiteral("id")).toString());
+        const QString message = object.value(QStringLiteral("message")).toString();
+        // Copied since (by another run), deleted, or not a failure this program wrote.
+        const auto project = id.isNull() || !listed.contains(id) ? nullptr : context.find<Project>(id);
+        if (!project || message.isEmpty()) {
+            dropped = true;
+            continue;
+        }
+        if (std::any_of(m_failures.cbegin(), m_failures.cend(), [&id](const Failure &f) { return f.id == id; }))
+            continue;
+        const QString name = project->name().trimmed().isEmpty() ? tr("Untitled Project") : project->name();
+        m_failures.append(Failure {id, name, message});
+        shown = true;
+    }
+    if (dropped)
+        storeFailures();
+    if (shown)
+        Q_EMIT failureChanged();
 }
 
 std::optional<QString> VaultSync::failure() const
@@ -377,6 +437,7 @@ void VaultSync::clearFailure()
     if (m_failures.isEmpty())
         return;
     m_failures.clear();
+    storeFailures();
     Q_EMIT failureChanged();
 }
 
@@ -562,8 +623,17 @@ void VaultSync::follow(ProfileStore &profiles)
         Q_UNUSED(sweeping)
     };
     connect(&profiles, &ProfileStore::containerChanged, this, [this, openedStore] {
-        clearFailure();
+        // The failures belong to the profile that closed; its settings keep them.
+        if (!m_failures.isEmpty()) {
+            m_failures.clear();
+            Q_EMIT failureChanged();
+        }
         openedStore();
+    });
+    // The profile stays: what the switch's flush set aside is taken up again, retries included.
+    connect(&profiles, &ProfileStore::switchAbandoned, this, [this] {
+        if (ModelContainer *container = m_followed ? m_followed->container() : nullptr)
+            resume(*container->mainContext());
     });
     openedStore();
 }
@@ -578,17 +648,20 @@ void VaultSync::resume(ModelContext &context)
 {
     const QString key = ProfileSpace::currentScopedKey(leftOverKey());
     const std::optional<QStringList> ids = defaults().stringListValue(key);
-    if (!ids)
-        return;
     // Each stays on the list until its copy succeeds; only those deleted meanwhile leave it now.
     QStringList gone;
-    for (const QString &text : *ids) {
+    QSet<QUuid> listed;
+    for (const QString &text : ids.value_or(QStringList())) {
         const QUuid id(text);
-        if (const auto project = id.isNull() ? nullptr : context.find<Project>(id))
+        if (const auto project = id.isNull() ? nullptr : context.find<Project>(id)) {
+            listed.insert(id);
             schedule(project);
-        else
+        } else {
             gone.append(text);
+        }
     }
+    // What failed before is told from the start, not only once its next try has failed too.
+    restoreFailures(context, listed);
     if (gone.isEmpty())
         return;
     QStringList kept = defaults().stringListValue(key).value_or(QStringList());

@@ -30,9 +30,12 @@ class UserDefaults;
 //
 // Nothing scheduled is lost: a project goes on its profile's list of copies still to make (a
 // setting) when its upload is scheduled and leaves it only when a copy succeeds, so a quit, a
-// crash or a cut flush leaves it for the next start. A failed copy is kept per project for the
-// screens, and the project is tried again by itself, later each time, and at once when another
-// copy gets through. Main thread only.
+// crash, a cut flush or a store closed before its copy ran leaves it for the profile's next
+// opening. A failed copy is kept per project for the screens (in the profile's settings too, so
+// the next start tells it before its first try), and the project is tried again by itself, later
+// each time, and at once when another copy gets through. A flush tries nothing again: what failed
+// in it waits for its profile's next opening, or for `resume` when the switch it ran for did not
+// go on. Main thread only.
 class VaultSync : public QObject
 {
     Q_OBJECT
@@ -54,6 +57,8 @@ public:
     static QString enabledKey() { return QStringLiteral("iCloudBackupEnabled"); }
     // The profile-scoped list of projects whose copy is still to be made.
     static QString leftOverKey() { return QStringLiteral("vaultCopiesLeft"); }
+    // The profile-scoped failures of those copies: objects with "id", "name" and "message".
+    static QString failedKey() { return QStringLiteral("vaultCopiesFailed"); }
 
     // A project whose latest copy failed.
     struct Failure
@@ -85,32 +90,38 @@ public:
     // The backup was switched off: nothing waiting is copied any more, retries end, failures and
     // the current profile's list are dropped. An upload that has already begun runs to its end.
     void stop();
-    // Tries every failed project again now.
+    // Tries every failed project again now: those this profile has taken up (after a flush, only
+    // once `resume` has scheduled them again).
     void retryFailed();
     // Uploads every waiting project at once, then waits for the uploads still running. Never fails.
     // With a limit, returns once that much time has passed on the clock, whatever still runs.
-    // Afterwards nothing waits here any more: what was not copied stays on the list of its profile,
-    // and `resume` schedules it again when that profile's store is next open.
+    // Failures are kept but not tried again by themselves. Afterwards nothing waits here any more:
+    // what was not copied stays on the list of its profile, and `resume` schedules it again when
+    // that profile's store is next open (or still is: a switch that did not go on).
     QCoro::Task<void> flushPending(std::optional<std::chrono::milliseconds> limit = std::nullopt);
-    // The store of the current profile is open: schedules the copies its list holds.
+    // The store of the current profile is open: schedules the copies its list holds, and tells
+    // again of those whose last copy failed.
     void resume(ModelContext &context);
     // Follows the profiles: now and whenever another profile's store opens, `resume` for it (the
-    // previous profile's failures are forgotten), leftovers of cut copies are swept, and every save
-    // of its store schedules the projects it wrote. Following again replaces.
+    // previous profile's failures are no longer shown; its settings keep them), leftovers of cut
+    // copies are swept, and every save of its store schedules the projects it wrote; a switch that
+    // did not go on resumes the profile that stays. Following again replaces.
     void follow(ProfileStore &profiles);
     // Every successful save of the store schedules the projects it wrote (`follow` does this for
     // each profile's store). Following another store replaces.
     void followSaves(ModelContext &context);
-    // Uploads the project now, unless it has left its store meanwhile or its store holds unsaved
-    // changes (then it waits for the next save). Never fails: an unavailable vault without a
-    // chosen folder is dropped silently, any other failure printed once, reported, kept for the
-    // project and tried again later.
+    // Uploads the project now, unless it was deleted meanwhile (it leaves the list), its store has
+    // closed (it stays on its profile's list) or its store holds unsaved changes (then it waits for
+    // the next save). Never fails: an unavailable vault without a chosen folder is dropped
+    // silently, any other failure printed once, reported, kept for the project and, outside a
+    // flush, tried again later.
     QCoro::Task<void> uploadNow(std::shared_ptr<Project> project, QUuid id);
 
     // The projects whose latest copy failed, oldest failure first.
     const QList<Failure> &failures() const { return m_failures; }
     // What the screens say while any copy failed, naming the projects; none when none did.
     std::optional<QString> failure() const;
+    // Forgets every failure, also in the current profile's settings.
     void clearFailure();
     // Whether a failed project's copy is being made again now (`failureChanged` tells).
     bool isRetrying() const;
@@ -151,6 +162,11 @@ private:
     void contextSaved();
     void projectsSaved(const QList<QUuid> &projectIDs);
     void setFailure(const QUuid &id, std::optional<Failure> failure);
+    // Writes the failures to the current profile's settings.
+    void storeFailures();
+    // Shows the failures the current profile's settings keep for the projects in `listed`, and
+    // drops the others from there.
+    void restoreFailures(ModelContext &context, const QSet<QUuid> &listed);
     // Ends what waits here; the lists keep what was not copied.
     void dropWaiting();
     // The list under `key`, with the project added or taken off.

@@ -235,9 +235,38 @@ TEST_F(ProfileStoreTest, ARunStartingDuringTheFlushKeepsTheOldProfile)
         store->beginBusy();
         co_return;
     });
+    int abandoned = 0;
+    QObject::connect(store.get(), &ProfileStore::switchAbandoned, [&] { ++abandoned; });
     QCoro::waitFor(store->switchTo(work.id));
     EXPECT_EQ(store->activeID(), ProfileSpace::defaultID());
     EXPECT_TRUE(ProfileSpace::current().isDefault());
+    EXPECT_EQ(abandoned, 1) << "what the flush set aside is taken up again";
+}
+
+// The open changes are saved before the work that must finish on the old profile, so what their
+// save starts (their vault copies) is part of it; a switch whose changes cannot be saved is refused
+// before that work begins.
+TEST_F(ProfileStoreTest, ASwitchSavesTheOpenChangesBeforeTheWorkBeforeIt)
+{
+    auto store = start();
+    const Profile work = store->createProfile("Work", std::nullopt);
+    ModelContext &context = *store->container()->mainContext();
+    context.setAutosaveDelay(std::nullopt);
+    auto project = Project::make("Listing", {TargetPlatform::ios}, {LocaleCode("en-US")}, LocaleCode("en-US"), "");
+    context.insert(project);
+    QStringList order;
+    QObject::connect(&context, &ModelContext::saved, [&] { order << "saved"; });
+    store->setBeforeSwitch([&]() -> QCoro::Task<void> {
+        order << "flushed";
+        co_return;
+    });
+    int abandoned = 0;
+    QObject::connect(store.get(), &ProfileStore::switchAbandoned, [&] { ++abandoned; });
+    project.reset();
+    QCoro::waitFor(store->switchTo(work.id));
+    EXPECT_EQ(store->activeID(), work.id);
+    EXPECT_EQ(order, QStringList({"saved", "flushed"}));
+    EXPECT_EQ(abandoned, 0);
 }
 
 TEST_F(ProfileStoreTest, ASwitchToAStoreThatCannotOpenKeepsTheOldProfile)

@@ -181,3 +181,28 @@ TEST_F(ProfileSwitchVaultTest, SwitchingBackFromANewProfileWithItsFirstProjectLe
     EXPECT_EQ(store->activeID(), ProfileSpace::defaultID());
     EXPECT_EQ(ProjectBackupService::read(QFileInfo(copy).absolutePath()).name, QStringLiteral("First App, renamed"));
 }
+
+// An edit still unsaved when the switch is asked for is saved by the switch before the old
+// profile's copies go out: the vault gets the edit, and the profile has no copy left to make.
+TEST_F(ProfileSwitchVaultTest, AnEditSavedByTheSwitchReachesTheVault)
+{
+    const Profile work = store->createProfile(QStringLiteral("Work"), std::nullopt);
+    context().setAutosaveDelay(std::nullopt);
+    auto project = Project::make(
+        QStringLiteral("Listing"), {TargetPlatform::ios}, {LocaleCode("en-US")}, LocaleCode("en-US"), QString());
+    context().insert(project);
+    context().save();
+    letTheCopiesRun();
+    const QString copy = ProfileSpace().projectsFolder(folders.path("vault")) + QLatin1Char('/')
+        + ProfileSpace::lowerID(project->id());
+    ASSERT_EQ(ProjectBackupService::read(copy).name, QStringLiteral("Listing"));
+
+    project->setName(QStringLiteral("Listing, edited"));
+    ASSERT_TRUE(context().hasChanges());
+    project.reset();
+    finish(content->chooseProfile(work.id));
+    ASSERT_EQ(store->activeID(), work.id);
+    EXPECT_EQ(ProjectBackupService::read(copy).name, QStringLiteral("Listing, edited"));
+    EXPECT_FALSE(UserDefaults::standard().contains(VaultSync::leftOverKey())) << "nothing left for the next start";
+    EXPECT_TRUE(sync.failures().isEmpty());
+}

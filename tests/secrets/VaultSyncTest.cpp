@@ -1,6 +1,7 @@
 #include "app/secrets/VaultSync.h"
 
 #include "app/core/InMemorySecretStore.h"
+#include "app/core/ProfileLock.h"
 #include "app/core/ProfileStore.h"
 #include "app/core/UserDefaults.h"
 #include "app/model/ModelContainer.h"
@@ -14,6 +15,7 @@
 #include "tests/support/TempProfile.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -658,6 +660,175 @@ TEST_F(VaultSyncTest, AProfileSwitchWaitsForAHungCopyOnlyUpToTheLimit)
     workContext.save();
     EXPECT_TRUE(sync.hasPending(other->id()));
     EXPECT_EQ(defaults.stringListValue(ProfileSpace::currentScopedKey(VaultSync::leftOverKey())), idsOf({other}));
+}
+
+// Runs a profile switch on by itself; `done` turns true when it ends, `refused` holds what it threw.
+QCoro::Task<void> switchInBackground(ProfileStore *store, QUuid id, bool *done, QString *refused)
+{
+    try {
+        co_await store->switchTo(id);
+    } catch (const BrevanoError &error) {
+        *refused = error.userMessage();
+    }
+    *done = true;
+}
+
+// An edit made while a switch waits for the old profile's copies is saved by the switch; its copy,
+// scheduled on a store that then closes, stays on the old profile's list (it is no deleted
+// project) and is made when that profile is open again.
+TEST_F(VaultSyncTest, ACopyWhoseStoreClosedInASwitchStaysOnItsProfilesList)
+{
+    chooseFolder();
+    ProfileStore profiles(std::make_shared<InMemorySecretStore>(), defaults);
+    profiles.setBeforeSwitch([this]() { return sync.flushPending(VaultSync::quitLimit); });
+    sync.follow(profiles);
+    ModelContext &personal = *profiles.container()->mainContext();
+    personal.setAutosaveDelay(std::nullopt);
+    auto project = Project::make("Listing", {TargetPlatform::ios}, {LocaleCode("en-US")}, LocaleCode("en-US"), "");
+    const QUuid id = project->id();
+    personal.insert(project);
+    personal.save();
+    const Profile work = profiles.createProfile("Work", std::nullopt);
+
+    vault.duration = 2s;
+    bool switched = false;
+    QString refused;
+    switchInBackground(&profiles, work.id, &switched, &refused);
+    for (int i = 0; i < 5 && vault.calls.isEmpty(); ++i)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(vault.calls.size(), 1) << "the switch copies the waiting project first";
+    project->setName("Listing, edited while the switch waits");
+    project.reset();
+    advance(2s);
+    ASSERT_TRUE(switched) << refused.toStdString();
+    ASSERT_EQ(profiles.activeID(), work.id);
+    EXPECT_EQ(leftOver(), QStringList {id.toString(QUuid::WithoutBraces)}) << "the edit was saved and listed";
+
+    // Its copy's time comes with the store closed: it is kept, not taken for a deleted project.
+    advance(VaultSync::debounce + 2s);
+    EXPECT_EQ(vault.calls.size(), 1);
+    EXPECT_EQ(leftOver(), QStringList {id.toString(QUuid::WithoutBraces)});
+    EXPECT_TRUE(sync.failures().isEmpty());
+
+    // Back on the old profile, the copy is made, and the list is done with.
+    switched = false;
+    switchInBackground(&profiles, ProfileSpace::defaultID(), &switched, &refused);
+    advance(100ms);
+    ASSERT_TRUE(switched) << refused.toStdString();
+    advance(VaultSync::debounce + 2s);
+    ASSERT_EQ(vault.calls.size(), 2);
+    EXPECT_EQ(vault.calls.last().name, "Listing, edited while the switch waits");
+    EXPECT_TRUE(leftOver().isEmpty());
+}
+
+// A copy that fails inside a switch's flush, when the switch then does not go on, is still tried
+// again by itself and from Retry: the profile that stays takes up its copies again.
+TEST_F(VaultSyncTest, ARefusedSwitchAfterAFailedFlushKeepsTryingTheFailedCopy)
+{
+    chooseFolder();
+    ProfileStore profiles(std::make_shared<InMemorySecretStore>(), defaults);
+    profiles.setBeforeSwitch([this]() { return sync.flushPending(VaultSync::quitLimit); });
+    sync.follow(profiles);
+    ModelContext &personal = *profiles.container()->mainContext();
+    personal.setAutosaveDelay(std::nullopt);
+    const Profile work = profiles.createProfile("Work", std::nullopt);
+    std::unique_ptr<ProfileLock> elsewhere;
+
+    struct Refusal
+    {
+        const char *name;
+        std::function<void()> during; // while the flush's copy runs
+        std::function<void()> undo;
+        bool throws;
+    };
+    const Refusal refusals[] = {
+        {"a run starts meanwhile", [&] { profiles.beginBusy(); }, [&] { profiles.endBusy(); }, false},
+        {"the new profile is open in another Brevano",
+            [&] { elsewhere = ProfileLock::take(ProfileSpace(work.id)).lock; }, [&] { elsewhere.reset(); }, true},
+    };
+    for (const Refusal &refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        auto project = Project::make("Failing", {TargetPlatform::ios}, {LocaleCode("en-US")}, LocaleCode("en-US"), "");
+        personal.insert(project);
+        personal.save();
+        vault.full = {project->id()};
+        vault.duration = 1s;
+        advance(VaultSync::debounce + 1s);
+        ASSERT_EQ(sync.failures().size(), 1);
+
+        bool switched = false;
+        QString refused;
+        const qsizetype before = uploadTimes(project->id()).size();
+        switchInBackground(&profiles, work.id, &switched, &refused);
+        for (int i = 0; i < 5 && uploadTimes(project->id()).size() == before; ++i)
+            QCoreApplication::processEvents();
+        ASSERT_EQ(uploadTimes(project->id()).size(), before + 1) << "the flush tries it once more";
+        refusal.during();
+        advance(1s);
+        ASSERT_TRUE(switched);
+        EXPECT_EQ(!refused.isEmpty(), refusal.throws) << refused.toStdString();
+        EXPECT_EQ(profiles.activeID(), ProfileSpace::defaultID());
+        refusal.undo();
+        ASSERT_EQ(sync.failures().size(), 1) << "still told";
+
+        // Tried again by itself: it fails once more, and is still told.
+        advance(VaultSync::debounce + 1s);
+        EXPECT_EQ(uploadTimes(project->id()).size(), before + 2);
+        EXPECT_EQ(sync.failures().size(), 1);
+        // Retry, once the folder has room again.
+        vault.full.clear();
+        sync.retryFailed();
+        advance(1s + 100ms);
+        EXPECT_EQ(uploadTimes(project->id()).size(), before + 3);
+        EXPECT_TRUE(sync.failures().isEmpty());
+        EXPECT_TRUE(leftOver().isEmpty());
+    }
+}
+
+// A failed copy is kept in the profile's settings too: the next start tells it before its first
+// try, until a copy succeeds; failures of projects no longer listed are not told.
+TEST_F(VaultSyncTest, AFailedCopyIsToldFromTheNextStart)
+{
+    chooseFolder();
+    const auto failing = addProject("Failing");
+    const auto deleted = addProject("Deleted");
+    vault.full = {failing->id(), deleted->id()};
+    sync.schedule(failing);
+    sync.schedule(deleted);
+    advance(VaultSync::debounce);
+    ASSERT_EQ(sync.failures().size(), 2);
+    const QString message = sync.failures().first().message;
+    container->mainContext()->remove(deleted.get());
+    container->mainContext()->save();
+
+    // The next start, before any copy is tried.
+    VaultSync next;
+    FakeVault written;
+    written.epoch = clock->now();
+    written.full = {failing->id()};
+    next.setClock(clock);
+    next.setDefaults(&defaults);
+    next.setPrinter([](const QString &) {});
+    next.setReporter([](const std::exception &, const QString &) {});
+    next.setUpload([&written, this](std::shared_ptr<Project> project) { return fakeUpload(&written, clock, project); });
+    int told = 0;
+    QObject::connect(&next, &VaultSync::failureChanged, [&told] { ++told; });
+    next.resume(*container->mainContext());
+    ASSERT_EQ(next.failures().size(), 1);
+    EXPECT_EQ(next.failures().first(), (VaultSync::Failure {failing->id(), "Failing", message}));
+    EXPECT_GE(told, 1);
+    EXPECT_TRUE(written.calls.isEmpty());
+    EXPECT_EQ(defaults.value(VaultSync::failedKey())->toArray().size(), 1) << "the deleted project's went";
+
+    // Retry works from the start; the copy getting through ends the failure, here and in the
+    // settings.
+    written.full.clear();
+    next.retryFailed();
+    advance(100ms);
+    EXPECT_EQ(written.calls.size(), 1);
+    EXPECT_TRUE(next.failures().isEmpty());
+    EXPECT_FALSE(defaults.contains(VaultSync::failedKey()));
+    EXPECT_TRUE(leftOver().isEmpty());
 }
 
 } // namespace

@@ -194,3 +194,48 @@ TEST_F(VaultAtQuitTest, QuitWithoutSavingNeverCopiesTheDroppedChanges)
     EXPECT_TRUE(copied(id, QStringLiteral("Saved")));
     EXPECT_FALSE(copied(id, QStringLiteral("Dropped")));
 }
+
+// A clean quit after every copy was made leaves no copy for the next start, whether the last copy
+// was made before the quit or by the quit's own flush.
+TEST_F(VaultAtQuitTest, ACleanQuitWithEveryCopyMadeLeavesNothingForTheNextStart)
+{
+    for (const bool copiedByTheQuit : {false, true}) {
+        SCOPED_TRACE(copiedByTheQuit ? "the quit's flush makes the last copy" : "copied before the quit");
+        QUuid id;
+        {
+            VandrelBrevanoApp app(options());
+            ASSERT_EQ(app.launch(), VandrelBrevanoApp::Launch::shown);
+            context().setAutosaveDelay(std::nullopt);
+            const auto project = addProject(QStringLiteral("Listing"));
+            id = project->id();
+            clock->advance(VaultSync::debounce);
+            ASSERT_TRUE(uitest::waitUntil([&] { return copied(id, QStringLiteral("Listing")); }));
+            project->setName(QStringLiteral("Listing, edited"));
+            if (!copiedByTheQuit) {
+                context().save();
+                clock->advance(VaultSync::debounce);
+                ASSERT_TRUE(uitest::waitUntil([&] { return copied(id, QStringLiteral("Listing, edited")); }));
+                ASSERT_TRUE(uitest::waitUntil([&] { return leftOver().isEmpty(); }));
+            }
+            app.requestQuit();
+            ASSERT_TRUE(uitest::waitUntil([&] { return exits == 1; }));
+            EXPECT_TRUE(copied(id, QStringLiteral("Listing, edited")));
+            EXPECT_EQ(leftOver(), QStringList()) << "a copy is left for the next start";
+        }
+        store.reset();
+        exits = 0;
+        const qsizetype made = copies.size();
+
+        VandrelBrevanoApp again(options());
+        ASSERT_EQ(again.launch(), VandrelBrevanoApp::Launch::shown);
+        EXPECT_FALSE(VaultSync::shared().hasPending(id));
+        clock->advance(VaultSync::debounce);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(copies.size(), made) << "a needless copy at the start";
+        again.requestQuit();
+        ASSERT_TRUE(uitest::waitUntil([&] { return exits == 1; }));
+        store.reset();
+        exits = 0;
+        copies.clear();
+    }
+}

@@ -88,7 +88,8 @@ QCoro::Task<void> ProfileSwitcher::switchTo(QUuid id, bool discardUnsaved)
 {
     QPointer<ProfileSwitcher> self(this);
     std::optional<QString> failure;
-    // Busy while the old profile's work finishes: a second choice waits for this one.
+    // Busy while the old profile's work finishes: the menu is disabled meanwhile, and a choice that
+    // still comes in is dropped, not queued (the switch under way decides).
     if (m_switching)
         co_return;
     m_switching = true;

@@ -159,6 +159,7 @@ RowFrame rowFrame(QWidget *owner, const QString &icon, const QString &title)
     frame.statusRow = new QHBoxLayout();
     frame.statusRow->setSpacing(4);
     frame.statusIcon = new SymbolIcon(QString(), BrandPalette::textSecondary, 11, owner);
+    frame.statusIcon->setObjectName(QStringLiteral("statusIcon"));
     frame.statusRow->addWidget(frame.statusIcon, 0, Qt::AlignTop);
     return frame;
 }
@@ -327,6 +328,7 @@ SettingsToggleRow::SettingsToggleRow(
     QVBoxLayout *column = frame.column;
     m_column = column;
     QHBoxLayout *statusRow = frame.statusRow;
+    m_statusRow = statusRow;
     m_statusIcon = frame.statusIcon;
     m_statusText = KitLabels::wrapping(QString(), TextStyle::caption, BrandPalette::textSecondary, std::nullopt, this);
     m_statusText->setObjectName(QStringLiteral("status"));
@@ -345,11 +347,33 @@ SettingsToggleRow::SettingsToggleRow(
 
 void SettingsToggleRow::setStatus(const SectionStatus &status)
 {
+    m_status = status;
+    const QString symbol = m_attentionShown ? status.rowSymbol() : status.toggleSymbol();
+    const QColor color = m_attentionShown ? status.rowColor() : status.toggleColor();
     m_statusText->setText(status.text);
-    KitLabels::setColor(m_statusText, status.toggleColor());
-    m_statusIcon->setName(status.toggleSymbol());
-    m_statusIcon->setColor(status.toggleColor());
-    m_statusIcon->setVisible(!status.toggleSymbol().isEmpty());
+    KitLabels::setColor(m_statusText, color);
+    m_statusIcon->setName(symbol);
+    m_statusIcon->setColor(color);
+    m_statusIcon->setVisible(!symbol.isEmpty());
+}
+
+void SettingsToggleRow::setAttentionShown(bool shown)
+{
+    m_attentionShown = shown;
+    setStatus(m_status);
+}
+
+QPushButton *SettingsToggleRow::statusButton(const QString &buttonText)
+{
+    if (m_statusButton)
+        return m_statusButton;
+    m_statusButton = new BrandSecondaryButton(buttonText, false, this);
+    m_statusButton->setObjectName(QStringLiteral("statusButton"));
+    m_statusButton->setAccessibleName(buttonText);
+    m_statusRow->addSpacing(8);
+    m_statusRow->addWidget(m_statusButton, 0, Qt::AlignVCenter);
+    m_statusButton->hide();
+    return m_statusButton;
 }
 
 void SettingsToggleRow::setOn(bool on)

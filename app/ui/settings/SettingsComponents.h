@@ -7,6 +7,7 @@
 #include <optional>
 
 class BrandSwitch;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -94,6 +95,9 @@ public:
         QWidget *parent = nullptr);
 
     void setStatus(const SectionStatus &status);
+    // Shows `attention` as a plain row does (orange, warning glyph), for a switch row whose state
+    // can go wrong; the switch row's own look leaves it out.
+    void setAttentionShown(bool shown);
     void setOn(bool on); // without emitting `toggled`
     bool isOn() const;
     BrandSwitch *toggle() const { return m_switch; }
@@ -105,12 +109,20 @@ public:
     void setPath(const std::optional<QString> &path);
     QString pathText() const;
 
+    // A button at the end of the status line (Retry beside a failure); made on first use, shown
+    // and hidden by the owner.
+    QPushButton *statusButton(const QString &buttonText);
+
 Q_SIGNALS:
     void toggled(bool on);
 
 private:
     SymbolIcon *m_statusIcon;
     QLabel *m_statusText;
+    QHBoxLayout *m_statusRow;
+    QPushButton *m_statusButton = nullptr;
+    SectionStatus m_status;
+    bool m_attentionShown = false;
     BrandSwitch *m_switch;
     QVBoxLayout *m_column;
     QWidget *m_pathLine = nullptr;

@@ -176,13 +176,25 @@ SectionStatus SettingsHome::backupSwitchStatus() const
     // With nowhere to go nothing is backed up, whatever the switch was left at: the row says so,
     // and turning the switch on asks for the folder.
     if (!hasVaultFolder())
-        return {tr("Projects stay on this device. Turn this on to choose a vault folder for backups."), true, false};
+        return {tr("Projects stay on this device. Turn this on to choose a vault folder for backups.")};
     if (!backupEnabled())
         return {tr("Projects stay on this device")};
     // Every project whose copy failed is named until its own copy succeeds.
     if (const std::optional<QString> failure = vault().failure())
         return {*failure, true, false};
     return {tr("Projects back up to your vault folder"), false, true};
+}
+
+SettingsHome::BackupRetry SettingsHome::backupRetry() const
+{
+    if (!hasVaultFolder() || !backupEnabled() || !vault().failure())
+        return BackupRetry::hidden;
+    return vault().isRetrying() ? BackupRetry::busy : BackupRetry::shown;
+}
+
+void SettingsHome::retryBackup()
+{
+    vault().retryFailed();
 }
 
 QString SettingsHome::libraryPath() const
@@ -385,6 +397,11 @@ SettingsHomeWidget::SettingsHomeWidget(SettingsHome *model, std::function<void(S
            "a reinstall and can follow you to another computer."),
         column);
     m_backup->setObjectName(QStringLiteral("backup"));
+    // A failed copy is told as a failure, with the notice's Retry beside it.
+    m_backup->setAttentionShown(true);
+    QPushButton *retry = m_backup->statusButton(tr("Retry"));
+    retry->setObjectName(QStringLiteral("retryBackup"));
+    connect(retry, &QPushButton::clicked, m_model, &SettingsHome::retryBackup);
     setup->addRow(m_backup);
     connect(m_backup->pathButton(tr("Change\u2026")), &QPushButton::clicked, this, &SettingsHomeWidget::chooseVaultFolder);
     connect(m_backup, &SettingsToggleRow::toggled, this, [this](bool on) {
@@ -530,6 +547,9 @@ void SettingsHomeWidget::sync()
     row(QStringLiteral("library"))->setStatus(SectionStatus {m_model->libraryPath()});
     m_backup->setOn(m_model->backupSwitchOn());
     m_backup->setStatus(m_model->backupSwitchStatus());
+    const SettingsHome::BackupRetry retry = m_model->backupRetry();
+    m_backup->statusButton(tr("Retry"))->setVisible(retry != SettingsHome::BackupRetry::hidden);
+    m_backup->statusButton(tr("Retry"))->setEnabled(retry == SettingsHome::BackupRetry::shown);
     m_backup->setPath(m_model->vaultFolderText());
     const auto fraction = m_model->exportFraction();
     m_progress->parentWidget()->setVisible(fraction.has_value());

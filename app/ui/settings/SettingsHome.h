@@ -77,6 +77,12 @@ public:
     // Takes effect at once: switched on, every project is scheduled for a copy; switched off, the
     // copies still waiting are dropped and earlier failures no longer shown.
     void setBackupEnabled(bool on);
+    // The Backup row's Retry: shown while a project's copy failed (also one that failed before this
+    // start and has not been tried since), idle while a failed copy is being made again.
+    enum class BackupRetry { hidden, shown, busy };
+    BackupRetry backupRetry() const;
+    // Tries every failed copy again now, as the window's notice does.
+    void retryBackup();
     // Whether a vault folder is chosen; without one nothing is backed up, and the switch shows off.
     bool hasVaultFolder() const;
     bool backupSwitchOn() const { return backupEnabled() && hasVaultFolder(); }

@@ -16,6 +16,8 @@
 #include "tests/ui/core/WaitUntil.h"
 #include "tests/ui/kit/KitFakes.h"
 #include "app/ui/kit/FilePicker.h"
+#include "app/ui/kit/SymbolIcon.h"
+#include "app/core/BrevanoError.h"
 #include "app/ui/settings/SettingsComponents.h"
 #include <QPushButton>
 #include "app/ui/settings/AISettingsTab.h"
@@ -29,6 +31,8 @@
 #include "tests/ui/settings/SettingsTestSupport.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QFile>
 #include <QLabel>
 #include <QAbstractButton>
@@ -142,8 +146,8 @@ TEST_F(SettingsPagesTest, TheBackupStatusSaysWhetherProjectsAreBackedUp)
         QString folder;
         SectionStatus status;
     };
-    const SectionStatus noFolder {"Projects stay on this device. Turn this on to choose a vault folder for backups.",
-        true, false};
+    // Told plainly: the row shows attention as a warning, which is kept for copies that failed.
+    const SectionStatus noFolder {"Projects stay on this device. Turn this on to choose a vault folder for backups."};
     const Row rows[] = {
         {"on, no folder: nothing is backed up, and the switch shows off", true, QString(), noFolder},
         {"on, a relative folder counts as none", true, QStringLiteral("Vault"), noFolder},
@@ -466,6 +470,99 @@ TEST(AddKeysSheet, PasswordRules)
         EXPECT_EQ(AddKeysSheet::showsMismatch(row.password, row.confirmation), row.mismatch);
     }
     EXPECT_FALSE(AddKeysSheet::canAdd("abcdefgh", "abcdefgh", true)) << "not while working";
+}
+
+// The Backup row tells a failed copy as a failure (warning glyph, orange) with the notice's Retry,
+// from the start of a run whose previous run left the failure, and while the copy is made again.
+TEST_F(SettingsPagesTest, TheBackupRowTellsAFailedCopyAsAFailureWithRetry)
+{
+    auto clock = std::make_shared<testsupport::ManualClock>();
+    VaultSync vault;
+    vault.setClock(clock);
+    vault.setPrinter([](const QString &) {});
+    vault.setReporter([](const std::exception &, const QString &) {});
+    int copies = 0;
+    bool copyFails = false;
+    vault.setUpload([&](std::shared_ptr<Project>) -> QCoro::Task<void> {
+        ++copies;
+        const std::shared_ptr<testsupport::ManualClock> keep = clock;
+        co_await keep->sleep(std::chrono::seconds(1));
+        if (copyFails)
+            throw BrevanoError("The vault folder is full.", "ENOSPC");
+    });
+    UserDefaults::standard().setValue(VaultFolder::settingKey(), folders.path(QStringLiteral("Vault")));
+    auto project = Project::make(
+        QStringLiteral("App"), {TargetPlatform::ios}, {LocaleCode(QStringLiteral("en-US"))}, LocaleCode(QStringLiteral("en-US")), QString());
+    context().insert(project);
+    context().save();
+    const QString failure = QStringLiteral("\u201CApp\u201D couldn't be copied to your vault folder. The vault folder is full.");
+    const QString healthy = QStringLiteral("Projects back up to your vault folder");
+
+    SettingsHome::Services services;
+    services.vault = [&vault]() -> VaultSync & { return vault; };
+    SettingsHome home(context(), *store, services);
+    SettingsHomeWidget page(&home, {});
+    auto *backup = page.findChild<SettingsToggleRow *>(QStringLiteral("backup"));
+    ASSERT_NE(backup, nullptr);
+    auto *retry = backup->findChild<QPushButton *>(QStringLiteral("retryBackup"));
+    auto *glyph = backup->findChild<SymbolIcon *>(QStringLiteral("statusIcon"));
+    ASSERT_NE(retry, nullptr);
+    ASSERT_NE(glyph, nullptr);
+
+    const auto copyRuns = [&] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+    const auto copyEnds = [&] {
+        clock->advance(std::chrono::seconds(1));
+        EXPECT_TRUE(uitest::waitUntil([&] { return !vault.isRetrying(); }));
+    };
+    struct State
+    {
+        const char *name;
+        std::function<void()> reach;
+        SectionStatus status;
+        SettingsHome::BackupRetry retry;
+    };
+    const State states[] = {
+        {"healthy", [] {}, {healthy, false, true}, SettingsHome::BackupRetry::hidden},
+        {"at start, the previous run's copy failed and has not been tried yet",
+            [&] {
+                const QString id = project->id().toString(QUuid::WithoutBraces);
+                UserDefaults::standard().setValue(VaultSync::leftOverKey(), QJsonArray {id});
+                UserDefaults::standard().setValue(VaultSync::failedKey(),
+                    QJsonArray {QJsonObject {{"id", id}, {"name", "App"}, {"message", "The vault folder is full."}}});
+                vault.resume(context());
+            },
+            {failure, true, false}, SettingsHome::BackupRetry::shown},
+        {"its Retry makes the copy again", [&] {
+                copyFails = true;
+                retry->click();
+                copyRuns();
+            },
+            {failure, true, false}, SettingsHome::BackupRetry::busy},
+        {"it failed again", [&] { copyEnds(); }, {failure, true, false}, SettingsHome::BackupRetry::shown},
+        {"Retry once the cause is gone", [&] {
+                copyFails = false;
+                retry->click();
+                copyRuns();
+                copyEnds();
+            },
+            {healthy, false, true}, SettingsHome::BackupRetry::hidden},
+    };
+    for (const State &state : states) {
+        SCOPED_TRACE(state.name);
+        state.reach();
+        EXPECT_EQ(home.backupSwitchStatus(), state.status);
+        EXPECT_EQ(home.backupRetry(), state.retry);
+        EXPECT_EQ(backup->statusText(), state.status.text);
+        EXPECT_EQ(glyph->name(), state.status.rowSymbol());
+        EXPECT_EQ(glyph->color(), state.status.rowColor());
+        EXPECT_EQ(retry->isVisibleTo(backup), state.retry != SettingsHome::BackupRetry::hidden);
+        EXPECT_EQ(retry->isEnabled(), state.retry == SettingsHome::BackupRetry::shown);
+    }
+    EXPECT_EQ(copies, 2);
+    EXPECT_FALSE(UserDefaults::standard().contains(VaultSync::failedKey()));
 }
 
 // Choosing or changing the vault folder in a running program takes effect at once: every project

@@ -79,6 +79,11 @@ Attributes attributes(
 
 SecretStore::Status statusOf(const GError *error)
 {
+    if ((error->domain == G_IO_ERROR && error->code == G_IO_ERROR_TIMED_OUT)
+        || (error->domain == G_DBUS_ERROR
+            && (error->code == G_DBUS_ERROR_NO_REPLY || error->code == G_DBUS_ERROR_TIMEOUT
+                || error->code == G_DBUS_ERROR_TIMED_OUT)))
+        return SecretStore::Status::notAnswering; // said once by the store, not at every check
     // Only the error's kind is logged: messages from the service never carry item data, but the
     // attributes could, so they are not repeated here.
     qCWarning(lcKeyring) << "keyring call failed:" << g_quark_to_string(error->domain) << error->code;
@@ -92,11 +97,6 @@ SecretStore::Status statusOf(const GError *error)
             return SecretStore::Status::failed;
         }
     }
-    if ((error->domain == G_IO_ERROR && error->code == G_IO_ERROR_TIMED_OUT)
-        || (error->domain == G_DBUS_ERROR
-            && (error->code == G_DBUS_ERROR_NO_REPLY || error->code == G_DBUS_ERROR_TIMEOUT
-                || error->code == G_DBUS_ERROR_TIMED_OUT)))
-        return SecretStore::Status::notAnswering;
     if (error->domain == G_DBUS_ERROR || error->domain == G_IO_ERROR || error->domain == G_SPAWN_ERROR)
         return SecretStore::Status::unavailable;
     return SecretStore::Status::failed;
@@ -317,6 +317,7 @@ struct LibsecretSecretStore::Worker
         qCWarning(lcKeyring) << "the keyring did not answer; keyring calls answer at once until it answers again";
         notAnswering = true;
         wake.notify_all();
+        finished.notify_all();
     }
 
     // Runs the work on the store's thread; nothing when it did not end within the bound. Work that
@@ -331,7 +332,9 @@ struct LibsecretSecretStore::Worker
             return std::nullopt;
         queue.push_back(job);
         wake.notify_all();
-        if (!finished.wait_for(lock, bound, [&] { return job->done; })) {
+        // A keyring found not answering meanwhile (by another call or the first check) ends the
+        // wait at once.
+        if (!finished.wait_for(lock, bound, [&] { return job->done || notAnswering; }) || !job->done) {
             job->abandoned = true;
             markNotAnswering();
             return std::nullopt;
@@ -352,6 +355,15 @@ struct LibsecretSecretStore::Worker
     {
         ending = cancel;
         std::unique_lock lock(mutex);
+        // A first check as soon as the store exists: a keyring that does not answer is then known
+        // by the time the first call comes, or that call's wait ends with this check's.
+        busy = true;
+        lock.unlock();
+        const Status first = defaultCollectionState(static_cast<int>(bound.count()));
+        lock.lock();
+        busy = false;
+        if (first == Status::notAnswering)
+            markNotAnswering();
         for (;;) {
             wake.wait(lock, [&] { return stopping || !queue.empty() || notAnswering; });
             if (stopping)

@@ -10,7 +10,8 @@
 // ("dataProtection" or "legacy") and "synchronizable". GLib stays inside the .cpp file.
 //
 // Every Secret Service call runs on a thread of the store's own, so a keyring daemon that hangs
-// never holds the caller for longer than `bound`. A call that is not answered within it answers
+// never holds the caller for longer than `bound`. That thread checks the keyring as soon as the
+// store is made, so the check overlaps whatever the program does before its first keyring call. A call that is not answered within it answers
 // `notAnswering`; from then on every call answers `notAnswering` at once, without waiting again,
 // until a check repeated every `recheck` on the store's thread finds the keyring answering.
 // The item operations never prompt: a locked default collection answers `locked`. Only `unlock`

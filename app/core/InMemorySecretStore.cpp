@@ -1,5 +1,7 @@
 #include "app/core/InMemorySecretStore.h"
 
+#include <QCoroFuture>
+#include <QFuture>
 #include <QMutexLocker>
 
 namespace {
@@ -11,8 +13,12 @@ int keychainIndex(SecretStore::Keychain keychain)
 
 } // namespace
 
-SecretStore::Status InMemorySecretStore::failure(Operation operation) const
+SecretStore::Status InMemorySecretStore::refusal(Operation operation) const
 {
+    if (m_notAnswering)
+        return Status::notAnswering;
+    if (m_locked)
+        return Status::locked;
     return m_failures.value(static_cast<int>(operation), Status::success);
 }
 
@@ -29,7 +35,7 @@ SecretStore::Status InMemorySecretStore::find(
     Keychain keychain, const QString &service, const QString &account, QByteArray &data)
 {
     QMutexLocker lock(&m_mutex);
-    if (const Status s = failure(Operation::find); s != Status::success)
+    if (const Status s = refusal(Operation::find); s != Status::success)
         return s;
     const auto it = m_items.find({keychainIndex(keychain), service, account});
     if (it == m_items.end())
@@ -41,7 +47,7 @@ SecretStore::Status InMemorySecretStore::find(
 SecretStore::Status InMemorySecretStore::write(Keychain keychain, const Item &item)
 {
     QMutexLocker lock(&m_mutex);
-    if (const Status s = failure(Operation::write); s != Status::success)
+    if (const Status s = refusal(Operation::write); s != Status::success)
         return s;
     m_items[{keychainIndex(keychain), item.service, item.account}] = item;
     return Status::success;
@@ -50,7 +56,7 @@ SecretStore::Status InMemorySecretStore::write(Keychain keychain, const Item &it
 SecretStore::Status InMemorySecretStore::remove(Keychain keychain, const QString &service, const QString &account)
 {
     QMutexLocker lock(&m_mutex);
-    if (const Status s = failure(Operation::remove); s != Status::success)
+    if (const Status s = refusal(Operation::remove); s != Status::success)
         return s;
     return m_items.erase({keychainIndex(keychain), service, account}) ? Status::success : Status::itemNotFound;
 }
@@ -59,7 +65,7 @@ SecretStore::Status InMemorySecretStore::list(Keychain keychain, const QString &
 {
     QMutexLocker lock(&m_mutex);
     items.clear();
-    if (const Status s = failure(Operation::list); s != Status::success)
+    if (const Status s = refusal(Operation::list); s != Status::success)
         return s;
     for (const auto &[key, item] : m_items) {
         if (std::get<0>(key) == keychainIndex(keychain) && std::get<1>(key) == service)
@@ -71,7 +77,7 @@ SecretStore::Status InMemorySecretStore::list(Keychain keychain, const QString &
 SecretStore::Status InMemorySecretStore::removeAll(Keychain keychain, const QString &service)
 {
     QMutexLocker lock(&m_mutex);
-    if (const Status s = failure(Operation::removeAll); s != Status::success)
+    if (const Status s = refusal(Operation::removeAll); s != Status::success)
         return s;
     std::erase_if(m_items, [&](const auto &entry) {
         return std::get<0>(entry.first) == keychainIndex(keychain) && std::get<1>(entry.first) == service;
@@ -94,4 +100,97 @@ void InMemorySecretStore::seed(Keychain keychain, const Item &item)
 {
     QMutexLocker lock(&m_mutex);
     m_items[{keychainIndex(keychain), item.service, item.account}] = item;
+}
+
+SecretStore::Status InMemorySecretStore::state()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_notAnswering)
+        return Status::notAnswering;
+    return m_locked ? Status::locked : Status::success;
+}
+
+QCoro::Task<SecretStore::Status> InMemorySecretStore::unlock()
+{
+    std::shared_ptr<QPromise<Status>> promise;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_notAnswering)
+            co_return Status::notAnswering;
+        if (!m_locked)
+            co_return Status::success;
+        if (!m_pendingUnlock) {
+            ++m_unlockPrompts;
+            switch (m_unlockAnswer) {
+            case UnlockAnswer::unlocks:
+                m_locked = false;
+                co_return Status::success;
+            case UnlockAnswer::cancels:
+                co_return Status::locked;
+            case UnlockAnswer::waits:
+                m_pendingUnlock = std::make_shared<QPromise<Status>>();
+                m_pendingUnlock->start();
+                break;
+            }
+        }
+        promise = m_pendingUnlock;
+    }
+    // The promise is kept alive by this frame until its answer has been read.
+    const QFuture<Status> answer = promise->future();
+    co_await answer;
+    co_return answer.result();
+}
+
+void InMemorySecretStore::setLocked(bool locked)
+{
+    QMutexLocker lock(&m_mutex);
+    m_locked = locked;
+}
+
+bool InMemorySecretStore::isLocked() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_locked;
+}
+
+void InMemorySecretStore::setNotAnswering(bool notAnswering)
+{
+    QMutexLocker lock(&m_mutex);
+    m_notAnswering = notAnswering;
+}
+
+void InMemorySecretStore::setUnlockAnswer(UnlockAnswer answer)
+{
+    QMutexLocker lock(&m_mutex);
+    m_unlockAnswer = answer;
+}
+
+void InMemorySecretStore::answerUnlock(UnlockAnswer answer)
+{
+    std::shared_ptr<QPromise<Status>> promise;
+    Status status = Status::locked;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (answer == UnlockAnswer::waits || !m_pendingUnlock)
+            return;
+        promise = std::exchange(m_pendingUnlock, nullptr);
+        if (answer == UnlockAnswer::unlocks) {
+            m_locked = false;
+            status = Status::success;
+        }
+    }
+    promise->addResult(status);
+    promise->finish();
+}
+
+int InMemorySecretStore::unlockPrompts() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_unlockPrompts;
+}
+
+bool InMemorySecretStore::unlockPending() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_pendingUnlock != nullptr;
 }

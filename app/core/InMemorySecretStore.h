@@ -4,25 +4,58 @@
 
 #include <QHash>
 #include <QMutex>
+#include <QPromise>
 #include <map>
+#include <memory>
 #include <tuple>
+#include <vector>
 
 // A keyring that lives only in memory, for tests (and nothing else: the program never falls back
 // to it). It behaves like the system keyring, and a test can make any operation fail with a
-// chosen status to check how callers handle keyring failures.
+// chosen status, lock the keyring, script how the user answers an unlock prompt, or make the
+// keyring stop answering, to check how callers handle each.
 class InMemorySecretStore final : public SecretStore
 {
 public:
     enum class Operation { find, write, remove, list, removeAll };
+
+    // How the user answers the next unlock prompts.
+    enum class UnlockAnswer {
+        unlocks, // types the password: the keyring is unlocked
+        cancels, // dismisses the prompt: the keyring stays locked
+        waits, // leaves the prompt open until the test calls `answerUnlock`
+    };
 
     Status find(Keychain keychain, const QString &service, const QString &account, QByteArray &data) override;
     Status write(Keychain keychain, const Item &item) override;
     Status remove(Keychain keychain, const QString &service, const QString &account) override;
     Status list(Keychain keychain, const QString &service, QList<Item> &items) override;
     Status removeAll(Keychain keychain, const QString &service) override;
+    Status state() override;
+    QCoro::Task<Status> unlock() override;
 
     // Makes every later call of the operation fail with `status`; `success` clears it.
     void setFailure(Operation operation, Status status);
+    // Locks or unlocks the keyring. While locked every item operation (both keychains: the system
+    // keyring keeps them in one collection) answers `locked`, `state` answers `locked`, and the
+    // items are kept.
+    void setLocked(bool locked);
+    bool isLocked() const;
+    // Makes every call (items, `state`, `unlock`) answer `notAnswering` at once, or answer again.
+    // Takes precedence over the lock and the scripted failures.
+    void setNotAnswering(bool notAnswering);
+    // How later unlock prompts are answered (`unlocks` until set).
+    void setUnlockAnswer(UnlockAnswer answer);
+    // Answers the prompts left open by `UnlockAnswer::waits`: `unlocks` unlocks the keyring first,
+    // `cancels` leaves it locked (`waits` is ignored). The waiting `unlock` calls resume on the next
+    // turn of their event loop.
+    void answerUnlock(UnlockAnswer answer);
+    // How many prompts `unlock` has raised (a call that joins an open prompt raises none, and none
+    // is raised when the keyring is not locked).
+    int unlockPrompts() const;
+    // Whether a prompt is open now.
+    bool unlockPending() const;
+
     // Every item of a keychain, in service and account order.
     QList<Item> allItems(Keychain keychain) const;
     // Puts an item in place without going through `write` (for example a legacy item).
@@ -30,9 +63,15 @@ public:
 
 private:
     using Key = std::tuple<int, QString, QString>;
-    Status failure(Operation operation) const;
+    // The status an item operation answers before touching the items; `success` lets it go on.
+    Status refusal(Operation operation) const;
 
     mutable QMutex m_mutex;
     std::map<Key, Item> m_items;
     QHash<int, Status> m_failures;
+    bool m_locked = false;
+    bool m_notAnswering = false;
+    UnlockAnswer m_unlockAnswer = UnlockAnswer::unlocks;
+    int m_unlockPrompts = 0;
+    std::shared_ptr<QPromise<Status>> m_pendingUnlock;
 };

@@ -1,8 +1,19 @@
 #include "app/core/LibsecretSecretStore.h"
 
+#include <QCoroFuture>
+#include <QFuture>
 #include <QLoggingCategory>
+#include <QPromise>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <functional>
 #include <libsecret/secret.h>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcKeyring, "brevano.keyring")
 
@@ -68,6 +79,11 @@ Attributes attributes(
 
 SecretStore::Status statusOf(const GError *error)
 {
+    if ((error->domain == G_IO_ERROR && error->code == G_IO_ERROR_TIMED_OUT)
+        || (error->domain == G_DBUS_ERROR
+            && (error->code == G_DBUS_ERROR_NO_REPLY || error->code == G_DBUS_ERROR_TIMEOUT
+                || error->code == G_DBUS_ERROR_TIMED_OUT)))
+        return SecretStore::Status::notAnswering; // said once by the store, not at every check
     // Only the error's kind is logged: messages from the service never carry item data, but the
     // attributes could, so they are not repeated here.
     qCWarning(lcKeyring) << "keyring call failed:" << g_quark_to_string(error->domain) << error->code;
@@ -86,84 +102,87 @@ SecretStore::Status statusOf(const GError *error)
     return SecretStore::Status::failed;
 }
 
-} // namespace
-
-SecretStore::Status LibsecretSecretStore::find(
-    Keychain keychain, const QString &service, const QString &account, QByteArray &data)
+struct VariantDeleter
 {
-    const Attributes query = attributes(keychain, service, &account, nullptr);
+    void operator()(GVariant *variant) const { g_variant_unref(variant); }
+};
+using Variant = std::unique_ptr<GVariant, VariantDeleter>;
+
+struct ObjectDeleter
+{
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+template <typename T> using Object = std::unique_ptr<T, ObjectDeleter>;
+
+// Cancelled when the store ends, so no call of its threads holds the program's exit: each thread
+// sets the store's own before its first call.
+thread_local GCancellable *ending = nullptr;
+
+constexpr const char *serviceName = "org.freedesktop.secrets";
+constexpr const char *servicePath = "/org/freedesktop/secrets";
+// The D-Bus default, for calls made on the store's own threads (their callers wait with a bound).
+constexpr int serviceTimeout = -1;
+
+// Whether this program's items can be read now: `locked` when the default collection is locked.
+// Asked of the service each time (a cached property could be stale), directly over D-Bus, since
+// libsecret has no call that reads the lock state without offering to unlock.
+SecretStore::Status defaultCollectionState(int timeoutMs)
+{
     ErrorHolder err;
-    SecretValue *value = secret_password_lookupv_binary_sync(&schema(), query.get(), nullptr, &err.error);
+    const Object<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, ending, &err.error));
     if (err.error)
         return statusOf(err.error);
-    if (!value)
-        return Status::itemNotFound;
-    gsize length = 0;
-    const gchar *bytes = secret_value_get(value, &length);
-    data = QByteArray(bytes, static_cast<qsizetype>(length));
-    secret_value_unref(value);
-    return Status::success;
-}
-
-SecretStore::Status LibsecretSecretStore::write(Keychain keychain, const Item &item)
-{
-    const bool sync = item.synchronizable;
-    const Attributes stored = attributes(keychain, item.service, &item.account, &sync);
-    SecretValue *value
-        = secret_value_new(item.data.constData(), static_cast<gssize>(item.data.size()), "application/octet-stream");
-    const QByteArray label = QStringLiteral("Brevano: %1 (%2)").arg(item.service, item.account).toUtf8();
-    ErrorHolder err;
-    // The Secret Service replaces an item whose attributes all match, so this is an update in place.
-    const gboolean ok = secret_password_storev_binary_sync(
-        &schema(), stored.get(), SECRET_COLLECTION_DEFAULT, label.constData(), value, nullptr, &err.error);
-    secret_value_unref(value);
+    const Variant alias(g_dbus_connection_call_sync(bus.get(), serviceName, servicePath,
+        "org.freedesktop.Secret.Service", "ReadAlias", g_variant_new("(s)", "default"), G_VARIANT_TYPE("(o)"),
+        G_DBUS_CALL_FLAGS_NONE, timeoutMs, ending, &err.error));
     if (err.error)
         return statusOf(err.error);
-    if (!ok)
-        return Status::failed;
-
-    // Only now drop a copy with the other synchronisable value, so exactly one item remains.
-    const bool other = !sync;
-    const Attributes stale = attributes(keychain, item.service, &item.account, &other);
-    ErrorHolder clearErr;
-    secret_password_clearv_sync(&schema(), stale.get(), nullptr, &clearErr.error);
-    return Status::success;
-}
-
-SecretStore::Status LibsecretSecretStore::remove(Keychain keychain, const QString &service, const QString &account)
-{
-    const Attributes query = attributes(keychain, service, &account, nullptr);
-    ErrorHolder err;
-    const gboolean removed = secret_password_clearv_sync(&schema(), query.get(), nullptr, &err.error);
+    const char *collection = nullptr;
+    g_variant_get(alias.get(), "(&o)", &collection);
+    // No default collection: nothing is locked (a write then reports that there is no keyring).
+    if (std::strcmp(collection, "/") == 0)
+        return SecretStore::Status::success;
+    const Variant reply(g_dbus_connection_call_sync(bus.get(), serviceName, collection,
+        "org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"),
+        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, timeoutMs, ending, &err.error));
     if (err.error)
         return statusOf(err.error);
-    return removed ? Status::success : Status::itemNotFound;
+    GVariant *inner = nullptr;
+    g_variant_get(reply.get(), "(v)", &inner);
+    const Variant value(inner);
+    const bool locked = g_variant_is_of_type(value.get(), G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value.get());
+    return locked ? SecretStore::Status::locked : SecretStore::Status::success;
 }
 
-SecretStore::Status LibsecretSecretStore::list(Keychain keychain, const QString &service, QList<Item> &items)
+// Every item of the query that can be read, without unlocking anything. `locked` when an item
+// matched but is locked, so a locked item is never taken for a missing one.
+SecretStore::Status searchItems(SecretStore::Keychain keychain, const QString &service, const QString *account,
+    QList<SecretStore::Item> &items)
 {
     items.clear();
-    const Attributes query = attributes(keychain, service, nullptr, nullptr);
+    const Attributes query = attributes(keychain, service, account, nullptr);
     ErrorHolder err;
-    GList *found = secret_password_searchv_sync(&schema(), query.get(),
-        static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK), nullptr, &err.error);
+    GList *found = secret_password_searchv_sync(&schema(), query.get(), SECRET_SEARCH_ALL, ending, &err.error);
     if (err.error)
         return statusOf(err.error);
 
-    Status status = Status::success;
+    SecretStore::Status status = SecretStore::Status::success;
     for (GList *node = found; node; node = node->next) {
+        if (SECRET_IS_ITEM(node->data) && secret_item_get_locked(SECRET_ITEM(node->data))) {
+            status = SecretStore::Status::locked;
+            continue;
+        }
         auto *retrievable = static_cast<SecretRetrievable *>(node->data);
-        GHashTable *attrs = secret_retrievable_get_attributes(retrievable);
-        Item item;
+        SecretStore::Item item;
         item.service = service;
-        if (attrs) {
+        if (GHashTable *attrs = secret_retrievable_get_attributes(retrievable)) {
             item.account = QString::fromUtf8(static_cast<const char *>(g_hash_table_lookup(attrs, "account")));
             const auto *sync = static_cast<const char *>(g_hash_table_lookup(attrs, "synchronizable"));
             item.synchronizable = sync && qstrcmp(sync, "true") == 0;
             g_hash_table_unref(attrs);
         }
         ErrorHolder valueErr;
-        SecretValue *value = secret_retrievable_retrieve_secret_sync(retrievable, nullptr, &valueErr.error);
+        SecretValue *value = secret_retrievable_retrieve_secret_sync(retrievable, ending, &valueErr.error);
         if (valueErr.error) {
             status = statusOf(valueErr.error);
             continue;
@@ -180,12 +199,321 @@ SecretStore::Status LibsecretSecretStore::list(Keychain keychain, const QString 
     return status;
 }
 
-SecretStore::Status LibsecretSecretStore::removeAll(Keychain keychain, const QString &service)
+SecretStore::Status findNow(
+    SecretStore::Keychain keychain, const QString &service, const QString &account, QByteArray &data)
 {
-    const Attributes query = attributes(keychain, service, nullptr, nullptr);
+    using Status = SecretStore::Status;
+    if (const Status gate = defaultCollectionState(serviceTimeout); gate != Status::success)
+        return gate;
+    QList<SecretStore::Item> items;
+    const Status status = searchItems(keychain, service, &account, items);
+    if (!items.isEmpty()) {
+        data = items.first().data;
+        return Status::success;
+    }
+    return status == Status::success ? Status::itemNotFound : status;
+}
+
+SecretStore::Status writeNow(SecretStore::Keychain keychain, const SecretStore::Item &item)
+{
+    using Status = SecretStore::Status;
+    // Storing into a locked collection would raise the unlock prompt; only `unlock` may do that.
+    if (const Status gate = defaultCollectionState(serviceTimeout); gate != Status::success)
+        return gate;
+    const bool sync = item.synchronizable;
+    const Attributes stored = attributes(keychain, item.service, &item.account, &sync);
+    SecretValue *value
+        = secret_value_new(item.data.constData(), static_cast<gssize>(item.data.size()), "application/octet-stream");
+    const QByteArray label = QStringLiteral("Brevano: %1 (%2)").arg(item.service, item.account).toUtf8();
     ErrorHolder err;
-    secret_password_clearv_sync(&schema(), query.get(), nullptr, &err.error);
+    // The Secret Service replaces an item whose attributes all match, so this is an update in place.
+    const gboolean ok = secret_password_storev_binary_sync(
+        &schema(), stored.get(), SECRET_COLLECTION_DEFAULT, label.constData(), value, ending, &err.error);
+    secret_value_unref(value);
     if (err.error)
         return statusOf(err.error);
+    if (!ok)
+        return Status::failed;
+
+    // Only now drop a copy with the other synchronisable value, so exactly one item remains.
+    const bool other = !sync;
+    const Attributes stale = attributes(keychain, item.service, &item.account, &other);
+    ErrorHolder clearErr;
+    secret_password_clearv_sync(&schema(), stale.get(), ending, &clearErr.error);
     return Status::success;
+}
+
+SecretStore::Status removeNow(SecretStore::Keychain keychain, const QString &service, const QString *account)
+{
+    using Status = SecretStore::Status;
+    if (const Status gate = defaultCollectionState(serviceTimeout); gate != Status::success)
+        return gate;
+    const Attributes query = attributes(keychain, service, account, nullptr);
+    ErrorHolder err;
+    const gboolean removed = secret_password_clearv_sync(&schema(), query.get(), ending, &err.error);
+    if (err.error)
+        return statusOf(err.error);
+    return removed || !account ? Status::success : Status::itemNotFound;
+}
+
+// Raises the desktop's prompt for the default collection and waits for the user's answer.
+SecretStore::Status unlockNow()
+{
+    using Status = SecretStore::Status;
+    if (const Status now = defaultCollectionState(serviceTimeout); now != Status::locked)
+        return now;
+    ErrorHolder err;
+    const Object<SecretService> service(secret_service_get_sync(SECRET_SERVICE_NONE, ending, &err.error));
+    if (err.error)
+        return statusOf(err.error);
+    const Object<SecretCollection> collection(
+        secret_collection_for_alias_sync(service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, ending, &err.error));
+    if (err.error)
+        return statusOf(err.error);
+    if (!collection)
+        return Status::success;
+    GList *objects = g_list_append(nullptr, collection.get());
+    GList *unlocked = nullptr;
+    secret_service_unlock_sync(service.get(), objects, ending, &unlocked, &err.error);
+    g_list_free(objects);
+    g_list_free_full(unlocked, g_object_unref);
+    if (err.error)
+        return statusOf(err.error);
+    // A dismissed prompt is no error; the collection's state tells what the user did.
+    return defaultCollectionState(serviceTimeout);
+}
+
+} // namespace
+
+struct LibsecretSecretStore::Worker
+{
+    struct Job
+    {
+        std::function<void()> run;
+        bool done = false;
+        bool abandoned = false;
+    };
+
+    std::chrono::milliseconds bound;
+    std::chrono::milliseconds recheck;
+    std::mutex mutex;
+    std::condition_variable wake; // for the store's thread: a job, a check or the end
+    std::condition_variable finished; // for callers: a job is done
+    std::deque<std::shared_ptr<Job>> queue;
+    bool notAnswering = false;
+    bool busy = false;
+    bool stopping = false;
+    std::shared_ptr<QPromise<Status>> pendingUnlock;
+    GCancellable *const cancel = g_cancellable_new();
+    std::thread thread;
+
+    ~Worker() { g_object_unref(cancel); }
+
+    // Remembers a keyring that did not answer (the caller holds `mutex`).
+    void markNotAnswering()
+    {
+        if (notAnswering)
+            return;
+        qCWarning(lcKeyring) << "the keyring did not answer; keyring calls answer at once until it answers again";
+        notAnswering = true;
+        wake.notify_all();
+        finished.notify_all();
+    }
+
+    // Runs the work on the store's thread; nothing when it did not end within the bound. Work that
+    // has not begun by then is dropped, so a write the caller was told failed is not made later.
+    template <typename R> std::optional<R> call(std::function<R()> work)
+    {
+        auto result = std::make_shared<std::optional<R>>();
+        auto job = std::make_shared<Job>();
+        job->run = [work = std::move(work), result] { *result = work(); };
+        std::unique_lock lock(mutex);
+        if (notAnswering)
+            return std::nullopt;
+        queue.push_back(job);
+        wake.notify_all();
+        // A keyring found not answering meanwhile (by another call or the first check) ends the
+        // wait at once.
+        if (!finished.wait_for(lock, bound, [&] { return job->done || notAnswering; }) || !job->done) {
+            job->abandoned = true;
+            markNotAnswering();
+            return std::nullopt;
+        }
+        return std::move(*result);
+    }
+
+    Status answer(std::optional<Status> status)
+    {
+        if (status && *status != Status::notAnswering)
+            return *status;
+        std::lock_guard lock(mutex);
+        markNotAnswering();
+        return Status::notAnswering;
+    }
+
+    void loop()
+    {
+        ending = cancel;
+        std::unique_lock lock(mutex);
+        // A first check as soon as the store exists: a keyring that does not answer is then known
+        // by the time the first call comes, or that call's wait ends with this check's.
+        busy = true;
+        lock.unlock();
+        const Status first = defaultCollectionState(static_cast<int>(bound.count()));
+        lock.lock();
+        busy = false;
+        if (first == Status::notAnswering)
+            markNotAnswering();
+        for (;;) {
+            wake.wait(lock, [&] { return stopping || !queue.empty() || notAnswering; });
+            if (stopping)
+                return;
+            if (!queue.empty()) {
+                const std::shared_ptr<Job> job = queue.front();
+                queue.pop_front();
+                if (job->abandoned)
+                    continue;
+                busy = true;
+                lock.unlock();
+                job->run();
+                lock.lock();
+                busy = false;
+                job->done = true;
+                finished.notify_all();
+                continue;
+            }
+            // Not answering and nothing to do: see whether it answers again, with the callers'
+            // bound (a check is cancelled when the store ends).
+            busy = true;
+            lock.unlock();
+            const Status now = defaultCollectionState(static_cast<int>(bound.count()));
+            lock.lock();
+            busy = false;
+            if (stopping)
+                return;
+            if (now != Status::notAnswering) {
+                qCInfo(lcKeyring) << "the keyring answers again";
+                notAnswering = false;
+                continue;
+            }
+            wake.wait_for(lock, recheck, [&] { return stopping || !queue.empty(); });
+        }
+    }
+};
+
+LibsecretSecretStore::LibsecretSecretStore(std::chrono::milliseconds bound, std::chrono::milliseconds recheck)
+    : m_worker(std::make_shared<Worker>())
+{
+    m_worker->bound = bound;
+    m_worker->recheck = recheck;
+    m_worker->thread = std::thread([worker = m_worker] { worker->loop(); });
+}
+
+LibsecretSecretStore::~LibsecretSecretStore()
+{
+    bool busy = false;
+    {
+        std::lock_guard lock(m_worker->mutex);
+        m_worker->stopping = true;
+        busy = m_worker->busy;
+        m_worker->wake.notify_all();
+    }
+    g_cancellable_cancel(m_worker->cancel);
+    // A call that still runs (the cancel reaches D-Bus calls, not every wait inside the keyring
+    // library) is left to end by itself; it holds its own share of the state.
+    if (busy)
+        m_worker->thread.detach();
+    else
+        m_worker->thread.join();
+}
+
+void LibsecretSecretStore::setBound(std::chrono::milliseconds bound)
+{
+    std::lock_guard lock(m_worker->mutex);
+    m_worker->bound = bound;
+}
+
+SecretStore::Status LibsecretSecretStore::find(
+    Keychain keychain, const QString &service, const QString &account, QByteArray &data)
+{
+    auto found = m_worker->call<std::pair<Status, QByteArray>>([keychain, service, account] {
+        QByteArray bytes;
+        const Status status = findNow(keychain, service, account, bytes);
+        return std::pair {status, bytes};
+    });
+    const Status status = m_worker->answer(found ? std::optional(found->first) : std::nullopt);
+    if (status == Status::success)
+        data = found->second;
+    return status;
+}
+
+SecretStore::Status LibsecretSecretStore::write(Keychain keychain, const Item &item)
+{
+    return m_worker->answer(m_worker->call<Status>([keychain, item] { return writeNow(keychain, item); }));
+}
+
+SecretStore::Status LibsecretSecretStore::remove(Keychain keychain, const QString &service, const QString &account)
+{
+    return m_worker->answer(
+        m_worker->call<Status>([keychain, service, account] { return removeNow(keychain, service, &account); }));
+}
+
+SecretStore::Status LibsecretSecretStore::list(Keychain keychain, const QString &service, QList<Item> &items)
+{
+    items.clear();
+    auto found = m_worker->call<std::pair<Status, QList<Item>>>([keychain, service] {
+        QList<Item> listed;
+        Status status = defaultCollectionState(serviceTimeout);
+        if (status == Status::success)
+            status = searchItems(keychain, service, nullptr, listed);
+        return std::pair {status, listed};
+    });
+    const Status status = m_worker->answer(found ? std::optional(found->first) : std::nullopt);
+    if (found && status != Status::notAnswering)
+        items = found->second;
+    return status;
+}
+
+SecretStore::Status LibsecretSecretStore::removeAll(Keychain keychain, const QString &service)
+{
+    return m_worker->answer(
+        m_worker->call<Status>([keychain, service] { return removeNow(keychain, service, nullptr); }));
+}
+
+SecretStore::Status LibsecretSecretStore::state()
+{
+    return m_worker->answer(m_worker->call<Status>([] { return defaultCollectionState(serviceTimeout); }));
+}
+
+QCoro::Task<SecretStore::Status> LibsecretSecretStore::unlock()
+{
+    std::shared_ptr<QPromise<Status>> promise;
+    {
+        std::lock_guard lock(m_worker->mutex);
+        if (m_worker->notAnswering)
+            co_return Status::notAnswering;
+        if (!m_worker->pendingUnlock) {
+            m_worker->pendingUnlock = std::make_shared<QPromise<Status>>();
+            m_worker->pendingUnlock->start();
+            // The prompt may stay open for minutes: it gets a thread of its own, so the store's
+            // thread keeps answering (`locked`) meanwhile.
+            std::thread([worker = m_worker] {
+                ending = worker->cancel;
+                const Status status = unlockNow();
+                std::shared_ptr<QPromise<Status>> done;
+                {
+                    std::lock_guard lock(worker->mutex);
+                    done = std::exchange(worker->pendingUnlock, nullptr);
+                    if (status == Status::notAnswering)
+                        worker->markNotAnswering();
+                }
+                done->addResult(status);
+                done->finish();
+            }).detach();
+        }
+        promise = m_worker->pendingUnlock;
+    }
+    const QFuture<Status> answer = promise->future();
+    co_await answer;
+    co_return answer.result();
 }

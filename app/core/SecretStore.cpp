@@ -51,6 +51,9 @@ QString SecretStore::describe(Status status)
                               "or KWallet) and unlock it, then try again. Brevano never stores secrets unprotected.");
     case Status::locked:
         return QStringLiteral("The system keyring is locked. Unlock it and try again.");
+    case Status::notAnswering:
+        return QStringLiteral("The system keyring did not answer, so secrets are unavailable for now. Brevano tries "
+                              "again by itself; if it keeps happening, restart the keyring (or log out and in).");
     case Status::failed:
         break;
     }

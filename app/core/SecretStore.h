@@ -3,6 +3,7 @@
 #include "app/core/BrevanoError.h"
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QList>
 #include <QString>
 #include <memory>
@@ -14,8 +15,11 @@
 // Each item also carries a synchronisable flag as an attribute; lookups and deletes match either
 // value of it, writes set it.
 //
-// All operations are synchronous and report a `Status`; none of them logs or puts item data in
-// an error text.
+// The item operations are synchronous and report a `Status`; none of them logs or puts item data
+// in an error text. None of them ever raises an unlock prompt: a locked keyring answers `locked`,
+// never "no item" and never an empty list, so no caller takes a locked keyring for an empty one.
+// Only `unlock` asks the user. A keyring that does not answer is waited on for a short, bounded
+// time only; after that the store answers `notAnswering` at once until the keyring answers again.
 class SecretStore
 {
 public:
@@ -30,6 +34,10 @@ public:
         unavailable = -25291, // no Secret Service reachable (no session bus, no keyring daemon)
         locked = -25308, // the keyring is locked and could not be unlocked without the user
         failed = -26276, // any other failure of the keyring service
+        // The Secret Service is there but did not answer in time (a hung or stopped keyring
+        // daemon). Whether a write that answered this took place is unknown. This number is the
+        // program's own; no keychain status uses it.
+        notAnswering = -25990,
     };
 
     struct Item
@@ -61,7 +69,22 @@ public:
     // Removes every item of a service; `success` also when there was none.
     virtual Status removeAll(Keychain keychain, const QString &service) = 0;
 
-    // Convenience: the item's data, or nothing on any failure.
+    // Whether items can be read now, without ever prompting and without waiting longer than the
+    // store's bound: `success` (the default collection is unlocked, or there is nothing locked to
+    // open), `locked`, `unavailable` (no Secret Service) or `notAnswering`. Safe to call from the
+    // main thread, for example on a timer while waiting for the user to unlock elsewhere.
+    virtual Status state() = 0;
+
+    // Asks the desktop's own unlock prompt for the default collection (where this program's items
+    // are) and completes when the user has answered: `success` when the keyring is unlocked now
+    // (also when it was not locked), `locked` when the user cancelled the prompt, else
+    // `unavailable`, `notAnswering` or `failed`. The prompt is waited on off the calling thread;
+    // the awaiting coroutine resumes on its own thread. A second call while a prompt is open joins
+    // that prompt instead of raising another.
+    virtual QCoro::Task<Status> unlock() = 0;
+
+    // Convenience: the item's data, or nothing on any failure (so nothing does not tell a missing
+    // item from a locked keyring: callers that decide something on the answer use `find`).
     std::optional<QByteArray> read(Keychain keychain, const QString &service, const QString &account);
 
     // The store the program uses: the system keyring unless start-up or a test installed another.

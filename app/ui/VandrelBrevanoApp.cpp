@@ -10,6 +10,7 @@
 #include "app/core/ProfileLock.h"
 #include "app/core/ProfileStore.h"
 #include "app/core/RemoteConfig.h"
+#include "app/core/SecretStore.h"
 #include "app/core/Telemetry.h"
 #include "app/core/TrackingAuthorization.h"
 #include "app/core/UserDefaults.h"
@@ -254,6 +255,9 @@ void VandrelBrevanoApp::prepare(QApplication &application)
 
 void VandrelBrevanoApp::startUp()
 {
+    // The keyring's first check starts now and runs beside the rest of the start, so a keyring
+    // that does not answer costs the start one bounded wait at most.
+    SecretStore::shared();
     configurePlatformServices();
     // Credential rows ask the keyring whether their secret is there.
     CredentialSync::installSecretLookup();

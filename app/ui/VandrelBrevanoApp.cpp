@@ -418,6 +418,10 @@ void VandrelBrevanoApp::showSettings()
 
 void VandrelBrevanoApp::onMainWindowFirstShown()
 {
+    // The profile in use waits for a locked keyring: the desktop asks for the keyring's password
+    // now that the window is there to say what it waits for.
+    if (m_profiles && m_profiles->waitingProfile() && m_profiles->listStatus() == SecretStore::Status::locked)
+        m_profiles->retryKeyring();
     tellStoreRecovered(std::exchange(m_startRecovery, {}));
     if (const QString failure = std::exchange(m_startSettingsFailure, {}); !failure.isEmpty())
         tellSettingsNotSaved(failure);

@@ -29,6 +29,11 @@ std::optional<Profile> ManageProfilesSheet::waitingProfile() const
     return Profile {waiting->id, waiting->name.value_or(tr("Profile you used last")), std::nullopt, QDateTime()};
 }
 
+bool ManageProfilesSheet::waitingForKeyring() const
+{
+    return m_waitingForKeyring && m_store.isUnlocking();
+}
+
 QString ManageProfilesSheet::waitingCaption()
 {
     return tr("Waiting for the keyring");

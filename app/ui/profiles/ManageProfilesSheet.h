@@ -28,7 +28,7 @@ public:
     const std::optional<QString> &deleteError() const { return m_deleteError; }
     // A delete waits for the keyring to be unlocked (the desktop's prompt is open); the sheet stays
     // usable meanwhile.
-    bool waitingForKeyring() const { return m_waitingForKeyring; }
+    bool waitingForKeyring() const;
     static QString waitingForKeyringText();
 
     // The profile in use when Brevano last ran, still waiting for the keyring, as its row shows it

@@ -401,6 +401,12 @@ LibsecretSecretStore::~LibsecretSecretStore()
         m_worker->thread.join();
 }
 
+void LibsecretSecretStore::setBound(std::chrono::milliseconds bound)
+{
+    std::lock_guard lock(m_worker->mutex);
+    m_worker->bound = bound;
+}
+
 SecretStore::Status LibsecretSecretStore::find(
     Keychain keychain, const QString &service, const QString &account, QByteArray &data)
 {

@@ -23,6 +23,9 @@ public:
         std::chrono::milliseconds recheck = std::chrono::seconds(2));
     ~LibsecretSecretStore() override;
 
+    // How long later calls wait for the keyring before they answer `notAnswering`.
+    void setBound(std::chrono::milliseconds bound);
+
     Status find(Keychain keychain, const QString &service, const QString &account, QByteArray &data) override;
     Status write(Keychain keychain, const Item &item) override;
     Status remove(Keychain keychain, const QString &service, const QString &account) override;

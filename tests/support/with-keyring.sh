@@ -3,7 +3,11 @@
 # gnome-keyring-daemon whose login keyring is created and unlocked with an empty password. Every
 # folder the daemon writes to is temporary, so the user's own keyring is never touched. Fails
 # loudly when the daemon cannot be started.
-#   usage: with-keyring.sh <program> [arguments...]
+#   usage: with-keyring.sh [--locked] <program> [arguments...]
+# --locked: the login keyring gets the password in BREVANO_KEYRING_PASSWORD and the daemon is
+# started again without it, so the keyring is locked, as after a login that does not unlock it.
+# Then a missing gnome-keyring-daemon ends the run with status 77 (a skipped test). The program
+# finds the daemon's process id in BREVANO_KEYRING_PID.
 set -eu
 
 fail() {
@@ -11,10 +15,23 @@ fail() {
     exit 1
 }
 
+locked=""
+if [ "${1:-}" = "--locked" ]; then
+    locked=yes
+    shift
+    [ -n "${BREVANO_KEYRING_PASSWORD:-}" ] || fail "--locked needs BREVANO_KEYRING_PASSWORD"
+fi
+
 if [ "${1:-}" != "--inside-session" ]; then
-    [ $# -ge 1 ] || fail "usage: with-keyring.sh <program> [arguments...]"
+    [ $# -ge 1 ] || fail "usage: with-keyring.sh [--locked] <program> [arguments...]"
     command -v dbus-run-session >/dev/null 2>&1 || fail "dbus-run-session not found (install the dbus package)"
-    command -v gnome-keyring-daemon >/dev/null 2>&1 || fail "gnome-keyring-daemon not found (install gnome-keyring)"
+    if ! command -v gnome-keyring-daemon >/dev/null 2>&1; then
+        if [ -n "$locked" ]; then
+            echo "with-keyring: SKIPPED: gnome-keyring-daemon not found (install gnome-keyring)" >&2
+            exit 77
+        fi
+        fail "gnome-keyring-daemon not found (install gnome-keyring)"
+    fi
     command -v dbus-send >/dev/null 2>&1 || fail "dbus-send not found (install the dbus package)"
     tmp="$(mktemp -d)"
     trap 'rm -rf "$tmp"' EXIT
@@ -25,36 +42,71 @@ if [ "${1:-}" != "--inside-session" ]; then
     # No display: the daemon must never try to show an unlock prompt.
     unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS GNOME_KEYRING_CONTROL || true
     status=0
-    dbus-run-session -- "$0" --inside-session "$@" || status=$?
+    if [ -n "$locked" ]; then
+        dbus-run-session -- "$0" --locked --inside-session "$@" || status=$?
+    else
+        dbus-run-session -- "$0" --inside-session "$@" || status=$?
+    fi
     exit "$status"
 fi
 shift
 
-# A line with an empty password creates the login keyring (the default collection) unlocked.
-env_out="$(printf '\n' | gnome-keyring-daemon --unlock --components=secrets 2>&1)" ||
-    fail "gnome-keyring-daemon could not start: $env_out"
+secrets_owned() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'
+}
 
-owned=""
-i=0
-while [ $i -lt 100 ]; do
-    if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-        org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'; then
-        owned=yes
-        break
-    fi
-    i=$((i + 1))
-    sleep 0.1
-done
-[ -n "$owned" ] || fail "gnome-keyring-daemon started but no Secret Service appeared on the session bus"
+wait_for_secrets() {
+    i=0
+    while [ $i -lt 100 ]; do
+        secrets_owned && return 0
+        i=$((i + 1))
+        sleep 0.1
+    done
+    fail "gnome-keyring-daemon started but no Secret Service appeared on the session bus"
+}
 
-pid="$(dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-    org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets 2>/dev/null |
-    awk '/uint32/ { print $2 }')"
+secrets_pid() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets 2>/dev/null |
+        awk '/uint32/ { print $2 }'
+}
 
-export BREVANO_SYSTEM_KEYRING_TEST=1
+# The password on standard input creates the login keyring (the default collection) unlocked; a
+# line with an empty password gives a keyring without one. The daemon reads the input whole, so
+# the password is given without an end of line.
+if [ -n "$locked" ]; then
+    env_out="$(printf '%s' "$BREVANO_KEYRING_PASSWORD" | gnome-keyring-daemon --unlock --components=secrets 2>&1)" ||
+        fail "gnome-keyring-daemon could not start: $env_out"
+else
+    env_out="$(printf '\n' | gnome-keyring-daemon --unlock --components=secrets 2>&1)" ||
+        fail "gnome-keyring-daemon could not start: $env_out"
+fi
+wait_for_secrets
+pid="$(secrets_pid)"
+
+if [ -n "$locked" ]; then
+    # Started again without the password, the daemon finds the login keyring on disk, locked.
+    [ -n "$pid" ] || fail "no process id for the Secret Service"
+    kill "$pid"
+    i=0
+    while secrets_owned; do
+        i=$((i + 1))
+        [ $i -lt 100 ] || fail "gnome-keyring-daemon did not stop"
+        sleep 0.1
+    done
+    env_out="$(gnome-keyring-daemon --start --components=secrets 2>&1)" ||
+        fail "gnome-keyring-daemon could not start again: $env_out"
+    wait_for_secrets
+    pid="$(secrets_pid)"
+fi
+
+export BREVANO_SYSTEM_KEYRING_TEST=1 BREVANO_KEYRING_PID="$pid"
 status=0
 "$@" || status=$?
 if [ -n "$pid" ]; then
+    # A test may have stopped the daemon; it must end either way.
+    kill -CONT "$pid" 2>/dev/null || true
     kill "$pid" 2>/dev/null || true
 fi
 exit "$status"

@@ -9,6 +9,7 @@
 #include "app/core/UserDefaults.h"
 #include "app/model/ModelContainer.h"
 #include "app/ui/AppScreens.h"
+#include "app/ui/VandrelBrevanoApp.h"
 #include "app/ui/core/KeyringNotice.h"
 #include "app/ui/core/KeyringNoticeWidget.h"
 #include "app/ui/core/RootView.h"
@@ -26,6 +27,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QMenu>
 #include <QVBoxLayout>

@@ -1,5 +1,7 @@
 #include "app/ui/profiles/ProfileSwitcherWidget.h"
 
+#include "app/core/ProfileStore.h"
+
 #include "app/compose/SymbolCatalog.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/SheetHost.h"

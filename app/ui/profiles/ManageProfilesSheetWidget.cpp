@@ -1,5 +1,7 @@
 #include "app/ui/profiles/ManageProfilesSheetWidget.h"
 
+#include "app/core/ProfileStore.h"
+
 #include "app/ui/profiles/ManageProfilesSheet.h"
 #include "app/ui/profiles/ProfileAvatar.h"
 #include "app/ui/profiles/ProfileSheetChrome.h"
@@ -155,7 +157,11 @@ void ManageProfilesSheetWidget::rebuildRows()
         auto *h = new QHBoxLayout(row);
         h->setContentsMargins(16, 12, 16, 12);
         h->setSpacing(12);
-        h->addWidget(new ProfileAvatar(*m_builtWaiting, 40, row));
+        // A name not read yet has no initials to show.
+        Profile avatar = *m_builtWaiting;
+        if (!m_model->store().waitingProfile() || !m_model->store().waitingProfile()->name)
+            avatar.name = QStringLiteral("?");
+        h->addWidget(new ProfileAvatar(avatar, 40, row));
         auto *texts = new QVBoxLayout();
         texts->setSpacing(2);
         QLabel *name

@@ -1,6 +1,7 @@
 #include "app/core/InMemorySecretStore.h"
 #include "app/core/ProfileStore.h"
 #include "app/core/UserDefaults.h"
+#include "app/model/ModelContainer.h"
 #include "app/ui/profiles/ManageProfilesSheet.h"
 #include "app/ui/profiles/ProfileEditorSheet.h"
 #include "app/ui/profiles/ProfileSwitcher.h"

@@ -12,19 +12,31 @@ namespace vandrel {
 // so the framework needs nothing beyond Qt Core. The item has the service
 // "com.vandrelstudio.vandrelanalytics" and the account "person_id". A missing client or keyring is
 // a failure, which makes the caller fall back to the id kept in the defaults.
+//
+// Nothing here raises the keyring's unlock prompt: the item is read with a search that leaves
+// locked items locked (a locked item is a failure, not a missing id), and it is written only after
+// the bus client (`busClient`) has found the default collection unlocked. Each client run is given
+// `timeoutMs` to finish; a keyring that does not answer is a failure, never a missing id.
 class VANDREL_INTERNAL KeyringPersonIdStore final : public VandrelPersonIdStore
 {
 public:
-    explicit KeyringPersonIdStore(QString program = QStringLiteral("secret-tool"));
+    explicit KeyringPersonIdStore(QString program = QStringLiteral("secret-tool"),
+        QString busClient = QStringLiteral("dbus-send"), int timeoutMs = 2000);
     std::optional<QString> read() override;
     void write(const QString &id) override;
 
     static constexpr int errNotFound = -25300;
     static constexpr int errDuplicate = -25299;
     static constexpr int errUnavailable = -25291;
+    static constexpr int errLocked = -25308;
 
 private:
+    // Throws unless the default collection is there and unlocked.
+    void requireUnlocked();
+
     QString m_program;
+    QString m_busClient;
+    int m_timeoutMs;
 };
 
 // The id every row carries as "person_id": the keyring's, else the defaults' copy (or a new one),

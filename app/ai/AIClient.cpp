@@ -112,7 +112,7 @@ QCoro::Task<QString> complete(QString prompt, std::optional<QByteArray> image, i
             auto task = IncludedAIClient::generate(prompt, image, model, maxTokens, system, cancel);
             text = co_await std::move(task);
         } else {
-            if (!claudeToken())
+            if (!savedClaudeToken())
                 throw offline ? AIClientError::managedOffline() : AIClientError::managedUnavailable();
             const QString model = anthropicModel();
             const std::optional<QString> noToken;
@@ -131,7 +131,16 @@ QCoro::Task<QString> complete(QString prompt, std::optional<QByteArray> image, i
 
 std::optional<QString> claudeToken()
 {
-    const std::optional<QByteArray> bytes = KeychainStore::get(KeychainStore::Account::anthropicOAuthAccessToken);
+    try {
+        return savedClaudeToken();
+    } catch (const KeychainStore::KeychainError &) {
+        return std::nullopt;
+    }
+}
+
+std::optional<QString> savedClaudeToken()
+{
+    const std::optional<QByteArray> bytes = KeychainStore::fetch(KeychainStore::Account::anthropicOAuthAccessToken);
     if (!bytes || bytes->isEmpty())
         return std::nullopt;
     return strictUtf8(*bytes);

@@ -58,6 +58,9 @@ QCoro::Task<QString> complete(QString prompt, std::optional<QByteArray> image, i
 
 // The stored Claude token as stored (not trimmed); none when missing, not UTF-8 or empty.
 std::optional<QString> claudeToken();
+// The same, but throws SecretStoreError when the keyring cannot answer (locked, not answering):
+// the token may well be there, so the user is told about the keyring, not asked for a token.
+std::optional<QString> savedClaudeToken();
 // Whether a provider can take a request: the included AI has its key, or a Claude token is stored.
 bool isReady();
 // The stored model name; the default when nothing or an empty text is stored.

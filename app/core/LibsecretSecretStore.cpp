@@ -114,6 +114,10 @@ struct ObjectDeleter
 };
 template <typename T> using Object = std::unique_ptr<T, ObjectDeleter>;
 
+// Cancelled when the store ends, so no call of its threads holds the program's exit: each thread
+// sets the store's own before its first call.
+thread_local GCancellable *ending = nullptr;
+
 constexpr const char *serviceName = "org.freedesktop.secrets";
 constexpr const char *servicePath = "/org/freedesktop/secrets";
 // The D-Bus default, for calls made on the store's own threads (their callers wait with a bound).
@@ -125,12 +129,12 @@ constexpr int serviceTimeout = -1;
 SecretStore::Status defaultCollectionState(int timeoutMs)
 {
     ErrorHolder err;
-    const Object<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &err.error));
+    const Object<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, ending, &err.error));
     if (err.error)
         return statusOf(err.error);
     const Variant alias(g_dbus_connection_call_sync(bus.get(), serviceName, servicePath,
         "org.freedesktop.Secret.Service", "ReadAlias", g_variant_new("(s)", "default"), G_VARIANT_TYPE("(o)"),
-        G_DBUS_CALL_FLAGS_NONE, timeoutMs, nullptr, &err.error));
+        G_DBUS_CALL_FLAGS_NONE, timeoutMs, ending, &err.error));
     if (err.error)
         return statusOf(err.error);
     const char *collection = nullptr;
@@ -140,7 +144,7 @@ SecretStore::Status defaultCollectionState(int timeoutMs)
         return SecretStore::Status::success;
     const Variant reply(g_dbus_connection_call_sync(bus.get(), serviceName, collection,
         "org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"),
-        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, timeoutMs, nullptr, &err.error));
+        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, timeoutMs, ending, &err.error));
     if (err.error)
         return statusOf(err.error);
     GVariant *inner = nullptr;
@@ -158,7 +162,7 @@ SecretStore::Status searchItems(SecretStore::Keychain keychain, const QString &s
     items.clear();
     const Attributes query = attributes(keychain, service, account, nullptr);
     ErrorHolder err;
-    GList *found = secret_password_searchv_sync(&schema(), query.get(), SECRET_SEARCH_ALL, nullptr, &err.error);
+    GList *found = secret_password_searchv_sync(&schema(), query.get(), SECRET_SEARCH_ALL, ending, &err.error);
     if (err.error)
         return statusOf(err.error);
 
@@ -178,7 +182,7 @@ SecretStore::Status searchItems(SecretStore::Keychain keychain, const QString &s
             g_hash_table_unref(attrs);
         }
         ErrorHolder valueErr;
-        SecretValue *value = secret_retrievable_retrieve_secret_sync(retrievable, nullptr, &valueErr.error);
+        SecretValue *value = secret_retrievable_retrieve_secret_sync(retrievable, ending, &valueErr.error);
         if (valueErr.error) {
             status = statusOf(valueErr.error);
             continue;
@@ -224,7 +228,7 @@ SecretStore::Status writeNow(SecretStore::Keychain keychain, const SecretStore::
     ErrorHolder err;
     // The Secret Service replaces an item whose attributes all match, so this is an update in place.
     const gboolean ok = secret_password_storev_binary_sync(
-        &schema(), stored.get(), SECRET_COLLECTION_DEFAULT, label.constData(), value, nullptr, &err.error);
+        &schema(), stored.get(), SECRET_COLLECTION_DEFAULT, label.constData(), value, ending, &err.error);
     secret_value_unref(value);
     if (err.error)
         return statusOf(err.error);
@@ -235,7 +239,7 @@ SecretStore::Status writeNow(SecretStore::Keychain keychain, const SecretStore::
     const bool other = !sync;
     const Attributes stale = attributes(keychain, item.service, &item.account, &other);
     ErrorHolder clearErr;
-    secret_password_clearv_sync(&schema(), stale.get(), nullptr, &clearErr.error);
+    secret_password_clearv_sync(&schema(), stale.get(), ending, &clearErr.error);
     return Status::success;
 }
 
@@ -246,7 +250,7 @@ SecretStore::Status removeNow(SecretStore::Keychain keychain, const QString &ser
         return gate;
     const Attributes query = attributes(keychain, service, account, nullptr);
     ErrorHolder err;
-    const gboolean removed = secret_password_clearv_sync(&schema(), query.get(), nullptr, &err.error);
+    const gboolean removed = secret_password_clearv_sync(&schema(), query.get(), ending, &err.error);
     if (err.error)
         return statusOf(err.error);
     return removed || !account ? Status::success : Status::itemNotFound;
@@ -259,18 +263,18 @@ SecretStore::Status unlockNow()
     if (const Status now = defaultCollectionState(serviceTimeout); now != Status::locked)
         return now;
     ErrorHolder err;
-    const Object<SecretService> service(secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &err.error));
+    const Object<SecretService> service(secret_service_get_sync(SECRET_SERVICE_NONE, ending, &err.error));
     if (err.error)
         return statusOf(err.error);
     const Object<SecretCollection> collection(
-        secret_collection_for_alias_sync(service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &err.error));
+        secret_collection_for_alias_sync(service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, ending, &err.error));
     if (err.error)
         return statusOf(err.error);
     if (!collection)
         return Status::success;
     GList *objects = g_list_append(nullptr, collection.get());
     GList *unlocked = nullptr;
-    secret_service_unlock_sync(service.get(), objects, nullptr, &unlocked, &err.error);
+    secret_service_unlock_sync(service.get(), objects, ending, &unlocked, &err.error);
     g_list_free(objects);
     g_list_free_full(unlocked, g_object_unref);
     if (err.error)
@@ -300,7 +304,10 @@ struct LibsecretSecretStore::Worker
     bool busy = false;
     bool stopping = false;
     std::shared_ptr<QPromise<Status>> pendingUnlock;
+    GCancellable *const cancel = g_cancellable_new();
     std::thread thread;
+
+    ~Worker() { g_object_unref(cancel); }
 
     // Remembers a keyring that did not answer (the caller holds `mutex`).
     void markNotAnswering()
@@ -343,6 +350,7 @@ struct LibsecretSecretStore::Worker
 
     void loop()
     {
+        ending = cancel;
         std::unique_lock lock(mutex);
         for (;;) {
             wake.wait(lock, [&] { return stopping || !queue.empty() || notAnswering; });
@@ -363,10 +371,14 @@ struct LibsecretSecretStore::Worker
                 continue;
             }
             // Not answering and nothing to do: see whether it answers again, with the callers'
-            // bound, so that stopping the store never waits longer.
+            // bound (a check is cancelled when the store ends).
+            busy = true;
             lock.unlock();
             const Status now = defaultCollectionState(static_cast<int>(bound.count()));
             lock.lock();
+            busy = false;
+            if (stopping)
+                return;
             if (now != Status::notAnswering) {
                 qCInfo(lcKeyring) << "the keyring answers again";
                 notAnswering = false;
@@ -394,7 +406,9 @@ LibsecretSecretStore::~LibsecretSecretStore()
         busy = m_worker->busy;
         m_worker->wake.notify_all();
     }
-    // A call stuck in a hung keyring is left to end by itself; it holds its own share of the state.
+    g_cancellable_cancel(m_worker->cancel);
+    // A call that still runs (the cancel reaches D-Bus calls, not every wait inside the keyring
+    // library) is left to end by itself; it holds its own share of the state.
     if (busy)
         m_worker->thread.detach();
     else
@@ -472,6 +486,7 @@ QCoro::Task<SecretStore::Status> LibsecretSecretStore::unlock()
             // The prompt may stay open for minutes: it gets a thread of its own, so the store's
             // thread keeps answering (`locked`) meanwhile.
             std::thread([worker = m_worker] {
+                ending = worker->cancel;
                 const Status status = unlockNow();
                 std::shared_ptr<QPromise<Status>> done;
                 {

@@ -102,18 +102,11 @@ QCoro::Task<QString> accessToken(std::shared_ptr<CredentialSet> credential)
             throw GitHubError::missingClientSecret();
         co_return blob->accessToken;
     }
-    // A personal access token: the secret's bytes.
-    std::optional<QByteArray> secret = CredentialSync::readSecret(id, true);
-    if (!secret) {
-        secret = CredentialSync::readSecret(id, false);
-        if (!secret)
-            throw GitHubError::notConnected();
-        try {
-            CredentialSync::writeSecret(*secret, id);
-        } catch (const std::exception &) {
-            // The token read is still good; the move is tried again next time.
-        }
-    }
+    // A personal access token: the secret's bytes (a legacy copy is moved across). A keyring that
+    // cannot answer throws its own error: the account is still connected.
+    const std::optional<QByteArray> secret = CredentialSync::fetchSecret(id);
+    if (!secret)
+        throw GitHubError::notConnected();
     const std::optional<QString> text = utf8Text(*secret);
     if (!text || text->isEmpty())
         throw GitHubError::notConnected();

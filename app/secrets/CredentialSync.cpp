@@ -139,17 +139,38 @@ std::optional<QByteArray> CredentialSync::readSecret(const QUuid &credentialID, 
 
 std::optional<QByteArray> CredentialSync::loadSecret(const QUuid &credentialID)
 {
-    if (auto secret = readSecret(credentialID, true))
-        return secret;
-    auto legacy = readSecret(credentialID, false);
-    if (!legacy)
-        return std::nullopt;
     try {
-        writeSecret(*legacy, credentialID);
+        return fetchSecret(credentialID);
+    } catch (const SecretStoreError &error) {
+        qCWarning(lcCredentials) << "a credential's secret could not be read:" << error.detail();
+        return std::nullopt;
+    }
+}
+
+std::optional<QByteArray> CredentialSync::fetchSecret(const QUuid &credentialID)
+{
+    const auto store = SecretStore::shared();
+    const QString service = scopedSecretService();
+    const QString account = accountOf(credentialID);
+    QByteArray data;
+    const Status modern = store->find(Keychain::dataProtection, service, account, data);
+    if (modern == Status::success)
+        return data;
+    // Only a keychain that answered "none" sends the read to the legacy copy: moving that copy
+    // across would otherwise replace a newer secret the keyring could not show just now.
+    if (modern != Status::itemNotFound)
+        throw SecretStoreError(modern);
+    const Status legacy = store->find(Keychain::legacy, service, account, data);
+    if (legacy == Status::itemNotFound)
+        return std::nullopt;
+    if (legacy != Status::success)
+        throw SecretStoreError(legacy);
+    try {
+        writeSecret(data, credentialID);
     } catch (const SecretStoreError &error) {
         qCWarning(lcCredentials) << "moving a secret out of the legacy keychain failed:" << error.detail();
     }
-    return legacy;
+    return data;
 }
 
 void CredentialSync::writeSecret(const QByteArray &secret, const QUuid &credentialID)
@@ -192,10 +213,18 @@ bool CredentialSync::isSyncEnabled()
 
 QList<CredentialSync::Meta> CredentialSync::readAllMeta()
 {
-    QList<SecretStore::Item> items;
-    if (SecretStore::shared()->list(Keychain::dataProtection, scopedMetaService(), items) != Status::success)
-        return {};
     QList<Meta> records;
+    readAllMeta(records);
+    return records;
+}
+
+SecretStore::Status CredentialSync::readAllMeta(QList<Meta> &records)
+{
+    records.clear();
+    QList<SecretStore::Item> items;
+    if (const Status status = SecretStore::shared()->list(Keychain::dataProtection, scopedMetaService(), items);
+        status != Status::success)
+        return status;
     for (const auto &item : items) {
         try {
             records.append(fromJson<Meta>(QJsonDocument::fromJson(item.data).object()));
@@ -203,7 +232,7 @@ QList<CredentialSync::Meta> CredentialSync::readAllMeta()
             // A record that does not decode is ignored by every reader.
         }
     }
-    return records;
+    return Status::success;
 }
 
 void CredentialSync::writeMeta(const Meta &meta)
@@ -229,33 +258,44 @@ void CredentialSync::publishMeta(const CredentialSet &credential)
     writeMeta(Meta::from(credential));
 }
 
-void CredentialSync::restoreMissingCredentials(ModelContext &context)
+SecretStore::Status CredentialSync::restoreMissingCredentials(ModelContext &context)
 {
     if (!isSyncEnabled())
-        return;
+        return Status::success;
+    // A keyring that cannot list the records is not one without records: nothing is restored or
+    // published until it answers.
+    QList<Meta> records;
+    if (const Status listed = readAllMeta(records); listed != Status::success) {
+        qCWarning(lcCredentials) << "credential records not reconciled, keyring status" << static_cast<int>(listed);
+        return listed;
+    }
     const auto local = context.fetch<CredentialSet>();
     QSet<QUuid> localIDs;
     for (const auto &credential : local)
         localIDs.insert(credential->id());
-    const QList<Meta> records = readAllMeta();
     QSet<QUuid> publishedIDs;
     for (const Meta &record : records)
         publishedIDs.insert(record.id);
 
+    Status outcome = Status::success;
     bool inserted = false;
-    for (const Meta &record : records) {
-        if (localIDs.contains(record.id) || record.type == CredentialType::github)
-            continue;
-        // A credential is never made without its secret; the record is tried again next time.
-        if (!loadSecret(record.id))
-            continue;
-        try {
-            context.insert(record.makeCredential());
-            localIDs.insert(record.id);
-            inserted = true;
-        } catch (const PersistenceError &error) {
-            qCWarning(lcCredentials) << "restoring a credential failed:" << error.message();
+    try {
+        for (const Meta &record : records) {
+            if (localIDs.contains(record.id) || record.type == CredentialType::github)
+                continue;
+            // A credential is never made without its secret; the record is tried again next time.
+            if (!fetchSecret(record.id))
+                continue;
+            try {
+                context.insert(record.makeCredential());
+                localIDs.insert(record.id);
+                inserted = true;
+            } catch (const PersistenceError &error) {
+                qCWarning(lcCredentials) << "restoring a credential failed:" << error.message();
+            }
         }
+    } catch (const SecretStoreError &error) {
+        outcome = error.status();
     }
     if (inserted) {
         try {
@@ -264,22 +304,32 @@ void CredentialSync::restoreMissingCredentials(ModelContext &context)
             qCWarning(lcCredentials) << "saving restored credentials failed:" << error.message();
         }
     }
+    if (outcome != Status::success)
+        return outcome;
 
+    const auto store = SecretStore::shared();
     for (const auto &credential : local) {
         if (publishedIDs.contains(credential->id()) || credential->type() == CredentialType::github)
             continue;
         // Written again so the item carries the synchronisable attribute; for a secret found only in
-        // the legacy keychain this one write is also its move.
-        std::optional<QByteArray> secret = readSecret(credential->id(), true);
-        if (!secret)
-            secret = readSecret(credential->id(), false);
-        if (secret) {
+        // the legacy keychain this one write is also its move. The legacy keychain is asked only
+        // when the normal one answered that it has no such item.
+        const QString service = scopedSecretService();
+        const QString account = accountOf(credential->id());
+        QByteArray secret;
+        Status found = store->find(Keychain::dataProtection, service, account, secret);
+        if (found == Status::itemNotFound)
+            found = store->find(Keychain::legacy, service, account, secret);
+        if (found != Status::success && found != Status::itemNotFound)
+            return found;
+        if (found == Status::success) {
             try {
-                writeSecret(*secret, credential->id());
+                writeSecret(secret, credential->id());
             } catch (const SecretStoreError &) { }
         }
         writeMeta(Meta::from(*credential));
     }
+    return Status::success;
 }
 
 void CredentialSync::installSecretLookup()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/SecretStore.h"
 #include "app/secrets/KeyBundle.h"
 
 #include <QByteArray>
@@ -44,8 +45,14 @@ public:
 
     // The secret from one keychain only; nothing on any failure.
     static std::optional<QByteArray> readSecret(const QUuid &credentialID, bool dataProtection);
-    // The secret, moving one found only in the legacy keychain; nothing means there is none.
+    // The secret, moving one found only in the legacy keychain; nothing means there is none or
+    // the keyring could not tell (see `fetchSecret`).
     static std::optional<QByteArray> loadSecret(const QUuid &credentialID);
+    // As `loadSecret`, for callers that decide something on the answer: nothing only when the
+    // credential has no secret; throws SecretStoreError when the keyring cannot tell (locked, not
+    // answering, unavailable, failed), so such a keyring is never taken for a missing secret. A
+    // legacy copy is read only when the normal keychain answered that it has none.
+    static std::optional<QByteArray> fetchSecret(const QUuid &credentialID);
     // Stores the secret (an existing one is replaced only once the new one is written) and then
     // removes a legacy copy. Throws SecretStoreError when the keyring refuses.
     static void writeSecret(const QByteArray &secret, const QUuid &credentialID);
@@ -58,6 +65,8 @@ public:
 
     // Every decodable metadata record of the current profile.
     static QList<Meta> readAllMeta();
+    // The same, with the keyring's answer: anything but `success` leaves `records` empty.
+    static SecretStore::Status readAllMeta(QList<Meta> &records);
     // Replaces the record's item; failures are swallowed.
     static void writeMeta(const Meta &meta);
     // Removes the credential's metadata item; a missing item is not an error, and a failure is
@@ -68,7 +77,9 @@ public:
     // Two-way reconciliation of the context with the metadata items: rows are made for records
     // whose credential is missing here and whose secret is present; records are published for
     // local App Store Connect and Google Play credentials that have none. Nothing when sync is off.
-    static void restoreMissingCredentials(ModelContext &context);
+    // While the keyring cannot answer (locked, not answering, ...) nothing is made, written or
+    // removed; the answer is then the keyring's status (`success` otherwise), for a screen to say.
+    static SecretStore::Status restoreMissingCredentials(ModelContext &context);
 
     // Lets CredentialSet::isComplete ask `migrateSecret` (the model cannot reach the keyring).
     static void installSecretLookup();

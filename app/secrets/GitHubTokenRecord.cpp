@@ -4,6 +4,7 @@
 #include "app/secrets/CredentialSync.h"
 #include "app/secrets/SecretRecordCoding.h"
 
+#include <QJsonDocument>
 #include <QJsonObject>
 
 QJsonValue toJson(const GitHubTokenBlob &blob)
@@ -30,7 +31,18 @@ void fromJson(const QJsonValue &json, GitHubTokenBlob &out)
 
 std::optional<GitHubTokenBlob> GitHubTokenBlob::load(const QUuid &credentialID)
 {
-    return SecretRecordCoding::load<GitHubTokenBlob>(credentialID);
+    const std::optional<QByteArray> secret = CredentialSync::fetchSecret(credentialID);
+    if (!secret)
+        return std::nullopt;
+    QJsonParseError parse;
+    const QJsonDocument document = QJsonDocument::fromJson(*secret, &parse);
+    if (parse.error != QJsonParseError::NoError)
+        return std::nullopt;
+    try {
+        return fromJson<GitHubTokenBlob>(document.object());
+    } catch (const JsonDecodeError &) {
+        return std::nullopt;
+    }
 }
 
 void GitHubTokenBlob::save(const QUuid &credentialID) const

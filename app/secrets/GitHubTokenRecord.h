@@ -15,8 +15,9 @@ struct GitHubTokenBlob
     std::optional<QString> refreshToken;
     std::optional<QDateTime> expiresAt;
 
-    // The credential's record, moving a legacy copy across; nothing on any failure, also when the
-    // secret is a bare token.
+    // The credential's record, moving a legacy copy across; nothing when there is none or the
+    // secret is a bare token. Throws SecretStoreError when the keyring cannot answer (locked, not
+    // answering), which is not the same as an account without a token.
     static std::optional<GitHubTokenBlob> load(const QUuid &credentialID);
     // Stores the record's JSON as the credential's secret; throws SecretStoreError.
     void save(const QUuid &credentialID) const;

@@ -75,10 +75,25 @@ void saveTombstones(const QSet<QString> &accounts)
 
 std::optional<QByteArray> get(Account account)
 {
+    try {
+        return fetch(account);
+    } catch (const KeychainError &) {
+        return std::nullopt;
+    }
+}
+
+std::optional<QByteArray> fetch(Account account)
+{
     const QString name = rawValue(account);
     if (tombstones().contains(name))
         return std::nullopt;
-    return SecretStore::shared()->read(Keychain::dataProtection, scopedService(), name);
+    QByteArray data;
+    const Status status = SecretStore::shared()->find(Keychain::dataProtection, scopedService(), name, data);
+    if (status == Status::itemNotFound)
+        return std::nullopt;
+    if (status != Status::success)
+        throw KeychainError(status);
+    return data;
 }
 
 void set(const QByteArray &bytes, Account account)

@@ -63,6 +63,26 @@ TEST_F(Router, NoProviderIsUnavailableWithoutAnErrorReport)
     EXPECT_TRUE(telemetry.framework->reports.isEmpty());
 }
 
+// A saved token the keyring cannot show (locked, not answering) is not a missing one: the request
+// says what the keyring needs instead of "unavailable", and nothing is sent.
+TEST_F(Router, AKeyringThatCannotAnswerIsNamedNotTakenForNoToken)
+{
+    storeToken("sk-saved");
+    for (bool locked : {true, false}) {
+        secrets->setLocked(locked);
+        secrets->setNotAnswering(!locked);
+        const auto status = locked ? SecretStore::Status::locked : SecretStore::Status::notAnswering;
+        const auto error = errorOf<SecretStoreError>(AIClient::complete("Hi", std::nullopt, 256, std::nullopt, nullptr));
+        EXPECT_EQ(error.status(), status);
+        EXPECT_EQ(error.userMessage(), SecretStore::describe(status));
+        EXPECT_THROW(AIClient::savedClaudeToken(), SecretStoreError);
+        EXPECT_FALSE(AIClient::claudeToken()) << "the plain reading still never fails";
+    }
+    EXPECT_TRUE(server.requests().isEmpty());
+    secrets->setNotAnswering(false);
+    EXPECT_EQ(AIClient::savedClaudeToken(), QStringLiteral("sk-saved"));
+}
+
 // The remote settings that carry the included AI's key could not be fetched for lack of a
 // connection: a request says the computer seems offline (after trying the fetch again), and once
 // the connection is back the next request fetches the key and reaches the included AI.

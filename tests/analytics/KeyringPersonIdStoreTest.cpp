@@ -8,22 +8,81 @@ using vandrel::KeyringPersonIdStore;
 
 namespace {
 
-// A stand-in for the keyring's command-line client, keeping its one item in a file.
-QString fakeClient(const QTemporaryDir &dir, const QByteArray &mode)
+void writeScript(const QString &path, const QByteArray &text)
 {
-    const QString path = dir.filePath(QStringLiteral("secret-tool"));
     QFile script(path);
     EXPECT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\nitem=\"" + QFile::encodeName(dir.filePath(QStringLiteral("item"))) + "\"\n" + "mode="
-        + mode + "\n" + R"(if [ "$mode" = locked ]; then echo "Cannot get secret of a locked object" >&2; exit 1; fi
-case "$1" in
-  lookup) [ -f "$item" ] || exit 1; cat "$item" ;;
-  store) cat > "$item" ;;
-esac
-)");
+    script.write(text);
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// A stand-in for the keyring's command-line client, keeping its one item in a file. It answers as
+// the real client does: a search lists a locked item without its secret line; a lookup or a store
+// on a locked keyring would raise the unlock prompt (noted in the file "prompted") and, with no
+// prompt answered, fails without a word. "silent" never answers.
+QString fakeClient(const QTemporaryDir &dir, const QByteArray &mode)
+{
+    const QString path = dir.filePath(QStringLiteral("secret-tool-") + QString::fromUtf8(mode));
+    writeScript(path,
+        "#!/bin/sh\nitem=\"" + QFile::encodeName(dir.filePath(QStringLiteral("item"))) + "\"\nprompted=\""
+            + QFile::encodeName(dir.filePath(QStringLiteral("prompted"))) + "\"\nmode=" + mode + "\n"
+            + R"sh(if [ "$mode" = silent ]; then exec sleep 600; fi
+case "$1" in
+  search)
+    [ -f "$item" ] || exit 0
+    echo "[/1]"
+    echo "label = VandrelAnalytics person id"
+    if [ "$mode" = locked ]; then echo "secret-tool: Cannot get secret of a locked object" >&2
+    else echo "secret = $(cat "$item")"; fi
+    echo "schema = org.freedesktop.Secret.Generic" ;;
+  lookup)
+    if [ "$mode" = locked ]; then touch "$prompted"; exit 1; fi
+    [ -f "$item" ] || exit 1; cat "$item" ;;
+  store)
+    if [ "$mode" = locked ]; then touch "$prompted"; exit 1; fi
+    cat > "$item" ;;
+esac
+)sh");
     return path;
+}
+
+// A stand-in for the session bus client, answering the two questions about the default collection.
+QString fakeBus(const QTemporaryDir &dir, const QByteArray &mode)
+{
+    const QString path = dir.filePath(QStringLiteral("dbus-send-") + QString::fromUtf8(mode));
+    writeScript(path, "#!/bin/sh\nmode=" + mode + "\n" + R"sh(if [ "$mode" = silent ]; then exec sleep 600; fi
+for arg; do
+  case "$arg" in
+    *.ReadAlias) printf '   /org/freedesktop/secrets/collection/login'; exit 0 ;;
+    *.Properties.Get)
+      if [ "$mode" = locked ]; then echo "   variant       boolean true"; else echo "   variant       boolean false"; fi
+      exit 0 ;;
+  esac
+done
+exit 1
+)sh");
+    return path;
+}
+
+KeyringPersonIdStore keyring(const QTemporaryDir &dir, const QByteArray &mode, int timeoutMs = 5000)
+{
+    return KeyringPersonIdStore(fakeClient(dir, mode), fakeBus(dir, mode), timeoutMs);
+}
+
+void putItem(const QTemporaryDir &dir, const QByteArray &id)
+{
+    QFile item(dir.filePath(QStringLiteral("item")));
+    ASSERT_TRUE(item.open(QIODevice::WriteOnly));
+    item.write(id);
+}
+
+std::optional<QByteArray> itemOf(const QTemporaryDir &dir)
+{
+    QFile item(dir.filePath(QStringLiteral("item")));
+    if (!item.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return item.readAll();
 }
 
 } // namespace
@@ -31,20 +90,66 @@ esac
 TEST(KeyringPersonIdStore, ReadsWritesOnceAndReportsALockedKeyring)
 {
     QTemporaryDir dir;
-    KeyringPersonIdStore store(fakeClient(dir, "open"));
+    KeyringPersonIdStore store = keyring(dir, "open");
     EXPECT_EQ(store.read(), std::nullopt); // no item yet
     store.write(QStringLiteral("first-id"));
     EXPECT_EQ(store.read(), QStringLiteral("first-id"));
     store.write(QStringLiteral("second-id")); // an existing item is never replaced
     EXPECT_EQ(store.read(), QStringLiteral("first-id"));
 
-    KeyringPersonIdStore locked(fakeClient(dir, "locked"));
+    KeyringPersonIdStore locked = keyring(dir, "locked");
     EXPECT_THROW(locked.read(), VandrelPersonIdStoreError);
     EXPECT_THROW(locked.write(QStringLiteral("x")), VandrelPersonIdStoreError);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("prompted")))) << "nothing may raise the unlock prompt";
 
     KeyringPersonIdStore missing(dir.filePath(QStringLiteral("no-such-client")));
     EXPECT_THROW(missing.read(), VandrelPersonIdStoreError);
     vandrel::MemoryDefaults defaults;
     const QString id = vandrel::resolvePersonId(defaults, missing); // falls back to the defaults
     EXPECT_EQ(defaults.string(QStringLiteral("VandrelAnalytics_personId")), id);
+}
+
+// A keyring that cannot answer is never taken for one without an id: the defaults' id serves, the
+// stored item stays as it is, nothing is written beside it and no unlock prompt is raised.
+TEST(KeyringPersonIdStore, AKeyringThatCannotAnswerKeepsItsIdAndRaisesNoPrompt)
+{
+    struct Case
+    {
+        const char *mode;
+        std::optional<QByteArray> stored;
+        std::optional<QString> inDefaults;
+        std::optional<QString> answer; // nothing: a new id, kept in the defaults
+        std::optional<QByteArray> storedAfter;
+    };
+    const Case cases[] = {
+        {"open", std::nullopt, QStringLiteral("kept-in-defaults"), QStringLiteral("kept-in-defaults"),
+            QByteArray("kept-in-defaults")},
+        {"open", QByteArray("in-keyring"), QStringLiteral("kept-in-defaults"), QStringLiteral("in-keyring"),
+            QByteArray("in-keyring")},
+        {"locked", QByteArray("in-keyring"), QStringLiteral("kept-in-defaults"), QStringLiteral("kept-in-defaults"),
+            QByteArray("in-keyring")},
+        {"locked", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"silent", QByteArray("in-keyring"), QStringLiteral("kept-in-defaults"), QStringLiteral("kept-in-defaults"),
+            QByteArray("in-keyring")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + (c.stored ? " with an item" : " without an item"));
+        QTemporaryDir dir;
+        if (c.stored)
+            putItem(dir, *c.stored);
+        vandrel::MemoryDefaults defaults;
+        if (c.inDefaults)
+            defaults.setValue(QStringLiteral("VandrelAnalytics_personId"), *c.inDefaults);
+        // A silent client is never waited for long; the others answer well within the time.
+        KeyringPersonIdStore store = keyring(dir, c.mode, qstrcmp(c.mode, "silent") == 0 ? 50 : 30000);
+
+        const QString id = vandrel::resolvePersonId(defaults, store);
+        if (c.answer)
+            EXPECT_EQ(id, *c.answer);
+        else
+            EXPECT_EQ(id.size(), 36);
+        EXPECT_EQ(defaults.string(QStringLiteral("VandrelAnalytics_personId")), id);
+        EXPECT_EQ(itemOf(dir), c.storedAfter);
+        EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("prompted"))));
+    }
 }

@@ -228,3 +228,24 @@ TEST_F(GitHubAccountTest, CreateRepositoryFallsBackOnlyToTheSameVisibility)
     github.server().enqueue("POST", "/user/repos", FakeResponse::json(422, "{}"));
     EXPECT_EQ(errorOf<GitHubError>(GitHubClient::createRepository(token(), "missing", true)).status(), 404);
 }
+
+TEST_F(GitHubAccountTest, ALockedKeyringIsNotADisconnectedAccount)
+{
+    for (const char *mode : {"pat", "oauth"}) {
+        SCOPED_TRACE(mode);
+        auto credential = account(QString::fromUtf8(mode));
+        const QByteArray secret = qstrcmp(mode, "oauth") == 0
+            ? QJsonDocument(toJson(GitHubTokenBlob {"gho_x", std::nullopt, std::nullopt}).toObject()).toJson()
+            : QByteArray("ghp_x");
+        CredentialSync::writeSecret(secret, credential->id());
+        for (bool locked : {true, false}) {
+            store->setLocked(locked);
+            store->setNotAnswering(!locked);
+            const SecretStoreError error = errorOf<SecretStoreError>(GitHubClient::accessToken(credential));
+            EXPECT_EQ(error.status(), locked ? SecretStore::Status::locked : SecretStore::Status::notAnswering);
+        }
+        store->setLocked(false);
+        store->setNotAnswering(false);
+        EXPECT_FALSE(runTask(GitHubClient::accessToken(credential)).isEmpty()) << "the account is still there";
+    }
+}

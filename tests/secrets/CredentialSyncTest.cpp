@@ -137,6 +137,94 @@ TEST_F(CredentialSyncTest, WriteAndDeleteReportKeyringFailures)
     EXPECT_EQ(CredentialSync::readSecret(id, false), std::nullopt);
 }
 
+// The ways a keyring can fail to answer, each put on the in-memory keyring. `readsOnly` fails the
+// reads alone, so writes still go through: the case where taking a failed read for a missing
+// secret would do harm.
+struct Silence
+{
+    const char *name;
+    Status status;
+    std::function<void(InMemorySecretStore &, bool)> apply;
+};
+
+const std::vector<Silence> &silences()
+{
+    static const std::vector<Silence> all {
+        {"locked", Status::locked, [](InMemorySecretStore &s, bool on) { s.setLocked(on); }},
+        {"not answering", Status::notAnswering, [](InMemorySecretStore &s, bool on) { s.setNotAnswering(on); }},
+        {"reads fail", Status::failed,
+            [](InMemorySecretStore &s, bool on) {
+                for (auto op : {InMemorySecretStore::Operation::find, InMemorySecretStore::Operation::list})
+                    s.setFailure(op, on ? Status::failed : Status::success);
+            }},
+        {"reads unavailable", Status::unavailable,
+            [](InMemorySecretStore &s, bool on) {
+                for (auto op : {InMemorySecretStore::Operation::find, InMemorySecretStore::Operation::list})
+                    s.setFailure(op, on ? Status::unavailable : Status::success);
+            }},
+    };
+    return all;
+}
+
+TEST_F(CredentialSyncTest, AKeyringThatCannotAnswerIsNeverAMissingSecret)
+{
+    for (const Silence &silence : silences()) {
+        SCOPED_TRACE(silence.name);
+        const QUuid id = QUuid::createUuid();
+        secrets->seed(Keychain::dataProtection, {service, account(id), "current", true});
+        secrets->seed(Keychain::legacy, {service, account(id), "outdated", false});
+        silence.apply(*secrets, true);
+        try {
+            CredentialSync::fetchSecret(id);
+            ADD_FAILURE() << "a keyring that cannot answer must say so";
+        } catch (const SecretStoreError &error) {
+            EXPECT_EQ(error.status(), silence.status);
+            EXPECT_EQ(error.userMessage(), SecretStore::describe(silence.status));
+        }
+        EXPECT_EQ(CredentialSync::loadSecret(id), std::nullopt) << "loadSecret still never fails";
+        silence.apply(*secrets, false);
+        // The legacy copy was not moved over the secret the keyring could not show.
+        EXPECT_EQ(CredentialSync::readSecret(id, true), QByteArray("current"));
+        EXPECT_EQ(CredentialSync::readSecret(id, false), QByteArray("outdated"));
+        EXPECT_EQ(CredentialSync::fetchSecret(id), QByteArray("current"));
+    }
+    EXPECT_EQ(CredentialSync::fetchSecret(QUuid::createUuid()), std::nullopt) << "none is none";
+}
+
+TEST_F(CredentialSyncTest, RestoringWaitsForAKeyringThatCannotAnswer)
+{
+    auto container = openStore();
+    ModelContext &context = *container->mainContext();
+    auto localOnly = CredentialSet::make("Local", CredentialType::googlePlay);
+    context.insert(localOnly);
+    context.save();
+    auto remote = CredentialSet::make("From another computer", CredentialType::appStoreConnect);
+    seedMeta(CredentialSync::Meta::from(*remote));
+    secrets->seed(Keychain::dataProtection, {service, account(remote->id()), "remote key", true});
+    secrets->seed(Keychain::dataProtection, {service, account(localOnly->id()), "local key", false});
+    const QList<SecretStore::Item> before = secrets->allItems(Keychain::dataProtection);
+
+    for (const Silence &silence : silences()) {
+        SCOPED_TRACE(silence.name);
+        silence.apply(*secrets, true);
+        EXPECT_EQ(CredentialSync::restoreMissingCredentials(context), silence.status);
+        silence.apply(*secrets, false);
+        EXPECT_EQ(context.fetch<CredentialSet>().size(), 1) << "no row is made";
+        const QList<SecretStore::Item> after = secrets->allItems(Keychain::dataProtection);
+        ASSERT_EQ(after.size(), before.size()) << "nothing is published";
+        for (qsizetype i = 0; i < after.size(); ++i)
+            EXPECT_EQ(after[i].synchronizable, before[i].synchronizable) << "nothing is rewritten";
+    }
+
+    // Once the keyring answers, the same call does its work.
+    EXPECT_EQ(CredentialSync::restoreMissingCredentials(context), Status::success);
+    EXPECT_TRUE(context.find<CredentialSet>(remote->id()));
+    QSet<QString> published;
+    for (const auto &record : CredentialSync::readAllMeta())
+        published.insert(record.name);
+    EXPECT_TRUE(published.contains("Local"));
+}
+
 TEST_F(CredentialSyncTest, MetaRecordsCarryAllTwelveValues)
 {
     auto credential = CredentialSet::make(

@@ -37,6 +37,26 @@ TEST_F(KeychainStoreTest, RoundTripsUnderThePlainServiceAndAccount)
     EXPECT_EQ(secrets->allItems(Keychain::dataProtection).size(), 1);
 }
 
+TEST_F(KeychainStoreTest, FetchTellsAKeyringThatCannotAnswerFromAMissingToken)
+{
+    EXPECT_EQ(KeychainStore::fetch(Account::anthropicOAuthAccessToken), std::nullopt);
+    KeychainStore::set("sk-token", Account::anthropicOAuthAccessToken);
+    for (Status status : {Status::locked, Status::notAnswering, Status::unavailable, Status::failed}) {
+        secrets->setFailure(InMemorySecretStore::Operation::find, status);
+        try {
+            KeychainStore::fetch(Account::anthropicOAuthAccessToken);
+            ADD_FAILURE() << "status " << static_cast<int>(status) << " must be reported";
+        } catch (const KeychainStore::KeychainError &error) {
+            EXPECT_EQ(error.status(), status);
+        }
+        EXPECT_EQ(KeychainStore::get(Account::anthropicOAuthAccessToken), std::nullopt);
+    }
+    secrets->setFailure(InMemorySecretStore::Operation::find, Status::success);
+    EXPECT_EQ(KeychainStore::fetch(Account::anthropicOAuthAccessToken), QByteArray("sk-token"));
+    KeychainStore::remove(Account::anthropicOAuthAccessToken);
+    EXPECT_EQ(KeychainStore::fetch(Account::anthropicOAuthAccessToken), std::nullopt) << "a removed token is none";
+}
+
 TEST_F(KeychainStoreTest, ALocalCopyIsReplacedBySynchronisedItem)
 {
     secrets->seed(Keychain::dataProtection, {service, tokenAccount, "old", false});

@@ -125,8 +125,13 @@ SectionStatus SettingsHome::credentialsStatus() const
 
 SectionStatus SettingsHome::aiStatus() const
 {
-    if (!AIClient::claudeToken())
-        return {tr("Add your Claude token")};
+    try {
+        if (!AIClient::savedClaudeToken())
+            return {tr("Add your Claude token")};
+    } catch (const SecretStoreError &error) {
+        // A token the keyring cannot show now is not a missing one.
+        return {error.userMessage(), true};
+    }
     return {tr("Claude token saved"), false, true};
 }
 

@@ -129,7 +129,7 @@ TEST_F(ProfileKeyringTest, CreatingWithALockedKeyringWaitsForTheUnlockInTheSheet
     EXPECT_TRUE(sheet->canSave());
     EXPECT_EQ(sheet->saveError(),
         "The keyring stayed locked, so the profile wasn't created. Unlock the keyring when asked, then try again.");
-    EXPECT_EQ(store->profiles().size(), 1);
+    EXPECT_EQ(store->profiles().size(), 2) << "Personal and Work only";
     EXPECT_EQ(closed, 0);
 
     // Cancel while the prompt is open closes the sheet; the prompt's answer then finds it gone.
@@ -140,7 +140,7 @@ TEST_F(ProfileKeyringTest, CreatingWithALockedKeyringWaitsForTheUnlockInTheSheet
     delete guard;
     secrets->answerUnlock(Answer::cancels);
     runTask(std::move(saving));
-    EXPECT_EQ(store->profiles().size(), 1);
+    EXPECT_EQ(store->profiles().size(), 2);
 
     // Unlocked: created and switched to.
     secrets->setUnlockAnswer(Answer::unlocks);

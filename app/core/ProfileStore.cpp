@@ -1,6 +1,7 @@
 #include "app/core/ProfileStore.h"
 
 #include "app/core/BoundedFile.h"
+#include "app/core/Clock.h"
 #include "app/core/DiskTrouble.h"
 #include "app/core/PrivateFolder.h"
 #include "app/core/ProfileLock.h"
@@ -14,7 +15,9 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QCoroFuture>
 #include <QCoroTimer>
+#include <QPromise>
 #include <QDateTime>
 #include <QDir>
 #include <QStandardPaths>
@@ -106,9 +109,15 @@ QString ProfileStore::activeIDKey()
 }
 
 ProfileStore::ProfileStore(std::shared_ptr<SecretStore> secrets, UserDefaults &defaults, QObject *parent)
+    : ProfileStore(std::move(secrets), defaults, Clock::system(), parent)
+{ }
+
+ProfileStore::ProfileStore(
+    std::shared_ptr<SecretStore> secrets, UserDefaults &defaults, std::shared_ptr<Clock> clock, QObject *parent)
     : QObject(parent)
     , m_secrets(std::move(secrets))
     , m_defaults(defaults)
+    , m_clock(std::move(clock))
 {
     std::optional<QUuid> saved;
     if (const auto text = m_defaults.stringValue(activeIDKey())) {
@@ -116,10 +125,19 @@ ProfileStore::ProfileStore(std::shared_ptr<SecretStore> secrets, UserDefaults &d
         if (!id.isNull())
             saved = id;
     }
-    QList<Profile> loaded = loadProfiles(*m_secrets).value_or(QList<Profile> {Profile::personal()});
+    Listing listing = readProfiles(*m_secrets);
+    m_listStatus = listing.status;
+    QList<Profile> loaded = listing.profiles.value_or(QList<Profile> {Profile::personal()});
     QUuid chosen = ProfileSpace::defaultID();
-    if (saved && indexOf(loaded, *saved) >= 0)
+    if (saved && indexOf(loaded, *saved) >= 0) {
         chosen = *saved;
+    } else if (saved && *saved != ProfileSpace::defaultID() && !listing.profiles) {
+        // A keyring that cannot give the list is no sign the profile is gone: it waits for the
+        // keyring, and the main profile opens meanwhile so the user can work.
+        qCInfo(lcProfiles) << "the keyring could not give the profile list; the profile in use waits for it, status"
+                           << static_cast<int>(listing.status);
+        m_waiting = WaitingProfile {*saved, std::nullopt, listing.status, std::nullopt};
+    }
 
     const qsizetype chosenIndex = indexOf(loaded, chosen);
     m_lock = takeLock(ProfileSpace(chosen), chosenIndex >= 0 ? loaded.at(chosenIndex).name : QString());
@@ -129,6 +147,9 @@ ProfileStore::ProfileStore(std::shared_ptr<SecretStore> secrets, UserDefaults &d
     OpenedStore opened = makeContainer(ProfileSpace(chosen));
     m_container = std::move(opened.container);
     m_lastRecovery = opened.recovery;
+    // A profile chosen by a switch is the profile in use from then on, whatever waited.
+    connect(this, &ProfileStore::activeIDChanged, this, [this] { setWaiting(std::nullopt); });
+    watchKeyring();
 }
 
 ProfileStore::~ProfileStore() = default;
@@ -365,6 +386,10 @@ QCoro::Task<void> ProfileStore::deleteProfile(Profile profile)
 {
     if (profile.id == ProfileSpace::defaultID())
         co_return;
+    // Nothing is erased while the keyring cannot take the profile's items with it: the profile
+    // would come back with the keyring, its projects gone.
+    if (const SecretStore::Status keyring = m_secrets->state(); keyring != SecretStore::Status::success)
+        throw SecretStoreError(keyring);
     QPointer<ProfileStore> self(this);
     if (profile.id == m_activeID) {
         // Its changes go with it.
@@ -407,10 +432,13 @@ QCoro::Task<void> ProfileStore::deleteProfile(Profile profile)
 
 void ProfileStore::refresh()
 {
-    auto loaded = loadProfiles(*m_secrets);
-    if (!loaded)
+    if (!readList())
         return;
-    setProfiles(std::move(*loaded));
+    if (m_waiting) {
+        // The main profile is open only while the other waits: no fallback, the waiting one opens.
+        startOpeningWaitingProfile();
+        return;
+    }
     if (indexOf(m_profiles, m_activeID) >= 0)
         return;
     if (m_busyCount > 0)
@@ -424,6 +452,197 @@ void ProfileStore::refresh()
             qCWarning(lcProfiles) << "falling back to the default profile failed:" << error.what();
         }
     }(QPointer<ProfileStore>(this));
+}
+
+bool ProfileStore::readList()
+{
+    Listing listing = readProfiles(*m_secrets);
+    if (!listing.profiles) {
+        // The list stays as it is: a keyring that cannot answer tells nothing about the profiles.
+        if (m_waiting && (m_waiting->reason != listing.status || m_waiting->failure)) {
+            WaitingProfile waiting = *m_waiting;
+            waiting.reason = listing.status;
+            waiting.failure.reset();
+            setWaiting(waiting);
+        }
+        setListStatus(listing.status);
+        return false;
+    }
+    setProfiles(std::move(*listing.profiles));
+    if (m_waiting) {
+        const qsizetype index = indexOf(m_profiles, m_waiting->id);
+        if (index < 0) {
+            // The keyring answered without it: it was deleted on another computer.
+            qCInfo(lcProfiles) << "the profile that waited for the keyring is no longer listed";
+            setWaiting(std::nullopt);
+        } else if (m_waiting->name != m_profiles.at(index).name || m_waiting->reason != SecretStore::Status::success) {
+            WaitingProfile waiting = *m_waiting;
+            waiting.name = m_profiles.at(index).name;
+            waiting.reason = SecretStore::Status::success;
+            setWaiting(waiting);
+        }
+    }
+    setListStatus(SecretStore::Status::success);
+    return true;
+}
+
+void ProfileStore::setListStatus(SecretStore::Status status)
+{
+    if (status == m_listStatus)
+        return;
+    m_listStatus = status;
+    Q_EMIT keyringChanged();
+    watchKeyring();
+}
+
+void ProfileStore::setWaiting(std::optional<WaitingProfile> waiting)
+{
+    const auto same = [](const std::optional<WaitingProfile> &a, const std::optional<WaitingProfile> &b) {
+        if (!a || !b)
+            return !a && !b;
+        return a->id == b->id && a->name == b->name && a->reason == b->reason && a->failure == b->failure;
+    };
+    if (same(waiting, m_waiting))
+        return;
+    m_waiting = std::move(waiting);
+    Q_EMIT keyringChanged();
+    watchKeyring();
+}
+
+void ProfileStore::startOpeningWaitingProfile()
+{
+    if (!m_waiting || m_openingWaiting)
+        return;
+    openListedWaitingProfile();
+}
+
+QCoro::Task<void> ProfileStore::openListedWaitingProfile()
+{
+    if (!m_waiting || m_openingWaiting || indexOf(m_profiles, m_waiting->id) < 0)
+        co_return;
+    m_openingWaiting = true;
+    QPointer<ProfileStore> self(this);
+    const QUuid id = m_waiting->id;
+    std::optional<QString> failure;
+    try {
+        auto switching = switchTo(id);
+        co_await std::move(switching);
+    } catch (const std::exception &error) {
+        failure = UserFacing::report(error, UserFacing::Activity::saving);
+    }
+    if (!self)
+        co_return;
+    m_openingWaiting = false;
+    // Opened, the wait is over (the switch ended it). A refused switch (a run is busy) is tried
+    // again by the next check; a failed one says why until then.
+    if (m_waiting && m_waiting->id == id && failure) {
+        WaitingProfile waiting = *m_waiting;
+        waiting.failure = failure;
+        setWaiting(waiting);
+    }
+}
+
+QCoro::Task<SecretStore::Status> ProfileStore::unlockKeyring()
+{
+    QPointer<ProfileStore> self(this);
+    if (m_unlockAnswer) {
+        // The prompt is open already: its answer is this caller's too.
+        const QFuture<SecretStore::Status> answer = m_unlockAnswer->future();
+        co_await answer;
+        co_return answer.result();
+    }
+    auto promise = std::make_shared<QPromise<SecretStore::Status>>();
+    promise->start();
+    m_unlockAnswer = promise;
+    m_unlocking = true;
+    Q_EMIT keyringChanged();
+    std::shared_ptr<SecretStore> secrets = m_secrets;
+    auto unlocking = secrets->unlock();
+    const SecretStore::Status answer = co_await std::move(unlocking);
+    if (self) {
+        qCInfo(lcProfiles) << "the keyring's unlock prompt answered" << static_cast<int>(answer);
+        m_unlockAnswer.reset();
+        m_unlocking = false;
+        Q_EMIT keyringChanged();
+        // Unlocked: the list is read again, so the menus are whole. A cancel leaves the list as it
+        // is (read again only if the keyring had not given it).
+        if (answer == SecretStore::Status::success || m_listStatus != SecretStore::Status::success)
+            readList();
+    }
+    promise->addResult(answer);
+    promise->finish();
+    co_return answer;
+}
+
+QCoro::Task<SecretStore::Status> ProfileStore::openKeyring()
+{
+    const SecretStore::Status state = m_secrets->state();
+    if (state != SecretStore::Status::locked)
+        co_return state;
+    co_return co_await unlockKeyring();
+}
+
+QCoro::Task<void> ProfileStore::retryKeyring()
+{
+    QPointer<ProfileStore> self(this);
+    if (!readList() && m_listStatus == SecretStore::Status::locked) {
+        auto unlocking = unlockKeyring();
+        co_await std::move(unlocking);
+        if (!self)
+            co_return;
+    }
+    // (A switch a check began already goes on by itself.)
+    if (m_waiting && m_listStatus == SecretStore::Status::success)
+        co_await openListedWaitingProfile();
+}
+
+bool ProfileStore::keyringNeedsWatching() const
+{
+    return m_waiting.has_value() || m_listStatus != SecretStore::Status::success;
+}
+
+void ProfileStore::watchKeyring()
+{
+    if (m_watching || !keyringNeedsWatching())
+        return;
+    m_watching = true;
+    // A keyring unlocked outside Brevano, or one that answers again, is noticed by a quiet check
+    // now and then (it never prompts), for as long as the list is not whole or a profile waits.
+    [](QPointer<ProfileStore> self, std::shared_ptr<Clock> clock) -> QCoro::Task<void> {
+        while (self && self->keyringNeedsWatching()) {
+            auto sleeping = clock->sleep(recheckInterval);
+            co_await std::move(sleeping);
+            if (!self)
+                co_return;
+            self->recheckKeyring();
+        }
+        if (self)
+            self->m_watching = false;
+    }(QPointer<ProfileStore>(this), m_clock);
+}
+
+void ProfileStore::recheckKeyring()
+{
+    if (m_unlocking || m_openingWaiting || !keyringNeedsWatching())
+        return;
+    // A switch that failed is tried again by the user (Try Again, coming back to the window), not
+    // every few seconds.
+    if (m_waiting && m_waiting->failure)
+        return;
+    // The cheap state first: the list is read again only once the keyring can give it.
+    if (m_listStatus != SecretStore::Status::success) {
+        const SecretStore::Status state = m_secrets->state();
+        if (state != SecretStore::Status::success) {
+            if (m_waiting && m_waiting->reason != state && !m_waiting->failure) {
+                WaitingProfile waiting = *m_waiting;
+                waiting.reason = state;
+                setWaiting(waiting);
+            }
+            setListStatus(state);
+            return;
+        }
+    }
+    refresh();
 }
 
 void ProfileStore::beginBusy()
@@ -452,12 +671,17 @@ void ProfileStore::close()
 
 std::optional<QList<Profile>> ProfileStore::loadProfiles(SecretStore &secrets)
 {
+    return readProfiles(secrets).profiles;
+}
+
+ProfileStore::Listing ProfileStore::readProfiles(SecretStore &secrets)
+{
     QList<SecretStore::Item> items;
     const SecretStore::Status status = secrets.list(Keychain::dataProtection, profilesService(), items);
     if (status == SecretStore::Status::itemNotFound)
         items.clear();
     else if (status != SecretStore::Status::success)
-        return std::nullopt;
+        return {status, std::nullopt};
 
     std::optional<Profile> head;
     QList<Profile> others;
@@ -479,7 +703,7 @@ std::optional<QList<Profile>> ProfileStore::loadProfiles(SecretStore &secrets)
         others.begin(), others.end(), [](const Profile &a, const Profile &b) { return a.createdAt < b.createdAt; });
     QList<Profile> result {head.value_or(Profile::personal())};
     result.append(others);
-    return result;
+    return {SecretStore::Status::success, std::move(result)};
 }
 
 void ProfileStore::saveProfile(SecretStore &secrets, const Profile &profile)

@@ -2,6 +2,7 @@
 
 #include "app/core/BrevanoError.h"
 #include "app/core/ProfileLock.h"
+#include "app/core/SecretStore.h"
 #include "app/model/Profile.h"
 #include "app/model/ProfileSpace.h"
 
@@ -9,17 +10,19 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPromise>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
+class Clock;
 class ModelContainer;
 class PersistenceError;
 class Project;
-class SecretStore;
 class UserDefaults;
 
 // A failure of the profile store the user should hear about: a profile that could not be saved to
@@ -67,8 +70,12 @@ public:
     static QString activeIDKey();
 
     // Takes the active profile's lock and opens its store; throws ProfileInUseError when another
-    // running Brevano holds the profile, ProfileStoreError when the store cannot be opened.
+    // running Brevano holds the profile, ProfileStoreError when the store cannot be opened. When the
+    // keyring cannot give the list, the saved profile waits for it (`waitingProfile`) and the main
+    // profile opens meanwhile; `clock` paces the quiet checks for the keyring's answer.
     explicit ProfileStore(std::shared_ptr<SecretStore> secrets, UserDefaults &defaults, QObject *parent = nullptr);
+    ProfileStore(std::shared_ptr<SecretStore> secrets, UserDefaults &defaults, std::shared_ptr<Clock> clock,
+        QObject *parent = nullptr);
     ~ProfileStore() override;
     static ProfileStore &shared();
 
@@ -95,11 +102,45 @@ public:
     void updateProfile(const QUuid &id, const QString &name, std::optional<QByteArray> imageData);
     // Removes a profile with its folder, store, keyring items and scoped settings. Refused for the
     // default profile, and for the active one while a run is busy. Throws ProfileInUseError
-    // (nothing removed) when another running Brevano holds the profile.
+    // (nothing removed) when another running Brevano holds the profile, SecretStoreError (nothing
+    // removed) when the keyring is locked or cannot answer (`openKeyring` first asks for the unlock).
     QCoro::Task<void> deleteProfile(Profile profile);
     // Reloads the list from the keyring; falls back to the default profile when the active one
-    // has vanished (deleted on another computer).
+    // has vanished (deleted on another computer). A keyring that cannot answer keeps the list as it
+    // is; one that answers with the waiting profile opens it. Never asks for the keyring's password.
     void refresh();
+
+    // The profile that was in use when Brevano last ran and could not be opened at start because
+    // the keyring could not give the profile list (locked, not answering, none running). The main
+    // profile is open meanwhile; the waiting one opens as soon as the keyring answers with it, and
+    // nothing of it (its keyring item, folder, settings, "profile.activeID") is touched meanwhile.
+    struct WaitingProfile
+    {
+        QUuid id;
+        // Known once the keyring has listed it (a switch to it failed); none before.
+        std::optional<QString> name;
+        // Why the list could not be read: locked, notAnswering or unavailable; success once it was
+        // read and the switch to the profile failed (`failure` says why).
+        SecretStore::Status reason = SecretStore::Status::locked;
+        std::optional<QString> failure;
+    };
+    const std::optional<WaitingProfile> &waitingProfile() const { return m_waiting; }
+    // How the keyring answered the last reading of the profile list: success when it gave the list,
+    // so `profiles` is whole; otherwise the list may lack profiles that the keyring holds.
+    SecretStore::Status listStatus() const { return m_listStatus; }
+    // The desktop's unlock prompt, asked for by this store, is open.
+    bool isUnlocking() const { return m_unlocking; }
+    // Asks the keyring to unlock (the desktop's own prompt; one prompt for every caller while it is
+    // open) and reads the list again once it is. The keyring's answer: success when unlocked.
+    QCoro::Task<SecretStore::Status> unlockKeyring();
+    // Makes sure the keyring can be written before a change of the profiles: asks for the unlock
+    // when it is locked. success when it can; otherwise why not (the change should not be made).
+    QCoro::Task<SecretStore::Status> openKeyring();
+    // Try Again: reads the list again, asking for the unlock when the keyring is locked, and opens
+    // the waiting profile once it is listed. Failures stay in `waitingProfile` and `listStatus`.
+    QCoro::Task<void> retryKeyring();
+    // Between two quiet checks of the keyring while it has not given the list.
+    static constexpr std::chrono::seconds recheckInterval {5};
     void beginBusy();
     void endBusy();
     // Closes the active profile's store (what is still pending is saved) and gives up the
@@ -126,6 +167,14 @@ public:
     // The list in the keyring: the default profile first (its stored copy, else the built-in one),
     // then the others oldest first. Nothing when the keyring cannot be read.
     static std::optional<QList<Profile>> loadProfiles(SecretStore &secrets);
+    // The same with the keyring's answer: `profiles` is set only when it gave the list (`status`
+    // success); otherwise `status` says why not (locked, not answering, none running, a failure).
+    struct Listing
+    {
+        SecretStore::Status status = SecretStore::Status::success;
+        std::optional<QList<Profile>> profiles;
+    };
+    static Listing readProfiles(SecretStore &secrets);
     // Writes the profile's item (add or update; an earlier item is replaced only once the new one
     // is stored). Throws SecretStoreError on failure.
     static void saveProfile(SecretStore &secrets, const Profile &profile);
@@ -193,6 +242,8 @@ Q_SIGNALS:
     void activeIDChanged();
     void containerChanged();
     void busyCountChanged();
+    // `waitingProfile`, `listStatus` or `isUnlocking` changed.
+    void keyringChanged();
     void storeRecovered(const ProfileStore::StoreRecovery &recovery);
     // A switch gave up after the work before it (`setBeforeSwitch`) had run: the old profile is
     // still active, and what that work set aside for the switch takes up again.
@@ -202,6 +253,18 @@ Q_SIGNALS:
 
 private:
     void setProfiles(QList<Profile> profiles);
+    // Reads the list; takes it when the keyring answered, else keeps the one there is. Opens the
+    // waiting profile when the answer lists it (from the event loop), forgets it when the keyring
+    // answered without it.
+    bool readList();
+    void setListStatus(SecretStore::Status status);
+    void setWaiting(std::optional<WaitingProfile> waiting);
+    QCoro::Task<void> openListedWaitingProfile();
+    void startOpeningWaitingProfile();
+    // Checks quietly now and then while the keyring has not given the list or a profile waits.
+    void watchKeyring();
+    bool keyringNeedsWatching() const;
+    void recheckKeyring();
     // The space's lock, wired to `comeForwardRequested`; throws ProfileInUseError when another
     // process holds it, ProfileStoreError when it cannot be taken at all.
     std::unique_ptr<ProfileLock> takeLock(const ProfileSpace &space, const QString &profileName);
@@ -210,6 +273,7 @@ private:
 
     std::shared_ptr<SecretStore> m_secrets;
     UserDefaults &m_defaults;
+    std::shared_ptr<Clock> m_clock;
     QList<Profile> m_profiles;
     QUuid m_activeID;
     std::unique_ptr<ProfileLock> m_lock; // before the container: released after it closes
@@ -220,4 +284,11 @@ private:
     std::function<QCoro::Task<void>(ProfileSpace)> m_removeVaultFolder;
     bool m_answering = false;
     bool m_quitting = false;
+    std::optional<WaitingProfile> m_waiting;
+    SecretStore::Status m_listStatus = SecretStore::Status::success;
+    bool m_unlocking = false;
+    // The open prompt's answer, for every caller that asks while it is open.
+    std::shared_ptr<QPromise<SecretStore::Status>> m_unlockAnswer;
+    bool m_watching = false;
+    bool m_openingWaiting = false;
 };

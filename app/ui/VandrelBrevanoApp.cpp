@@ -451,6 +451,10 @@ void VandrelBrevanoApp::showSettings()
 
 void VandrelBrevanoApp::onMainWindowFirstShown()
 {
+    // The profile in use waits for a locked keyring: the desktop asks for the keyring's password
+    // now that the window is there to say what it waits for.
+    if (m_profiles && m_profiles->waitingProfile() && m_profiles->listStatus() == SecretStore::Status::locked)
+        m_profiles->retryKeyring();
     tellStoreRecovered(std::exchange(m_startRecovery, {}));
     for (const Alert &alert : std::exchange(m_startSettingsAlerts, {}))
         tellAboutSettings(alert);

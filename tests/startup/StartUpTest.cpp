@@ -17,6 +17,7 @@
 #include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/UrlOpener.h"
 #include "app/ui/VandrelBrevanoApp.h"
+#include "app/ui/core/KeyringNoticeWidget.h"
 #include "tests/core/TelemetryRecorders.h"
 #include "tests/ui/kit/KitFakes.h"
 #include "tests/support/FakeServer.h"
@@ -24,6 +25,7 @@
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TempProfile.h"
 
+#include <QJsonDocument>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -364,6 +366,41 @@ TEST_F(StartUpTest, ALockLeftByACrashedStartDoesNotBlockTheNext)
     EXPECT_EQ(app.launch(), VandrelBrevanoApp::Launch::shown);
     EXPECT_TRUE(told.isEmpty()) << told.join(' ').toStdString();
     app.mainWindow().close();
+}
+
+// A locked keyring at start: the window comes up on the main profile saying what it waits for, the
+// desktop is asked for the keyring's password only then, and the profile in use opens once it is
+// unlocked.
+TEST_F(StartUpTest, ALockedKeyringAsksForTheUnlockOnceTheWindowIsThereAndThenOpensTheProfile)
+{
+    coretest::ScopedTelemetry telemetry;
+    telemetry.tracking->answer = false;
+    auto secrets = std::make_shared<InMemorySecretStore>();
+    const Profile work {QUuid::createUuid(), QStringLiteral("Work"), std::nullopt, QDateTime::currentDateTimeUtc()};
+    const QString account = work.id.toString(QUuid::WithoutBraces).toUpper();
+    secrets->seed(SecretStore::Keychain::dataProtection,
+        {ProfileStore::profilesService(), account, QJsonDocument(toJson(work).toObject()).toJson(), true});
+    UserDefaults::standard().setValue(ProfileStore::activeIDKey(), account);
+    secrets->setLocked(true);
+    secrets->setUnlockAnswer(InMemorySecretStore::UnlockAnswer::waits);
+
+    std::unique_ptr<ProfileStore> store;
+    QStringList told;
+    VandrelBrevanoApp app(startOptions(store, secrets, told));
+    EXPECT_EQ(app.launch(), VandrelBrevanoApp::Launch::shown);
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->activeID(), ProfileSpace::defaultID());
+    EXPECT_TRUE(app.mainWindow().isVisible());
+    ASSERT_TRUE(waitUntil([&] { return secrets->unlockPending(); }));
+    EXPECT_EQ(secrets->unlockPrompts(), 1);
+    EXPECT_TRUE(app.mainWindow().keyringNotice()->isVisible());
+
+    secrets->answerUnlock(InMemorySecretStore::UnlockAnswer::unlocks);
+    ASSERT_TRUE(waitUntil([&] { return store->activeID() == work.id; }));
+    EXPECT_EQ(UserDefaults::standard().stringValue(ProfileStore::activeIDKey()), account);
+    EXPECT_TRUE(told.isEmpty()) << told.join(' ').toStdString();
+    app.mainWindow().close();
+    UserDefaults::standard().remove(ProfileStore::activeIDKey());
 }
 
 // A store shown to be damaged is set aside at start, and the user is told where it went once the

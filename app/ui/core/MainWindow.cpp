@@ -9,6 +9,8 @@
 #include "app/model/ModelContext.h"
 #include "app/ui/core/AppUpdateGate.h"
 #include "app/ui/core/AppUpdateGateWidget.h"
+#include "app/ui/core/KeyringNotice.h"
+#include "app/ui/core/KeyringNoticeWidget.h"
 #include "app/ui/core/ProfileRoot.h"
 #include "app/secrets/VaultSync.h"
 #include "app/ui/core/SaveNotice.h"
@@ -108,6 +110,12 @@ void MainWindow::setProfileRoot(ProfileRoot *root)
     column->addWidget(m_saveNotice);
     m_vaultNotice = new VaultNoticeWidget(VaultSync::shared(), central);
     column->addWidget(m_vaultNotice);
+    // Outside the profile root: it tells of the profile that waits while another is open, and
+    // outlives the switch that opens it.
+    auto *keyring = new KeyringNotice(profiles);
+    m_keyringNotice = new KeyringNoticeWidget(keyring, central);
+    keyring->setParent(m_keyringNotice);
+    column->addWidget(m_keyringNotice);
     setCentralWidget(central);
     // An open sheet (a project's Edit sheet) leaves the notice and its Retry within reach.
     SheetHost::of(this)->keepReachable(m_saveNotice);
@@ -135,6 +143,11 @@ SaveNoticeWidget *MainWindow::saveNotice() const
 VaultNoticeWidget *MainWindow::vaultNotice() const
 {
     return m_vaultNotice;
+}
+
+KeyringNoticeWidget *MainWindow::keyringNotice() const
+{
+    return m_keyringNotice;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 class AppUpdate;
 class AppUpdateGateWidget;
+class KeyringNoticeWidget;
 class AppUpdater;
 class ProfileRoot;
 class ProfileStore;
@@ -14,7 +15,8 @@ class SaveNoticeWidget;
 class VaultNoticeWidget;
 
 // The application's one main window: the update gate over the profile root with the root view
-// inside, the notice of changes that cannot be saved at its foot, the menu commands (New
+// inside, the notices of a profile waiting for the keyring and of changes that cannot be saved at
+// its foot, the menu commands (New
 // Project…, Settings…, Undo and Redo of the store's edits, Check for Updates…) and a smallest size
 // of 1000 × 650.
 class MainWindow : public QMainWindow
@@ -35,6 +37,7 @@ public:
     AppUpdateGateWidget *updateGate() const;
     SaveNoticeWidget *saveNotice() const;
     VaultNoticeWidget *vaultNotice() const;
+    KeyringNoticeWidget *keyringNotice() const;
 
     // The window's size and place are kept between launches (saved when it closes); the first
     // launch centres the default size on the screen. Either way the window with its frame lies
@@ -78,6 +81,7 @@ private:
     QPointer<AppUpdateGateWidget> m_gate;
     QPointer<SaveNoticeWidget> m_saveNotice;
     QPointer<VaultNoticeWidget> m_vaultNotice;
+    QPointer<KeyringNoticeWidget> m_keyringNotice;
     QUndoGroup *m_undoGroup = nullptr;
     bool m_shown = false;
     // Placed by `restorePlacement` and waiting for the frame to be known: centred on a first launch.

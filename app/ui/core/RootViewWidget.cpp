@@ -25,6 +25,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
+#include <QWindow>
 #include <QVBoxLayout>
 
 namespace {
@@ -129,10 +131,29 @@ QWidget *RootViewWidget::currentPage() const
 void RootViewWidget::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!m_started) {
-        m_started = true;
-        m_model->startUp();
+    if (m_started)
+        return;
+    m_started = true;
+    // The first-run work reads the keyring and the vault folder: it begins once the window has
+    // painted, so a slow answer never leaves it blank. (A window that is exposed paints within
+    // the expose event; the start follows from the event loop.)
+    QWindow *handle = window()->windowHandle();
+    if (handle && !handle->isExposed()) {
+        m_exposeWatch = handle;
+        handle->installEventFilter(this);
+        return;
     }
+    QTimer::singleShot(0, m_model, [model = m_model] { model->startUp(); });
+}
+
+bool RootViewWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_exposeWatch && event->type() == QEvent::Expose && m_exposeWatch->isExposed()) {
+        m_exposeWatch->removeEventFilter(this);
+        m_exposeWatch = nullptr;
+        QTimer::singleShot(0, m_model, [model = m_model] { model->startUp(); });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void RootViewWidget::resizeEvent(QResizeEvent *event)

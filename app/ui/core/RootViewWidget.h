@@ -9,6 +9,7 @@
 
 class ProfileStore;
 class QStackedWidget;
+class QWindow;
 class RootView;
 
 // The main window's content: the navigation stack (the browser, then one editor per open
@@ -34,6 +35,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -59,4 +61,5 @@ private:
     QHash<Message, QString> m_alerts; // the text each shown alert carries
     int m_pickedRequest = 0;
     bool m_started = false;
+    QPointer<QWindow> m_exposeWatch; // the window whose first paint the start-up waits for
 };

@@ -1,6 +1,7 @@
 #include "app/ui/profiles/ManageProfilesSheet.h"
 
 #include "app/core/ProfileStore.h"
+#include "app/core/SecretStore.h"
 #include "app/core/UserFacing.h"
 #include "app/model/ProfileSpace.h"
 
@@ -17,6 +18,47 @@ ManageProfilesSheet::ManageProfilesSheet(
     connect(&store, &ProfileStore::profilesChanged, this, &ManageProfilesSheet::changed);
     connect(&store, &ProfileStore::activeIDChanged, this, &ManageProfilesSheet::changed);
     connect(&store, &ProfileStore::busyCountChanged, this, &ManageProfilesSheet::changed);
+    connect(&store, &ProfileStore::keyringChanged, this, &ManageProfilesSheet::changed);
+}
+
+std::optional<Profile> ManageProfilesSheet::waitingProfile() const
+{
+    const auto &waiting = m_store.waitingProfile();
+    if (!waiting)
+        return std::nullopt;
+    return Profile {waiting->id, waiting->name.value_or(tr("Profile you used last")), std::nullopt, QDateTime()};
+}
+
+bool ManageProfilesSheet::waitingForKeyring() const
+{
+    return m_waitingForKeyring && m_store.isUnlocking();
+}
+
+QString ManageProfilesSheet::waitingCaption()
+{
+    return tr("Waiting for the keyring");
+}
+
+QString ManageProfilesSheet::waitingForKeyringText()
+{
+    return tr("Waiting for the system keyring to be unlocked. Enter the keyring's password where your desktop asks "
+              "for it.");
+}
+
+std::optional<QString> ManageProfilesSheet::keyringNote() const
+{
+    switch (m_store.listStatus()) {
+    case SecretStore::Status::success:
+        return std::nullopt;
+    case SecretStore::Status::locked:
+        return tr("The system keyring is locked, so profiles kept in it may be missing here until it's unlocked.");
+    case SecretStore::Status::notAnswering:
+        return tr("The system keyring does not answer, so profiles kept in it may be missing here until it answers.");
+    case SecretStore::Status::unavailable:
+        return tr("No system keyring is running, so profiles kept in one may be missing here.");
+    default:
+        return tr("The system keyring could not be read, so profiles kept in it may be missing here.");
+    }
 }
 
 const QList<Profile> &ManageProfilesSheet::profiles() const
@@ -45,7 +87,8 @@ bool ManageProfilesSheet::isMain(const Profile &profile)
 
 bool ManageProfilesSheet::canDelete(const Profile &profile) const
 {
-    return !isMain(profile) && !(isActive(profile) && m_store.busyCount() > 0) && !m_deleting;
+    return !isMain(profile) && !(isActive(profile) && m_store.busyCount() > 0) && !m_deleting
+        && !m_waitingForKeyring;
 }
 
 QString ManageProfilesSheet::deleteTooltip(const Profile &profile) const
@@ -134,10 +177,28 @@ QCoro::Task<void> ManageProfilesSheet::deleteConfirmed()
     if (!m_pendingDelete)
         co_return;
     Profile profile = *std::exchange(m_pendingDelete, std::nullopt);
-    m_deleting = true;
     m_deleteError.reset();
-    Q_EMIT changed();
     QPointer<ManageProfilesSheet> self(this);
+    // The profile's items go with it: a locked keyring is asked to unlock first, while the sheet
+    // stays usable (the prompt may stay open a long time); nothing is erased if it stays locked.
+    m_waitingForKeyring = true;
+    Q_EMIT changed();
+    auto opening = m_store.openKeyring();
+    const SecretStore::Status keyring = co_await std::move(opening);
+    if (!self)
+        co_return;
+    m_waitingForKeyring = false;
+    if (keyring != SecretStore::Status::success) {
+        m_deleteError = keyring == SecretStore::Status::locked
+            ? tr("The keyring stayed locked, so \u201C%1\u201D was not deleted. Unlock the keyring when asked, then try "
+                 "again.")
+                  .arg(profile.name)
+            : SecretStore::describe(keyring);
+        Q_EMIT changed();
+        co_return;
+    }
+    m_deleting = true;
+    Q_EMIT changed();
     std::optional<QString> failure;
     try {
         auto deleting = m_store.deleteProfile(profile);

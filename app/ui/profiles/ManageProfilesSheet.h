@@ -26,6 +26,18 @@ public:
     bool deleting() const { return m_deleting; }
     // Why the last delete did not happen.
     const std::optional<QString> &deleteError() const { return m_deleteError; }
+    // A delete waits for the keyring to be unlocked (the desktop's prompt is open); the sheet stays
+    // usable meanwhile.
+    bool waitingForKeyring() const;
+    static QString waitingForKeyringText();
+
+    // The profile in use when Brevano last ran, still waiting for the keyring, as its row shows it
+    // after the others (its name once known, else "Profile you used last"); it can be neither
+    // edited nor deleted until it is open. None while no profile waits.
+    std::optional<Profile> waitingProfile() const;
+    static QString waitingCaption();
+    // While the keyring has not given the list: that the list may lack profiles, and why.
+    std::optional<QString> keyringNote() const;
 
     QString mainProfileName() const;
     bool isActive(const Profile &profile) const;
@@ -56,5 +68,6 @@ private:
     std::optional<Profile> m_editing;
     std::optional<Profile> m_pendingDelete;
     bool m_deleting = false;
+    bool m_waitingForKeyring = false;
     std::optional<QString> m_deleteError;
 };

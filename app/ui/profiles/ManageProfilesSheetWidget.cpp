@@ -1,5 +1,7 @@
 #include "app/ui/profiles/ManageProfilesSheetWidget.h"
 
+#include "app/core/ProfileStore.h"
+
 #include "app/ui/profiles/ManageProfilesSheet.h"
 #include "app/ui/profiles/ProfileAvatar.h"
 #include "app/ui/profiles/ProfileSheetChrome.h"
@@ -57,11 +59,17 @@ ManageProfilesSheetWidget::ManageProfilesSheetWidget(ManageProfilesSheet *model,
 
     m_mainNote = captionText(QStringLiteral("mainProfileNote"), QString(), TextStyle::caption, this);
     m_chrome->addContent(m_mainNote);
+    m_keyringNote = captionText(QStringLiteral("keyringNote"), QString(), TextStyle::caption, this);
+    m_chrome->addContent(m_keyringNote);
 
     auto *newProfile = new BrandSecondaryButton(tr("New Profile"), false, this);
     newProfile->setSymbol(QStringLiteral("plus"));
     newProfile->setObjectName(QStringLiteral("newProfile"));
     m_chrome->addContent(newProfile, Qt::AlignLeft);
+
+    m_keyringWait = captionText(
+        QStringLiteral("waitingForKeyring"), ManageProfilesSheet::waitingForKeyringText(), TextStyle::callout, this);
+    m_chrome->addContent(m_keyringWait);
 
     m_error = KitLabels::wrapping(QString(), TextStyle::callout, BrandPalette::systemRed, std::nullopt, this);
     m_error->setObjectName(QStringLiteral("deleteError"));
@@ -94,6 +102,7 @@ void ManageProfilesSheetWidget::rebuildRows()
     }
     m_rowWidgets.clear();
     m_built = m_model->profiles();
+    m_builtWaiting = m_model->waitingProfile();
     bool first = true;
     for (const Profile &profile : std::as_const(m_built)) {
         if (!first)
@@ -139,11 +148,40 @@ void ManageProfilesSheetWidget::rebuildRows()
         m_rows->addWidget(row);
         m_rowWidgets.append({profile, inUse, remove});
     }
+    if (m_builtWaiting) {
+        // The profile in use that waits for the keyring: listed, never dropped; nothing to edit or
+        // delete until it is open.
+        m_rows->addWidget(MediaParts::divider(m_list));
+        auto *row = new QWidget(m_list);
+        row->setObjectName(QStringLiteral("waitingProfileRow"));
+        auto *h = new QHBoxLayout(row);
+        h->setContentsMargins(16, 12, 16, 12);
+        h->setSpacing(12);
+        // A name not read yet has no initials to show.
+        Profile avatar = *m_builtWaiting;
+        if (!m_model->store().waitingProfile() || !m_model->store().waitingProfile()->name)
+            avatar.name = QStringLiteral("?");
+        h->addWidget(new ProfileAvatar(avatar, 40, row));
+        auto *texts = new QVBoxLayout();
+        texts->setSpacing(2);
+        QLabel *name
+            = KitLabels::make(m_builtWaiting->name, TextStyle::headline, BrandPalette::textPrimary, std::nullopt, row);
+        name->setMinimumWidth(0);
+        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        texts->addWidget(name);
+        QLabel *caption = KitLabels::make(
+            ManageProfilesSheet::waitingCaption(), TextStyle::caption, BrandPalette::systemOrange, std::nullopt, row);
+        caption->setObjectName(QStringLiteral("waitingCaption"));
+        texts->addWidget(caption);
+        h->addLayout(texts, 1);
+        h->addSpacing(8 + 28 + 12 + 28);
+        m_rows->addWidget(row);
+    }
 }
 
 void ManageProfilesSheetWidget::sync()
 {
-    if (m_built != m_model->profiles())
+    if (m_built != m_model->profiles() || m_builtWaiting != m_model->waitingProfile())
         rebuildRows();
     for (const Row &row : std::as_const(m_rowWidgets)) {
         row.inUse->setVisible(m_model->isActive(row.profile));
@@ -155,6 +193,9 @@ void ManageProfilesSheetWidget::sync()
         }
     }
     m_mainNote->setText(m_model->mainProfileNote());
+    m_keyringNote->setText(m_model->keyringNote().value_or(QString()));
+    m_keyringNote->setVisible(m_model->keyringNote().has_value());
+    m_keyringWait->setVisible(m_model->waitingForKeyring());
     m_error->setText(m_model->deleteError().value_or(QString()));
     m_error->setVisible(m_model->deleteError().has_value());
     m_chrome->setEnabled(!m_model->deleting());

@@ -3,6 +3,7 @@
 #include "app/model/Profile.h"
 
 #include <QList>
+#include <optional>
 #include <QWidget>
 
 class ManageProfilesSheet;
@@ -42,8 +43,11 @@ private:
     QWidget *m_list;
     QVBoxLayout *m_rows;
     QLabel *m_mainNote;
+    QLabel *m_keyringNote;
+    QLabel *m_keyringWait;
     QLabel *m_error;
     QWidget *m_busy;
     QList<Profile> m_built;
+    std::optional<Profile> m_builtWaiting;
     QList<Row> m_rowWidgets;
 };

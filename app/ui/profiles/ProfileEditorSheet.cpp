@@ -19,6 +19,33 @@ ProfileEditorSheet::ProfileEditorSheet(
         m_name = m_profile->name;
         m_imageData = m_profile->imageData;
     }
+    connect(&m_store, &ProfileStore::keyringChanged, this, [this] {
+        if (m_saving)
+            Q_EMIT changed();
+    });
+}
+
+bool ProfileEditorSheet::waitingForKeyring() const
+{
+    return m_saving && m_store.isUnlocking();
+}
+
+QString ProfileEditorSheet::waitingForKeyringText()
+{
+    return tr("Waiting for the system keyring to be unlocked. Enter the keyring's password where your desktop asks "
+              "for it.");
+}
+
+QString ProfileEditorSheet::keyringProblem(SecretStore::Status status) const
+{
+    if (status == SecretStore::Status::success)
+        return {};
+    if (status == SecretStore::Status::locked)
+        return isNew() ? tr("The keyring stayed locked, so the profile wasn't created. Unlock the keyring when asked, "
+                            "then try again.")
+                       : tr("The keyring stayed locked, so the profile wasn't saved. Unlock the keyring when asked, "
+                            "then try again.");
+    return SecretStore::describe(status);
 }
 
 Profile ProfileEditorSheet::previewProfile() const
@@ -113,6 +140,22 @@ QCoro::Task<void> ProfileEditorSheet::save()
     if (name.isEmpty() || m_saving)
         co_return;
     m_saveError.reset();
+    QPointer<ProfileEditorSheet> self(this);
+
+    // The profile is kept in the keyring: a locked one is asked to unlock first, without holding
+    // the window; the sheet says it waits, and Cancel still closes it.
+    m_saving = true;
+    Q_EMIT changed();
+    auto opening = m_store.openKeyring();
+    const SecretStore::Status keyring = co_await std::move(opening);
+    if (!self)
+        co_return;
+    m_saving = false;
+    if (keyring != SecretStore::Status::success) {
+        m_saveError = keyringProblem(keyring);
+        Q_EMIT changed();
+        co_return;
+    }
 
     if (m_profile) {
         try {
@@ -147,7 +190,6 @@ QCoro::Task<void> ProfileEditorSheet::save()
     // profile inactive and closes the sheet.
     m_saving = true;
     Q_EMIT changed();
-    QPointer<ProfileEditorSheet> self(this);
     auto switching = ProfileSwitcher::switchReporting(m_store, id);
     const std::optional<QString> failure = co_await std::move(switching);
     if (!self)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/SecretStore.h"
 #include "app/model/Profile.h"
 
 #include <QCoroTask>
@@ -27,6 +28,10 @@ public:
     // The last failure of Create or Save, shown under the fields.
     const std::optional<QString> &saveError() const { return m_saveError; }
     bool isSaving() const { return m_saving; }
+    // Create or Save waits for the keyring to be unlocked (the desktop's prompt is open); Cancel
+    // still closes the sheet.
+    bool waitingForKeyring() const;
+    static QString waitingForKeyringText();
 
     QString trimmedName() const { return m_name.trimmed(); }
     Profile previewProfile() const;
@@ -61,6 +66,9 @@ private:
     bool m_saving = false;
     // A created profile whose switch failed: a second Create retries the switch, not the creation.
     std::optional<QUuid> m_created;
+    // The keyring's answer when it cannot take the profile; empty when it can.
+    QString keyringProblem(SecretStore::Status status) const;
+
     // Preview identity of a new profile, fixed for the sheet's life.
     QUuid m_previewID = QUuid::createUuid();
     QDateTime m_previewCreatedAt = QDateTime::currentDateTimeUtc();

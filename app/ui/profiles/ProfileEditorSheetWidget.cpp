@@ -80,6 +80,10 @@ ProfileEditorSheetWidget::ProfileEditorSheetWidget(ProfileEditorSheet *model, QW
     nameColumn->addWidget(m_name);
     m_chrome->addContentLayout(nameColumn);
 
+    m_keyringWait = secondaryText(
+        QStringLiteral("waitingForKeyring"), ProfileEditorSheet::waitingForKeyringText(), TextStyle::callout, this);
+    m_chrome->addContent(m_keyringWait);
+
     m_saveError = KitLabels::wrapping(QString(), TextStyle::callout, BrandPalette::systemRed, std::nullopt, this);
     m_saveError->setObjectName(QStringLiteral("saveError"));
     m_chrome->addContent(m_saveError);
@@ -113,4 +117,5 @@ void ProfileEditorSheetWidget::sync()
     m_name->setText(m_model->name());
     m_saveError->setText(m_model->saveError().value_or(QString()));
     m_saveError->setVisible(m_model->saveError().has_value());
+    m_keyringWait->setVisible(m_model->waitingForKeyring());
 }

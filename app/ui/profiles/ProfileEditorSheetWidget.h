@@ -38,4 +38,5 @@ private:
     QLabel *m_pictureError;
     BrandInputField *m_name;
     QLabel *m_saveError;
+    QLabel *m_keyringWait;
 };

@@ -19,6 +19,7 @@ ProfileSwitcher::ProfileSwitcher(
     connect(&store, &ProfileStore::profilesChanged, this, &ProfileSwitcher::changed);
     connect(&store, &ProfileStore::activeIDChanged, this, &ProfileSwitcher::changed);
     connect(&store, &ProfileStore::busyCountChanged, this, &ProfileSwitcher::changed);
+    connect(&store, &ProfileStore::keyringChanged, this, &ProfileSwitcher::changed);
     connect(&VaultSync::shared(), &VaultSync::flushStatusChanged, this, [this] {
         if (m_switching)
             Q_EMIT changed();
@@ -182,6 +183,40 @@ void ProfileSwitcher::manageProfiles()
 void ProfileSwitcher::refresh()
 {
     m_store.refresh();
+}
+
+std::optional<QString> ProfileSwitcher::waitingItem() const
+{
+    const auto &waiting = m_store.waitingProfile();
+    if (!waiting)
+        return std::nullopt;
+    const QString name = waiting->name.value_or(tr("Profile you used last"));
+    if (m_store.isUnlocking())
+        return tr("%1 (waiting for the keyring to be unlocked)").arg(name);
+    return tr("%1 (waiting for the keyring): Try Again").arg(name);
+}
+
+std::optional<QString> ProfileSwitcher::keyringItem() const
+{
+    if (m_store.waitingProfile() || m_store.listStatus() == SecretStore::Status::success)
+        return std::nullopt;
+    if (m_store.isUnlocking())
+        return tr("Waiting for the keyring to be unlocked…");
+    switch (m_store.listStatus()) {
+    case SecretStore::Status::locked:
+        return tr("Unlock the Keyring to Show Every Profile…");
+    case SecretStore::Status::notAnswering:
+        return tr("Keyring not answering: Try Again");
+    case SecretStore::Status::unavailable:
+        return tr("No keyring running: Try Again");
+    default:
+        return tr("Keyring unreadable: Try Again");
+    }
+}
+
+QCoro::Task<void> ProfileSwitcher::retryKeyring()
+{
+    return m_store.retryKeyring();
 }
 
 void ProfileSwitcher::clearSwitchError()

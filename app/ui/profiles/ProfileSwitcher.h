@@ -53,6 +53,16 @@ public:
     void manageProfiles();
     // On screen, and each time the application becomes active.
     void refresh();
+
+    // The profile in use when Brevano last ran, still waiting for the keyring: the menu lists it
+    // after the others (its name once known, else "Profile you used last") saying so, and
+    // choosing it tries again. None while no profile waits.
+    std::optional<QString> waitingItem() const;
+    // While the keyring has not given the list and no profile waits (so the menu may lack
+    // profiles): an item saying so, which tries again (asking for the unlock when it is locked).
+    std::optional<QString> keyringItem() const;
+    // Reads the list again, asking for the unlock when the keyring is locked.
+    QCoro::Task<void> retryKeyring();
     void clearSwitchError();
 
 Q_SIGNALS:

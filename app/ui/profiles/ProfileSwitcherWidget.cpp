@@ -1,5 +1,7 @@
 #include "app/ui/profiles/ProfileSwitcherWidget.h"
 
+#include "app/core/ProfileStore.h"
+
 #include "app/compose/SymbolCatalog.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/SheetHost.h"
@@ -104,6 +106,21 @@ void ProfileSwitcherWidget::rebuildMenu()
             item->setIcon(symbolIcon(QStringLiteral("checkmark")));
         const QUuid id = profile.id;
         connect(item, &QAction::triggered, m_model, [this, id] { m_model->choose(id); });
+    }
+    // The profile in use that waits for the keyring is never left out, and a list the keyring has
+    // not given says so.
+    if (const std::optional<QString> waiting = m_model->waitingItem()) {
+        QString label = *waiting;
+        label.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction *item = m_menu->addAction(symbolIcon(QStringLiteral("lock.fill")), label);
+        item->setObjectName(QStringLiteral("waitingProfile"));
+        item->setEnabled(!m_model->store().isUnlocking());
+        connect(item, &QAction::triggered, m_model, [this] { m_model->retryKeyring(); });
+    } else if (const std::optional<QString> keyring = m_model->keyringItem()) {
+        QAction *item = m_menu->addAction(symbolIcon(QStringLiteral("lock.fill")), *keyring);
+        item->setObjectName(QStringLiteral("keyringProfiles"));
+        item->setEnabled(!m_model->store().isUnlocking());
+        connect(item, &QAction::triggered, m_model, [this] { m_model->retryKeyring(); });
     }
     m_menu->addSeparator();
     QAction *newProfile = m_menu->addAction(symbolIcon(QStringLiteral("plus")), tr("New Profile\u2026"));

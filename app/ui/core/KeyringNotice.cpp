@@ -1,0 +1,143 @@
+#include "app/ui/core/KeyringNotice.h"
+
+#include "app/core/ProfileStore.h"
+#include "app/model/ProfileSpace.h"
+
+using Status = SecretStore::Status;
+
+namespace {
+
+QString quoted(const QString &name)
+{
+    return QStringLiteral("\u201C") + name + QStringLiteral("\u201D");
+}
+
+} // namespace
+
+KeyringNotice::KeyringNotice(ProfileStore &profiles, QObject *parent)
+    : QObject(parent)
+    , m_profiles(profiles)
+{
+    connect(&m_profiles, &ProfileStore::keyringChanged, this, &KeyringNotice::changed);
+    connect(&m_profiles, &ProfileStore::profilesChanged, this, &KeyringNotice::changed);
+    connect(&m_profiles, &ProfileStore::busyCountChanged, this, &KeyringNotice::changed);
+}
+
+bool KeyringNotice::shown() const
+{
+    return m_profiles.waitingProfile() || m_profiles.listStatus() != Status::success;
+}
+
+QString KeyringNotice::waitingProfileName(const ProfileStore &profiles)
+{
+    const auto &waiting = profiles.waitingProfile();
+    if (waiting && waiting->name)
+        return quoted(*waiting->name);
+    return tr("the profile you used last");
+}
+
+QString KeyringNotice::mainProfileName() const
+{
+    for (const Profile &profile : m_profiles.profiles()) {
+        if (profile.id == ProfileSpace::defaultID())
+            return profile.name;
+    }
+    return Profile::personal().name;
+}
+
+QString KeyringNotice::title() const
+{
+    if (!shown())
+        return {};
+    if (m_profiles.isUnlocking())
+        return tr("Waiting for the keyring");
+    const auto &waiting = m_profiles.waitingProfile();
+    if (waiting)
+        return waiting->failure ? tr("Profile not open") : tr("Profile waiting for the keyring");
+    switch (m_profiles.listStatus()) {
+    case Status::locked:
+        return tr("Keyring locked");
+    case Status::notAnswering:
+        return tr("Keyring not answering");
+    case Status::unavailable:
+        return tr("No keyring");
+    default:
+        return tr("Keyring unreadable");
+    }
+}
+
+QString KeyringNotice::message() const
+{
+    if (!shown())
+        return {};
+    const auto &waiting = m_profiles.waitingProfile();
+    const QString meanwhile = tr("Meanwhile your profile %1 is open.").arg(quoted(mainProfileName()));
+    if (!waiting) {
+        if (m_profiles.isUnlocking())
+            return tr("Brevano is waiting for the system keyring to be unlocked, to show all your profiles and "
+                      "use your store keys and tokens. Enter the keyring's password where your desktop asks for it.");
+        switch (m_profiles.listStatus()) {
+        case Status::locked:
+            return tr("The system keyring is locked, so Brevano can't show all your profiles or use your store keys "
+                      "and tokens. Unlock it to use them.");
+        case Status::notAnswering:
+            return tr("The system keyring does not answer, so Brevano can't show all your profiles or use your store "
+                      "keys and tokens. They're back as soon as it answers.");
+        case Status::unavailable:
+            return tr("No system keyring is running (such as GNOME Keyring or KWallet), so Brevano can't show other "
+                      "profiles or use store keys and tokens. Start one, then try again.");
+        default:
+            return tr("The system keyring could not be read, so Brevano can't show all your profiles or use your "
+                      "store keys and tokens.");
+        }
+    }
+    const QString name = waitingProfileName(m_profiles);
+    if (m_profiles.isUnlocking())
+        return tr("Brevano is waiting for the system keyring to be unlocked to open %1. Enter the keyring's password "
+                  "where your desktop asks for it. %2")
+            .arg(name, meanwhile);
+    if (waiting->failure)
+        return tr("Brevano couldn't open %1: %2 %3").arg(name, *waiting->failure, meanwhile);
+    QString why;
+    switch (waiting->reason) {
+    case Status::success:
+        if (m_profiles.busyCount() > 0)
+            return tr("%1 opens once the current publish or release finishes. %2")
+                .arg(name.at(0).isLower() ? name.at(0).toUpper() + name.mid(1) : name, meanwhile);
+        return tr("Opening %1\u2026").arg(name);
+    case Status::locked:
+        why = tr("Brevano couldn't open %1 because the system keyring is locked. It opens as soon as the keyring is "
+                 "unlocked.");
+        break;
+    case Status::notAnswering:
+        why = tr("Brevano couldn't open %1 because the system keyring does not answer. It opens as soon as the "
+                 "keyring answers.");
+        break;
+    case Status::unavailable:
+        why = tr("Brevano couldn't open %1 because no system keyring is running (such as GNOME Keyring or KWallet). "
+                 "It opens once one runs.");
+        break;
+    default:
+        why = tr("Brevano couldn't open %1 because the system keyring could not be read. It opens as soon as it "
+                 "can be.");
+        break;
+    }
+    return why.arg(name) + QLatin1Char(' ') + tr("Nothing of it was changed.") + QLatin1Char(' ') + meanwhile;
+}
+
+bool KeyringNotice::canRetry() const
+{
+    return shown() && !m_profiles.isUnlocking();
+}
+
+QString KeyringNotice::retryTitle()
+{
+    return tr("Try Again");
+}
+
+void KeyringNotice::retry()
+{
+    if (!canRetry())
+        return;
+    m_profiles.retryKeyring();
+}

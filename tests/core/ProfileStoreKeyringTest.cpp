@@ -1,0 +1,290 @@
+#include "app/core/InMemorySecretStore.h"
+#include "app/core/ProfileStore.h"
+#include "app/core/UserDefaults.h"
+#include "app/model/ModelContainer.h"
+#include "tests/core/RunTask.h"
+#include "tests/support/ManualClock.h"
+#include "tests/support/TempProfile.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+// A keyring that is locked, asks for its password or does not answer is never read as one without
+// the profile in use: the profile waits, the main profile opens meanwhile, and the waiting one opens
+// as soon as the keyring answers with it.
+namespace {
+
+using Keychain = SecretStore::Keychain;
+using Status = SecretStore::Status;
+using Answer = InMemorySecretStore::UnlockAnswer;
+using coretest::runTask;
+
+const QString profilesService = "com.vandrelstudio.vandrelstore.profiles";
+
+QString account(const QUuid &id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+class ProfileStoreKeyringTest : public testsupport::TempProfileTest
+{
+protected:
+    void SetUp() override
+    {
+        secrets->seed(Keychain::dataProtection,
+            {profilesService, account(work.id), QJsonDocument(toJson(work).toObject()).toJson(), true});
+        // Work was in use when Brevano last ran: its store, a file of its own and a scoped setting.
+        ProfileStore::makeContainer(ProfileSpace(work.id));
+        QFile file(ProfileSpace(work.id).rootFolder() + "/Library/kept.txt");
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        file.open(QIODevice::WriteOnly);
+        file.write("kept");
+        file.close();
+        defaults.setValue(ProfileSpace(work.id).scopedKey("credentialSyncEnabled"), true);
+        defaults.setValue(ProfileStore::activeIDKey(), account(work.id));
+    }
+    void TearDown() override { ProfileSpace::setCurrent(ProfileSpace()); }
+
+    std::unique_ptr<ProfileStore> start() { return std::make_unique<ProfileStore>(secrets, defaults, clock); }
+
+    // Nothing of Work went while it waited.
+    void expectWorkKept()
+    {
+        EXPECT_EQ(defaults.stringValue(ProfileStore::activeIDKey()), account(work.id));
+        EXPECT_TRUE(QFile::exists(ProfileSpace(work.id).storePath()));
+        EXPECT_TRUE(QFile::exists(ProfileSpace(work.id).rootFolder() + "/Library/kept.txt"));
+        EXPECT_EQ(defaults.boolValue(ProfileSpace(work.id).scopedKey("credentialSyncEnabled")), true);
+        secrets->setLocked(false);
+        const bool wasNotAnswering = secrets->state() == Status::notAnswering;
+        secrets->setNotAnswering(false);
+        QByteArray data;
+        EXPECT_EQ(secrets->find(Keychain::dataProtection, profilesService, account(work.id), data), Status::success);
+        secrets->setNotAnswering(wasNotAnswering);
+    }
+
+    // Runs the event loop until the store has switched (a switch begins from the event loop).
+    static void waitForSwitch(ProfileStore &store)
+    {
+        QEventLoop loop;
+        QTimer bound; // a failure ends the wait rather than hanging the run
+        bound.setSingleShot(true);
+        QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QObject::connect(&store, &ProfileStore::activeIDChanged, &loop, &QEventLoop::quit);
+        bound.start(60'000);
+        loop.exec();
+    }
+
+    const Profile work {QUuid::createUuid(), "Work", std::nullopt, QDateTime::currentDateTimeUtc()};
+    std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
+    std::shared_ptr<testsupport::ManualClock> clock = std::make_shared<testsupport::ManualClock>();
+    UserDefaults defaults {folders.path("config/defaults.json")};
+};
+
+TEST_F(ProfileStoreKeyringTest, ALockedKeyringAtStartKeepsTheProfileWaitingAndItOpensAfterTheUnlock)
+{
+    secrets->setLocked(true);
+    auto store = start();
+    // The main profile is open so the user can work; Work waits and is named as soon as it can be.
+    EXPECT_EQ(store->activeID(), ProfileSpace::defaultID());
+    ASSERT_TRUE(store->waitingProfile());
+    EXPECT_EQ(store->waitingProfile()->id, work.id);
+    EXPECT_EQ(store->waitingProfile()->name, std::nullopt);
+    EXPECT_EQ(store->waitingProfile()->reason, Status::locked);
+    EXPECT_EQ(store->listStatus(), Status::locked);
+    EXPECT_EQ(defaults.stringValue(ProfileStore::activeIDKey()), account(work.id)) << "not rewritten at start";
+    EXPECT_EQ(secrets->unlockPrompts(), 0) << "the store asks only once the window is there";
+
+    runTask(store->retryKeyring());
+    EXPECT_EQ(secrets->unlockPrompts(), 1);
+    EXPECT_EQ(store->activeID(), work.id);
+    EXPECT_FALSE(store->waitingProfile());
+    EXPECT_EQ(store->listStatus(), Status::success);
+    EXPECT_EQ(store->profiles().size(), 2);
+    EXPECT_EQ(store->container()->storePath(), ProfileSpace(work.id).storePath());
+    expectWorkKept();
+}
+
+// A cancelled prompt leaves the profile waiting, saying why; unlocking the keyring later, outside
+// Brevano, is enough: each of the quiet checks opens it.
+TEST_F(ProfileStoreKeyringTest, ACancelledUnlockWaitsUntilTheKeyringIsUnlockedLater)
+{
+    struct Case
+    {
+        const char *check;
+        std::function<void(ProfileStore &, testsupport::ManualClock &)> run;
+    };
+    const Case cases[] = {
+        {"the switcher's refresh", [](ProfileStore &store, testsupport::ManualClock &) { store.refresh(); }},
+        {"the timer",
+            [](ProfileStore &, testsupport::ManualClock &clock) { clock.advance(ProfileStore::recheckInterval); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.check);
+        secrets->setLocked(true);
+        secrets->setUnlockAnswer(Answer::cancels);
+        auto store = start();
+        runTask(store->retryKeyring());
+        EXPECT_EQ(store->activeID(), ProfileSpace::defaultID());
+        ASSERT_TRUE(store->waitingProfile());
+        EXPECT_EQ(store->waitingProfile()->reason, Status::locked);
+        EXPECT_FALSE(store->isUnlocking());
+        // While it stays locked the checks change nothing and ask for no password.
+        clock->advance(ProfileStore::recheckInterval);
+        store->refresh();
+        EXPECT_EQ(store->activeID(), ProfileSpace::defaultID());
+        EXPECT_EQ(secrets->unlockPrompts(), 1);
+        expectWorkKept(); // (unlocks the keyring)
+        secrets->setLocked(false);
+
+        c.run(*store, *clock);
+        if (store->activeID() != work.id)
+            waitForSwitch(*store);
+        EXPECT_EQ(store->activeID(), work.id);
+        EXPECT_FALSE(store->waitingProfile());
+        EXPECT_EQ(secrets->unlockPrompts(), 1);
+        store.reset();
+        ProfileSpace::setCurrent(ProfileSpace());
+        defaults.setValue(ProfileStore::activeIDKey(), account(work.id));
+        secrets = std::make_shared<InMemorySecretStore>();
+        secrets->seed(Keychain::dataProtection,
+            {profilesService, account(work.id), QJsonDocument(toJson(work).toObject()).toJson(), true});
+    }
+}
+
+TEST_F(ProfileStoreKeyringTest, AKeyringThatDoesNotAnswerKeepsTheProfileWaitingWithoutAPrompt)
+{
+    secrets->setNotAnswering(true);
+    auto store = start();
+    EXPECT_EQ(store->activeID(), ProfileSpace::defaultID());
+    ASSERT_TRUE(store->waitingProfile());
+    EXPECT_EQ(store->waitingProfile()->reason, Status::notAnswering);
+    runTask(store->retryKeyring());
+    clock->advance(ProfileStore::recheckInterval);
+    EXPECT_EQ(secrets->unlockPrompts(), 0) << "a keyring that does not answer cannot show a prompt";
+    EXPECT_EQ(store->waitingProfile()->reason, Status::notAnswering);
+    expectWorkKept();
+
+    // It answers again, locked now: the profile still waits, for the unlock.
+    secrets->setNotAnswering(false);
+    secrets->setLocked(true);
+    clock->advance(ProfileStore::recheckInterval);
+    ASSERT_TRUE(store->waitingProfile());
+    EXPECT_EQ(store->waitingProfile()->reason, Status::locked);
+    EXPECT_EQ(store->activeID(), ProfileSpace::defaultID());
+
+    secrets->setLocked(false);
+    clock->advance(ProfileStore::recheckInterval);
+    if (store->activeID() != work.id)
+        waitForSwitch(*store);
+    EXPECT_EQ(store->activeID(), work.id);
+}
+
+// While the prompt is open the window says so; a second request joins it rather than raising
+// another prompt.
+TEST_F(ProfileStoreKeyringTest, OnePromptServesEveryRequestWhileItIsOpen)
+{
+    secrets->setLocked(true);
+    secrets->setUnlockAnswer(Answer::waits);
+    auto store = start();
+    auto first = store->retryKeyring();
+    EXPECT_TRUE(store->isUnlocking());
+    std::optional<Status> second;
+    auto joining = [](ProfileStore &s, std::optional<Status> &answer) -> QCoro::Task<void> {
+        answer = co_await s.openKeyring();
+    }(*store, second);
+    EXPECT_EQ(secrets->unlockPrompts(), 1);
+    EXPECT_FALSE(second);
+
+    secrets->answerUnlock(Answer::unlocks);
+    runTask(std::move(first));
+    runTask(std::move(joining));
+    EXPECT_EQ(second, Status::success);
+    EXPECT_FALSE(store->isUnlocking());
+    EXPECT_EQ(store->activeID(), work.id);
+    EXPECT_EQ(secrets->unlockPrompts(), 1);
+}
+
+// The keyring answers and no longer holds the profile (deleted on another computer): the wait ends
+// and the main profile stays open, as for any saved profile that is gone.
+TEST_F(ProfileStoreKeyringTest, AWaitingProfileTheKeyringNoLongerHoldsStopsWaiting)
+{
+    secrets->setLocked(true);
+    auto store = start();
+    secrets->setLocked(false);
+    secrets->remove(Keychain::dataProtection, profilesService, account(work.id));
+    store->refresh();
+    EXPECT_FALSE(store->waitingProfile());
+    EXPECT_EQ(store->listStatus(), Status::success);
+    EXPECT_EQ(store->activeID(), ProfileSpace::defaultID());
+}
+
+// A keyring that locks, or stops answering, while Brevano runs is no sign the profiles are gone:
+// the list and the open profile stay.
+TEST_F(ProfileStoreKeyringTest, RefreshOnAKeyringThatCannotAnswerKeepsTheListAndTheProfile)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(InMemorySecretStore &, bool)> set;
+        Status status;
+    } cases[] = {
+        {"locked", [](InMemorySecretStore &s, bool on) { s.setLocked(on); }, Status::locked},
+        {"not answering", [](InMemorySecretStore &s, bool on) { s.setNotAnswering(on); }, Status::notAnswering},
+    };
+    auto store = start();
+    ASSERT_EQ(store->activeID(), work.id);
+    const QList<Profile> listed = store->profiles();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.set(*secrets, true);
+        store->refresh();
+        EXPECT_EQ(store->profiles(), listed);
+        EXPECT_EQ(store->listStatus(), c.status);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(store->activeID(), work.id) << "no fallback to the main profile";
+        EXPECT_FALSE(store->waitingProfile());
+        c.set(*secrets, false);
+        clock->advance(ProfileStore::recheckInterval);
+        EXPECT_EQ(store->listStatus(), Status::success);
+    }
+    EXPECT_EQ(store->activeID(), work.id);
+}
+
+// Creating, renaming and deleting write the keyring: a locked one refuses without a prompt of its
+// own; `openKeyring` asks for the unlock first, and nothing is written or erased while it stays
+// locked.
+TEST_F(ProfileStoreKeyringTest, ProfileChangesWaitForTheUnlockAndChangeNothingWhileLocked)
+{
+    auto store = start();
+    const QList<Profile> listed = store->profiles();
+    QCoro::waitFor(store->switchTo(ProfileSpace::defaultID()));
+    secrets->setLocked(true);
+    secrets->setUnlockAnswer(Answer::cancels);
+
+    EXPECT_THROW(store->createProfile("Side", std::nullopt), SecretStoreError);
+    EXPECT_THROW(store->updateProfile(work.id, "Renamed", std::nullopt), SecretStoreError);
+    try {
+        runTask(store->deleteProfile(work));
+        ADD_FAILURE() << "deleted with a locked keyring";
+    } catch (const SecretStoreError &error) {
+        EXPECT_EQ(error.status(), Status::locked);
+    }
+    EXPECT_EQ(store->profiles(), listed);
+    EXPECT_EQ(secrets->unlockPrompts(), 0);
+    EXPECT_TRUE(QFile::exists(ProfileSpace(work.id).rootFolder() + "/Library/kept.txt"));
+
+    EXPECT_EQ(runTask(store->openKeyring()), Status::locked);
+    EXPECT_EQ(secrets->unlockPrompts(), 1);
+    secrets->setUnlockAnswer(Answer::unlocks);
+    EXPECT_EQ(runTask(store->openKeyring()), Status::success);
+    const Profile side = store->createProfile("Side", std::nullopt);
+    EXPECT_EQ(store->profiles().last(), side);
+    EXPECT_EQ(runTask(store->openKeyring()), Status::success);
+    EXPECT_EQ(secrets->unlockPrompts(), 2) << "an open keyring is not asked again";
+}
+
+} // namespace

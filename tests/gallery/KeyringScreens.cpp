@@ -1,0 +1,175 @@
+// The main window while the keyring keeps Brevano from its profiles: the profile in use waiting for
+// a locked keyring (before the prompt, while it is open, after a cancel), a keyring that does not
+// answer, the main profile with a locked keyring, and the profile screens in those states.
+
+#include "tests/gallery/Gallery.h"
+
+#include "app/core/InMemorySecretStore.h"
+#include "app/core/ProfileStore.h"
+#include "app/core/UserDefaults.h"
+#include "app/model/ModelContainer.h"
+#include "app/ui/AppScreens.h"
+#include "app/ui/VandrelBrevanoApp.h"
+#include "app/ui/core/KeyringNotice.h"
+#include "app/ui/core/KeyringNoticeWidget.h"
+#include "app/ui/core/RootView.h"
+#include "app/ui/core/RootViewWidget.h"
+#include "app/ui/kit/AppBackground.h"
+#include "app/ui/kit/SheetHost.h"
+#include "app/ui/profiles/ManageProfilesSheet.h"
+#include "app/ui/profiles/ManageProfilesSheetWidget.h"
+#include "app/ui/profiles/ProfileEditorSheet.h"
+#include "app/ui/profiles/ProfileEditorSheetWidget.h"
+#include "app/ui/profiles/ProfileSheets.h"
+#include "app/ui/profiles/ProfileSwitcher.h"
+#include "app/ui/profiles/ProfileSwitcherWidget.h"
+#include "app/ui/projects/ProjectAreaParts.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QMenu>
+#include <QVBoxLayout>
+
+namespace {
+
+using Answer = InMemorySecretStore::UnlockAnswer;
+
+const QSize window {1200, 760};
+const QSize smallest {1000, 650};
+const QSize large {1600, 1000};
+
+enum class Keyring { locked, unlocking, cancelled, notAnswering, mainLocked };
+
+// A start whose profile store sees the keyring in `state`: a store of its own in the screen's
+// scratch folder (the gallery's own store holds the main profile of the shared folders), with
+// "Work" as the profile in use when Brevano last ran (the main profile for `mainLocked`).
+class KeyringStart : public QObject
+{
+public:
+    KeyringStart(const QString &folder, Keyring state, QObject *parent)
+        : QObject(parent)
+        , defaults(folder + QStringLiteral("/config/defaults.json"))
+    {
+        const Profile work {QUuid::createUuid(), QStringLiteral("Work"), std::nullopt, QDateTime::currentDateTimeUtc()};
+        const QString account = work.id.toString(QUuid::WithoutBraces).toUpper();
+        secrets->seed(SecretStore::Keychain::dataProtection,
+            {ProfileStore::profilesService(), account, QJsonDocument(toJson(work).toObject()).toJson(), true});
+        if (state != Keyring::mainLocked)
+            defaults.setValue(ProfileStore::activeIDKey(), account);
+        if (state == Keyring::notAnswering)
+            secrets->setNotAnswering(true);
+        else
+            secrets->setLocked(true);
+        secrets->setUnlockAnswer(state == Keyring::cancelled ? Answer::cancels : Answer::waits);
+        const QByteArray data = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(folder + QStringLiteral("/data")));
+        store = std::make_unique<ProfileStore>(secrets, defaults);
+        qputenv("XDG_DATA_HOME", data);
+        if (state == Keyring::unlocking || state == Keyring::cancelled)
+            store->retryKeyring();
+    }
+    ~KeyringStart() override { ProfileSpace::setCurrent(ProfileSpace()); }
+
+    std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
+    UserDefaults defaults;
+    std::unique_ptr<ProfileStore> store;
+};
+
+// The window's content as the application builds it: the root view over the open (main) profile
+// and the keyring notice at its foot.
+QWidget *mainWindow(gallery::Context &c, Keyring state, std::function<void(QWidget *, KeyringStart &)> act = {})
+{
+    UserDefaults::standard().setValue(RootView::tutorialSeenKey(), true);
+    UserDefaults::standard().setValue(RootView::restoreOfferedKey(), true);
+    auto *window = new AppBackground();
+    auto *start = new KeyringStart(c.scratchFolder, state, window);
+    ProfileStore &store = *start->store;
+    auto *column = new QVBoxLayout(window);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *model = new RootView(*store.container()->mainContext());
+    column->addWidget(
+        new RootViewWidget(model, store, appScreens(projectAreaParts(store.container()->mainContext()))), 1);
+    auto *notice = new KeyringNotice(store);
+    auto *noticeWidget = new KeyringNoticeWidget(notice, window);
+    notice->setParent(noticeWidget);
+    column->addWidget(noticeWidget);
+    if (act)
+        act(window, *start);
+    return window;
+}
+
+gallery::Screen windowScreen(const QString &name, QSize size, Keyring state,
+    std::function<void(QWidget *, KeyringStart &)> act = {})
+{
+    return {name, size, [state, act](gallery::Context &c) { return mainWindow(c, state, act); }};
+}
+
+// The profile menu as it opens from the capsule, on its own.
+QWidget *profileMenu(gallery::Context &c, Keyring state)
+{
+    auto *holder = new AppBackground();
+    auto *start = new KeyringStart(c.scratchFolder, state, holder);
+    auto *model = new ProfileSwitcher(*start->store, [] { }, [] { });
+    auto *capsule = new ProfileSwitcherWidget(model, holder);
+    model->setParent(capsule);
+    Q_EMIT capsule->menu()->aboutToShow();
+    auto *column = new QVBoxLayout(holder);
+    column->addWidget(capsule, 0, Qt::AlignLeft);
+    // The menu's items drawn in place, as the open menu shows them.
+    auto *menu = new QMenu(holder);
+    menu->setWindowFlags(Qt::Widget);
+    menu->addActions(capsule->menu()->actions());
+    column->addWidget(menu, 0, Qt::AlignLeft);
+    column->addStretch();
+    return holder;
+}
+
+} // namespace
+
+BREVANO_GALLERY_SCREEN(keyringWaiting, windowScreen(QStringLiteral("core.keyring.waiting"), window, Keyring::locked));
+BREVANO_GALLERY_SCREEN(keyringWaitingSmallest,
+    windowScreen(QStringLiteral("core.keyring.waiting.smallest"), smallest, Keyring::locked));
+BREVANO_GALLERY_SCREEN(keyringWaitingLarge, windowScreen(QStringLiteral("core.keyring.waiting.large"), large, Keyring::locked));
+BREVANO_GALLERY_SCREEN(keyringUnlocking, windowScreen(QStringLiteral("core.keyring.unlocking"), window, Keyring::unlocking));
+BREVANO_GALLERY_SCREEN(keyringUnlockingSmallest,
+    windowScreen(QStringLiteral("core.keyring.unlocking.smallest"), smallest, Keyring::unlocking));
+BREVANO_GALLERY_SCREEN(keyringCancelled, windowScreen(QStringLiteral("core.keyring.cancelled"), window, Keyring::cancelled));
+BREVANO_GALLERY_SCREEN(keyringNotAnswering,
+    windowScreen(QStringLiteral("core.keyring.notAnswering"), window, Keyring::notAnswering));
+BREVANO_GALLERY_SCREEN(keyringNotAnsweringSmallest,
+    windowScreen(QStringLiteral("core.keyring.notAnswering.smallest"), smallest, Keyring::notAnswering));
+BREVANO_GALLERY_SCREEN(keyringMainLocked, windowScreen(QStringLiteral("core.keyring.mainLocked"), window, Keyring::mainLocked));
+BREVANO_GALLERY_SCREEN(keyringMainLockedSmallest,
+    windowScreen(QStringLiteral("core.keyring.mainLocked.smallest"), smallest, Keyring::mainLocked));
+BREVANO_GALLERY_SCREEN(keyringMenu, {QStringLiteral("core.keyring.menu"), {700, 360}, [](gallery::Context &c) {
+    return profileMenu(c, Keyring::locked);
+}});
+BREVANO_GALLERY_SCREEN(keyringMenuMainLocked, {QStringLiteral("core.keyring.menu.mainLocked"), {700, 360},
+    [](gallery::Context &c) { return profileMenu(c, Keyring::mainLocked); }});
+BREVANO_GALLERY_SCREEN(keyringManage, windowScreen(QStringLiteral("core.keyring.manage"), window, Keyring::locked,
+    [](QWidget *w, KeyringStart &start) { ProfileSheets::presentManage(w, *start.store); }));
+BREVANO_GALLERY_SCREEN(keyringManageSmallest,
+    windowScreen(QStringLiteral("core.keyring.manage.smallest"), smallest, Keyring::locked,
+        [](QWidget *w, KeyringStart &start) { ProfileSheets::presentManage(w, *start.store); }));
+// New Profile → Create with a locked keyring: the sheet waits for the prompt, then (cancelled)
+// says so and stays usable.
+BREVANO_GALLERY_SCREEN(keyringNewProfileWaiting,
+    windowScreen(QStringLiteral("core.keyring.newProfile.waiting"), smallest, Keyring::mainLocked,
+        [](QWidget *w, KeyringStart &start) {
+            ProfileSheets::presentEditor(w, *start.store, std::nullopt);
+            auto *sheet = w->window()->findChild<ProfileEditorSheetWidget *>();
+            sheet->model()->setName(QStringLiteral("Northwind Studio Apps and Games Limited"));
+            sheet->model()->save();
+        }));
+BREVANO_GALLERY_SCREEN(keyringNewProfileCancelled,
+    windowScreen(QStringLiteral("core.keyring.newProfile.cancelled"), smallest, Keyring::mainLocked,
+        [](QWidget *w, KeyringStart &start) {
+            start.secrets->setUnlockAnswer(Answer::cancels);
+            ProfileSheets::presentEditor(w, *start.store, std::nullopt);
+            auto *sheet = w->window()->findChild<ProfileEditorSheetWidget *>();
+            sheet->model()->setName(QStringLiteral("Northwind Studio Apps and Games Limited"));
+            sheet->model()->save();
+        }));

@@ -1,0 +1,189 @@
+#include "app/ui/core/KeyringNotice.h"
+
+#include "app/core/AppUpdate.h"
+#include "app/core/AppUpdater.h"
+#include "app/core/InMemorySecretStore.h"
+#include "app/core/ProfileLock.h"
+#include "app/core/ProfileStore.h"
+#include "app/core/UserDefaults.h"
+#include "app/ui/core/KeyringNoticeWidget.h"
+#include "app/ui/core/MainWindow.h"
+#include "app/ui/core/ProfileRoot.h"
+#include "tests/core/RunTask.h"
+#include "tests/support/ManualClock.h"
+#include "tests/support/TempProfile.h"
+#include "tests/ui/core/WaitUntil.h"
+
+#include <QJsonDocument>
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+// What the window says while the keyring keeps Brevano from its profiles.
+namespace {
+
+using Keychain = SecretStore::Keychain;
+using Status = SecretStore::Status;
+using Answer = InMemorySecretStore::UnlockAnswer;
+using coretest::runTask;
+
+class KeyringNoticeTest : public testsupport::TempProfileTest
+{
+protected:
+    void SetUp() override
+    {
+        secrets->seed(Keychain::dataProtection,
+            {ProfileStore::profilesService(), work.id.toString(QUuid::WithoutBraces).toUpper(),
+                QJsonDocument(toJson(work).toObject()).toJson(), true});
+    }
+    void TearDown() override { ProfileSpace::setCurrent(ProfileSpace()); }
+
+    // A start with `saved` as the profile in use when Brevano last ran.
+    std::unique_ptr<ProfileStore> start(const QUuid &saved)
+    {
+        defaults.setValue(ProfileStore::activeIDKey(), saved.toString(QUuid::WithoutBraces).toUpper());
+        return std::make_unique<ProfileStore>(secrets, defaults, clock);
+    }
+
+    const Profile work {QUuid::createUuid(), "Work", std::nullopt, QDateTime::currentDateTimeUtc()};
+    std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
+    std::shared_ptr<testsupport::ManualClock> clock = std::make_shared<testsupport::ManualClock>();
+    UserDefaults defaults {folders.path("config/defaults.json")};
+};
+
+TEST_F(KeyringNoticeTest, SaysWhichProfileWaitsWhyAndThatTheMainOneIsOpen)
+{
+    secrets->setLocked(true);
+    secrets->setUnlockAnswer(Answer::waits);
+    auto store = start(work.id);
+    KeyringNotice notice(*store);
+    ASSERT_TRUE(notice.shown());
+    EXPECT_EQ(notice.title(), "Profile waiting for the keyring");
+    EXPECT_EQ(notice.message(),
+        "Brevano couldn't open the profile you used last because the system keyring is locked. It opens as soon as "
+        "the keyring is unlocked. Nothing of it was changed. Meanwhile your profile \u201CPersonal\u201D is open.");
+    EXPECT_TRUE(notice.canRetry());
+
+    // While the desktop's prompt is open the notice says what it waits for, and waits with it.
+    notice.retry();
+    EXPECT_TRUE(store->isUnlocking());
+    EXPECT_EQ(notice.title(), "Waiting for the keyring");
+    EXPECT_EQ(notice.message(),
+        "Brevano is waiting for the system keyring to be unlocked to open the profile you used last. Enter the "
+        "keyring's password where your desktop asks for it. Meanwhile your profile \u201CPersonal\u201D is open.");
+    EXPECT_FALSE(notice.canRetry());
+    notice.retry();
+    EXPECT_EQ(secrets->unlockPrompts(), 1);
+
+    // Cancelled: back to why, with Try Again.
+    secrets->answerUnlock(Answer::cancels);
+    ASSERT_TRUE(uitest::waitUntil([&] { return !store->isUnlocking(); }));
+    EXPECT_EQ(notice.title(), "Profile waiting for the keyring");
+    EXPECT_TRUE(notice.canRetry());
+
+    secrets->setUnlockAnswer(Answer::unlocks);
+    notice.retry();
+    ASSERT_TRUE(uitest::waitUntil([&] { return store->activeID() == work.id; }));
+    EXPECT_FALSE(notice.shown());
+    EXPECT_EQ(notice.message(), QString());
+}
+
+TEST_F(KeyringNoticeTest, EachReasonIsToldInWords)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(InMemorySecretStore &)> set;
+        bool waiting; // the profile in use was not the main one
+        const char *title;
+        const char *message;
+    } cases[] = {
+        {"not answering", [](InMemorySecretStore &s) { s.setNotAnswering(true); }, true,
+            "Profile waiting for the keyring",
+            "Brevano couldn't open the profile you used last because the system keyring does not answer. It opens as "
+            "soon as the keyring answers. Nothing of it was changed. Meanwhile your profile \u201CPersonal\u201D is "
+            "open."},
+        {"none running", [](InMemorySecretStore &s) { s.setFailure(InMemorySecretStore::Operation::list, Status::unavailable); },
+            true, "Profile waiting for the keyring",
+            "Brevano couldn't open the profile you used last because no system keyring is running (such as GNOME "
+            "Keyring or KWallet). It opens once one runs. Nothing of it was changed. Meanwhile your profile "
+            "\u201CPersonal\u201D is open."},
+        {"locked, main profile", [](InMemorySecretStore &s) { s.setLocked(true); }, false, "Keyring locked",
+            "The system keyring is locked, so Brevano can't show all your profiles or use your store keys and tokens. "
+            "Unlock it to use them."},
+        {"not answering, main profile", [](InMemorySecretStore &s) { s.setNotAnswering(true); }, false,
+            "Keyring not answering",
+            "The system keyring does not answer, so Brevano can't show all your profiles or use your store keys and "
+            "tokens. They're back as soon as it answers."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        secrets = std::make_shared<InMemorySecretStore>();
+        c.set(*secrets);
+        auto store = start(c.waiting ? work.id : ProfileSpace::defaultID());
+        KeyringNotice notice(*store);
+        EXPECT_TRUE(notice.shown());
+        EXPECT_EQ(notice.title(), c.title);
+        EXPECT_EQ(notice.message(), c.message);
+        EXPECT_TRUE(notice.canRetry());
+        store.reset();
+        ProfileSpace::setCurrent(ProfileSpace());
+    }
+}
+
+// The keyring gave the list but the profile could not be opened: the notice names it and says why.
+TEST_F(KeyringNoticeTest, AProfileThatCouldNotBeOpenedIsNamedWithTheCause)
+{
+    secrets->setLocked(true);
+    auto store = start(work.id);
+    KeyringNotice notice(*store);
+    // Another Brevano has Work open.
+    ProfileLock::Attempt held = ProfileLock::take(ProfileSpace(work.id));
+    ASSERT_TRUE(held.lock);
+    runTask(store->retryKeyring());
+    EXPECT_EQ(store->activeID(), ProfileSpace::defaultID());
+    ASSERT_TRUE(store->waitingProfile());
+    EXPECT_EQ(store->waitingProfile()->name, "Work");
+    EXPECT_EQ(notice.title(), "Profile not open");
+    EXPECT_TRUE(notice.message().startsWith("Brevano couldn't open \u201CWork\u201D: Brevano is already running with "
+                                            "the profile \u201CWork\u201D."))
+        << notice.message().toStdString();
+    EXPECT_TRUE(notice.message().endsWith("Meanwhile your profile \u201CPersonal\u201D is open."));
+
+    // Not tried again every few seconds; once the other Brevano has let go, coming back to the
+    // window (the switcher's refresh) opens it.
+    clock->advance(ProfileStore::recheckInterval);
+    EXPECT_EQ(store->activeID(), ProfileSpace::defaultID());
+    held.lock.reset();
+    store->refresh();
+    ASSERT_TRUE(uitest::waitUntil([&] { return store->activeID() == work.id; }));
+    EXPECT_FALSE(notice.shown());
+}
+
+// The notice sits in the window, outside the profile's content, and its button asks again.
+TEST_F(KeyringNoticeTest, TheWindowShowsTheNoticeAndTryAgainAsksForTheUnlock)
+{
+    secrets->setLocked(true);
+    secrets->setUnlockAnswer(Answer::waits);
+    auto store = start(work.id);
+    MainWindow window(AppUpdater::shared(), AppUpdate::shared());
+    window.setProfileRoot(new ProfileRoot(*store, [](ProfileStore &) { return new QWidget(); }));
+    window.show();
+    KeyringNoticeWidget *notice = window.keyringNotice();
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->titleLabel()->text(), "Profile waiting for the keyring");
+    EXPECT_TRUE(notice->retryButton()->isEnabled());
+    EXPECT_EQ(notice->retryButton()->text(), "Try Again");
+
+    notice->retryButton()->click();
+    EXPECT_EQ(secrets->unlockPrompts(), 1);
+    EXPECT_FALSE(notice->retryButton()->isEnabled());
+    EXPECT_EQ(notice->titleLabel()->text(), "Waiting for the keyring");
+
+    secrets->answerUnlock(Answer::unlocks);
+    ASSERT_TRUE(uitest::waitUntil([&] { return store->activeID() == work.id; }));
+    EXPECT_FALSE(notice->isVisible());
+}
+
+} // namespace

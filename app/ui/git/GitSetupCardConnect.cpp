@@ -52,17 +52,8 @@ struct GitSetupCard::Plan
 
 std::optional<QByteArray> GitSetupCard::storeSecret(const CredentialSet &key) const
 {
-    if (auto secret = CredentialSync::readSecret(key.id(), true))
-        return secret;
-    auto legacy = CredentialSync::readSecret(key.id(), false);
-    if (!legacy)
-        return std::nullopt;
-    try {
-        CredentialSync::writeSecret(*legacy, key.id());
-    } catch (const std::exception &) {
-        // The legacy copy still serves this run.
-    }
-    return legacy;
+    // A legacy copy is moved across, and only when the normal keychain answered that it has none.
+    return CredentialSync::loadSecret(key.id());
 }
 
 std::optional<QString> GitSetupCard::storeSecretText(const CredentialSet &key) const

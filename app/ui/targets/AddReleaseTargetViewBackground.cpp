@@ -187,16 +187,10 @@ QCoro::Task<void> AddReleaseTargetView::loadAppStoreApps()
     for (const auto &candidate : credentials)
         if (m_storeCredentialID && candidate->id() == *m_storeCredentialID)
             credential = candidate;
-    std::optional<QByteArray> secret = CredentialSync::readSecret(credential->id(), true);
-    if (!secret) {
-        secret = CredentialSync::readSecret(credential->id(), false);
-        if (!secret)
-            co_return;
-        try {
-            CredentialSync::writeSecret(*secret, credential->id());
-        } catch (const std::exception &) {
-        }
-    }
+    // A legacy copy is moved across, and only when the normal keychain answered that it has none.
+    const std::optional<QByteArray> secret = CredentialSync::loadSecret(credential->id());
+    if (!secret)
+        co_return;
     const std::optional<QString> pem = GitHubClient::utf8Text(*secret);
     if (!pem)
         co_return;

@@ -62,6 +62,10 @@ const QStringList &scopedSettings()
         QStringLiteral("keychain.tombstoned"),
         QStringLiteral("iCloudRestoreOffered"),
         QStringLiteral("github.selectedAccountID"),
+        // The vault's lists of copies still to write and of copies that failed: they name the
+        // deleted profile's projects only.
+        QStringLiteral("vaultCopiesLeft"),
+        QStringLiteral("vaultCopiesFailed"),
     };
     return settings;
 }

@@ -332,7 +332,7 @@ TEST_F(ProfileStoreTest, DeletingRemovesEverythingOfTheProfileAndNothingElse)
         }
     }
     for (const char *key : {"iCloudBackupEnabled", "credentialSyncEnabled", "keychain.tombstoned",
-             "iCloudRestoreOffered", "github.selectedAccountID"}) {
+             "iCloudRestoreOffered", "github.selectedAccountID", "vaultCopiesLeft", "vaultCopiesFailed"}) {
         defaults.setValue(workSpace.scopedKey(key), true);
         defaults.setValue(key, true);
     }
@@ -360,7 +360,7 @@ TEST_F(ProfileStoreTest, DeletingRemovesEverythingOfTheProfileAndNothingElse)
     }
     EXPECT_EQ(secrets->allItems(Keychain::legacy).size(), 6);
     for (const char *key : {"iCloudBackupEnabled", "credentialSyncEnabled", "keychain.tombstoned",
-             "iCloudRestoreOffered", "github.selectedAccountID"}) {
+             "iCloudRestoreOffered", "github.selectedAccountID", "vaultCopiesLeft", "vaultCopiesFailed"}) {
         EXPECT_FALSE(defaults.contains(workSpace.scopedKey(key))) << key;
         EXPECT_TRUE(defaults.contains(key)) << key;
     }

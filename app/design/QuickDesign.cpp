@@ -10,11 +10,13 @@
 #include "app/model/PublishManifest.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonValue>
 #include <QRegularExpression>
+#include <QSet>
 #include <QUuid>
 #include <algorithm>
 #include <cmath>
@@ -171,6 +173,18 @@ QStringList imageFiles(const QStringList &paths)
 {
     QStringList result;
     const auto isImage = [](const QString &path) { return imageExtensions().contains(MediaFiles::lowerExtension(QFileInfo(path).fileName())); };
+    // Each picture once, however often it is named: a folder together with files inside it, the
+    // same file twice, another spelling of its path or a link to it.
+    QSet<QString> seen;
+    const auto once = [&seen](const QString &path) {
+        const QFileInfo info(path);
+        const QString canonical = info.canonicalFilePath();
+        const QString identity = canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+        if (seen.contains(identity))
+            return false;
+        seen.insert(identity);
+        return true;
+    };
     for (const QString &path : paths) {
         const QFileInfo info(path);
         if (info.isDir()) {
@@ -182,8 +196,10 @@ QStringList imageFiles(const QStringList &paths)
                     found.append(entry);
             }
             std::sort(found.begin(), found.end(), [](const QString &a, const QString &b) { return naturalLess(a, b); });
-            result.append(found);
-        } else if (isImage(path)) {
+            for (const QString &entry : found)
+                if (once(entry))
+                    result.append(entry);
+        } else if (isImage(path) && once(path)) {
             result.append(path);
         }
     }

@@ -56,7 +56,8 @@ public:
 const QStringList &imageExtensions();
 // The image files among dropped items, in their order; a folder contributes the images inside it
 // (recursively, hidden entries skipped) sorted by path the way a file browser sorts names
-// ("Shot 2" before "Shot 10"). Never fails.
+// ("Shot 2" before "Shot 10"). Each picture comes once, where it is first named: a folder and a
+// file inside it, the same file twice or under another spelling or link give one entry. Never fails.
 QStringList imageFiles(const QStringList &paths);
 // The screen number a file name carries: the last run of one or two digits of the name without
 // its extension. None for a UUID name, a name ending like a clock time ("10.42"), a last run of

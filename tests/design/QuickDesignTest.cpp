@@ -110,6 +110,38 @@ TEST_F(QuickDesignTest, ImageFilesKeepDropOrderAndSortFoldersLikeAFileBrowser)
     EXPECT_EQ(files.join(" | ").toStdString(), (QStringList {drop + "/loose.png", drop + "/set/2.png", drop + "/set/10.png", drop + "/set/inner/Shot 1.JPG"}).join(" | ").toStdString());
 }
 
+TEST_F(QuickDesignTest, ImageFilesNameEachPictureOnceWhateverTheDropRepeats)
+{
+    const QString drop = folders.path("drop");
+    writeImage(drop + "/shots/shot-01.png");
+    writeImage(drop + "/shots/shot-02.png");
+    writeImage(drop + "/shots/more/shot-03.png");
+    ASSERT_TRUE(QFile::link(drop + "/shots/shot-01.png", drop + "/link-01.png"));
+    ASSERT_TRUE(QFile::link(drop + "/shots", drop + "/linked-shots"));
+    const QString one = drop + "/shots/shot-01.png", two = drop + "/shots/shot-02.png",
+                  three = drop + "/shots/more/shot-03.png";
+    struct Row
+    {
+        const char *name;
+        QStringList dropped;
+        QStringList files;
+    };
+    const Row rows[] = {
+        {"a folder, then the files inside it", {drop + "/shots", one, two}, {three, one, two}},
+        {"files, then their folder", {two, drop + "/shots"}, {two, three, one}},
+        {"the same file twice", {one, one}, {one}},
+        {"another spelling of the same path", {one, drop + "/shots/./more/../shot-01.png"}, {one}},
+        {"a link to a file already named", {one, drop + "/link-01.png"}, {one}},
+        {"a folder and a link to it", {drop + "/shots", drop + "/linked-shots"}, {three, one, two}},
+        {"a folder and a folder inside it", {drop + "/shots/more", drop + "/shots"}, {three, one, two}},
+        {"different files stay", {one, two}, {one, two}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(QuickDesign::imageFiles(row.dropped).join(" | ").toStdString(), row.files.join(" | ").toStdString());
+    }
+}
+
 TEST_F(QuickDesignTest, PlaceCrossCopiesPhonesAndKeepsStoreLimits)
 {
     using QuickDesign::Placement;

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -27,8 +28,20 @@ public:
     {
         if (!acceptsFolders)
             return QFileDialog::accept();
+        const QStringList selected = selectedFiles();
+        // Return on a typed folder's path goes into that folder, as in any file panel: the user
+        // is on the way to the pictures in it. Handing the folder back here would stage its
+        // pictures, and the files then chosen inside it a second time. A folder is chosen as
+        // such with Open (or Return in the list goes into it, as the panel always does).
+        auto *name = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (name && focusWidget() == name && !name->text().trimmed().isEmpty() && selected.size() == 1
+            && QFileInfo(selected.first()).isDir()) {
+            setDirectory(selected.first());
+            name->clear();
+            return;
+        }
         QStringList chosen;
-        for (const QString &path : selectedFiles())
+        for (const QString &path : selected)
             if (QFileInfo::exists(path))
                 chosen << path;
         if (chosen.isEmpty())
@@ -36,13 +49,14 @@ public:
         m_chosen = chosen;
         QDialog::accept();
     }
-    QStringList chosen() const { return m_chosen.isEmpty() ? selectedFiles() : m_chosen; }
+    // Each item once, whatever the panel's list and name field together selected.
+    QStringList chosen() const { return FilePicker::distinctItems(m_chosen.isEmpty() ? selectedFiles() : m_chosen); }
 
 private:
     QStringList m_chosen;
 };
 
-void showPanel(QWidget *parent, const FilePicker::Request &request, FilePicker::Picked picked)
+QFileDialog *showPanel(QWidget *parent, const FilePicker::Request &request, FilePicker::Picked picked)
 {
     auto *dialog = new FilesAndFoldersDialog(parent, request.title, FilePicker::startFolder(request));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -75,6 +89,7 @@ void showPanel(QWidget *parent, const FilePicker::Request &request, FilePicker::
             picked(urls);
     });
     dialog->open();
+    return dialog;
 }
 
 void showSavePanel(QWidget *parent, const FilePicker::SaveRequest &request, FilePicker::Chosen chosen)
@@ -136,6 +151,42 @@ void pick(QWidget *parent, const Request &request, Picked picked)
     if (PickerSeam::current())
         return PickerSeam::current()(parent, request, std::move(picked));
     showPanel(parent, request, std::move(picked));
+}
+
+QFileDialog *openPanel(QWidget *parent, const Request &request, Picked picked)
+{
+    return showPanel(parent, request, std::move(picked));
+}
+
+QStringList distinctItems(const QStringList &paths)
+{
+    // Compared by what they are on disk: another spelling of a path, or a link to it, is the
+    // same item.
+    const auto identity = [](const QString &path) {
+        const QFileInfo info(path);
+        const QString canonical = info.canonicalFilePath();
+        return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+    };
+    QStringList folders;
+    for (const QString &path : paths)
+        if (QFileInfo(path).isDir())
+            folders << identity(path) + u'/';
+    QStringList result;
+    QStringList seen;
+    for (const QString &path : paths) {
+        const QString id = identity(path);
+        if (seen.contains(id))
+            continue;
+        // An item inside a folder that is chosen too comes with that folder.
+        const bool inside = std::any_of(folders.begin(), folders.end(), [&](const QString &folder) {
+            return id.startsWith(folder);
+        });
+        if (inside)
+            continue;
+        seen << id;
+        result << path;
+    }
+    return result;
 }
 
 Handler setHandler(Handler replacement)

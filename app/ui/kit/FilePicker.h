@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <functional>
 
+class QFileDialog;
 class QWidget;
 
 // Asks the user for files or folders in a window-modal open panel, without a nested event loop:
@@ -36,6 +37,12 @@ void pick(QWidget *parent, const Request &request, Picked picked);
 QString startFolder(const Request &request);
 // Replaces the panel and returns the previous handler; an empty handler restores the panel.
 Handler setHandler(Handler handler);
+// The open panel itself, shown window-modal over `parent`, whatever handler is in place: what
+// `pick` opens when no handler replaces it. It deletes itself when it closes.
+QFileDialog *openPanel(QWidget *parent, const Request &request, Picked picked);
+// What a panel hands back, each item once and in order: another spelling of a path or a link to
+// it is the same item, and an item inside a folder that is chosen too comes with that folder.
+QStringList distinctItems(const QStringList &paths);
 
 // A save panel: where to write a new file. The chosen path arrives through the callback; a
 // cancel never calls it.

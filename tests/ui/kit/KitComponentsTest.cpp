@@ -14,8 +14,14 @@
 #include "tests/ui/kit/KitFakes.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -379,6 +385,131 @@ TEST(FilePicker, PanelsOpenInTheUsersFoldersNeverTheWorkingFolder)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(FilePicker::startFolder(row.request), row.folder);
+    }
+}
+
+namespace {
+
+// The six files of a folder of screenshots, under `folder`.
+QStringList sixShots(const QString &folder)
+{
+    QStringList files;
+    QDir().mkpath(folder);
+    for (int n = 1; n <= 6; ++n) {
+        files << folder + QStringLiteral("/shot-0%1.png").arg(n);
+        QFile file(files.last());
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    return files;
+}
+
+QStringList localFiles(const QList<QUrl> &urls)
+{
+    QStringList paths;
+    for (const QUrl &url : urls)
+        paths << url.toLocalFile();
+    return paths;
+}
+
+} // namespace
+
+TEST(FilePicker, ATypedFolderIsEnteredAndTheFilesChosenThereComeBackOnce)
+{
+    QTemporaryDir root;
+    const QString folder = QFileInfo(root.path()).canonicalFilePath() + QStringLiteral("/shots");
+    const QStringList shots = sixShots(folder);
+    QWidget screen;
+    screen.show();
+    auto request = ImageImporter::panelRequest(true);
+    request.directory = QFileInfo(root.path()).canonicalFilePath();
+    QList<QStringList> handedBack;
+    QPointer<QFileDialog> panel = FilePicker::openPanel(&screen, request, [&](const QList<QUrl> &urls) {
+        handedBack << localFiles(urls);
+    });
+    ASSERT_TRUE(panel);
+    auto *name = panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(name);
+    // Typed into the panel as a person types: in the active panel, into the name field.
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    name->setFocus();
+
+    // The folder's path and Return: the panel goes into the folder and hands nothing back.
+    QTest::keyClicks(name, folder);
+    QTest::keyClick(name, Qt::Key_Return);
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(handedBack.isEmpty());
+    EXPECT_EQ(QFileInfo(panel->directory().absolutePath()).canonicalFilePath(), folder);
+    EXPECT_TRUE(name->text().isEmpty());
+
+    // Then the files' names and Return: the six files, once.
+    QTest::keyClicks(name, QStringLiteral("\"shot-01.png\" \"shot-02.png\" \"shot-03.png\" \"shot-04.png\" \"shot-05.png\" \"shot-06.png\""));
+    QTest::keyClick(name, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(handedBack.size(), 1);
+    EXPECT_EQ(handedBack.first(), shots);
+    EXPECT_TRUE(!panel || !panel->isVisible());
+}
+
+TEST(FilePicker, OpenChoosesAFolderAsSuch)
+{
+    QTemporaryDir root;
+    const QString parent = QFileInfo(root.path()).canonicalFilePath();
+    sixShots(parent + QStringLiteral("/shots"));
+    QWidget screen;
+    screen.show();
+    auto request = ImageImporter::panelRequest(true);
+    request.directory = parent;
+    QList<QStringList> handedBack;
+    QPointer<QFileDialog> panel = FilePicker::openPanel(&screen, request, [&](const QList<QUrl> &urls) {
+        handedBack << localFiles(urls);
+    });
+    ASSERT_TRUE(panel);
+    auto *name = panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    auto *buttons = panel->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+    ASSERT_TRUE(name && buttons);
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("shots"));
+    QPushButton *open = buttons->button(QDialogButtonBox::Open);
+    ASSERT_TRUE(open);
+    open->setFocus(); // a click on Open takes the focus from the name
+    open->click();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(handedBack.size(), 1);
+    EXPECT_EQ(handedBack.first(), QStringList {parent + QStringLiteral("/shots")});
+}
+
+TEST(FilePicker, APanelHandsBackEachItemOnce)
+{
+    QTemporaryDir root;
+    const QString base = QFileInfo(root.path()).canonicalFilePath();
+    const QString folder = base + QStringLiteral("/shots");
+    const QStringList shots = sixShots(folder);
+    const QString other = base + QStringLiteral("/other.png");
+    QFile(other).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile::link(shots[0], base + QStringLiteral("/link.png")));
+    struct Row
+    {
+        const char *name;
+        QStringList handed;
+        QStringList kept;
+    };
+    const Row rows[] = {
+        {"one folder", {folder}, {folder}},
+        {"files", {shots[0], shots[1]}, {shots[0], shots[1]}},
+        {"a folder and files inside it", {folder, shots[0], shots[1]}, {folder}},
+        {"files, then their folder", {shots[2], folder}, {folder}},
+        {"the same file twice", {shots[0], shots[0]}, {shots[0]}},
+        {"another spelling of a path", {shots[0], folder + QStringLiteral("/../shots/./shot-01.png")}, {shots[0]}},
+        {"a link to a file already there", {shots[0], base + QStringLiteral("/link.png")}, {shots[0]}},
+        {"a file beside the folder stays", {folder, other}, {folder, other}},
+        {"a folder whose name starts like another's", {folder, base + QStringLiteral("/shots-old")}, {folder, base + QStringLiteral("/shots-old")}},
+        {"nothing", {}, {}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(FilePicker::distinctItems(row.handed), row.kept);
     }
 }
 

@@ -295,3 +295,57 @@ TEST_F(QuickDesignCardWidgetTest, AMovedShotComesInOnTheDefaultAnimationWhileThe
     fade->setCurrentTime(fade->duration());
     EXPECT_FALSE(fading("cell-ios-3"));
 }
+
+TEST_F(QuickDesignCardWidgetTest, ThePanelStagesEachPictureOnceWhateverItHandsBack)
+{
+    const QString folder = QFileInfo(folders.path("drop")).absoluteFilePath() + "/shots";
+    QStringList shots;
+    for (int n = 1; n <= 6; ++n) {
+        shots << folder + QStringLiteral("/shot-0%1.png").arg(n);
+        writeImage(shots.last(), {645, 1398});
+    }
+    ASSERT_TRUE(QFile::link(folder, folders.path("drop") + "/linked-shots"));
+    const auto urls = [](const QStringList &paths) {
+        QList<QUrl> list;
+        for (const QString &path : paths)
+            list << QUrl::fromLocalFile(path);
+        return list;
+    };
+    struct Row
+    {
+        const char *name;
+        QStringList handed;
+        QStringList staged;
+    };
+    const Row rows[] = {
+        {"the folder, then the files chosen inside it", QStringList {folder} + shots, shots},
+        {"the files, then their folder", QStringList {shots[1], shots[0], folder},
+            {shots[1], shots[0], shots[2], shots[3], shots[4], shots[5]}},
+        {"the folder chosen as such", {folder}, shots},
+        {"the folder under two names", {folder, folders.path("drop") + "/linked-shots"}, shots},
+        {"the same file twice", {shots[0], shots[0]}, {shots[0]}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        auto in = QuickDesignCard::Inputs::forProject(*project, en);
+        in.slots = {DeviceSlot::make(TargetPlatform::ios, Orientation::portrait)};
+        QuickDesignCardWidget *card = show(in);
+        kittest::RecordedFilePicks picks;
+        QTest::mouseClick(child(card, "dropZone"), Qt::LeftButton);
+        ASSERT_EQ(picks.requests.size(), 1);
+        EXPECT_EQ(picks.requests[0].request.mode, FilePicker::Mode::filesAndFolders);
+        picks.choose(urls(row.handed));
+        QStringList sources;
+        QList<int> screens, expectedScreens;
+        for (const auto &shot : card->model()->staged()) {
+            sources << shot.source;
+            screens << shot.screen;
+        }
+        // Each on the screen its file name numbers.
+        for (const QString &path : row.staged)
+            expectedScreens << path.at(path.size() - 5).digitValue();
+        EXPECT_EQ(sources, row.staged);
+        EXPECT_EQ(screens, expectedScreens);
+        delete card;
+    }
+}

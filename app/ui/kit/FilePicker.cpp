@@ -169,8 +169,10 @@ QStringList distinctItems(const QStringList &paths)
     };
     QStringList folders;
     for (const QString &path : paths)
-        if (QFileInfo(path).isDir())
-            folders << identity(path) + u'/';
+        if (QFileInfo(path).isDir()) {
+            const QString folder = identity(path);
+            folders << (folder.endsWith(u'/') ? folder : folder + u'/');
+        }
     QStringList result;
     QStringList seen;
     for (const QString &path : paths) {

@@ -1,6 +1,7 @@
 // The screen gallery program: `brevano_gallery <output folder> [name filter] [WIDTHxHEIGHT]` writes
 // one PNG per registered screen and state, at each screen's own size or at the size given (to see
-// how a screen holds up in a small window). It fails when a screen cannot be built or grabbed.
+// how a screen holds up in a small window). It fails when a screen cannot be built or grabbed, or
+// when two kit buttons on it stand side by side closer than the kit's gap, capsule to capsule.
 
 #include "tests/gallery/Gallery.h"
 
@@ -12,8 +13,11 @@
 #include "app/model/Project.h"
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/CapsuleLayout.h"
+#include "app/ui/kit/KitButton.h"
 #include "tests/support/TempProfile.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -66,6 +70,92 @@ bool waitUntilReady(const Screen &screen, QWidget *shown)
     }
     settleWork();
     return true;
+}
+
+// A name for a button in a report: its text, else its object name.
+QString named(const KitButton *button)
+{
+    const QString text = button->text().simplified();
+    return QStringLiteral("\"%1\"").arg(text.isEmpty() ? button->objectName() : text);
+}
+
+// Whether something stands in front of the button at its capsule's centre: a sheet or a layer over
+// the page it is on. Content scrolled out of view is still laid out, and counts.
+bool covered(const KitButton *button, QPoint centre)
+{
+    const QWidget *widget = button;
+    for (const QWidget *parent = widget->parentWidget(); parent && !widget->isWindow();
+        widget = parent, parent = parent->parentWidget()) {
+        centre = widget->mapToParent(centre);
+        bool above = false;
+        for (const QObject *child : parent->children()) {
+            if (child == widget) {
+                above = true;
+                continue;
+            }
+            const auto *sibling = qobject_cast<const QWidget *>(child);
+            if (above && sibling && !sibling->isWindow() && sibling->isVisible()
+                && !sibling->testAttribute(Qt::WA_TransparentForMouseEvents) && !qobject_cast<const KitButton *>(sibling)
+                && sibling->geometry().contains(centre))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Reports every two kit buttons laid out side by side (on one window and one layer, their capsules
+// sharing some height) closer than the kit's gap, capsule to capsule, and returns how many there
+// are.
+int reportCrowdedButtons(const QString &screen, QWidget *root)
+{
+    struct Shown
+    {
+        const KitButton *button;
+        const QWidget *window;
+        QRect capsule; // in the window's coordinates
+        const QWidget *scroller; // the scroll area the button scrolls in, if any
+        bool inView; // its capsule's centre is in view, not scrolled out
+    };
+    QList<Shown> shown;
+    QList<KitButton *> buttons = root->findChildren<KitButton *>();
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top != root && top->isVisible())
+            buttons += top->findChildren<KitButton *>();
+    for (const KitButton *button : std::as_const(buttons)) {
+        if (!button->isVisible())
+            continue;
+        const QWidget *window = button->window();
+        const QRect capsule
+            = QRect(button->mapTo(window, QPoint(0, 0)), button->size()).marginsRemoved(button->glowRoom());
+        const QPoint centre = capsule.center() - button->mapTo(window, QPoint(0, 0));
+        if (covered(button, centre))
+            continue;
+        const QWidget *scroller = button->parentWidget();
+        while (scroller && !qobject_cast<const QAbstractScrollArea *>(scroller))
+            scroller = scroller->parentWidget();
+        shown.append({button, window, capsule, scroller, button->visibleRegion().contains(centre)});
+    }
+    int crowded = 0;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        for (qsizetype j = i + 1; j < shown.size(); ++j) {
+            const Shown &a = shown.at(i);
+            const Shown &b = shown.at(j);
+            if (a.window != b.window || a.capsule.top() > b.capsule.bottom() || b.capsule.top() > a.capsule.bottom())
+                continue;
+            // Content scrolled out of view stands beside what scrolls with it only.
+            if (a.scroller != b.scroller && !(a.inView && b.inView))
+                continue;
+            const Shown &left = a.capsule.left() <= b.capsule.left() ? a : b;
+            const Shown &right = &left == &a ? b : a;
+            const int gap = right.capsule.left() - left.capsule.right() - 1;
+            if (gap >= CapsuleLayout::buttonGap)
+                continue;
+            std::fprintf(stderr, "%s: buttons %s and %s stand %d px apart, capsule to capsule\n", qPrintable(screen),
+                qPrintable(named(left.button)), qPrintable(named(right.button)), gap);
+            ++crowded;
+        }
+    }
+    return crowded;
 }
 
 } // namespace
@@ -198,6 +288,8 @@ int main(int argc, char **argv)
             gallery::settle(0);
             continue;
         }
+        if (gallery::reportCrowdedButtons(screen.name, widget) > 0)
+            ++failures;
         const QPixmap picture = widget->grab();
         const QString file = output.filePath(screen.name + QStringLiteral(".png"));
         if (picture.isNull() || !picture.save(file, "PNG")) {

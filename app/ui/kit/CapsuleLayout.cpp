@@ -143,48 +143,6 @@ private:
     int m_room;
 };
 
-// The room the kit keeps between two of its buttons side by side in a row, capsule to capsule,
-// where the row asks for less: a row nested in a column takes the column's spacing, often none.
-constexpr int buttonGap = 8;
-
-// What a row adds before a button to keep it `buttonGap` from the kit button before it. It takes
-// no room while either button is hidden, so a lone button still stands on its column's edge.
-class ButtonGap : public QLayoutItem
-{
-public:
-    ButtonGap(QWidget *before, QWidget *after, int width)
-        : m_before(before)
-        , m_after(after)
-        , m_width(width)
-    {
-    }
-
-    QWidget *before() const { return m_before; }
-    int width() const { return m_width; }
-
-    QSize sizeHint() const override { return {between() ? m_width : 0, 0}; }
-    QSize minimumSize() const override { return sizeHint(); }
-    QSize maximumSize() const override { return sizeHint(); }
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool isEmpty() const override { return true; }
-    void setGeometry(const QRect &rect) override { m_rect = rect; }
-    QRect geometry() const override { return m_rect; }
-
-private:
-    bool between() const
-    {
-        const auto laidOut = [](const QWidget *widget) {
-            return widget && (!widget->isHidden() || widget->sizePolicy().retainSizeWhenHidden());
-        };
-        return laidOut(m_before) && laidOut(m_after);
-    }
-
-    QPointer<QWidget> m_before;
-    QPointer<QWidget> m_after;
-    int m_width;
-    QRect m_rect;
-};
-
 struct Slot
 {
     QLayout *layout;
@@ -202,6 +160,20 @@ std::optional<Slot> slotOf(QLayout *layout, const QWidget *widget)
                 return found;
     }
     return std::nullopt;
+}
+
+// Where a layout (a widget's own, or one nested in another) stands in the layout around it.
+std::optional<Slot> slotOfLayout(QLayout *layout)
+{
+    if (auto *outer = qobject_cast<QLayout *>(layout->parent())) {
+        const int index = outer->indexOf(layout);
+        return index >= 0 ? std::optional(Slot {outer, index}) : std::nullopt;
+    }
+    QWidget *owner = layout->parentWidget();
+    if (!owner || owner->layout() != layout || owner->isWindow())
+        return std::nullopt;
+    QWidget *parent = owner->parentWidget();
+    return parent && parent->layout() ? slotOf(parent->layout(), owner) : std::nullopt;
 }
 
 // Puts a reaching item in the container's place in its parent's layout (box, grid and form
@@ -243,52 +215,209 @@ bool reach(QWidget *container, int room)
     return true;
 }
 
-// How far the layout item of a button lies outside its capsule sideways: the glow's room where
-// the button keeps it inside its place.
-int roomInside(const KitButton *button, bool leading)
+bool across(const QBoxLayout *row)
 {
-    if (!button->property(glowInsideKey).toBool())
-        return 0;
-    return leading ? button->glowRoom().left() : button->glowRoom().right();
+    return row->direction() == QBoxLayout::LeftToRight || row->direction() == QBoxLayout::RightToLeft;
 }
 
-// Keeps `buttonGap` between the button's capsule and the capsule of a kit button before it in its
-// row, past stretches (which shrink to nothing in a narrow row) and fixed spaces (which count).
+// How deep the kit looks into containers for a button on their edge.
+constexpr int deepest = 5;
+
+std::optional<int> capsuleEdge(const QLayoutItem *item, bool leading, int depth, int at);
+
+// Where the capsule of a kit button on the leading (or trailing) edge of a layout lies, from that
+// edge of the widget that owns the layout, when the layout's own edge lies `at` pixels in from it.
+std::optional<int> layoutEdge(const QLayout *layout, bool leading, int depth, int at)
+{
+    if (depth > deepest)
+        return std::nullopt;
+    const QMargins margins = layout->contentsMargins();
+    at += leading ? margins.left() : margins.right();
+    if (const auto *row = qobject_cast<const QBoxLayout *>(layout); row && across(row)) {
+        const bool fromFirst = (row->direction() == QBoxLayout::LeftToRight) == leading;
+        for (int k = 0; k < row->count(); ++k) {
+            const QLayoutItem *item = row->itemAt(fromFirst ? k : row->count() - 1 - k);
+            if (item->isEmpty())
+                at += item->minimumSize().width(); // a fixed space counts, a stretch may shrink to none
+            else
+                return capsuleEdge(item, leading, depth + 1, at);
+        }
+        return std::nullopt;
+    }
+    // A column, a grid's edge column, a flow (any of its children may start or end a line): the
+    // nearest capsule of those that stand on the edge.
+    const auto *grid = qobject_cast<const QGridLayout *>(layout);
+    std::optional<int> nearest;
+    for (int i = 0; i < layout->count(); ++i) {
+        if (grid) {
+            int row = 0, column = 0, rows = 0, columns = 0;
+            grid->getItemPosition(i, &row, &column, &rows, &columns);
+            if (leading ? column > 0 : column + columns < grid->columnCount())
+                continue;
+        }
+        if (const auto edge = capsuleEdge(layout->itemAt(i), leading, depth + 1, at))
+            nearest = std::min(nearest.value_or(*edge), *edge);
+    }
+    return nearest;
+}
+
+// Where the capsule of a kit button on the item's leading (or trailing) edge lies, from that edge
+// of the widget the item is laid out in, when the item's own edge lies `at` pixels in from it.
+std::optional<int> capsuleEdge(const QLayoutItem *item, bool leading, int depth, int at)
+{
+    if (!item || item->isEmpty())
+        return std::nullopt;
+    if (QWidget *widget = item->widget()) {
+        if (const auto *button = qobject_cast<const KitButton *>(widget)) {
+            const int glow = leading ? button->glowRoom().left() : button->glowRoom().right();
+            if (button->property(glowInsideKey).toBool())
+                return at + glow;
+            // A layout never places a widget left of its parent's edge: a button there stands
+            // with its glow's room inside.
+            return leading ? std::max(at, glow) : at;
+        }
+        // A container holding glows lies outside its place by their room.
+        const int outer = at - widget->property(roomKey).toInt();
+        const auto inner = widget->layout() ? layoutEdge(widget->layout(), leading, depth, 0) : std::nullopt;
+        return inner ? std::optional(outer + *inner) : std::nullopt;
+    }
+    if (const QLayout *inner = const_cast<QLayoutItem *>(item)->layout())
+        return layoutEdge(inner, leading, depth, at);
+    return std::nullopt;
+}
+
+// What a row adds before an item to keep the capsule of a kit button on its leading edge
+// `buttonGap` from the capsule of one before it in the row, past stretches (which shrink to
+// nothing in a narrow row) and fixed spaces (which count). Its width follows its neighbours on
+// every layout pass: none while either has no kit button on the facing edge or is hidden, so a
+// lone button still stands on its column's edge.
+class ButtonGap : public QLayoutItem
+{
+public:
+    explicit ButtonGap(QBoxLayout *row)
+        : m_row(row)
+    {
+    }
+
+    QSize sizeHint() const override { return {measure(), 0}; }
+    QSize minimumSize() const override { return sizeHint(); }
+    QSize maximumSize() const override { return sizeHint(); }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool isEmpty() const override { return true; }
+    void setGeometry(const QRect &rect) override { m_rect = rect; }
+    QRect geometry() const override { return m_rect; }
+
+private:
+    int measure() const
+    {
+        if (!m_row || !across(m_row))
+            return 0;
+        const int self = m_row->indexOf(this);
+        if (self < 0)
+            return 0;
+        const bool forward = m_row->direction() == QBoxLayout::LeftToRight;
+        // Of several gaps in a run (a hidden item between them), the last before the item counts.
+        const QLayoutItem *after = nullptr;
+        for (int i = self + 1; i < m_row->count() && !after; ++i) {
+            const QLayoutItem *item = m_row->itemAt(i);
+            if (dynamic_cast<const ButtonGap *>(item))
+                return 0;
+            if (!item->isEmpty())
+                after = item;
+        }
+        int fixed = 0;
+        const QLayoutItem *before = nullptr;
+        for (int i = self - 1; i >= 0 && !before; --i) {
+            const QLayoutItem *item = m_row->itemAt(i);
+            if (dynamic_cast<const ButtonGap *>(item))
+                continue;
+            if (item->isEmpty())
+                fixed += item->minimumSize().width();
+            else
+                before = item;
+        }
+        if (!before || !after)
+            return 0;
+        const auto trailing = capsuleInset(before, !forward);
+        const auto leading = capsuleInset(after, forward);
+        if (!trailing || !leading)
+            return 0;
+        return std::max(0, buttonGap - std::max(0, m_row->spacing()) - fixed - *trailing - *leading);
+    }
+
+    QPointer<QBoxLayout> m_row;
+    QRect m_rect;
+};
+
+// The column spacing of a grid, raised where two kit buttons in neighbouring columns would stand
+// closer than `buttonGap`, capsule to capsule; the grid's own spacing where it is more.
+void keepGridApart(QGridLayout *grid)
+{
+    constexpr const char *ownSpacingKey = "kitOwnColumnSpacing";
+    if (!grid->property(ownSpacingKey).isValid())
+        grid->setProperty(ownSpacingKey, grid->horizontalSpacing());
+    int wanted = grid->property(ownSpacingKey).toInt();
+    struct Cell
+    {
+        int top, bottom, left, right;
+        std::optional<int> leading, trailing;
+    };
+    QList<Cell> cells;
+    for (int i = 0; i < grid->count(); ++i) {
+        const QLayoutItem *item = grid->itemAt(i);
+        int row = 0, column = 0, rows = 0, columns = 0;
+        grid->getItemPosition(i, &row, &column, &rows, &columns);
+        cells.append({row, row + rows, column, column + columns, capsuleInset(item, true), capsuleInset(item, false)});
+    }
+    for (const Cell &before : std::as_const(cells)) {
+        if (!before.trailing)
+            continue;
+        for (const Cell &after : std::as_const(cells))
+            if (after.leading && after.left == before.right && after.top < before.bottom && before.top < after.bottom)
+                wanted = std::max(wanted, buttonGap - *before.trailing - *after.leading);
+    }
+    if (grid->horizontalSpacing() != wanted)
+        grid->setHorizontalSpacing(wanted);
+}
+
+// Keeps `buttonGap` between the button's capsule and the capsule of a kit button before it: in
+// its row, or, where it stands on the leading edge of what holds it, in the row around that (a
+// row of groups), and in the grids on the way. A flow of the kit keeps the gap by itself.
 void keepApart(KitButton *button)
 {
     QWidget *parent = button->parentWidget();
-    const auto slot = parent && parent->layout() ? slotOf(parent->layout(), button) : std::nullopt;
-    auto *row = slot ? qobject_cast<QBoxLayout *>(slot->layout) : nullptr;
-    if (!row || (row->direction() != QBoxLayout::LeftToRight && row->direction() != QBoxLayout::RightToLeft))
-        return;
-    ButtonGap *gap = nullptr;
-    KitButton *before = nullptr;
-    int fixed = 0;
-    for (int i = slot->index - 1; i >= 0; --i) {
-        QLayoutItem *item = row->itemAt(i);
-        if (auto *ours = dynamic_cast<ButtonGap *>(item)) {
-            gap = gap ? gap : ours;
-            continue;
+    auto slot = parent && parent->layout() ? slotOf(parent->layout(), button) : std::nullopt;
+    for (int depth = 0; slot && depth <= deepest; ++depth) {
+        QLayoutItem *current = slot->layout->itemAt(slot->index);
+        auto *row = qobject_cast<QBoxLayout *>(slot->layout);
+        if (row && !across(row))
+            row = nullptr;
+        const bool forward = !row || row->direction() == QBoxLayout::LeftToRight;
+        if (!capsuleInset(current, forward))
+            return;
+        if (auto *grid = qobject_cast<QGridLayout *>(slot->layout))
+            keepGridApart(grid);
+        if (row) {
+            bool gapped = false;
+            const QLayoutItem *before = nullptr;
+            for (int i = slot->index - 1; i >= 0 && !before; --i) {
+                const QLayoutItem *item = row->itemAt(i);
+                if (dynamic_cast<const ButtonGap *>(item))
+                    gapped = gapped || i == slot->index - 1;
+                else if (!item->isEmpty())
+                    before = item;
+            }
+            if (before) {
+                // The gap is put in once, where two kit buttons meet; its width follows them.
+                const int spacing = std::max(0, row->spacing());
+                const auto trailing = capsuleInset(before, !forward);
+                const auto leading = capsuleInset(current, forward);
+                if (!gapped && trailing && *trailing + *leading + spacing < buttonGap)
+                    row->insertItem(slot->index, new ButtonGap(row));
+                return;
+            }
         }
-        if (QSpacerItem *space = item->spacerItem()) {
-            fixed += space->minimumSize().width();
-            continue;
-        }
-        before = qobject_cast<KitButton *>(item->widget());
-        break;
-    }
-    const int spacing = std::max(0, row->spacing());
-    const int wanted = before ? std::max(0, buttonGap - spacing - fixed - roomInside(before, false) - roomInside(button, true))
-                              : 0;
-    if (gap) {
-        if (gap->width() != wanted || gap->before() != before) {
-            const int index = row->indexOf(gap);
-            delete row->takeAt(index);
-            if (wanted > 0)
-                row->insertItem(index, new ButtonGap(before, button, wanted));
-        }
-    } else if (wanted > 0) {
-        row->insertItem(slot->index, new ButtonGap(before, button, wanted));
+        slot = slotOfLayout(slot->layout);
     }
 }
 
@@ -407,6 +536,21 @@ private:
 };
 
 } // namespace
+
+std::optional<int> capsuleInset(const QLayoutItem *item, bool leading)
+{
+    // Measured from an edge well inside the widget, where nothing is held off its edge.
+    constexpr int inside = 1 << 16;
+    const auto edge = capsuleEdge(item, leading, 0, inside);
+    return edge ? std::optional(*edge - inside) : std::nullopt;
+}
+
+int spacingBetween(const QLayoutItem *before, const QLayoutItem *after, int spacing)
+{
+    const auto trailing = capsuleInset(before, false);
+    const auto leading = trailing ? capsuleInset(after, true) : std::nullopt;
+    return leading ? std::max(spacing, buttonGap - *trailing - *leading) : spacing;
+}
 
 void follow(KitButton *button)
 {

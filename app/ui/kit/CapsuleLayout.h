@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
+
 class KitButton;
 class QFrame;
+class QLayoutItem;
 class QMargins;
 class QWidget;
 
@@ -13,10 +16,21 @@ class QWidget;
 // staying where it was. The container is placed once a pass at its reaching width, so every
 // layout settles after its first pass.
 //
-// Two kit buttons side by side in a row stand at least 8 pixels apart, capsule to capsule, or
-// their row's spacing where it is more; a press on the room around a capsule reaches the control
-// under it (KitButton).
+// Two kit buttons side by side stand at least `buttonGap` pixels apart, capsule to capsule, or
+// their layout's spacing where it is more, in whatever layout places them: a row (and a row
+// nested in a row), a grid, or the kit's flow (ChipFlow); a press on the room around a capsule
+// reaches the control under it (KitButton).
 namespace CapsuleLayout {
+
+inline constexpr int buttonGap = 8;
+
+// How far in from the leading (or trailing) edge of a laid out item the capsule of a kit button
+// standing on that edge lies: the button itself, or a container or nested layout whose content
+// starts (or ends) with one. None when no kit button stands on that edge.
+std::optional<int> capsuleInset(const QLayoutItem *item, bool leading);
+// The room a layout keeps between two neighbours on a line, whose own spacing is `spacing`: more
+// where two kit buttons would otherwise stand closer than `buttonGap`, capsule to capsule.
+int spacingBetween(const QLayoutItem *before, const QLayoutItem *after, int spacing);
 
 // Called by the brand buttons as they are made.
 void follow(KitButton *button);

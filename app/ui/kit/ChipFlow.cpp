@@ -1,5 +1,7 @@
 #include "app/ui/kit/ChipFlow.h"
 
+#include "app/ui/kit/CapsuleLayout.h"
+
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -32,6 +34,14 @@ QSize ChipFlow::idealSize(int index) const
     return item->isEmpty() ? QSize() : item->sizeHint().expandedTo(item->minimumSize());
 }
 
+double ChipFlow::spacingBefore(int index, int previous) const
+{
+    // Two kit buttons side by side keep the kit's gap between their capsules.
+    const int rounded = int(std::ceil(m_spacing));
+    const int wanted = CapsuleLayout::spacingBetween(m_items.at(previous), m_items.at(index), rounded);
+    return wanted > rounded ? double(wanted) : m_spacing;
+}
+
 QVector<ChipFlow::Row> ChipFlow::rows(double maxWidth) const
 {
     QVector<Row> result(1);
@@ -41,11 +51,12 @@ QVector<ChipFlow::Row> ChipFlow::rows(double maxWidth) const
         const QSize size = idealSize(index);
         const double w = size.width();
         const double h = size.height();
+        const double gap = result.last().items.isEmpty() ? 0 : spacingBefore(index, result.last().items.last());
         // A line that is still empty always takes the child, so an over-wide child stands alone.
-        if (!result.last().items.isEmpty() && result.last().width + m_spacing + w > maxWidth)
+        if (!result.last().items.isEmpty() && result.last().width + gap + w > maxWidth)
             result.append(Row{});
         Row &row = result.last();
-        row.width = row.items.isEmpty() ? w : row.width + m_spacing + w;
+        row.width = row.items.isEmpty() ? w : row.width + gap + w;
         row.height = std::max(row.height, h);
         row.items.append(index);
     }
@@ -127,11 +138,14 @@ void ChipFlow::setGeometry(const QRect &rect)
     double y = bounds.top();
     for (const Row &row : rows(bounds.width())) {
         double x = bounds.left();
-        for (int index : row.items) {
+        for (int k = 0; k < row.items.size(); ++k) {
+            const int index = row.items.at(k);
+            if (k > 0)
+                x += spacingBefore(index, row.items.at(k - 1));
             const QSize size = idealSize(index);
             const double top = y + (row.height - size.height()) * 0.5;
             m_items.at(index)->setGeometry(QRect(QPoint(int(std::lround(x)), int(std::lround(top))), size));
-            x += size.width() + m_spacing;
+            x += size.width();
         }
         y += row.height + m_spacing;
     }

@@ -8,7 +8,8 @@
 // width runs out, like words in a paragraph. Children keep their size hint: one wider than the
 // available width gets a line of its own and is never shrunk. Children on a line are centred
 // vertically on it; lines are flush left. `spacing` is the gap between neighbours and between
-// lines. Hidden children take no place.
+// lines; two kit buttons side by side keep at least the kit's gap between their capsules
+// (CapsuleLayout). Hidden children take no place.
 class ChipFlow : public QLayout
 {
     Q_OBJECT
@@ -16,7 +17,7 @@ public:
     struct Row
     {
         QVector<int> items; // positions of the children on this line, in child order
-        double width = 0; // children's widths plus `spacing` between each pair
+        double width = 0; // children's widths plus the spacing between each pair
         double height = 0; // the tallest child's height (0 for an empty line)
     };
 
@@ -45,6 +46,8 @@ public:
 
 private:
     QSize idealSize(int index) const;
+    // The room between the child at `index` and the one before it on its line.
+    double spacingBefore(int index, int previous) const;
 
     QList<QLayoutItem *> m_items;
     double m_spacing;

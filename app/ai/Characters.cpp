@@ -1,5 +1,7 @@
 #include "app/ai/Characters.h"
 
+#include "app/core/Graphemes.h"
+
 #include <QTextBoundaryFinder>
 
 namespace Characters {
@@ -17,17 +19,7 @@ qsizetype count(QStringView text)
 
 QString prefix(const QString &text, qsizetype n)
 {
-    if (n <= 0)
-        return {};
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype position = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next == -1)
-            return text;
-        position = next;
-    }
-    return text.left(position);
+    return firstGraphemes(text, n);
 }
 
 QString dropLast(const QString &text)

@@ -8,7 +8,7 @@
 namespace Characters {
 
 qsizetype count(QStringView text);
-// The first `n` characters (the whole text when it has fewer).
+// The first `n` characters (the whole text when it has fewer), as firstGraphemes cuts them.
 QString prefix(const QString &text, qsizetype n);
 // The text without its last character (empty stays empty).
 QString dropLast(const QString &text);

@@ -1,6 +1,7 @@
 // GitHub remote URLs, the git steps that talk to GitHub and the problems their failures become.
 #include "app/release/LocalRelease.h"
 
+#include "app/core/Graphemes.h"
 #include "app/core/Utf8.h"
 #include "app/github/GitHubAppConfig.h"
 
@@ -183,13 +184,9 @@ QString firstCharacters(const QString &text, int count)
 {
     if (count <= 0)
         return {};
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype end = 0;
-    for (int seen = 0; seen < count; ++seen) {
-        end = finder.toNextBoundary();
-        if (end < 0 || end >= text.size())
-            return text;
-    }
+    const qsizetype end = firstGraphemes(text, count).size();
+    if (end >= text.size())
+        return text;
     // Mid-word: back to the blank before the word, unless the word is all there is.
     qsizetype cut = end;
     if (!text[end].isSpace()) {

@@ -4,46 +4,24 @@
 #include "app/release/LocalGit.h"
 #include "tests/release/GitFixture.h"
 #include "tests/release/GitHttpServer.h"
+#include "tests/release/GitRefsSupport.h"
 #include "tests/support/RunTask.h"
 
 #include <QDir>
-#include <QProcess>
 #include <functional>
 #include <gtest/gtest.h>
 
 using releasetest::GitFixture;
 using releasetest::GitHttpServer;
+using releasetest::pushTheirs;
+using releasetest::refsOf;
+using releasetest::shell;
 using testsupport::runTask;
 
 namespace {
 
 const QString token = QStringLiteral("ghp_9Qz7secret");
 const QString fetchSpec = QStringLiteral("+refs/heads/*:refs/remotes/origin/*");
-
-// A shell line run in a folder, for ref names QProcess cannot pass as arguments (bytes that are not UTF-8).
-void shell(const QString &folder, const QString &line)
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), line});
-    process.waitForFinished(-1);
-    EXPECT_EQ(process.exitCode(), 0) << line.toStdString() << ": " << process.readAll().toStdString();
-}
-
-// Every ref of a folder with what it names, as git writes the names, and where HEAD is.
-QByteArray refsOf(const QString &folder)
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.start(QStringLiteral("git"),
-        {QStringLiteral("for-each-ref"), QStringLiteral("--format=%(objectname) %(refname) %(symref)")});
-    process.waitForFinished(-1);
-    QByteArray refs = process.readAllStandardOutput();
-    process.start(QStringLiteral("git"), {QStringLiteral("symbolic-ref"), QStringLiteral("HEAD")});
-    process.waitForFinished(-1);
-    return refs + "HEAD " + process.readAllStandardOutput();
-}
 
 // A folder whose origin is GitHub on loopback; GitHub has moved on: a newer main from another
 // developer, and a new branch.
@@ -54,14 +32,7 @@ struct Moved
 
     Moved()
     {
-        const QString other = QDir(fixture.root()).filePath(QStringLiteral("other"));
-        fixture.git({QStringLiteral("clone"), QStringLiteral("-q"), fixture.bare(), other}, fixture.root());
-        fixture.write(QStringLiteral("theirs.txt"), "theirs\n", other);
-        fixture.git({QStringLiteral("add"), QStringLiteral("-A")}, other);
-        fixture.git({QStringLiteral("-c"), QStringLiteral("user.name=Bo"), QStringLiteral("-c"), QStringLiteral("user.email=bo@example.com"),
-                        QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("Theirs")},
-            other);
-        fixture.git({QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("origin"), QStringLiteral("main"), QStringLiteral("main:feature")}, other);
+        pushTheirs(fixture, {QStringLiteral("main"), QStringLiteral("main:feature")});
         fixture.git({QStringLiteral("branch"), QStringLiteral("side")});
     }
 

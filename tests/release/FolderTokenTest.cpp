@@ -6,6 +6,7 @@
 #include "app/release/LocalRelease.h"
 #include "tests/release/GitFixture.h"
 #include "tests/release/GitHttpServer.h"
+#include "tests/release/GitRefsSupport.h"
 #include "tests/support/FakeServer.h"
 #include "tests/support/RunTask.h"
 
@@ -46,17 +47,7 @@ struct Hostile
         fixture.git({QStringLiteral("clone"), QStringLiteral("-q"), QStringLiteral("--bare"), fixture.bare(), lender},
             fixture.root());
         // Someone else pushes to GitHub, straight into its repository.
-        const QString other = QDir(fixture.root()).filePath(QStringLiteral("other"));
-        fixture.git({QStringLiteral("clone"), QStringLiteral("-q"), fixture.bare(), other}, fixture.root());
-        fixture.write(QStringLiteral("theirs.txt"), "theirs\n", other);
-        fixture.git({QStringLiteral("add"), QStringLiteral("-A")}, other);
-        fixture.git({QStringLiteral("-c"), QStringLiteral("user.name=Bo"), QStringLiteral("-c"),
-                        QStringLiteral("user.email=bo@example.com"), QStringLiteral("commit"), QStringLiteral("-q"),
-                        QStringLiteral("-m"), QStringLiteral("Theirs")},
-            other);
-        fixture.git(
-            {QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("origin"), QStringLiteral("main")}, other);
-        gitHubMain = fixture.head(QStringLiteral("main"), fixture.bare());
+        gitHubMain = releasetest::pushTheirs(fixture);
     }
 
     QString address() const { return fixture.httpsAddress(); }

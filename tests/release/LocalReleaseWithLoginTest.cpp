@@ -4,12 +4,12 @@
 
 #include "tests/release/GitFixture.h"
 #include "tests/release/GitHttpServer.h"
+#include "tests/release/GitRefsSupport.h"
 #include "tests/support/RunTask.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
@@ -19,6 +19,9 @@
 using namespace LocalRelease;
 using releasetest::GitFixture;
 using releasetest::GitHttpServer;
+using releasetest::pushTheirs;
+using releasetest::refsOf;
+using releasetest::shell;
 using testsupport::errorOf;
 using testsupport::runTask;
 
@@ -36,39 +39,6 @@ Plan planFor(const GitFixture &fixture, std::optional<QString> login)
     plan.files = {{QStringLiteral(".github/workflows/release-ios.yml"), QStringLiteral("name: Release iOS\n")}};
     plan.token = std::move(login);
     return plan;
-}
-
-void shell(const QString &folder, const QString &line)
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), line});
-    process.waitForFinished(-1);
-    EXPECT_EQ(process.exitCode(), 0) << line.toStdString() << ": " << process.readAll().toStdString();
-}
-
-QByteArray refsOf(const QString &folder)
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.start(QStringLiteral("git"), {QStringLiteral("for-each-ref"), QStringLiteral("--format=%(objectname) %(refname) %(symref)")});
-    process.waitForFinished(-1);
-    return process.readAllStandardOutput();
-}
-
-// Another developer pushes a newer main straight into GitHub's repository; its commit.
-QString pushTheirs(const GitFixture &fixture)
-{
-    const QString other = QDir(fixture.root()).filePath(QStringLiteral("other"));
-    fixture.git({QStringLiteral("clone"), QStringLiteral("-q"), fixture.bare(), other}, fixture.root());
-    fixture.write(QStringLiteral("theirs.txt"), "theirs\n", other);
-    fixture.git({QStringLiteral("add"), QStringLiteral("-A")}, other);
-    fixture.git({QStringLiteral("-c"), QStringLiteral("user.name=Bo"), QStringLiteral("-c"), QStringLiteral("user.email=bo@example.com"),
-                    QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("Theirs")},
-        other);
-    fixture.git({QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("origin"), QStringLiteral("main")}, other);
-    return fixture.head(QStringLiteral("main"), fixture.bare());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "app/ai/AIClient.h"
 #include "app/ai/AnthropicClient.h"
+#include "app/core/Graphemes.h"
 #include "app/core/UserDefaults.h"
 #include "app/core/UserFacing.h"
 #include "app/secrets/KeychainStore.h"
@@ -25,28 +26,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QShowEvent>
-#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
-
-namespace {
-
-// The first `count` user-perceived characters.
-QString firstCharacters(const QString &text, int count)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int seen = 0;
-    qsizetype end = 0;
-    while (seen < count) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            return text;
-        end = next;
-        ++seen;
-    }
-    return text.left(end);
-}
-
-} // namespace
 
 AISettingsTab::AISettingsTab(Services services, QObject *parent)
     : QObject(parent)
@@ -165,7 +145,7 @@ QCoro::Task<void> AISettingsTab::testConnection()
         const QString reply = co_await std::move(ask);
         if (!self)
             co_return;
-        m_testMessage = QStringLiteral("\u2705 Claude replied: \u201C") + firstCharacters(reply.trimmed(), 60)
+        m_testMessage = QStringLiteral("\u2705 Claude replied: \u201C") + firstGraphemes(reply.trimmed(), 60)
             + QStringLiteral("\u201D");
         m_testedOK = true;
         m_lastTestedValue = token;

@@ -5,16 +5,14 @@
 #include "app/core/InMemorySecretStore.h"
 #include "app/core/ProfileLock.h"
 #include "app/core/ProfileStore.h"
-#include "app/core/UserDefaults.h"
 #include "app/ui/core/KeyringNoticeWidget.h"
 #include "app/ui/core/MainWindow.h"
 #include "app/ui/core/ProfileRoot.h"
 #include "tests/core/RunTask.h"
 #include "tests/support/ManualClock.h"
-#include "tests/support/TempProfile.h"
 #include "tests/ui/core/WaitUntil.h"
+#include "tests/ui/core/WaitingProfileTest.h"
 
-#include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -22,33 +20,12 @@
 // What the window says while the keyring keeps Brevano from its profiles.
 namespace {
 
-using Keychain = SecretStore::Keychain;
 using Status = SecretStore::Status;
 using Answer = InMemorySecretStore::UnlockAnswer;
 using coretest::runTask;
 
-class KeyringNoticeTest : public testsupport::TempProfileTest
+class KeyringNoticeTest : public uitest::WaitingProfileTest
 {
-protected:
-    void SetUp() override
-    {
-        secrets->seed(Keychain::dataProtection,
-            {ProfileStore::profilesService(), work.id.toString(QUuid::WithoutBraces).toUpper(),
-                QJsonDocument(toJson(work).toObject()).toJson(), true});
-    }
-    void TearDown() override { ProfileSpace::setCurrent(ProfileSpace()); }
-
-    // A start with `saved` as the profile in use when Brevano last ran.
-    std::unique_ptr<ProfileStore> start(const QUuid &saved)
-    {
-        defaults.setValue(ProfileStore::activeIDKey(), saved.toString(QUuid::WithoutBraces).toUpper());
-        return std::make_unique<ProfileStore>(secrets, defaults, clock);
-    }
-
-    const Profile work {QUuid::createUuid(), "Work", std::nullopt, QDateTime::currentDateTimeUtc()};
-    std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
-    std::shared_ptr<testsupport::ManualClock> clock = std::make_shared<testsupport::ManualClock>();
-    UserDefaults defaults {folders.path("config/defaults.json")};
 };
 
 TEST_F(KeyringNoticeTest, SaysWhichProfileWaitsWhyAndThatTheMainOneIsOpen)

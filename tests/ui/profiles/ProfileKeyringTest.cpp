@@ -1,19 +1,16 @@
 #include "app/core/InMemorySecretStore.h"
 #include "app/core/ProfileStore.h"
-#include "app/core/UserDefaults.h"
 #include "app/model/ModelContainer.h"
 #include "app/ui/profiles/ManageProfilesSheet.h"
 #include "app/ui/profiles/ProfileEditorSheet.h"
 #include "app/ui/profiles/ProfileSwitcher.h"
 #include "app/ui/profiles/ProfileSwitcherWidget.h"
 #include "tests/core/RunTask.h"
-#include "tests/support/ManualClock.h"
-#include "tests/support/TempProfile.h"
 #include "tests/ui/core/WaitUntil.h"
+#include "tests/ui/core/WaitingProfileTest.h"
 
 #include <QAction>
 #include <QFile>
-#include <QJsonDocument>
 #include <QMenu>
 #include <QPointer>
 #include <gtest/gtest.h>
@@ -22,32 +19,13 @@
 // profile in use is never missing from them, and none of them holds the window while it waits.
 namespace {
 
-using Keychain = SecretStore::Keychain;
 using Status = SecretStore::Status;
 using Answer = InMemorySecretStore::UnlockAnswer;
 using coretest::runTask;
 
-class ProfileKeyringTest : public testsupport::TempProfileTest
+class ProfileKeyringTest : public uitest::WaitingProfileTest
 {
 protected:
-    void SetUp() override
-    {
-        secrets->seed(Keychain::dataProtection,
-            {ProfileStore::profilesService(), work.id.toString(QUuid::WithoutBraces).toUpper(),
-                QJsonDocument(toJson(work).toObject()).toJson(), true});
-    }
-    void TearDown() override { ProfileSpace::setCurrent(ProfileSpace()); }
-
-    std::unique_ptr<ProfileStore> start(const QUuid &saved)
-    {
-        defaults.setValue(ProfileStore::activeIDKey(), saved.toString(QUuid::WithoutBraces).toUpper());
-        return std::make_unique<ProfileStore>(secrets, defaults, clock);
-    }
-
-    const Profile work {QUuid::createUuid(), "Work", std::nullopt, QDateTime::currentDateTimeUtc()};
-    std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
-    std::shared_ptr<testsupport::ManualClock> clock = std::make_shared<testsupport::ManualClock>();
-    UserDefaults defaults {folders.path("config/defaults.json")};
     int closed = 0;
 };
 

@@ -48,7 +48,7 @@ QString RestoreFromICloudView::headerLine() const
 {
     switch (m_phase) {
     case Phase::reading:
-        return tr("Reading your vault folder\u2026");
+        return tr("Looking again for the backups in your vault folder.");
     case Phase::readFailed:
         if (m_readError)
             return tr("Your vault folder could not be read.");

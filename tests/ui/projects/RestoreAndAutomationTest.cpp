@@ -8,6 +8,7 @@
 #include "app/secrets/ICloudVault.h"
 #include "app/ui/projects/AutomationTab.h"
 #include "app/ui/projects/RestoreFromICloudView.h"
+#include "app/ui/projects/RestoreFromICloudViewWidget.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/TempProfile.h"
@@ -15,6 +16,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -348,6 +351,45 @@ TEST(RestoreFromVault, WithoutAWayToReadAgainAFailedReadOnlyLeaves)
     EXPECT_EQ(f.readCalls, 0);
     f.view->close();
     EXPECT_EQ(f.finished, QList<bool> {false});
+}
+
+TEST(RestoreFromVault, TheSheetLeadsWithWhatCanBeDoneAfterEachFailure)
+{
+    // What the user can press after a failed read, a partial read and a failed restore: never a
+    // row that was not read, and Return tries again where nothing else is left.
+    RestoreFixture f;
+    f.unreadable = {unreadable(QStringLiteral("1b2c"))};
+    f.make();
+    auto *view = f.view.release();
+    RestoreFromICloudViewWidget widget(view);
+    EXPECT_TRUE(widget.rows().isEmpty());
+    EXPECT_TRUE(widget.tryAgainButton()->isVisibleTo(&widget));
+    EXPECT_TRUE(widget.tryAgainButton()->isDefault());
+    EXPECT_TRUE(widget.cancelButton()->isVisibleTo(&widget));
+    EXPECT_FALSE(widget.restoreButton()->isVisibleTo(&widget));
+    EXPECT_FALSE(widget.headerLine()->text().contains(QStringLiteral("We found")));
+
+    const VaultedProject a = backup(QStringLiteral("A"));
+    f.reads = {ICloudVault::VaultListing {{a}, {unreadable(QStringLiteral("3d4e"))}}};
+    auto reading = view->tryAgain();
+    f.clock->advance(std::chrono::seconds(1));
+    testsupport::runTask(std::move(reading));
+    ASSERT_EQ(widget.rows().size(), 1);
+    EXPECT_EQ(widget.rows().first()->accessibleName(), QStringLiteral("A"));
+    EXPECT_TRUE(widget.notice()->isVisibleTo(&widget));
+    EXPECT_TRUE(widget.noticeText()->text().contains(QStringLiteral("3d4e")));
+    EXPECT_TRUE(widget.readAgainButton()->isVisibleTo(&widget));
+    EXPECT_TRUE(widget.restoreButton()->isDefault());
+    EXPECT_FALSE(widget.tryAgainButton()->isVisibleTo(&widget));
+
+    f.failing = {a.id};
+    testsupport::runTask(view->startRestore());
+    EXPECT_EQ(view->phase(), RestoreFromICloudView::Phase::failed);
+    EXPECT_TRUE(widget.tryAgainButton()->isDefault());
+    EXPECT_TRUE(widget.continueButton()->isVisibleTo(&widget));
+    EXPECT_FALSE(widget.continueButton()->isDefault());
+    EXPECT_TRUE(widget.backButton()->isVisibleTo(&widget));
+    EXPECT_EQ(widget.headerLine()->text(), QStringLiteral("The chosen project could not be restored."));
 }
 
 namespace {

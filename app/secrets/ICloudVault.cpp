@@ -30,6 +30,7 @@
 #include <cctype>
 #include <exception>
 #include <type_traits>
+#include <variant>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -58,32 +59,63 @@ QString parentOf(const QString &path)
     return QFileInfo(QDir::cleanPath(path)).absolutePath();
 }
 
-// The vault folder's project folders in name order: hidden entries, plain files and links left
-// out. A folder that is missing or cannot be read gives none.
-QStringList projectFolders(const QString &vaultFolder)
+bool isEmptyFolder(const QString &path)
 {
-    QStringList folders;
+    const QFileInfo info(path);
+    if (!info.isDir() || info.isSymLink())
+        return false;
+    return QDir(path).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+// One folder of the vault folder, as the listing first sees it.
+struct FolderEntry
+{
+    QString path;
+    // Named like a project's id and not empty: a backup, so one that cannot be read is reported.
+    bool backup = false;
+    bool opens = true;
+};
+
+// The vault folder's project folders in name order: hidden entries, plain files and links left
+// out. A folder that is missing gives none; one that is there but cannot be read throws, so an
+// unreadable vault never looks like an empty one.
+QList<FolderEntry> projectFolders(const QString &vaultFolder)
+{
+    QList<FolderEntry> folders;
     const QDir dir(vaultFolder);
     if (!dir.exists())
         return folders;
+    if (!dir.isReadable()) {
+        throw VaultFolder::Error(QCoreApplication::translate("ICloudVault",
+                                     "The vault folder could not be read. Check that it can be opened, then try again."),
+            QStringLiteral("the vault folder cannot be listed"));
+    }
     const QFileInfoList entries = dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo &entry : entries) {
-        if (entry.isDir() && !entry.isSymLink())
-            folders.append(entry.absoluteFilePath());
+        if (!entry.isDir() || entry.isSymLink())
+            continue;
+        FolderEntry folder;
+        folder.path = entry.absoluteFilePath();
+        folder.opens = entry.isReadable() && entry.isExecutable();
+        folder.backup = !QUuid::fromString(entry.fileName()).isNull() && (!folder.opens || !isEmptyFolder(folder.path));
+        folders.append(folder);
     }
     return folders;
 }
 
-std::optional<ICloudVault::VaultedProject> readRow(const QString &projectFolder)
+// A row, or why the folder's record could not be read.
+using RowOrReason = std::variant<ICloudVault::VaultedProject, QString>;
+
+RowOrReason readRow(const QString &projectFolder)
 {
     const QString path = projectFolder + QStringLiteral("/project.json");
     if (!FolderCopy::exists(path))
-        return std::nullopt;
+        return QCoreApplication::translate("ICloudVault", "It holds no project record.");
     ProjectBackup backup;
     try {
         backup = ProjectBackupService::decode(ProjectBackupService::readDocument(path));
     } catch (const std::exception &) {
-        return std::nullopt;
+        return QCoreApplication::translate("ICloudVault", "Its project record is damaged or cannot be read.");
     }
     ICloudVault::VaultedProject row;
     row.id = backup.id;
@@ -149,14 +181,6 @@ public:
 private:
     FileLock m_lock;
 };
-
-bool isEmptyFolder(const QString &path)
-{
-    const QFileInfo info(path);
-    if (!info.isDir() || info.isSymLink())
-        return false;
-    return QDir(path).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-}
 
 // The target name in ".staging-<name>-<tag>" or ".replaced-<name>-<tag>" (tag: 32 hex digits);
 // empty when the name is not of that form.
@@ -308,34 +332,54 @@ QCoro::Task<void> upload(std::shared_ptr<Project> project)
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<QList<VaultedProject>> listVaulted()
+QCoro::Task<VaultListing> readVault()
 {
     const std::optional<QString> folder = co_await vaultFolder();
     if (!folder)
         throw VaultError(VaultError::Kind::unavailable);
     const QString root = *folder;
     auto scanning = onVaultThreads([root]() { return projectFolders(root); });
-    const QStringList entries = co_await std::move(scanning);
+    const QList<FolderEntry> entries = co_await std::move(scanning);
 
-    QList<VaultedProject> rows;
-    for (const QString &entry : entries) {
+    VaultListing listing;
+    const auto unreadable = [&listing](const FolderEntry &entry, const QString &reason) {
+        if (entry.backup)
+            listing.unreadable.append({QFileInfo(entry.path).fileName(), reason});
+    };
+    for (const FolderEntry &entry : entries) {
+        // A folder that cannot be opened will not open by waiting.
+        if (!entry.opens) {
+            unreadable(entry, QCoreApplication::translate("ICloudVault", "Its folder cannot be opened."));
+            continue;
+        }
         bool ready = true;
         try {
-            auto waiting = waitForDownload(entry + QStringLiteral("/project.json"), listingWait);
+            auto waiting = waitForDownload(entry.path + QStringLiteral("/project.json"), listingWait);
             co_await std::move(waiting);
         } catch (const VaultError &) {
             ready = false;
         }
-        if (!ready)
+        if (!ready) {
+            unreadable(entry, QCoreApplication::translate("ICloudVault", "Its project record did not arrive in time."));
             continue;
-        auto reading = onVaultThreads([entry]() { return readRow(entry); });
-        const std::optional<VaultedProject> row = co_await std::move(reading);
-        if (row)
-            rows.append(*row);
+        }
+        auto reading = onVaultThreads([path = entry.path]() { return readRow(path); });
+        const RowOrReason row = co_await std::move(reading);
+        if (const auto *project = std::get_if<VaultedProject>(&row))
+            listing.projects.append(*project);
+        else
+            unreadable(entry, std::get<QString>(row));
     }
-    std::stable_sort(rows.begin(), rows.end(),
+    std::stable_sort(listing.projects.begin(), listing.projects.end(),
         [](const VaultedProject &a, const VaultedProject &b) { return a.updatedAt > b.updatedAt; });
-    co_return rows;
+    co_return listing;
+}
+
+QCoro::Task<QList<VaultedProject>> listVaulted()
+{
+    auto reading = readVault();
+    const VaultListing listing = co_await std::move(reading);
+    co_return listing.projects;
 }
 
 QString normalizedIdentifier(const std::optional<QString> &identifier)

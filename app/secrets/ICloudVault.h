@@ -92,9 +92,31 @@ QCoro::Task<std::optional<QString>> vaultFolder();
 // Throws VaultError (unavailable) before touching a file, else the writer's or copy's error.
 QCoro::Task<void> upload(std::shared_ptr<Project> project);
 
-// The vaulted projects, latest `updatedAt` first (ties keep the folder's order). Entries that
-// are hidden, not folders, or without a readable `project.json` are left out. Throws
-// VaultError (unavailable).
+// A project folder in the vault whose backup could not be read, with why (a user-facing
+// sentence).
+struct UnreadableBackup
+{
+    QString folder; // the folder's name (the project's id in lower case)
+    QString reason;
+};
+
+// What one read of the vault found: the backups it could read and the project folders it could
+// not.
+struct VaultListing
+{
+    QList<VaultedProject> projects;
+    QList<UnreadableBackup> unreadable;
+};
+
+// Reads the vault: the vaulted projects, latest `updatedAt` first (ties keep the folder's order).
+// Entries that are hidden or not folders are left out. A folder named like a project's id that
+// holds something but no readable `project.json` (one that cannot be opened, that has none in
+// time, or whose record is damaged) is reported as unreadable; any other folder without one is
+// left out. Each file is waited for at most a bounded time. Throws VaultError (unavailable), and
+// VaultFolder::Error when the vault folder exists but cannot be read.
+QCoro::Task<VaultListing> readVault();
+
+// The projects of `readVault`, without the unreadable ones.
 QCoro::Task<QList<VaultedProject>> listVaulted();
 
 // The first listed project whose bundle id, else package name, matches (spaces and tabs trimmed,

@@ -56,7 +56,7 @@ RootView::Services services(gallery::Context &c, bool holdCheck = false)
         co_return true;
     };
     const QUuid sample = c.project->id();
-    s.listVaulted = [sample]() -> QCoro::Task<QList<ICloudVault::VaultedProject>> {
+    s.readVault = [sample]() -> QCoro::Task<ICloudVault::VaultListing> {
         ICloudVault::VaultedProject here;
         here.id = sample;
         here.name = QStringLiteral("Sample App");
@@ -71,8 +71,8 @@ RootView::Services services(gallery::Context &c, bool holdCheck = false)
         here.updatedAt = now.addSecs(-3600);
         other.updatedAt = now.addDays(-2);
         third.updatedAt = now.addDays(-9);
-        const QList<ICloudVault::VaultedProject> list {here, other, third};
-        co_return list;
+        const ICloudVault::VaultListing listing {{here, other, third}, {}};
+        co_return listing;
     };
     s.restoreCredentials = [](ModelContext &) { };
     return s;

@@ -32,7 +32,9 @@
 #include "app/ui/projects/ThemePickerWidget.h"
 
 #include <QCoreApplication>
+#include <QCoroTimer>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
@@ -123,9 +125,24 @@ QList<ICloudVault::VaultedProject> vaulted()
         make(QStringLiteral("Habit Loop \u2014 a long project name that has to wrap or be cut"), 0, {}, 40)};
 }
 
-QWidget *restore(const QSet<int> &failing, bool run)
+// The restore sheet over the sample backups: `failing` are the indexes whose restore fails; with
+// `unreadable` the read could not read that many more backups (and the indexes in `notRead`
+// are left out of what it read).
+QWidget *restore(const QSet<int> &failing, bool run, int unreadable = 0, const QSet<int> &notRead = {},
+    bool reading = false)
 {
-    const auto list = vaulted();
+    QList<ICloudVault::VaultedProject> list;
+    const auto sample = vaulted();
+    for (int i = 0; i < sample.size(); ++i) {
+        if (!notRead.contains(i))
+            list << sample.at(i);
+    }
+    QList<ICloudVault::UnreadableBackup> unread;
+    for (int i = 0; i < unreadable; ++i) {
+        unread << ICloudVault::UnreadableBackup {QUuid::createUuid().toString(QUuid::WithoutBraces),
+            i == 0 ? QStringLiteral("Its project record is damaged or cannot be read.")
+                   : QStringLiteral("Its project record did not arrive in time.")};
+    }
     QSet<QUuid> all;
     for (const auto &p : list)
         all.insert(p.id);
@@ -140,10 +157,21 @@ QWidget *restore(const QSet<int> &failing, bool run)
     };
     services.beginKeepAwake = [](const QString &) { };
     services.endKeepAwake = [] { };
-    auto *model = new RestoreFromICloudView(list, QStringLiteral("Set Up as New Device"), {}, {}, all, nullptr, services);
+    // A read that never answers, for the picture of one in progress.
+    services.readAgain = []() -> QCoro::Task<ICloudVault::VaultListing> {
+        auto *timer = new QTimer();
+        timer->setSingleShot(true);
+        timer->start(std::chrono::hours(1));
+        co_await timer;
+        co_return ICloudVault::VaultListing {};
+    };
+    auto *model = new RestoreFromICloudView(
+        list, unread, QStringLiteral("Set Up as New Device"), {}, {}, all, nullptr, services);
     auto *widget = new RestoreFromICloudViewWidget(model);
     if (run)
         model->startRestore();
+    if (reading)
+        model->tryAgain();
     return gallery::onBackground(widget, 0);
 }
 
@@ -290,6 +318,14 @@ BREVANO_GALLERY_SCREEN(projectsRestoreFailed, {QStringLiteral("projects.restore.
     [](gallery::Context &) { return restore({0, 1, 2}, true); }, [](QWidget *) { settle(); }});
 BREVANO_GALLERY_SCREEN(projectsRestorePartial, {QStringLiteral("projects.restore.partial"), {640, 640},
     [](gallery::Context &) { return restore({1}, true); }, [](QWidget *) { settle(); }});
+// What the vault read could not read: part of it (only the rest is offered), all of it, and a
+// new read on its way.
+BREVANO_GALLERY_SCREEN(projectsRestorePartlyRead, {QStringLiteral("projects.restore.partlyRead"), {640, 640},
+    [](gallery::Context &) { return restore({}, false, 1, {2}); }});
+BREVANO_GALLERY_SCREEN(projectsRestoreUnreadable, {QStringLiteral("projects.restore.unreadable"), {640, 640},
+    [](gallery::Context &) { return restore({}, false, 2, {0, 1, 2}); }});
+BREVANO_GALLERY_SCREEN(projectsRestoreReading, {QStringLiteral("projects.restore.reading"), {640, 640},
+    [](gallery::Context &) { return restore({}, false, 2, {0, 1, 2}, true); }});
 BREVANO_GALLERY_SCREEN(projectsAutomationEmpty, {QStringLiteral("projects.automation.empty"), window,
     [](gallery::Context &c) { return automation(c, false); }});
 BREVANO_GALLERY_SCREEN(projectsAutomationTargets, {QStringLiteral("projects.automation.targets"), window,

@@ -21,6 +21,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QSysInfo>
 #include <QThreadPool>
 #include <QTemporaryDir>
@@ -205,6 +206,34 @@ TEST_F(ICloudVaultTest, ListsUploadedProjectsNewestFirstAndLeavesOutWhatIsNotAPr
     EXPECT_EQ(rows[1].screenshotCount, 3);
     // The folder without a record was waited for, up to its limit, before it was left out.
     EXPECT_GE(started.secsTo(clock->now()), 20);
+}
+
+TEST_F(ICloudVaultTest, ReadingTheVaultNamesTheBackupsItCouldNotRead)
+{
+    const QString root = useVaultFolder();
+    const auto good = addProject("Good", older);
+    runTask(ICloudVault::upload(good));
+    const QString vault = root + "/Projects";
+    // A damaged record, a backup without one, and what is no backup: an empty project folder (a
+    // cut copy's) and a folder of the user's own.
+    const QString damaged = ProfileSpace::lowerID(QUuid::createUuid());
+    writeFile(vault + "/" + damaged + "/project.json", "{ not json");
+    const QString recordless = ProfileSpace::lowerID(QUuid::createUuid());
+    writeFile(vault + "/" + recordless + "/assets/icon.png", "x");
+    QDir().mkpath(vault + "/" + ProfileSpace::lowerID(QUuid::createUuid()));
+    QDir().mkpath(vault + "/notes/assets");
+
+    const ICloudVault::VaultListing listing = runMovingClock(ICloudVault::readVault());
+    ASSERT_EQ(listing.projects.size(), 1);
+    EXPECT_EQ(listing.projects.first().id, good->id());
+    QMap<QString, QString> unreadable;
+    for (const auto &backup : listing.unreadable)
+        unreadable.insert(backup.folder, backup.reason);
+    EXPECT_EQ(unreadable,
+        (QMap<QString, QString> {{damaged, "Its project record is damaged or cannot be read."},
+            {recordless, "Its project record did not arrive in time."}}));
+    // The projects alone, as the lookups use them.
+    EXPECT_EQ(runMovingClock(ICloudVault::listVaulted()).size(), 1);
 }
 
 TEST_F(ICloudVaultTest, MissingVaultFolderListsEmptyWithoutWaiting)

@@ -46,8 +46,8 @@ RootView::RootView(ModelContext &context, Services services, QObject *parent)
 {
     if (!m_services.refreshContainer)
         m_services.refreshContainer = [] { return ICloudVault::refreshContainer(); };
-    if (!m_services.listVaulted)
-        m_services.listVaulted = [] { return ICloudVault::listVaulted(); };
+    if (!m_services.readVault)
+        m_services.readVault = [] { return ICloudVault::readVault(); };
     if (!m_services.removeFromVault)
         m_services.removeFromVault = [](QUuid id) { return ICloudVault::remove(id); };
     if (!m_services.restoreCredentials)
@@ -440,24 +440,37 @@ QCoro::Task<void> RootView::offerICloudRestoreIfNeeded()
     const bool available = co_await std::move(refresh);
     if (!self || !available)
         co_return;
-    QList<ICloudVault::VaultedProject> vaulted;
+    ICloudVault::VaultListing listing;
     try {
-        auto listing = self->m_services.listVaulted();
-        const QList<ICloudVault::VaultedProject> answer = co_await std::move(listing);
-        vaulted = answer;
+        auto reading = self->m_services.readVault();
+        // Initialised, not assigned: GCC 12 destroys an assigned co_await result twice.
+        const ICloudVault::VaultListing answer = co_await std::move(reading);
+        listing = answer;
     } catch (const std::exception &) {
         co_return;
     }
-    if (!self || vaulted.isEmpty())
+    if (!self || listing.projects.isEmpty())
         co_return;
     // The user may have acted while the vault was asked.
     if (!projects().isEmpty() || iCloudRestoreOffered() || !m_path.isEmpty() || m_showingImportProject
         || m_showingNewProject || m_showingSettings || m_editingProject)
         co_return;
-    m_vaultedProjects = vaulted;
+    m_vaultedProjects = listing.projects;
+    m_unreadableBackups = listing.unreadable;
     m_iCloudRestoreIsManual = false;
     m_showingICloudRestore = true;
     Q_EMIT changed();
+}
+
+QCoro::Task<ICloudVault::VaultListing> RootView::readVaultForRestore()
+{
+    QPointer<RootView> self(this);
+    auto reading = m_services.readVault();
+    const ICloudVault::VaultListing answer = co_await std::move(reading);
+    ICloudVault::VaultListing listing = answer;
+    if (self)
+        listing.projects = self->notInLibrary(listing.projects);
+    co_return listing;
 }
 
 void RootView::startICloudCheck()
@@ -474,9 +487,8 @@ QCoro::Task<void> RootView::checkICloudBackups()
     QPointer<RootView> self(this);
     const bool enabled = vault().isEnabled();
     bool available = false;
-    bool listed = false;
     std::optional<QString> error;
-    QList<ICloudVault::VaultedProject> vaulted;
+    std::optional<ICloudVault::VaultListing> listing;
     if (enabled) {
         auto refresh = m_services.refreshContainer();
         available = co_await std::move(refresh);
@@ -485,11 +497,10 @@ QCoro::Task<void> RootView::checkICloudBackups()
         co_return;
     if (enabled && available) {
         try {
-            auto listing = m_services.listVaulted();
+            auto reading = m_services.readVault();
             // Initialised, not assigned: GCC 12 destroys an assigned co_await result twice.
-            const QList<ICloudVault::VaultedProject> answer = co_await std::move(listing);
-            vaulted = answer;
-            listed = true;
+            const ICloudVault::VaultListing answer = co_await std::move(reading);
+            listing = answer;
         } catch (const std::exception &caught) {
             if (self)
                 error = UserFacing::report(caught, UserFacing::Activity::iCloud);
@@ -503,23 +514,30 @@ QCoro::Task<void> RootView::checkICloudBackups()
     } else if (!available) {
         error = ICloudVault::VaultError(ICloudVault::VaultError::Kind::unavailable).userMessage();
     }
-    finishICloudCheck(listed ? std::optional(vaulted) : std::nullopt, error);
+    finishICloudCheck(listing, error);
 }
 
-void RootView::finishICloudCheck(
-    const std::optional<QList<ICloudVault::VaultedProject>> &vaulted, std::optional<QString> error)
+QList<ICloudVault::VaultedProject> RootView::notInLibrary(const QList<ICloudVault::VaultedProject> &vaulted) const
+{
+    QSet<QUuid> local;
+    for (const auto &project : projects())
+        local.insert(project->id());
+    QList<ICloudVault::VaultedProject> offered;
+    for (const auto &backup : vaulted) {
+        if (!local.contains(backup.id))
+            offered.append(backup);
+    }
+    return offered;
+}
+
+void RootView::finishICloudCheck(const std::optional<ICloudVault::VaultListing> &listing, std::optional<QString> error)
 {
     QList<ICloudVault::VaultedProject> offered;
-    if (vaulted) {
-        QSet<QUuid> local;
-        for (const auto &project : projects())
-            local.insert(project->id());
-        for (const auto &backup : *vaulted) {
-            if (!local.contains(backup.id))
-                offered.append(backup);
-        }
-        if (offered.isEmpty()) {
-            error = vaulted->isEmpty()
+    if (listing) {
+        offered = notInLibrary(listing->projects);
+        // Backups that could not be read go to the sheet, which names them and can read again.
+        if (offered.isEmpty() && listing->unreadable.isEmpty()) {
+            error = listing->projects.isEmpty()
                 ? tr("No vault backup found. Projects back up to the vault folder automatically once you've created one on "
                      "a computer that uses this vault folder.")
                 : tr("Every project in your vault backup is already on this device.");
@@ -530,6 +548,7 @@ void RootView::finishICloudCheck(
         feedback(Haptic::generic);
     } else {
         m_vaultedProjects = offered;
+        m_unreadableBackups = listing ? listing->unreadable : QList<ICloudVault::UnreadableBackup> {};
         m_iCloudRestoreIsManual = true;
         m_showingICloudRestore = true;
     }

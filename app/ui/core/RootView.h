@@ -39,7 +39,7 @@ public:
     struct Services
     {
         std::function<QCoro::Task<bool>()> refreshContainer;
-        std::function<QCoro::Task<QList<ICloudVault::VaultedProject>>()> listVaulted;
+        std::function<QCoro::Task<ICloudVault::VaultListing>()> readVault;
         std::function<QCoro::Task<void>(QUuid)> removeFromVault;
         std::function<void(ModelContext &)> restoreCredentials;
         std::function<void(Haptic)> haptic; // the desktop's (Haptics) by default
@@ -75,6 +75,8 @@ public:
     bool iCloudRestoreOffered() const;
     bool showingICloudRestore() const { return m_showingICloudRestore; }
     const QList<ICloudVault::VaultedProject> &vaultedProjects() const { return m_vaultedProjects; }
+    // The backups in the vault folder that the read behind the restore sheet could not read.
+    const QList<ICloudVault::UnreadableBackup> &unreadableBackups() const { return m_unreadableBackups; }
     bool iCloudRestoreIsManual() const { return m_iCloudRestoreIsManual; }
     bool isCheckingICloudBackups() const { return m_isCheckingICloudBackups; }
     const std::optional<QString> &iCloudRestoreError() const { return m_iCloudRestoreError; }
@@ -124,13 +126,17 @@ public:
     QCoro::Task<void> offerICloudRestoreIfNeeded();
     void startICloudCheck();
     QCoro::Task<void> checkICloudBackups();
+    // Reads the vault again for the restore sheet: what it could read without the projects already
+    // in the library, and what it could not read. Throws the read's errors.
+    QCoro::Task<ICloudVault::VaultListing> readVaultForRestore();
 
 Q_SIGNALS:
     void changed();
 
 private:
-    void finishICloudCheck(
-        const std::optional<QList<ICloudVault::VaultedProject>> &vaulted, std::optional<QString> error);
+    void finishICloudCheck(const std::optional<ICloudVault::VaultListing> &listing, std::optional<QString> error);
+    // The backups of the listing whose projects are not in the library.
+    QList<ICloudVault::VaultedProject> notInLibrary(const QList<ICloudVault::VaultedProject> &vaulted) const;
     void projectsChanged();
     void watch(PersistentObject *object);
     void insertedProject(const std::shared_ptr<Project> &project);
@@ -158,6 +164,7 @@ private:
     std::optional<QString> m_backupSuccess;
     bool m_showingICloudRestore = false;
     QList<ICloudVault::VaultedProject> m_vaultedProjects;
+    QList<ICloudVault::UnreadableBackup> m_unreadableBackups;
     bool m_iCloudRestoreIsManual = false;
     bool m_isCheckingICloudBackups = false;
     std::optional<QString> m_iCloudRestoreError;

@@ -55,9 +55,17 @@ struct RootViewScreens
         std::function<void(std::shared_ptr<Project>, std::shared_ptr<Release>)> onImport,
         std::function<void(std::shared_ptr<Project>)> onRestored)>
         importFromStore;
-    std::function<QWidget *(const Context &, QList<ICloudVault::VaultedProject> vaulted, QString cancelTitle,
-        std::function<void(bool restored)> onFinish, QSet<QUuid> selection)>
-        restoreFromICloud;
+    // The restore sheet: the backups read and those that could not be, and how to read again.
+    struct RestoreInputs
+    {
+        QList<ICloudVault::VaultedProject> vaulted;
+        QList<ICloudVault::UnreadableBackup> unreadable;
+        QString cancelTitle;
+        std::function<void(bool restored)> onFinish;
+        QSet<QUuid> selection;
+        std::function<QCoro::Task<ICloudVault::VaultListing>()> readAgain;
+    };
+    std::function<QWidget *(const Context &, RestoreInputs)> restoreFromICloud;
     // The settings content of the settings sheet ("Settings" header, settings, "Done").
     std::function<QWidget *(const Context &, std::function<void()> onDone)> settings;
 };

@@ -330,11 +330,21 @@ void RootViewWidget::sync()
         return w;
     });
     syncSheet(Sheet::restore, m_model->showingICloudRestore(), [&] {
-        QSet<QUuid> selection;
-        for (const auto &backup : m_model->vaultedProjects())
-            selection.insert(backup.id);
-        QWidget *w = m_screens.restoreFromICloud(context(), m_model->vaultedProjects(),
-            m_model->restoreCancelTitle(), [root](bool restored) { root->finishICloudRestore(restored); }, selection);
+        RootViewScreens::RestoreInputs inputs;
+        inputs.vaulted = m_model->vaultedProjects();
+        inputs.unreadable = m_model->unreadableBackups();
+        inputs.cancelTitle = m_model->restoreCancelTitle();
+        inputs.onFinish = [root](bool restored) { root->finishICloudRestore(restored); };
+        for (const auto &backup : inputs.vaulted)
+            inputs.selection.insert(backup.id);
+        inputs.readAgain = [guard = QPointer<RootView>(root)]() -> QCoro::Task<ICloudVault::VaultListing> {
+            if (!guard)
+                throw ICloudVault::VaultError(ICloudVault::VaultError::Kind::unavailable);
+            auto reading = guard->readVaultForRestore();
+            const ICloudVault::VaultListing listing = co_await std::move(reading);
+            co_return listing;
+        };
+        QWidget *w = m_screens.restoreFromICloud(context(), std::move(inputs));
         present(w, {QSize(640, 640), QSize(600, 480)}, [root] { root->finishICloudRestore(false); });
         return w;
     });

@@ -53,11 +53,12 @@ RootViewScreens install(RootViewScreens screens, ProjectAreaParts parts)
         auto *model = new NewProjectWizard(std::move(onCreate), context.dismiss, services);
         return new NewProjectWizardWidget(model, parts);
     };
-    screens.restoreFromICloud = [](const RootViewScreens::Context &context,
-                                    QList<ICloudVault::VaultedProject> vaulted, QString cancelTitle,
-                                    std::function<void(bool)> onFinish, QSet<QUuid> selection) {
-        auto *model = new RestoreFromICloudView(std::move(vaulted), std::move(cancelTitle), std::move(onFinish),
-            context.dismiss, std::move(selection), &context.root.context());
+    screens.restoreFromICloud = [](const RootViewScreens::Context &context, RootViewScreens::RestoreInputs inputs) {
+        RestoreFromICloudView::Services services;
+        services.readAgain = std::move(inputs.readAgain);
+        auto *model = new RestoreFromICloudView(std::move(inputs.vaulted), std::move(inputs.unreadable),
+            std::move(inputs.cancelTitle), std::move(inputs.onFinish), context.dismiss, std::move(inputs.selection),
+            &context.root.context(), std::move(services));
         return new RestoreFromICloudViewWidget(model);
     };
     return screens;

@@ -73,59 +73,44 @@ RestoreFromICloudViewWidget::RestoreFromICloudViewWidget(RestoreFromICloudView *
     header->setSpacing(2);
     header->addWidget(
         KitLabels::make(tr("Restore from the Vault"), TextStyle::title2, BrandPalette::textPrimary, QFont::Bold, this));
-    QLabel *line = KitLabels::wrapping(m_model->headerLine(), TextStyle::caption, BrandPalette::textSecondary);
-    line->setObjectName(QStringLiteral("headerLine"));
-    header->addWidget(line);
+    m_headerLine = KitLabels::wrapping(m_model->headerLine(), TextStyle::caption, BrandPalette::textSecondary);
+    m_headerLine->setObjectName(QStringLiteral("headerLine"));
+    header->addWidget(m_headerLine);
     column->addLayout(header);
     column->addWidget(MediaParts::divider(this));
 
     m_body = new QStackedWidget(this);
-    // The list.
-    auto *list = new QWidget();
-    auto *rows = new QVBoxLayout(list);
+    // The list, under the notice of the backups that could not be read.
+    auto *choosing = new QWidget();
+    auto *choosingColumn = new QVBoxLayout(choosing);
+    choosingColumn->setContentsMargins(0, 0, 0, 0);
+    choosingColumn->setSpacing(0);
+    m_notice = new GlassPanel(16);
+    m_notice->setObjectName(QStringLiteral("unreadableNotice"));
+    auto *noticeRow = new QHBoxLayout(m_notice);
+    noticeRow->setContentsMargins(12, 12, 12, 12);
+    noticeRow->setSpacing(12);
+    noticeRow->addWidget(
+        new SymbolIcon(QStringLiteral("exclamationmark.triangle.fill"), BrandPalette::systemOrange, 18, m_notice), 0,
+        Qt::AlignTop);
+    m_noticeText = KitLabels::wrapping(QString(), TextStyle::caption, BrandPalette::textSecondary, std::nullopt, m_notice);
+    m_noticeText->setObjectName(QStringLiteral("noticeText"));
+    noticeRow->addWidget(m_noticeText, 1);
+    m_readAgain = new BrandSecondaryButton(tr("Try Again"), false, m_notice);
+    m_readAgain->setObjectName(QStringLiteral("readAgain"));
+    noticeRow->addWidget(m_readAgain, 0, Qt::AlignVCenter);
+    m_noticeHolder = new QWidget();
+    auto *noticeMargins = new QVBoxLayout(m_noticeHolder);
+    noticeMargins->setContentsMargins(0, 20, 0, 0);
+    noticeMargins->addWidget(ProjectWidgets::centred(m_notice, 560, 20));
+    choosingColumn->addWidget(m_noticeHolder);
+    m_list = new QWidget();
+    auto *rows = new QVBoxLayout(m_list);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(10);
-    const QLocale locale;
-    // Hours and minutes in the user's style, without seconds.
-    QString shortTime = locale.timeFormat(QLocale::ShortFormat);
-    shortTime.remove(QStringLiteral(":ss"));
-    for (const auto &backup : m_model->vaulted()) {
-        auto *row = new BackupRow(list);
-        row->setObjectName(QStringLiteral("backup.") + backup.id.toString(QUuid::WithoutBraces));
-        row->setAccessibleName(backup.name);
-        auto *content = new QHBoxLayout(row);
-        content->setContentsMargins(12, 12, 12, 12);
-        content->setSpacing(12);
-        auto *mark = new SymbolIcon(QStringLiteral("circle"), BrandPalette::textSecondary, 22, row);
-        content->addWidget(mark);
-        auto *texts = new QVBoxLayout();
-        texts->setSpacing(3);
-        QLabel *name = KitLabels::make(backup.name, TextStyle::headline, BrandPalette::textPrimary, std::nullopt, row);
-        texts->addWidget(name);
-        auto *info = new QHBoxLayout();
-        info->setSpacing(8);
-        info->addWidget(new SymbolIcon(QStringLiteral("photo"), BrandPalette::textSecondary, 12, row));
-        info->addWidget(KitLabels::make(RestoreFromICloudView::screenshotsLabel(backup.screenshotCount), TextStyle::caption,
-            BrandPalette::textSecondary, std::nullopt, row));
-        info->addWidget(KitLabels::make(RestoreFromICloudView::platformsLabel(backup.platforms), TextStyle::caption,
-            BrandPalette::textSecondary, std::nullopt, row));
-        info->addStretch();
-        texts->addLayout(info);
-        const QDateTime saved = backup.updatedAt.toLocalTime();
-        texts->addWidget(KitLabels::make(tr("Last saved ") + locale.toString(saved.date(), QLocale::ShortFormat)
-                + QStringLiteral(", ") + locale.toString(saved.time(), shortTime),
-            TextStyle::caption2, BrandPalette::textTertiary, std::nullopt, row));
-        content->addLayout(texts, 1);
-        for (QLabel *label : row->findChildren<QLabel *>())
-            label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        const QUuid id = backup.id;
-        connect(row, &QPushButton::clicked, m_model, [this, id] { m_model->toggleSelection(id); });
-        rows->addWidget(row);
-        m_rows << row;
-        m_marks << mark;
-    }
-    rows->addStretch();
-    m_body->addWidget(ProjectWidgets::scrolled(ProjectWidgets::centred(list, 560), 20));
+    buildRows();
+    choosingColumn->addWidget(ProjectWidgets::scrolled(ProjectWidgets::centred(m_list, 560), 20), 1);
+    m_body->addWidget(choosing);
 
     // The status panel.
     auto *status = new QWidget();
@@ -164,19 +149,26 @@ RestoreFromICloudViewWidget::RestoreFromICloudViewWidget(RestoreFromICloudView *
     m_cancel = new BrandSecondaryButton(m_model->cancelTitle(), false, this);
     m_cancel->setObjectName(QStringLiteral("cancel"));
     footer->addWidget(m_cancel);
-    footer->addStretch();
-    m_smallSpinner = new Spinner(16, this);
-    footer->addWidget(m_smallSpinner);
     m_back = new BrandSecondaryButton(tr("Back"), false, this);
     m_back->setObjectName(QStringLiteral("back"));
     footer->addWidget(m_back);
+    footer->addStretch();
+    m_smallSpinner = new Spinner(16, this);
+    footer->addWidget(m_smallSpinner);
+    // After a failure the way on without those projects is a plain button; trying again leads.
+    m_continue = new BrandSecondaryButton(tr("Continue"), false, this);
+    m_continue->setObjectName(QStringLiteral("continue"));
+    footer->addWidget(m_continue);
+    m_retryFailed = new BrandSecondaryButton(tr("Try Again"), false, this);
+    m_retryFailed->setObjectName(QStringLiteral("retryFailed"));
+    footer->addWidget(m_retryFailed);
     m_restore = new BrandButton(QString(), BrandButtonStyle {true, false}, this);
     m_restore->setObjectName(QStringLiteral("restore"));
-    m_continue = new BrandButton(tr("Continue"), BrandButtonStyle {true, false}, this);
-    m_continue->setObjectName(QStringLiteral("continue"));
+    m_tryAgain = new BrandButton(tr("Try Again"), BrandButtonStyle {true, false}, this);
+    m_tryAgain->setObjectName(QStringLiteral("tryAgain"));
     m_close = new BrandButton(tr("Close"), BrandButtonStyle {true, false}, this);
     m_close->setObjectName(QStringLiteral("close"));
-    for (QPushButton *button : {m_restore, m_continue, m_close})
+    for (QPushButton *button : {m_restore, m_tryAgain, m_close})
         footer->addWidget(button);
     column->addLayout(footer);
 
@@ -185,28 +177,95 @@ RestoreFromICloudViewWidget::RestoreFromICloudViewWidget(RestoreFromICloudView *
     connect(m_back, &QPushButton::clicked, m_model, &RestoreFromICloudView::goBack);
     connect(m_continue, &QPushButton::clicked, m_model, &RestoreFromICloudView::close);
     connect(m_close, &QPushButton::clicked, m_model, &RestoreFromICloudView::finish);
+    for (QPushButton *button : {m_tryAgain, m_readAgain, m_retryFailed})
+        connect(button, &QPushButton::clicked, this, [this] { m_model->tryAgain(); });
     TelemetryScreenBinding::attach(this, TelemetryScreen::icloudRestore);
     connect(m_model, &RestoreFromICloudView::changed, this, &RestoreFromICloudViewWidget::sync);
     sync();
+}
+
+void RestoreFromICloudViewWidget::buildRows()
+{
+    QList<QUuid> ids;
+    for (const auto &backup : m_model->vaulted())
+        ids << backup.id;
+    if (ids == m_rowIDs && !m_rows.isEmpty())
+        return;
+    m_rowIDs = ids;
+    auto *rows = static_cast<QVBoxLayout *>(m_list->layout());
+    while (QLayoutItem *item = rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_rows.clear();
+    m_marks.clear();
+    const QLocale locale;
+    // Hours and minutes in the user's style, without seconds.
+    QString shortTime = locale.timeFormat(QLocale::ShortFormat);
+    shortTime.remove(QStringLiteral(":ss"));
+    for (const auto &backup : m_model->vaulted()) {
+        auto *row = new BackupRow(m_list);
+        row->setObjectName(QStringLiteral("backup.") + backup.id.toString(QUuid::WithoutBraces));
+        row->setAccessibleName(backup.name);
+        auto *content = new QHBoxLayout(row);
+        content->setContentsMargins(12, 12, 12, 12);
+        content->setSpacing(12);
+        auto *mark = new SymbolIcon(QStringLiteral("circle"), BrandPalette::textSecondary, 22, row);
+        content->addWidget(mark);
+        auto *texts = new QVBoxLayout();
+        texts->setSpacing(3);
+        QLabel *name = KitLabels::make(backup.name, TextStyle::headline, BrandPalette::textPrimary, std::nullopt, row);
+        texts->addWidget(name);
+        auto *info = new QHBoxLayout();
+        info->setSpacing(8);
+        info->addWidget(new SymbolIcon(QStringLiteral("photo"), BrandPalette::textSecondary, 12, row));
+        info->addWidget(KitLabels::make(RestoreFromICloudView::screenshotsLabel(backup.screenshotCount), TextStyle::caption,
+            BrandPalette::textSecondary, std::nullopt, row));
+        info->addWidget(KitLabels::make(RestoreFromICloudView::platformsLabel(backup.platforms), TextStyle::caption,
+            BrandPalette::textSecondary, std::nullopt, row));
+        info->addStretch();
+        texts->addLayout(info);
+        const QDateTime saved = backup.updatedAt.toLocalTime();
+        texts->addWidget(KitLabels::make(tr("Last saved ") + locale.toString(saved.date(), QLocale::ShortFormat)
+                + QStringLiteral(", ") + locale.toString(saved.time(), shortTime),
+            TextStyle::caption2, BrandPalette::textTertiary, std::nullopt, row));
+        content->addLayout(texts, 1);
+        for (QLabel *label : row->findChildren<QLabel *>())
+            label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        const QUuid id = backup.id;
+        connect(row, &QPushButton::clicked, m_model, [this, id] { m_model->toggleSelection(id); });
+        rows->addWidget(row);
+        m_rows << row;
+        m_marks << mark;
+    }
+    rows->addStretch();
 }
 
 void RestoreFromICloudViewWidget::sync()
 {
     using Phase = RestoreFromICloudView::Phase;
     const Phase phase = m_model->phase();
+    buildRows();
+    m_headerLine->setText(m_model->headerLine());
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
         const bool ticked = m_model->selected().contains(m_model->vaulted().at(i).id);
         m_marks.at(i)->setName(ticked ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"));
         m_marks.at(i)->setGradient(ticked ? std::optional(markGradient()) : std::nullopt);
         m_marks.at(i)->setColor(BrandPalette::textSecondary);
     }
+    const QString notice = m_model->unreadableNotice();
+    m_noticeText->setText(notice);
+    m_noticeHolder->setVisible(phase == Phase::choosing && !notice.isEmpty());
+    m_readAgain->setVisible(m_model->canTryAgain());
+
     m_body->setCurrentIndex(phase == Phase::choosing ? 0 : 1);
-    m_bigSpinner->setVisible(phase == Phase::restoring);
-    m_statusSymbol->setVisible(phase == Phase::done || phase == Phase::failed);
+    const bool busy = phase == Phase::restoring || phase == Phase::reading;
+    m_bigSpinner->setVisible(busy);
     const bool partial = m_model->waitsForClose();
-    m_statusSymbol->setName(phase == Phase::done && !partial ? QStringLiteral("checkmark.circle.fill")
-                                                             : QStringLiteral("exclamationmark.triangle.fill"));
-    m_statusSymbol->setColor(phase == Phase::done && !partial ? BrandPalette::systemGreen : BrandPalette::systemOrange);
+    const bool fine = phase == Phase::done && !partial;
+    m_statusSymbol->setVisible(phase == Phase::done || phase == Phase::failed || phase == Phase::readFailed);
+    m_statusSymbol->setName(fine ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("exclamationmark.triangle.fill"));
+    m_statusSymbol->setColor(fine ? BrandPalette::systemGreen : BrandPalette::systemOrange);
     m_statusTitle->setVisible(phase == Phase::done);
     m_statusTitle->setText(phase == Phase::done ? m_model->doneMessage() : QString());
     const QString error = m_model->errorMessage().value_or(QString());
@@ -214,8 +273,14 @@ void RestoreFromICloudViewWidget::sync()
     case Phase::restoring:
         m_statusText->setText(m_model->progress());
         break;
+    case Phase::reading:
+        m_statusText->setText(tr("Reading your vault folder\u2026"));
+        break;
     case Phase::failed:
         m_statusText->setText(error.isEmpty() ? tr("Something went wrong.") : error);
+        break;
+    case Phase::readFailed:
+        m_statusText->setText(m_model->readFailureText());
         break;
     case Phase::done:
         m_statusText->setText(partial ? error : QString());
@@ -228,15 +293,21 @@ void RestoreFromICloudViewWidget::sync()
     m_hint->setMessage(phase == Phase::failed ? error : QString());
     m_hintView->setVisible(phase == Phase::failed);
 
-    m_cancel->setVisible(phase == Phase::choosing);
+    const bool leavable = phase == Phase::choosing || phase == Phase::reading || phase == Phase::readFailed;
+    m_cancel->setVisible(leavable);
     m_restore->setVisible(phase == Phase::choosing);
     m_restore->setText(m_model->restoreTitle());
     m_restore->setEnabled(m_model->canRestore());
-    m_restore->setDefault(phase == Phase::choosing);
-    m_smallSpinner->setVisible(phase == Phase::restoring);
+    m_smallSpinner->setVisible(busy);
     m_back->setVisible(phase == Phase::failed);
     m_continue->setVisible(phase == Phase::failed);
+    m_tryAgain->setVisible((phase == Phase::failed || phase == Phase::readFailed) && m_model->canTryAgain());
+    m_retryFailed->setVisible(partial);
     m_close->setVisible(partial);
+    // Return presses the leading choice of the phase.
+    m_restore->setDefault(phase == Phase::choosing);
+    m_tryAgain->setDefault(m_tryAgain->isVisibleTo(this));
+    m_close->setDefault(partial);
 }
 
 void RestoreFromICloudViewWidget::paintEvent(QPaintEvent *)

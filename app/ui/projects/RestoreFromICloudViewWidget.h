@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QUuid>
 #include <QWidget>
 
 class AIErrorHint;
@@ -11,8 +12,9 @@ class RestoreFromICloudView;
 class Spinner;
 class SymbolIcon;
 
-// The restore sheet on screen: the header, the list of backups (or the status panel while and
-// after restoring), and the footer of the current phase.
+// The restore sheet on screen: the header, the list of backups with a notice of those that could
+// not be read (or the status panel while reading or restoring and after), and the footer of the
+// current phase.
 class RestoreFromICloudViewWidget : public QWidget
 {
     Q_OBJECT
@@ -25,7 +27,15 @@ public:
     QPushButton *backButton() const { return m_back; }
     QPushButton *continueButton() const { return m_continue; }
     QPushButton *closeButton() const { return m_close; }
+    // "Try Again" of the footer (after a failed read or restore), of the notice beside the list
+    // (backups that could not be read) and after a partial restore.
+    QPushButton *tryAgainButton() const { return m_tryAgain; }
+    QPushButton *readAgainButton() const { return m_readAgain; }
+    QPushButton *retryFailedButton() const { return m_retryFailed; }
     QList<QPushButton *> rows() const { return m_rows; }
+    QLabel *headerLine() const { return m_headerLine; }
+    QWidget *notice() const { return m_notice; }
+    QLabel *noticeText() const { return m_noticeText; }
     QLabel *statusText() const { return m_statusText; }
 
 protected:
@@ -33,9 +43,17 @@ protected:
 
 private:
     void sync();
+    void buildRows();
 
     RestoreFromICloudView *m_model;
+    QLabel *m_headerLine;
+    QWidget *m_notice;
+    QLabel *m_noticeText;
+    QWidget *m_noticeHolder;
+    QPushButton *m_readAgain;
     QStackedWidget *m_body;
+    QWidget *m_list;
+    QList<QUuid> m_rowIDs;
     QList<QPushButton *> m_rows;
     QList<SymbolIcon *> m_marks;
     Spinner *m_bigSpinner;
@@ -50,4 +68,6 @@ private:
     QPushButton *m_back;
     QPushButton *m_continue;
     QPushButton *m_close;
+    QPushButton *m_tryAgain;
+    QPushButton *m_retryFailed;
 };

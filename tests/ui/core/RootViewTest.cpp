@@ -47,6 +47,7 @@ struct FakeVault
 {
     bool available = true;
     std::optional<QList<VaultedProject>> listing = QList<VaultedProject> {};
+    QList<ICloudVault::UnreadableBackup> unreadable; // read beside `listing`
     QList<QUuid> removed;
     int listCalls = 0;
     bool hold = false; // the container answer waits for the clock
@@ -88,11 +89,11 @@ public: // the table rows arrange the fixture
             }
             co_return fake.available;
         };
-        services.listVaulted = [this]() -> QCoro::Task<QList<VaultedProject>> {
+        services.readVault = [this]() -> QCoro::Task<ICloudVault::VaultListing> {
             ++fake.listCalls;
             if (!fake.listing)
                 throw ICloudVault::VaultError(ICloudVault::VaultError::Kind::downloadTimeout);
-            const QList<VaultedProject> answer = *fake.listing;
+            const ICloudVault::VaultListing answer {*fake.listing, fake.unreadable};
             co_return answer;
         };
         services.removeFromVault = [this](QUuid id) -> QCoro::Task<void> {
@@ -429,6 +430,18 @@ TEST_F(RootViewTest, TheManualCheckTable)
                     vaulted(local, QStringLiteral("Local")), vaulted(third, QStringLiteral("Third"))};
             },
             {}, {third}},
+        // What could not be read goes to the sheet, which names it, even when nothing else is left.
+        {"only unreadable backups",
+            [](RootViewTest &t) {
+                t.fake.unreadable = {{QStringLiteral("folder"), QStringLiteral("Its project record is damaged.")}};
+            },
+            {}, {}},
+        {"all here but one unreadable",
+            [local](RootViewTest &t) {
+                t.fake.listing = QList<VaultedProject> {vaulted(local, QStringLiteral("Local"))};
+                t.fake.unreadable = {{QStringLiteral("folder"), QStringLiteral("Its project record is damaged.")}};
+            },
+            {}, {}},
     };
     auto here = Project::make(QStringLiteral("Local"), {}, {}, LocaleCode(QStringLiteral("en-US")), QString(),
         Listing::empty(), local);
@@ -455,6 +468,7 @@ TEST_F(RootViewTest, TheManualCheckTable)
             for (const auto &backup : root->vaultedProjects())
                 ids << backup.id;
             EXPECT_EQ(ids, row.offered);
+            EXPECT_EQ(root->unreadableBackups().size(), fake.unreadable.size());
             EXPECT_TRUE(haptics.isEmpty());
         } else {
             EXPECT_EQ(root->iCloudRestoreError().value_or(QString()), row.error);
@@ -463,6 +477,19 @@ TEST_F(RootViewTest, TheManualCheckTable)
             root->clearICloudRestoreError();
         }
     }
+}
+
+TEST_F(RootViewTest, ReadingAgainForTheSheetLeavesOutWhatIsHereAndKeepsWhatFailed)
+{
+    auto here = stored(QStringLiteral("Here"), 1);
+    const QUuid missing = QUuid::createUuid();
+    fake.listing = QList<VaultedProject> {vaulted(here->id(), QStringLiteral("Here")), vaulted(missing, QStringLiteral("Gone"))};
+    fake.unreadable = {{QStringLiteral("folder"), QStringLiteral("Its folder cannot be opened.")}};
+    const ICloudVault::VaultListing listing = coretest::runTask(root->readVaultForRestore());
+    ASSERT_EQ(listing.projects.size(), 1);
+    EXPECT_EQ(listing.projects.first().id, missing);
+    ASSERT_EQ(listing.unreadable.size(), 1);
+    EXPECT_EQ(listing.unreadable.first().folder, QStringLiteral("folder"));
 }
 
 TEST_F(RootViewTest, FinishingARestoreOpensTheNewestProject)

@@ -8,6 +8,7 @@
 #include "app/secrets/ICloudVault.h"
 #include "app/ui/projects/AutomationTab.h"
 #include "app/ui/projects/RestoreFromICloudView.h"
+#include "app/ui/projects/RestoreFromICloudViewWidget.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/TempProfile.h"
@@ -15,6 +16,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -32,9 +35,21 @@ VaultedProject backup(const QString &name, qint64 screenshots = 0, QList<TargetP
     return project;
 }
 
+ICloudVault::UnreadableBackup unreadable(const QString &folder)
+{
+    return {folder, QStringLiteral("Its project record is damaged or cannot be read.")};
+}
+
+// A read of the vault that answers when the clock moves on: a listing, or nothing for a failure.
+using ReadAnswer = std::optional<ICloudVault::VaultListing>;
+
 struct RestoreFixture
 {
     QList<VaultedProject> vaulted;
+    QList<ICloudVault::UnreadableBackup> unreadable;
+    bool canReadAgain = true;
+    QList<ReadAnswer> reads; // the next reads' answers, in turn
+    int readCalls = 0;
     QSet<QUuid> failing;
     QList<QUuid> restored;
     QStringList progress;
@@ -58,12 +73,23 @@ struct RestoreFixture
             restored << id;
             co_return;
         };
+        if (canReadAgain) {
+            services.readAgain = [this]() -> QCoro::Task<ICloudVault::VaultListing> {
+                ++readCalls;
+                auto waiting = clock->sleep(std::chrono::seconds(1));
+                co_await std::move(waiting);
+                const ReadAnswer answer = reads.takeFirst();
+                if (!answer)
+                    throw ICloudVault::VaultError(ICloudVault::VaultError::Kind::downloadTimeout);
+                co_return *answer;
+            };
+        }
         services.haptic = [this] { ++haptics; };
         services.clock = clock;
         services.beginKeepAwake = [this](const QString &) { ++holds; };
         services.endKeepAwake = [this] { ++releases; };
         view = std::make_unique<RestoreFromICloudView>(
-            vaulted, cancelTitle, [this](bool r) { finished << r; }, [this] { ++dismissed; }, all, nullptr, services);
+            vaulted, unreadable, cancelTitle, [this](bool r) { finished << r; }, [this] { ++dismissed; }, all, nullptr, services);
         QObject::connect(view.get(), &RestoreFromICloudView::changed, [this] {
             if (view && view->phase() == RestoreFromICloudView::Phase::restoring
                 && (progress.isEmpty() || progress.last() != view->progress()))
@@ -180,6 +206,190 @@ TEST(RestoreFromVault, NothingBackShowsTheLastFailureAndGoesBackWithTheTicks)
     EXPECT_EQ(f.view->selected().size(), 2);
     f.view->close();
     EXPECT_EQ(f.finished, QList<bool> {false});
+}
+
+TEST(RestoreFromVault, AFailedRestoreOffersToTryAgainInsteadOfTheChoice)
+{
+    RestoreFixture f;
+    f.vaulted = {backup(QStringLiteral("A")), backup(QStringLiteral("B"))};
+    f.failing = {f.vaulted[0].id, f.vaulted[1].id};
+    f.make();
+    testsupport::runTask(f.view->startRestore());
+    ASSERT_EQ(f.view->phase(), RestoreFromICloudView::Phase::failed);
+    EXPECT_FALSE(f.view->headerLine().contains(QStringLiteral("We found")));
+    EXPECT_FALSE(f.view->headerLine().contains(QStringLiteral("Choose")));
+    EXPECT_EQ(f.view->headerLine(), QStringLiteral("None of the chosen projects could be restored."));
+    ASSERT_TRUE(f.view->canTryAgain());
+    f.restored.clear();
+    f.failing.clear();
+    auto again = f.view->tryAgain();
+    ASSERT_TRUE(uitest::waitUntil([&] { return f.view->phase() == RestoreFromICloudView::Phase::done; }));
+    EXPECT_EQ(f.restored, (QList<QUuid> {f.vaulted[0].id, f.vaulted[1].id}));
+    EXPECT_EQ(f.view->doneMessage(), QStringLiteral("Restore complete."));
+    f.clock->advance(std::chrono::seconds(1));
+    testsupport::runTask(std::move(again));
+    EXPECT_EQ(f.finished, QList<bool> {true});
+    EXPECT_EQ(f.holds, 2);
+    EXPECT_EQ(f.releases, 2);
+}
+
+TEST(RestoreFromVault, TryingAgainAfterAPartialRestoreRetriesOnlyWhatFailed)
+{
+    RestoreFixture f;
+    f.vaulted = {backup(QStringLiteral("A")), backup(QStringLiteral("B")), backup(QStringLiteral("C"))};
+    f.failing = {f.vaulted[1].id};
+    f.make();
+    testsupport::runTask(f.view->startRestore());
+    ASSERT_TRUE(f.view->waitsForClose());
+    EXPECT_EQ(f.view->headerLine(), QStringLiteral("Some of the chosen projects could not be restored."));
+    ASSERT_TRUE(f.view->canTryAgain());
+
+    // Failing again keeps the count of what came back before.
+    testsupport::runTask(f.view->tryAgain());
+    EXPECT_EQ(f.view->doneMessage(), QStringLiteral("Restored 2 of 3. This project could not be restored: B."));
+    f.failing.clear();
+    auto again = f.view->tryAgain();
+    ASSERT_TRUE(uitest::waitUntil(
+        [&] { return f.view->phase() == RestoreFromICloudView::Phase::done && !f.view->waitsForClose(); }));
+    EXPECT_EQ(f.restored, (QList<QUuid> {f.vaulted[0].id, f.vaulted[2].id, f.vaulted[1].id}));
+    EXPECT_EQ(f.view->doneMessage(), QStringLiteral("Restore complete."));
+    f.clock->advance(std::chrono::seconds(1));
+    testsupport::runTask(std::move(again));
+    EXPECT_EQ(f.finished, QList<bool> {true});
+}
+
+TEST(RestoreFromVault, AFailedReadOffersNoListAndTryAgainShowsItOnceTheReadWorks)
+{
+    RestoreFixture f;
+    f.unreadable = {unreadable(QStringLiteral("1b2c")), unreadable(QStringLiteral("3d4e"))};
+    const VaultedProject a = backup(QStringLiteral("A"));
+    const VaultedProject b = backup(QStringLiteral("B"));
+    f.reads = {std::nullopt, ICloudVault::VaultListing {{a, b}, {}}};
+    f.make();
+
+    ASSERT_EQ(f.view->phase(), RestoreFromICloudView::Phase::readFailed);
+    EXPECT_TRUE(f.view->vaulted().isEmpty());
+    EXPECT_FALSE(f.view->canRestore());
+    EXPECT_EQ(f.view->headerLine(), QStringLiteral("2 backups in your vault folder could not be read."));
+    EXPECT_EQ(f.view->readFailureText(),
+        QStringLiteral("\u201c1b2c\u201d: Its project record is damaged or cannot be read.\n"
+                       "\u201c3d4e\u201d: Its project record is damaged or cannot be read."));
+    ASSERT_TRUE(f.view->canTryAgain());
+
+    // The read in progress shows, and a read that fails names the failure, still with no list.
+    auto first = f.view->tryAgain();
+    EXPECT_EQ(f.view->phase(), RestoreFromICloudView::Phase::reading);
+    EXPECT_FALSE(f.view->canTryAgain());
+    f.clock->advance(std::chrono::seconds(1));
+    testsupport::runTask(std::move(first));
+    ASSERT_EQ(f.view->phase(), RestoreFromICloudView::Phase::readFailed);
+    EXPECT_EQ(f.view->headerLine(), QStringLiteral("Your vault folder could not be read."));
+    EXPECT_EQ(f.view->readFailureText(),
+        QStringLiteral("Timed out reading the vault folder. Check that it can be reached and try again."));
+    EXPECT_TRUE(f.view->vaulted().isEmpty());
+
+    auto second = f.view->tryAgain();
+    f.clock->advance(std::chrono::seconds(1));
+    testsupport::runTask(std::move(second));
+    ASSERT_EQ(f.view->phase(), RestoreFromICloudView::Phase::choosing);
+    EXPECT_EQ(f.view->vaulted().size(), 2);
+    EXPECT_EQ(f.view->selected(), (QSet<QUuid> {a.id, b.id}));
+    EXPECT_TRUE(f.view->headerLine().startsWith(QStringLiteral("We found 2 projects ")));
+    EXPECT_TRUE(f.view->unreadableNotice().isEmpty());
+    EXPECT_FALSE(f.view->canTryAgain());
+    EXPECT_EQ(f.readCalls, 2);
+    EXPECT_TRUE(f.finished.isEmpty());
+}
+
+TEST(RestoreFromVault, APartialReadOffersOnlyWhatWasReadAndNamesTheRest)
+{
+    RestoreFixture f;
+    f.vaulted = {backup(QStringLiteral("A")), backup(QStringLiteral("B"))};
+    f.unreadable = {unreadable(QStringLiteral("1b2c"))};
+    f.make();
+    ASSERT_EQ(f.view->phase(), RestoreFromICloudView::Phase::choosing);
+    EXPECT_EQ(f.view->unreadableNotice(),
+        QStringLiteral("1 more backup in your vault folder could not be read, so it is not listed:\n"
+                       "\u201c1b2c\u201d: Its project record is damaged or cannot be read."));
+    EXPECT_TRUE(f.view->canTryAgain());
+    EXPECT_EQ(f.view->restoreTitle(), QStringLiteral("Restore Selected (2)"));
+
+    auto run = f.view->startRestore();
+    ASSERT_TRUE(uitest::waitUntil([&] { return f.view->phase() == RestoreFromICloudView::Phase::done; }));
+    EXPECT_EQ(f.restored, (QList<QUuid> {f.vaulted[0].id, f.vaulted[1].id}));
+    f.clock->advance(std::chrono::seconds(1));
+    testsupport::runTask(std::move(run));
+    EXPECT_EQ(f.finished, QList<bool> {true});
+}
+
+TEST(RestoreFromVault, ReadingAgainKeepsTheTicksAndTicksWhatIsNew)
+{
+    RestoreFixture f;
+    f.vaulted = {backup(QStringLiteral("A")), backup(QStringLiteral("B"))};
+    f.unreadable = {unreadable(QStringLiteral("1b2c"))};
+    const VaultedProject c = backup(QStringLiteral("C"));
+    f.reads = {ICloudVault::VaultListing {{f.vaulted[0], f.vaulted[1], c}, {}}};
+    f.make();
+    f.view->toggleSelection(f.vaulted[1].id);
+    auto reading = f.view->tryAgain();
+    f.clock->advance(std::chrono::seconds(1));
+    testsupport::runTask(std::move(reading));
+    EXPECT_EQ(f.view->phase(), RestoreFromICloudView::Phase::choosing);
+    EXPECT_EQ(f.view->selected(), (QSet<QUuid> {f.vaulted[0].id, c.id}));
+    EXPECT_TRUE(f.view->unreadable().isEmpty());
+}
+
+TEST(RestoreFromVault, WithoutAWayToReadAgainAFailedReadOnlyLeaves)
+{
+    RestoreFixture f;
+    f.unreadable = {unreadable(QStringLiteral("1b2c"))};
+    f.canReadAgain = false;
+    f.make(QStringLiteral("Set Up as New Device"));
+    EXPECT_EQ(f.view->phase(), RestoreFromICloudView::Phase::readFailed);
+    EXPECT_FALSE(f.view->canTryAgain());
+    testsupport::runTask(f.view->tryAgain());
+    EXPECT_EQ(f.readCalls, 0);
+    f.view->close();
+    EXPECT_EQ(f.finished, QList<bool> {false});
+}
+
+TEST(RestoreFromVault, TheSheetLeadsWithWhatCanBeDoneAfterEachFailure)
+{
+    // What the user can press after a failed read, a partial read and a failed restore: never a
+    // row that was not read, and Return tries again where nothing else is left.
+    RestoreFixture f;
+    f.unreadable = {unreadable(QStringLiteral("1b2c"))};
+    f.make();
+    auto *view = f.view.release();
+    RestoreFromICloudViewWidget widget(view);
+    EXPECT_TRUE(widget.rows().isEmpty());
+    EXPECT_TRUE(widget.tryAgainButton()->isVisibleTo(&widget));
+    EXPECT_TRUE(widget.tryAgainButton()->isDefault());
+    EXPECT_TRUE(widget.cancelButton()->isVisibleTo(&widget));
+    EXPECT_FALSE(widget.restoreButton()->isVisibleTo(&widget));
+    EXPECT_FALSE(widget.headerLine()->text().contains(QStringLiteral("We found")));
+
+    const VaultedProject a = backup(QStringLiteral("A"));
+    f.reads = {ICloudVault::VaultListing {{a}, {unreadable(QStringLiteral("3d4e"))}}};
+    auto reading = view->tryAgain();
+    f.clock->advance(std::chrono::seconds(1));
+    testsupport::runTask(std::move(reading));
+    ASSERT_EQ(widget.rows().size(), 1);
+    EXPECT_EQ(widget.rows().first()->accessibleName(), QStringLiteral("A"));
+    EXPECT_TRUE(widget.notice()->isVisibleTo(&widget));
+    EXPECT_TRUE(widget.noticeText()->text().contains(QStringLiteral("3d4e")));
+    EXPECT_TRUE(widget.readAgainButton()->isVisibleTo(&widget));
+    EXPECT_TRUE(widget.restoreButton()->isDefault());
+    EXPECT_FALSE(widget.tryAgainButton()->isVisibleTo(&widget));
+
+    f.failing = {a.id};
+    testsupport::runTask(view->startRestore());
+    EXPECT_EQ(view->phase(), RestoreFromICloudView::Phase::failed);
+    EXPECT_TRUE(widget.tryAgainButton()->isDefault());
+    EXPECT_TRUE(widget.continueButton()->isVisibleTo(&widget));
+    EXPECT_FALSE(widget.continueButton()->isDefault());
+    EXPECT_TRUE(widget.backButton()->isVisibleTo(&widget));
+    EXPECT_EQ(widget.headerLine()->text(), QStringLiteral("The chosen project could not be restored."));
 }
 
 namespace {

@@ -228,6 +228,7 @@ LocalePickerViewWidget::LocalePickerViewWidget(LocalePickerView *model, QWidget 
     layout->setSpacing(0);
 
     auto *top = new QHBoxLayout;
+    m_bar = top;
     top->setContentsMargins(12, 12, 12, 12);
     top->setSpacing(10);
     m_search = new LanguageSearchField(tr("Search supported languages"), 6, QMargins(8, 6, 8, 6), this);
@@ -269,6 +270,18 @@ LocalePickerViewWidget::LocalePickerViewWidget(LocalePickerView *model, QWidget 
     connect(m_model, &LocalePickerView::changed, this, &LocalePickerViewWidget::sync);
     connect(m_model, &LocalePickerView::deleteQuestionRequested, this, &LocalePickerViewWidget::askDelete);
     sync();
+}
+
+void LocalePickerViewWidget::setSideInset(int inset)
+{
+    QMargins bar = m_bar->contentsMargins();
+    bar.setLeft(inset);
+    bar.setRight(inset);
+    m_bar->setContentsMargins(bar);
+    QMargins footer = m_footer->contentsMargins();
+    footer.setLeft(inset);
+    footer.setRight(inset);
+    m_footer->setContentsMargins(footer);
 }
 
 void LocalePickerViewWidget::sync()

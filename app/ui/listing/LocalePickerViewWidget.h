@@ -7,6 +7,7 @@ class LanguageSearchField;
 class LocalePickerListModel;
 class LocalePickerView;
 class QLabel;
+class QLayout;
 class QListView;
 class QModelIndex;
 
@@ -21,6 +22,11 @@ class LocalePickerViewWidget : public QWidget
 public:
     explicit LocalePickerViewWidget(LocalePickerView *model, QWidget *parent = nullptr);
 
+    // The search bar's and the footer's inset from the left and right edges (12 by default). A
+    // host whose other fields stand at the picker's edges sets 0, so the search field lines up
+    // with them.
+    void setSideInset(int inset);
+
 private:
     void sync();
     void showAddSheet();
@@ -31,6 +37,7 @@ private:
 
     LocalePickerView *m_model;
     LanguageSearchField *m_search;
+    QLayout *m_bar;
     LocalePickerListModel *m_rows;
     QListView *m_list;
     QLabel *m_footer;

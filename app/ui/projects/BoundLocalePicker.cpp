@@ -15,10 +15,15 @@ BoundLocalePicker::BoundLocalePicker(Binding binding, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *model = new LocalePickerView(*m_selection);
-    auto *widget = new LocalePickerViewWidget(model, this);
-    model->setParent(widget);
-    layout->addWidget(widget);
+    m_widget = new LocalePickerViewWidget(model, this);
+    model->setParent(m_widget);
+    layout->addWidget(m_widget);
     connect(m_selection, &LocaleSelection::changed, this, &BoundLocalePicker::write);
+}
+
+void BoundLocalePicker::setSideInset(int inset)
+{
+    m_widget->setSideInset(inset);
 }
 
 void BoundLocalePicker::write()

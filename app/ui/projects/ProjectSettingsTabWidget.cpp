@@ -154,6 +154,8 @@ ProjectSettingsTabWidget::ProjectSettingsTabWidget(
             p->setDefaultLocale(code);
     };
     m_languages = new BoundLocalePicker(binding);
+    // Its search field and footer line up with the fields and captions of the other sections.
+    m_languages->setSideInset(0);
     m_languages->setMinimumHeight(360);
     m_languages->setMaximumHeight(520);
     QWidget *languages = m_languages;

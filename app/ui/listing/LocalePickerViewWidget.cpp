@@ -274,6 +274,9 @@ LocalePickerViewWidget::LocalePickerViewWidget(LocalePickerView *model, QWidget 
 
 void LocalePickerViewWidget::setSideInset(int inset)
 {
+    // With less inset than the Add Language button's glow needs, the picker lets the glow reach
+    // past its edges (it paints nothing of its own there), so the capsule still ends at the edge.
+    CapsuleLayout::holdsGlows(this);
     QMargins bar = m_bar->contentsMargins();
     bar.setLeft(inset);
     bar.setRight(inset);

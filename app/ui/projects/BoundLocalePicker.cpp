@@ -3,6 +3,7 @@
 #include "app/ui/listing/LocalePickerView.h"
 #include "app/ui/listing/LocalePickerViewWidget.h"
 #include "app/ui/listing/LocaleSelection.h"
+#include "app/ui/kit/CapsuleLayout.h"
 
 #include <QVBoxLayout>
 
@@ -23,6 +24,7 @@ BoundLocalePicker::BoundLocalePicker(Binding binding, QWidget *parent)
 
 void BoundLocalePicker::setSideInset(int inset)
 {
+    CapsuleLayout::holdsGlows(this);
     m_widget->setSideInset(inset);
 }
 

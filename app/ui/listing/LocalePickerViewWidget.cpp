@@ -233,6 +233,7 @@ LocalePickerViewWidget::LocalePickerViewWidget(LocalePickerView *model, QWidget 
     top->setSpacing(10);
     m_search = new LanguageSearchField(tr("Search supported languages"), 6, QMargins(8, 6, 8, 6), this);
     auto *add = new BrandButton(tr("Add Language"), BrandButtonStyle {}, this);
+    m_add = add;
     add->setObjectName(QStringLiteral("addLanguage"));
     add->setSymbol(QStringLiteral("plus"));
     // Laid out by its capsule all round: the bar's 12 points and the 10 to the field are the
@@ -272,11 +273,8 @@ LocalePickerViewWidget::LocalePickerViewWidget(LocalePickerView *model, QWidget 
     sync();
 }
 
-void LocalePickerViewWidget::setSideInset(int inset)
+int LocalePickerViewWidget::setSideInset(int inset)
 {
-    // With less inset than the Add Language button's glow needs, the picker lets the glow reach
-    // past its edges (it paints nothing of its own there), so the capsule still ends at the edge.
-    CapsuleLayout::holdsGlows(this);
     QMargins bar = m_bar->contentsMargins();
     bar.setLeft(inset);
     bar.setRight(inset);
@@ -285,6 +283,11 @@ void LocalePickerViewWidget::setSideInset(int inset)
     footer.setLeft(inset);
     footer.setRight(inset);
     m_footer->setContentsMargins(footer);
+    // The Add Language capsule then ends at the picker's edge: the picker reaches past its column
+    // by the rest of the glow's room, its own content staying in the column.
+    const int room = std::max(0, m_add->glowRoom().right() - inset);
+    CapsuleLayout::holdGlows(this, room);
+    return room;
 }
 
 void LocalePickerViewWidget::sync()

@@ -22,10 +22,11 @@ BoundLocalePicker::BoundLocalePicker(Binding binding, QWidget *parent)
     connect(m_selection, &LocaleSelection::changed, this, &BoundLocalePicker::write);
 }
 
-void BoundLocalePicker::setSideInset(int inset)
+int BoundLocalePicker::setSideInset(int inset)
 {
-    CapsuleLayout::holdsGlows(this);
-    m_widget->setSideInset(inset);
+    const int room = m_widget->setSideInset(inset);
+    CapsuleLayout::holdGlows(this, room);
+    return room;
 }
 
 void BoundLocalePicker::write()

@@ -28,8 +28,8 @@ public:
 
     LocaleSelection *selection() const { return m_selection; }
     void sync();
-    // See LocalePickerViewWidget::setSideInset.
-    void setSideInset(int inset);
+    // See LocalePickerViewWidget::setSideInset; call it once the picker is in its host's layout.
+    int setSideInset(int inset);
 
 private:
     void write();

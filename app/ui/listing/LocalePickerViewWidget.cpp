@@ -286,6 +286,7 @@ int LocalePickerViewWidget::setSideInset(int inset)
     // The Add Language capsule then ends at the picker's edge: the picker reaches past its column
     // by the rest of the glow's room, its own content staying in the column.
     const int room = std::max(0, m_add->glowRoom().right() - inset);
+    CapsuleLayout::holdsGlows(this);
     CapsuleLayout::holdGlows(this, room);
     return room;
 }

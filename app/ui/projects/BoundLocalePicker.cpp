@@ -25,6 +25,7 @@ BoundLocalePicker::BoundLocalePicker(Binding binding, QWidget *parent)
 int BoundLocalePicker::setSideInset(int inset)
 {
     const int room = m_widget->setSideInset(inset);
+    CapsuleLayout::holdsGlows(this);
     CapsuleLayout::holdGlows(this, room);
     return room;
 }

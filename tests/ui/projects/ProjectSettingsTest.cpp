@@ -13,6 +13,7 @@
 #include "app/ui/projects/GlassField.h"
 #include "app/ui/projects/ProjectSettingsTab.h"
 #include "app/ui/projects/ProjectSettingsTabWidget.h"
+#include "app/ui/kit/BrandStyle.h"
 #include "app/ui/kit/KitButton.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/TempProfile.h"
@@ -22,9 +23,11 @@
 #include <QCoroTimer>
 #include <QDir>
 #include <QFile>
+#include <QApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QStyleFactory>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -340,6 +343,9 @@ TEST_F(ProjectSettingsTest, AnIconTileShowsATwoColourPictureInItsColours)
 // Identifiers fields above them, at either width of the form.
 TEST_F(ProjectSettingsTest, TheLanguageSearchBarLinesUpWithTheFields)
 {
+    // The kit's buttons are laid out by their capsules through the program's style.
+    const QString styleName = QApplication::style()->name();
+    QApplication::setStyle(new BrandStyle);
     for (const QSize size : {QSize(720, 1000), QSize(1000, 650)}) {
         SCOPED_TRACE(size.width());
         ProjectSettingsTabWidget widget(new ProjectSettingsTab(project), {}, nullptr);
@@ -360,4 +366,5 @@ TEST_F(ProjectSettingsTest, TheLanguageSearchBarLinesUpWithTheFields)
         EXPECT_EQ(bar().left(), field().left());
         EXPECT_EQ(capsule().right(), field().right());
     }
+    QApplication::setStyle(QStyleFactory::create(styleName));
 }

@@ -205,7 +205,7 @@ void screen(const char *name, QSize size, std::function<QWidget *()> build)
             return !model->loadingRepos() && !model->scanning()
                 && (!model->repos().isEmpty() || model->repoError().has_value());
         }});
-    screen("git.busyNotice", {560, 260}, [] {
+    screen("git.busyNotice", {560, 504}, [] {
         auto *holder = new QWidget();
         auto *column = new QVBoxLayout(holder);
         column->addWidget(new GitHubBusyNotice(GitHubStatus::Notice {QStringLiteral("Disruption with GitHub Actions"),

@@ -223,7 +223,7 @@ BREVANO_GALLERY_SCREEN(settingsHomeVaultFailed, {QStringLiteral("settings.home.v
         return screen;
     }});
 // The notice at the window's foot for the same two failed copies, with its Retry.
-BREVANO_GALLERY_SCREEN(coreVaultNotice, {QStringLiteral("core.vaultNotice"), {1000, 160},
+BREVANO_GALLERY_SCREEN(coreVaultNotice, {QStringLiteral("core.vaultNotice"), {1000, 163},
     [](gallery::Context &c) -> QWidget * {
         auto *screen = withVaultFolder(new QWidget());
         failCopies(c, screen);

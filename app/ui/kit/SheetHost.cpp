@@ -209,7 +209,13 @@ QSize SheetHost::fittedSize(const Size &size, QSize window, int contentHeightFor
     int width = std::clamp(size.ideal.width(), size.minimum.width(), std::max(size.minimum.width(), size.maximum.width()));
     width = std::min(width, room.width());
     int ideal = size.ideal.height() > 0 ? size.ideal.height() : contentHeightForWidth;
-    int height = std::clamp(ideal, size.minimum.height(), std::max(size.minimum.height(), size.maximum.height()));
+    const int highest = std::max(size.minimum.height(), size.maximum.height());
+    int height = std::clamp(ideal, size.minimum.height(), highest);
+    // A sheet that falls just short of the window's height would leave thin strips of the window
+    // above and below it, the page's title cut through its letters: it takes the whole height, as
+    // a taller sheet does. A sheet as tall as its content keeps its height.
+    if (size.ideal.height() > 0 && room.height() - height < fillWithin)
+        height = std::min(room.height(), highest);
     height = std::min(height, room.height());
     return {width, height};
 }

@@ -22,6 +22,9 @@ public:
         QSize maximum {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
     };
     static constexpr int windowMargin = 20;
+    // A sheet whose height comes this close to the window's room (less its margins) is given all
+    // of that room.
+    static constexpr int fillWithin = 80;
 
     // The host of the window `widget` is in, made on first use.
     static SheetHost *of(QWidget *widget);
@@ -58,7 +61,8 @@ public:
     static void setEscapeHandler(QWidget *content, std::function<void()> handler);
 
     // The sheet's size for a window of `window`: the ideal within the minimum and maximum, then
-    // capped by the window less its margins (the window wins over the minimum).
+    // capped by the window less its margins (the window wins over the minimum); within
+    // `fillWithin` of that room's height, as tall as the room (up to the maximum).
     static QSize fittedSize(const Size &size, QSize window, int contentHeightForWidth = 0);
 
 Q_SIGNALS:

@@ -228,10 +228,12 @@ LocalePickerViewWidget::LocalePickerViewWidget(LocalePickerView *model, QWidget 
     layout->setSpacing(0);
 
     auto *top = new QHBoxLayout;
+    m_bar = top;
     top->setContentsMargins(12, 12, 12, 12);
     top->setSpacing(10);
     m_search = new LanguageSearchField(tr("Search supported languages"), 6, QMargins(8, 6, 8, 6), this);
     auto *add = new BrandButton(tr("Add Language"), BrandButtonStyle {}, this);
+    m_add = add;
     add->setObjectName(QStringLiteral("addLanguage"));
     add->setSymbol(QStringLiteral("plus"));
     // Laid out by its capsule all round: the bar's 12 points and the 10 to the field are the
@@ -269,6 +271,24 @@ LocalePickerViewWidget::LocalePickerViewWidget(LocalePickerView *model, QWidget 
     connect(m_model, &LocalePickerView::changed, this, &LocalePickerViewWidget::sync);
     connect(m_model, &LocalePickerView::deleteQuestionRequested, this, &LocalePickerViewWidget::askDelete);
     sync();
+}
+
+int LocalePickerViewWidget::setSideInset(int inset)
+{
+    QMargins bar = m_bar->contentsMargins();
+    bar.setLeft(inset);
+    bar.setRight(inset);
+    m_bar->setContentsMargins(bar);
+    QMargins footer = m_footer->contentsMargins();
+    footer.setLeft(inset);
+    footer.setRight(inset);
+    m_footer->setContentsMargins(footer);
+    // The Add Language capsule then ends at the picker's edge: the picker reaches past its column
+    // by the rest of the glow's room, its own content staying in the column.
+    const int room = std::max(0, m_add->glowRoom().right() - inset);
+    CapsuleLayout::holdsGlows(this);
+    CapsuleLayout::holdGlows(this, room);
+    return room;
 }
 
 void LocalePickerViewWidget::sync()

@@ -3,10 +3,12 @@
 #include <QPointer>
 #include <QWidget>
 
+class KitButton;
 class LanguageSearchField;
 class LocalePickerListModel;
 class LocalePickerView;
 class QLabel;
+class QLayout;
 class QListView;
 class QModelIndex;
 
@@ -21,6 +23,13 @@ class LocalePickerViewWidget : public QWidget
 public:
     explicit LocalePickerViewWidget(LocalePickerView *model, QWidget *parent = nullptr);
 
+    // The search bar's and the footer's inset from the left and right edges (12 by default). A
+    // host whose other fields stand at the picker's edges sets 0, so the search field and the Add
+    // Language capsule line up with them. Returns how far the picker now reaches past its column
+    // for the button's glow; each container between it and the host's padding must let it reach
+    // as far (CapsuleLayout::holdGlows).
+    int setSideInset(int inset);
+
 private:
     void sync();
     void showAddSheet();
@@ -31,6 +40,8 @@ private:
 
     LocalePickerView *m_model;
     LanguageSearchField *m_search;
+    QLayout *m_bar;
+    KitButton *m_add;
     LocalePickerListModel *m_rows;
     QListView *m_list;
     QLabel *m_footer;

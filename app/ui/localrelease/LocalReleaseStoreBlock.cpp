@@ -444,6 +444,7 @@ QWidget *footer(Section *model, ReleasePlatform platform, QWidget *parent)
     if (!reported)
         layout->setAlignment(column, Qt::AlignVCenter);
     layout->addSpacing(8);
+    KitButton *button = nullptr;
     if (model->offersCancel(platform)) {
         const bool cancelling = model->cancelling().contains(platform);
         auto *cancel = new BrandSecondaryButton(cancelling ? Section::tr("Cancelling…") : Section::tr("Cancel"), false, line);
@@ -457,6 +458,7 @@ QWidget *footer(Section *model, ReleasePlatform platform, QWidget *parent)
         QObject::connect(cancel, &QPushButton::clicked, model,
             [model, platform] { QCoro::connect(model->cancelRun(platform), model, [] {}); });
         layout->addWidget(cancel, 0, buttonAlignment);
+        button = cancel;
     } else {
         auto *release = new BrandButton(model->releaseButtonTitle(platform), BrandButtonStyle {}, line);
         release->setObjectName(QStringLiteral("release"));
@@ -467,6 +469,14 @@ QWidget *footer(Section *model, ReleasePlatform platform, QWidget *parent)
         release->setEnabled(model->canRelease(platform));
         QObject::connect(release, &QPushButton::clicked, model, [model, platform] { model->askToRelease(platform); });
         layout->addWidget(release, 0, buttonAlignment);
+        button = release;
+    }
+    // The button keeps more room for its glow below its capsule than above it: the status is
+    // lifted by the difference, so it stands on the capsule's centre line, not the button's.
+    if (!reported) {
+        const QMargins glow = button->glowRoom();
+        const int lift = glow.bottom() - glow.top();
+        column->setContentsMargins(0, std::max(0, -lift), 0, std::max(0, lift));
     }
     outer->addWidget(line);
     if (model->showsProblemUnder(platform))

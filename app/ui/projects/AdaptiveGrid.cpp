@@ -75,6 +75,15 @@ void AdaptiveGrid::setEvenRows(bool even)
     place();
 }
 
+void AdaptiveGrid::setColumnsForItems(qsizetype items)
+{
+    if (items == m_columnsForItems)
+        return;
+    m_columnsForItems = items;
+    updateGeometry();
+    place();
+}
+
 void AdaptiveGrid::addItem(QWidget *item)
 {
     item->setParent(this);
@@ -92,13 +101,27 @@ void AdaptiveGrid::clear()
     updateGeometry();
 }
 
+int AdaptiveGrid::columnsAt(int width) const
+{
+    const int fit = columnsFor(width, m_minItem, m_columnSpacing);
+    const qsizetype laidOut = std::max<qsizetype>(m_items.size(), m_columnsForItems);
+    if (!m_evenRows || laidOut == 0)
+        return fit;
+    // Even rows use no more columns than their longest row needs, so the rows span the width
+    // instead of leaving empty columns at the trailing end.
+    const qsizetype rows = (laidOut + fit - 1) / fit;
+    return int((laidOut + rows - 1) / rows);
+}
+
 QList<QRect> AdaptiveGrid::placesAt(int width, int *height) const
 {
-    const int columns = columnsFor(width, m_minItem, m_columnSpacing);
-    // Filling columns share the width evenly; items that keep their own width stand in columns
-    // of the narrowest width.
-    const double column
-        = m_maxItemWidth > 0 ? double(m_minItem) : double(width - (columns - 1) * m_columnSpacing) / columns;
+    const int columns = columnsAt(width);
+    const double share = double(width - (columns - 1) * m_columnSpacing) / columns;
+    // Filling columns share the width evenly. Items that keep their own width stand centred in
+    // columns no wider than the widest item allowed, and the columns are centred in the width, so
+    // the room left over lies evenly on both sides rather than at the trailing end.
+    const double column = m_maxItemWidth > 0 ? std::min(share, double(m_maxItemWidth)) : share;
+    const double inset = (width - (columns * column + (columns - 1) * m_columnSpacing)) / 2;
     const qsizetype count = m_items.size();
     const qsizetype rows = (count + columns - 1) / columns;
     QList<QRect> places;
@@ -112,12 +135,13 @@ QList<QRect> AdaptiveGrid::placesAt(int width, int *height) const
         int rowHeight = 0;
         for (qsizetype i = first; i < last; ++i) {
             const QWidget *item = m_items.at(i);
-            const int c = int(i - first);
-            const int left = int(std::lround(c * (column + m_columnSpacing)));
-            const int right = int(std::lround(c * (column + m_columnSpacing) + column));
-            int itemWidth = right - left;
-            if (m_maxItemWidth > 0)
+            const double start = inset + double(i - first) * (column + m_columnSpacing);
+            int left = int(std::lround(start));
+            int itemWidth = int(std::lround(start + column)) - left;
+            if (m_maxItemWidth > 0) {
                 itemWidth = std::clamp(item->sizeHint().width(), 0, m_maxItemWidth);
+                left = int(std::lround(start + (column - itemWidth) / 2));
+            }
             const int itemHeight
                 = item->hasHeightForWidth() ? item->heightForWidth(itemWidth) : item->sizeHint().height();
             places.append(QRect(left, top, itemWidth, std::max(itemHeight, item->minimumHeight())));
@@ -133,7 +157,7 @@ QList<QRect> AdaptiveGrid::placesAt(int width, int *height) const
 
 void AdaptiveGrid::place()
 {
-    m_columns = columnsFor(width(), m_minItem, m_columnSpacing);
+    m_columns = columnsAt(width());
     const QList<QRect> places = placesAt(width());
     for (qsizetype i = 0; i < m_items.size(); ++i)
         m_items.at(i)->setGeometry(places.at(i));

@@ -4,8 +4,8 @@
 #include <QWidget>
 
 // Items in as many equal columns as fit at `minItemWidth` or more each (at least one), row by
-// row, re-flowed when the width changes. The columns depend on the width alone, so two grids of
-// one width line up column for column however many items each holds.
+// row, re-flowed when the width changes. The columns depend on the width alone (and, with even
+// rows, on the count they are laid out for), so two grids of one width line up column for column.
 class AdaptiveGrid : public QWidget
 {
     Q_OBJECT
@@ -16,15 +16,20 @@ public:
     void clear();
     const QList<QWidget *> &items() const { return m_items; }
     int columns() const { return m_columns; }
-    // Items no wider than this keep their own width (0: every item fills its column), and the
-    // columns are then as wide as the narrowest column allowed: the items stand from the leading
-    // edge with the column spacing between them, the room left over at the trailing end.
+    // Items no wider than this keep their own width (0: every item fills its column), each
+    // centred in a column as wide as the room allows up to this width; the columns are centred in
+    // the grid's width, the room left over shared by both sides.
     void setMaxItemWidth(int width);
     // Re-flows for a new narrowest column.
     void setMinItemWidth(int width);
     // Spreads the items evenly over the rows they need (seven in three columns: 3, 2, 2), so no
-    // item stands alone on the last row; off by default (every row full but the last).
+    // item stands alone on the last row, in as many columns as the longest row needs (seven where
+    // six would fit: 4, 3), so the rows span the width; off by default (every row full but the
+    // last).
     void setEvenRows(bool even);
+    // With even rows: the columns are those of a grid of `items` items (or of its own, when it
+    // holds more), so grids of one width given the same count line up column for column.
+    void setColumnsForItems(qsizetype items);
 
     static int columnsFor(int width, int minItemWidth, int spacing);
 
@@ -40,6 +45,7 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    int columnsAt(int width) const;
     // Each item's place at `width`; the height they take in all.
     QList<QRect> placesAt(int width, int *height = nullptr) const;
     void place();
@@ -47,6 +53,7 @@ private:
     int m_minItem;
     int m_maxItemWidth = 0;
     bool m_evenRows = false;
+    qsizetype m_columnsForItems = 0;
     int m_columnSpacing;
     int m_rowSpacing;
     QList<QWidget *> m_items;

@@ -3,6 +3,7 @@
 #include "app/ui/listing/LocalePickerView.h"
 #include "app/ui/listing/LocalePickerViewWidget.h"
 #include "app/ui/listing/LocaleSelection.h"
+#include "app/ui/kit/CapsuleLayout.h"
 
 #include <QVBoxLayout>
 
@@ -15,10 +16,18 @@ BoundLocalePicker::BoundLocalePicker(Binding binding, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *model = new LocalePickerView(*m_selection);
-    auto *widget = new LocalePickerViewWidget(model, this);
-    model->setParent(widget);
-    layout->addWidget(widget);
+    m_widget = new LocalePickerViewWidget(model, this);
+    model->setParent(m_widget);
+    layout->addWidget(m_widget);
     connect(m_selection, &LocaleSelection::changed, this, &BoundLocalePicker::write);
+}
+
+int BoundLocalePicker::setSideInset(int inset)
+{
+    const int room = m_widget->setSideInset(inset);
+    CapsuleLayout::holdsGlows(this);
+    CapsuleLayout::holdGlows(this, room);
+    return room;
 }
 
 void BoundLocalePicker::write()

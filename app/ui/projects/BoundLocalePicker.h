@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 
+class LocalePickerViewWidget;
 class LocaleSelection;
 
 // The language picker over values its host keeps (the wizard's state, a project's languages):
@@ -27,10 +28,13 @@ public:
 
     LocaleSelection *selection() const { return m_selection; }
     void sync();
+    // See LocalePickerViewWidget::setSideInset; call it once the picker is in its host's layout.
+    int setSideInset(int inset);
 
 private:
     void write();
 
     Binding m_binding;
     LocaleSelection *m_selection;
+    LocalePickerViewWidget *m_widget;
 };

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 PlatformChip::PlatformChip(TargetPlatform platform, QWidget *parent)
     : QAbstractButton(parent)
     , m_platform(platform)
@@ -98,8 +100,10 @@ void PlatformPicker::rebuild()
         stack->setSpacing(8);
         stack->addWidget(KitLabels::make(title, TextStyle::headline, BrandPalette::textPrimary, std::nullopt, box));
         auto *grid = new AdaptiveGrid(140, 8, 8, box);
-        // Vision Pro does not stand alone under two full rows.
+        // Vision Pro does not stand alone under two full rows; both groups take the columns of
+        // the larger one, so their chips line up.
         grid->setEvenRows(true);
+        grid->setColumnsForItems(std::max(appleGroup().size(), androidGroup().size()));
         for (TargetPlatform platform : platforms) {
             auto *chip = new PlatformChip(platform);
             chip->setSelected(m_selection.contains(platform));

@@ -4,6 +4,7 @@
 #include "app/model/Project.h"
 #include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/CapsuleLayout.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/projects/BoundLocalePicker.h"
@@ -157,9 +158,13 @@ ProjectSettingsTabWidget::ProjectSettingsTabWidget(
     m_languages->setMinimumHeight(360);
     m_languages->setMaximumHeight(520);
     QWidget *languages = m_languages;
-    column->addWidget(section(tr("Languages"), languages,
+    QWidget *languagesSection = section(tr("Languages"), languages,
         tr("Add or remove store-supported languages anytime. The default locale is used as the fallback when a "
-           "translation is missing.")));
+           "translation is missing."));
+    column->addWidget(languagesSection);
+    // Its search field, Add Language capsule and footer line up with the fields and captions of the
+    // other sections; the button's glow reaches into the form's padding.
+    CapsuleLayout::holdGlows(languagesSection, m_languages->setSideInset(0));
     column->addStretch();
     QWidget *page = ProjectWidgets::scrolled(content, 0);
     outer->addWidget(page);

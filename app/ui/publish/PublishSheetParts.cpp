@@ -15,7 +15,10 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace PublishSheetParts {
 
@@ -264,6 +267,27 @@ void CredentialRow::sync()
         const QSignalBlocker quiet(m_picker);
         m_picker->setCurrentIndex(current < 0 ? 0 : current);
     }
+    m_picker->setFixedWidth(pickerWidth());
     m_picker->setVisible(available.size() >= 2);
     m_setUp->setVisible(available.size() < 2 && !status.ready());
+}
+
+int CredentialRow::pickerWidth() const
+{
+    // One width for the pickers of both stores, from the longest entry either offers: they stand
+    // one under the other at the sheet's trailing edge and so share their left edge too.
+    QStringList entries {QStringLiteral("Choose…")};
+    for (const CredentialType store : {CredentialType::appStoreConnect, CredentialType::googlePlay})
+        for (const auto &credential : m_model->credentials(store))
+            entries << credential->name();
+    const QFontMetrics metrics = m_picker->fontMetrics();
+    int longest = 0;
+    for (const QString &entry : std::as_const(entries))
+        longest = std::max(longest, metrics.horizontalAdvance(entry));
+    QStyleOptionComboBox option;
+    option.initFrom(m_picker);
+    const QSize contents(longest, metrics.height());
+    const int width = m_picker->style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, m_picker).width();
+    // A very long name is cut short in the picker rather than squeezing the status beside it.
+    return std::min(width, maxPickerWidth);
 }

@@ -107,7 +107,12 @@ public:
 
     void sync();
 
+    static constexpr int maxPickerWidth = 280;
+
 private:
+    // The picker's width, the same in every row of the sheet.
+    int pickerWidth() const;
+
     PublishSheet *m_model;
     CredentialType m_store;
     SymbolCaption *m_status;

@@ -32,6 +32,12 @@ TEST(SheetHost, SizesAreTheIdealWithinBoundsCappedByTheWindow)
         {"window caps the ideal", {QSize(900, 800)}, QSize(700, 500), 0, QSize(660, 460)},
         {"window wins over the minimum", {QSize(600, 520), QSize(600, 480)}, QSize(500, 400), 0, QSize(460, 360)},
         {"no ideal height takes the content's", {QSize(440, 0), QSize(320, 0)}, QSize(1000, 700), 180, QSize(440, 180)},
+        {"just short of the window takes its height", {QSize(600, 560), QSize(600, 480)}, QSize(1000, 650), 0,
+            QSize(600, 610)},
+        {"...up to the maximum", {QSize(600, 560), QSize(0, 0), QSize(900, 580)}, QSize(1000, 650), 0, QSize(600, 580)},
+        {"well short of it keeps the ideal", {QSize(600, 560), QSize(600, 480)}, QSize(1600, 1000), 0, QSize(600, 560)},
+        {"the content's height is never stretched", {QSize(440, 0), QSize(320, 0)}, QSize(1000, 650), 590,
+            QSize(440, 590)},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

@@ -1,5 +1,6 @@
 #include "app/ui/kit/BrandStyle.h"
 #include "app/ui/kit/FilePicker.h"
+#include "app/ui/kit/KitButton.h"
 #include "app/ui/localrelease/LocalReleaseSectionWidget.h"
 #include "tests/release/GitFixture.h"
 #include "tests/ui/core/WaitUntil.h"
@@ -211,4 +212,23 @@ TEST_F(LocalReleaseSectionKeyboardTest, ChoosingWithTheKeyboardKeepsFocusAndScro
     QCoreApplication::processEvents();
     EXPECT_TRUE(pane.model()->isDeviceOn(AppleDevice::tv));
     EXPECT_EQ(QApplication::focusWidget(), controls(QStringLiteral("Apple TV")).value(0));
+}
+
+// The status beside the Release button stands on the button's capsule, not on the button with
+// the glow's room below it.
+TEST_F(LocalReleaseSectionWidgetTest, TheStatusStandsLevelWithTheReleaseCapsule)
+{
+    addSource(ReleasePlatform::ios, storeDir.filePath(QStringLiteral("gone")));
+    auto &pane = shown();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.model()->checkedOnce() && !pane.model()->checking(); }, uitest::eventually));
+    auto *button = named<KitButton>(QStringLiteral("release"));
+    ASSERT_TRUE(button);
+    QLabel *status = nullptr;
+    for (QLabel *label : widget->findChildren<QLabel *>())
+        if (label->isVisible() && label->text() == QStringLiteral("Not released from here yet."))
+            status = label;
+    ASSERT_TRUE(status);
+    const QRect capsule = button->capsuleArea().translated(button->mapTo(widget.get(), QPoint(0, 0)));
+    const QRect text = status->rect().translated(status->mapTo(widget.get(), QPoint(0, 0)));
+    EXPECT_LE(std::abs(text.center().y() - capsule.center().y()), 1);
 }

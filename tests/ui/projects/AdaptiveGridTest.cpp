@@ -32,16 +32,18 @@ QList<int> rowLengths(const AdaptiveGrid &grid)
 
 // Two groups of chips of one width stand in the same columns, whatever their names ask for and
 // however many each holds; seven chips in three columns fill their rows evenly, none alone on the
-// last. Tiles that keep their own width start at the grid's leading edge, the column spacing apart.
-TEST(AdaptiveGrid, GridsOfOneWidthShareTheirColumnsAndTilesStartAtTheEdge)
+// last. Tiles that keep their own width stand centred in the grid's width.
+TEST(AdaptiveGrid, GridsOfOneWidthShareTheirColumnsAndTilesStandCentred)
 {
     QWidget window;
     auto *column = new QVBoxLayout(&window);
     column->setContentsMargins(0, 0, 0, 0);
     auto *apple = new AdaptiveGrid(140, 8, 8, &window);
     auto *android = new AdaptiveGrid(140, 8, 8, &window);
-    for (AdaptiveGrid *grid : {apple, android})
+    for (AdaptiveGrid *grid : {apple, android}) {
         grid->setEvenRows(true);
+        grid->setColumnsForItems(7);
+    }
     for (int i = 0; i < 7; ++i)
         apple->addItem(new Item(QSize(140 + 9 * i, 32)));
     for (int i = 0; i < 3; ++i)
@@ -74,8 +76,51 @@ TEST(AdaptiveGrid, GridsOfOneWidthShareTheirColumnsAndTilesStartAtTheEdge)
     tiles.show();
     QCoreApplication::processEvents();
     ASSERT_EQ(tiles.columns(), 3);
+    // Three columns of 176 (the widest allowed) and their spacing take 560 of the 600: 20 on each
+    // side, each tile centred in its column.
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(tiles.items().at(i)->geometry(), QRect(i * (146 + 16), 0, 146, 200));
+        EXPECT_EQ(tiles.items().at(i)->geometry(), QRect(20 + i * (176 + 16) + 15, 0, 146, 200));
         EXPECT_EQ(tiles.items().at(3 + i % 2)->y(), 200 + 18);
+    }
+}
+
+// Where six columns would fit, seven chips in even rows take four columns (4, 3) that span the
+// width, and the smaller group keeps the same columns: no empty columns at the trailing end.
+TEST(AdaptiveGrid, EvenRowsSpanTheWidth)
+{
+    struct Row
+    {
+        int width;
+        int columns;
+        QList<int> appleRows;
+    };
+    const Row rows[] = {{560, 3, {3, 2, 2}}, {950, 4, {4, 3}}, {1560, 7, {7}}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.width);
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *apple = new AdaptiveGrid(140, 8, 8, &window);
+        auto *android = new AdaptiveGrid(140, 8, 8, &window);
+        for (AdaptiveGrid *grid : {apple, android}) {
+            grid->setEvenRows(true);
+            grid->setColumnsForItems(7);
+            column->addWidget(grid);
+        }
+        for (int i = 0; i < 7; ++i)
+            apple->addItem(new Item(QSize(150, 32)));
+        for (int i = 0; i < 3; ++i)
+            android->addItem(new Item(QSize(150, 32)));
+        column->addStretch();
+        window.resize(row.width, 400);
+        window.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(apple->columns(), row.columns);
+        EXPECT_EQ(android->columns(), row.columns);
+        EXPECT_EQ(rowLengths(*apple), row.appleRows);
+        EXPECT_EQ(apple->items().first()->x(), 0);
+        EXPECT_EQ(apple->items().at(row.columns - 1)->geometry().right(), row.width - 1);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(android->items().at(c)->geometry().left(), apple->items().at(c)->geometry().left());
     }
 }

@@ -10,7 +10,11 @@
 #include "app/ui/projects/ImageTile.h"
 #include "app/ui/projects/LanguagesEditor.h"
 #include "app/ui/projects/PlatformsEditor.h"
+#include "app/ui/projects/GlassField.h"
 #include "app/ui/projects/ProjectSettingsTab.h"
+#include "app/ui/projects/ProjectSettingsTabWidget.h"
+#include "app/ui/kit/BrandStyle.h"
+#include "app/ui/kit/KitButton.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/TempProfile.h"
 #include "tests/ui/core/OneShotRequest.h"
@@ -19,8 +23,11 @@
 #include <QCoroTimer>
 #include <QDir>
 #include <QFile>
+#include <QApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QSignalSpy>
+#include <QStyleFactory>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -330,4 +337,34 @@ TEST_F(ProjectSettingsTest, AnIconTileShowsATwoColourPictureInItsColours)
     ASSERT_TRUE(uitest::waitUntil([&] { return tile.state() == ImageTile::State::loaded; }));
     const QImage shown = tile.grab().toImage();
     EXPECT_EQ(QColor(shown.pixel(22, 22)), QColor(0x33, 0x66, 0xcc));
+}
+
+// The Languages section's search field and its Add Language capsule line up with the edges of the
+// Identifiers fields above them, at either width of the form.
+TEST_F(ProjectSettingsTest, TheLanguageSearchBarLinesUpWithTheFields)
+{
+    // The kit's buttons are laid out by their capsules through the program's style.
+    const QString styleName = QApplication::style()->name();
+    QApplication::setStyle(new BrandStyle);
+    for (const QSize size : {QSize(720, 1000), QSize(1000, 650)}) {
+        SCOPED_TRACE(size.width());
+        ProjectSettingsTabWidget widget(new ProjectSettingsTab(project), {}, nullptr);
+        widget.resize(size);
+        widget.show();
+        auto *bundle = widget.findChild<QLineEdit *>(QStringLiteral("bundleID"));
+        auto *search = widget.findChild<QLineEdit *>(QStringLiteral("search"));
+        auto *add = widget.findChild<KitButton *>(QStringLiteral("addLanguage"));
+        ASSERT_TRUE(bundle && search && add);
+        ASSERT_TRUE(qobject_cast<GlassField *>(bundle->parentWidget()));
+        const auto edges = [&widget](const QWidget *w, const QRect &area) {
+            return area.translated(w->mapTo(&widget, QPoint(0, 0)));
+        };
+        const auto field = [&] { return edges(bundle->parentWidget(), bundle->parentWidget()->rect()); };
+        const auto bar = [&] { return edges(search->parentWidget(), search->parentWidget()->rect()); };
+        const auto capsule = [&] { return edges(add, add->capsuleArea().adjusted(1, 1, -1, -1)); };
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bar().left(), field().left());
+        EXPECT_EQ(capsule().right(), field().right());
+    }
+    QApplication::setStyle(QStyleFactory::create(styleName));
 }

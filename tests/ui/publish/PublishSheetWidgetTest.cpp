@@ -1,13 +1,16 @@
+#include "app/model/CredentialSet.h"
 #include "app/publish/UploadBoard.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/LineLimitedLabel.h"
 #include "app/ui/kit/SheetHost.h"
+#include "app/ui/publish/PublishSheetParts.h"
 #include "app/ui/publish/PublishSheetWidget.h"
 #include "app/ui/publish/UploadBoardView.h"
 #include "tests/ui/kit/KitFakes.h"
 #include "tests/ui/publish/PublishFixture.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollArea>
@@ -221,4 +224,34 @@ TEST_F(PublishSheetWidgetTest, AWizardRequestGoesToTheHostedWizard)
     PublishSheetWidget plain(bare);
     bare->setWizardStore(CredentialType::appStoreConnect);
     EXPECT_EQ(bare->wizardStore(), std::nullopt);
+}
+
+// With several credentials per store, the two stores' pickers stand one under the other with one
+// left edge and one width, however long the names each store's picker offers.
+TEST_F(PublishSheetWidgetTest, TheStoresCredentialPickersShareTheirLeftEdgeAndWidth)
+{
+    context().insert(CredentialSet::make(QStringLiteral("Northwind Studio release key"), CredentialType::appStoreConnect));
+    context().insert(CredentialSet::make(QStringLiteral("Old"), CredentialType::googlePlay));
+    auto *model = makeSheet().release();
+    PublishSheetWidget widget(model);
+    for (const QSize size : {QSize(820, 1500), QSize(600, 1500)}) {
+        SCOPED_TRACE(size.width());
+        widget.resize(size);
+        widget.show();
+        QCoreApplication::processEvents();
+        QList<QRect> pickers;
+        QComboBox *shown = nullptr;
+        for (auto *picker : widget.findChildren<QComboBox *>(QStringLiteral("credentialPicker")))
+            if (picker->isVisibleTo(&widget)) {
+                pickers << QRect(picker->mapTo(&widget, QPoint(0, 0)), picker->size());
+                shown = picker;
+            }
+        ASSERT_EQ(pickers.size(), 2);
+        EXPECT_EQ(pickers[0].left(), pickers[1].left());
+        EXPECT_EQ(pickers[0].width(), pickers[1].width());
+        // The longest name fits (up to the pickers' widest), not only the shorter "Choose…".
+        EXPECT_GT(pickers[0].width(),
+            std::min(shown->fontMetrics().horizontalAdvance(QStringLiteral("Northwind Studio release key")),
+                CredentialRow::maxPickerWidth - 40));
+    }
 }

@@ -41,9 +41,9 @@ private:
     QPushButton *m_open;
 };
 
-// Shows the update check's outcome with the window's content: the banner in a strip of its own at
-// the top, the content moved down below it (so the banner hides none of the page's title, buttons
-// or rows); the required screen over everything (and above the banner).
+// Lays the update check's outcome over the window's content without moving or resizing it: the
+// banner at the top, below the page's top bar (as under a window's toolbar), on a backdrop that
+// dims the strip of the page under it; the required screen over everything (and above the banner).
 class AppUpdateGateWidget : public QWidget
 {
     Q_OBJECT
@@ -55,13 +55,7 @@ public:
     UpdateReminderBanner *banner() const { return m_banner; }
     UpdateRequiredScreen *requiredScreen() const { return m_required; }
 
-    // Around the banner, between it and the window's edges and the content below.
-    static constexpr int bannerPadding = 16;
-    // The height of the strip the banner takes while it is in place.
-    int bannerRoom() const;
-
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -74,6 +68,7 @@ private:
     AppUpdateGate *m_model;
     QPointer<QWidget> m_content;
     UpdateReminderBanner *m_banner;
+    QWidget *m_bannerBackdrop;
     UpdateRequiredScreen *m_required;
     bool m_started = false;
     double m_bannerIn = 0;

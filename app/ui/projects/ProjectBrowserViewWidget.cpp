@@ -6,6 +6,7 @@
 #include "app/ui/profiles/ProfileSheets.h"
 #include "app/ui/profiles/ProfileSwitcher.h"
 #include "app/ui/profiles/ProfileSwitcherWidget.h"
+#include "app/ui/kit/TopBar.h"
 #include "app/ui/kit/TelemetryScreenBinding.h"
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/BrandButton.h"
@@ -44,6 +45,7 @@ ProjectBrowserViewWidget::ProjectBrowserViewWidget(
     // The title bar: the program's name, the Add menu and Settings.
     auto *titleBar = new QWidget(this);
     titleBar->setObjectName(QStringLiteral("titleBar"));
+    TopBar::mark(titleBar);
     auto *bar = new QHBoxLayout(titleBar);
     bar->setContentsMargins(24, 16, 24, 8);
     bar->setSpacing(8);

@@ -3,6 +3,7 @@
 #include "app/compose/SymbolCatalog.h"
 #include "app/model/Project.h"
 #include "app/ui/kit/MediaParts.h"
+#include "app/ui/kit/TopBar.h"
 #include "app/ui/kit/TelemetryScreenBinding.h"
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/BrandEmptyState.h"
@@ -126,6 +127,7 @@ ProjectEditorViewWidget::ProjectEditorViewWidget(ProjectEditorView *model, Proje
     tabs->addStretch();
     column->addLayout(tabs);
     QWidget *barEdge = MediaParts::divider(this);
+    TopBar::mark(barEdge);
     column->addWidget(barEdge);
     m_stack = new QStackedWidget(this);
     column->addWidget(m_stack, 1);

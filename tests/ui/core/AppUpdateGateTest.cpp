@@ -3,6 +3,7 @@
 #include "app/ui/core/AppUpdateGate.h"
 #include "app/ui/core/AppUpdateGateWidget.h"
 #include "app/ui/kit/AnimationPolicy.h"
+#include "app/ui/kit/TopBar.h"
 #include "app/ui/kit/UrlOpener.h"
 #include "tests/support/FakeServer.h"
 #include "tests/core/RunTask.h"
@@ -171,44 +172,34 @@ TEST_F(AppUpdateGateTest, TheBannerSlidesInAndOutOnTheSpringAndIsAtOnceWithoutAn
     AnimationPolicy::setOverride(std::nullopt);
 }
 
-TEST_F(AppUpdateGateTest, TheBannerTakesItsOwnStripAndThePageMovesBelowIt)
+TEST_F(AppUpdateGateTest, TheBannerComesDownBelowThePagesTopBarAndFollowsIt)
 {
-    for (const QSize window : {QSize(1000, 650), QSize(1600, 1000)}) {
-        SCOPED_TRACE(window.width());
-        UserDefaults::standard().remove(AppUpdate::dismissedVersionKey());
-        AppUpdate update(QStringLiteral("1.4"));
-        AppUpdateGate gate(update);
-        settle(update, gate);
-        // A page whose top bar (title, Add, Settings) is 70 points tall, then its header row.
-        auto *page = new QWidget;
-        auto *column = new QVBoxLayout(page);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        auto *bar = new QWidget(page);
-        bar->setFixedHeight(70);
-        column->addWidget(bar);
-        auto *header = new QWidget(page);
-        header->setFixedHeight(30);
-        column->addWidget(header);
-        column->addStretch(1);
-        AppUpdateGateWidget widget(&gate, page);
-        widget.resize(window);
-        widget.show();
-        QCoreApplication::processEvents();
-        const QRect banner = widget.banner()->geometry();
-        ASSERT_TRUE(widget.banner()->isVisible());
-        EXPECT_EQ(banner.top(), 16);
-        EXPECT_LE(banner.width(), 640);
-        // Nothing of the page lies under the banner: it starts 16 points below it and still
-        // reaches the window's foot.
-        EXPECT_EQ(page->geometry(), QRect(0, banner.bottom() + 1 + 16, window.width(), window.height() - widget.bannerRoom()));
-        for (QWidget *part : {bar, header})
-            EXPECT_FALSE(QRect(part->mapTo(&widget, QPoint(0, 0)), part->size()).intersects(banner));
+    AppUpdate update(QStringLiteral("1.4"));
+    AppUpdateGate gate(update);
+    settle(update, gate);
+    // A page whose top bar (title, Add, Settings) is 70 points tall, then a list.
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *bar = new QWidget(page);
+    bar->setFixedHeight(70);
+    TopBar::mark(bar);
+    column->addWidget(bar);
+    column->addStretch(1);
+    AppUpdateGateWidget widget(&gate, page);
+    widget.resize(1000, 650);
+    widget.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(widget.banner()->isVisible());
+    EXPECT_EQ(widget.banner()->y(), 70 + 16);
+    EXPECT_LE(widget.banner()->width(), 640);
 
-        // "Later": the page takes the whole window again.
-        widget.banner()->laterButton()->click();
-        QCoreApplication::processEvents();
-        EXPECT_FALSE(widget.banner()->isVisible());
-        EXPECT_EQ(page->geometry(), QRect(QPoint(0, 0), window));
-    }
+    // A page with a taller bar comes up: the banner moves down with it; without one it sits at the top.
+    bar->setFixedHeight(90);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(widget.banner()->y(), 90 + 16);
+    bar->hide();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(widget.banner()->y(), 16);
 }

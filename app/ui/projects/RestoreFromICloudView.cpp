@@ -72,12 +72,14 @@ QString RestoreFromICloudView::headerLine() const
                         .arg(n);
 }
 
-QString RestoreFromICloudView::unreadableLines() const
+QString RestoreFromICloudView::unreadableLines(const QString &between) const
 {
+    // A backup that cannot be read has no name to show: its folder's name is what the user finds
+    // in the vault folder.
     QStringList lines;
     for (const auto &backup : m_unreadable)
-        lines << tr("\u201c%1\u201d: %2").arg(backup.folder, backup.reason);
-    return lines.join(QLatin1Char('\n'));
+        lines << tr("Folder \u201c%1\u201d: %2").arg(backup.folder, backup.reason);
+    return lines.join(between);
 }
 
 QString RestoreFromICloudView::unreadableNotice() const
@@ -87,14 +89,15 @@ QString RestoreFromICloudView::unreadableNotice() const
     const QString lead = m_unreadable.size() == 1
         ? tr("1 more backup in your vault folder could not be read, so it is not listed:")
         : tr("%1 more backups in your vault folder could not be read, so they are not listed:").arg(m_unreadable.size());
-    return lead + QLatin1Char('\n') + unreadableLines();
+    return lead + QLatin1Char('\n') + unreadableLines(QStringLiteral("\n"));
 }
 
 QString RestoreFromICloudView::readFailureText() const
 {
     if (m_readError)
         return *m_readError;
-    return unreadableLines();
+    // Centred under the warning mark, each backup stands apart.
+    return unreadableLines(QStringLiteral("\n\n"));
 }
 
 bool RestoreFromICloudView::canTryAgain() const

@@ -96,7 +96,7 @@ private:
     QCoro::Task<void> readAgain();
     QCoro::Task<void> run(QList<ICloudVault::VaultedProject> chosen);
     void finishWith(bool restored);
-    QString unreadableLines() const;
+    QString unreadableLines(const QString &between) const;
 
     QList<ICloudVault::VaultedProject> m_vaulted;
     QList<ICloudVault::UnreadableBackup> m_unreadable;

@@ -298,7 +298,8 @@ void RestoreFromICloudViewWidget::sync()
     m_restore->setVisible(phase == Phase::choosing);
     m_restore->setText(m_model->restoreTitle());
     m_restore->setEnabled(m_model->canRestore());
-    m_smallSpinner->setVisible(busy);
+    // While the vault is read the sheet's own spinner says so; the footer's belongs to a restore.
+    m_smallSpinner->setVisible(phase == Phase::restoring);
     m_back->setVisible(phase == Phase::failed);
     m_continue->setVisible(phase == Phase::failed);
     m_tryAgain->setVisible((phase == Phase::failed || phase == Phase::readFailed) && m_model->canTryAgain());

@@ -272,8 +272,8 @@ TEST(RestoreFromVault, AFailedReadOffersNoListAndTryAgainShowsItOnceTheReadWorks
     EXPECT_FALSE(f.view->canRestore());
     EXPECT_EQ(f.view->headerLine(), QStringLiteral("2 backups in your vault folder could not be read."));
     EXPECT_EQ(f.view->readFailureText(),
-        QStringLiteral("\u201c1b2c\u201d: Its project record is damaged or cannot be read.\n"
-                       "\u201c3d4e\u201d: Its project record is damaged or cannot be read."));
+        QStringLiteral("Folder \u201c1b2c\u201d: Its project record is damaged or cannot be read.\n\n"
+                       "Folder \u201c3d4e\u201d: Its project record is damaged or cannot be read."));
     ASSERT_TRUE(f.view->canTryAgain());
 
     // The read in progress shows, and a read that fails names the failure, still with no list.
@@ -310,7 +310,7 @@ TEST(RestoreFromVault, APartialReadOffersOnlyWhatWasReadAndNamesTheRest)
     ASSERT_EQ(f.view->phase(), RestoreFromICloudView::Phase::choosing);
     EXPECT_EQ(f.view->unreadableNotice(),
         QStringLiteral("1 more backup in your vault folder could not be read, so it is not listed:\n"
-                       "\u201c1b2c\u201d: Its project record is damaged or cannot be read."));
+                       "Folder \u201c1b2c\u201d: Its project record is damaged or cannot be read."));
     EXPECT_TRUE(f.view->canTryAgain());
     EXPECT_EQ(f.view->restoreTitle(), QStringLiteral("Restore Selected (2)"));
 

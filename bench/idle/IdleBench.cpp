@@ -6,7 +6,9 @@
 // thread used; the goal is under 1 for every screen. `--animations` measures with the kit's
 // animations on, as on a desktop, instead of the offscreen platform's default (off).
 // `--size WIDTHxHEIGHT` gives the main window that size (say 1000x650, a small laptop's screen)
-// instead of the size the program picks for the screen.
+// instead of the size the program picks for the screen. The screens: the project list, the
+// Listing tab, the Screenshots tab at its top and scrolled to the screen editor's shining buttons,
+// the What's New tab with a release open, and the publish sheet.
 
 #include "app/ai/AIEndpoints.h"
 #include "app/appstore/ASCAPI.h"
@@ -103,7 +105,7 @@ bool click(const QString &name)
 }
 
 // Scrolls the last enabled shining button of the open screen into view (on the Screenshots tab
-// that is the editor's), so the measure covers its frames.
+// that is the editor's), so the measure covers its frames. False when the screen has none.
 bool scrollToLastShine()
 {
     for (QWidget *top : QApplication::topLevelWidgets()) {
@@ -117,10 +119,11 @@ bool scrollToLastShine()
             for (QWidget *up = button->parentWidget(); up; up = up->parentWidget()) {
                 if (auto *area = qobject_cast<QScrollArea *>(up)) {
                     area->ensureWidgetVisible(button, 50, 120);
-                    runEvents(300);
-                    return true;
+                    break;
                 }
             }
+            runEvents(300);
+            return true;
         }
     }
     return false;
@@ -236,9 +239,18 @@ struct Program
         }
         brevano = std::make_unique<VandrelBrevanoApp>();
         brevano->showMainWindow();
-        if (windowSize().isValid())
-            brevano->mainWindow().resize(windowSize());
         runEvents(1000);
+        // Asked for once the window is shown and placed: under a window manager the window's own
+        // placement on its first exposure would otherwise undo the size.
+        if (windowSize().isValid()) {
+            QWidget &window = brevano->mainWindow();
+            for (int tries = 0; tries < 20 && window.size() != windowSize(); ++tries) {
+                window.resize(windowSize());
+                runEvents(250);
+            }
+            if (window.size() != windowSize())
+                std::fprintf(stderr, "the window is %dx%d, not the size asked for\n", window.width(), window.height());
+        }
     }
 
     RootViewWidget *root() { return brevano->mainWindow().findChild<RootViewWidget *>(); }
@@ -310,7 +322,18 @@ int main(int argc, char **argv)
     });
     add("Idle/ScreenshotsTab", [](Program &) { return click(QStringLiteral("tab.screenshots")); });
     add("Idle/ScreenshotsTabEditor", [](Program &) { return scrollToLastShine(); });
-    add("Idle/PublishSheet", [](Program &) { return click(QStringLiteral("publishButton")); });
+    // The release editor of the What's New tab, with its shining "Fill with AI" for the promotional text.
+    add("Idle/WhatsNewTab", [](Program &) {
+        if (!click(QStringLiteral("tab.releases")))
+            return false;
+        if (visibleNamed(QStringLiteral("createFirstRelease")) && !click(QStringLiteral("createFirstRelease")))
+            return false;
+        return scrollToLastShine();
+    });
+    // Over the Screenshots tab as the editor case left it.
+    add("Idle/PublishSheet", [](Program &) {
+        return click(QStringLiteral("tab.screenshots")) && click(QStringLiteral("publishButton"));
+    });
 
     int count = int(args.size());
     benchmark::Initialize(&count, args.data());

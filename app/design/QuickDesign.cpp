@@ -3,6 +3,7 @@
 #include "app/ai/HeadlineGenerator.h"
 #include "app/ai/MarketingDirector.h"
 #include "app/compose/SourceImage.h"
+#include "app/core/PathIdentity.h"
 #include "app/core/ProfileStore.h"
 #include "app/model/MediaFiles.h"
 #include "app/model/Project.h"
@@ -177,9 +178,7 @@ QStringList imageFiles(const QStringList &paths)
     // same file twice, another spelling of its path or a link to it.
     QSet<QString> seen;
     const auto once = [&seen](const QString &path) {
-        const QFileInfo info(path);
-        const QString canonical = info.canonicalFilePath();
-        const QString identity = canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+        const QString identity = pathIdentity(path);
         if (seen.contains(identity))
             return false;
         seen.insert(identity);

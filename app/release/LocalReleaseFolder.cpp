@@ -3,6 +3,7 @@
 
 #include "app/core/CancelToken.h"
 #include "app/core/FolderFile.h"
+#include "app/core/PathIdentity.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,13 +14,6 @@ namespace LocalRelease {
 namespace {
 
 constexpr qint64 largestCommittedFile = 52'428'800; // 50 MiB
-
-// The top folder as a comparable path: links followed, dots removed.
-QString resolved(const QString &path)
-{
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return QDir::cleanPath(canonical.isEmpty() ? QFileInfo(path).absoluteFilePath() : canonical);
-}
 
 QStringList lines(const QString &output)
 {
@@ -53,7 +47,7 @@ QList<StatusEntry> statusEntries(const QString &output)
 // back to this folder's .git file.
 bool isOwnLinkedWorkTree(const QString &git, const QString &common, const QString &topFolder)
 {
-    if (resolved(QFileInfo(git).path()) != resolved(QDir(common).filePath(QStringLiteral("worktrees"))))
+    if (pathIdentity(QFileInfo(git).path()) != pathIdentity(QDir(common).filePath(QStringLiteral("worktrees"))))
         return false;
     const QFileInfo record(QDir(git).filePath(QStringLiteral("gitdir")));
     if (!record.isFile() || record.size() > 4096)
@@ -62,7 +56,7 @@ bool isOwnLinkedWorkTree(const QString &git, const QString &common, const QStrin
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QString pointed = QString::fromUtf8(file.read(4096)).trimmed();
-    return !pointed.isEmpty() && resolved(QDir(git).absoluteFilePath(pointed)) == resolved(QDir(topFolder).filePath(QStringLiteral(".git")));
+    return !pointed.isEmpty() && pathIdentity(QDir(git).absoluteFilePath(pointed)) == pathIdentity(QDir(topFolder).filePath(QStringLiteral(".git")));
 }
 
 } // namespace
@@ -160,8 +154,8 @@ QCoro::Task<Snapshot> snapshot(QString folder, QString repoFullName)
     if (!top || top->isEmpty())
         throw Problem(QStringLiteral("This folder isn't a git repository"),
             QStringLiteral("Choose the folder you commit from in GitHub Desktop or Xcode, the one that holds the .git folder."), Problem::Fix::chooseFolder);
-    const QString topFolder = resolved(*top);
-    if (topFolder != resolved(folder)) {
+    const QString topFolder = pathIdentity(*top);
+    if (topFolder != pathIdentity(folder)) {
         const QString name = QFileInfo(topFolder).fileName();
         throw Problem(QStringLiteral("Choose the top folder of the repository"),
             QStringLiteral("This is a folder inside ") + name + QStringLiteral(". Choose ") + name
@@ -197,7 +191,7 @@ QCoro::Task<Snapshot> snapshot(QString folder, QString repoFullName)
     for (const std::optional<QString> &kept : {gitFolder, commonFolder}) {
         if (!kept || kept->isEmpty())
             continue;
-        const QString inside = QDir(topFolder).relativeFilePath(resolved(*kept));
+        const QString inside = QDir(topFolder).relativeFilePath(pathIdentity(*kept));
         if (inside == u".." || inside.startsWith(u"../") || QDir::isAbsolutePath(inside))
             continue;
         if (inside.section(u'/', 0, 0) != u".git")
@@ -212,8 +206,8 @@ QCoro::Task<Snapshot> snapshot(QString folder, QString repoFullName)
     // there. Only this folder's own linked work tree, or a repository whose settings name this
     // folder as its work tree (a submodule's), keeps it outside.
     if (gitFolder && !gitFolder->isEmpty() && commonFolder && !commonFolder->isEmpty()) {
-        const QString ownGit = resolved(*gitFolder);
-        const QString common = resolved(*commonFolder);
+        const QString ownGit = pathIdentity(*gitFolder);
+        const QString common = pathIdentity(*commonFolder);
         const auto inside = [&topFolder](const QString &path) {
             const QString relative = QDir(topFolder).relativeFilePath(path);
             return !(relative == u".." || relative.startsWith(u"../") || QDir::isAbsolutePath(relative));
@@ -221,7 +215,7 @@ QCoro::Task<Snapshot> snapshot(QString folder, QString repoFullName)
         if (!inside(ownGit) || !inside(common)) {
             const std::optional<QString> worktree = co_await attempt({QStringLiteral("config"), QStringLiteral("core.worktree")});
             const bool ownWorkTree = worktree && !worktree->isEmpty()
-                && resolved(QDir(ownGit).absoluteFilePath(*worktree)) == topFolder && ownGit == common;
+                && pathIdentity(QDir(ownGit).absoluteFilePath(*worktree)) == topFolder && ownGit == common;
             if (!ownWorkTree && !isOwnLinkedWorkTree(ownGit, common, topFolder))
                 throw Problem(QStringLiteral("Git's folder for this code belongs elsewhere"),
                     QStringLiteral("The .git file in this folder points to ") + ownGit

@@ -137,6 +137,26 @@ std::optional<QByteArray> CredentialSync::readSecret(const QUuid &credentialID, 
         dataProtection ? Keychain::dataProtection : Keychain::legacy, scopedSecretService(), accountOf(credentialID));
 }
 
+namespace {
+
+// A credential's secret from the normal keychain, or from the legacy one when the normal keychain
+// answered that it has no such item. Only that answer sends the read on: moving the legacy copy
+// across would otherwise replace a newer secret the keyring could not show just now.
+SecretStore::Status findSecret(const QUuid &credentialID, QByteArray &data, bool &fromLegacy)
+{
+    const auto store = SecretStore::shared();
+    const QString service = scopedSecretService();
+    const QString account = accountOf(credentialID);
+    fromLegacy = false;
+    const SecretStore::Status modern = store->find(SecretStore::Keychain::dataProtection, service, account, data);
+    if (modern != SecretStore::Status::itemNotFound)
+        return modern;
+    fromLegacy = true;
+    return store->find(SecretStore::Keychain::legacy, service, account, data);
+}
+
+} // namespace
+
 std::optional<QByteArray> CredentialSync::loadSecret(const QUuid &credentialID)
 {
     try {
@@ -149,22 +169,15 @@ std::optional<QByteArray> CredentialSync::loadSecret(const QUuid &credentialID)
 
 std::optional<QByteArray> CredentialSync::fetchSecret(const QUuid &credentialID)
 {
-    const auto store = SecretStore::shared();
-    const QString service = scopedSecretService();
-    const QString account = accountOf(credentialID);
     QByteArray data;
-    const Status modern = store->find(Keychain::dataProtection, service, account, data);
-    if (modern == Status::success)
-        return data;
-    // Only a keychain that answered "none" sends the read to the legacy copy: moving that copy
-    // across would otherwise replace a newer secret the keyring could not show just now.
-    if (modern != Status::itemNotFound)
-        throw SecretStoreError(modern);
-    const Status legacy = store->find(Keychain::legacy, service, account, data);
-    if (legacy == Status::itemNotFound)
+    bool fromLegacy = false;
+    const Status found = findSecret(credentialID, data, fromLegacy);
+    if (found == Status::itemNotFound)
         return std::nullopt;
-    if (legacy != Status::success)
-        throw SecretStoreError(legacy);
+    if (found != Status::success)
+        throw SecretStoreError(found);
+    if (!fromLegacy)
+        return data;
     try {
         writeSecret(data, credentialID);
     } catch (const SecretStoreError &error) {
@@ -307,19 +320,15 @@ SecretStore::Status CredentialSync::restoreMissingCredentials(ModelContext &cont
     if (outcome != Status::success)
         return outcome;
 
-    const auto store = SecretStore::shared();
     for (const auto &credential : local) {
         if (publishedIDs.contains(credential->id()) || credential->type() == CredentialType::github)
             continue;
         // Written again so the item carries the synchronisable attribute; for a secret found only in
         // the legacy keychain this one write is also its move. The legacy keychain is asked only
         // when the normal one answered that it has no such item.
-        const QString service = scopedSecretService();
-        const QString account = accountOf(credential->id());
         QByteArray secret;
-        Status found = store->find(Keychain::dataProtection, service, account, secret);
-        if (found == Status::itemNotFound)
-            found = store->find(Keychain::legacy, service, account, secret);
+        bool fromLegacy = false;
+        const Status found = findSecret(credential->id(), secret, fromLegacy);
         if (found != Status::success && found != Status::itemNotFound)
             return found;
         if (found == Status::success) {

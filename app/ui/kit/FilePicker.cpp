@@ -1,11 +1,14 @@
 #include "app/ui/kit/FilePicker.h"
 
+#include "app/core/PathIdentity.h"
+
 #include "app/ui/kit/Seam.h"
 
 #include <QFileDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -162,21 +165,16 @@ QStringList distinctItems(const QStringList &paths)
 {
     // Compared by what they are on disk: another spelling of a path, or a link to it, is the
     // same item.
-    const auto identity = [](const QString &path) {
-        const QFileInfo info(path);
-        const QString canonical = info.canonicalFilePath();
-        return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
-    };
     QStringList folders;
     for (const QString &path : paths)
         if (QFileInfo(path).isDir()) {
-            const QString folder = identity(path);
+            const QString folder = pathIdentity(path);
             folders << (folder.endsWith(u'/') ? folder : folder + u'/');
         }
     QStringList result;
-    QStringList seen;
+    QSet<QString> seen;
     for (const QString &path : paths) {
-        const QString id = identity(path);
+        const QString id = pathIdentity(path);
         if (seen.contains(id))
             continue;
         // An item inside a folder that is chosen too comes with that folder.

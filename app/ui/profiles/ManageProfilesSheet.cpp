@@ -4,6 +4,7 @@
 #include "app/core/SecretStore.h"
 #include "app/core/UserFacing.h"
 #include "app/model/ProfileSpace.h"
+#include "app/ui/profiles/ProfileEditorSheet.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -41,8 +42,8 @@ QString ManageProfilesSheet::waitingCaption()
 
 QString ManageProfilesSheet::waitingForKeyringText()
 {
-    return tr("Waiting for the system keyring to be unlocked. Enter the keyring's password where your desktop asks "
-              "for it.");
+    // The same wait as a profile being saved.
+    return ProfileEditorSheet::waitingForKeyringText();
 }
 
 std::optional<QString> ManageProfilesSheet::keyringNote() const

@@ -56,10 +56,10 @@ QString RestoreFromICloudView::headerLine() const
             ? tr("A backup in your vault folder could not be read.")
             : tr("%1 backups in your vault folder could not be read.").arg(m_unreadable.size());
     case Phase::failed:
-        return m_failedNames.size() == 1 ? tr("The chosen project could not be restored.")
+        return m_failed.size() == 1 ? tr("The chosen project could not be restored.")
                                          : tr("None of the chosen projects could be restored.");
     case Phase::done:
-        if (!m_failedNames.isEmpty())
+        if (!m_failed.isEmpty())
             return tr("Some of the chosen projects could not be restored.");
         break;
     case Phase::choosing:
@@ -138,14 +138,14 @@ QString RestoreFromICloudView::platformsLabel(const QList<TargetPlatform> &platf
 
 QString RestoreFromICloudView::doneMessage() const
 {
-    if (m_failedNames.isEmpty())
+    if (m_failed.isEmpty())
         return tr("Restore complete.");
-    const QString text = m_failedNames.size() == 1
+    const QString text = m_failed.size() == 1
         ? tr("Restored %1 of %2. This project could not be restored: %3.")
         : tr("Restored %1 of %2. These projects could not be restored: %3.");
     return text.arg(m_restored)
-        .arg(m_restored + m_failedNames.size())
-        .arg(m_failedNames.join(QStringLiteral(", ")));
+        .arg(m_restored + m_failed.size())
+        .arg(failedNames().join(QStringLiteral(", ")));
 }
 
 void RestoreFromICloudView::toggleSelection(const QUuid &id)
@@ -224,13 +224,20 @@ QCoro::Task<void> RestoreFromICloudView::readAgain()
     Q_EMIT changed();
 }
 
+QStringList RestoreFromICloudView::failedNames() const
+{
+    QStringList names;
+    for (const auto &backup : m_failed)
+        names << backup.name;
+    return names;
+}
+
 QCoro::Task<void> RestoreFromICloudView::run(QList<ICloudVault::VaultedProject> chosen)
 {
     QPointer<RestoreFromICloudView> self(this);
     m_phase = Phase::restoring;
     m_progress = tr("Restoring %1 of %2\u2026").arg(1).arg(chosen.size());
     m_failed.clear();
-    m_failedNames.clear();
     Q_EMIT changed();
     // Copies: the view may be gone before the run ends, and the hold must still be released.
     auto services = m_services;
@@ -257,9 +264,6 @@ QCoro::Task<void> RestoreFromICloudView::run(QList<ICloudVault::VaultedProject> 
         co_return;
     m_restored += restored;
     m_failed = failed;
-    m_failedNames.clear();
-    for (const auto &backup : std::as_const(failed))
-        m_failedNames << backup.name;
     m_errorMessage = lastError;
     services.haptic();
     if (m_restored == 0 && !failed.isEmpty()) {

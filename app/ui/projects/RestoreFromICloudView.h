@@ -57,7 +57,7 @@ public:
     const QString &progress() const { return m_progress; }
     const std::optional<QString> &errorMessage() const { return m_errorMessage; }
     // The names of the projects that could not be restored in the last run.
-    const QStringList &failedNames() const { return m_failedNames; }
+    QStringList failedNames() const;
     int restoredCount() const { return m_restored; }
 
     // The line under the title: what was found, or what is being read or could not be done.
@@ -67,7 +67,7 @@ public:
     // The line of the done panel ("Restore complete.", or which projects failed).
     QString doneMessage() const;
     // After a partial failure the user closes the sheet.
-    bool waitsForClose() const { return m_phase == Phase::done && !m_failedNames.isEmpty(); }
+    bool waitsForClose() const { return m_phase == Phase::done && !m_failed.isEmpty(); }
     // Beside the list: which backups could not be read, and why; empty when all could.
     QString unreadableNotice() const;
     // The read failure's panel text: the error, or each unreadable backup with why.
@@ -111,7 +111,6 @@ private:
     QString m_progress;
     std::optional<QString> m_errorMessage;
     QList<ICloudVault::VaultedProject> m_failed;
-    QStringList m_failedNames;
     int m_restored = 0; // over the runs since the restore started, tries again included
     bool m_finished = false;
 };

@@ -4,7 +4,6 @@
 #include "app/secrets/CredentialSync.h"
 #include "app/secrets/SecretRecordCoding.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 
 QJsonValue toJson(const GitHubTokenBlob &blob)
@@ -31,18 +30,8 @@ void fromJson(const QJsonValue &json, GitHubTokenBlob &out)
 
 std::optional<GitHubTokenBlob> GitHubTokenBlob::load(const QUuid &credentialID)
 {
-    const std::optional<QByteArray> secret = CredentialSync::fetchSecret(credentialID);
-    if (!secret)
-        return std::nullopt;
-    QJsonParseError parse;
-    const QJsonDocument document = QJsonDocument::fromJson(*secret, &parse);
-    if (parse.error != QJsonParseError::NoError)
-        return std::nullopt;
-    try {
-        return fromJson<GitHubTokenBlob>(document.object());
-    } catch (const JsonDecodeError &) {
-        return std::nullopt;
-    }
+    // A keyring that cannot answer is not a missing token: fetch throws.
+    return SecretRecordCoding::fetch<GitHubTokenBlob>(credentialID);
 }
 
 void GitHubTokenBlob::save(const QUuid &credentialID) const

@@ -17,9 +17,10 @@ const QDateTime &referenceDate()
 
 } // namespace
 
-std::optional<QJsonObject> loadObject(const QUuid &slot)
+namespace {
+
+std::optional<QJsonObject> objectOf(const std::optional<QByteArray> &secret)
 {
-    const auto secret = CredentialSync::loadSecret(slot);
     if (!secret)
         return std::nullopt;
     QJsonParseError parse;
@@ -27,6 +28,18 @@ std::optional<QJsonObject> loadObject(const QUuid &slot)
     if (parse.error != QJsonParseError::NoError)
         return std::nullopt;
     return document.object();
+}
+
+} // namespace
+
+std::optional<QJsonObject> loadObject(const QUuid &slot)
+{
+    return objectOf(CredentialSync::loadSecret(slot));
+}
+
+std::optional<QJsonObject> fetchObject(const QUuid &slot)
+{
+    return objectOf(CredentialSync::fetchSecret(slot));
 }
 
 void save(const QJsonValue &record, const QUuid &slot)

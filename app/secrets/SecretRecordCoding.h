@@ -12,13 +12,16 @@
 // files): compact JSON bytes, and dates as seconds since 2001-01-01 00:00:00 UTC.
 namespace SecretRecordCoding {
 
-// The slot's secret read as a JSON document's object; nothing when the slot is empty or not JSON.
+// The slot's secret read as a JSON document's object; nothing when the slot is empty or not JSON,
+// or when the keyring could not be read.
 std::optional<QJsonObject> loadObject(const QUuid &slot);
+// The same, but a keyring that could not be read throws SecretStoreError instead of answering
+// nothing.
+std::optional<QJsonObject> fetchObject(const QUuid &slot);
 
-// The slot's record; nothing when it is absent, not JSON or not of T's shape.
-template <typename T> std::optional<T> load(const QUuid &slot)
+// The record in a slot's object; nothing when there is none or it is not of T's shape.
+template <typename T> std::optional<T> decode(const std::optional<QJsonObject> &object)
 {
-    const auto object = loadObject(slot);
     if (!object)
         return std::nullopt;
     try {
@@ -26,6 +29,17 @@ template <typename T> std::optional<T> load(const QUuid &slot)
     } catch (const JsonDecodeError &) {
         return std::nullopt;
     }
+}
+
+// The slot's record; nothing when it is absent, not JSON or not of T's shape.
+template <typename T> std::optional<T> load(const QUuid &slot)
+{
+    return decode<T>(loadObject(slot));
+}
+// The same, but a keyring that could not be read throws SecretStoreError.
+template <typename T> std::optional<T> fetch(const QUuid &slot)
+{
+    return decode<T>(fetchObject(slot));
 }
 
 // Stores the record's compact JSON as the slot's secret; throws SecretStoreError.

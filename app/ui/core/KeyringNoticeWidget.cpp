@@ -16,7 +16,7 @@ KeyringNoticeWidget::KeyringNoticeWidget(KeyringNotice *model, QWidget *parent)
     setObjectName(QStringLiteral("keyringNotice"));
     const SaveNoticeWidget::Shell shell = SaveNoticeWidget::buildShell(this, QString(), QStringLiteral("keyringNotice"));
     m_message = shell.message;
-    m_title = findChild<QLabel *>(QStringLiteral("keyringNoticeTitle"));
+    m_title = shell.title;
     m_retry = new BrandButton(KeyringNotice::retryTitle(), BrandButtonStyle {true, false}, shell.row->parentWidget());
     m_retry->setObjectName(QStringLiteral("retryKeyring"));
     m_retry->setAccessibleName(KeyringNotice::retryTitle());
@@ -28,8 +28,7 @@ KeyringNoticeWidget::KeyringNoticeWidget(KeyringNotice *model, QWidget *parent)
 
 void KeyringNoticeWidget::sync()
 {
-    if (m_title)
-        m_title->setText(m_model->title());
+    m_title->setText(m_model->title());
     setAccessibleName(m_model->title());
     m_message->setText(m_model->message());
     m_retry->setEnabled(m_model->canRetry());

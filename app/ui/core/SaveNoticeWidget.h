@@ -19,6 +19,7 @@ public:
     struct Shell
     {
         QHBoxLayout *row;
+        QLabel *title;
         QLabel *message;
     };
     static Shell buildShell(QWidget *host, const QString &title, const QString &name);

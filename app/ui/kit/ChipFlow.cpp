@@ -56,6 +56,7 @@ QVector<ChipFlow::Row> ChipFlow::rows(double maxWidth) const
         if (!result.last().items.isEmpty() && result.last().width + gap + w > maxWidth)
             result.append(Row{});
         Row &row = result.last();
+        row.gaps.append(row.items.isEmpty() ? 0 : gap);
         row.width = row.items.isEmpty() ? w : row.width + gap + w;
         row.height = std::max(row.height, h);
         row.items.append(index);
@@ -140,8 +141,7 @@ void ChipFlow::setGeometry(const QRect &rect)
         double x = bounds.left();
         for (int k = 0; k < row.items.size(); ++k) {
             const int index = row.items.at(k);
-            if (k > 0)
-                x += spacingBefore(index, row.items.at(k - 1));
+            x += row.gaps.at(k);
             const QSize size = idealSize(index);
             const double top = y + (row.height - size.height()) * 0.5;
             m_items.at(index)->setGeometry(QRect(QPoint(int(std::lround(x)), int(std::lround(top))), size));

@@ -17,6 +17,7 @@ public:
     struct Row
     {
         QVector<int> items; // positions of the children on this line, in child order
+        QVector<double> gaps; // the space before each of them (0 before the first)
         double width = 0; // children's widths plus the spacing between each pair
         double height = 0; // the tallest child's height (0 for an empty line)
     };

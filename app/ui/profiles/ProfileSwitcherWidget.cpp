@@ -109,16 +109,13 @@ void ProfileSwitcherWidget::rebuildMenu()
     }
     // The profile in use that waits for the keyring is never left out, and a list the keyring has
     // not given says so.
-    if (const std::optional<QString> waiting = m_model->waitingItem()) {
-        QString label = *waiting;
-        label.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    const std::optional<QString> waiting = m_model->waitingItem();
+    const std::optional<QString> keyring = waiting ? std::nullopt : m_model->keyringItem();
+    if (waiting || keyring) {
+        QString label = waiting ? *waiting : *keyring;
+        label.replace(QLatin1Char('&'), QStringLiteral("&&")); // a profile's name shows as typed
         QAction *item = m_menu->addAction(symbolIcon(QStringLiteral("lock.fill")), label);
-        item->setObjectName(QStringLiteral("waitingProfile"));
-        item->setEnabled(!m_model->store().isUnlocking());
-        connect(item, &QAction::triggered, m_model, [this] { m_model->retryKeyring(); });
-    } else if (const std::optional<QString> keyring = m_model->keyringItem()) {
-        QAction *item = m_menu->addAction(symbolIcon(QStringLiteral("lock.fill")), *keyring);
-        item->setObjectName(QStringLiteral("keyringProfiles"));
+        item->setObjectName(waiting ? QStringLiteral("waitingProfile") : QStringLiteral("keyringProfiles"));
         item->setEnabled(!m_model->store().isUnlocking());
         connect(item, &QAction::triggered, m_model, [this] { m_model->retryKeyring(); });
     }

@@ -1,6 +1,8 @@
 #include "app/core/SecretStore.h"
 
+#include "app/core/KeyringAnswers.h"
 #include "app/core/LibsecretSecretStore.h"
+#include "app/core/SecretRead.h"
 
 #include <mutex>
 
@@ -11,12 +13,12 @@ std::shared_ptr<SecretStore> sharedStore;
 
 } // namespace
 
-std::optional<QByteArray> SecretStore::read(Keychain keychain, const QString &service, const QString &account)
+SecretRead<QByteArray> SecretStore::lookup(Keychain keychain, const QString &service, const QString &account)
 {
     QByteArray data;
-    if (find(keychain, service, account, data) != Status::success)
-        return std::nullopt;
-    return data;
+    const Status status = find(keychain, service, account, data);
+    KeyringAnswers::shared().note(status);
+    return SecretRead<QByteArray>::from(status, std::move(data));
 }
 
 std::shared_ptr<SecretStore> SecretStore::shared()

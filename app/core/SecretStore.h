@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+template <typename T> class SecretRead;
+
 // Our interface to the system keyring: generic-password items found by a service and an account.
 // The keyring has two namespaces: the normal one, where everything is written, and a "legacy" one
 // that only ever holds items left by older versions (read, moved across, deleted; never written).
@@ -83,9 +85,9 @@ public:
     // that prompt instead of raising another.
     virtual QCoro::Task<Status> unlock() = 0;
 
-    // Convenience: the item's data, or nothing on any failure (so nothing does not tell a missing
-    // item from a locked keyring: callers that decide something on the answer use `find`).
-    std::optional<QByteArray> read(Keychain keychain, const QString &service, const QString &account);
+    // The item's data as one of three answers: found, none (`itemNotFound`), or the keyring cannot
+    // tell (any other status). The answer is also noted in `KeyringAnswers`.
+    SecretRead<QByteArray> lookup(Keychain keychain, const QString &service, const QString &account);
 
     // The store the program uses: the system keyring unless start-up or a test installed another.
     static std::shared_ptr<SecretStore> shared();

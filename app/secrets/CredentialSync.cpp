@@ -1,5 +1,6 @@
 #include "app/secrets/CredentialSync.h"
 
+#include "app/core/SecretRead.h"
 #include "app/core/SecretStore.h"
 #include "app/core/UserDefaults.h"
 #include "app/model/CredentialSecretLookup.h"
@@ -133,8 +134,11 @@ void fromJson(const QJsonValue &json, CredentialSync::Meta &out)
 
 std::optional<QByteArray> CredentialSync::readSecret(const QUuid &credentialID, bool dataProtection)
 {
-    return SecretStore::shared()->read(
+    auto read = SecretStore::shared()->lookup(
         dataProtection ? Keychain::dataProtection : Keychain::legacy, scopedSecretService(), accountOf(credentialID));
+    if (!read.isFound())
+        return std::nullopt;
+    return std::move(read).value();
 }
 
 namespace {

@@ -1,4 +1,5 @@
 #include "app/core/InMemorySecretStore.h"
+#include "app/core/SecretRead.h"
 #include "tests/support/RunTask.h"
 
 #include <QCoreApplication>
@@ -75,7 +76,7 @@ TEST_F(InMemoryKeyringStates, LockedAnswersLockedToEveryCallAndKeepsTheItems)
 
     store.setLocked(false);
     EXPECT_EQ(store.state(), Status::success);
-    EXPECT_EQ(store.read(Keychain::dataProtection, "svc", "A"), QByteArray("kept"));
+    EXPECT_EQ(store.lookup(Keychain::dataProtection, "svc", "A"), SecretRead<QByteArray>::found("kept"));
 }
 
 TEST_F(InMemoryKeyringStates, NotAnsweringAnswersSoToEveryCallBeforeTheLockAndFailures)

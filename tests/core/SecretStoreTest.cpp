@@ -1,6 +1,9 @@
 #include "app/core/InMemorySecretStore.h"
+#include "app/core/KeyringAnswers.h"
 #include "app/core/LibsecretSecretStore.h"
+#include "app/core/SecretRead.h"
 
+#include <QCoreApplication>
 #include <QUuid>
 #include <functional>
 #include <gtest/gtest.h>
@@ -55,7 +58,7 @@ TEST_P(SecretStoreContract, WriteReadsBackExactBytesAndUpdatesInPlace)
     static const char raw[] = "-----BEGIN PRIVATE KEY-----\n\0\xff\x01 tail";
     const QByteArray secret(raw, sizeof(raw) - 1);
     ASSERT_EQ(store->write(Keychain::dataProtection, {service, "A", secret, false}), Status::success);
-    EXPECT_EQ(store->read(Keychain::dataProtection, service, "A"), secret);
+    EXPECT_EQ(store->lookup(Keychain::dataProtection, service, "A"), SecretRead<QByteArray>::found(secret));
 
     ASSERT_EQ(store->write(Keychain::dataProtection, {service, "A", "second", true}), Status::success);
     QList<SecretStore::Item> items;
@@ -79,8 +82,8 @@ TEST_P(SecretStoreContract, ServicesAccountsAndKeychainsAreSeparate)
     ASSERT_EQ(store->write(Keychain::dataProtection, {other, "A", "other", false}), Status::success);
     ASSERT_EQ(store->write(Keychain::legacy, {service, "A", "old", false}), Status::success);
 
-    EXPECT_EQ(store->read(Keychain::legacy, service, "A"), QByteArray("old"));
-    EXPECT_EQ(store->read(Keychain::dataProtection, other, "A"), QByteArray("other"));
+    EXPECT_EQ(store->lookup(Keychain::legacy, service, "A"), SecretRead<QByteArray>::found(QByteArray("old")));
+    EXPECT_EQ(store->lookup(Keychain::dataProtection, other, "A"), SecretRead<QByteArray>::found(QByteArray("other")));
     QByteArray data;
     EXPECT_EQ(store->find(Keychain::legacy, service, "B", data), Status::itemNotFound);
 
@@ -95,8 +98,8 @@ TEST_P(SecretStoreContract, ServicesAccountsAndKeychainsAreSeparate)
     ASSERT_EQ(store->removeAll(Keychain::dataProtection, service), Status::success);
     ASSERT_EQ(store->list(Keychain::dataProtection, service, items), Status::success);
     EXPECT_TRUE(items.isEmpty());
-    EXPECT_EQ(store->read(Keychain::legacy, service, "A"), QByteArray("old"));
-    EXPECT_EQ(store->read(Keychain::dataProtection, other, "A"), QByteArray("other"));
+    EXPECT_EQ(store->lookup(Keychain::legacy, service, "A"), SecretRead<QByteArray>::found(QByteArray("old")));
+    EXPECT_EQ(store->lookup(Keychain::dataProtection, other, "A"), SecretRead<QByteArray>::found(QByteArray("other")));
 }
 
 TEST_P(SecretStoreContract, RemoveReportsWhetherAnItemWasThere)
@@ -133,6 +136,86 @@ TEST(SecretStoreStatus, UnreachableKeyringIsReportedInWords)
     const SecretStoreError error(status);
     EXPECT_TRUE(error.userMessage().contains("No system keyring is available"));
     EXPECT_FALSE(error.userMessage().contains("secret\""));
+}
+
+TEST(SecretRead, EachKeyringAnswerIsOneOfThreeAndOnlyAFoundReadHasAValue)
+{
+    struct Row
+    {
+        Status status;
+        SecretRead<QByteArray>::Answer answer;
+        Status kept;
+    };
+    const Row rows[] = {
+        {Status::success, SecretRead<QByteArray>::Answer::found, Status::success},
+        {Status::itemNotFound, SecretRead<QByteArray>::Answer::none, Status::itemNotFound},
+        {Status::locked, SecretRead<QByteArray>::Answer::cannotTell, Status::locked},
+        {Status::notAnswering, SecretRead<QByteArray>::Answer::cannotTell, Status::notAnswering},
+        {Status::unavailable, SecretRead<QByteArray>::Answer::cannotTell, Status::unavailable},
+        {Status::failed, SecretRead<QByteArray>::Answer::cannotTell, Status::failed},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(static_cast<int>(row.status));
+        const auto read = SecretRead<QByteArray>::from(row.status, "bytes");
+        EXPECT_EQ(read.answer(), row.answer);
+        EXPECT_EQ(read.status(), row.kept);
+        const QString said = read.match([](const QByteArray &value) { return QString::fromUtf8(value); },
+            [] { return QStringLiteral("none"); }, [](Status) { return QStringLiteral("cannot tell"); });
+        EXPECT_EQ(said, read.isFound() ? "bytes" : read.isNone() ? "none" : "cannot tell");
+        const auto length = read.map([](const QByteArray &value) { return value.size(); });
+        EXPECT_EQ(length.answer(), row.answer);
+        EXPECT_EQ(length.status(), row.kept);
+        if (read.cannotTell())
+            EXPECT_THROW(read.valueOrThrow(), SecretStoreError);
+        else
+            EXPECT_EQ(read.valueOrThrow().has_value(), read.isFound());
+    }
+    // A status that is an answer cannot stand for a doubt.
+    EXPECT_EQ(SecretRead<QByteArray>::cannotTell(Status::itemNotFound).status(), Status::failed);
+}
+
+TEST(SecretRead, ALockedKeyringIsNeverReadAsNone)
+{
+    InMemorySecretStore store;
+    ASSERT_EQ(store.write(Keychain::dataProtection, {"brevano.test", "A", "kept", false}), Status::success);
+    store.setLocked(true);
+    const auto read = store.lookup(Keychain::dataProtection, "brevano.test", "A");
+    EXPECT_TRUE(read.cannotTell());
+    EXPECT_EQ(read.status(), Status::locked);
+    EXPECT_EQ(store.lookup(Keychain::dataProtection, "brevano.test", "B").status(), Status::locked);
+    store.setLocked(false);
+    EXPECT_EQ(store.lookup(Keychain::dataProtection, "brevano.test", "A"), SecretRead<QByteArray>::found("kept"));
+    EXPECT_TRUE(store.lookup(Keychain::dataProtection, "brevano.test", "B").isNone());
+}
+
+TEST(KeyringAnswers, ADoubtIsToldOnceAndItsEndAsksForAnotherRead)
+{
+    InMemorySecretStore store;
+    auto &answers = KeyringAnswers::shared();
+    int changed = 0;
+    int again = 0;
+    QObject receiver;
+    QObject::connect(&answers, &KeyringAnswers::doubtChanged, &receiver, [&] { ++changed; });
+    QObject::connect(&answers, &KeyringAnswers::answeredAgain, &receiver, [&] { ++again; });
+    store.setLocked(true);
+    (void)store.lookup(Keychain::dataProtection, "brevano.test", "A");
+    (void)store.lookup(Keychain::dataProtection, "brevano.test", "A");
+    EXPECT_EQ(answers.doubt(), Status::locked);
+    // Never from inside the read that noticed it.
+    EXPECT_EQ(changed, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(again, 0);
+
+    store.setLocked(false);
+    (void)store.lookup(Keychain::dataProtection, "brevano.test", "A"); // none: an answer all the same
+    EXPECT_FALSE(answers.inDoubt());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changed, 2);
+    EXPECT_EQ(again, 1);
+    (void)store.lookup(Keychain::dataProtection, "brevano.test", "A");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(again, 1);
 }
 
 } // namespace

@@ -281,6 +281,21 @@ QCoro::Task<std::optional<QString>> vaultFolder()
     co_return space.projectsFolder(*root);
 }
 
+namespace {
+
+// Checks on the vault's threads that the chosen folder is still the one chosen; records the
+// mount that holds it when nothing (or an older place) was recorded.
+QCoro::Task<void> checkChosenFolder(QString root)
+{
+    const std::optional<QString> recorded = VaultFolder::recordedMount(root);
+    auto checking = onVaultThreads([root, recorded]() { return VaultFolder::checkChosen(root, recorded); });
+    const QString mount = co_await std::move(checking);
+    if (!mount.isEmpty() && mount != recorded)
+        VaultFolder::recordMount(root, mount);
+}
+
+} // namespace
+
 QCoro::Task<void> upload(std::shared_ptr<Project> project)
 {
     // Only the snapshot reads the model, and it does so at once, before anything else can run on
@@ -292,12 +307,16 @@ QCoro::Task<void> upload(std::shared_ptr<Project> project)
     } catch (...) {
         snapshotFailure = std::current_exception();
     }
-    const std::optional<QString> folder = co_await vaultFolder();
-    if (!folder)
+    const ProfileSpace space = ProfileSpace::current();
+    auto resolving = ContainerResolver::shared().resolve(containerIdentifier());
+    const std::optional<QString> root = co_await std::move(resolving);
+    if (!root)
         throw VaultError(VaultError::Kind::unavailable);
     if (snapshotFailure)
         std::rethrow_exception(snapshotFailure);
-    const QString target = projectFolderIn(*folder, project->id());
+    // A drive that is gone fails the copy before anything is written anywhere.
+    co_await checkChosenFolder(*root);
+    const QString target = projectFolderIn(space.projectsFolder(*root), project->id());
     // The copy holds the project's files and waits in the shared temporary folder: in a folder
     // that only this user may enter (mkdtemp makes it 0700).
     QTemporaryDir privateFolder(QDir::tempPath() + QLatin1Char('/') + stagingPrefix() + QStringLiteral("XXXXXX"));
@@ -319,7 +338,12 @@ QCoro::Task<void> upload(std::shared_ptr<Project> project)
         auto writing = onVaultThreads(
             [written = *snapshot, temporary]() { ProjectBackupService::writeSnapshot(written, temporary); });
         co_await std::move(writing);
-        auto replacing = onVaultThreads([target, temporary]() { coordinatedReplace(target, temporary); });
+        // Checked again right before the copy goes in: the drive may have gone while it was made.
+        auto replacing = onVaultThreads([root = *root, recorded = VaultFolder::recordedMount(*root), target,
+                                            temporary]() {
+            VaultFolder::checkChosen(root, recorded);
+            coordinatedReplace(root, target, temporary);
+        });
         co_await std::move(replacing);
     } catch (...) {
         failure = std::current_exception();
@@ -334,10 +358,17 @@ QCoro::Task<void> upload(std::shared_ptr<Project> project)
 
 QCoro::Task<VaultListing> readVault()
 {
-    const std::optional<QString> folder = co_await vaultFolder();
-    if (!folder)
+    const ProfileSpace space = ProfileSpace::current();
+    auto resolving = ContainerResolver::shared().resolve(containerIdentifier());
+    const std::optional<QString> chosen = co_await std::move(resolving);
+    if (!chosen)
         throw VaultError(VaultError::Kind::unavailable);
-    const QString root = *folder;
+    // The bare mount point of an unplugged drive is not an empty vault.
+    auto checking = onVaultThreads([chosen = *chosen, recorded = VaultFolder::recordedMount(*chosen)]() {
+        return VaultFolder::checkMounted(chosen, recorded);
+    });
+    co_await std::move(checking);
+    const QString root = space.projectsFolder(*chosen);
     auto scanning = onVaultThreads([root]() { return projectFolders(root); });
     const QList<FolderEntry> entries = co_await std::move(scanning);
 
@@ -609,13 +640,11 @@ qint64 screenshotCount(const QString &projectFolder)
     return count;
 }
 
-void coordinatedReplace(const QString &target, const QString &source)
+void coordinatedReplace(const QString &root, const QString &target, const QString &source)
 {
     const QString parent = parentOf(target);
-    if (!QDir().mkpath(parent)) {
-        throwVaultWrite(QCoreApplication::translate("ICloudVault", "The vault folder could not be created."),
-            QStringLiteral("mkpath failed for the vault folder"));
-    }
+    // The chosen folder itself is never made: where it is missing, its drive may be gone.
+    VaultFolder::makeFoldersBelow(root, parent);
     VaultFolder::coordinateWriting(target, VaultFolder::Intent::replacing, [&](const QString &location) {
         // The new copy is complete beside the old one before anything of the old one goes.
         const QString name = QFileInfo(location).fileName();

@@ -154,8 +154,9 @@ QCoro::Task<void> waitForDownload(QString file, std::chrono::milliseconds limit)
 QCoro::Task<void> downloadFolder(QString folder, std::chrono::milliseconds limit);
 // Files below <project folder>/assets/screenshots/source (hidden ones left out); 0 when absent.
 qint64 screenshotCount(const QString &projectFolder);
-// Blocking: the staged replace and the delete, each under the target's coordinated write.
-void coordinatedReplace(const QString &target, const QString &source);
+// Blocking: the staged replace and the delete, each under the target's coordinated write. The
+// replace makes the folders between the vault folder `root` and the target, never `root` itself.
+void coordinatedReplace(const QString &root, const QString &target, const QString &source);
 void coordinatedDelete(const QString &target);
 // Blocking steps of `sweepLeftovers`: the upload staging folders in `temporaryFolder` that no
 // running copy holds and that have not changed for `quietFor`, and one vault folder.

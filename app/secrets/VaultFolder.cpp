@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QMutex>
@@ -16,6 +17,8 @@
 #include <QThreadPool>
 #include <cerrno>
 #include <mutex>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcVaultFolder, "brevano.vault.folder")
@@ -145,6 +148,179 @@ std::shared_ptr<Clock> &clockSlot()
 }
 
 } // namespace
+
+namespace {
+
+// A mount table's field with its octal escapes ("\040" for a space) turned back into characters.
+QString unescapedField(QStringView field)
+{
+    const QByteArray bytes = field.toUtf8();
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes.at(i) == '\\' && i + 3 < bytes.size()) {
+            bool ok = false;
+            const int value = bytes.mid(i + 1, 3).toInt(&ok, 8);
+            if (ok && value < 256) {
+                out.append(char(value));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(bytes.at(i));
+    }
+    return QString::fromUtf8(out);
+}
+
+bool holds(const QString &mount, const QString &path)
+{
+    if (mount == QLatin1String("/"))
+        return path.startsWith(QLatin1Char('/'));
+    return path == mount || path.startsWith(mount + QLatin1Char('/'));
+}
+
+// The nearest existing folder at or above `path`, with its links resolved.
+QString nearestExistingFolder(QString path)
+{
+    while (true) {
+        const QFileInfo info(path);
+        if (info.isDir())
+            return info.canonicalFilePath();
+        const QString parent = QFileInfo(path).path();
+        if (parent == path)
+            return QStringLiteral("/");
+        path = parent;
+    }
+}
+
+[[noreturn]] void throwDriveGone(const QString &root, const QString &recorded)
+{
+    throw VaultFolder::Error(QCoreApplication::translate("VaultFolder",
+                                 "The vault folder's drive isn't connected. Connect it, and the copies go on by "
+                                 "themselves."),
+        QStringLiteral("%1 no longer lies on the mount at %2").arg(root, recorded));
+}
+
+[[noreturn]] void throwNotWritable(const QString &place, int error)
+{
+    QString text = QCoreApplication::translate("VaultFolder", "The vault folder could not be written.");
+    const QString cause = DiskTrouble::explainFailure(place, error);
+    if (!cause.isEmpty())
+        text += QLatin1Char(' ') + cause;
+    else if (error != 0)
+        text += QLatin1Char(' ') + qt_error_string(error) + QLatin1Char('.');
+    throw VaultFolder::Error(text, QStringLiteral("cannot write in the vault folder: %1").arg(qt_error_string(error)));
+}
+
+} // namespace
+
+void VaultFolder::choose(const QString &folder, UserDefaults *defaults)
+{
+    UserDefaults &target = defaults ? *defaults : UserDefaults::standard();
+    const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
+    target.setValue(settingKey(), clean);
+    const QString table = mountTable();
+    if (table.isEmpty() || !QFileInfo(clean).isDir()) {
+        target.remove(volumeKey());
+        return;
+    }
+    recordMount(clean, mountPointOf(nearestExistingFolder(clean), table), &target);
+}
+
+std::optional<QString> VaultFolder::recordedMount(const QString &folder, UserDefaults *defaults)
+{
+    UserDefaults &source = defaults ? *defaults : UserDefaults::standard();
+    const std::optional<QJsonValue> value = source.value(volumeKey());
+    if (!value || !value->isObject())
+        return std::nullopt;
+    const QJsonObject record = value->toObject();
+    const QString mount = record.value(QStringLiteral("mount")).toString();
+    if (record.value(QStringLiteral("folder")).toString() != QDir::cleanPath(folder) || !mount.startsWith(QLatin1Char('/')))
+        return std::nullopt;
+    return mount;
+}
+
+void VaultFolder::recordMount(const QString &folder, const QString &mount, UserDefaults *defaults)
+{
+    UserDefaults &target = defaults ? *defaults : UserDefaults::standard();
+    target.setValue(volumeKey(),
+        QJsonObject {{QStringLiteral("folder"), QDir::cleanPath(folder)}, {QStringLiteral("mount"), mount}});
+}
+
+QString VaultFolder::mountPointOf(const QString &path, const QString &mountTable)
+{
+    QString best;
+    for (const QStringView line : QStringView(mountTable).split(QLatin1Char('\n'))) {
+        // "36 35 98:0 /root /mount/point options ... - type source options"
+        const QList<QStringView> fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (fields.size() < 5)
+            continue;
+        const QString mount = unescapedField(fields.at(4));
+        if (!mount.startsWith(QLatin1Char('/')) || !holds(mount, path))
+            continue;
+        // The longest holder; of two at one place the later, which covers the earlier.
+        if (best.isEmpty() || mount.size() >= best.size())
+            best = mount;
+    }
+    return best;
+}
+
+QString VaultFolder::mountTable()
+{
+    QFile file(QStringLiteral("/proc/self/mountinfo"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+QString VaultFolder::checkMounted(const QString &root, const std::optional<QString> &recorded, const QString &table)
+{
+    const QString mounts = table.isEmpty() ? mountTable() : table;
+    if (mounts.isEmpty())
+        return recorded.value_or(QString());
+    // A mount that held the folder when it was chosen and holds it no longer: the folder now
+    // falls through to the disk below, where an unmounted drive leaves its mount point.
+    const QString now = mountPointOf(nearestExistingFolder(root), mounts);
+    if (recorded && !now.isEmpty() && *recorded != now && holds(now, *recorded))
+        throwDriveGone(root, *recorded);
+    return now.isEmpty() ? recorded.value_or(QString()) : now;
+}
+
+QString VaultFolder::checkChosen(const QString &root, const std::optional<QString> &recorded, const QString &table)
+{
+    const QString now = checkMounted(root, recorded, table);
+    if (!QFileInfo(root).isDir()) {
+        throw Error(QCoreApplication::translate("VaultFolder",
+                        "The vault folder isn't there any more. Put it back, or choose another one in Settings."),
+            QStringLiteral("the vault folder %1 is missing").arg(root));
+    }
+    struct statvfs disk;
+    if (::statvfs(QFile::encodeName(root).constData(), &disk) == 0 && (disk.f_flag & ST_RDONLY))
+        throwNotWritable(root, EROFS);
+    if (::access(QFile::encodeName(root).constData(), W_OK | X_OK) != 0)
+        throwNotWritable(root, errno);
+    return now;
+}
+
+void VaultFolder::makeFoldersBelow(const QString &root, const QString &folder)
+{
+    const QString base = QDir::cleanPath(root);
+    const QString relative = QDir(base).relativeFilePath(QDir::cleanPath(folder));
+    if (!QFileInfo(base).isDir() || relative.startsWith(QLatin1String("..")) || QDir::isAbsolutePath(relative))
+        throw Error(QCoreApplication::translate("VaultFolder",
+                        "The vault folder isn't there any more. Put it back, or choose another one in Settings."),
+            QStringLiteral("the vault folder %1 is missing").arg(base));
+    QString current = base;
+    for (const QString &part : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("."))
+            continue;
+        current += QLatin1Char('/') + part;
+        if (QFileInfo(current).isDir())
+            continue;
+        if (::mkdir(QFile::encodeName(current).constData(), 0777) != 0 && !(errno == EEXIST && QFileInfo(current).isDir()))
+            throwNotWritable(current, errno);
+    }
+}
 
 std::optional<QString> VaultFolder::containerLocation(const QString &identifier, UserDefaults *defaults)
 {

@@ -33,6 +33,41 @@ public:
     // The text setting that names the folder; unset or empty means there is no container.
     static QString settingKey() { return QStringLiteral("vaultFolderPath"); }
 
+    // The setting that records where the chosen folder stood when it was chosen:
+    // {"folder": <the folder's path>, "mount": <the mount point that held it>}. A drive that is
+    // unmounted leaves its mount point behind as a plain, empty folder of the disk below; the
+    // record tells that folder from the drive.
+    static QString volumeKey() { return QStringLiteral("vaultFolderVolume"); }
+
+    // Makes `folder` the chosen one: its clean absolute path and the mount that holds it now.
+    static void choose(const QString &folder, UserDefaults *defaults = nullptr);
+    // The mount point recorded for `folder`; nothing when the record is of another folder or none.
+    static std::optional<QString> recordedMount(const QString &folder, UserDefaults *defaults = nullptr);
+    static void recordMount(const QString &folder, const QString &mount, UserDefaults *defaults = nullptr);
+
+    // The mount point of a mount table (the text of /proc/self/mountinfo) that holds `path`, an
+    // absolute path with no symbolic links in it.
+    static QString mountPointOf(const QString &path, const QString &mountTable);
+    // This process's mount table; empty when it cannot be read.
+    static QString mountTable();
+
+    // Blocking; before anything is written into the chosen folder `root`. Checks that it is still
+    // there as chosen: an existing folder, on the mount `recorded` names when there is a record
+    // (not on a disk below it, where an unmounted drive leaves its bare mount point), and on a
+    // disk that can be written. Answers the mount that holds it now, for the caller to record
+    // when it differs. Throws Error saying what is wrong ("The vault folder's drive isn't
+    // connected." and the like). `table` is the mount table (this process's when empty).
+    static QString checkChosen(
+        const QString &root, const std::optional<QString> &recorded, const QString &table = QString());
+    // Only the first of those checks, for reading the folder: throws Error when the recorded mount
+    // no longer holds it ("The vault folder's drive isn't connected."); answers the mount that does.
+    static QString checkMounted(
+        const QString &root, const std::optional<QString> &recorded, const QString &table = QString());
+
+    // Makes the folders from `root` (which must exist: it is never made) down to `folder`.
+    // Throws Error when one cannot be made.
+    static void makeFoldersBelow(const QString &root, const QString &folder);
+
     // The container root for an identifier: the chosen folder as an absolute, clean path, or
     // nothing when no folder is set (a relative path counts as unset: it would depend on the
     // working folder). Reads the standard defaults unless others are given. Any thread.

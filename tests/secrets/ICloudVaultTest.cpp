@@ -80,7 +80,9 @@ protected:
 
     QString useVaultFolder()
     {
+        // A folder the user chose: it is there.
         const QString root = folders.root() + "/vault";
+        QDir().mkpath(root);
         UserDefaults::standard().setValue(VaultFolder::settingKey(), root);
         return root;
     }
@@ -323,7 +325,7 @@ TEST_F(ICloudVaultTest, FailedCopyLeavesThePreviousCopyInPlace)
 
     const QString vault = root + "/Projects";
     const QString copy = vault + "/" + ProfileSpace::lowerID(project->id());
-    EXPECT_THROW(ICloudVault::coordinatedReplace(copy, folders.root() + "/no-such-source"), FolderCopy::CopyError);
+    EXPECT_THROW(ICloudVault::coordinatedReplace(root, copy, folders.root() + "/no-such-source"), FolderCopy::CopyError);
 
     EXPECT_TRUE(QFileInfo::exists(copy + "/project.json"));
     EXPECT_TRUE(QFileInfo::exists(copy + "/assets/kept.txt"));
@@ -542,6 +544,56 @@ TEST_F(ICloudVaultTest, ACopyThatCannotBeWrittenSaysWhy)
         << readOnly.toStdString();
     EXPECT_FALSE(readOnly.contains("make sure you may write")) << readOnly.toStdString();
     EXPECT_FALSE(readOnly.contains("Another copy")) << readOnly.toStdString();
+    ASSERT_TRUE(disk.setReadOnly(false));
+    EXPECT_EQ(messageOf(), "(copied)");
+}
+
+// A vault folder on a drive of its own (a USB disk, a network share): unplugged, the drive leaves
+// its bare mount point behind on the local disk, and no copy may land there.
+TEST_F(ICloudVaultTest, ACopyNeverLandsWhereAnUnpluggedDriveWas)
+{
+    const auto project = addProject("App", older);
+    writeFile(libraryFile(*project, "kept.txt"), "kept");
+    const auto messageOf = [&]() -> QString {
+        try {
+            runTask(ICloudVault::upload(project));
+        } catch (const BrevanoError &error) {
+            return error.userMessage();
+        }
+        return QStringLiteral("(copied)");
+    };
+    testsupport::SmallDisk disk(folders.root() + "/drive", 4 * 1024 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no right to mount a small disk here";
+
+    for (const QString &chosen : {disk.folder(), disk.folder() + "/Brevano"}) {
+        SCOPED_TRACE(chosen.toStdString());
+        ASSERT_TRUE(disk.mountAgain());
+        ASSERT_TRUE(QDir().mkpath(chosen));
+        VaultFolder::choose(chosen);
+        EXPECT_EQ(messageOf(), "(copied)");
+
+        disk.unmount();
+        ASSERT_FALSE(disk.mounted());
+        EXPECT_TRUE(messageOf().startsWith("The vault folder's drive isn't connected.")) << messageOf().toStdString();
+        EXPECT_TRUE(secretstest::entries(disk.folder()).isEmpty()) << "nothing is written on the local disk";
+        EXPECT_THROW(runTask(ICloudVault::readVault()), VaultFolder::Error) << "the bare mount point is no empty vault";
+
+        ASSERT_TRUE(disk.mountAgain());
+        if (chosen != disk.folder())
+            ASSERT_TRUE(QDir().mkpath(chosen)); // the drive is back with the folder on it
+        EXPECT_EQ(messageOf(), "(copied)") << "copies go on once the drive is back";
+        EXPECT_TRUE(QFileInfo::exists(chosen + "/Projects/" + ProfileSpace::lowerID(project->id()) + "/project.json"));
+        disk.unmount();
+    }
+
+    // The first copy into a folder on a read-only disk names the disk, not a folder it could
+    // not make.
+    ASSERT_TRUE(disk.mountAgain());
+    VaultFolder::choose(disk.folder());
+    ASSERT_TRUE(disk.setReadOnly(true));
+    const QString readOnly = messageOf();
+    EXPECT_TRUE(readOnly.contains("can't be written: the disk that holds it is read-only")) << readOnly.toStdString();
     ASSERT_TRUE(disk.setReadOnly(false));
     EXPECT_EQ(messageOf(), "(copied)");
 }

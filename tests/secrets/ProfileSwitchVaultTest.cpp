@@ -61,6 +61,8 @@ class ProfileSwitchVaultTest : public testsupport::TempProfileTest
 protected:
     void SetUp() override
     {
+        // A vault folder the user chose: it is there.
+        QDir().mkpath(folders.path("vault"));
         UserDefaults::standard().setValue(VaultFolder::settingKey(), folders.path("vault"));
         ContainerResolver::shared().reset();
         sync.setClock(clock);

@@ -11,10 +11,23 @@ namespace testsupport {
 SmallDisk::SmallDisk(const QString &folder, qint64 bytes)
     : m_folder(QDir::cleanPath(folder))
     , m_filler(m_folder + QStringLiteral("/.filler"))
+    , m_options("size=" + QByteArray::number(bytes) + ",mode=0700")
 {
     QDir().mkpath(m_folder);
-    const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
-    m_mounted = ::mount("tmpfs", QFile::encodeName(m_folder).constData(), "tmpfs", 0, options.constData()) == 0;
+    mountAgain();
+}
+
+void SmallDisk::unmount()
+{
+    if (m_mounted && ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH) == 0)
+        m_mounted = false;
+}
+
+bool SmallDisk::mountAgain()
+{
+    if (!m_mounted)
+        m_mounted = ::mount("tmpfs", QFile::encodeName(m_folder).constData(), "tmpfs", 0, m_options.constData()) == 0;
+    return m_mounted;
 }
 
 SmallDisk::~SmallDisk()

@@ -25,10 +25,15 @@ public:
     void release();
     // Mounts the disk again read-only, or writable.
     bool setReadOnly(bool readOnly);
+    // Takes the disk away as an unplugged drive goes, leaving its bare folder; `mountAgain` brings
+    // an empty disk of the same size back at the same place.
+    void unmount();
+    bool mountAgain();
 
 private:
     QString m_folder;
     QString m_filler;
+    QByteArray m_options;
     bool m_mounted = false;
 };
 

@@ -172,7 +172,7 @@ std::optional<QString> SettingsHome::vaultFolderText() const
 
 void SettingsHome::setVaultFolder(const QString &folder)
 {
-    UserDefaults::standard().setValue(VaultFolder::settingKey(), QDir::cleanPath(QDir(folder).absolutePath()));
+    VaultFolder::choose(folder);
     setBackupEnabled(true);
 }
 

@@ -22,6 +22,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMutexLocker>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -103,19 +105,43 @@ QList<FolderEntry> projectFolders(const QString &vaultFolder)
     return folders;
 }
 
+// Why a folder's record could not be read, with the project's name when that could.
+struct Unread
+{
+    QString reason;
+    QString name;
+};
+
 // A row, or why the folder's record could not be read.
-using RowOrReason = std::variant<ICloudVault::VaultedProject, QString>;
+using RowOrReason = std::variant<ICloudVault::VaultedProject, Unread>;
+
+// The name a damaged record still holds: its top-level "name", when the record is a JSON object
+// at all. Nothing is guessed from a record that does not parse.
+QString nameOfDamaged(const QByteArray &bytes)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    if (!document.isObject())
+        return {};
+    return document.object().value(QStringLiteral("name")).toString().trimmed();
+}
 
 RowOrReason readRow(const QString &projectFolder)
 {
     const QString path = projectFolder + QStringLiteral("/project.json");
     if (!FolderCopy::exists(path))
-        return QCoreApplication::translate("ICloudVault", "It holds no project record.");
+        return Unread {QCoreApplication::translate("ICloudVault", "It holds no project record."), {}};
+    const QString damaged = QCoreApplication::translate("ICloudVault", "Its project record is damaged or cannot be read.");
+    QByteArray bytes;
+    try {
+        bytes = ProjectBackupService::readDocument(path);
+    } catch (const std::exception &) {
+        return Unread {damaged, {}};
+    }
     ProjectBackup backup;
     try {
-        backup = ProjectBackupService::decode(ProjectBackupService::readDocument(path));
+        backup = ProjectBackupService::decode(bytes);
     } catch (const std::exception &) {
-        return QCoreApplication::translate("ICloudVault", "Its project record is damaged or cannot be read.");
+        return Unread {damaged, nameOfDamaged(bytes)};
     }
     ICloudVault::VaultedProject row;
     row.id = backup.id;
@@ -373,9 +399,9 @@ QCoro::Task<VaultListing> readVault()
     const QList<FolderEntry> entries = co_await std::move(scanning);
 
     VaultListing listing;
-    const auto unreadable = [&listing](const FolderEntry &entry, const QString &reason) {
+    const auto unreadable = [&listing](const FolderEntry &entry, const QString &reason, const QString &name = {}) {
         if (entry.backup)
-            listing.unreadable.append({QFileInfo(entry.path).fileName(), reason});
+            listing.unreadable.append({QFileInfo(entry.path).fileName(), reason, name, entry.path});
     };
     for (const FolderEntry &entry : entries) {
         // A folder that cannot be opened will not open by waiting.
@@ -399,7 +425,7 @@ QCoro::Task<VaultListing> readVault()
         if (const auto *project = std::get_if<VaultedProject>(&row))
             listing.projects.append(*project);
         else
-            unreadable(entry, std::get<QString>(row));
+            unreadable(entry, std::get<Unread>(row).reason, std::get<Unread>(row).name);
     }
     std::stable_sort(listing.projects.begin(), listing.projects.end(),
         [](const VaultedProject &a, const VaultedProject &b) { return a.updatedAt > b.updatedAt; });

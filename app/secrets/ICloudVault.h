@@ -98,6 +98,9 @@ struct UnreadableBackup
 {
     QString folder; // the folder's name (the project's id in lower case)
     QString reason;
+    // The project's name when that much of a damaged record could be read, else empty.
+    QString name;
+    QString path; // the folder itself
 };
 
 // What one read of the vault found: the backups it could read and the project folders it could
@@ -112,7 +115,8 @@ struct VaultListing
 // Entries that are hidden or not folders are left out. A folder named like a project's id that
 // holds something but no readable `project.json` (one that cannot be opened, that has none in
 // time, or whose record is damaged) is reported as unreadable; any other folder without one is
-// left out. Each file is waited for at most a bounded time. Throws VaultError (unavailable), and
+// left out. A damaged record still gives its project's name when it is a JSON object with one. Each
+// file is waited for at most a bounded time. Throws VaultError (unavailable), and
 // VaultFolder::Error when the vault folder exists but cannot be read.
 QCoro::Task<VaultListing> readVault();
 

@@ -138,10 +138,13 @@ QWidget *restore(const QSet<int> &failing, bool run, int unreadable = 0, const Q
             list << sample.at(i);
     }
     QList<ICloudVault::UnreadableBackup> unread;
+    // A damaged record that still gave its name, and one that did not arrive: known by its folder.
     for (int i = 0; i < unreadable; ++i) {
-        unread << ICloudVault::UnreadableBackup {QUuid::createUuid().toString(QUuid::WithoutBraces),
+        const QString folder = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        unread << ICloudVault::UnreadableBackup {folder,
             i == 0 ? QStringLiteral("Its project record is damaged or cannot be read.")
-                   : QStringLiteral("Its project record did not arrive in time.")};
+                   : QStringLiteral("Its project record did not arrive in time."),
+            i == 0 ? QStringLiteral("Trail Notes") : QString(), QStringLiteral("/media/backup/Brevano Vault/") + folder};
     }
     QSet<QUuid> all;
     for (const auto &p : list)

@@ -797,3 +797,62 @@ TEST_F(Persistence, AStoreOfALaterSchemaIsANewerVersionsNotDamaged)
 }
 
 } // namespace
+
+// A saved change of a stored project, wherever it was made, is its last change: the save stamps
+// the project's date (told once it is stored) and the store keeps it. New projects keep theirs.
+TEST_F(Persistence, ASavedChangeStampsTheProjectWithTheSaveTime)
+{
+    const QDateTime made = at(1700000000000);
+    QDateTime saving = at(1700000500000);
+    context()->setNow([&saving] { return saving; });
+    struct Case
+    {
+        const char *what;
+        std::function<void(Project &)> change;
+        bool stamped;
+    };
+    const QList<Case> cases {
+        {"listing text",
+            [](Project &p) {
+                Listing listing = p.listing();
+                listing.name = texts({{"en", "Hiker"}});
+                p.setListing(listing);
+            },
+            true},
+        {"screen style", [](Project &p) { p.setHeadlineByScreenLocale(QMap<QString, QString> {{"1|en", "Go"}}); }, true},
+        {"a release's text", [](Project &p) { p.releases().first()->setVersion("1.1"); }, true},
+        {"a new release", [](Project &p) { p.appendRelease(Release::make("2.0")); }, true},
+        {"a release removed", [this](Project &p) { context()->remove(p.releases().first().get()); }, true},
+        {"nothing", [](Project &) {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto project = Project::make("P", {TargetPlatform::ios}, {LocaleCode("en")}, LocaleCode("en"), "", {},
+            QUuid::createUuid(), made);
+        project->appendRelease(Release::make("1.0"));
+        context()->insert(project);
+        context()->save();
+        EXPECT_EQ(project->updatedAt(), made) << "a new project keeps its date";
+        ChangeLog log(project.get());
+        c.change(*project);
+        log.names.clear();
+        context()->save();
+        EXPECT_EQ(project->updatedAt(), c.stamped ? saving : made);
+        EXPECT_EQ(log.names.contains("updatedAt"), c.stamped);
+        EXPECT_FALSE(context()->hasChanges());
+        const QUuid id = project->id();
+        project.reset();
+        reopen();
+        context()->setNow([&saving] { return saving; });
+        EXPECT_EQ(context()->find<Project>(id)->updatedAt(), c.stamped ? saving : made);
+    }
+    // An undone change is saved as a change too.
+    auto project = context()->fetch<Project>().first();
+    project->setBrief("new");
+    context()->save();
+    saving = saving.addSecs(60);
+    context()->undoStack()->undo();
+    context()->save();
+    EXPECT_EQ(project->brief(), "");
+    EXPECT_EQ(project->updatedAt(), saving);
+}

@@ -87,10 +87,14 @@ protected:
         return root;
     }
 
-    std::shared_ptr<Project> addProject(const QString &name, const QDateTime &updatedAt)
+    // A stored project last changed at `updatedAt`, with what `fill` gives it before it is stored.
+    std::shared_ptr<Project> addProject(
+        const QString &name, const QDateTime &updatedAt, const std::function<void(Project &)> &fill = {})
     {
         auto project = Project::make(
             name, {TargetPlatform::ios, TargetPlatform::android}, {LocaleCode("en-US")}, LocaleCode("en-US"), "Brief");
+        if (fill)
+            fill(*project);
         project->setUpdatedAt(updatedAt);
         context()->insert(project);
         context()->save();
@@ -174,14 +178,13 @@ TEST_F(ICloudVaultTest, WithoutAFolderEveryOperationButTheLookupsIsUnavailable)
 TEST_F(ICloudVaultTest, ListsUploadedProjectsNewestFirstAndLeavesOutWhatIsNotAProject)
 {
     const QString root = useVaultFolder();
-    const auto named = addProject("Named App", older);
-    named->setBundleID(QString("com.example.named"));
+    const auto named = addProject("Named App", older, [](Project &p) { p.setBundleID(QString("com.example.named")); });
     writeFile(libraryFile(*named, "screenshots/source/iphone/en-US/1.png"), "x");
     writeFile(libraryFile(*named, "screenshots/source/iphone/en-US/2.png"), "x");
     writeFile(libraryFile(*named, "screenshots/source/ipad/de-DE/1.png"), "x");
     writeFile(libraryFile(*named, "screenshots/source/iphone/.DS_Store"), "x");
-    const auto untitled = addProject("", newer);
-    untitled->setPackageName(QString("com.example.untitled"));
+    const auto untitled
+        = addProject("", newer, [](Project &p) { p.setPackageName(QString("com.example.untitled")); });
 
     runTask(ICloudVault::upload(named));
     runTask(ICloudVault::upload(untitled));
@@ -216,10 +219,12 @@ TEST_F(ICloudVaultTest, ReadingTheVaultNamesTheBackupsItCouldNotRead)
     const auto good = addProject("Good", older);
     runTask(ICloudVault::upload(good));
     const QString vault = root + "/Projects";
-    // A damaged record, a backup without one, and what is no backup: an empty project folder (a
-    // cut copy's) and a folder of the user's own.
+    // A damaged record, one damaged past its name, a backup without one, and what is no backup:
+    // an empty project folder (a cut copy's) and a folder of the user's own.
     const QString damaged = ProfileSpace::lowerID(QUuid::createUuid());
     writeFile(vault + "/" + damaged + "/project.json", "{ not json");
+    const QString named = ProfileSpace::lowerID(QUuid::createUuid());
+    writeFile(vault + "/" + named + "/project.json", R"({"name": " Weather Diary ", "platforms": 7})");
     const QString recordless = ProfileSpace::lowerID(QUuid::createUuid());
     writeFile(vault + "/" + recordless + "/assets/icon.png", "x");
     QDir().mkpath(vault + "/" + ProfileSpace::lowerID(QUuid::createUuid()));
@@ -228,12 +233,15 @@ TEST_F(ICloudVaultTest, ReadingTheVaultNamesTheBackupsItCouldNotRead)
     const ICloudVault::VaultListing listing = runMovingClock(ICloudVault::readVault());
     ASSERT_EQ(listing.projects.size(), 1);
     EXPECT_EQ(listing.projects.first().id, good->id());
-    QMap<QString, QString> unreadable;
-    for (const auto &backup : listing.unreadable)
-        unreadable.insert(backup.folder, backup.reason);
+    QMap<QString, QStringList> unreadable;
+    for (const auto &backup : listing.unreadable) {
+        unreadable.insert(backup.folder, {backup.reason, backup.name});
+        EXPECT_EQ(backup.path, vault + "/" + backup.folder);
+    }
     EXPECT_EQ(unreadable,
-        (QMap<QString, QString> {{damaged, "Its project record is damaged or cannot be read."},
-            {recordless, "Its project record did not arrive in time."}}));
+        (QMap<QString, QStringList> {{damaged, {"Its project record is damaged or cannot be read.", ""}},
+            {named, {"Its project record is damaged or cannot be read.", "Weather Diary"}},
+            {recordless, {"Its project record did not arrive in time.", ""}}}));
     // The projects alone, as the lookups use them.
     EXPECT_EQ(runMovingClock(ICloudVault::listVaulted()).size(), 1);
 }

@@ -122,7 +122,7 @@ QString KeyringNotice::message() const
                  "can be.");
         break;
     }
-    return why.arg(name) + QLatin1Char(' ') + tr("Nothing of it was changed.") + QLatin1Char(' ') + meanwhile;
+    return why.arg(name) + QLatin1Char(' ') + tr("Nothing in the profile has changed.") + QLatin1Char(' ') + meanwhile;
 }
 
 bool KeyringNotice::canRetry() const

@@ -30,8 +30,8 @@ QCoro::Task<bool> askTrackingPermission(QWidget *parent)
     question.message = QObject::tr(
         "Brevano records which screens you open, the buttons you press and the errors you meet, to improve the "
         "app. It never records your projects, listings, screenshots or store keys. Allowing also lets that usage "
-        "data be used to measure and personalise advertising. Brevano works fully either way, and you can change "
-        "your mind in the settings file (\"tracking.authorization\").");
+        "data be used to measure and personalise advertising. Brevano works fully either way, and it asks only "
+        "this once.");
     // Two equal choices; Escape does not allow.
     question.buttons = {{QObject::tr("Don't Allow"), Alert::Button::Role::cancel},
         {QObject::tr("Allow"), Alert::Button::Role::normal}};

@@ -314,12 +314,22 @@ QWidget *ScreenPreviewWidget::buildToolbar()
     const auto [moves, movesLine] = group(6);
     left->setParent(moves);
     right->setParent(moves);
+    // An arrow that is not offered keeps its place: moving between the first, a middle and the
+    // last screen (or moving the screen itself) leaves every tool where it was and the toolbar on
+    // as many lines as it had.
+    for (QWidget *arrow : {static_cast<QWidget *>(left), static_cast<QWidget *>(right)}) {
+        QSizePolicy policy = arrow->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        arrow->setSizePolicy(policy);
+    }
     movesLine->addWidget(left);
     movesLine->addWidget(right);
     flow->addWidget(moves);
-    m_syncs.append([this, left, right] {
+    m_syncs.append([this, moves = moves, left, right] {
         left->setVisible(m_moveLeftAction->isVisible());
         right->setVisible(m_moveRightAction->isVisible());
+        // No move at all (a single screen): the group takes no room.
+        moves->setVisible(m_moveLeftAction->isVisible() || m_moveRightAction->isVisible());
     });
 
     const WorkLabel applyLabel {tr("Apply style to all screens"), QStringLiteral("square.stack.3d.down.right"),

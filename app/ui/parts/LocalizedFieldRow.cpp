@@ -116,6 +116,11 @@ std::optional<QString> LocalizedFieldRow::fallbackNote(const Listing &listing) c
     if (m_settings.locale == m_settings.defaultLocale || all.contains(m_settings.locale)
         || all.value(m_settings.defaultLocale).isEmpty())
         return std::nullopt;
+    return fallbackText();
+}
+
+QString LocalizedFieldRow::fallbackText() const
+{
     return QStringLiteral("Empty — will fall back to ") + languageName(m_settings.defaultLocale)
         + QStringLiteral(" at upload.");
 }
@@ -288,6 +293,14 @@ LocalizedFieldRowWidget::LocalizedFieldRowWidget(LocalizedFieldRow row, ListingB
     m_fallbackText->setObjectName(QStringLiteral("fallbackNote"));
     fallbackRow->addWidget(m_fallbackText, 1);
     column->addWidget(m_fallback);
+    // In another language the note comes and goes as the user types the first letter or clears
+    // the field: its room stays, so the fields below never move under the pointer.
+    if (settings.locale != settings.defaultLocale) {
+        QSizePolicy policy = m_fallback->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        m_fallback->setSizePolicy(policy);
+        m_fallbackText->setText(m_row.fallbackText());
+    }
     sync();
 }
 
@@ -349,5 +362,6 @@ void LocalizedFieldRowWidget::sync()
     m_linkNote->setText(note.value_or(QString()));
     const auto fallback = m_row.fallbackNote(listing);
     m_fallback->setVisible(fallback.has_value());
-    m_fallbackText->setText(fallback.value_or(QString()));
+    if (fallback)
+        m_fallbackText->setText(*fallback);
 }

@@ -73,6 +73,8 @@ public:
     bool showsStoreLink() const;
     std::optional<QString> linkNote(const Listing &listing) const;
     std::optional<QString> fallbackNote(const Listing &listing) const;
+    // The fallback note's text, whether or not it shows now.
+    QString fallbackText() const;
     std::optional<Counter> counter(const Listing &listing) const;
 
     Chip storeChip(const Listing &listing) const;

@@ -190,10 +190,12 @@ std::optional<QString> ProfileSwitcher::waitingItem() const
     const auto &waiting = m_store.waitingProfile();
     if (!waiting)
         return std::nullopt;
-    const QString name = waiting->name.value_or(tr("Profile you used last"));
     if (m_store.isUnlocking())
-        return tr("%1 (waiting for the keyring to be unlocked)").arg(name);
-    return tr("%1 (waiting for the keyring): Try Again").arg(name);
+        return tr("%1 (waiting for the keyring to be unlocked)")
+            .arg(waiting->name.value_or(tr("Profile you used last")));
+    // The action first, as the menu's other actions read.
+    return tr("Try Again to Open %1 (waiting for the keyring)")
+        .arg(waiting->name.value_or(tr("the profile you used last")));
 }
 
 std::optional<QString> ProfileSwitcher::keyringItem() const

@@ -116,12 +116,8 @@ int AdaptiveGrid::columnsAt(int width) const
 QList<QRect> AdaptiveGrid::placesAt(int width, int *height) const
 {
     const int columns = columnsAt(width);
-    const double share = double(width - (columns - 1) * m_columnSpacing) / columns;
-    // Filling columns share the width evenly. Items that keep their own width stand centred in
-    // columns no wider than the widest item allowed, and the columns are centred in the width, so
-    // the room left over lies evenly on both sides rather than at the trailing end.
-    const double column = m_maxItemWidth > 0 ? std::min(share, double(m_maxItemWidth)) : share;
-    const double inset = (width - (columns * column + (columns - 1) * m_columnSpacing)) / 2;
+    // Filling columns share the width evenly.
+    const double column = double(width - (columns - 1) * m_columnSpacing) / columns;
     const qsizetype count = m_items.size();
     const qsizetype rows = (count + columns - 1) / columns;
     QList<QRect> places;
@@ -135,12 +131,16 @@ QList<QRect> AdaptiveGrid::placesAt(int width, int *height) const
         int rowHeight = 0;
         for (qsizetype i = first; i < last; ++i) {
             const QWidget *item = m_items.at(i);
-            const double start = inset + double(i - first) * (column + m_columnSpacing);
+            const double start = double(i - first) * (column + m_columnSpacing);
             int left = int(std::lround(start));
             int itemWidth = int(std::lround(start + column)) - left;
             if (m_maxItemWidth > 0) {
+                // Items that keep their own width span the width: the first column's at the
+                // leading edge (where the controls above begin), the last column's at the
+                // trailing one, the room left over shared between them.
                 itemWidth = std::clamp(item->sizeHint().width(), 0, m_maxItemWidth);
-                left = int(std::lround(start + (column - itemWidth) / 2));
+                const qsizetype place = i - first;
+                left = columns < 2 ? 0 : int(std::lround(double(place) * (width - itemWidth) / (columns - 1)));
             }
             const int itemHeight
                 = item->hasHeightForWidth() ? item->heightForWidth(itemWidth) : item->sizeHint().height();

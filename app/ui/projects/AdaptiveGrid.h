@@ -16,9 +16,9 @@ public:
     void clear();
     const QList<QWidget *> &items() const { return m_items; }
     int columns() const { return m_columns; }
-    // Items no wider than this keep their own width (0: every item fills its column), each
-    // centred in a column as wide as the room allows up to this width; the columns are centred in
-    // the grid's width, the room left over shared by both sides.
+    // Items no wider than this keep their own width (0: every item fills its column) and span
+    // the grid's width: the first column's items at the leading edge, the last column's at the
+    // trailing edge, the room left over shared evenly between the columns.
     void setMaxItemWidth(int width);
     // Re-flows for a new narrowest column.
     void setMinItemWidth(int width);

@@ -4,6 +4,7 @@
 #include "app/core/KeepAwake.h"
 #include "app/core/UserFacing.h"
 #include "app/model/ModelContext.h"
+#include "app/ui/kit/FileReveal.h"
 #include "app/ui/kit/Haptics.h"
 
 #include <QPointer>
@@ -72,32 +73,35 @@ QString RestoreFromICloudView::headerLine() const
                         .arg(n);
 }
 
-QString RestoreFromICloudView::unreadableLines(const QString &between) const
+QList<RestoreFromICloudView::UnreadableEntry> RestoreFromICloudView::unreadableEntries() const
 {
-    // A backup that cannot be read has no name to show: its folder's name is what the user finds
-    // in the vault folder.
-    QStringList lines;
-    for (const auto &backup : m_unreadable)
-        lines << tr("Folder \u201c%1\u201d: %2").arg(backup.folder, backup.reason);
-    return lines.join(between);
+    QList<UnreadableEntry> entries;
+    for (const auto &backup : m_unreadable) {
+        if (!backup.name.isEmpty())
+            entries.append({tr("\u201c%1\u201d").arg(backup.name), backup.reason, {}});
+        else
+            entries.append({tr("Folder \u201c%1\u201d").arg(backup.folder), backup.reason, backup.path});
+    }
+    return entries;
 }
 
 QString RestoreFromICloudView::unreadableNotice() const
 {
     if (m_unreadable.isEmpty())
         return {};
-    const QString lead = m_unreadable.size() == 1
-        ? tr("1 more backup in your vault folder could not be read, so it is not listed:")
-        : tr("%1 more backups in your vault folder could not be read, so they are not listed:").arg(m_unreadable.size());
-    return lead + QLatin1Char('\n') + unreadableLines(QStringLiteral("\n"));
+    return m_unreadable.size() == 1
+        ? tr("1 more backup in your vault folder could not be read, so it is not listed.")
+        : tr("%1 more backups in your vault folder could not be read, so they are not listed.").arg(m_unreadable.size());
 }
 
 QString RestoreFromICloudView::readFailureText() const
 {
-    if (m_readError)
-        return *m_readError;
-    // Centred under the warning mark, each backup stands apart.
-    return unreadableLines(QStringLiteral("\n\n"));
+    return m_readError.value_or(QString());
+}
+
+void RestoreFromICloudView::showFolder(const QString &folder)
+{
+    FileReveal::reveal(folder);
 }
 
 bool RestoreFromICloudView::canTryAgain() const

@@ -68,10 +68,24 @@ public:
     QString doneMessage() const;
     // After a partial failure the user closes the sheet.
     bool waitsForClose() const { return m_phase == Phase::done && !m_failed.isEmpty(); }
-    // Beside the list: which backups could not be read, and why; empty when all could.
+    // One backup that could not be read, as the sheet names it: by its project's name when part of
+    // its record could be read, else by its folder, which the user can then open.
+    struct UnreadableEntry
+    {
+        QString title;
+        QString reason;
+        QString folderToShow; // set when only the folder names it
+        bool operator==(const UnreadableEntry &) const = default;
+    };
+    QList<UnreadableEntry> unreadableEntries() const;
+    // Beside the list: how many backups could not be read (named by `unreadableEntries`); empty
+    // when all could.
     QString unreadableNotice() const;
-    // The read failure's panel text: the error, or each unreadable backup with why.
+    // The read failure's panel text when the vault folder itself could not be read, else empty
+    // (the panel names the unreadable backups instead).
     QString readFailureText() const;
+    // Shows an unreadable backup's folder in the file manager.
+    static void showFolder(const QString &folder);
     // Whether `tryAgain` has something to do now.
     bool canTryAgain() const;
 
@@ -96,7 +110,6 @@ private:
     QCoro::Task<void> readAgain();
     QCoro::Task<void> run(QList<ICloudVault::VaultedProject> chosen);
     void finishWith(bool restored);
-    QString unreadableLines(const QString &between) const;
 
     QList<ICloudVault::VaultedProject> m_vaulted;
     QList<ICloudVault::UnreadableBackup> m_unreadable;

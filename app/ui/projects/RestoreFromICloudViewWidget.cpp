@@ -10,6 +10,7 @@
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/GlassPanel.h"
 #include "app/ui/kit/KitLabels.h"
+#include "app/ui/kit/PlainTextButton.h"
 #include "app/ui/kit/Spinner.h"
 #include "app/ui/kit/SymbolIcon.h"
 #include "app/ui/projects/ProjectWidgets.h"
@@ -93,9 +94,15 @@ RestoreFromICloudViewWidget::RestoreFromICloudViewWidget(RestoreFromICloudView *
     noticeRow->addWidget(
         new SymbolIcon(QStringLiteral("exclamationmark.triangle.fill"), BrandPalette::systemOrange, 18, m_notice), 0,
         Qt::AlignTop);
+    auto *noticeColumn = new QVBoxLayout();
+    noticeColumn->setSpacing(8);
     m_noticeText = KitLabels::wrapping(QString(), TextStyle::caption, BrandPalette::textSecondary, std::nullopt, m_notice);
     m_noticeText->setObjectName(QStringLiteral("noticeText"));
-    noticeRow->addWidget(m_noticeText, 1);
+    noticeColumn->addWidget(m_noticeText);
+    m_noticeEntries = new QWidget(m_notice);
+    m_noticeEntries->setObjectName(QStringLiteral("noticeEntries"));
+    noticeColumn->addWidget(m_noticeEntries);
+    noticeRow->addLayout(noticeColumn, 1);
     m_readAgain = new BrandSecondaryButton(tr("Try Again"), false, m_notice);
     m_readAgain->setObjectName(QStringLiteral("readAgain"));
     noticeRow->addWidget(m_readAgain, 0, Qt::AlignVCenter);
@@ -130,6 +137,9 @@ RestoreFromICloudViewWidget::RestoreFromICloudViewWidget(RestoreFromICloudView *
     m_statusText->setObjectName(QStringLiteral("statusText"));
     m_statusText->setAlignment(Qt::AlignCenter);
     stack->addWidget(m_statusText);
+    m_statusEntries = new QWidget(panel);
+    m_statusEntries->setObjectName(QStringLiteral("statusEntries"));
+    stack->addWidget(m_statusEntries);
     m_hint = new AIErrorHint({}, this);
     m_hint->setContext(ErrorContext(QStringLiteral(
         "Restoring a backed-up project from the app's vault folder in Brevano")));
@@ -241,6 +251,37 @@ void RestoreFromICloudViewWidget::buildRows()
     rows->addStretch();
 }
 
+void RestoreFromICloudViewWidget::showEntries(QWidget *into, Qt::Alignment alignment)
+{
+    // Each backup on lines of its own: its name (or folder), then why, then the way to its folder.
+    delete into->layout();
+    qDeleteAll(into->findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+    auto *column = new QVBoxLayout(into);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    for (const auto &entry : m_model->unreadableEntries()) {
+        auto *block = new QVBoxLayout();
+        block->setSpacing(2);
+        QLabel *title = KitLabels::wrapping(entry.title, TextStyle::caption, BrandPalette::textPrimary, QFont::Bold, into);
+        title->setAlignment(alignment);
+        block->addWidget(title);
+        QLabel *reason = KitLabels::wrapping(entry.reason, TextStyle::caption, BrandPalette::textSecondary, std::nullopt, into);
+        reason->setAlignment(alignment);
+        block->addWidget(reason);
+        if (!entry.folderToShow.isEmpty()) {
+            auto *show = new PlainTextButton(
+                tr("Show in File Manager"), TextStyle::caption, BrandPalette::brandViolet, QFont::Bold, into);
+            show->setObjectName(QStringLiteral("showFolder"));
+            show->setSymbol(QStringLiteral("folder"));
+            const QString folder = entry.folderToShow;
+            connect(show, &QAbstractButton::clicked, this, [folder] { RestoreFromICloudView::showFolder(folder); });
+            block->addSpacing(2);
+            block->addWidget(show, 0, alignment & Qt::AlignHorizontal_Mask);
+        }
+        column->addLayout(block);
+    }
+}
+
 void RestoreFromICloudViewWidget::sync()
 {
     using Phase = RestoreFromICloudView::Phase;
@@ -255,6 +296,13 @@ void RestoreFromICloudViewWidget::sync()
     }
     const QString notice = m_model->unreadableNotice();
     m_noticeText->setText(notice);
+    const auto entries = m_model->unreadableEntries();
+    if (entries != m_shownEntries || !m_noticeEntries->layout()) {
+        m_shownEntries = entries;
+        showEntries(m_noticeEntries, Qt::AlignLeft);
+        showEntries(m_statusEntries, Qt::AlignHCenter);
+    }
+    m_statusEntries->setVisible(phase == Phase::readFailed && !entries.isEmpty());
     m_noticeHolder->setVisible(phase == Phase::choosing && !notice.isEmpty());
     m_readAgain->setVisible(m_model->canTryAgain());
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ui/projects/RestoreFromICloudView.h"
+
 #include <QList>
 #include <QUuid>
 #include <QWidget>
@@ -8,7 +10,6 @@ class AIErrorHint;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
-class RestoreFromICloudView;
 class Spinner;
 class SymbolIcon;
 
@@ -37,6 +38,10 @@ public:
     QWidget *notice() const { return m_notice; }
     QLabel *noticeText() const { return m_noticeText; }
     QLabel *statusText() const { return m_statusText; }
+    // The backups that could not be read, named one by one: beside the list, and in the panel
+    // of a read that found nothing else.
+    QWidget *noticeEntries() const { return m_noticeEntries; }
+    QWidget *statusEntries() const { return m_statusEntries; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -44,11 +49,14 @@ protected:
 private:
     void sync();
     void buildRows();
+    void showEntries(QWidget *into, Qt::Alignment alignment);
 
     RestoreFromICloudView *m_model;
     QLabel *m_headerLine;
     QWidget *m_notice;
     QLabel *m_noticeText;
+    QWidget *m_noticeEntries;
+    QList<RestoreFromICloudView::UnreadableEntry> m_shownEntries;
     QWidget *m_noticeHolder;
     QPushButton *m_readAgain;
     QStackedWidget *m_body;
@@ -60,6 +68,7 @@ private:
     SymbolIcon *m_statusSymbol;
     QLabel *m_statusTitle;
     QLabel *m_statusText;
+    QWidget *m_statusEntries;
     AIErrorHint *m_hint;
     QWidget *m_hintView;
     QPushButton *m_cancel;

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextLayout>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -87,7 +88,7 @@ public:
     int heightForWidth(int width) const override
     {
         const QFontMetrics metrics(font());
-        return metrics.lineSpacing() * linesFor(width);
+        return metrics.lineSpacing() * int(std::max<qsizetype>(1, linesFor(width).size()));
     }
     QSize sizeHint() const override
     {
@@ -96,39 +97,95 @@ public:
     }
     QSize minimumSizeHint() const override { return QSize(20, QFontMetrics(font()).lineSpacing()); }
 
+    // The lines shown at `width`: broken between words (inside one only when it alone is wider
+    // than the line), the text cut in the middle between whole words when it needs more than the
+    // lines allowed.
+    QStringList linesFor(int width) const
+    {
+        if (width <= 0 || m_text.isEmpty())
+            return {};
+        if (width == m_shownWidth && m_text == m_shownText)
+            return m_shown;
+        m_shownWidth = width;
+        m_shownText = m_text;
+        m_shown = wrapped(m_text, width);
+        if (m_shown.size() <= m_maxLines)
+            return m_shown;
+        // As many words from the beginning and from the end as the lines hold, one more from
+        // each side in turn.
+        const QStringList words = m_text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const auto cut = [&words](qsizetype head, qsizetype tail) {
+            return (words.mid(0, head) + QStringList {QString(QChar(0x2026))} + words.mid(words.size() - tail))
+                .join(QLatin1Char(' '));
+        };
+        qsizetype head = 0;
+        qsizetype tail = 0;
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (const bool front : {true, false}) {
+                const qsizetype h = head + (front ? 1 : 0);
+                const qsizetype t = tail + (front ? 0 : 1);
+                if (h + t < words.size() && wrapped(cut(h, t), width).size() <= m_maxLines) {
+                    head = h;
+                    tail = t;
+                    grew = true;
+                }
+            }
+        }
+        m_shown = wrapped(cut(head, tail), width).mid(0, m_maxLines);
+        return m_shown;
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
         painter.setPen(m_color);
         painter.setFont(font());
-        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere, shown(width()));
+        const QFontMetrics metrics(font());
+        int y = 0;
+        for (const QString &line : linesFor(width())) {
+            painter.drawText(QRect(0, y, width(), metrics.lineSpacing()), Qt::AlignLeft | Qt::AlignTop, line);
+            y += metrics.lineSpacing();
+        }
     }
 
 private:
-    int linesFor(int width) const
+    QStringList wrapped(const QString &text, int width) const
     {
-        if (width <= 0 || m_text.isEmpty())
-            return 1;
-        const QFontMetrics metrics(font());
-        const QRect needed = metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWrapAnywhere, m_text);
-        return std::clamp(int(std::ceil(double(needed.height()) / metrics.lineSpacing())), 1, m_maxLines);
-    }
-    QString shown(int width) const
-    {
-        const QFontMetrics metrics(font());
-        const QRect needed = metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWrapAnywhere, m_text);
-        if (needed.height() <= metrics.lineSpacing() * m_maxLines)
-            return m_text;
-        // Room for the lines less a little for the break points, cut in the middle.
-        const int room = width * m_maxLines - metrics.averageCharWidth() * 2 * m_maxLines;
-        return metrics.elidedText(m_text, Qt::ElideMiddle, std::max(room, 10));
+        QTextLayout layout(text, font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        QStringList lines;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            lines << text.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+        return lines;
     }
 
     QString m_text;
     QColor m_color = BrandPalette::textSecondary;
     int m_maxLines;
+    // The last lines worked out, for the text and width they were worked out for.
+    mutable QString m_shownText;
+    mutable int m_shownWidth = -1;
+    mutable QStringList m_shown;
 };
+
+// A folder named in a status ("/media/backup") wraps as one word: nothing breaks after a slash
+// that the path goes on from.
+QString withWholePaths(QString text)
+{
+    for (qsizetype i = text.size() - 2; i >= 0; --i) {
+        if (text.at(i) == QLatin1Char('/') && !text.at(i + 1).isSpace())
+            text.insert(i + 1, QChar(0x2060));
+    }
+    return text;
+}
 
 QVBoxLayout *textColumn(QWidget *parent, const QString &title)
 {
@@ -264,6 +321,11 @@ QString SettingsRow::statusText() const
     return m_status ? m_status->text : QString();
 }
 
+QStringList SettingsRow::statusLines() const
+{
+    return static_cast<const MiddleElidedLabel *>(m_statusText)->linesFor(m_statusText->width());
+}
+
 QSize SettingsRow::sizeHint() const
 {
     return layout()->sizeHint();
@@ -350,7 +412,7 @@ void SettingsToggleRow::setStatus(const SectionStatus &status)
     m_status = status;
     const QString symbol = m_attentionShown ? status.rowSymbol() : status.toggleSymbol();
     const QColor color = m_attentionShown ? status.rowColor() : status.toggleColor();
-    m_statusText->setText(status.text);
+    m_statusText->setText(withWholePaths(status.text));
     KitLabels::setColor(m_statusText, color);
     m_statusIcon->setName(symbol);
     m_statusIcon->setColor(color);
@@ -389,7 +451,7 @@ bool SettingsToggleRow::isOn() const
 
 QString SettingsToggleRow::statusText() const
 {
-    return m_statusText->text();
+    return m_status.text;
 }
 
 QPushButton *SettingsToggleRow::pathButton(const QString &buttonText)

@@ -62,6 +62,8 @@ public:
     void setStatus(const std::optional<SectionStatus> &status);
     std::optional<SectionStatus> status() const { return m_status; }
     QString statusText() const;
+    // The status as it stands on screen now, line by line.
+    QStringList statusLines() const;
     bool hasAction() const { return m_hasAction; }
     bool isHovering() const { return m_hovering; }
 

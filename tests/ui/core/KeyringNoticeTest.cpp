@@ -38,7 +38,8 @@ TEST_F(KeyringNoticeTest, SaysWhichProfileWaitsWhyAndThatTheMainOneIsOpen)
     EXPECT_EQ(notice.title(), "Profile waiting for the keyring");
     EXPECT_EQ(notice.message(),
         "Brevano couldn't open the profile you used last because the system keyring is locked. It opens as soon as "
-        "the keyring is unlocked. Nothing of it was changed. Meanwhile your profile \u201CPersonal\u201D is open.");
+        "the keyring is unlocked. Nothing in the profile has changed. Meanwhile your profile \u201CPersonal\u201D is "
+        "open.");
     EXPECT_TRUE(notice.canRetry());
 
     // While the desktop's prompt is open the notice says what it waits for, and waits with it.
@@ -78,12 +79,12 @@ TEST_F(KeyringNoticeTest, EachReasonIsToldInWords)
         {"not answering", [](InMemorySecretStore &s) { s.setNotAnswering(true); }, true,
             "Profile waiting for the keyring",
             "Brevano couldn't open the profile you used last because the system keyring does not answer. It opens as "
-            "soon as the keyring answers. Nothing of it was changed. Meanwhile your profile \u201CPersonal\u201D is "
-            "open."},
+            "soon as the keyring answers. Nothing in the profile has changed. Meanwhile your profile "
+            "\u201CPersonal\u201D is open."},
         {"none running", [](InMemorySecretStore &s) { s.setFailure(InMemorySecretStore::Operation::list, Status::unavailable); },
             true, "Profile waiting for the keyring",
             "Brevano couldn't open the profile you used last because no system keyring is running (such as GNOME "
-            "Keyring or KWallet). It opens once one runs. Nothing of it was changed. Meanwhile your profile "
+            "Keyring or KWallet). It opens once one runs. Nothing in the profile has changed. Meanwhile your profile "
             "\u201CPersonal\u201D is open."},
         {"locked, main profile", [](InMemorySecretStore &s) { s.setLocked(true); }, false, "Keyring locked",
             "The system keyring is locked, so Brevano can't show all your profiles or use your store keys and tokens. "

@@ -417,6 +417,51 @@ TEST_F(EditorCanvasTest, TheToolbarWrapsInANarrowWindowInsteadOfWideningTheEdito
     }
 }
 
+// Moving between the first, a middle and the last screen moves nothing in the toolbar: the same
+// height (so nothing below moves either) and every tool where it was, at every window width.
+TEST_F(EditorCanvasTest, TheToolbarStaysPutFromScreenToScreen)
+{
+    ScreenPreview::Inputs inputs;
+    inputs.locale = english();
+    inputs.slots = {slotOf(TargetPlatform::ios), slotOf(TargetPlatform::ipados)};
+    inputs.screenCount = 3;
+    inputs.screenIndex = 1;
+    inputs.onMoveScreen = [](int) { };
+    auto *widget = ScreenPreviewWidget::make(project, &context(), inputs, services);
+    std::unique_ptr<ScreenPreviewWidget> owner(widget);
+    QWidget *tools = widget->findChild<QWidget *>(QStringLiteral("previewTools"));
+    ASSERT_TRUE(tools);
+    QWidget *bar = tools->parentWidget();
+    const QStringList names {"undoButton", "moveRightButton", "applyToAllButton", "pasteStyleButton", "devicePicker"};
+    // The editor's width in a window of 1000 and of 1600 points, and the widths around and between.
+    for (const int width : {760, 860, 960, 1000, 1100, 1280, 1600}) {
+        SCOPED_TRACE(width);
+        widget->resize(width, 900);
+        widget->show();
+        QList<int> heights;
+        QList<QList<QPoint>> places;
+        for (const int screen : {1, 2, 3}) {
+            inputs.screenIndex = screen;
+            widget->model()->setInputs(inputs);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+            heights << bar->height();
+            QList<QPoint> at;
+            for (const QString &name : names) {
+                QWidget *tool = widget->findChild<QWidget *>(name);
+                at << tool->mapTo(widget, QPoint(0, 0));
+            }
+            places << at;
+        }
+        EXPECT_EQ(heights, QList<int>(3, heights.first()));
+        EXPECT_EQ(places.at(1), places.at(0));
+        EXPECT_EQ(places.at(2), places.at(0));
+        // Each screen shows the arrows it can use.
+        EXPECT_FALSE(widget->findChild<QWidget *>(QStringLiteral("moveRightButton"))->isVisible());
+        EXPECT_TRUE(widget->findChild<QWidget *>(QStringLiteral("moveLeftButton"))->isVisible());
+    }
+}
+
 TEST_F(EditorCanvasTest, TheEditorShrinksBackWhenTheInspectorDoes)
 {
     ScreenPreview::Inputs inputs;

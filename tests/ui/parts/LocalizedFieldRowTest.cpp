@@ -2,6 +2,10 @@
 #include "app/ui/parts/LocalizedFieldRow.h"
 #include "app/ui/listing/PlayVideoField.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace {
@@ -20,6 +24,12 @@ LocalizedFieldRow row(F field, PlatformFamily family, const LocaleCode &locale, 
     settings.bothStores = both;
     settings.followsDefaultLanguage = follows;
     return LocalizedFieldRow(settings);
+}
+
+void settleLayouts()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
 }
 
 } // namespace
@@ -159,4 +169,67 @@ TEST(PlayVideoField, StatusFollowsTheCheckAndTheDefaultLanguage)
     ASSERT_TRUE(listing.playVideoURL.has_value());
     EXPECT_TRUE(listing.playVideoURL->isEmpty());
     EXPECT_EQ(german.status(listing).kind, Kind::none);
+}
+
+// The fallback note under a field comes and goes as the user types; the fields below it stay put.
+TEST(LocalizedFieldRowWidget, FieldsBelowStayWhenTheFallbackNoteComesOrGoes)
+{
+    struct Case
+    {
+        const char *what;
+        QString defaultName;
+        QString germanName;
+        LocaleCode typedIn;
+        QString typed; // typed into the empty field, or, when empty, the field is cleared
+    };
+    const QList<Case> cases {
+        {"first letter into an empty other language", QStringLiteral("Focus"), QString(), de, QStringLiteral("F")},
+        {"other language cleared", QStringLiteral("Focus"), QStringLiteral("Fokus"), de, QString()},
+        {"first letter into an empty default language", QString(), QString(), en, QStringLiteral("F")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Listing listing;
+        if (!c.defaultName.isEmpty())
+            listing.name.insert(en, c.defaultName);
+        if (!c.germanName.isEmpty())
+            listing.name.insert(de, c.germanName);
+        const ListingBinding binding {[&listing] { return listing; }, [&listing](const Listing &l) { listing = l; }};
+        QWidget window;
+        window.resize(520, 600);
+        auto *column = new QVBoxLayout(&window);
+        QList<LocalizedFieldRowWidget *> rows;
+        for (const LocaleCode &locale : {en, de}) {
+            for (F field : {F::name, F::subtitle})
+                rows << new LocalizedFieldRowWidget(row(field, PlatformFamily::apple, locale), binding, &window);
+        }
+        for (auto *widget : rows)
+            column->addWidget(widget);
+        column->addStretch(1);
+        window.show();
+        settleLayouts();
+        QList<int> before;
+        for (auto *widget : rows)
+            before << widget->y();
+        auto *germanNote = rows.at(2)->findChild<QWidget *>(QStringLiteral("fallbackNote"));
+        const bool noteBefore = germanNote->isVisibleTo(&window);
+
+        QLineEdit *editor = rows.at(c.typedIn == en ? 0 : 2)->singleLineEditor();
+        if (c.typed.isEmpty()) {
+            editor->selectAll();
+            QTest::keyClick(editor, Qt::Key_Backspace);
+        } else {
+            QTest::keyClicks(editor, c.typed);
+        }
+        for (auto *widget : rows)
+            widget->sync();
+        settleLayouts();
+
+        // The note really changed, and nothing below it moved.
+        EXPECT_NE(germanNote->isVisibleTo(&window), noteBefore);
+        QList<int> after;
+        for (auto *widget : rows)
+            after << widget->y();
+        EXPECT_EQ(after, before);
+    }
 }

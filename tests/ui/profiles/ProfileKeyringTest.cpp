@@ -38,7 +38,7 @@ TEST_F(ProfileKeyringTest, TheMenuAndTheProfilesSheetListTheProfileThatWaits)
     ManageProfilesSheet manage(*store, [] { }, [] { });
 
     EXPECT_EQ(switcher.activeProfile(), Profile::personal());
-    EXPECT_EQ(switcher.waitingItem(), "Profile you used last (waiting for the keyring): Try Again");
+    EXPECT_EQ(switcher.waitingItem(), "Try Again to Open the profile you used last (waiting for the keyring)");
     EXPECT_EQ(switcher.keyringItem(), std::nullopt);
     ASSERT_TRUE(manage.waitingProfile());
     EXPECT_EQ(manage.waitingProfile()->id, work.id);
@@ -54,7 +54,7 @@ TEST_F(ProfileKeyringTest, TheMenuAndTheProfilesSheetListTheProfileThatWaits)
     widget->menu()->aboutToShow();
     QAction *item = widget->menu()->findChild<QAction *>("waitingProfile");
     ASSERT_TRUE(item);
-    EXPECT_EQ(item->text(), "Profile you used last (waiting for the keyring): Try Again");
+    EXPECT_EQ(item->text(), "Try Again to Open the profile you used last (waiting for the keyring)");
     item->trigger();
     EXPECT_EQ(secrets->unlockPrompts(), 1);
     EXPECT_EQ(switcher.waitingItem(), "Profile you used last (waiting for the keyring to be unlocked)");

@@ -76,10 +76,10 @@ TEST(AdaptiveGrid, GridsOfOneWidthShareTheirColumnsAndTilesStandCentred)
     tiles.show();
     QCoreApplication::processEvents();
     ASSERT_EQ(tiles.columns(), 3);
-    // Three columns of 176 (the widest allowed) and their spacing take 560 of the 600: 20 on each
-    // side, each tile centred in its column.
+    // Three tiles of 146 span the 600: the first at the leading edge (lined up with what stands
+    // above the grid), the last at the trailing edge, 81 between each two.
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(tiles.items().at(i)->geometry(), QRect(20 + i * (176 + 16) + 15, 0, 146, 200));
+        EXPECT_EQ(tiles.items().at(i)->geometry(), QRect(i * (146 + 81), 0, 146, 200));
         EXPECT_EQ(tiles.items().at(3 + i % 2)->y(), 200 + 18);
     }
 }

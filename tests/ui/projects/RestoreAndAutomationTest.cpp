@@ -6,6 +6,7 @@
 #include "app/model/ReleaseTarget.h"
 #include "app/secrets/AndroidKeystoreRecord.h"
 #include "app/secrets/ICloudVault.h"
+#include "app/ui/kit/FileReveal.h"
 #include "app/ui/projects/AutomationTab.h"
 #include "app/ui/projects/RestoreFromICloudView.h"
 #include "app/ui/projects/RestoreFromICloudViewWidget.h"
@@ -14,6 +15,7 @@
 #include "tests/support/TempProfile.h"
 #include "tests/ui/core/WaitUntil.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
@@ -35,9 +37,10 @@ VaultedProject backup(const QString &name, qint64 screenshots = 0, QList<TargetP
     return project;
 }
 
-ICloudVault::UnreadableBackup unreadable(const QString &folder)
+ICloudVault::UnreadableBackup unreadable(const QString &folder, const QString &name = {})
 {
-    return {folder, QStringLiteral("Its project record is damaged or cannot be read.")};
+    return {folder, QStringLiteral("Its project record is damaged or cannot be read."), name,
+        QStringLiteral("/vault/Projects/") + folder};
 }
 
 // A read of the vault that answers when the clock moves on: a listing, or nothing for a failure.
@@ -97,6 +100,14 @@ struct RestoreFixture
         });
     }
 };
+
+QStringList texts(QWidget *within)
+{
+    QStringList shown;
+    for (auto *label : within->findChildren<QLabel *>())
+        shown << label->text();
+    return shown;
+}
 
 } // namespace
 
@@ -271,9 +282,8 @@ TEST(RestoreFromVault, AFailedReadOffersNoListAndTryAgainShowsItOnceTheReadWorks
     EXPECT_TRUE(f.view->vaulted().isEmpty());
     EXPECT_FALSE(f.view->canRestore());
     EXPECT_EQ(f.view->headerLine(), QStringLiteral("2 backups in your vault folder could not be read."));
-    EXPECT_EQ(f.view->readFailureText(),
-        QStringLiteral("Folder \u201c1b2c\u201d: Its project record is damaged or cannot be read.\n\n"
-                       "Folder \u201c3d4e\u201d: Its project record is damaged or cannot be read."));
+    EXPECT_EQ(f.view->readFailureText(), QString()) << "the backups are named one by one instead";
+    EXPECT_EQ(f.view->unreadableEntries().size(), 2);
     ASSERT_TRUE(f.view->canTryAgain());
 
     // The read in progress shows, and a read that fails names the failure, still with no list.
@@ -309,8 +319,7 @@ TEST(RestoreFromVault, APartialReadOffersOnlyWhatWasReadAndNamesTheRest)
     f.make();
     ASSERT_EQ(f.view->phase(), RestoreFromICloudView::Phase::choosing);
     EXPECT_EQ(f.view->unreadableNotice(),
-        QStringLiteral("1 more backup in your vault folder could not be read, so it is not listed:\n"
-                       "Folder \u201c1b2c\u201d: Its project record is damaged or cannot be read."));
+        QStringLiteral("1 more backup in your vault folder could not be read, so it is not listed."));
     EXPECT_TRUE(f.view->canTryAgain());
     EXPECT_EQ(f.view->restoreTitle(), QStringLiteral("Restore Selected (2)"));
 
@@ -337,6 +346,44 @@ TEST(RestoreFromVault, ReadingAgainKeepsTheTicksAndTicksWhatIsNew)
     EXPECT_EQ(f.view->phase(), RestoreFromICloudView::Phase::choosing);
     EXPECT_EQ(f.view->selected(), (QSet<QUuid> {f.vaulted[0].id, c.id}));
     EXPECT_TRUE(f.view->unreadable().isEmpty());
+}
+
+// A backup that could not be read goes by its project's name when part of its record gave one,
+// else by its folder, which the sheet can show in the file manager; each reason stands as its own
+// sentence, beside the list and in the panel of a read that found nothing else.
+TEST(RestoreFromVault, UnreadableBackupsGoByTheirNameOrShowTheirFolder)
+{
+    QStringList revealed;
+    const FileReveal::Handler previous = FileReveal::setHandler([&revealed](const QString &path) {
+        revealed << path;
+        return true;
+    });
+    for (const bool alongsideAList : {true, false}) {
+        SCOPED_TRACE(alongsideAList ? "beside the list" : "nothing else read");
+        RestoreFixture f;
+        if (alongsideAList)
+            f.vaulted = {backup(QStringLiteral("A"))};
+        f.unreadable = {unreadable(QStringLiteral("1b2c"), QStringLiteral("Weather Diary")), unreadable(QStringLiteral("3d4e"))};
+        f.make();
+        using Entry = RestoreFromICloudView::UnreadableEntry;
+        const QString why = QStringLiteral("Its project record is damaged or cannot be read.");
+        EXPECT_EQ(f.view->unreadableEntries(),
+            (QList<Entry> {{QStringLiteral("\u201cWeather Diary\u201d"), why, QString()},
+                {QStringLiteral("Folder \u201c3d4e\u201d"), why, QStringLiteral("/vault/Projects/3d4e")}}));
+        auto *view = f.view.release();
+        RestoreFromICloudViewWidget widget(view);
+        QWidget *entries = alongsideAList ? widget.noticeEntries() : widget.statusEntries();
+        EXPECT_TRUE(entries->isVisibleTo(&widget));
+        EXPECT_EQ(texts(entries),
+            (QStringList {QStringLiteral("\u201cWeather Diary\u201d"), why, QStringLiteral("Folder \u201c3d4e\u201d"), why}));
+        // Only the backup without a name offers its folder.
+        const auto shows = entries->findChildren<QAbstractButton *>(QStringLiteral("showFolder"));
+        ASSERT_EQ(shows.size(), 1);
+        revealed.clear();
+        shows.first()->click();
+        EXPECT_EQ(revealed, QStringList {QStringLiteral("/vault/Projects/3d4e")});
+    }
+    FileReveal::setHandler(previous);
 }
 
 TEST(RestoreFromVault, WithoutAWayToReadAgainAFailedReadOnlyLeaves)
@@ -377,7 +424,7 @@ TEST(RestoreFromVault, TheSheetLeadsWithWhatCanBeDoneAfterEachFailure)
     ASSERT_EQ(widget.rows().size(), 1);
     EXPECT_EQ(widget.rows().first()->accessibleName(), QStringLiteral("A"));
     EXPECT_TRUE(widget.notice()->isVisibleTo(&widget));
-    EXPECT_TRUE(widget.noticeText()->text().contains(QStringLiteral("3d4e")));
+    EXPECT_TRUE(texts(widget.noticeEntries()).contains(QStringLiteral("Folder \u201c3d4e\u201d")));
     EXPECT_TRUE(widget.readAgainButton()->isVisibleTo(&widget));
     EXPECT_TRUE(widget.restoreButton()->isDefault());
     EXPECT_FALSE(widget.tryAgainButton()->isVisibleTo(&widget));

@@ -2,6 +2,7 @@
 #include "app/ai/AIClient.h"
 #include "app/ai/AnthropicClient.h"
 #include "app/core/ProfileStore.h"
+#include "app/core/SecretStore.h"
 #include "app/core/UserDefaults.h"
 #include "app/model/CredentialSet.h"
 #include "app/model/LocaleCode.h"
@@ -37,6 +38,7 @@
 #include <QLabel>
 #include <QAbstractButton>
 #include <QCoroSignal>
+#include <QTextBoundaryFinder>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -644,4 +646,59 @@ TEST_F(SettingsPagesTest, ChoosingOrChangingTheVaultFolderTakesEffectAtOnce)
     home.setBackupEnabled(true);
     copyAfterDebounce();
     EXPECT_TRUE(QFileInfo::exists(folders.path(QStringLiteral("Second")) + copyName));
+}
+
+// A row's status breaks between words, never inside one or before a closing bracket; one too
+// long for its lines is cut in the middle and still breaks between words.
+TEST(SettingsRowStatus, LinesBreakBetweenWordsAndALongTextIsCutInTheMiddle)
+{
+    const QString texts[] = {SecretStore::describe(SecretStore::Status::notAnswering),
+        SecretStore::describe(SecretStore::Status::unavailable)};
+    for (const QString &text : texts) {
+        for (const int width : {360, 420, 520, 640, 900, 1400}) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2").arg(text.left(24)).arg(width).toStdString());
+            SettingsRow row(QStringLiteral("sparkles"), QStringLiteral("AI"), SectionStatus {text, true}, std::nullopt,
+                RowAccessory::chevron, 2, true);
+            row.resize(width, row.heightForWidth(width));
+            row.show();
+            QCoreApplication::processEvents();
+            const QStringList lines = row.statusLines();
+            ASSERT_FALSE(lines.isEmpty());
+            EXPECT_LE(lines.size(), 2);
+            for (const QString &line : lines)
+                EXPECT_FALSE(line.startsWith(QLatin1Char(')')) || line.startsWith(QLatin1Char('.'))) << line.toStdString();
+            const QString joined = lines.join(QLatin1Char(' '));
+            if (!joined.contains(QChar(0x2026))) {
+                EXPECT_EQ(joined, text) << "broken only where a space was";
+                continue;
+            }
+            // Cut: the beginning and the end are kept whole, words included.
+            const QStringList words = text.split(QLatin1Char(' '));
+            EXPECT_TRUE(lines.first().startsWith(words.first() + QLatin1Char(' ')));
+            EXPECT_TRUE(lines.last().endsWith(QLatin1Char(' ') + words.last()));
+            for (const QString &line : lines) {
+                for (const QString &word : line.split(QLatin1Char(' ')))
+                    EXPECT_TRUE(word.contains(QChar(0x2026)) || words.contains(word)) << word.toStdString();
+            }
+        }
+    }
+}
+
+// A folder named in a switch row's status wraps as one word: the status offers no break after a
+// slash the path goes on from, and still reads as given.
+TEST(SettingsRowStatus, AFolderInASwitchRowsStatusNeverBreaksAfterASlash)
+{
+    const QString text = QStringLiteral("\u201CSample App\u201D couldn't be copied to your vault folder. There is no "
+                                        "space left on the disk that holds \u201C/media/backup/Brevano Vault\u201D: "
+                                        "free some space first. Or / none.");
+    SettingsToggleRow row(QStringLiteral("icloud"), QStringLiteral("Backup"), SectionStatus {text, true}, std::nullopt);
+    EXPECT_EQ(row.statusText(), text);
+    const QString shown = row.findChild<QLabel *>(QStringLiteral("status"))->text();
+    QString plain = shown;
+    EXPECT_EQ(plain.remove(QChar(0x2060)), text);
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, shown);
+    for (qsizetype at = breaks.toNextBoundary(); at > 0 && at < shown.size(); at = breaks.toNextBoundary()) {
+        const QString before = shown.left(at).remove(QChar(0x2060));
+        EXPECT_FALSE(before.endsWith(QLatin1Char('/'))) << "a break after " << before.right(12).toStdString();
+    }
 }

@@ -270,12 +270,7 @@ void ModelContext::remove(PersistentObject *raw)
         for (const auto &release : project->releases())
             remove(release.get());
     } else if (object->entityKind() == EntityKind::release) {
-        const auto release = std::static_pointer_cast<Release>(object);
-        // Losing a release changes the project's data: the next save counts it as the project's
-        // change (see `save`).
-        if (const auto owner = release->project())
-            owner->m_dirty = true;
-        release->setProject(nullptr);
+        std::static_pointer_cast<Release>(object)->setProject(nullptr);
     }
     makeDeleted(object);
     pushStep(
@@ -387,11 +382,6 @@ void ModelContext::setRetryDelay(std::chrono::milliseconds delay)
     m_retryTimer.setInterval(delay);
 }
 
-void ModelContext::setNow(std::function<QDateTime()> now)
-{
-    m_now = std::move(now);
-}
-
 void ModelContext::changed()
 {
     if (m_autosave)
@@ -459,44 +449,9 @@ void ModelContext::save()
     }
     setSaveFailure(std::nullopt);
     QPointer<ModelContext> self(this);
-    // The stamped dates are told once they are stored.
-    for (const QUuid &id : std::as_const(projects)) {
-        if (const auto project = findKind(EntityKind::project, id); project && m_stamped.contains(id))
-            project->notifyOnly(QStringLiteral("updatedAt"));
-        if (!self)
-            return;
-    }
-    m_stamped.clear();
     Q_EMIT saved();
     if (self && !projects.isEmpty())
         Q_EMIT projectsSaved(projects);
-}
-
-void ModelContext::stampChangedProjects()
-{
-    // Whatever screen made the change, the project was last changed now: its own record (a
-    // release taken from it included) or a release of it. Not an edit of its own, so no undo step.
-    const QDateTime now = m_now ? m_now() : QDateTime::currentDateTimeUtc();
-    m_stamped.clear();
-    const auto stamp = [this, &now](const std::optional<QUuid> &id) {
-        if (!id || m_stamped.contains(*id))
-            return;
-        // Only a project in memory can have been changed; the lookup loads nothing.
-        const auto project = std::static_pointer_cast<Project>(table(EntityKind::project).byID.value(*id));
-        if (!project || !project->m_live || !project->m_persisted)
-            return;
-        m_stamped.insert(*id);
-        project->m_updatedAt = now;
-        project->m_dirty = true;
-    };
-    for (const auto &object : table(EntityKind::project).live) {
-        if (object->m_persisted && object->m_dirty)
-            stamp(object->id());
-    }
-    for (const auto &object : table(EntityKind::release).live) {
-        if (object->m_dirty || !object->m_persisted)
-            stamp(object->rowKeys().projectID);
-    }
 }
 
 QList<QUuid> ModelContext::write()
@@ -507,7 +462,6 @@ QList<QUuid> ModelContext::write()
         std::shared_ptr<PersistentObject> object;
         QJsonObject row;
     };
-    stampChangedProjects();
     std::vector<Write> updates, inserts;
     std::vector<std::shared_ptr<PersistentObject>> dropped;
     for (EntityKind kind : allEntityKinds) {

@@ -3,11 +3,9 @@
 #include "app/model/PersistenceError.h"
 #include "app/model/PersistentObject.h"
 
-#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QSet>
 #include <QTimer>
 #include <QUuid>
 #include <chrono>
@@ -65,9 +63,7 @@ public:
     // Deletes a live object; deleting a project deletes its releases with it.
     void remove(PersistentObject *object);
 
-    // Writes every change since the last save in one transaction. A stored project whose record
-    // or releases this writes gets the save's time as its `updatedAt` (the time of its last saved
-    // change, wherever the change was made); a new project keeps the one it was made with. Throws PersistenceError and
+    // Writes every change since the last save in one transaction. Throws PersistenceError and
     // keeps the changes when the store refuses them. A deletion whose row is already gone counts
     // as done; a change to an object another writer deleted is dropped (its row is not made
     // again) and told once through `changesDropped`, and the other changes are saved.
@@ -99,8 +95,6 @@ public:
     // How long autosave waits before it tries a failed save again.
     static constexpr std::chrono::milliseconds defaultRetryDelay {5000};
     void setRetryDelay(std::chrono::milliseconds delay);
-    // Where a save reads the time it stamps (the system clock until set).
-    void setNow(std::function<QDateTime()> now);
 
     ModelContainer *container() const { return m_container; }
 
@@ -141,8 +135,6 @@ private:
     void makeDeleted(const std::shared_ptr<PersistentObject> &object);
     void changed();
     void autosave();
-    // Gives the stored projects this save changes the save's time (see `save`).
-    void stampChangedProjects();
     // The transaction of `save`.
     // Returns the projects whose data it wrote.
     QList<QUuid> write();
@@ -167,6 +159,4 @@ private:
     QTimer m_retryTimer; // runs while the last save failed
     bool m_autosave = true;
     std::optional<PersistenceError> m_saveFailure;
-    std::function<QDateTime()> m_now;
-    QSet<QUuid> m_stamped; // the projects the running save stamped
 };

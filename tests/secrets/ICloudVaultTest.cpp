@@ -87,14 +87,10 @@ protected:
         return root;
     }
 
-    // A stored project last changed at `updatedAt`, with what `fill` gives it before it is stored.
-    std::shared_ptr<Project> addProject(
-        const QString &name, const QDateTime &updatedAt, const std::function<void(Project &)> &fill = {})
+    std::shared_ptr<Project> addProject(const QString &name, const QDateTime &updatedAt)
     {
         auto project = Project::make(
             name, {TargetPlatform::ios, TargetPlatform::android}, {LocaleCode("en-US")}, LocaleCode("en-US"), "Brief");
-        if (fill)
-            fill(*project);
         project->setUpdatedAt(updatedAt);
         context()->insert(project);
         context()->save();
@@ -178,13 +174,14 @@ TEST_F(ICloudVaultTest, WithoutAFolderEveryOperationButTheLookupsIsUnavailable)
 TEST_F(ICloudVaultTest, ListsUploadedProjectsNewestFirstAndLeavesOutWhatIsNotAProject)
 {
     const QString root = useVaultFolder();
-    const auto named = addProject("Named App", older, [](Project &p) { p.setBundleID(QString("com.example.named")); });
+    const auto named = addProject("Named App", older);
+    named->setBundleID(QString("com.example.named"));
     writeFile(libraryFile(*named, "screenshots/source/iphone/en-US/1.png"), "x");
     writeFile(libraryFile(*named, "screenshots/source/iphone/en-US/2.png"), "x");
     writeFile(libraryFile(*named, "screenshots/source/ipad/de-DE/1.png"), "x");
     writeFile(libraryFile(*named, "screenshots/source/iphone/.DS_Store"), "x");
-    const auto untitled
-        = addProject("", newer, [](Project &p) { p.setPackageName(QString("com.example.untitled")); });
+    const auto untitled = addProject("", newer);
+    untitled->setPackageName(QString("com.example.untitled"));
 
     runTask(ICloudVault::upload(named));
     runTask(ICloudVault::upload(untitled));

@@ -5,6 +5,7 @@
 
 #include "app/core/AppUpdate.h"
 #include "app/core/AppUpdater.h"
+#include "app/core/BuildInfo.h"
 #include "app/core/PlatformServices.h"
 #include "app/core/ProcessExit.h"
 #include "app/core/ProfileLock.h"
@@ -49,6 +50,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QEventLoop>
+#include <QIcon>
 #include <QTimer>
 #include <QWindow>
 #include <QLoggingCategory>
@@ -250,6 +252,10 @@ void VandrelBrevanoApp::prepare(QApplication &application)
     QApplication::setOrganizationName(QStringLiteral("Vandrel Studio"));
     QApplication::setOrganizationDomain(QStringLiteral("vandrelstudio.com"));
     QApplication::setApplicationVersion(appVersionString());
+    // The desktop matches the windows to the installed desktop entry by this name (and by the
+    // window class "Brevano" under X11), so the task bar and the switcher show Brevano's own.
+    QGuiApplication::setDesktopFileName(BuildInfo::applicationId());
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/brevano/%1.svg").arg(BuildInfo::applicationId())));
     BrandPalette::apply(application);
 }
 

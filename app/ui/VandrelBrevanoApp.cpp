@@ -61,6 +61,9 @@
 #include <cstdio>
 
 Q_LOGGING_CATEGORY(lcQuit, "brevano.quit")
+// Silent unless asked for ("brevano.start.info=true" in QT_LOGGING_RULES): says when the main
+// window is up, for whoever starts the program and waits for it (the installation's test).
+Q_LOGGING_CATEGORY(lcStart, "brevano.start", QtWarningMsg)
 
 namespace {
 
@@ -457,6 +460,7 @@ void VandrelBrevanoApp::showSettings()
 
 void VandrelBrevanoApp::onMainWindowFirstShown()
 {
+    qCInfo(lcStart, "main window shown");
     // The profile in use waits for a locked keyring: the desktop asks for the keyring's password
     // now that the window is there to say what it waits for.
     if (m_profiles && m_profiles->waitingProfile() && m_profiles->listStatus() == SecretStore::Status::locked)

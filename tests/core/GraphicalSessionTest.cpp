@@ -16,6 +16,11 @@ struct DisplayCase
     bool missing;
 };
 
+void PrintTo(const DisplayCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class MissingDisplay : public testing::TestWithParam<DisplayCase>
 {
 };

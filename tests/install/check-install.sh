@@ -1,9 +1,9 @@
 #!/bin/sh
 # Installs the build into a temporary prefix as `cmake --install` does for a user, checks what a
 # desktop needs of it (desktop entry, AppStream metadata, every icon size, libraries found from the
-# prefix alone, nothing of the tests), then starts the installed program offscreen with a fresh home,
-# waits for its own word that the main window is up and stops it as the desktop would (SIGTERM).
-# Without a display the program must say so in one line and fail.
+# prefix alone, nothing of the tests), then starts the installed program with a fresh home, offscreen
+# and on an X server of its own, waits for its own word that the main window is up and stops it as
+# the desktop would (SIGTERM). Without a display the program must say so in one line and fail.
 #   usage: check-install.sh <build folder> <application id> <icon size>...
 set -eu
 
@@ -16,14 +16,16 @@ fail() {
 build="$1"
 id="$2"
 shift 2
-for tool in cmake desktop-file-validate appstreamcli ldd objdump dbus-run-session; do
+for tool in cmake desktop-file-validate appstreamcli ldd objdump dbus-run-session Xvfb xwininfo xprop; do
     command -v "$tool" >/dev/null 2>&1 || fail "$tool not found (run scripts/install-deps)"
 done
 
 tmp="$(mktemp -d)"
 pid=""
+xvfb=""
 cleanup() {
     if [ -n "$pid" ]; then kill -KILL "$pid" 2>/dev/null || true; fi
+    if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
     rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -118,26 +120,52 @@ for display in "" ":65534"; do
     fi
 done
 
-# Offscreen, on a private session bus (no keyring there: the program must come up all the same).
-log="$tmp/run.log"
-: >"$log"
-fresh QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES="brevano.start.info=true" \
-    dbus-run-session -- sh -c 'echo $$ >"$1"; shift; exec "$@"' sh "$tmp/pid" "$program" >"$log" 2>&1 &
-session=$!
-# Waits for the program's own sign; the bound only ends a run that never comes up.
-waited=0
-until grep -q "main window shown" "$log"; do
-    if ! kill -0 "$session" 2>/dev/null; then
-        cat "$log" >&2
-        fail "the installed program ended before its window came up"
-    fi
-    waited=$((waited + 1))
-    [ "$waited" -le 1800 ] || { cat "$log" >&2; fail "the installed program did not come up within 3 minutes"; }
-    sleep 0.1
-done
-pid="$(cat "$tmp/pid")"
-kill -TERM "$pid"
-status=0
-wait "$session" || status=$?
-pid=""
-[ "$status" -eq 0 ] || { cat "$log" >&2; fail "the installed program ended with status $status after SIGTERM"; }
+# Starts the installed program on a private session bus (a keyring of the fresh home's own comes up
+# there) with the given settings, and waits for the program's own sign that its main window is
+# shown; the bound only ends a run that never comes up.
+start() {
+    log="$tmp/run.log"
+    : >"$log"
+    fresh QT_LOGGING_RULES="brevano.start.info=true" "$@" \
+        dbus-run-session -- sh -c 'echo $$ >"$1"; shift; exec "$@"' sh "$tmp/pid" "$program" >"$log" 2>&1 &
+    session=$!
+    waited=0
+    until grep -q "main window shown" "$log"; do
+        if ! kill -0 "$session" 2>/dev/null; then
+            cat "$log" >&2
+            fail "the installed program ($*) ended before its window came up"
+        fi
+        waited=$((waited + 1))
+        [ "$waited" -le 1800 ] || { cat "$log" >&2; fail "the installed program ($*) did not come up within 3 minutes"; }
+        sleep 0.1
+    done
+    pid="$(cat "$tmp/pid")"
+}
+# Stops it as the desktop's logout does; it must end with status 0.
+stop() {
+    kill -TERM "$pid"
+    status=0
+    wait "$session" || status=$?
+    pid=""
+    [ "$status" -eq 0 ] || { cat "$log" >&2; fail "the installed program ended with status $status after SIGTERM"; }
+}
+
+start QT_QPA_PLATFORM=offscreen
+stop
+
+# On an X server of its own: the main window's class is the entry's StartupWMClass (how the task bar
+# matches the window to the entry), and the window carries an icon.
+mkfifo "$tmp/displayfd"
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>"$tmp/displayfd" >"$tmp/xvfb.log" 2>&1 &
+xvfb=$!
+# Xvfb writes its display number once it accepts clients.
+read -r number <"$tmp/displayfd" || { cat "$tmp/xvfb.log" >&2; fail "Xvfb did not start"; }
+start DISPLAY=":$number" QT_QPA_PLATFORM=xcb
+wmclass="$(sed -n 's/^StartupWMClass=//p' "$entry")"
+window="$(DISPLAY=":$number" xwininfo -root -children | grep -F "(\"Brevano\" \"$wmclass\")" | awk '{ print $1; exit }')"
+[ -n "$window" ] || { DISPLAY=":$number" xwininfo -root -children >&2; fail "no window of class $wmclass"; }
+DISPLAY=":$number" xprop -id "$window" _NET_WM_ICON | grep -q "Icon (32 x 32)" || fail "the window carries no icon"
+stop
+kill "$xvfb"
+wait "$xvfb" || true
+xvfb=""

@@ -1,3 +1,4 @@
+#include "app/core/GraphicalSession.h"
 #include "app/core/ProcessExit.h"
 #include "app/release/LocalGit.h"
 #include "app/ui/VandrelBrevanoApp.h"
@@ -6,10 +7,22 @@
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <optional>
 
 int main(int argc, char *argv[])
 {
+    // Without a display Qt would abort with its own plugin text: say plainly what is missing instead.
+    QList<QByteArray> arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QByteArray(argv[i]));
+    if (const auto line = GraphicalSession::missingDisplay(arguments, GraphicalSession::currentEnvironment())) {
+        std::fprintf(stderr, "%s\n", line->constData());
+        return 1;
+    }
+    std::optional<GraphicalSession::StartGuard> startGuard(std::in_place);
     QApplication app(argc, argv);
+    startGuard.reset();
     VandrelBrevanoApp::prepare(app);
     LocalGit::installAsGitHubLogin();
     // A login that a crash or a quit mid-push left on disk goes now.

@@ -1,7 +1,8 @@
 #include "app/core/BuildInfo.h"
 
 #if !defined(BREVANO_VERSION) || !defined(BREVANO_BUILD_NUMBER) || !defined(BREVANO_ANALYTICS_PROJECT_KEY)             \
-    || !defined(BREVANO_APP_STORE_ID) || !defined(BREVANO_ENABLE_GOOGLE) || !defined(BREVANO_RELEASE_AUTOMATION)
+    || !defined(BREVANO_APP_STORE_ID) || !defined(BREVANO_APP_ID) || !defined(BREVANO_ENABLE_GOOGLE)                   \
+    || !defined(BREVANO_RELEASE_AUTOMATION)
 #error "the build settings come from app/CMakeLists.txt"
 #endif
 
@@ -25,6 +26,11 @@ QString analyticsProjectKey()
 QString appStoreIdentifier()
 {
     return QStringLiteral(BREVANO_APP_STORE_ID);
+}
+
+QString applicationId()
+{
+    return QStringLiteral(BREVANO_APP_ID);
 }
 
 bool enableGoogleDefault()

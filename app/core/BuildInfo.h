@@ -13,6 +13,8 @@ QString build();
 QString analyticsProjectKey();
 // The decimal identifier of the application in the App Store.
 QString appStoreIdentifier();
+// The application's reverse-DNS id: the name of its desktop entry and of its icon.
+QString applicationId();
 // Defaults of the remote switches "enable_google" and "release_automation_enabled".
 bool enableGoogleDefault();
 bool releaseAutomationDefault();

@@ -5,6 +5,7 @@
 
 #include "app/core/AppUpdate.h"
 #include "app/core/AppUpdater.h"
+#include "app/core/BuildInfo.h"
 #include "app/core/PlatformServices.h"
 #include "app/core/ProcessExit.h"
 #include "app/core/ProfileLock.h"
@@ -49,6 +50,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QEventLoop>
+#include <QIcon>
 #include <QTimer>
 #include <QWindow>
 #include <QLoggingCategory>
@@ -59,6 +61,9 @@
 #include <cstdio>
 
 Q_LOGGING_CATEGORY(lcQuit, "brevano.quit")
+// Silent unless asked for ("brevano.start.info=true" in QT_LOGGING_RULES): says when the main
+// window is up, for whoever starts the program and waits for it (the installation's test).
+Q_LOGGING_CATEGORY(lcStart, "brevano.start", QtWarningMsg)
 
 namespace {
 
@@ -250,6 +255,10 @@ void VandrelBrevanoApp::prepare(QApplication &application)
     QApplication::setOrganizationName(QStringLiteral("Vandrel Studio"));
     QApplication::setOrganizationDomain(QStringLiteral("vandrelstudio.com"));
     QApplication::setApplicationVersion(appVersionString());
+    // The desktop matches the windows to the installed desktop entry by this name (and by the
+    // window class "Brevano" under X11), so the task bar and the switcher show Brevano's own.
+    QGuiApplication::setDesktopFileName(BuildInfo::applicationId());
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/brevano/%1.svg").arg(BuildInfo::applicationId())));
     BrandPalette::apply(application);
 }
 
@@ -451,6 +460,7 @@ void VandrelBrevanoApp::showSettings()
 
 void VandrelBrevanoApp::onMainWindowFirstShown()
 {
+    qCInfo(lcStart, "main window shown");
     // The profile in use waits for a locked keyring: the desktop asks for the keyring's password
     // now that the window is there to say what it waits for.
     if (m_profiles && m_profiles->waitingProfile() && m_profiles->listStatus() == SecretStore::Status::locked)

@@ -329,6 +329,20 @@ protected:
 
 } // namespace
 
+// The desktop matches the windows to the installed entry by this name, and shows the window icon
+// in the task bar and the switcher: a wrong name or an icon that does not load leaves the generic one.
+TEST_F(ApplicationTest, TheWindowsCarryTheDesktopEntrysNameAndBrevanosIcon)
+{
+    EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("com.vandrelstudio.Brevano"));
+    const QImage icon = QApplication::windowIcon().pixmap(QSize(32, 32)).toImage();
+    ASSERT_EQ(icon.size(), QSize(32, 32));
+    // The white sparkle in the middle, the brand's violet on the tile near its top left corner.
+    EXPECT_EQ(icon.pixelColor(15, 15), QColor(Qt::white));
+    const QColor tile = icon.pixelColor(6, 6);
+    EXPECT_GT(tile.blue(), tile.green() + 60);
+    EXPECT_GT(tile.red(), tile.green() + 20);
+}
+
 TEST_F(ApplicationTest, ANewProjectGoesFromTheWizardToAFolderAndToBothStores)
 {
     addStoreKeys(ProfileStore::shared());

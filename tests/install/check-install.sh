@@ -1,0 +1,171 @@
+#!/bin/sh
+# Installs the build into a temporary prefix as `cmake --install` does for a user, checks what a
+# desktop needs of it (desktop entry, AppStream metadata, every icon size, libraries found from the
+# prefix alone, nothing of the tests), then starts the installed program with a fresh home, offscreen
+# and on an X server of its own, waits for its own word that the main window is up and stops it as
+# the desktop would (SIGTERM). Without a display the program must say so in one line and fail.
+#   usage: check-install.sh <build folder> <application id> <icon size>...
+set -eu
+
+fail() {
+    echo "check-install: $*" >&2
+    exit 1
+}
+
+[ $# -ge 3 ] || fail "usage: check-install.sh <build folder> <application id> <icon size>..."
+build="$1"
+id="$2"
+shift 2
+for tool in cmake desktop-file-validate appstreamcli ldd objdump dbus-run-session Xvfb xwininfo xprop; do
+    command -v "$tool" >/dev/null 2>&1 || fail "$tool not found (run scripts/install-deps)"
+done
+
+tmp="$(mktemp -d)"
+pid=""
+xvfb=""
+cleanup() {
+    if [ -n "$pid" ]; then kill -KILL "$pid" 2>/dev/null || true; fi
+    if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+prefix="$tmp/prefix"
+
+cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 || { cat "$tmp/install.log" >&2; fail "cmake --install failed"; }
+
+# Only the program goes into bin; tests, benchmarks and the gallery are never installed.
+[ "$(ls "$prefix/bin")" = "Brevano" ] || fail "bin holds more than Brevano: $(ls "$prefix/bin" | tr '\n' ' ')"
+if find "$prefix" -name 'test_*' -o -name 'bench_*' -o -name '*gallery*' | grep -q .; then
+    fail "test programs were installed: $(find "$prefix" -name 'test_*' -o -name 'bench_*' -o -name '*gallery*')"
+fi
+
+entry="$prefix/share/applications/$id.desktop"
+[ -f "$entry" ] || fail "no desktop entry $id.desktop"
+desktop-file-validate "$entry" || fail "desktop-file-validate rejects $entry"
+grep -qx "Exec=$prefix/bin/Brevano" "$entry" || fail "the entry does not start the installed program: $(grep '^Exec=' "$entry")"
+grep -qx "Icon=$id" "$entry" || fail "the entry's icon is not $id"
+
+metainfo="$prefix/share/metainfo/$id.metainfo.xml"
+[ -f "$metainfo" ] || fail "no metadata $id.metainfo.xml"
+appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects $metainfo"
+
+icons="$prefix/share/icons/hicolor"
+[ -s "$icons/scalable/apps/$id.svg" ] || fail "no scalable icon"
+for size in "$@"; do
+    png="$icons/${size}x${size}/apps/$id.png"
+    [ -s "$png" ] || fail "no ${size}x${size} icon"
+    # Width and height are the IHDR chunk's first two 32-bit big-endian numbers.
+    dims="$(od -An -j16 -N8 -tu1 "$png" | awk '{ print $1*16777216+$2*65536+$3*256+$4 "x" $5*16777216+$6*65536+$7*256+$8 }')"
+    [ "$dims" = "${size}x${size}" ] || fail "the ${size}x${size} icon is $dims"
+done
+
+# The library comes from the prefix through a relative run path, never from the build folder.
+program="$prefix/bin/Brevano"
+if objdump -p "$program" | grep -E 'R(UN)?PATH' | grep -qF "$build"; then
+    fail "the installed program still looks in the build folder: $(objdump -p "$program" | grep -E 'R(UN)?PATH')"
+fi
+ldd "$program" >"$tmp/ldd.txt" 2>&1 || { cat "$tmp/ldd.txt" >&2; fail "ldd failed"; }
+if grep -q "not found" "$tmp/ldd.txt"; then
+    grep "not found" "$tmp/ldd.txt" >&2
+    fail "the installed program misses libraries"
+fi
+grep -q "libVandrelAnalytics.so.1 => $prefix/" "$tmp/ldd.txt" || fail "VandrelAnalytics does not come from the prefix: $(grep Vandrel "$tmp/ldd.txt")"
+[ -f "$prefix/include/VandrelAnalytics/VandrelAnalytics.h" ] || fail "no public headers in the development component"
+# A project of someone else's finds the library through its package config alone.
+mkdir "$tmp/user"
+cat >"$tmp/user/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.25)
+project(user LANGUAGES CXX)
+find_package(VandrelAnalytics 0.1 REQUIRED)
+get_target_property(location VandrelAnalytics::VandrelAnalytics LOCATION)
+if(NOT EXISTS "${location}")
+  message(FATAL_ERROR "VandrelAnalytics::VandrelAnalytics names ${location}, which is not there")
+endif()
+CMAKE
+cmake -S "$tmp/user" -B "$tmp/user/build" -DCMAKE_PREFIX_PATH="$prefix" >"$tmp/user.log" 2>&1 \
+    || { cat "$tmp/user.log" >&2; fail "find_package(VandrelAnalytics) fails from the prefix"; }
+
+# A fresh home, and every address the program reaches at start on a closed loopback port.
+home="$tmp/home"
+mkdir -p "$home/.config/Vandrel Studio/Brevano" "$home/.local/share" "$home/.cache" "$tmp/runtime"
+chmod 700 "$tmp/runtime"
+closed="http://127.0.0.1:9"
+cat >"$home/.config/Vandrel Studio/Brevano/defaults.json" <<JSON
+{"remoteConfig.url": "$closed/remote-config.json", "updates.minimumVersionURL": "$closed/app-version.json",
+ "updates.lookupURL": "$closed/lookup", "analytics.serverURL": "$closed"}
+JSON
+# Only the sanitizer's settings come along (scripts/test --sanitize turns its leak check off).
+fresh() {
+    env -i ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" \
+        HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 XDG_CONFIG_HOME="$home/.config" \
+        XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$tmp/runtime" "$@"
+}
+
+# No display: one plain line naming both variables, no Qt plugin text, a failing status. A display
+# named but not there (no X server listens on :65534) gets the same kind of line.
+for display in "" ":65534"; do
+    status=0
+    if [ -n "$display" ]; then
+        fresh DISPLAY="$display" "$program" >"$tmp/nodisplay.out" 2>&1 || status=$?
+    else
+        fresh "$program" >"$tmp/nodisplay.out" 2>&1 || status=$?
+    fi
+    [ "$status" -eq 1 ] || { cat "$tmp/nodisplay.out" >&2; fail "without a display (DISPLAY='$display') the status is $status, not 1"; }
+    [ "$(wc -l <"$tmp/nodisplay.out")" -eq 1 ] || { cat "$tmp/nodisplay.out" >&2; fail "without a display (DISPLAY='$display') more than one line"; }
+    grep -q "DISPLAY" "$tmp/nodisplay.out" && grep -q "WAYLAND_DISPLAY" "$tmp/nodisplay.out" \
+        || { cat "$tmp/nodisplay.out" >&2; fail "the no-display line names neither variable"; }
+    if grep -qi -e "plugin" -e "reinstall" "$tmp/nodisplay.out"; then
+        cat "$tmp/nodisplay.out" >&2
+        fail "the no-display line carries Qt's plugin text"
+    fi
+done
+
+# Starts the installed program on a private session bus (a keyring of the fresh home's own comes up
+# there) with the given settings, and waits for the program's own sign that its main window is
+# shown; the bound only ends a run that never comes up.
+start() {
+    log="$tmp/run.log"
+    : >"$log"
+    fresh QT_LOGGING_RULES="brevano.start.info=true" "$@" \
+        dbus-run-session -- sh -c 'echo $$ >"$1"; shift; exec "$@"' sh "$tmp/pid" "$program" >"$log" 2>&1 &
+    session=$!
+    waited=0
+    until grep -q "main window shown" "$log"; do
+        if ! kill -0 "$session" 2>/dev/null; then
+            cat "$log" >&2
+            fail "the installed program ($*) ended before its window came up"
+        fi
+        waited=$((waited + 1))
+        [ "$waited" -le 1800 ] || { cat "$log" >&2; fail "the installed program ($*) did not come up within 3 minutes"; }
+        sleep 0.1
+    done
+    pid="$(cat "$tmp/pid")"
+}
+# Stops it as the desktop's logout does; it must end with status 0.
+stop() {
+    kill -TERM "$pid"
+    status=0
+    wait "$session" || status=$?
+    pid=""
+    [ "$status" -eq 0 ] || { cat "$log" >&2; fail "the installed program ended with status $status after SIGTERM"; }
+}
+
+start QT_QPA_PLATFORM=offscreen
+stop
+
+# On an X server of its own: the main window's class is the entry's StartupWMClass (how the task bar
+# matches the window to the entry), and the window carries an icon.
+mkfifo "$tmp/displayfd"
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>"$tmp/displayfd" >"$tmp/xvfb.log" 2>&1 &
+xvfb=$!
+# Xvfb writes its display number once it accepts clients.
+read -r number <"$tmp/displayfd" || { cat "$tmp/xvfb.log" >&2; fail "Xvfb did not start"; }
+start DISPLAY=":$number" QT_QPA_PLATFORM=xcb
+wmclass="$(sed -n 's/^StartupWMClass=//p' "$entry")"
+window="$(DISPLAY=":$number" xwininfo -root -children | grep -F "(\"Brevano\" \"$wmclass\")" | awk '{ print $1; exit }')"
+[ -n "$window" ] || { DISPLAY=":$number" xwininfo -root -children >&2; fail "no window of class $wmclass"; }
+DISPLAY=":$number" xprop -id "$window" _NET_WM_ICON | grep -q "Icon (32 x 32)" || fail "the window carries no icon"
+stop
+kill "$xvfb"
+wait "$xvfb" || true
+xvfb=""

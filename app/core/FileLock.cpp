@@ -13,24 +13,24 @@
 namespace {
 
 // Tries the lock once: 0 when taken, else the system's error number (EWOULDBLOCK: held elsewhere).
-int tryLock(int fd)
+int tryLock(int fd, int operation)
 {
     int locked;
     do
-        locked = ::flock(fd, LOCK_EX | LOCK_NB);
+        locked = ::flock(fd, operation | LOCK_NB);
     while (locked != 0 && errno == EINTR);
     return locked == 0 ? 0 : errno;
 }
 
 // Tries until taken or the wait is over. A holder usually lets go within milliseconds, so the
 // first looks come quickly; a long wait looks less often.
-int lockWithin(int fd, std::chrono::milliseconds wait)
+int lockWithin(int fd, int operation, std::chrono::milliseconds wait)
 {
     using namespace std::chrono;
     const auto deadline = steady_clock::now() + wait;
     milliseconds pause(1);
     for (;;) {
-        const int error = tryLock(fd);
+        const int error = tryLock(fd, operation);
         if (error != EWOULDBLOCK)
             return error;
         const auto now = steady_clock::now();
@@ -43,11 +43,14 @@ int lockWithin(int fd, std::chrono::milliseconds wait)
 
 } // namespace
 
-FileLock FileLock::onFile(const QString &path, std::chrono::milliseconds wait)
+FileLock FileLock::onFile(const QString &path, std::chrono::milliseconds wait, Mode mode)
 {
     // Not through a link, never waiting on a pipe or a device, and not handed down to the programs
     // started from here (a child that outlived its parent would keep the lock).
-    return take(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, true, wait);
+    // A shared holder only reads: an open for writing would keep the disk from being made
+    // read-only for as long as the lock lives.
+    const int access = mode == Mode::shared ? O_RDONLY : O_RDWR;
+    return take(path, access | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, true, wait, mode);
 }
 
 FileLock FileLock::onFolder(const QString &path, std::chrono::milliseconds wait, Links links)
@@ -55,10 +58,10 @@ FileLock FileLock::onFolder(const QString &path, std::chrono::milliseconds wait,
     int flags = O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC;
     if (links == Links::refuse)
         flags |= O_NOFOLLOW;
-    return take(path, flags, false, wait);
+    return take(path, flags, false, wait, Mode::exclusive);
 }
 
-FileLock FileLock::take(const QString &path, int flags, bool file, std::chrono::milliseconds wait)
+FileLock FileLock::take(const QString &path, int flags, bool file, std::chrono::milliseconds wait, Mode mode)
 {
     FileLock lock;
     lock.m_fd = ::open(QFile::encodeName(path).constData(), flags, 0600);
@@ -78,7 +81,8 @@ FileLock FileLock::take(const QString &path, int flags, bool file, std::chrono::
             return lock;
         }
     }
-    const int error = wait.count() > 0 ? lockWithin(lock.m_fd, wait) : tryLock(lock.m_fd);
+    const int operation = mode == Mode::shared ? LOCK_SH : LOCK_EX;
+    const int error = wait.count() > 0 ? lockWithin(lock.m_fd, operation, wait) : tryLock(lock.m_fd, operation);
     if (error == 0) {
         lock.m_outcome = Outcome::held;
         return lock;

@@ -20,11 +20,14 @@ public:
     };
     // Whether a link at a folder's place is followed to the folder it names.
     enum class Links { follow, refuse };
+    // Shared holders keep only an exclusive one out (and are kept out by it), not each other.
+    enum class Mode { exclusive, shared };
 
     // Locks the file at `path`, made (readable and writable by the owner only) when missing.
     // Nothing at the place is followed, read or waited on: a link, a pipe or a device there is
     // `notAFile` at once. Waits up to `wait` for another holder to let go (zero: not at all).
-    static FileLock onFile(const QString &path, std::chrono::milliseconds wait = std::chrono::milliseconds(0));
+    static FileLock onFile(const QString &path, std::chrono::milliseconds wait = std::chrono::milliseconds(0),
+        Mode mode = Mode::exclusive);
     // Locks the existing folder at `path`.
     static FileLock onFolder(const QString &path, std::chrono::milliseconds wait = std::chrono::milliseconds(0),
         Links links = Links::follow);
@@ -47,7 +50,7 @@ public:
     void release();
 
 private:
-    static FileLock take(const QString &path, int flags, bool file, std::chrono::milliseconds wait);
+    static FileLock take(const QString &path, int flags, bool file, std::chrono::milliseconds wait, Mode mode);
 
     int m_fd = -1;
     Outcome m_outcome = Outcome::failed;

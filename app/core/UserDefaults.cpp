@@ -2,6 +2,7 @@
 
 #include "app/model/SaveFile.h"
 
+#include "app/core/Clock.h"
 #include "app/core/DiskTrouble.h"
 #include "app/core/PeerAddress.h"
 #include "app/core/PrivateFolder.h"
@@ -15,6 +16,8 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QCoroTask>
+#include <cerrno>
 #include <cmath>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,6 +51,8 @@ UserDefaults::UserDefaults(QObject *parent, bool followsStandardPath)
     , m_followsStandardPath(followsStandardPath)
 { }
 
+UserDefaults::~UserDefaults() = default;
+
 QString UserDefaults::filePath() const
 {
     QMutexLocker lock(&m_mutex);
@@ -71,9 +76,16 @@ void UserDefaults::syncPathLocked() const
         if (path != m_path) {
             m_path = path;
             m_loaded = false;
+            m_values = {};
+            m_order.clear();
             m_unwritten.clear();
             m_valuesGood = false;
+            m_holder.release();
+            m_writeBack = false;
+            m_writeFailing = false;
             m_damaged.reset();
+            m_damageKept.reset();
+            m_startDamage.reset();
             m_turnStuck = false;
         }
     }
@@ -85,9 +97,33 @@ void UserDefaults::syncPathLocked() const
 void UserDefaults::refreshLocked() const
 {
     syncPathLocked();
-    if (m_damaged)
+    // A damaged file waiting for another holder is looked at again by writes and retries only,
+    // not by every read.
+    if (m_damaged && m_damageKept != m_damaged)
         repairLocked();
+    else if (m_writeBack && !m_writeFailing && !m_turnStuck)
+        writeHeldLocked(std::nullopt);
 }
+
+namespace {
+
+// The write order as a file records it; nothing when the file records none (one written before
+// the order was kept, or by hand).
+std::optional<QHash<QString, qint64>> readOrder(const QJsonObject &object)
+{
+    const QJsonValue stored = object.value(UserDefaults::writeOrderKey());
+    if (!stored.isObject())
+        return std::nullopt;
+    QHash<QString, qint64> order;
+    const QJsonObject stamps = stored.toObject();
+    for (auto it = stamps.constBegin(); it != stamps.constEnd(); ++it) {
+        if (it.value().isDouble())
+            order.insert(it.key(), qint64(it.value().toDouble()));
+    }
+    return order;
+}
+
+} // namespace
 
 void UserDefaults::loadLocked() const
 {
@@ -95,7 +131,7 @@ void UserDefaults::loadLocked() const
     m_stamp = stampLocked();
     m_damaged.reset();
     // A file that cannot be read or understood says nothing about the settings: the values this
-    // program holds stay. Without any (the first read), there are none.
+    // program holds stay. Without any (the first read), there are only its own changes.
     const auto nothingRead = [this] {
         if (m_valuesGood)
             return;
@@ -107,10 +143,14 @@ void UserDefaults::loadLocked() const
     };
     QFile file(m_path);
     if (!file.exists()) {
-        // No file: no settings (a first start, or a user who removed them).
+        // No file: no settings (a first start, or a user who removed them), but for the changes
+        // not yet written.
         m_valuesGood = false;
+        m_order.removeIf([this](const auto &entry) { return !m_unwritten.contains(entry.key()); });
         nothingRead();
+        m_writeBack = !m_unwritten.isEmpty();
         m_valuesGood = true;
+        holdValuesLocked();
         return;
     }
     if (!file.open(QIODevice::ReadOnly)) {
@@ -122,27 +162,100 @@ void UserDefaults::loadLocked() const
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
     file.close();
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        // Set aside (kept for the user) once this process has its turn to write.
+        // Mended (or kept for the user) once this process has its turn to write.
         qCWarning(lcDefaults) << "settings file is not a JSON object:" << m_path;
         m_damaged = m_stamp;
         nothingRead();
         return;
     }
-    m_values = doc.object();
-    // What could not be written yet stays the newest value of its key.
-    for (auto it = m_unwritten.cbegin(); it != m_unwritten.cend(); ++it) {
-        if (it.value())
-            m_values.insert(it.key(), *it.value());
-        else
-            m_values.remove(it.key());
+    QJsonObject values = doc.object();
+    values.remove(writeOrderKey());
+    const std::optional<QHash<QString, qint64>> fileOrder = readOrder(doc.object());
+    // The file's stamp of a key: a key it has without a stamp was written before stamps were kept
+    // (0); one it lacks altogether, while it keeps stamps, was lost to it (-1).
+    const auto fileStamp = [&](const QString &key) -> qint64 {
+        if (const auto it = fileOrder->constFind(key); it != fileOrder->constEnd())
+            return it.value();
+        return values.contains(key) ? 0 : -1;
+    };
+    // Which of this process's values outlive the file's: its changes not yet written always did
+    // before the file kept stamps; now each key's later write wins, whoever made it. Values held
+    // in good state win only over a file that says they are older (one mended by a process that
+    // had not read them, or put back by another).
+    QHash<QString, std::optional<QJsonValue>> kept;
+    const auto consider = [&](const QString &key, const std::optional<QJsonValue> &mine, bool unwritten) {
+        const qint64 myStamp = m_order.value(key, 0);
+        if (fileOrder ? myStamp > fileStamp(key) : unwritten)
+            kept.insert(key, mine);
+    };
+    for (auto it = m_unwritten.cbegin(); it != m_unwritten.cend(); ++it)
+        consider(it.key(), it.value(), true);
+    if (m_valuesGood && fileOrder) {
+        for (auto it = m_order.cbegin(); it != m_order.cend(); ++it) {
+            if (m_unwritten.contains(it.key()))
+                continue;
+            const auto held = m_values.constFind(it.key());
+            consider(it.key(), held != m_values.constEnd() ? std::optional<QJsonValue>(held.value()) : std::nullopt,
+                false);
+        }
     }
+    QHash<QString, qint64> order;
+    if (fileOrder)
+        order = *fileOrder;
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
+        const std::optional<QJsonValue> &mine = it.value();
+        const bool differs = mine ? values.value(it.key()) != *mine || values.value(it.key()).type() != mine->type()
+                                  : values.contains(it.key());
+        if (mine)
+            values.insert(it.key(), *mine);
+        else
+            values.remove(it.key());
+        order.insert(it.key(), m_order.value(it.key(), 0));
+        if (differs) {
+            m_unwritten.insert(it.key(), mine);
+            m_writeBack = true;
+        } else {
+            m_unwritten.remove(it.key());
+        }
+    }
+    // Changes the file holds a later write of are over.
+    for (auto it = m_unwritten.begin(); it != m_unwritten.end();) {
+        if (kept.contains(it.key()))
+            ++it;
+        else
+            it = m_unwritten.erase(it);
+    }
+    order.removeIf([](const auto &entry) { return entry.value() <= 0; });
+    m_values = values;
+    m_order = order;
     m_valuesGood = true;
+    holdValuesLocked();
 }
 
-FileLock UserDefaults::takeTurnLocked(bool &timedOut) const
+void UserDefaults::holdValuesLocked() const
+{
+    if (m_holder.isHeld())
+        return;
+    // Another process only looks for a moment, under the writers' turn.
+    m_holder = FileLock::onFile(m_path + QStringLiteral(".holders"), std::chrono::milliseconds(50),
+        FileLock::Mode::shared);
+}
+
+bool UserDefaults::othersHoldValuesLocked() const
+{
+    if (m_holder.isHeld())
+        return true; // never asked by a holder; the answer keeps its values safe all the same
+    const FileLock probe = FileLock::onFile(m_path + QStringLiteral(".holders"));
+    // A folder that takes no locks cannot tell: nobody is known to hold values.
+    return probe.outcome() == FileLock::Outcome::busy;
+}
+
+FileLock UserDefaults::takeTurnLocked(bool &timedOut, std::optional<std::chrono::milliseconds> wait) const
 {
     const QString folder = QFileInfo(m_path).absolutePath();
-    FileLock turn = FileLock::onFolder(folder, m_turnStuck ? std::chrono::milliseconds(0) : m_writerWait);
+    if (!wait)
+        wait = m_turnStuck ? std::chrono::milliseconds(0) : m_writerWait;
+    FileLock turn = FileLock::onFolder(folder, *wait);
     timedOut = turn.outcome() == FileLock::Outcome::busy;
     m_turnStuck = timedOut;
     if (timedOut)
@@ -150,21 +263,66 @@ FileLock UserDefaults::takeTurnLocked(bool &timedOut) const
     return turn;
 }
 
-void UserDefaults::setAsideLocked(bool keepInPlace) const
+QString UserDefaults::keepDamagedCopyLocked() const
 {
-    // Kept for the user instead of being overwritten by the next write. When good values are to
-    // replace it, it also stays in place until they do, so no reader (another Brevano) ever finds
-    // no file at all in between and takes that for no settings.
-    const QString aside = m_path + QStringLiteral(".damaged");
-    QFile::remove(aside);
-    if (!keepInPlace)
-        QFile::rename(m_path, aside);
-    else if (::link(QFile::encodeName(m_path).constData(), QFile::encodeName(aside).constData()) != 0)
-        QFile::copy(m_path, aside);
-    qCWarning(lcDefaults) << "damaged settings file kept as" << aside;
-    m_damaged.reset();
-    m_stamp = stampLocked();
+    if (m_damageKept == m_damaged)
+        return m_damagedCopy;
+    const QByteArray file = QFile::encodeName(m_path);
+    struct stat damaged = {};
+    const bool known = ::stat(file.constData(), &damaged) == 0;
+    QByteArray bytes;
+    bool bytesRead = false;
+    QString kept;
+    for (int number = 1; number < 10000 && kept.isEmpty(); ++number) {
+        const QString candidate
+            = m_path + QStringLiteral(".damaged") + (number == 1 ? QString() : QStringLiteral("-%1").arg(number));
+        const QByteArray name = QFile::encodeName(candidate);
+        struct stat existing = {};
+        if (::lstat(name.constData(), &existing) == 0) {
+            // Kept already (by another process that met the same file): one copy is enough.
+            if (known && existing.st_dev == damaged.st_dev && existing.st_ino == damaged.st_ino)
+                kept = candidate;
+            else if (S_ISREG(existing.st_mode) && existing.st_size == damaged.st_size) {
+                if (!bytesRead) {
+                    QFile in(m_path);
+                    bytesRead = in.open(QIODevice::ReadOnly);
+                    bytes = in.readAll();
+                }
+                QFile other(candidate);
+                if (bytesRead && other.open(QIODevice::ReadOnly) && other.readAll() == bytes)
+                    kept = candidate;
+            }
+            continue;
+        }
+        // A link keeps the very bytes without a copy and fails, never overwrites, when the name
+        // is taken meanwhile; a copy where the file system has no links.
+        if (::link(file.constData(), name.constData()) == 0)
+            kept = candidate;
+        else if (errno != EEXIST && QFile::copy(m_path, candidate))
+            kept = candidate;
+        else if (errno != EEXIST)
+            break;
+    }
+    if (kept.isEmpty())
+        qCWarning(lcDefaults) << "damaged settings file could not be kept aside:" << m_path;
+    else
+        qCWarning(lcDefaults) << "damaged settings file kept as" << kept;
+    m_damageKept = m_damaged;
+    m_damagedCopy = kept;
+    return kept;
 }
+
+namespace {
+
+QString damagedCopyText(const QString &copy)
+{
+    if (copy.isEmpty())
+        return QCoreApplication::translate("UserDefaults", "The damaged file couldn't be kept.");
+    return QCoreApplication::translate("UserDefaults", "The damaged file was kept as \u201C%1\u201D.")
+        .arg(QDir::toNativeSeparators(copy));
+}
+
+} // namespace
 
 void UserDefaults::repairLocked() const
 {
@@ -174,50 +332,102 @@ void UserDefaults::repairLocked() const
         return; // tried again at the next look
     // Another writer may have put a good file in place meanwhile.
     syncPathLocked();
-    if (!m_damaged)
-        return;
-    const bool restoring = m_valuesGood;
-    setAsideLocked(restoring);
-    if (!restoring)
-        return;
-    const std::optional<QString> failure = saveLocked();
-    afterWholeWriteLocked(true, failure);
+    if (m_damaged)
+        mendLocked();
 }
 
-void UserDefaults::afterWholeWriteLocked(bool restoring, const std::optional<QString> &failure) const
+void UserDefaults::mendLocked() const
+{
+    const bool wasWaiting = m_damageKept == m_damaged;
+    const QString copy = keepDamagedCopyLocked();
+    if (m_valuesGood) {
+        const std::optional<QString> failure = saveLocked();
+        afterWriteLocked(failure);
+        if (!failure) {
+            m_notices.append({Damage::mended,
+                QCoreApplication::translate("UserDefaults",
+                    "Brevano's settings file was changed by another program and could no longer be read. Brevano "
+                    "wrote back the settings it was using.")
+                    + QLatin1Char(' ') + damagedCopyText(copy)});
+        }
+        return;
+    }
+    if (othersHoldValuesLocked()) {
+        // The file stays as it is for the holder to mend; this process's changes wait in memory.
+        if (!wasWaiting) {
+            m_notices.append({Damage::waiting,
+                QCoreApplication::translate("UserDefaults",
+                    "Brevano's settings file couldn't be read. Another Brevano that is running still has your "
+                    "settings and writes them back the next time it uses them; until then this Brevano runs with "
+                    "its settings reset, and the changes you make here are kept until they can be written.")
+                    + QLatin1Char(' ') + damagedCopyText(copy)});
+            if (!m_startDamage)
+                m_startDamage = DamageNotice {m_notices.last().message, Damage::waiting};
+        }
+        return;
+    }
+    // Nobody holds anything the damaged file had: the settings start afresh over it.
+    m_order.removeIf([this](const auto &entry) { return !m_unwritten.contains(entry.key()); });
+    const std::optional<QString> failure = saveLocked();
+    afterWriteLocked(failure);
+    if (failure)
+        return;
+    m_notices.append({Damage::reset,
+        QCoreApplication::translate("UserDefaults",
+            "Brevano's settings file couldn't be read, so Brevano started with its settings reset. Among them "
+            "are the vault folder and the Backup switch, so your projects aren't backed up until you choose "
+            "the vault folder again, and the profile in use, so Brevano opened your main profile.")
+            + QLatin1Char(' ') + damagedCopyText(copy)});
+    if (!m_startDamage || m_startDamage->damage == Damage::waiting)
+        m_startDamage = DamageNotice {m_notices.last().message, Damage::reset};
+}
+
+std::optional<UserDefaults::DamageNotice> UserDefaults::startDamage() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_startDamage;
+}
+
+void UserDefaults::afterWriteLocked(const std::optional<QString> &failure) const
 {
     if (!m_writeFailing) {
         m_unwritten.clear();
+        m_writeBack = false;
         m_stamp = stampLocked();
+        m_damaged.reset();
         m_valuesGood = true;
-        if (restoring) {
-            m_notices.append({true,
-                QCoreApplication::translate("UserDefaults",
-                    "Brevano's settings file was changed by another program and could no longer be read. Brevano "
-                    "wrote back the settings it was using, so none are lost. The damaged file was kept as "
-                    "\u201C%1\u201D.")
-                    .arg(QDir::toNativeSeparators(m_path + QStringLiteral(".damaged")))});
-        }
+        holdValuesLocked();
         return;
     }
     // Not written: everything held here stays over a reload, until a write gets through.
-    if (restoring) {
-        for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it) {
-            if (!m_unwritten.contains(it.key()))
-                m_unwritten.insert(it.key(), it.value());
-        }
+    for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it) {
+        if (!m_unwritten.contains(it.key()))
+            m_unwritten.insert(it.key(), it.value());
     }
     if (failure)
-        m_notices.append({false, *failure});
+        m_notices.append({std::nullopt, *failure});
 }
 
-std::optional<QString> UserDefaults::changeLocked(const QString &key, const std::optional<QJsonValue> &value)
+qint64 UserDefaults::nextStampLocked() const
+{
+    if (!m_clock)
+        m_clock = Clock::system();
+    qint64 latest = 0;
+    for (auto it = m_order.cbegin(); it != m_order.cend(); ++it)
+        latest = std::max(latest, it.value());
+    // The clock orders writes that never saw each other (a file mended in between); one more than
+    // the latest seen orders those that did, whatever the clock says.
+    return std::max(m_clock->now().toMSecsSinceEpoch() * 1000, latest + 1);
+}
+
+void UserDefaults::changeLocked(const QString &key, const std::optional<QJsonValue> &value)
 {
     // The settings describe the user's apps and accounts: only the user may read them.
     const QString folder = QFileInfo(m_path).absolutePath();
     PrivateFolder::makeOwnerOnly(folder);
     const auto change = [&] {
         m_unwritten.insert(key, value);
+        m_order.insert(key, nextStampLocked());
         if (value)
             m_values.insert(key, *value);
         else
@@ -228,27 +438,52 @@ std::optional<QString> UserDefaults::changeLocked(const QString &key, const std:
     if (timedOut) {
         // Not written behind a writer that does not let go; kept for the next write.
         change();
-        if (std::exchange(m_writeFailing, true))
-            return std::nullopt;
-        return busyMessageLocked();
+        if (!std::exchange(m_writeFailing, true))
+            m_notices.append({std::nullopt, busyMessageLocked()});
+        return;
     }
     // What another process wrote meanwhile is kept: only this key changes.
     syncPathLocked();
-    const bool restoring = m_damaged && m_valuesGood;
-    if (m_damaged)
-        setAsideLocked(restoring);
     change();
-    std::optional<QString> failure = saveLocked();
-    if (restoring) {
-        afterWholeWriteLocked(true, std::nullopt);
-        return failure;
+    if (m_damaged) {
+        // Mended, waiting for another holder, or started afresh, with this change.
+        mendLocked();
+        return;
     }
-    if (!m_writeFailing) {
-        m_unwritten.clear();
-        m_stamp = stampLocked();
-        m_valuesGood = true;
+    afterWriteLocked(saveLocked());
+}
+
+void UserDefaults::writeHeldLocked(std::optional<std::chrono::milliseconds> wait) const
+{
+    bool timedOut = false;
+    const FileLock turn = takeTurnLocked(timedOut, wait);
+    if (timedOut) {
+        if (!std::exchange(m_writeFailing, true))
+            m_notices.append({std::nullopt, busyMessageLocked()});
+        return;
     }
-    return failure;
+    syncPathLocked();
+    if (m_damaged) {
+        mendLocked();
+        return;
+    }
+    if (m_unwritten.isEmpty() && !m_writeBack)
+        return;
+    afterWriteLocked(saveLocked());
+}
+
+QStringList UserDefaults::writeHeld()
+{
+    std::unique_lock lock(m_mutex);
+    syncPathLocked();
+    // The wait for the turn is bounded as for any write; a turn stuck before is tried again.
+    m_turnStuck = false;
+    if (!m_unwritten.isEmpty() || m_writeBack || m_damaged)
+        writeHeldLocked(m_writerWait);
+    QStringList keys = m_unwritten.keys();
+    keys.sort();
+    finish(lock);
+    return keys;
 }
 
 QString UserDefaults::busyMessageLocked() const
@@ -257,18 +492,67 @@ QString UserDefaults::busyMessageLocked() const
                "The settings file \u201C%1\u201D couldn't be written: another program (perhaps another Brevano "
                "that stopped responding) keeps its folder locked.")
                .arg(QDir::toNativeSeparators(m_path))
-        + QStringLiteral(" Brevano keeps your settings while it runs and writes them again with the next change.");
+        + QStringLiteral(" Brevano keeps your settings while it runs and writes them as soon as it can.");
 }
 
-void UserDefaults::tell(const QList<Notice> &notices) const
+void UserDefaults::finish(std::unique_lock<QMutex> &lock) const
 {
+    const QList<Notice> notices = std::exchange(m_notices, {});
+    const bool held = !m_unwritten.isEmpty() && !m_retrying;
+    if (held)
+        m_retrying = true;
+    lock.unlock();
     auto *self = const_cast<UserDefaults *>(this);
     for (const Notice &notice : notices) {
-        if (notice.damaged)
-            Q_EMIT self->damagedFileReplaced(notice.message);
+        if (notice.damage)
+            Q_EMIT self->damagedFileReplaced(notice.message, *notice.damage);
         else
             Q_EMIT self->writeFailed(notice.message);
     }
+    if (!held)
+        return;
+    // Held-back changes are tried again by themselves, on the main thread's clock.
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application) {
+        lock.lock();
+        m_retrying = false;
+        lock.unlock();
+        return;
+    }
+    QPointer<UserDefaults> guarded(self);
+    QMetaObject::invokeMethod(application, [guarded] {
+        if (guarded)
+            guarded->retryHeld();
+    });
+}
+
+void UserDefaults::retryHeld()
+{
+    std::shared_ptr<Clock> clock;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_clock)
+            m_clock = Clock::system();
+        clock = m_clock;
+    }
+    [](QPointer<UserDefaults> self, std::shared_ptr<Clock> clock) -> QCoro::Task<void> {
+        for (;;) {
+            co_await clock->sleep(retryInterval);
+            if (!self)
+                co_return;
+            std::unique_lock lock(self->m_mutex);
+            self->syncPathLocked();
+            // One look, never a wait: this runs on the main thread.
+            if (!self->m_unwritten.isEmpty() || self->m_writeBack)
+                self->writeHeldLocked(std::chrono::milliseconds(0));
+            const bool done = self->m_unwritten.isEmpty() && !self->m_writeBack;
+            if (done)
+                self->m_retrying = false;
+            self->finish(lock);
+            if (done)
+                co_return;
+        }
+    }(QPointer<UserDefaults>(this), clock);
 }
 
 void UserDefaults::setWriterWait(std::chrono::milliseconds wait)
@@ -277,9 +561,20 @@ void UserDefaults::setWriterWait(std::chrono::milliseconds wait)
     m_writerWait = wait;
 }
 
+void UserDefaults::setClock(std::shared_ptr<Clock> clock)
+{
+    QMutexLocker lock(&m_mutex);
+    m_clock = std::move(clock);
+}
+
 std::optional<QString> UserDefaults::saveLocked() const
 {
-    const QByteArray bytes = QJsonDocument(m_values).toJson(QJsonDocument::Indented);
+    QJsonObject whole = m_values;
+    QJsonObject stamps;
+    for (auto it = m_order.cbegin(); it != m_order.cend(); ++it)
+        stamps.insert(it.key(), double(it.value()));
+    whole.insert(writeOrderKey(), stamps);
+    const QByteArray bytes = QJsonDocument(whole).toJson(QJsonDocument::Indented);
     QSaveFile file(m_path);
     bool written = file.open(QIODevice::WriteOnly);
     if (written) {
@@ -299,23 +594,19 @@ std::optional<QString> UserDefaults::saveLocked() const
     if (cause.isEmpty())
         cause = QStringLiteral("The settings file \u201C%1\u201D couldn't be written.")
                     .arg(QDir::toNativeSeparators(m_path));
-    return cause
-        + QStringLiteral(" Brevano keeps your settings while it runs and writes them again with the next change.");
+    return cause + QStringLiteral(" Brevano keeps your settings while it runs and writes them as soon as it can.");
 }
 
 std::optional<QJsonValue> UserDefaults::value(const QString &key) const
 {
+    if (key == writeOrderKey())
+        return std::nullopt;
+    std::unique_lock lock(m_mutex);
+    refreshLocked();
     std::optional<QJsonValue> found;
-    QList<Notice> notices;
-    {
-        QMutexLocker lock(&m_mutex);
-        refreshLocked();
-        const auto it = m_values.constFind(key);
-        if (it != m_values.constEnd())
-            found = it.value();
-        notices = std::exchange(m_notices, {});
-    }
-    tell(notices);
+    if (const auto it = m_values.constFind(key); it != m_values.constEnd())
+        found = it.value();
+    finish(lock);
     return found;
 }
 
@@ -383,45 +674,32 @@ void UserDefaults::setValue(const QString &key, const QJsonValue &value)
         remove(key);
         return;
     }
-    std::optional<QString> failure;
-    QList<Notice> notices;
-    bool same = false;
-    {
-        QMutexLocker lock(&m_mutex);
-        refreshLocked();
-        const auto it = m_values.constFind(key);
-        same = it != m_values.constEnd() && it.value() == value && it.value().type() == value.type();
-        if (!same)
-            failure = changeLocked(key, value);
-        notices = std::exchange(m_notices, {});
-    }
-    tell(notices);
-    if (same)
+    Q_ASSERT(key != writeOrderKey());
+    if (key == writeOrderKey())
         return;
-    if (failure)
-        Q_EMIT writeFailed(*failure);
-    Q_EMIT changed(key);
+    std::unique_lock lock(m_mutex);
+    refreshLocked();
+    const auto it = m_values.constFind(key);
+    const bool same = it != m_values.constEnd() && it.value() == value && it.value().type() == value.type();
+    if (!same)
+        changeLocked(key, value);
+    finish(lock);
+    if (!same)
+        Q_EMIT changed(key);
 }
 
 void UserDefaults::remove(const QString &key)
 {
-    std::optional<QString> failure;
-    QList<Notice> notices;
-    bool absent = false;
-    {
-        QMutexLocker lock(&m_mutex);
-        refreshLocked();
-        absent = !m_values.contains(key);
-        if (!absent)
-            failure = changeLocked(key, std::nullopt);
-        notices = std::exchange(m_notices, {});
-    }
-    tell(notices);
-    if (absent)
+    if (key == writeOrderKey())
         return;
-    if (failure)
-        Q_EMIT writeFailed(*failure);
-    Q_EMIT changed(key);
+    std::unique_lock lock(m_mutex);
+    refreshLocked();
+    const bool absent = !m_values.contains(key);
+    if (!absent)
+        changeLocked(key, std::nullopt);
+    finish(lock);
+    if (!absent)
+        Q_EMIT changed(key);
 }
 
 QUrl urlSetting(const QString &key, const QString &fallback)

@@ -44,8 +44,16 @@
 #include "app/model/ModelContext.h"
 #include "app/model/PersistenceError.h"
 
+#include "app/ui/settings/SettingsHome.h"
+
 #include <QAbstractNativeEventFilter>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QCoroSignal>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEvent>
@@ -206,6 +214,21 @@ VandrelBrevanoApp::VandrelBrevanoApp(Options options, QObject *parent)
     connect(&UserDefaults::standard(), &UserDefaults::writeFailed, this, &VandrelBrevanoApp::tellSettingsNotSaved);
     connect(&UserDefaults::standard(), &UserDefaults::damagedFileReplaced, this,
         &VandrelBrevanoApp::tellSettingsRepaired);
+    // The settings the user is typing into stay theirs: a notice waits for the focus to leave.
+    if (auto *gui = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        connect(gui, &QApplication::focusChanged, this, [this] {
+            if (m_heldSettingsAlerts.isEmpty())
+                return;
+            // After the focus has settled, not inside its change.
+            QTimer::singleShot(0, this, [this] {
+                for (const auto &[alert, fromStart] : std::exchange(m_heldSettingsAlerts, {}))
+                    tellAboutSettings(alert, fromStart);
+            });
+        });
+    // A damaged settings file met before this object listened (a look at the settings before the
+    // application was made) is told all the same.
+    if (const auto damage = UserDefaults::standard().startDamage())
+        tellSettingsRepaired(damage->message, damage->damage);
     if (!m_options.exit)
         m_options.exit = [] { QCoreApplication::exit(0); };
     if (!m_options.endProcess)
@@ -290,11 +313,17 @@ MainWindow &VandrelBrevanoApp::mainWindow()
     installPublishSheetOpener();
     auto *window = new MainWindow(AppUpdater::shared(), AppUpdate::shared());
     window->setAttribute(Qt::WA_DeleteOnClose, false);
-    auto rootView = m_options.rootView ? m_options.rootView : [](ProfileStore &store) -> QWidget * {
+    QPointer<VandrelBrevanoApp> self(this);
+    auto rootView = m_options.rootView ? m_options.rootView : [self](ProfileStore &store) -> QWidget * {
         ModelContainer *container = store.container();
         if (!container)
             return placeholder(QStringLiteral("rootView"));
-        auto *model = new RootView(*container->mainContext());
+        RootView::Services services;
+        services.beforeFirstRun = [self]() -> QCoro::Task<void> {
+            if (self)
+                co_await self->afterStartNotices();
+        };
+        auto *model = new RootView(*container->mainContext(), std::move(services));
         return new RootViewWidget(model, store, appScreens(projectAreaParts(container->mainContext())));
     };
     window->setProfileRoot(new ProfileRoot(profiles, rootView));
@@ -466,8 +495,11 @@ void VandrelBrevanoApp::onMainWindowFirstShown()
     if (m_profiles && m_profiles->waitingProfile() && m_profiles->listStatus() == SecretStore::Status::locked)
         m_profiles->retryKeyring();
     tellStoreRecovered(std::exchange(m_startRecovery, {}));
-    for (const Alert &alert : std::exchange(m_startSettingsAlerts, {}))
-        tellAboutSettings(alert);
+    // What the start found of the settings is told before any first-run question.
+    const QList<Alert> startAlerts = std::exchange(m_startSettingsAlerts, {});
+    m_openStartNotices += int(startAlerts.size());
+    for (const Alert &alert : startAlerts)
+        tellAboutSettings(alert, true);
     // The update gate starts the check (once per process) when it is first shown.
     QPointer<MainWindow> window = m_mainWindow;
     Telemetry::backends().tracking->setPrompter([window]() -> QCoro::Task<bool> {
@@ -475,7 +507,18 @@ void VandrelBrevanoApp::onMainWindowFirstShown()
             co_return false;
         co_return co_await askTrackingPermission(window);
     });
-    Telemetry::requestTrackingAuthorization();
+    [](QPointer<VandrelBrevanoApp> self) -> QCoro::Task<void> {
+        co_await self->afterStartNotices();
+        if (self)
+            Telemetry::requestTrackingAuthorization();
+    }(QPointer<VandrelBrevanoApp>(this));
+}
+
+QCoro::Task<void> VandrelBrevanoApp::afterStartNotices()
+{
+    QPointer<VandrelBrevanoApp> self(this);
+    while (self && m_openStartNotices > 0)
+        co_await qCoro(this, &VandrelBrevanoApp::startNoticesAnswered);
 }
 
 Alert VandrelBrevanoApp::aboutAlert()
@@ -489,9 +532,16 @@ Alert VandrelBrevanoApp::settingsNotSavedAlert(const QString &message)
     return Alert::notice(tr("Your settings couldn't be saved"), message);
 }
 
-Alert VandrelBrevanoApp::settingsRepairedAlert(const QString &message)
+Alert VandrelBrevanoApp::settingsRepairedAlert(const QString &message, UserDefaults::Damage damage)
 {
-    return Alert::notice(tr("Your settings file was damaged"), message);
+    if (damage != UserDefaults::Damage::reset)
+        return Alert::notice(tr("Your settings file was damaged"), message);
+    Alert alert;
+    alert.title = tr("Your settings were reset");
+    alert.message = message;
+    alert.buttons = {{tr("OK"), Alert::Button::Role::cancel},
+        {tr("Choose Vault Folder\u2026"), Alert::Button::Role::primary}};
+    return alert;
 }
 
 void VandrelBrevanoApp::tellSettingsNotSaved(const QString &message)
@@ -499,23 +549,75 @@ void VandrelBrevanoApp::tellSettingsNotSaved(const QString &message)
     tellAboutSettings(settingsNotSavedAlert(message));
 }
 
-void VandrelBrevanoApp::tellSettingsRepaired(const QString &message)
+void VandrelBrevanoApp::tellSettingsRepaired(const QString &message, UserDefaults::Damage damage)
 {
-    tellAboutSettings(settingsRepairedAlert(message));
+    tellAboutSettings(settingsRepairedAlert(message, damage));
 }
 
-void VandrelBrevanoApp::tellAboutSettings(const Alert &alert)
+namespace {
+
+// A field the user types into: a sheet coming up now would take the rest of the typing.
+bool isEditing(const QWidget *focus)
 {
-    // Over the window the user is in; kept for the main window's first showing before there is one.
-    QWidget *over = m_settingsWindow && m_settingsWindow->isActiveWindow() ? static_cast<QWidget *>(m_settingsWindow)
-                                                                           : m_mainWindow.data();
-    if (!over) {
-        // One of a kind is enough: the latest says it.
-        m_startSettingsAlerts.removeIf([&alert](const Alert &kept) { return kept.title == alert.title; });
+    if (!focus)
+        return false;
+    if (qobject_cast<const QLineEdit *>(focus) || qobject_cast<const QAbstractSpinBox *>(focus))
+        return true;
+    if (const auto *combo = qobject_cast<const QComboBox *>(focus))
+        return combo->isEditable();
+    if (const auto *text = qobject_cast<const QTextEdit *>(focus))
+        return !text->isReadOnly();
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(focus))
+        return !plain->isReadOnly();
+    return false;
+}
+
+} // namespace
+
+void VandrelBrevanoApp::tellAboutSettings(const Alert &alert, bool fromStart)
+{
+    if (!m_mainWindow) {
+        // Kept for the main window's first showing; one of a kind is enough: the latest says it.
+        m_startSettingsAlerts.removeIf([&alert](const Alert &earlier) { return earlier.title == alert.title; });
         m_startSettingsAlerts.append(alert);
         return;
     }
-    AlertPresenter::present(over, alert);
+    // Over the window the user is in: the one active, else the settings window while it is open
+    // (it stands in front of the main window).
+    QWidget *over = m_mainWindow.data();
+    QWidget *active = QApplication::activeWindow();
+    if (m_settingsWindow && m_settingsWindow->isVisible() && active != m_mainWindow.data())
+        over = m_settingsWindow.data();
+    QWidget *focus = QApplication::focusWidget();
+    if (isEditing(focus) && focus->window() == over->window()) {
+        m_heldSettingsAlerts.removeIf([&alert](const auto &held) { return held.first.title == alert.title; });
+        m_heldSettingsAlerts.append({alert, fromStart});
+        return;
+    }
+    presentSettingsAlert(over, alert, fromStart);
+}
+
+void VandrelBrevanoApp::presentSettingsAlert(QWidget *over, const Alert &alert, bool fromStart)
+{
+    // The start's notices hold the first-run questions back until they are answered.
+    const bool offersChooser = alert.buttons.size() > chooseVaultFolderButton;
+    QPointer<VandrelBrevanoApp> self(this);
+    AlertPresenter::present(over, alert, [self, fromStart, offersChooser](int button) {
+        if (!self)
+            return;
+        if (offersChooser && button == chooseVaultFolderButton)
+            self->chooseVaultFolder();
+        if (fromStart && self->m_openStartNotices > 0 && --self->m_openStartNotices == 0)
+            Q_EMIT self->startNoticesAnswered();
+    });
+}
+
+void VandrelBrevanoApp::chooseVaultFolder()
+{
+    showSettings();
+    // The settings home's own chooser, so a folder picked there is taken as any other choice.
+    if (auto *home = settingsWindow().findChild<SettingsHomeWidget *>())
+        home->chooseVaultFolder();
 }
 
 void VandrelBrevanoApp::showAbout()
@@ -545,14 +647,21 @@ ModelContext *VandrelBrevanoApp::activeContext() const
 std::optional<QString> VandrelBrevanoApp::saveForQuit()
 {
     ModelContext *context = activeContext();
-    if (!context || !context->hasChanges())
-        return std::nullopt;
-    try {
-        context->save();
-        return std::nullopt;
-    } catch (const PersistenceError &error) {
-        return UserFacing::message(error, UserFacing::Activity::saving);
+    if (context && context->hasChanges()) {
+        try {
+            context->save();
+        } catch (const PersistenceError &error) {
+            return UserFacing::message(error, UserFacing::Activity::saving);
+        }
     }
+    // Setting changes held back (behind a stopped holder of the settings lock, on a full disk)
+    // are written now, or named.
+    UserDefaults &defaults = UserDefaults::standard();
+    const QStringList unwritten = defaults.writeHeld();
+    if (unwritten.isEmpty())
+        return std::nullopt;
+    return tr("These settings couldn't be written to \u201C%1\u201D: %2.")
+        .arg(QDir::toNativeSeparators(defaults.filePath()), unwritten.join(QStringLiteral(", ")));
 }
 
 Alert VandrelBrevanoApp::unsavedChangesAlert(const QString &cause)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/UserDefaults.h"
 #include "app/ui/core/ProfileRoot.h"
 
 #include <QCoroTask>
@@ -92,8 +93,10 @@ public:
     static Alert aboutAlert();
     // What the user reads when the settings file could not be written (`message` says why).
     static Alert settingsNotSavedAlert(const QString &message);
-    // What the user reads when a damaged settings file was replaced by the settings in use.
-    static Alert settingsRepairedAlert(const QString &message);
+    // What the user reads when the settings file was found damaged; a reset offers the vault
+    // folder's chooser back (`chooseVaultFolderButton`).
+    static Alert settingsRepairedAlert(const QString &message, UserDefaults::Damage damage = UserDefaults::Damage::mended);
+    static constexpr int chooseVaultFolderButton = 1;
 
     // The one way out, whatever asks for it: Quit, the last window closed, the desktop session's
     // end, a termination signal (each arrives as the application's quit event, which this object
@@ -120,6 +123,8 @@ public:
 Q_SIGNALS:
     // The store is closed and the profile's lock given up: nothing left to do can lose an edit.
     void profileReleased();
+    // The notices of the start (the settings file found damaged) are answered: the first-run questions go on.
+    void startNoticesAnswered();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -144,9 +149,15 @@ private:
     void tellStoreRecovered(const QStringList &movedFiles);
     void showAbout();
     void tellSettingsNotSaved(const QString &message);
-    void tellSettingsRepaired(const QString &message);
-    // Over the window the user is in, or kept for the main window's first showing.
-    void tellAboutSettings(const Alert &alert);
+    void tellSettingsRepaired(const QString &message, UserDefaults::Damage damage);
+    // Over the window the user is in, or kept for the main window's first showing; never while
+    // the user is typing in a field (it waits until the focus leaves the field).
+    // `fromStart`: found by the start, so the first-run questions wait for its answer.
+    void tellAboutSettings(const Alert &alert, bool fromStart = false);
+    void presentSettingsAlert(QWidget *over, const Alert &alert, bool fromStart);
+    void chooseVaultFolder();
+    // Resumes once the start's notices are answered (at once when there are none).
+    QCoro::Task<void> afterStartNotices();
 
     Options m_options;
     QPointer<MainWindow> m_mainWindow;
@@ -154,6 +165,8 @@ private:
     QPointer<SoftwareUpdateAlerts> m_updateAlerts;
     QStringList m_startRecovery; // a store set aside before the window was first shown
     QList<Alert> m_startSettingsAlerts; // about the settings file, before the window was first shown
+    QList<std::pair<Alert, bool>> m_heldSettingsAlerts; // waiting for the focus to leave a field being edited
+    int m_openStartNotices = 0;
     ProfileStore *m_profiles = nullptr; // once a window has asked for it
     AtQuit m_atQuit = AtQuit::running;
     std::unique_ptr<QAbstractNativeEventFilter> m_destroyWatch;

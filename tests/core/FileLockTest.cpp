@@ -185,3 +185,20 @@ TEST_F(FileLockTest, TellsWhetherItsFileIsStillAtThePath)
     EXPECT_FALSE(moved.isHeld());
     EXPECT_TRUE(FileLock::onFile(file).isHeld());
 }
+
+// Shared holders of a file keep each other company and keep an exclusive one out, which can tell
+// that someone holds it; once the last of them lets go, it is free.
+TEST_F(FileLockTest, SharedHoldersKeepOnlyAnExclusiveOneOut)
+{
+    FileLock first = FileLock::onFile(file, 0ms, FileLock::Mode::shared);
+    FileLock second = FileLock::onFile(file, 0ms, FileLock::Mode::shared);
+    ASSERT_TRUE(first.isHeld());
+    EXPECT_TRUE(second.isHeld());
+    EXPECT_EQ(FileLock::onFile(file).outcome(), Outcome::busy);
+    first.release();
+    EXPECT_EQ(FileLock::onFile(file).outcome(), Outcome::busy);
+    second.release();
+    FileLock exclusive = FileLock::onFile(file);
+    ASSERT_TRUE(exclusive.isHeld());
+    EXPECT_EQ(FileLock::onFile(file, 0ms, FileLock::Mode::shared).outcome(), Outcome::busy);
+}

@@ -2,17 +2,23 @@
 
 #include "app/core/FileLock.h"
 
+#include "tests/support/ManualClock.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TempProfile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using testsupport::TempProfileTest;
 
@@ -23,6 +29,14 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
 }
 
 } // namespace
@@ -81,19 +95,28 @@ TEST_F(UserDefaultsTest, ChangesPersistAndSignalOnlyWhenTheValueChanges)
     EXPECT_FALSE(reread.contains(QStringLiteral("nulled")));
 }
 
+// With nobody holding values, a damaged file starts the settings afresh; each damaged file is kept
+// under a name of its own, never over an earlier one.
 TEST_F(UserDefaultsTest, ADamagedFileIsKeptAsideAndReadsAsEmpty)
 {
     const QString path = folders.path(QStringLiteral("d/defaults.json"));
-    for (const QByteArray &bytes : {QByteArray("{not json"), QByteArray("[1,2]")}) {
-        writeFile(path, bytes);
+    const struct
+    {
+        QByteArray bytes;
+        const char *keptAs;
+    } cases[] = {{"{not json", ".damaged"}, {"[1,2]", ".damaged-2"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.keptAs);
+        writeFile(path, c.bytes);
         UserDefaults defaults(path);
         EXPECT_FALSE(defaults.contains(QStringLiteral("x")));
         defaults.setValue(QStringLiteral("x"), 1);
-        QFile aside(path + QStringLiteral(".damaged"));
+        QFile aside(path + QLatin1String(c.keptAs));
         ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
-        EXPECT_EQ(aside.readAll(), bytes);
+        EXPECT_EQ(aside.readAll(), c.bytes);
         EXPECT_EQ(UserDefaults(path).intValue(QStringLiteral("x")), 1);
     }
+    EXPECT_EQ(readAll(path + QStringLiteral(".damaged")), QByteArray("{not json")) << "the first copy stays";
 }
 
 // Two running Brevanos share the file (another profile, or a second start while the first is still
@@ -190,14 +213,6 @@ TEST_F(UserDefaultsTest, AFailedWriteIsToldOnceWithItsCause)
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
-
 // Replaces the file by its own first half, as a slip in a hand edit or a sync tool that puts a
 // partial file in place does.
 void cutInHalf(const QString &path)
@@ -261,8 +276,9 @@ TEST_F(UserDefaultsTest, ADamagedFileUnderARunningProgramGetsTheValuesInUseBack)
     }
 }
 
-// Two running Brevanos share the file: what the other wrote and this one read in good state still
-// wins, and a damaged file mended by one is read as it was put back by the other.
+// Two stores over one file: the one that mends a damaged file holds older values than the other,
+// which never reads the damaged file; what the other wrote later still wins, and newer writes
+// after the mend are read by both.
 TEST_F(UserDefaultsTest, ADamagedFileMendedByOneProcessIsReadByTheOther)
 {
     const QString path = folders.path(QStringLiteral("d/defaults.json"));
@@ -274,21 +290,27 @@ TEST_F(UserDefaultsTest, ADamagedFileMendedByOneProcessIsReadByTheOther)
     int toldFirst = 0, toldSecond = 0;
     QObject::connect(&first, &UserDefaults::damagedFileReplaced, [&toldFirst] { ++toldFirst; });
     QObject::connect(&second, &UserDefaults::damagedFileReplaced, [&toldSecond] { ++toldSecond; });
+    // Written after the second last read the file: the second's values are older from here on.
+    first.setValue(QStringLiteral("activeProfileID"), QStringLiteral("work"));
+    first.setValue(QStringLiteral("shared"), 2);
 
     cutInHalf(path);
-    second.setValue(QStringLiteral("activeProfileID"), QStringLiteral("work"));
+    second.setValue(QStringLiteral("window"), QStringLiteral("1,2"));
     EXPECT_EQ(toldSecond, 1);
-    EXPECT_EQ(first.intValue(QStringLiteral("shared")), 1);
-    EXPECT_EQ(first.stringValue(QStringLiteral("vaultFolderPath")), QStringLiteral("/v"));
-    EXPECT_EQ(first.stringValue(QStringLiteral("activeProfileID")), QStringLiteral("work"))
-        << "the other's write, read in good state, counts";
+    EXPECT_EQ(first.intValue(QStringLiteral("shared")), 2);
+    EXPECT_EQ(first.stringValue(QStringLiteral("activeProfileID")), QStringLiteral("work"));
+    EXPECT_EQ(first.stringValue(QStringLiteral("window")), QStringLiteral("1,2"));
     EXPECT_EQ(toldFirst, 0) << "the first never read the damaged file";
+    EXPECT_EQ(second.stringValue(QStringLiteral("activeProfileID")), QStringLiteral("work"))
+        << "the first's later write, lost to the mend, was written back";
+    EXPECT_EQ(second.intValue(QStringLiteral("shared")), 2);
 
-    first.setValue(QStringLiteral("shared"), 2);
-    EXPECT_EQ(second.intValue(QStringLiteral("shared")), 2) << "a newer value written by the other wins";
     second.remove(QStringLiteral("shared"));
     EXPECT_FALSE(first.contains(QStringLiteral("shared")));
-    EXPECT_EQ(UserDefaults(path).stringValue(QStringLiteral("vaultFolderPath")), QStringLiteral("/v"));
+    UserDefaults later(path);
+    EXPECT_EQ(later.stringValue(QStringLiteral("vaultFolderPath")), QStringLiteral("/v"));
+    EXPECT_EQ(later.stringValue(QStringLiteral("activeProfileID")), QStringLiteral("work"));
+    EXPECT_FALSE(later.contains(QStringLiteral("shared")));
 }
 
 // A writer that keeps the folder's lock (a stopped or hung process) is waited for within a bound,
@@ -338,4 +360,229 @@ TEST_F(UserDefaultsTest, AWriterThatDoesNotLetGoIsWaitedForWithinABound)
     other.release();
     defaults.setValue(QStringLiteral("fifth"), 5);
     EXPECT_EQ(UserDefaults(path).intValue(QStringLiteral("fourth")), 4);
+}
+
+namespace {
+
+// Run only as the child of the tests below: another Brevano's settings over the file named in its
+// environment, driven by lines on its standard input ("set KEY JSON", "get KEY", "told"), each
+// answered by one line "= ANSWER".
+TEST(UserDefaultsPeer, DISABLED_AnswersUntilEnded)
+{
+    UserDefaults defaults(qEnvironmentVariable("BREVANO_TEST_DEFAULTS_PATH"));
+    QStringList told;
+    QObject::connect(&defaults, &UserDefaults::damagedFileReplaced,
+        [&told](const QString &, UserDefaults::Damage damage) { told << QVariant::fromValue(damage).toString(); });
+    char line[4096];
+    while (std::fgets(line, sizeof line, stdin)) {
+        const QStringList words = QString::fromUtf8(line).trimmed().split(QLatin1Char(' '));
+        QString answer;
+        if (words.value(0) == QLatin1String("set")) {
+            const QJsonDocument doc = QJsonDocument::fromJson("[" + words.mid(2).join(QLatin1Char(' ')).toUtf8() + "]");
+            defaults.setValue(words.value(1), doc.array().first());
+        } else if (words.value(0) == QLatin1String("get")) {
+            const std::optional<QJsonValue> value = defaults.value(words.value(1));
+            answer = value ? QString::fromUtf8(QJsonDocument(QJsonArray {*value}).toJson(QJsonDocument::Compact))
+                           : QStringLiteral("none");
+        } else if (words.value(0) == QLatin1String("told")) {
+            answer = told.join(QLatin1Char(','));
+        }
+        std::printf("= %s\n", answer.toUtf8().constData());
+        std::fflush(stdout);
+    }
+}
+
+// Another Brevano's settings over `path`, in a process of its own, for as long as the object lives.
+class Peer
+{
+public:
+    explicit Peer(const QString &path)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("BREVANO_TEST_DEFAULTS_PATH"), path);
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_also_run_disabled_tests"),
+                QStringLiteral("--gtest_filter=UserDefaultsPeer.DISABLED_AnswersUntilEnded")});
+    }
+    ~Peer()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(60'000))
+            m_process.kill();
+        m_process.waitForFinished(60'000);
+    }
+
+    // The answer to one command; empty when the peer did not answer.
+    QString ask(const QString &command)
+    {
+        m_process.write(command.toUtf8() + '\n');
+        for (;;) {
+            const qsizetype end = m_output.indexOf('\n');
+            if (end >= 0) {
+                const QByteArray line = m_output.left(end);
+                m_output.remove(0, end + 1);
+                if (line.startsWith("= "))
+                    return QString::fromUtf8(line.mid(2));
+                continue; // the test framework's own lines
+            }
+            if (!m_process.waitForReadyRead(60'000))
+                return QStringLiteral("(no answer)");
+            m_output += m_process.readAllStandardOutput();
+        }
+    }
+    void set(const QString &key, const QString &json) { ask(QStringLiteral("set %1 %2").arg(key, json)); }
+    QString get(const QString &key) { return ask(QStringLiteral("get ") + key); }
+    QString told() { return ask(QStringLiteral("told")); }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+};
+
+// A value as the peer answers it.
+QString shown(const std::optional<QJsonValue> &value)
+{
+    return value ? QString::fromUtf8(QJsonDocument(QJsonArray {*value}).toJson(QJsonDocument::Compact))
+                 : QStringLiteral("none");
+}
+
+struct FileIdentity
+{
+    QByteArray bytes;
+    qint64 inode = 0;
+    bool operator==(const FileIdentity &) const = default;
+};
+
+FileIdentity identity(const QString &path)
+{
+    struct stat info = {};
+    return {readAll(path), ::stat(QFile::encodeName(path).constData(), &info) == 0 ? qint64(info.st_ino) : -1};
+}
+
+} // namespace
+
+// A Brevano that starts while another runs, and meets the shared file damaged: it has no values
+// of its own, so the file is left for the one running to mend, whichever looks first; the start's
+// own change waits and is written once the file is good again. Nothing either held is lost.
+TEST_F(UserDefaultsTest, AStartWithoutValuesLeavesADamagedFileToTheHolder)
+{
+    for (const bool startLooksFirst : {true, false}) {
+        SCOPED_TRACE(startLooksFirst ? "the start looks first" : "the holder looks first");
+        const QString path = folders.path(startLooksFirst ? "first/defaults.json" : "second/defaults.json");
+        UserDefaults running(path);
+        QList<UserDefaults::Damage> told;
+        QObject::connect(&running, &UserDefaults::damagedFileReplaced,
+            [&told](const QString &, UserDefaults::Damage damage) { told << damage; });
+        running.setValue(QStringLiteral("vaultFolderPath"), QStringLiteral("/media/me/Vault"));
+        running.setValue(QStringLiteral("iCloudBackupEnabled"), true);
+        running.setValue(QStringLiteral("profile.activeID"), QStringLiteral("WORK"));
+        cutInHalf(path);
+        const FileIdentity damaged = identity(path);
+
+        if (!startLooksFirst)
+            EXPECT_EQ(running.stringValue(QStringLiteral("vaultFolderPath")), QStringLiteral("/media/me/Vault"));
+        Peer start(path);
+        start.set(QStringLiteral("tutorial.seen.v1"), QStringLiteral("true"));
+        if (startLooksFirst) {
+            EXPECT_EQ(start.get(QStringLiteral("vaultFolderPath")), QStringLiteral("none"));
+            EXPECT_EQ(start.told(), QStringLiteral("waiting"));
+            EXPECT_EQ(identity(path), damaged) << "left in place, unchanged";
+            EXPECT_EQ(readAll(path + QStringLiteral(".damaged")), damaged.bytes);
+            EXPECT_EQ(running.stringValue(QStringLiteral("vaultFolderPath")), QStringLiteral("/media/me/Vault"));
+        } else {
+            EXPECT_EQ(start.told(), QString()) << "never saw the damage";
+        }
+        ASSERT_EQ(told, QList {UserDefaults::Damage::mended});
+        EXPECT_EQ(start.get(QStringLiteral("vaultFolderPath")), QStringLiteral("[\"/media/me/Vault\"]"));
+        EXPECT_EQ(start.get(QStringLiteral("profile.activeID")), QStringLiteral("[\"WORK\"]"));
+        EXPECT_EQ(running.boolValue(QStringLiteral("tutorial.seen.v1")), true) << "the start's change was written";
+        UserDefaults later(path);
+        EXPECT_EQ(later.boolValue(QStringLiteral("iCloudBackupEnabled")), true);
+        EXPECT_EQ(later.boolValue(QStringLiteral("tutorial.seen.v1")), true);
+        EXPECT_EQ(readAll(path + QStringLiteral(".damaged")), damaged.bytes);
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral(".damaged-2"))) << "one copy of one damaged file";
+    }
+}
+
+// Two running Brevanos hold values when the shared file is damaged; the one that did not write
+// last holds older ones. Whichever looks first mends the file (with a change of its own), and the
+// other adds back what it wrote later: each key keeps its latest write, from either process.
+TEST_F(UserDefaultsTest, TwoHoldersOfADamagedFileKeepEachKeysLatestWrite)
+{
+    for (const bool olderLooksFirst : {true, false}) {
+        SCOPED_TRACE(olderLooksFirst ? "the one with older values looks first" : "the one that wrote last looks first");
+        const QString path = folders.path(olderLooksFirst ? "first/defaults.json" : "second/defaults.json");
+        UserDefaults older(path);
+        older.setValue(QStringLiteral("vaultFolderPath"), QStringLiteral("/v"));
+        older.setValue(QStringLiteral("work.iCloudBackupEnabled"), true);
+        older.setValue(QStringLiteral("window"), QStringLiteral("older-before"));
+        Peer latest(path);
+        EXPECT_EQ(latest.get(QStringLiteral("window")), QStringLiteral("[\"older-before\"]"));
+        latest.set(QStringLiteral("work.iCloudBackupEnabled"), QStringLiteral("false"));
+        cutInHalf(path);
+
+        if (olderLooksFirst) {
+            older.setValue(QStringLiteral("window"), QStringLiteral("during"));
+            EXPECT_EQ(latest.get(QStringLiteral("work.iCloudBackupEnabled")), QStringLiteral("[false]"));
+        } else {
+            latest.set(QStringLiteral("window"), QStringLiteral("\"during\""));
+            EXPECT_EQ(older.boolValue(QStringLiteral("work.iCloudBackupEnabled")), false);
+        }
+        for (const QString &key : {QStringLiteral("vaultFolderPath"), QStringLiteral("work.iCloudBackupEnabled"),
+                 QStringLiteral("window")})
+            EXPECT_EQ(latest.get(key), shown(older.value(key))) << key.toStdString();
+        EXPECT_EQ(older.stringValue(QStringLiteral("window")), QStringLiteral("during"));
+        UserDefaults later(path);
+        EXPECT_EQ(later.boolValue(QStringLiteral("work.iCloudBackupEnabled")), false);
+        EXPECT_EQ(later.stringValue(QStringLiteral("window")), QStringLiteral("during"));
+        EXPECT_EQ(later.stringValue(QStringLiteral("vaultFolderPath")), QStringLiteral("/v"));
+    }
+}
+
+// A change held back (behind a writer that keeps the lock, on a full disk) is written by itself
+// once the lock or the disk frees, at the next retry; a retry that still cannot write tries again.
+TEST_F(UserDefaultsTest, AHeldBackChangeIsWrittenByItselfOnceTheWayIsFree)
+{
+    testsupport::SmallDisk disk(folders.path(QStringLiteral("disk")), 256 * 1024);
+    struct Case
+    {
+        const char *name;
+        std::function<void()> block;
+        std::function<void()> free;
+        bool needsDisk;
+    };
+    FileLock other;
+    const QString folder = disk.mounted() ? disk.folder() : folders.path(QStringLiteral("d"));
+    const Case cases[] = {
+        {"another writer keeps the lock", [&] { other = FileLock::onFolder(folder); }, [&] { other.release(); }, false},
+        {"the disk is full", [&] { disk.fill(); }, [&] { disk.release(); }, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsDisk && !disk.mounted()) {
+            std::printf("skipped: no right to mount a small disk here\n");
+            continue;
+        }
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/defaults.json");
+        QFile::remove(path);
+        auto clock = std::make_shared<testsupport::ManualClock>();
+        UserDefaults defaults(path);
+        defaults.setClock(clock);
+        defaults.setWriterWait(std::chrono::milliseconds(20));
+        defaults.setValue(QStringLiteral("first"), 1);
+        c.block();
+        defaults.setValue(QStringLiteral("profile.activeID"), QStringLiteral("WORK"));
+        EXPECT_FALSE(UserDefaults(path).contains(QStringLiteral("profile.activeID")));
+        clock->advance(UserDefaults::retryInterval);
+        EXPECT_FALSE(UserDefaults(path).contains(QStringLiteral("profile.activeID"))) << "still blocked";
+
+        c.free();
+        clock->advance(UserDefaults::retryInterval);
+        EXPECT_EQ(UserDefaults(path).stringValue(QStringLiteral("profile.activeID")), QStringLiteral("WORK"));
+        EXPECT_EQ(defaults.writeHeld(), QStringList()) << "nothing left held";
+        EXPECT_EQ(clock->sleeperCount(), 0) << "the retries end once written";
+    }
 }

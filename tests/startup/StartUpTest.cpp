@@ -33,10 +33,13 @@
 #include <QFile>
 #include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QSysInfo>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QPushButton>
+#include <QLineEdit>
+#include <QTest>
 #include <cstdio>
 #include <gtest/gtest.h>
 
@@ -625,4 +628,140 @@ TEST_F(StartUpTest, ASettingsFileDamagedWhileRunningIsToldOnceInTheWindow)
     EXPECT_EQ(UserDefaults(path).stringValue(QStringLiteral("vaultFolderPath")), folders.path("vault"));
     app.mainWindow().close();
     EXPECT_TRUE(startFailures.isEmpty());
+}
+
+// A start that finds the settings file damaged, with no other Brevano holding the settings, says
+// so before any first-run question: what was reset, where the damaged copy is, and the vault
+// folder's chooser to put the backup back.
+TEST_F(StartUpTest, AStartOnADamagedSettingsFileSaysTheyWereResetAndOffersTheVaultFolderBack)
+{
+    coretest::ScopedTelemetry telemetry;
+    telemetry.tracking->answer = false;
+    kittest::RecordedAlerts alerts;
+    kittest::RecordedFilePicks picks;
+    // The loopback peers of this test, to be set again over the reset settings.
+    QHash<QString, QJsonValue> peers;
+    for (const QString &key : {RemoteConfig::urlKey(), AppUpdate::minimumVersionUrlKey(), AppUpdate::lookupUrlKey(),
+             Telemetry::analyticsServerKey()})
+        peers.insert(key, *UserDefaults::standard().value(key));
+
+    // Another configuration folder, whose settings file a start finds damaged.
+    testsupport::TempUserFolders start;
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
+        + QStringLiteral("/defaults.json");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    const QByteArray damaged = "{\"vaultFolderPath\": \"/media/me/Vau";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+    }
+    // A look before the application is made (as main's own start-up may) meets the damage.
+    EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("vaultFolderPath")));
+    for (auto it = peers.cbegin(); it != peers.cend(); ++it)
+        UserDefaults::standard().setValue(it.key(), it.value());
+
+    auto secrets = std::make_shared<InMemorySecretStore>();
+    std::unique_ptr<ProfileStore> store;
+    QStringList startFailures;
+    VandrelBrevanoApp::Options options = startOptions(store, secrets, startFailures);
+    options.settingsView = nullptr; // the real settings, with their vault folder chooser
+    VandrelBrevanoApp app(options);
+    ASSERT_EQ(app.launch(), VandrelBrevanoApp::Launch::shown);
+    const auto resetNotices = [&alerts] {
+        QList<kittest::RecordedAlerts::Shown> found;
+        for (const auto &entry : alerts.shown)
+            if (entry.alert.title == QStringLiteral("Your settings were reset"))
+                found.append(entry);
+        return found;
+    };
+    ASSERT_TRUE(waitUntil([&] { return !resetNotices().isEmpty(); }));
+    const Alert notice = resetNotices().first().alert;
+    EXPECT_EQ(resetNotices().first().over, &app.mainWindow());
+    for (const QString &said : {QStringLiteral("vault folder"), QStringLiteral("Backup switch"),
+             QStringLiteral("profile in use"), QDir::toNativeSeparators(path + QStringLiteral(".damaged"))})
+        EXPECT_TRUE(notice.message.contains(said)) << said.toStdString() << " in " << notice.message.toStdString();
+    EXPECT_EQ(notice.shownButtons().value(VandrelBrevanoApp::chooseVaultFolderButton).title,
+        QStringLiteral("Choose Vault Folder\u2026"));
+    QFile kept(path + QStringLiteral(".damaged"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), damaged);
+    QApplication::processEvents();
+    EXPECT_EQ(telemetry.tracking->prompts, 0) << "the first-run questions wait for the notice";
+
+    resetNotices().first().answer(VandrelBrevanoApp::chooseVaultFolderButton);
+    EXPECT_TRUE(app.settingsWindow().isVisible());
+    ASSERT_EQ(picks.requests.size(), 1);
+    EXPECT_EQ(picks.requests.first().request.mode, FilePicker::Mode::folders);
+    const QString vault = start.path(QStringLiteral("Vault"));
+    picks.choose({QUrl::fromLocalFile(vault)});
+    EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("vaultFolderPath")), vault);
+    EXPECT_TRUE(waitUntil([&] { return telemetry.tracking->prompts == 1; }));
+    EXPECT_EQ(resetNotices().size(), 1) << "told once";
+    app.settingsWindow().close();
+    app.mainWindow().close();
+    EXPECT_TRUE(startFailures.isEmpty());
+}
+
+// The notice of a damaged settings file never takes the keys from a field being typed into: it
+// waits until the focus leaves the field, and comes up over the window the user is in (the
+// settings window while it stands open in front).
+TEST_F(StartUpTest, TheDamagedSettingsNoticeWaitsForAnEditAndShowsInTheWindowInUse)
+{
+    coretest::ScopedTelemetry telemetry;
+    telemetry.tracking->answer = false;
+    kittest::RecordedAlerts alerts;
+    const auto notices = [&alerts] {
+        QList<kittest::RecordedAlerts::Shown> found;
+        for (const auto &entry : alerts.shown)
+            if (entry.alert.title == QStringLiteral("Your settings file was damaged"))
+                found.append(entry);
+        return found;
+    };
+    auto secrets = std::make_shared<InMemorySecretStore>();
+    std::unique_ptr<ProfileStore> store;
+    QStringList startFailures;
+    VandrelBrevanoApp::Options options = startOptions(store, secrets, startFailures);
+    QPointer<QLineEdit> field;
+    options.settingsView = [&field](ProfileStore &) {
+        auto *page = new QWidget();
+        field = new QLineEdit(page);
+        new QPushButton(QStringLiteral("Done"), page);
+        return page;
+    };
+    VandrelBrevanoApp app(options);
+    ASSERT_EQ(app.launch(), VandrelBrevanoApp::Launch::shown);
+    UserDefaults::standard().setValue(QStringLiteral("window"), QStringLiteral("1,2"));
+    app.showSettings();
+    SettingsWindow &settings = app.settingsWindow();
+    QApplication::setActiveWindow(&settings);
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == field; }));
+
+    // Damaged under the running program while the user types a setting.
+    const QString path = UserDefaults::standard().filePath();
+    {
+        QFile file(path + QStringLiteral(".partial"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{\"window\": \"1,");
+    }
+    ASSERT_EQ(::rename(QFile::encodeName(path + QStringLiteral(".partial")).constData(),
+                  QFile::encodeName(path).constData()),
+        0);
+    QTest::keyClicks(field, QStringLiteral("abc"));
+    UserDefaults::standard().setValue(QStringLiteral("typed"), field->text());
+    QTest::keyClicks(field, QStringLiteral("def"));
+    QApplication::processEvents();
+    EXPECT_TRUE(notices().isEmpty()) << "not while the field has the keys";
+    EXPECT_EQ(field->text(), QStringLiteral("abcdef"));
+    EXPECT_EQ(QApplication::focusWidget(), field);
+
+    settings.findChild<QPushButton *>()->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return !notices().isEmpty(); }));
+    EXPECT_EQ(notices().size(), 1);
+    EXPECT_EQ(notices().first().over, &settings) << "over the settings window, in front";
+    EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("window")), QStringLiteral("1,2"));
+    settings.close();
+    app.mainWindow().close();
 }

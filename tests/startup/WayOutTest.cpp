@@ -2,6 +2,7 @@
 // vault copies and lets go of the profile before the event loop ends; changes that cannot be
 // saved stay on show in the window and are asked about before a quit drops them. (This file
 // sorts after StartUpTest.cpp, whose first test must see the process's first start-up.)
+#include "app/core/FileLock.h"
 #include "app/core/InMemorySecretStore.h"
 #include "app/core/ProfileLock.h"
 #include "app/core/ProfileStore.h"
@@ -22,6 +23,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -419,5 +423,48 @@ TEST_F(ShutDownTest, ASecondStartWhileShuttingDownBringsNoWindowBack)
     }
     QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::Quit);
     secondStore.reset();
+    store.reset();
+}
+
+// A setting change held back by a stopped holder of the settings lock is not dropped silently at
+// quit: the quit names it and asks; once the lock is free, Retry writes it and the quit goes on.
+TEST_F(ShutDownTest, ASettingHeldBackByTheSettingsLockIsWrittenOrNamedAtQuit)
+{
+    kittest::RecordedAlerts alerts;
+    const auto questions = [&alerts] {
+        QList<kittest::RecordedAlerts::Shown> asked;
+        for (const auto &entry : alerts.shown)
+            if (entry.alert.title == QStringLiteral("Your latest changes aren't saved"))
+                asked.append(entry);
+        return asked;
+    };
+    exits = 0;
+    VandrelBrevanoApp app(options());
+    ASSERT_EQ(app.launch(), VandrelBrevanoApp::Launch::shown);
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.setWriterWait(std::chrono::milliseconds(20));
+    const auto restoreWait = qScopeGuard([&defaults] { defaults.setWriterWait(std::chrono::seconds(2)); });
+    defaults.setValue(QStringLiteral("settingsProbe"), QStringLiteral("before"));
+    // Another open of the folder stands for a stopped Brevano that keeps the settings lock.
+    FileLock stopped = FileLock::onFolder(QFileInfo(defaults.filePath()).absolutePath());
+    ASSERT_TRUE(stopped.isHeld());
+    defaults.setValue(QStringLiteral("settingsProbe"), QStringLiteral("held"));
+
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+    ASSERT_EQ(questions().size(), 1);
+    EXPECT_TRUE(questions().first().alert.message.contains(QStringLiteral("settingsProbe")))
+        << questions().first().alert.message.toStdString();
+    EXPECT_TRUE(questions().first().alert.message.contains(QDir::toNativeSeparators(defaults.filePath())));
+    EXPECT_EQ(app.atQuit(), VandrelBrevanoApp::AtQuit::asking);
+    const int retry = 1;
+    questions().first().answer(retry);
+    ASSERT_EQ(questions().size(), 2) << "still held: asked again";
+    EXPECT_EQ(exits, 0);
+
+    stopped.release();
+    questions().last().answer(retry);
+    ASSERT_TRUE(uitest::waitUntil([&] { return exits == 1; }));
+    EXPECT_EQ(UserDefaults(defaults.filePath()).stringValue(QStringLiteral("settingsProbe")), QStringLiteral("held"));
     store.reset();
 }

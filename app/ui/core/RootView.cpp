@@ -422,6 +422,12 @@ void RootView::clearSaveError()
 
 QCoro::Task<void> RootView::startUp()
 {
+    if (m_services.beforeFirstRun) {
+        QPointer<RootView> self(this);
+        co_await m_services.beforeFirstRun();
+        if (!self)
+            co_return;
+    }
     m_services.restoreCredentials(m_context);
     if (tutorialSeen()) {
         co_await offerICloudRestoreIfNeeded();

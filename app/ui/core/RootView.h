@@ -47,6 +47,9 @@ public:
         std::function<QString(const Project &)> projectFolder;
         VaultSync *vault = nullptr;
         UserDefaults *defaults = nullptr;
+        // Waited for before the first-run questions (the tutorial, the vault restore offer): what
+        // the application tells first, such as settings found reset. Nothing by default.
+        std::function<QCoro::Task<void>()> beforeFirstRun;
     };
 
     explicit RootView(ModelContext &context, QObject *parent = nullptr);

@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTimer>
+#include <QCoroTimer>
 #include "tests/ui/core/WaitUntil.h"
 #include <gtest/gtest.h>
 
@@ -79,9 +81,10 @@ public: // the table rows arrange the fixture
 
     ModelContext &context() { return *container->mainContext(); }
 
-    std::unique_ptr<RootView> makeRoot()
+    std::unique_ptr<RootView> makeRoot(std::function<QCoro::Task<void>()> beforeFirstRun = {})
     {
         RootView::Services services;
+        services.beforeFirstRun = std::move(beforeFirstRun);
         services.refreshContainer = [this]() -> QCoro::Task<bool> {
             if (fake.hold) {
                 auto sleeping = clock->sleep(std::chrono::seconds(1));
@@ -298,6 +301,22 @@ TEST_F(RootViewTest, StartUpShowsTheTutorialOnceForEveryProfile)
     ProfileSpace::setCurrent(ProfileSpace());
     EXPECT_TRUE(other->tutorialSeen());
     EXPECT_FALSE(other->iCloudRestoreOffered());
+}
+
+// What the application tells first (settings found reset) comes before the first-run questions:
+// the tutorial waits until it is answered.
+TEST_F(RootViewTest, TheFirstRunWaitsForWhatTheApplicationTellsFirst)
+{
+    QTimer answered;
+    answered.setSingleShot(true);
+    answered.start(std::chrono::hours(24));
+    auto waiting = makeRoot([&answered]() -> QCoro::Task<void> { co_await qCoro(&answered).waitForTimeout(); });
+    waiting->startUp();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(waiting->showingTutorial());
+    EXPECT_EQ(credentialRestores, 0);
+    answered.start(0);
+    EXPECT_TRUE(uitest::waitUntil([&] { return waiting->showingTutorial(); }));
 }
 
 TEST_F(RootViewTest, TheAutomaticOfferTable)

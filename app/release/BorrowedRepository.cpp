@@ -3,6 +3,7 @@
 
 #include "app/core/Utf8.h"
 #include "app/release/GitProcess.h"
+#include "app/release/LocalRelease.h"
 
 #include <QDir>
 #include <QFile>
@@ -179,7 +180,7 @@ QCoro::Task<std::unique_ptr<BorrowedRepository>> BorrowedRepository::borrowFolde
     }
     static const QRegularExpression formatName(QStringLiteral("\\A[a-z0-9]+\\z"));
     if (!formatName.match(objectFormat).hasMatch())
-        throw LocalGit::LaunchFailed(QStringLiteral("Git named an unknown object format: %1").arg(objectFormat));
+        throw LocalGit::LaunchFailed(QStringLiteral("Git named an unknown object format: %1").arg(LocalRelease::firstCharacters(objectFormat, 40)));
 
     // Our own settings keep a fetch from running a program for the folder's borrowed stores
     // (`alternateRefsCommand`), from tidying the store by refs that are only a copy (garbage

@@ -159,6 +159,16 @@ QCoro::Task<std::unique_ptr<BorrowedRepository>> BorrowedRepository::borrowFolde
         if (!refs)
             throw LocalGit::LaunchFailed(QStringLiteral("Git couldn't list the folder's branches and tags."));
         borrowed->checkedOut = refs->checkedOut;
+        // What each work tree has checked out, as git resolves its HEAD to the end of any chain of
+        // links (%(worktreepath) above misses a HEAD that reaches a ref through a link).
+        const std::optional<QByteArray> trees = co_await GitProcess::readBytes(
+            reader, {QStringLiteral("worktree"), QStringLiteral("list"), QStringLiteral("--porcelain")});
+        if (!trees)
+            throw LocalGit::LaunchFailed(QStringLiteral("Git couldn't list what the folder's work trees have checked out."));
+        for (const QByteArray &line : trees->split('\n')) {
+            if (line.startsWith("branch refs/"))
+                borrowed->checkedOut.insert(line.mid(7));
+        }
         for (auto it = refs->plain.cbegin(); it != refs->plain.cend(); ++it) {
             if (!sharedRef(it.key()))
                 continue;
@@ -241,9 +251,9 @@ QCoro::Task<LocalGit::Result> BorrowedRepository::settleFetch(
     if (!after || (after->plain.isEmpty() && !refs.isEmpty() && !prunes))
         co_return failedAfter(std::move(result), QStringLiteral("fatal: the fetched branches couldn't be read back"));
     QList<QByteArray> commands;
-    QList<QByteArray> branches;
+    QList<QByteArray> branches; // under refs/heads/, and any ref a work tree has checked out
     const auto change = [&](const QByteArray &name, const QByteArray &command) {
-        if (name.startsWith("refs/heads/"))
+        if (name.startsWith("refs/heads/") || checkedOut.contains(name))
             branches << name;
         commands << command;
     };

@@ -15,6 +15,7 @@ namespace LocalRelease {
 
 void writeReleaseFile(const QString &folder, const QString &path, const QString &contents);
 std::optional<QString> readReleaseFile(const QString &folder, const QString &path);
+Problem linkedCheckout(const QString &branch, const QString &reached, const QString &workTree);
 
 namespace {
 
@@ -122,25 +123,46 @@ QCoro::Task<void> refuseReencoded(const LocalGit &git, const QList<ReleaseFile> 
 // GitHub's branches arrive as plain refs under refs/remotes/<remote>/. One that is a symbolic ref
 // there is left as it is by a fetch (or, written through, would move the branch it names), and
 // the release would join and push with a commit that isn't GitHub's: refused before anything moves.
+// So is a branch, or another work tree's HEAD, that leads into refs/remotes/: a fetch would move
+// what is checked out there, and fails.
 QCoro::Task<void> refuseLinkedRemoteBranches(const LocalGit &git, const QString &remote)
 {
     const QByteArray prefix = QStringLiteral("refs/remotes/%1/").arg(remote).toUtf8();
-    const LocalGit::Result listed = co_await git.attempt(
-        {QStringLiteral("for-each-ref"), QStringLiteral("--format=%(refname) %(symref)"), QString::fromUtf8(prefix)});
+    const auto failed = [](const QString &command, const LocalGit::Result &result) {
+        return Problem(QStringLiteral("Git couldn't finish the release"),
+            QStringLiteral("git %1 stopped: ").arg(command) + firstCharacters(result.text(), 400), Problem::Fix::none, result.text());
+    };
+    const LocalGit::Result listed = co_await git.attempt({QStringLiteral("for-each-ref"), QStringLiteral("--format=%(refname) %(symref)")});
     if (listed.status != 0)
-        throw Problem(QStringLiteral("Git couldn't finish the release"),
-            QStringLiteral("git for-each-ref stopped: ") + firstCharacters(listed.text(), 400), Problem::Fix::none, listed.text());
+        throw failed(QStringLiteral("for-each-ref"), listed);
     for (const QByteArray &line : listed.bytes.split('\n')) {
         const qsizetype blank = line.indexOf(' ');
-        if (blank < 0 || blank == line.size() - 1 || line.left(blank) == prefix + "HEAD")
+        if (blank < 0 || blank == line.size() - 1)
             continue;
-        const QString name = QString::fromUtf8(line.left(blank));
-        const QString shortName = name.mid(13);
+        const QByteArray name = line.left(blank);
+        const QByteArray target = line.mid(blank + 1);
+        if (name.startsWith("refs/heads/") && target.startsWith("refs/remotes/"))
+            throw linkedCheckout(QString::fromUtf8(name), QString::fromUtf8(target), QString());
+        if (!name.startsWith(prefix) || name == prefix + "HEAD")
+            continue;
+        const QString shown = visibleControls(QString::fromUtf8(name));
+        const QString shortName = shown.mid(13);
         throw Problem(QStringLiteral("This folder's copy of %1 is a link").arg(shortName),
             QStringLiteral("In this folder %1 points at %2 instead of holding GitHub's branch, so fetching can't bring GitHub's work into it "
                            "and the release would push without it. Remove the link with \u201cgit update-ref -d --no-deref %3\u201d in the folder, "
                            "then press Release again. Nothing was fetched, committed or pushed.")
-                .arg(shortName, QString::fromUtf8(line.mid(blank + 1)), name));
+                .arg(shortName, visibleControls(QString::fromUtf8(target)), shown));
+    }
+
+    const LocalGit::Result trees = co_await git.attempt({QStringLiteral("worktree"), QStringLiteral("list"), QStringLiteral("--porcelain")});
+    if (trees.status != 0)
+        throw failed(QStringLiteral("worktree"), trees);
+    QString tree;
+    for (const QByteArray &line : trees.bytes.split('\n')) {
+        if (line.startsWith("worktree "))
+            tree = QString::fromUtf8(line.mid(9));
+        else if (line.startsWith("branch refs/remotes/"))
+            throw linkedCheckout(QString(), QString::fromUtf8(line.mid(7)), tree);
     }
 }
 

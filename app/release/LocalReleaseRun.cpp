@@ -6,6 +6,8 @@
 #include "app/core/Utf8.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
@@ -15,6 +17,7 @@ namespace LocalRelease {
 
 void writeReleaseFile(const QString &folder, const QString &path, const QString &contents);
 std::optional<QString> readReleaseFile(const QString &folder, const QString &path);
+std::optional<QByteArray> readGitRecord(const QString &path);
 Problem linkedCheckout(const QString &branch, const QString &reached, const QString &workTree);
 
 namespace {
@@ -166,6 +169,62 @@ QCoro::Task<void> refuseLinkedRemoteBranches(const LocalGit &git, const QString 
     }
 }
 
+// A ref under refs/remotes/<remote>/ that git can't read (a chain of links that comes back to
+// itself, or a file that names no commit): the listing passes over it, but setting GitHub's branch
+// of that name fails the fetch. Named for what it is; nothing when there is none.
+QCoro::Task<std::optional<Problem>> unreadableRemoteRef(const LocalGit &git, const QString &remote)
+{
+    const QByteArray prefix = QStringLiteral("refs/remotes/%1/").arg(remote).toUtf8();
+    const std::optional<LocalGit::Result> listed = co_await tolerated(git, {QStringLiteral("for-each-ref"), QStringLiteral("--format=%(refname)")});
+    const std::optional<LocalGit::Result> where = co_await tolerated(git,
+        {QStringLiteral("rev-parse"), QStringLiteral("--path-format=absolute"), QStringLiteral("--git-path"), QStringLiteral("refs")});
+    if (!listed || listed->status != 0 || !where || where->status != 0)
+        co_return std::nullopt;
+    QSet<QByteArray> readable;
+    for (const QByteArray &line : listed->bytes.split('\n'))
+        readable.insert(line);
+    // The files of the refs themselves say what is there.
+    const QDir refsFolder(where->output);
+    const QString commonFolder = QFileInfo(where->output).path();
+    const auto recordOf = [&](const QByteArray &name) { return readGitRecord(QDir(commonFolder).filePath(QString::fromUtf8(name))); };
+    QDirIterator files(refsFolder.filePath(QString::fromUtf8(prefix.mid(5))), QDir::Files | QDir::Hidden | QDir::System,
+        QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QByteArray name = "refs/" + refsFolder.relativeFilePath(files.next()).toUtf8();
+        if (readable.contains(name) || name.endsWith(".lock"))
+            continue;
+        // A link to a ref that doesn't exist (origin/HEAD after GitHub's default branch went) is
+        // not in the way of a fetch.
+        QSet<QByteArray> seen;
+        QByteArray at = name;
+        bool unreadable = false;
+        while (!unreadable) {
+            seen.insert(at);
+            const std::optional<QByteArray> record = recordOf(at);
+            if (!record) {
+                unreadable = QFileInfo::exists(QDir(commonFolder).filePath(QString::fromUtf8(at)));
+                break;
+            }
+            if (!record->startsWith("ref: ")) {
+                unreadable = !readable.contains(at);
+                break;
+            }
+            at = record->mid(5).trimmed();
+            // Git follows a link only to a ref's name, and only so far.
+            unreadable = !at.startsWith("refs/") || at.contains("..") || seen.contains(at) || seen.size() > 5;
+        }
+        if (!unreadable)
+            continue;
+        const QString shown = visibleControls(QString::fromUtf8(name));
+        co_return Problem(QStringLiteral("This folder's copy of %1 can't be read").arg(shown.mid(13)),
+            QStringLiteral("In this folder %1 is a link that leads back to itself or holds no commit, so git can't read it, and the fetch "
+                           "from GitHub stopped on it. Remove it with \u201cgit update-ref -d --no-deref %1\u201d in the folder, then press "
+                           "Release again. Nothing was committed or pushed.")
+                .arg(shown));
+    }
+    co_return std::nullopt;
+}
+
 QString leftOutLine(const QStringList &paths, const QString &kind)
 {
     return QStringLiteral("Leaving out %1 %2: %3").arg(paths.size()).arg(kind, fileNames(paths.mid(0, 3)).join(QStringLiteral(", ")));
@@ -223,9 +282,19 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
 
     co_await refuseLinkedRemoteBranches(git, remote);
     say(QStringLiteral("Fetching from GitHub"));
-    co_await remoteGit(talking,
-        {QStringLiteral("fetch"), QStringLiteral("--no-tags"), remoteURL, QStringLiteral("+refs/heads/*:refs/remotes/") + remote + QStringLiteral("/*")},
-        main);
+    std::exception_ptr fetchFailure;
+    try {
+        co_await remoteGit(talking,
+            {QStringLiteral("fetch"), QStringLiteral("--no-tags"), remoteURL, QStringLiteral("+refs/heads/*:refs/remotes/") + remote + QStringLiteral("/*")},
+            main);
+    } catch (const Problem &) {
+        fetchFailure = std::current_exception();
+    }
+    if (fetchFailure) {
+        if (std::optional<Problem> unreadable = co_await unreadableRemoteRef(git, remote))
+            throw *unreadable;
+        std::rethrow_exception(fetchFailure);
+    }
 
     // Known tags: the folder's newest first, then GitHub's others.
     QStringList known;

@@ -133,6 +133,35 @@ TEST(LocalReleaseWithLogin, ACheckoutThatLeadsIntoRemoteTrackingRefsStopsTheRele
     }
 }
 
+TEST(LocalReleaseWithLogin, ARefGitCannotReadIsNamedWhereItStopsTheFetchAndLeftAloneElsewhere)
+{
+    GitFixture fixture;
+    GitHttpServer github(fixture);
+    const QString theirs = pushTheirs(fixture, {QStringLiteral("main"), QStringLiteral("main:feature")});
+    // Where GitHub has a branch of that name, setting it fails.
+    shell(fixture.work(), QStringLiteral("git symbolic-ref refs/remotes/origin/feature refs/remotes/origin/feature"));
+    // Neither stops a fetch: a loop where GitHub has no branch, and a link to nothing (left behind
+    // when GitHub's default branch went).
+    shell(fixture.work(), QStringLiteral("git symbolic-ref refs/remotes/origin/old refs/remotes/origin/old"));
+    shell(fixture.work(), QStringLiteral("git symbolic-ref refs/remotes/origin/HEAD refs/remotes/origin/gone"));
+    fixture.write(QStringLiteral("mine.txt"), "mine\n");
+    const QByteArray before = refsOf(fixture.work());
+
+    const Problem problem = errorOf<Problem>(release(planFor(fixture, token), {}));
+    EXPECT_EQ(problem.title, u"This folder's copy of origin/feature can't be read");
+    EXPECT_TRUE(problem.detail.contains(u"\u201cgit update-ref -d --no-deref refs/remotes/origin/feature\u201d")) << problem.detail.toStdString();
+    EXPECT_EQ(refsOf(fixture.work()), before);
+    EXPECT_EQ(fixture.head(QStringLiteral("main"), fixture.bare()), theirs);
+
+    // Done as the message says, the release goes through with GitHub's newer work in it.
+    shell(fixture.work(), QStringLiteral("git update-ref -d --no-deref refs/remotes/origin/feature"));
+    const QMap<ReleasePlatform, QString> tags = runTask(release(planFor(fixture, token), {}));
+    EXPECT_EQ(tags.value(ReleasePlatform::ios), u"v1.0.0");
+    EXPECT_EQ(fixture.gitStatus({QStringLiteral("merge-base"), QStringLiteral("--is-ancestor"), theirs, fixture.head()}), 0);
+    EXPECT_EQ(fixture.read(QStringLiteral(".git/refs/remotes/origin/old")), "ref: refs/remotes/origin/old\n");
+    EXPECT_EQ(fixture.read(QStringLiteral(".git/refs/remotes/origin/HEAD")), "ref: refs/remotes/origin/gone\n");
+}
+
 TEST(LocalReleaseWithLogin, RefsNamedInLatin1BytesDoNotStopTheRelease)
 {
     GitFixture fixture;

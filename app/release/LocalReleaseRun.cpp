@@ -171,8 +171,9 @@ QCoro::Task<void> refuseLinkedRemoteBranches(const LocalGit &git, const QString 
 
 // A ref under refs/remotes/<remote>/ that git can't read (a chain of links that comes back to
 // itself, or a file that names no commit): the listing passes over it, but setting GitHub's branch
-// of that name fails the fetch. Named for what it is; nothing when there is none.
-QCoro::Task<std::optional<Problem>> unreadableRemoteRef(const LocalGit &git, const QString &remote)
+// of that name fails the fetch. Named for what it is when git's words on the failed fetch (`said`)
+// name it; nothing otherwise.
+QCoro::Task<std::optional<Problem>> unreadableRemoteRef(const LocalGit &git, const QString &remote, const QString &said)
 {
     const QByteArray prefix = QStringLiteral("refs/remotes/%1/").arg(remote).toUtf8();
     const std::optional<LocalGit::Result> listed = co_await tolerated(git, {QStringLiteral("for-each-ref"), QStringLiteral("--format=%(refname)")});
@@ -191,7 +192,7 @@ QCoro::Task<std::optional<Problem>> unreadableRemoteRef(const LocalGit &git, con
         QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QByteArray name = "refs/" + refsFolder.relativeFilePath(files.next()).toUtf8();
-        if (readable.contains(name) || name.endsWith(".lock"))
+        if (readable.contains(name) || name.endsWith(".lock") || !said.contains(u'\'' + QString::fromUtf8(name) + u'\''))
             continue;
         // A link to a ref that doesn't exist (origin/HEAD after GitHub's default branch went) is
         // not in the way of a fetch.
@@ -283,15 +284,17 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
     co_await refuseLinkedRemoteBranches(git, remote);
     say(QStringLiteral("Fetching from GitHub"));
     std::exception_ptr fetchFailure;
+    QString fetchSaid;
     try {
         co_await remoteGit(talking,
             {QStringLiteral("fetch"), QStringLiteral("--no-tags"), remoteURL, QStringLiteral("+refs/heads/*:refs/remotes/") + remote + QStringLiteral("/*")},
             main);
-    } catch (const Problem &) {
+    } catch (const Problem &problem) {
         fetchFailure = std::current_exception();
+        fetchSaid = problem.output.value_or(QString());
     }
     if (fetchFailure) {
-        if (std::optional<Problem> unreadable = co_await unreadableRemoteRef(git, remote))
+        if (std::optional<Problem> unreadable = co_await unreadableRemoteRef(git, remote, fetchSaid))
             throw *unreadable;
         std::rethrow_exception(fetchFailure);
     }

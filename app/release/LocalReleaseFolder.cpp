@@ -318,7 +318,7 @@ QCoro::Task<Snapshot> snapshot(QString folder, QString repoFullName)
         = co_await attempt({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only"), QStringLiteral("--diff-filter=U")});
     if (conflicts && !conflicts->isEmpty())
         throw Problem(QStringLiteral("Some files still have conflicts"),
-            QStringLiteral("Resolve them first: ") + lines(*conflicts).mid(0, 5).join(QStringLiteral(", ")));
+            QStringLiteral("Resolve them first: ") + firstCharacters(lines(*conflicts).mid(0, 5).join(QStringLiteral(", ")), 400));
 
     Snapshot result;
     result.branch = *branch;

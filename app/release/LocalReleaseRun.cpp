@@ -501,7 +501,8 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
                 }
                 co_await ignoring(restore, {QStringLiteral("merge"), QStringLiteral("--abort")});
                 throw Problem(main + QStringLiteral(" and ") + branch + QStringLiteral(" both changed the same lines"),
-                    QString::number(names.size()) + QStringLiteral(" files were changed in both places, like ") + names.mid(0, 3).join(QStringLiteral(", "))
+                    QString::number(names.size()) + QStringLiteral(" files were changed in both places, like ")
+                        + firstCharacters(names.mid(0, 3).join(QStringLiteral(", ")), 400)
                         + QStringLiteral(". Use my version keeps what's on this computer where the two differ, adds everything else that's new on ") + main
                         + QStringLiteral(", and releases. Nothing has been sent yet."),
                     Problem::Fix::keepMine, merge.text());

@@ -302,6 +302,15 @@ TEST(ReleaseRemotes, GitsWordsShowNoControlsAndStayBoundedInCharactersAndCodeUni
     const QString cutEscapes = firstCharacters(escapes, 5000);
     EXPECT_LE(cutEscapes.size(), quotedCodeUnits + 1);
     EXPECT_FALSE(cutEscapes.contains(QChar(0x1b)));
+
+    // Names from git in a problem's texts (a branch, a path) show their controls too; the output
+    // for the log stays as git wrote it.
+    const Problem named(QStringLiteral("ma\u202ein is protected"), QStringLiteral("Resolve a\x1b[2Jb"), Problem::Fix::none,
+        QStringLiteral("a\x1b[2Jb"));
+    EXPECT_EQ(named.title, QStringLiteral("ma\\u202Ein is protected"));
+    EXPECT_EQ(named.detail, QStringLiteral("Resolve a\\x1B[2Jb"));
+    EXPECT_EQ(named.userMessage(), named.title);
+    EXPECT_EQ(named.output, QStringLiteral("a\x1b[2Jb"));
 }
 
 TEST(ReleaseRemotes, GitHubTagsNameTheTaggedCommit)

@@ -3,6 +3,7 @@
 
 #include "app/core/Utf8.h"
 #include "app/release/GitProcess.h"
+#include "app/release/LocalRelease.h"
 
 #include <QDir>
 #include <QFile>
@@ -158,6 +159,16 @@ QCoro::Task<std::unique_ptr<BorrowedRepository>> BorrowedRepository::borrowFolde
         if (!refs)
             throw LocalGit::LaunchFailed(QStringLiteral("Git couldn't list the folder's branches and tags."));
         borrowed->checkedOut = refs->checkedOut;
+        // What each work tree has checked out, as git resolves its HEAD to the end of any chain of
+        // links (%(worktreepath) above misses a HEAD that reaches a ref through a link).
+        const std::optional<QByteArray> trees = co_await GitProcess::readBytes(
+            reader, {QStringLiteral("worktree"), QStringLiteral("list"), QStringLiteral("--porcelain")});
+        if (!trees)
+            throw LocalGit::LaunchFailed(QStringLiteral("Git couldn't list what the folder's work trees have checked out."));
+        for (const QByteArray &line : trees->split('\n')) {
+            if (line.startsWith("branch refs/"))
+                borrowed->checkedOut.insert(line.mid(7));
+        }
         for (auto it = refs->plain.cbegin(); it != refs->plain.cend(); ++it) {
             if (!sharedRef(it.key()))
                 continue;
@@ -179,7 +190,7 @@ QCoro::Task<std::unique_ptr<BorrowedRepository>> BorrowedRepository::borrowFolde
     }
     static const QRegularExpression formatName(QStringLiteral("\\A[a-z0-9]+\\z"));
     if (!formatName.match(objectFormat).hasMatch())
-        throw LocalGit::LaunchFailed(QStringLiteral("Git named an unknown object format: %1").arg(objectFormat));
+        throw LocalGit::LaunchFailed(QStringLiteral("Git named an unknown object format: %1").arg(LocalRelease::firstCharacters(objectFormat, 40)));
 
     // Our own settings keep a fetch from running a program for the folder's borrowed stores
     // (`alternateRefsCommand`), from tidying the store by refs that are only a copy (garbage
@@ -240,9 +251,9 @@ QCoro::Task<LocalGit::Result> BorrowedRepository::settleFetch(
     if (!after || (after->plain.isEmpty() && !refs.isEmpty() && !prunes))
         co_return failedAfter(std::move(result), QStringLiteral("fatal: the fetched branches couldn't be read back"));
     QList<QByteArray> commands;
-    QList<QByteArray> branches;
+    QList<QByteArray> branches; // under refs/heads/, and any ref a work tree has checked out
     const auto change = [&](const QByteArray &name, const QByteArray &command) {
-        if (name.startsWith("refs/heads/"))
+        if (name.startsWith("refs/heads/") || checkedOut.contains(name))
             branches << name;
         commands << command;
     };

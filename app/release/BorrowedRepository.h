@@ -19,7 +19,7 @@ struct BorrowedRepository {
     std::optional<QString> objects; // the folder's object store, for a fetch or push
     QHash<QByteArray, QByteArray> refs; // the folder's plain refs as copied in: name → object
     QHash<QByteArray, QByteArray> symbolic; // its symbolic refs, copied as such: name → the ref named
-    QSet<QByteArray> checkedOut; // the branches checked out in one of the folder's work trees
+    QSet<QByteArray> checkedOut; // the refs the folder's work trees have checked out, links followed
     QString shallowFile; // the folder's list of cut-off commits (a shallow clone's)
     std::optional<QByteArray> shallow; // its contents as copied in, when it exists
 
@@ -36,7 +36,8 @@ struct BorrowedRepository {
     static QCoro::Task<std::unique_ptr<BorrowedRepository>> borrowFolder(const LocalGit &git, bool withObjects);
 
     // Sets in the folder what a fetch here changed, once the login is gone: what a fetch in the
-    // folder would move and nothing else. Returns the fetch's result, failed when it cannot.
+    // folder would move and nothing else: no branch, and no ref a work tree has checked out.
+    // Returns the fetch's result, failed when it cannot.
     QCoro::Task<LocalGit::Result> settleFetch(const LocalGit &git, const QStringList &arguments, LocalGit::Result result) const;
 
     // Puts the list of cut-off commits in place whole, or removes it.

@@ -13,6 +13,9 @@ namespace GitProcess {
 // The git subcommand: the first argument that is not a leading "-c name=value" option.
 QString subcommand(const QStringList &arguments);
 
+// The address a fetch, push or ls-remote is given: its first argument that is not an option.
+QString remoteAddress(const QStringList &arguments);
+
 // Runs one git command. `untranslated`: git's messages in English, for output that is read by
 // its words. `borrowed`: the command runs in that private repository instead of the folder.
 QCoro::Task<LocalGit::Result> run(const LocalGit &git, QStringList arguments, std::optional<QByteArray> input,

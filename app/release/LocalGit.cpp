@@ -1,7 +1,10 @@
-// Starting git: the executable, the child's environment and one awaited child process per call.
+// Starting git: the executable, the child's environment and one awaited child process per call;
+// the login such a command may carry is in GitLogin.cpp, the filters a read may run in FolderFilters.cpp.
 #include "app/release/LocalGit.h"
 
 #include "app/release/BorrowedRepository.h"
+#include "app/release/FolderFilters.h"
+#include "app/release/GitLogin.h"
 #include "app/release/GitProcess.h"
 
 #include "app/core/CancelToken.h"
@@ -28,7 +31,6 @@
 #include <fcntl.h>
 #include <limits>
 #include <ftw.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +42,23 @@ QString GitProcess::subcommand(const QStringList &arguments)
             continue;
         }
         return arguments[i];
+    }
+    return {};
+}
+
+QString GitProcess::remoteAddress(const QStringList &arguments)
+{
+    bool afterCommand = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (!afterCommand) {
+            if (arguments[i] == u"-c")
+                ++i;
+            else
+                afterCommand = true;
+            continue;
+        }
+        if (!arguments[i].startsWith(u'-'))
+            return arguments[i];
     }
     return {};
 }
@@ -74,24 +93,6 @@ bool fillsWorkTree(const QStringList &arguments)
 {
     const QString command = subcommand(arguments);
     return command == u"switch" || command == u"checkout" || command == u"merge" || command == u"reset";
-}
-
-// The address a fetch, push or ls-remote is given: its first argument that is not an option.
-QString remoteAddress(const QStringList &arguments)
-{
-    bool afterCommand = false;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        if (!afterCommand) {
-            if (arguments[i] == u"-c")
-                ++i;
-            else
-                afterCommand = true;
-            continue;
-        }
-        if (!arguments[i].startsWith(u'-'))
-            return arguments[i];
-    }
-    return {};
 }
 
 // Hands complete lines to the listener as they arrive; a progress meter rewrites its line with
@@ -350,321 +351,6 @@ QCoro::Task<std::optional<QByteArray>> GitProcess::readBytes(
     co_return result.bytes;
 }
 
-namespace {
-
-using GitProcess::privateFolder;
-
-// What our credential helper answers for GitHub.
-QByteArray loginAnswer(const QString &token)
-{
-    QString line = token;
-    line.remove(u'\n');
-    line.remove(u'\r');
-    return QByteArrayLiteral("username=x-access-token\npassword=") + line.toUtf8() + QByteArrayLiteral("\n");
-}
-
-// The login our credential helper answers, held where only the git command it is given to can
-// reach it: memory with no name in any folder, sealed against change, whose descriptor that one
-// command inherits (the helper opens it again through /dev/fd, so every question git asks gets
-// the whole answer). Where the system has no such memory, a file in a private folder that exists
-// while the command runs.
-class Login
-{
-public:
-    explicit Login(const QString &token)
-    {
-        const QByteArray answer = loginAnswer(token);
-        m_descriptor = ::memfd_create("git-login", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-        if (m_descriptor >= 0) {
-            const bool written = ::write(m_descriptor, answer.constData(), size_t(answer.size())) == answer.size()
-                && ::fcntl(m_descriptor, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) == 0;
-            if (written)
-                return;
-            ::close(m_descriptor);
-            m_descriptor = -1;
-        }
-        m_folder = privateFolder();
-        m_file = writeLoginFile(*m_folder, answer);
-    }
-    ~Login()
-    {
-        if (m_descriptor >= 0)
-            ::close(m_descriptor);
-    }
-    Login(const Login &) = delete;
-    Login &operator=(const Login &) = delete;
-
-    // What the helper reads.
-    QString path() const { return m_descriptor >= 0 ? QStringLiteral("/dev/fd/%1").arg(m_descriptor) : m_file; }
-    // Hands the descriptor to the command about to start, and to nothing else.
-    void passTo(QProcess &process) const
-    {
-        if (m_descriptor < 0)
-            return;
-        const int descriptor = m_descriptor;
-        process.setChildProcessModifier([descriptor] { ::fcntl(descriptor, F_SETFD, 0); });
-    }
-
-private:
-    // A file only this user can read; one that could not be written whole is removed again.
-    static QString writeLoginFile(const QTemporaryDir &folder, const QByteArray &bytes)
-    {
-        const QString path = folder.filePath(QStringLiteral("login"));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-            throw LocalGit::LaunchFailed(QStringLiteral("The GitHub login for git couldn't be prepared: %1").arg(file.errorString()));
-        const bool written = file.write(bytes) == bytes.size() && file.flush();
-        const QString problem = file.errorString();
-        file.close();
-        if (!written || file.error() != QFileDevice::NoError) {
-            QFile::remove(path);
-            throw LocalGit::LaunchFailed(QStringLiteral("The GitHub login for git couldn't be prepared: %1").arg(problem));
-        }
-        return path;
-    }
-
-    int m_descriptor = -1;
-    std::unique_ptr<QTemporaryDir> m_folder;
-    QString m_file;
-};
-
-// Whether the folder's own settings (not the user's) change how GitHub's address is reached or
-// its certificate is checked: another program on the far side, or a trust setting a proxy could
-// use. Where the address leads is asked of git itself (`LocalGit::destination`).
-QCoro::Task<bool> repositoryRedirects(const LocalGit &git, const QString &address)
-{
-    const LocalGit reader = GitProcess::reader(git);
-    const LocalGit::Result listed = co_await GitProcess::run(reader,
-        {QStringLiteral("config"), QStringLiteral("--show-scope"), QStringLiteral("-z"), QStringLiteral("--get-regexp"),
-            QStringLiteral("^(remote|http)\\.")},
-        std::nullopt, false);
-    if (listed.status == 1)
-        co_return false; // nothing set
-    if (listed.status != 0)
-        co_return true; // unreadable settings: no token rather than a guess
-    // Entries are "scope", NUL, "name", line feed, "value", NUL.
-    const QStringList fields = listed.output.split(QChar(u'\0'));
-    for (qsizetype i = 0; i + 1 < fields.size(); i += 2) {
-        const QString &scope = fields[i];
-        if (scope != u"local" && scope != u"worktree")
-            continue;
-        const qsizetype split = fields[i + 1].indexOf(u'\n');
-        const QString key = split < 0 ? fields[i + 1] : fields[i + 1].left(split);
-        const QString lower = key.toLower();
-        if (!address.isEmpty() && key.startsWith(QStringLiteral("remote.") + address + u'.'))
-            co_return true;
-        if (lower.startsWith(u"http.") && (lower.endsWith(u".sslverify") || lower.endsWith(u".sslcainfo") || lower.endsWith(u".sslcapath")))
-            co_return true;
-    }
-    co_return false;
-}
-
-// GitHub's HTTPS address of a repository, as the release names it: the configured web base,
-// then owner/name.git.
-bool isGitHubHTTPSAddress(const QString &address)
-{
-    const QString base = GitHubAppConfig::webBase().toString();
-    if (base.isEmpty() || !address.startsWith(base))
-        return false;
-    static const QRegularExpression repository(QStringLiteral("^[A-Za-z0-9_.-]+/[A-Za-z0-9_.-]+\\.git\\z"));
-    return repository.match(QStringView(address).mid(base.size())).hasMatch();
-}
-
-// Where git fetches and pushes `address`, in the folder or in a private repository of ours.
-QCoro::Task<std::optional<LocalGit::Destination>> destinationIn(const LocalGit &git, QString address, const BorrowedRepository *borrowed)
-{
-    const LocalGit reader = GitProcess::reader(git);
-    // The same look-up of the remote that fetch and push make, without reaching it.
-    const LocalGit::Result shown = co_await GitProcess::run(reader,
-        {QStringLiteral("remote"), QStringLiteral("show"), QStringLiteral("-n"), QStringLiteral("--"), address},
-        std::nullopt, false, true, borrowed);
-    if (shown.status != 0)
-        co_return std::nullopt;
-    // "* remote <address>", one "  Fetch URL: ", every "  Push  URL: ", then "  HEAD branch: "
-    // and lines about branches. A line feed inside a configured address would add a line of
-    // these kinds, so any such line out of place makes the answer unusable.
-    const QString fetchLine = QStringLiteral("  Fetch URL: ");
-    const QString pushLine = QStringLiteral("  Push  URL: ");
-    const QString headLine = QStringLiteral("  HEAD branch: ");
-    const QStringList lines = shown.output.split(u'\n');
-    if (lines.value(0) != QStringLiteral("* remote ") + address)
-        co_return std::nullopt;
-    LocalGit::Destination where;
-    int fetches = 0;
-    qsizetype i = 1;
-    for (; i < lines.size() && !lines[i].startsWith(headLine); ++i) {
-        if (lines[i].startsWith(fetchLine)) {
-            ++fetches;
-            where.fetch = lines[i].mid(fetchLine.size());
-        } else if (lines[i].startsWith(pushLine)) {
-            where.push << lines[i].mid(pushLine.size());
-        } else {
-            co_return std::nullopt;
-        }
-    }
-    if (i == lines.size() || fetches != 1 || where.push.isEmpty())
-        co_return std::nullopt;
-    for (++i; i < lines.size(); ++i) {
-        if (lines[i].startsWith(headLine) || lines[i].startsWith(fetchLine) || lines[i].startsWith(pushLine))
-            co_return std::nullopt;
-    }
-    co_return where;
-}
-
-// Whether git, as the command's settings stand, goes to `address` itself: a push to it alone.
-bool goesTo(const std::optional<LocalGit::Destination> &where, const QStringList &arguments, const QString &address)
-{
-    if (!where)
-        return false;
-    return subcommand(arguments) == u"push" ? where->push == QStringList {address} : where->fetch == address;
-}
-
-// Whether a command that talks to GitHub may be handed the token: git heeds the settings that
-// keep the login from the folder's programs, the command names GitHub's HTTPS address of a
-// repository, git really goes there (every insteadOf, pushInsteadOf and remote entry applied,
-// an empty insteadOf included), and the folder changes nothing about how it is reached.
-QCoro::Task<bool> tokenMayGo(const LocalGit &git, const QStringList &arguments)
-{
-    const std::optional<QString> version = co_await LocalGit::version();
-    if (!version || !LocalGit::isRecentEnough(*version))
-        co_return false;
-    const QString address = remoteAddress(arguments);
-    if (!isGitHubHTTPSAddress(address))
-        co_return false;
-    if (!goesTo(co_await destinationIn(git, address, nullptr), arguments, address))
-        co_return false;
-    co_return !co_await repositoryRedirects(git, address);
-}
-
-// Whether a filter command starts Git LFS: "git-lfs …" (any folder) or "git lfs …".
-bool runsGitLfs(const QString &command)
-{
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    QStringList words = command.trimmed().split(blanks, Qt::SkipEmptyParts);
-    for (QString &word : words) {
-        if (word.size() >= 2 && (word.front() == u'"' || word.front() == u'\'') && word.back() == word.front())
-            word = word.mid(1, word.size() - 2);
-    }
-    if (words.isEmpty())
-        return false;
-    const QString program = words[0].section(u'/', -1);
-    return program == u"git-lfs" || (program == u"git" && words.value(1) == u"lfs");
-}
-
-// The repository's LFS settings that name no program and no place to write: those that Git LFS
-// itself writes there. Any other LFS key of the folder (an extension's program, a transfer agent,
-// another storage folder) makes the LFS filter the folder's for a read.
-bool isPlainLfsSetting(const QString &key)
-{
-    // Git prints the section and the last part in lower case; an address in between keeps its case.
-    static const QSet<QString> plain {QStringLiteral("lfs.repositoryformatversion"), QStringLiteral("lfs.url"),
-        QStringLiteral("lfs.pushurl"), QStringLiteral("lfs.locksverify"), QStringLiteral("lfs.fetchinclude"),
-        QStringLiteral("lfs.fetchexclude")};
-    if (plain.contains(key))
-        return true;
-    const QString last = key.section(u'.', -1);
-    return key.count(u'.') >= 2 && (last == u"access" || last == u"locksverify");
-}
-
-// The settings that keep the folder's own programs out of a read through a filter. Of a filter
-// that the repository's settings (its local or work-tree file) name, only the entries it sets are
-// replaced: a command by the user's own one of that name (as `git lfs install` writes them), else
-// by nothing; entries only the user's own settings give stay whole. A filter left with no command
-// is not required, so git reads the file as it is. When the repository's LFS settings name
-// anything beyond Git LFS's own plain entries, the user's LFS filter is put out of reach too: Git
-// LFS would run what they name. An empty name is a name: `* filter=` picks `[filter ""]`.
-QCoro::Task<QList<std::pair<QString, QString>>> folderFilterSettings(const LocalGit &git)
-{
-    const LocalGit reader = GitProcess::reader(git);
-    const LocalGit::Result listed = co_await GitProcess::run(reader,
-        {QStringLiteral("config"), QStringLiteral("--show-scope"), QStringLiteral("-z"), QStringLiteral("--get-regexp"),
-            QStringLiteral("^(filter|lfs)\\.")},
-        std::nullopt, false);
-    QList<std::pair<QString, QString>> settings;
-    if (listed.status != 0)
-        co_return settings;
-    QStringList names; // filters the repository names, in the order first named
-    QHash<QString, QSet<QString>> foreign; // name → the entries ("clean", "required", …) it sets
-    QStringList ownNames;
-    QHash<QString, QString> own; // "filter.<name>.<entry>" → the user's value, the last one read
-    bool lfsFolderPrograms = false;
-    // Entries are "scope", NUL, "name", line feed, "value", NUL.
-    const QStringList fields = listed.output.split(QChar(u'\0'));
-    for (qsizetype i = 0; i + 1 < fields.size(); i += 2) {
-        const bool folders = fields[i] == u"local" || fields[i] == u"worktree";
-        const qsizetype split = fields[i + 1].indexOf(u'\n');
-        const QString key = split < 0 ? fields[i + 1] : fields[i + 1].left(split);
-        if (key.startsWith(u"lfs.")) {
-            if (folders && !isPlainLfsSetting(key))
-                lfsFolderPrograms = true;
-            continue;
-        }
-        // "filter." <name> "." <entry>; the name may be empty or hold dots.
-        const qsizetype last = key.lastIndexOf(u'.');
-        if (last < 7)
-            continue;
-        const QString name = key.mid(7, last - 7);
-        const QString entry = key.mid(last + 1);
-        if (folders) {
-            if (!foreign.contains(name))
-                names << name;
-            foreign[name].insert(entry);
-        } else {
-            if (!ownNames.contains(name))
-                ownNames << name;
-            own.insert(key, split < 0 ? QString() : fields[i + 1].mid(split + 1));
-        }
-    }
-    const auto ownEntry = [&own](const QString &name, const char *entry) -> std::optional<QString> {
-        const QString key = QStringLiteral("filter.") + name + u'.' + QLatin1String(entry);
-        if (const auto found = own.constFind(key); found != own.constEnd())
-            return *found;
-        return std::nullopt;
-    };
-    QStringList outOfReach;
-    if (lfsFolderPrograms) {
-        for (const QString &name : std::as_const(ownNames)) {
-            for (const char *entry : {"clean", "process", "smudge"}) {
-                if (name == u"lfs" || runsGitLfs(ownEntry(name, entry).value_or(QString()))) {
-                    outOfReach << name;
-                    break;
-                }
-            }
-        }
-    }
-    for (const QString &name : std::as_const(names)) {
-        if (outOfReach.contains(name))
-            continue;
-        const QString prefix = QStringLiteral("filter.") + name + u'.';
-        const QSet<QString> &set = foreign.value(name);
-        // What git ends up with: the process, when there is one, wins over the clean command,
-        // even when it is empty.
-        std::optional<QString> process = ownEntry(name, "process");
-        std::optional<QString> clean = ownEntry(name, "clean");
-        for (const char *entry : {"clean", "process"}) {
-            if (!set.contains(QLatin1String(entry)))
-                continue;
-            const QString value = ownEntry(name, entry).value_or(QString());
-            settings.append({prefix + QLatin1String(entry), value});
-            (qstrcmp(entry, "clean") == 0 ? clean : process) = value;
-        }
-        const bool filters = process ? !process->isEmpty() : clean && !clean->isEmpty();
-        if (!filters)
-            settings.append({prefix + QStringLiteral("required"), QStringLiteral("false")});
-        else if (set.contains(QStringLiteral("required")))
-            settings.append({prefix + QStringLiteral("required"), ownEntry(name, "required").value_or(QStringLiteral("false"))});
-    }
-    for (const QString &name : std::as_const(outOfReach)) {
-        const QString prefix = QStringLiteral("filter.") + name + u'.';
-        settings.append({prefix + QStringLiteral("clean"), QString()});
-        settings.append({prefix + QStringLiteral("process"), QString()});
-        settings.append({prefix + QStringLiteral("required"), QStringLiteral("false")});
-    }
-    co_return settings;
-}
-
-} // namespace
-
 QCoro::Task<LocalGit::Result> GitProcess::run(const LocalGit &git, QStringList arguments, std::optional<QByteArray> input,
     bool trim, bool untranslated, const BorrowedRepository *borrowed)
 {
@@ -679,21 +365,21 @@ QCoro::Task<LocalGit::Result> GitProcess::run(const LocalGit &git, QStringList a
     const bool quiet = subcommand(arguments) == u"credential";
 
     LocalGit::OwnSettings own;
-    std::unique_ptr<Login> login;
+    std::unique_ptr<GitLogin> login;
     std::optional<QString> loginFile;
     // The private repository a command with the login runs in.
     std::unique_ptr<BorrowedRepository> lent;
     if (remote) {
         own = co_await LocalGit::ownSettings();
         CancelToken::check(git.cancel);
-        if (git.token && !borrowed && co_await tokenMayGo(git, arguments)) {
+        if (git.token && !borrowed && co_await GitProcess::tokenMayGo(git, arguments)) {
             lent = co_await BorrowedRepository::borrowFolder(git, subcommand(arguments) != u"ls-remote");
             CancelToken::check(git.cancel);
             // Where it goes from there, with the user's own settings alone.
-            const QString address = remoteAddress(arguments);
-            if (goesTo(co_await destinationIn(git, address, lent.get()), arguments, address)) {
+            const QString address = GitProcess::remoteAddress(arguments);
+            if (GitProcess::goesTo(co_await GitProcess::destinationIn(git, address, lent.get()), arguments, address)) {
                 borrowed = lent.get();
-                login = std::make_unique<Login>(*git.token);
+                login = std::make_unique<GitLogin>(*git.token);
                 loginFile = login->path();
             } else {
                 lent.reset();
@@ -703,7 +389,7 @@ QCoro::Task<LocalGit::Result> GitProcess::run(const LocalGit &git, QStringList a
     }
     QList<std::pair<QString, QString>> filters;
     if (readsWorkTree(arguments)) {
-        filters = co_await folderFilterSettings(git);
+        filters = co_await GitProcess::folderFilterSettings(git);
         CancelToken::check(git.cancel);
     }
 
@@ -853,11 +539,6 @@ bool LocalGit::isRecentEnough(const QString &version)
     return major > neededMajor || (major == neededMajor && minor >= neededMinor);
 }
 
-QCoro::Task<std::optional<LocalGit::Destination>> LocalGit::destination(QString address) const
-{
-    co_return co_await destinationIn(*this, std::move(address), nullptr);
-}
-
 void LocalGit::removeLeftovers()
 {
     const QDir base(privateBase());
@@ -890,7 +571,7 @@ QCoro::Task<LocalGit::OwnSettings> LocalGit::ownSettings()
     std::unique_ptr<QTemporaryDir> outside;
     Result result;
     try {
-        outside = privateFolder();
+        outside = GitProcess::privateFolder();
         LocalGit git(outside->path());
         git.outsideRepository = true;
         result = co_await git.attempt({QStringLiteral("config"), QStringLiteral("-z"), QStringLiteral("--get-regexp"),
@@ -933,7 +614,7 @@ QCoro::Task<std::optional<LocalGit::Result>> LocalGit::storedGitHubLogin()
 {
     const QString host = GitHubAppConfig::webBase().host();
     try {
-        const std::unique_ptr<QTemporaryDir> outside = privateFolder();
+        const std::unique_ptr<QTemporaryDir> outside = GitProcess::privateFolder();
         LocalGit git(outside->path());
         git.outsideRepository = true;
         const Result result = co_await git.attempt(

@@ -36,8 +36,9 @@ class CancelToken;
 //   name runs, is written or is reached while the login exists. The system's and the user's own
 //   settings apply as always. Once the login is gone, a fetch's new refs are set in the folder
 //   as a fetch there would set them: each by its own name without hooks, never through a
-//   symbolic ref, never a branch (a fetch that would move one fails whole); a ref goes only
-//   with --prune, and symbolic refs (origin/HEAD) stay.
+//   symbolic ref, never a branch, never a ref that a work tree's HEAD reaches through links (a
+//   fetch that would move one fails whole); a ref goes only with --prune, and symbolic refs
+//   (origin/HEAD) stay.
 // - The folder check's reads (status, diff) run no filter, file monitor or transport the folder
 //   names (a diff of the work tree still runs the index hook, which git offers no way to stop).
 //   Filters the user's own settings define (a large-file store's) do run, unless the folder's

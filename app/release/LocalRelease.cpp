@@ -3,10 +3,12 @@
 
 namespace LocalRelease {
 
+// Names and paths from git (a branch, a file in conflict) can hold controls as well as git's
+// words can: a problem's texts show them made visible. Its output, for the log, stays as it was.
 Problem::Problem(QString title_, QString detail_, Fix fix_, std::optional<QString> output_)
-    : BrevanoError(title_, detail_)
-    , title(std::move(title_))
-    , detail(std::move(detail_))
+    : BrevanoError(visibleControls(title_), visibleControls(detail_))
+    , title(visibleControls(title_))
+    , detail(visibleControls(detail_))
     , fix(fix_)
     , output(std::move(output_))
 {

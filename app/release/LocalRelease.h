@@ -189,8 +189,17 @@ QCoro::Task<void> joinMainBranch(const LocalGit &git, QStringList identity, QStr
 
 // The last `count` user-perceived characters of a text (all of it when shorter).
 QString lastCharacters(const QString &text, int count);
-// The beginning of a text for a message: at most `count` user-perceived characters, cut back to
-// the end of a word and followed by "…" when the text is longer (all of it when shorter).
+// Git's words as a message may show them: controls other than a line break (C0 and C1 ones,
+// bidi embeddings, overrides and isolates) as visible escapes such as \x1B and \u202E, a tab as
+// a blank, CR LF as a line break. Drawn as they are, they would let a hook's text ring, move the
+// caret or read as something else.
+QString visibleControls(QStringView text);
+// The most code units a quote of git's words takes in a message: one character may carry any
+// number of marks, and laying out a long text takes the window seconds.
+inline constexpr qsizetype quotedCodeUnits = 1200;
+// The beginning of git's words for a message, with controls made visible (`visibleControls`): at
+// most `count` user-perceived characters and `quotedCodeUnits` code units, cut back to the end of
+// a word and followed by "…" when the text is longer (all of it when shorter).
 QString firstCharacters(const QString &text, int count);
 
 } // namespace LocalRelease

@@ -9,6 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace LocalRelease {
 
 namespace {
@@ -60,6 +64,59 @@ bool isOwnLinkedWorkTree(const QString &git, const QString &common, const QStrin
 }
 
 } // namespace
+
+// Shared with the release.
+std::optional<QByteArray> readGitRecord(const QString &path);
+Problem linkedCheckout(const QString &branch, const QString &reached, const QString &workTree);
+
+// A small file of git's own (a ref, HEAD) as it is, never through a link; nothing otherwise.
+std::optional<QByteArray> readGitRecord(const QString &path)
+{
+    // A regular file, never through a link, and never a pipe that would hold the check up.
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return std::nullopt;
+    struct stat info = {};
+    std::optional<QByteArray> contents;
+    if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)) {
+        QByteArray bytes(4096, Qt::Uninitialized);
+        const ssize_t read = ::read(descriptor, bytes.data(), size_t(bytes.size()));
+        if (read >= 0)
+            contents = bytes.left(read);
+    }
+    ::close(descriptor);
+    return contents;
+}
+
+// The refusal of a checkout that leads into refs/remotes/: through the branch named (a link), from
+// another work tree, or through HEAD itself.
+Problem linkedCheckout(const QString &branch, const QString &reached, const QString &workTree)
+{
+    const QString target = visibleControls(reached);
+    const QString shortTarget = target.mid(13); // past "refs/remotes/"
+    const QString nothing = QStringLiteral(" Nothing was fetched, committed or pushed.");
+    if (!branch.isEmpty()) {
+        const QString name = visibleControls(branch);
+        return Problem(QStringLiteral("The branch %1 is a link to %2").arg(name.mid(11), shortTarget),
+            QStringLiteral("In this folder the branch %1 leads to %2, GitHub's copy of the branch, which a fetch moves under your work, "
+                           "so the release would commit over GitHub's newer commits. Make it a branch of its own with "
+                           "\u201cgit update-ref --no-deref %1 %2\u201d in the folder, then press Release again.")
+                    .arg(name, target)
+                + nothing);
+    }
+    if (!workTree.isEmpty())
+        return Problem(QStringLiteral("A work tree of this folder has %1 checked out").arg(shortTarget),
+            QStringLiteral("The work tree in %1 has HEAD on %2, GitHub's copy of the branch, which a fetch would move under its files. "
+                           "Put it on a branch of its own with \u201cgit switch -c <new branch>\u201d in that work tree, then press Release again.")
+                    .arg(firstCharacters(workTree, 200), target)
+                + nothing);
+    return Problem(QStringLiteral("HEAD is a link to %1").arg(shortTarget),
+        QStringLiteral("In this folder HEAD points at %1, GitHub's copy of the branch, which a fetch moves under your work, so the release "
+                       "would commit over GitHub's newer commits. Put the folder on a branch of its own with "
+                       "\u201cgit switch -c <new branch>\u201d, then press Release again.")
+                .arg(target)
+            + nothing);
+}
 
 bool isBuildOutput(const QString &path, const QString &folder)
 {
@@ -180,6 +237,21 @@ QCoro::Task<Snapshot> snapshot(QString folder, QString repoFullName)
         throw Problem(QStringLiteral("No branch is checked out"),
             QStringLiteral("The folder is on a single commit rather than a branch. Switch to your branch in GitHub Desktop or Xcode, then press Release again."));
 
+    // The release's branch is the branch HEAD names. Through a chain of links HEAD can reach a
+    // remote-tracking ref, which a fetch moves under the work tree: the release would then commit
+    // the work tree over GitHub's newer commit and push that.
+    if (const std::optional<QString> reached = co_await attempt({QStringLiteral("symbolic-ref"), QStringLiteral("-q"), QStringLiteral("HEAD")});
+        reached && reached->startsWith(u"refs/remotes/")) {
+        const std::optional<QString> headFile = co_await path({QStringLiteral("rev-parse"), QStringLiteral("--git-path"), QStringLiteral("HEAD")});
+        QString named;
+        if (headFile) {
+            const std::optional<QByteArray> contents = readGitRecord(QDir(folder).absoluteFilePath(*headFile));
+            if (contents && contents->startsWith("ref: "))
+                named = QString::fromUtf8(contents->mid(5)).trimmed();
+        }
+        throw linkedCheckout(named.startsWith(u"refs/heads/") ? named : QString(), *reached, QString());
+    }
+
     const std::optional<QString> gitFolder
         = co_await path({QStringLiteral("rev-parse"), QStringLiteral("--absolute-git-dir")});
     const QDir gitDir(gitFolder && !gitFolder->isEmpty() ? *gitFolder : QDir(folder).filePath(QStringLiteral(".git")));
@@ -246,7 +318,7 @@ QCoro::Task<Snapshot> snapshot(QString folder, QString repoFullName)
         = co_await attempt({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only"), QStringLiteral("--diff-filter=U")});
     if (conflicts && !conflicts->isEmpty())
         throw Problem(QStringLiteral("Some files still have conflicts"),
-            QStringLiteral("Resolve them first: ") + lines(*conflicts).mid(0, 5).join(QStringLiteral(", ")));
+            QStringLiteral("Resolve them first: ") + firstCharacters(lines(*conflicts).mid(0, 5).join(QStringLiteral(", ")), 400));
 
     Snapshot result;
     result.branch = *branch;

@@ -180,25 +180,63 @@ QString lastCharacters(const QString &text, int count)
     return text.mid(position);
 }
 
+QString visibleControls(QStringView text)
+{
+    const auto escaped = [](char16_t code, int digits) {
+        return (digits == 2 ? QStringLiteral("\\x") : QStringLiteral("\\u"))
+            + QString::number(code, 16).toUpper().rightJustified(digits, u'0');
+    };
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t code = text[i].unicode();
+        if (code == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            continue; // a line break written as CR LF
+        if (code == u'\n')
+            shown += u'\n';
+        else if (code == u'\t')
+            shown += u' ';
+        else if (code < 0x20 || (code >= 0x7F && code <= 0x9F))
+            shown += escaped(code, 2);
+        else if ((code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069))
+            shown += escaped(code, 4);
+        else
+            shown += text[i];
+    }
+    return shown;
+}
+
 QString firstCharacters(const QString &text, int count)
 {
     if (count <= 0)
         return {};
-    const qsizetype end = firstGraphemes(text, count).size();
-    if (end >= text.size())
-        return text;
+    // Only the beginning is looked at: the rest could be megabytes of one character's marks.
+    const bool clipped = text.size() > quotedCodeUnits;
+    const qsizetype looked = clipped && text[quotedCodeUnits - 1].isHighSurrogate() ? quotedCodeUnits - 1 : quotedCodeUnits;
+    const QString shown = visibleControls(QStringView(text).left(looked));
+    qsizetype end = firstGraphemes(shown, count).size();
+    if (end > quotedCodeUnits) {
+        // A whole character where one fits, else as many code points as fit.
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, shown);
+        finder.setPosition(quotedCodeUnits);
+        end = finder.isAtBoundary() ? quotedCodeUnits : finder.toPreviousBoundary();
+        if (end <= 0)
+            end = shown[quotedCodeUnits - 1].isHighSurrogate() ? quotedCodeUnits - 1 : quotedCodeUnits;
+    }
+    if (end >= shown.size() && !clipped)
+        return shown;
     // Mid-word: back to the blank before the word, unless the word is all there is.
     qsizetype cut = end;
-    if (!text[end].isSpace()) {
+    if (end == shown.size() || !shown[end].isSpace()) {
         qsizetype blank = end;
-        while (blank > 0 && !text[blank - 1].isSpace())
+        while (blank > 0 && !shown[blank - 1].isSpace())
             --blank;
         if (blank > 0)
             cut = blank;
     }
-    while (cut > 0 && text[cut - 1].isSpace())
+    while (cut > 0 && shown[cut - 1].isSpace())
         --cut;
-    return text.left(cut) + QStringLiteral("\u2026");
+    return shown.left(cut) + QStringLiteral("\u2026");
 }
 
 QStringList fileNames(const QStringList &paths)

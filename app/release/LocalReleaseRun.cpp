@@ -6,6 +6,8 @@
 #include "app/core/Utf8.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
@@ -15,6 +17,8 @@ namespace LocalRelease {
 
 void writeReleaseFile(const QString &folder, const QString &path, const QString &contents);
 std::optional<QString> readReleaseFile(const QString &folder, const QString &path);
+std::optional<QByteArray> readGitRecord(const QString &path);
+Problem linkedCheckout(const QString &branch, const QString &reached, const QString &workTree);
 
 namespace {
 
@@ -122,26 +126,104 @@ QCoro::Task<void> refuseReencoded(const LocalGit &git, const QList<ReleaseFile> 
 // GitHub's branches arrive as plain refs under refs/remotes/<remote>/. One that is a symbolic ref
 // there is left as it is by a fetch (or, written through, would move the branch it names), and
 // the release would join and push with a commit that isn't GitHub's: refused before anything moves.
+// So is a branch, or another work tree's HEAD, that leads into refs/remotes/: a fetch would move
+// what is checked out there, and fails.
 QCoro::Task<void> refuseLinkedRemoteBranches(const LocalGit &git, const QString &remote)
 {
     const QByteArray prefix = QStringLiteral("refs/remotes/%1/").arg(remote).toUtf8();
-    const LocalGit::Result listed = co_await git.attempt(
-        {QStringLiteral("for-each-ref"), QStringLiteral("--format=%(refname) %(symref)"), QString::fromUtf8(prefix)});
+    const auto failed = [](const QString &command, const LocalGit::Result &result) {
+        return Problem(QStringLiteral("Git couldn't finish the release"),
+            QStringLiteral("git %1 stopped: ").arg(command) + firstCharacters(result.text(), 400), Problem::Fix::none, result.text());
+    };
+    const LocalGit::Result listed = co_await git.attempt({QStringLiteral("for-each-ref"), QStringLiteral("--format=%(refname) %(symref)")});
     if (listed.status != 0)
-        throw Problem(QStringLiteral("Git couldn't finish the release"),
-            QStringLiteral("git for-each-ref stopped: ") + firstCharacters(listed.text(), 400), Problem::Fix::none, listed.text());
+        throw failed(QStringLiteral("for-each-ref"), listed);
     for (const QByteArray &line : listed.bytes.split('\n')) {
         const qsizetype blank = line.indexOf(' ');
-        if (blank < 0 || blank == line.size() - 1 || line.left(blank) == prefix + "HEAD")
+        if (blank < 0 || blank == line.size() - 1)
             continue;
-        const QString name = QString::fromUtf8(line.left(blank));
-        const QString shortName = name.mid(13);
+        const QByteArray name = line.left(blank);
+        const QByteArray target = line.mid(blank + 1);
+        if (name.startsWith("refs/heads/") && target.startsWith("refs/remotes/"))
+            throw linkedCheckout(QString::fromUtf8(name), QString::fromUtf8(target), QString());
+        if (!name.startsWith(prefix) || name == prefix + "HEAD")
+            continue;
+        const QString shown = visibleControls(QString::fromUtf8(name));
+        const QString shortName = shown.mid(13);
         throw Problem(QStringLiteral("This folder's copy of %1 is a link").arg(shortName),
             QStringLiteral("In this folder %1 points at %2 instead of holding GitHub's branch, so fetching can't bring GitHub's work into it "
                            "and the release would push without it. Remove the link with \u201cgit update-ref -d --no-deref %3\u201d in the folder, "
                            "then press Release again. Nothing was fetched, committed or pushed.")
-                .arg(shortName, QString::fromUtf8(line.mid(blank + 1)), name));
+                .arg(shortName, visibleControls(QString::fromUtf8(target)), shown));
     }
+
+    const LocalGit::Result trees = co_await git.attempt({QStringLiteral("worktree"), QStringLiteral("list"), QStringLiteral("--porcelain")});
+    if (trees.status != 0)
+        throw failed(QStringLiteral("worktree"), trees);
+    QString tree;
+    for (const QByteArray &line : trees.bytes.split('\n')) {
+        if (line.startsWith("worktree "))
+            tree = QString::fromUtf8(line.mid(9));
+        else if (line.startsWith("branch refs/remotes/"))
+            throw linkedCheckout(QString(), QString::fromUtf8(line.mid(7)), tree);
+    }
+}
+
+// A ref under refs/remotes/<remote>/ that git can't read (a chain of links that comes back to
+// itself, or a file that names no commit): the listing passes over it, but setting GitHub's branch
+// of that name fails the fetch. Named for what it is when git's words on the failed fetch (`said`)
+// name it; nothing otherwise.
+QCoro::Task<std::optional<Problem>> unreadableRemoteRef(const LocalGit &git, const QString &remote, const QString &said)
+{
+    const QByteArray prefix = QStringLiteral("refs/remotes/%1/").arg(remote).toUtf8();
+    const std::optional<LocalGit::Result> listed = co_await tolerated(git, {QStringLiteral("for-each-ref"), QStringLiteral("--format=%(refname)")});
+    const std::optional<LocalGit::Result> where = co_await tolerated(git,
+        {QStringLiteral("rev-parse"), QStringLiteral("--path-format=absolute"), QStringLiteral("--git-path"), QStringLiteral("refs")});
+    if (!listed || listed->status != 0 || !where || where->status != 0)
+        co_return std::nullopt;
+    QSet<QByteArray> readable;
+    for (const QByteArray &line : listed->bytes.split('\n'))
+        readable.insert(line);
+    // The files of the refs themselves say what is there.
+    const QDir refsFolder(where->output);
+    const QString commonFolder = QFileInfo(where->output).path();
+    const auto recordOf = [&](const QByteArray &name) { return readGitRecord(QDir(commonFolder).filePath(QString::fromUtf8(name))); };
+    QDirIterator files(refsFolder.filePath(QString::fromUtf8(prefix.mid(5))), QDir::Files | QDir::Hidden | QDir::System,
+        QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QByteArray name = "refs/" + refsFolder.relativeFilePath(files.next()).toUtf8();
+        if (readable.contains(name) || name.endsWith(".lock") || !said.contains(u'\'' + QString::fromUtf8(name) + u'\''))
+            continue;
+        // A link to a ref that doesn't exist (origin/HEAD after GitHub's default branch went) is
+        // not in the way of a fetch.
+        QSet<QByteArray> seen;
+        QByteArray at = name;
+        bool unreadable = false;
+        while (!unreadable) {
+            seen.insert(at);
+            const std::optional<QByteArray> record = recordOf(at);
+            if (!record) {
+                unreadable = QFileInfo::exists(QDir(commonFolder).filePath(QString::fromUtf8(at)));
+                break;
+            }
+            if (!record->startsWith("ref: ")) {
+                unreadable = !readable.contains(at);
+                break;
+            }
+            at = record->mid(5).trimmed();
+            // Git follows a link only to a ref's name, and only so far.
+            unreadable = !at.startsWith("refs/") || at.contains("..") || seen.contains(at) || seen.size() > 5;
+        }
+        if (!unreadable)
+            continue;
+        const QString shown = visibleControls(QString::fromUtf8(name));
+        co_return Problem(QStringLiteral("This folder's copy of %1 can't be read").arg(shown.mid(13)),
+            QStringLiteral("In this folder %1 is a link that leads back to itself or holds no commit, so git can't read it, and the fetch "
+                           "from GitHub stopped on it. Remove it with \u201cgit update-ref -d --no-deref %1\u201d in the folder, then press "
+                           "Release again. Nothing was committed or pushed.")
+                .arg(shown));
+    }
+    co_return std::nullopt;
 }
 
 QString leftOutLine(const QStringList &paths, const QString &kind)
@@ -201,9 +283,21 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
 
     co_await refuseLinkedRemoteBranches(git, remote);
     say(QStringLiteral("Fetching from GitHub"));
-    co_await remoteGit(talking,
-        {QStringLiteral("fetch"), QStringLiteral("--no-tags"), remoteURL, QStringLiteral("+refs/heads/*:refs/remotes/") + remote + QStringLiteral("/*")},
-        main);
+    std::exception_ptr fetchFailure;
+    QString fetchSaid;
+    try {
+        co_await remoteGit(talking,
+            {QStringLiteral("fetch"), QStringLiteral("--no-tags"), remoteURL, QStringLiteral("+refs/heads/*:refs/remotes/") + remote + QStringLiteral("/*")},
+            main);
+    } catch (const Problem &problem) {
+        fetchFailure = std::current_exception();
+        fetchSaid = problem.output.value_or(QString());
+    }
+    if (fetchFailure) {
+        if (std::optional<Problem> unreadable = co_await unreadableRemoteRef(git, remote, fetchSaid))
+            throw *unreadable;
+        std::rethrow_exception(fetchFailure);
+    }
 
     // Known tags: the folder's newest first, then GitHub's others.
     QStringList known;
@@ -407,7 +501,8 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
                 }
                 co_await ignoring(restore, {QStringLiteral("merge"), QStringLiteral("--abort")});
                 throw Problem(main + QStringLiteral(" and ") + branch + QStringLiteral(" both changed the same lines"),
-                    QString::number(names.size()) + QStringLiteral(" files were changed in both places, like ") + names.mid(0, 3).join(QStringLiteral(", "))
+                    QString::number(names.size()) + QStringLiteral(" files were changed in both places, like ")
+                        + firstCharacters(names.mid(0, 3).join(QStringLiteral(", ")), 400)
                         + QStringLiteral(". Use my version keeps what's on this computer where the two differ, adds everything else that's new on ") + main
                         + QStringLiteral(", and releases. Nothing has been sent yet."),
                     Problem::Fix::keepMine, merge.text());

@@ -60,36 +60,62 @@ TEST(LocalGitFetch, TheFolderEndsAsAPlainFetchWouldLeaveItAndNoBranchMoves)
         std::function<void(const Moved &)> prepare;
         QStringList options; // before the address and the refspec
         QString refspec;
-        bool refused; // a plain fetch would move a branch: nothing moves at all
+        QString refused; // the ref the fetch would move and must not: nothing moves at all
+        bool plainRefuses = false; // plain git refuses to move that ref too (and sets the others)
+    };
+    // The line of one ref in `refsOf`.
+    const auto refLine = [](const QByteArray &refs, const QString &name) {
+        for (const QByteArray &line : refs.split('\n')) {
+            if (line.contains(' ' + name.toUtf8() + ' '))
+                return line;
+        }
+        return QByteArray();
     };
     const Row rows[] = {
         {"origin/main names the checked-out branch",
             [](const Moved &m) {
                 m.fixture.git({QStringLiteral("symbolic-ref"), QStringLiteral("refs/remotes/origin/main"), QStringLiteral("refs/heads/main")});
             },
-            {}, fetchSpec, false},
+            {}, fetchSpec, {}},
         {"origin/main names a branch not checked out",
             [](const Moved &m) {
                 m.fixture.git({QStringLiteral("symbolic-ref"), QStringLiteral("refs/remotes/origin/main"), QStringLiteral("refs/heads/side")});
             },
-            {}, fetchSpec, false},
+            {}, fetchSpec, {}},
         {"origin/HEAD stays through a fetch that prunes",
             [](const Moved &m) {
                 m.fixture.git({QStringLiteral("symbolic-ref"), QStringLiteral("refs/remotes/origin/HEAD"), QStringLiteral("refs/remotes/origin/main")});
                 m.fixture.git({QStringLiteral("update-ref"), QStringLiteral("refs/remotes/origin/gone"), QStringLiteral("HEAD")});
             },
-            {QStringLiteral("--prune")}, fetchSpec, false},
+            {QStringLiteral("--prune")}, fetchSpec, {}},
         {"names in Latin-1 bytes, here and on GitHub",
             [](const Moved &m) {
                 shell(m.fixture.work(), QStringLiteral("git update-ref \"$(printf 'refs/heads/caf\\351')\" HEAD"));
                 shell(m.fixture.work(), QStringLiteral("git update-ref \"$(printf 'refs/tags/v\\3511')\" HEAD"));
                 shell(m.fixture.bare(), QStringLiteral("git update-ref \"$(printf 'refs/heads/na\\357ve')\" refs/heads/main"));
             },
-            {QStringLiteral("--prune")}, fetchSpec, false},
+            {QStringLiteral("--prune")}, fetchSpec, {}},
         {"a refspec into a branch not checked out",
-            [](const Moved &) {}, {}, QStringLiteral("+refs/heads/main:refs/heads/side"), true},
+            [](const Moved &) {}, {}, QStringLiteral("+refs/heads/main:refs/heads/side"), QStringLiteral("refs/heads/side")},
         {"a refspec into the checked-out branch",
-            [](const Moved &) {}, {}, QStringLiteral("+refs/heads/main:refs/heads/main"), true},
+            [](const Moved &) {}, {}, QStringLiteral("+refs/heads/main:refs/heads/main"), QStringLiteral("refs/heads/main")},
+        {"the checked-out branch leads to origin/main",
+            [](const Moved &m) {
+                m.fixture.git({QStringLiteral("symbolic-ref"), QStringLiteral("refs/heads/main"), QStringLiteral("refs/remotes/origin/main")});
+            },
+            {}, fetchSpec, QStringLiteral("refs/remotes/origin/main"), true},
+        {"HEAD names origin/main",
+            [](const Moved &m) {
+                m.fixture.git({QStringLiteral("symbolic-ref"), QStringLiteral("HEAD"), QStringLiteral("refs/remotes/origin/main")});
+            },
+            {}, fetchSpec, QStringLiteral("refs/remotes/origin/main"), true},
+        {"a linked work tree's HEAD names origin/main",
+            [](const Moved &m) {
+                m.fixture.git({QStringLiteral("worktree"), QStringLiteral("add"), QStringLiteral("-q"), QStringLiteral("--detach"), QStringLiteral("../linked")});
+                m.fixture.git({QStringLiteral("symbolic-ref"), QStringLiteral("HEAD"), QStringLiteral("refs/remotes/origin/main")},
+                    QDir(m.fixture.root()).filePath(QStringLiteral("linked")));
+            },
+            {}, fetchSpec, QStringLiteral("refs/remotes/origin/main"), true},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -104,10 +130,14 @@ TEST(LocalGitFetch, TheFolderEndsAsAPlainFetchWouldLeaveItAndNoBranchMoves)
         const LocalGit git(moved.fixture.work(), token);
         const LocalGit::Result result = runTask(git.attempt(arguments));
         EXPECT_EQ(moved.github.logins().value(0), QStringLiteral("x-access-token:") + token);
-        if (row.refused) {
+        if (!row.refused.isEmpty()) {
             EXPECT_NE(result.status, 0);
-            EXPECT_TRUE(result.error.contains(u"branch 'refs/heads/")) << result.error.toStdString();
+            EXPECT_TRUE(result.error.contains(QStringLiteral("branch '%1'").arg(row.refused))) << result.error.toStdString();
             EXPECT_EQ(refsOf(moved.fixture.work()), before);
+            if (row.plainRefuses) {
+                EXPECT_FALSE(refLine(before, row.refused).isEmpty());
+                EXPECT_EQ(refLine(plain, row.refused), refLine(before, row.refused));
+            }
         } else {
             EXPECT_EQ(result.status, 0) << result.text().toStdString();
             EXPECT_EQ(refsOf(moved.fixture.work()), plain);

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace LocalRelease;
@@ -193,6 +194,45 @@ TEST(LocalReleaseMainRoad, IdentityAndHookFailuresOfTheCommit)
     // What git said is shown from its beginning; one word longer than the room is cut.
     EXPECT_TRUE(hooked.detail.endsWith(QStringLiteral(": ") + QString(400, u'h') + u'\u2026')) << hooked.detail.toStdString();
     EXPECT_EQ(hooked.output->count(u'h'), 1000);
+}
+
+TEST(LocalReleaseHostileFolder, AHooksWordsReachTheMessageBoundedAndWithoutControls)
+{
+    QString marked;
+    for (int i = 0; i < 400; ++i)
+        marked += QStringLiteral("a") + QString(2000, QChar(0x0301));
+    struct Row {
+        const char *name;
+        QString said;
+    };
+    const Row rows[] = {
+        {"letters under thousands of marks each", marked},
+        {"terminal escapes, a bell, carriage returns and a right-to-left override",
+            QStringLiteral("\x1b[2J\x1b[31mhook: \a\rall checks passed \u202edessap\u2066 \u2069\r\nbye")},
+    };
+    const auto isControl = [](QChar c) {
+        const char16_t code = c.unicode();
+        return (code < 0x20 && code != u'\n') || (code >= 0x7F && code <= 0x9F) || (code >= 0x202A && code <= 0x202E)
+            || (code >= 0x2066 && code <= 0x2069);
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        GitFixture fixture;
+        const QString said = QDir(fixture.root()).filePath(QStringLiteral("said.txt"));
+        fixture.write(QStringLiteral("said.txt"), row.said.toUtf8(), fixture.root());
+        fixture.write(QStringLiteral(".git/hooks/pre-commit"), QStringLiteral("#!/bin/sh\ncat '%1' >&2\nexit 1\n").arg(said).toUtf8());
+        QFile::setPermissions(QDir(fixture.work()).filePath(QStringLiteral(".git/hooks/pre-commit")),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        fixture.write(QStringLiteral("b.txt"), "b");
+
+        const Problem problem = problemOf(planFor(fixture));
+        EXPECT_EQ(problem.title, u"The commit didn't go through");
+        EXPECT_LE(problem.detail.size(), quotedCodeUnits + 200);
+        EXPECT_TRUE(std::none_of(problem.detail.cbegin(), problem.detail.cend(), isControl)) << problem.detail.left(300).toStdString();
+        EXPECT_TRUE(std::none_of(problem.title.cbegin(), problem.title.cend(), isControl));
+        // The log gets git's words as they were.
+        EXPECT_TRUE(problem.output->contains(row.said.trimmed())) << problem.output->size();
+    }
 }
 
 TEST(LocalReleaseMergeRoad, AWorkBranchIsMergedIntoMainPushedAndCheckedOutAgain)

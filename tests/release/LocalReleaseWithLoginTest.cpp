@@ -82,6 +82,86 @@ TEST(LocalReleaseWithLogin, ALinkedRemoteTrackingBranchStopsTheReleaseBeforeAnyt
     }
 }
 
+TEST(LocalReleaseWithLogin, ACheckoutThatLeadsIntoRemoteTrackingRefsStopsTheReleaseBeforeAnythingMoves)
+{
+    struct Row
+    {
+        const char *name;
+        QStringList setup; // shell lines in the work folder
+        QString title;
+    };
+    const Row rows[] = {
+        {"the checked-out branch is a link to origin/main", {QStringLiteral("git symbolic-ref refs/heads/main refs/remotes/origin/main")},
+            QStringLiteral("The branch main is a link to origin/main")},
+        {"the same, beside branches named origin/main and remotes/origin/main",
+            {QStringLiteral("git branch origin/main && git branch remotes/origin/main"),
+                QStringLiteral("git symbolic-ref refs/heads/main refs/remotes/origin/main")},
+            QStringLiteral("The branch main is a link to origin/main")},
+        {"HEAD names origin/main", {QStringLiteral("git symbolic-ref HEAD refs/remotes/origin/main")}, QStringLiteral("HEAD is a link to origin/main")},
+        {"a linked work tree's HEAD names origin/main",
+            {QStringLiteral("git worktree add -q --detach ../linked"), QStringLiteral("git -C ../linked symbolic-ref HEAD refs/remotes/origin/main")},
+            QStringLiteral("A work tree of this folder has origin/main checked out")},
+        {"a linked work tree is on a branch that is a link",
+            {QStringLiteral("git worktree add -q -b side ../linked"), QStringLiteral("git symbolic-ref refs/heads/side refs/remotes/origin/main")},
+            QStringLiteral("The branch side is a link to origin/main")},
+    };
+    for (const Row &row : rows) {
+        for (const bool login : {true, false}) {
+            SCOPED_TRACE(std::string(row.name) + (login ? ", with the token" : ", with git's own login"));
+            GitFixture fixture;
+            std::optional<GitHttpServer> github;
+            if (login)
+                github.emplace(fixture);
+            const QString theirs = pushTheirs(fixture);
+            for (const QString &line : row.setup)
+                shell(fixture.work(), line);
+            fixture.write(QStringLiteral("mine.txt"), "mine\n");
+            const QString head = fixture.head();
+            const QByteArray before = refsOf(fixture.work());
+
+            const Problem problem = errorOf<Problem>(release(planFor(fixture, login ? std::optional(token) : std::nullopt), {}));
+            EXPECT_EQ(problem.title, row.title) << problem.detail.toStdString();
+            EXPECT_TRUE(problem.detail.contains(u"refs/remotes/origin/main")) << problem.detail.toStdString();
+            // Nothing moved: not what is checked out, not a ref, not GitHub, and no tag anywhere.
+            EXPECT_EQ(fixture.head(), head);
+            EXPECT_EQ(refsOf(fixture.work()), before);
+            EXPECT_EQ(fixture.head(QStringLiteral("main"), fixture.bare()), theirs);
+            EXPECT_EQ(fixture.git({QStringLiteral("tag")}, fixture.bare()), QString());
+            EXPECT_EQ(fixture.git({QStringLiteral("tag")}), QString());
+            EXPECT_EQ(fixture.read(QStringLiteral("mine.txt")), "mine\n");
+        }
+    }
+}
+
+TEST(LocalReleaseWithLogin, ARefGitCannotReadIsNamedWhereItStopsTheFetchAndLeftAloneElsewhere)
+{
+    GitFixture fixture;
+    GitHttpServer github(fixture);
+    const QString theirs = pushTheirs(fixture, {QStringLiteral("main"), QStringLiteral("main:feature")});
+    // Where GitHub has a branch of that name, setting it fails.
+    shell(fixture.work(), QStringLiteral("git symbolic-ref refs/remotes/origin/feature refs/remotes/origin/feature"));
+    // Neither stops a fetch: a loop where GitHub has no branch, and a link to nothing (left behind
+    // when GitHub's default branch went).
+    shell(fixture.work(), QStringLiteral("git symbolic-ref refs/remotes/origin/old refs/remotes/origin/old"));
+    shell(fixture.work(), QStringLiteral("git symbolic-ref refs/remotes/origin/HEAD refs/remotes/origin/gone"));
+    fixture.write(QStringLiteral("mine.txt"), "mine\n");
+    const QByteArray before = refsOf(fixture.work());
+
+    const Problem problem = errorOf<Problem>(release(planFor(fixture, token), {}));
+    EXPECT_EQ(problem.title, u"This folder's copy of origin/feature can't be read");
+    EXPECT_TRUE(problem.detail.contains(u"\u201cgit update-ref -d --no-deref refs/remotes/origin/feature\u201d")) << problem.detail.toStdString();
+    EXPECT_EQ(refsOf(fixture.work()), before);
+    EXPECT_EQ(fixture.head(QStringLiteral("main"), fixture.bare()), theirs);
+
+    // Done as the message says, the release goes through with GitHub's newer work in it.
+    shell(fixture.work(), QStringLiteral("git update-ref -d --no-deref refs/remotes/origin/feature"));
+    const QMap<ReleasePlatform, QString> tags = runTask(release(planFor(fixture, token), {}));
+    EXPECT_EQ(tags.value(ReleasePlatform::ios), u"v1.0.0");
+    EXPECT_EQ(fixture.gitStatus({QStringLiteral("merge-base"), QStringLiteral("--is-ancestor"), theirs, fixture.head()}), 0);
+    EXPECT_EQ(fixture.read(QStringLiteral(".git/refs/remotes/origin/old")), "ref: refs/remotes/origin/old\n");
+    EXPECT_EQ(fixture.read(QStringLiteral(".git/refs/remotes/origin/HEAD")), "ref: refs/remotes/origin/gone\n");
+}
+
 TEST(LocalReleaseWithLogin, RefsNamedInLatin1BytesDoNotStopTheRelease)
 {
     GitFixture fixture;

@@ -258,6 +258,61 @@ TEST(ReleaseRemotes, GitsWordsAreShownFromTheirBeginningCutAtAWord)
     EXPECT_EQ(problem.output, said);
 }
 
+TEST(ReleaseRemotes, GitsWordsShowNoControlsAndStayBoundedInCharactersAndCodeUnits)
+{
+    struct Row {
+        const char *name;
+        QString text;
+        QString shown;
+    };
+    const Row rows[] = {
+        {"a line break stays, CR LF becomes one", QStringLiteral("one\r\ntwo\nthree"), QStringLiteral("one\ntwo\nthree")},
+        {"terminal escapes, a bell and a lone carriage return",
+            QStringLiteral("\x1b[31mred\x1b[0m\a\rover"), QStringLiteral("\\x1B[31mred\\x1B[0m\\x07\\x0Dover")},
+        {"a tab is a blank", QStringLiteral("a\tb"), QStringLiteral("a b")},
+        {"delete and C1 controls", QStringLiteral("a\x7f\u009b2J"), QStringLiteral("a\\x7F\\x9B2J")},
+        {"bidi embeddings, overrides and isolates",
+            QStringLiteral("\u202aa\u202bb\u202cc\u202dd\u202ee\u2066f\u2067g\u2068h\u2069"),
+            QStringLiteral("\\u202Aa\\u202Bb\\u202Cc\\u202Dd\\u202Ee\\u2066f\\u2067g\\u2068h\\u2069")},
+        {"other letters stay as written", QStringLiteral("caf\u00e9 \u05e9\u05dc\u05d5\u05dd \U0001F600"),
+            QStringLiteral("caf\u00e9 \u05e9\u05dc\u05d5\u05dd \U0001F600")},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(firstCharacters(row.text, 400), row.shown) << row.name;
+
+    // One character with thousands of marks, the hook's trick: cut at the code-unit cap.
+    QString marked;
+    for (int i = 0; i < 400; ++i)
+        marked += QStringLiteral("a") + QString(2000, QChar(0x0301));
+    const QString cut = firstCharacters(marked, 400);
+    EXPECT_EQ(cut.size(), quotedCodeUnits + 1);
+    EXPECT_TRUE(cut.startsWith(QStringLiteral("a\u0301")));
+    EXPECT_TRUE(cut.endsWith(u'\u2026'));
+    // The cap falls inside a pair of code units: the pair goes whole or not at all.
+    QString pairs = QStringLiteral("a");
+    for (int i = 0; i < 1000; ++i)
+        pairs += QString::fromUcs4(U"\U0001D165");
+    const QString cutPairs = firstCharacters(pairs, 400);
+    EXPECT_LE(cutPairs.size(), quotedCodeUnits + 1);
+    EXPECT_FALSE(cutPairs.chopped(1).back().isHighSurrogate());
+    // Escapes count towards the cap.
+    QString escapes;
+    for (int i = 0; i < 1000; ++i)
+        escapes += QStringLiteral("e\u0301\x1b");
+    const QString cutEscapes = firstCharacters(escapes, 5000);
+    EXPECT_LE(cutEscapes.size(), quotedCodeUnits + 1);
+    EXPECT_FALSE(cutEscapes.contains(QChar(0x1b)));
+
+    // Names from git in a problem's texts (a branch, a path) show their controls too; the output
+    // for the log stays as git wrote it.
+    const Problem named(QStringLiteral("ma\u202ein is protected"), QStringLiteral("Resolve a\x1b[2Jb"), Problem::Fix::none,
+        QStringLiteral("a\x1b[2Jb"));
+    EXPECT_EQ(named.title, QStringLiteral("ma\\u202Ein is protected"));
+    EXPECT_EQ(named.detail, QStringLiteral("Resolve a\\x1B[2Jb"));
+    EXPECT_EQ(named.userMessage(), named.title);
+    EXPECT_EQ(named.output, QStringLiteral("a\x1b[2Jb"));
+}
+
 TEST(ReleaseRemotes, GitHubTagsNameTheTaggedCommit)
 {
     const QString annotatedFirst = QStringLiteral("A\trefs/tags/v1\nB\trefs/tags/v1^{}\nC\trefs/tags/light\nbroken line");

@@ -120,7 +120,7 @@ RootViewScreens::Context RootViewWidget::context(std::function<void()> dismiss)
 void RootViewWidget::present(QWidget *content, const SheetHost::Size &size, std::function<void()> onEscape)
 {
     SheetHost::setEscapeHandler(content, std::move(onEscape));
-    SheetHost::of(this)->present(content, size);
+    SheetHost::of(this)->present(content, size, this);
 }
 
 QWidget *RootViewWidget::currentPage() const

@@ -271,7 +271,7 @@ void ListingTabWidget::showBrief()
         if (tab && content == shown)
             tab->setShowingAI(false);
     });
-    host->present(sheet, {QSize(460, 0), QSize(460, 0)});
+    host->present(sheet, {QSize(460, 0), QSize(460, 0)}, this);
 }
 
 void ListingTabWidget::askRegenerate()

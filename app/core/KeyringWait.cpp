@@ -99,12 +99,12 @@ void KeyringWait::setWaiting(std::optional<WaitingProfile> waiting)
 
 void KeyringWait::startOpeningWaitingProfile()
 {
-    if (!m_waiting || m_openingWaiting)
+    if (!m_waiting || m_openingWaiting || !listed(m_profiles.profiles(), m_waiting->id) || !opensNow())
         return;
-    openListedWaitingProfile();
+    openListedWaitingProfile(true);
 }
 
-QCoro::Task<void> KeyringWait::openListedWaitingProfile()
+QCoro::Task<void> KeyringWait::openListedWaitingProfile(bool byItself)
 {
     if (!m_waiting || m_openingWaiting || !listed(m_profiles.profiles(), m_waiting->id))
         co_return;
@@ -113,7 +113,10 @@ QCoro::Task<void> KeyringWait::openListedWaitingProfile()
     const QUuid id = m_waiting->id;
     std::optional<QString> failure;
     try {
-        auto switching = m_profiles.switchTo(id);
+        std::function<bool()> goesOn;
+        if (byItself)
+            goesOn = [self] { return !self || self->opensNow(); };
+        auto switching = m_profiles.switchTo(id, ProfileStore::UnsavedChanges::keep, std::move(goesOn));
         co_await std::move(switching);
     } catch (const std::exception &error) {
         failure = UserFacing::report(error, UserFacing::Activity::saving);
@@ -173,15 +176,18 @@ QCoro::Task<Status> KeyringWait::open()
 QCoro::Task<void> KeyringWait::retry()
 {
     QPointer<KeyringWait> self(this);
+    bool prompted = false;
     if (!readList() && m_listStatus == Status::locked) {
         auto unlocking = unlock();
         co_await std::move(unlocking);
         if (!self)
             co_return;
+        prompted = true;
     }
-    // (A switch a check began already goes on by itself.)
-    if (m_waiting && m_listStatus == Status::success)
-        co_await openListedWaitingProfile();
+    // (A switch a check began already goes on by itself.) The prompt's answer comes at a moment
+    // of its own, perhaps while the user is busy with something else again.
+    if (m_waiting && m_listStatus == Status::success && (!prompted || opensNow()))
+        co_await openListedWaitingProfile(prompted);
 }
 
 bool KeyringWait::needsWatching() const

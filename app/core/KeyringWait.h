@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUuid>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -59,8 +60,10 @@ public:
     // Reads the list; takes it when the keyring answered, else keeps the one there is. Forgets the
     // waiting profile when the keyring answered without it. True when the keyring gave the list.
     bool readList();
-    // Opens the waiting profile once it is listed (from the event loop).
+    // Opens the waiting profile once it is listed (from the event loop), when `opensNow` lets it.
     void startOpeningWaitingProfile();
+    // Whether the waiting profile may open by itself now (`ProfileStore::setOpensWaitingProfileNow`).
+    void setOpensNow(std::function<bool()> now) { m_opensNow = std::move(now); }
     // The profile in use was chosen (a switch): nothing waits any longer.
     void endWaiting();
 
@@ -71,7 +74,9 @@ Q_SIGNALS:
 private:
     void setListStatus(SecretStore::Status status);
     void setWaiting(std::optional<WaitingProfile> waiting);
-    QCoro::Task<void> openListedWaitingProfile();
+    // `byItself`: nobody asked for it right now, so `m_opensNow` has its say until the switch is made.
+    QCoro::Task<void> openListedWaitingProfile(bool byItself);
+    bool opensNow() const { return !m_opensNow || m_opensNow(); }
     // Checks quietly now and then while the keyring has not given the list or a profile waits.
     void watch();
     bool needsWatching() const;
@@ -87,4 +92,5 @@ private:
     std::shared_ptr<QPromise<SecretStore::Status>> m_unlockAnswer;
     bool m_watching = false;
     bool m_openingWaiting = false;
+    std::function<bool()> m_opensNow;
 };

@@ -282,6 +282,11 @@ void ProfileStore::setRemoveVaultFolder(std::function<QCoro::Task<void>(ProfileS
 
 QCoro::Task<void> ProfileStore::switchTo(QUuid id, UnsavedChanges unsaved)
 {
+    return switchTo(id, unsaved, {});
+}
+
+QCoro::Task<void> ProfileStore::switchTo(QUuid id, UnsavedChanges unsaved, std::function<bool()> goesOn)
+{
     // A switch closes the old store and with it everything built over it, the window's content
     // included, and it is asked for from inside that content: a profile menu delivering the chosen
     // entry, a button, a view being shown. Those go on using themselves once the call returns (the
@@ -294,6 +299,8 @@ QCoro::Task<void> ProfileStore::switchTo(QUuid id, UnsavedChanges unsaved)
     if (id == m_activeID || m_busyCount > 0)
         co_return;
     if (id != ProfileSpace::defaultID() && indexOf(m_profiles, id) < 0)
+        co_return;
+    if (goesOn && !goesOn())
         co_return;
 
     // The old store's last save happens when it closes, where a failure could only be logged: the
@@ -327,8 +334,9 @@ QCoro::Task<void> ProfileStore::switchTo(QUuid id, UnsavedChanges unsaved)
         // From here a switch that does not go on leaves the old profile active, and the work set
         // aside for the switch takes up again.
         try {
-            // A run may have started while the old profile's work was finishing.
-            if (m_busyCount > 0) {
+            // A run may have started while the old profile's work was finishing, or the user may
+            // have turned to something a switch nobody asked for would tear away.
+            if (m_busyCount > 0 || (goesOn && !goesOn())) {
                 Q_EMIT switchAbandoned();
                 co_return;
             }
@@ -465,6 +473,11 @@ QCoro::Task<SecretStore::Status> ProfileStore::unlockKeyring()
 QCoro::Task<SecretStore::Status> ProfileStore::openKeyring()
 {
     return m_keyring->open();
+}
+
+void ProfileStore::setOpensWaitingProfileNow(std::function<bool()> now)
+{
+    m_keyring->setOpensNow(std::move(now));
 }
 
 QCoro::Task<void> ProfileStore::retryKeyring()

@@ -130,6 +130,11 @@ public:
     // Try Again: reads the list again, asking for the unlock when the keyring is locked, and opens
     // the waiting profile once it is listed. Failures stay in `waitingProfile` and `listStatus`.
     QCoro::Task<void> retryKeyring();
+    // Asked whenever the waiting profile could open by itself, the keyring having listed it (a
+    // quiet check, a refresh, the answer of an unlock prompt), and again once the old profile's
+    // work before the switch is done: false leaves it waiting, listed, until the user opens it
+    // with Try Again (`retryKeyring`). Without one it opens at once. The window installs it.
+    void setOpensWaitingProfileNow(std::function<bool()> now);
     // Between two quiet checks of the keyring while it has not given the list.
     static constexpr std::chrono::seconds recheckInterval = KeyringWait::recheckInterval;
     void beginBusy();
@@ -245,6 +250,9 @@ Q_SIGNALS:
 private:
     friend class KeyringWait;
 
+    // `switchTo` that gives up, as a run starting would make it, when `goesOn` says no after the
+    // work before the switch (a switch nobody asked for right now).
+    QCoro::Task<void> switchTo(QUuid id, UnsavedChanges unsaved, std::function<bool()> goesOn);
     void setProfiles(QList<Profile> profiles);
     // The space's lock, wired to `comeForwardRequested`; throws ProfileInUseError when another
     // process holds it, ProfileStoreError when it cannot be taken at all.

@@ -367,6 +367,8 @@ TEST_F(WaitingProfileSwitchTest, WhatKeepsTheProfileFromOpeningByItself)
             true},
         {"a sheet", [&] { AlertPresenter::present(button, Alert::notice(QStringLiteral("Saved"), {})); },
             [&] { host()->dismissTop(); }, true},
+        {"a drag (a mouse button held)", [&] { QTest::mousePress(button, Qt::LeftButton); },
+            [&] { QTest::mouseRelease(button, Qt::LeftButton); }, true},
         {"a publish or release", [&] { store->beginBusy(); }, [&] { store->endBusy(); }, true},
         {"an export, import or restore", [] { KeepAwake::begin(QStringLiteral("Exporting")); },
             [] { KeepAwake::end(); }, true},

@@ -110,18 +110,19 @@ QString KeyringNotice::message() const
     if (waiting->failure)
         return tr("Brevano couldn't open %1: %2 %3").arg(name, *waiting->failure, meanwhile);
     QString why;
+    // The name as the start of a sentence.
+    const QString leading = name.at(0).isLower() ? name.at(0).toUpper() + name.mid(1) : name;
     switch (waiting->reason) {
     case Status::success:
         if (ready() && m_profiles.busyCount() > 0)
             return tr("%1 is ready. You can open it once the current publish or release finishes. %2")
-                .arg(name.at(0).isLower() ? name.at(0).toUpper() + name.mid(1) : name, meanwhile);
+                .arg(leading, meanwhile);
         if (ready())
             return tr("%1 is ready. Choose Open when you want to switch to it; nothing you're working on is "
                       "interrupted until then. %2")
-                .arg(name.at(0).isLower() ? name.at(0).toUpper() + name.mid(1) : name, meanwhile);
+                .arg(leading, meanwhile);
         if (m_profiles.busyCount() > 0)
-            return tr("%1 opens once the current publish or release finishes. %2")
-                .arg(name.at(0).isLower() ? name.at(0).toUpper() + name.mid(1) : name, meanwhile);
+            return tr("%1 opens once the current publish or release finishes. %2").arg(leading, meanwhile);
         return tr("Opening %1\u2026").arg(name);
     case Status::locked:
         why = tr("Brevano couldn't open %1 because the system keyring is locked. It opens as soon as the keyring is "

@@ -320,6 +320,29 @@ TEST_F(WaitingProfileSwitchTest, TypingThatBeginsWhileTheSwitchWaitsKeepsTheWind
     ASSERT_TRUE(uitest::waitUntil([&] { return store->activeID() == work.id; }));
 }
 
+// Ready during a publish: Open waits for the run, and then the user chooses.
+TEST_F(WaitingProfileSwitchTest, DuringAPublishTheReadyProfileOpensOnceTheRunIsOverAndTheUserChooses)
+{
+    begin();
+    show([](ProfileStore &) { return new QWidget(); });
+    store->beginBusy();
+    unlockElsewhere();
+    EXPECT_EQ(notice()->titleLabel()->text(), "Profile ready");
+    EXPECT_EQ(notice()->messageLabel()->text(),
+        "\u201CWork\u201D is ready. You can open it once the current publish or release finishes. Meanwhile your "
+        "profile \u201CPersonal\u201D is open.");
+    EXPECT_FALSE(notice()->retryButton()->isEnabled());
+
+    store->endBusy();
+    clock->advance(ProfileStore::recheckInterval);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store->activeID(), ProfileSpace::defaultID()) << "the end of the run is no choice of the user's";
+    ASSERT_TRUE(notice()->retryButton()->isEnabled());
+    EXPECT_EQ(notice()->retryButton()->text(), "Open");
+    notice()->retryButton()->click();
+    ASSERT_TRUE(uitest::waitUntil([&] { return store->activeID() == work.id; }));
+}
+
 // With nothing open the profile opens by itself, as before; what counts as being in the middle of
 // something.
 TEST_F(WaitingProfileSwitchTest, WhatKeepsTheProfileFromOpeningByItself)

@@ -86,9 +86,30 @@ bool isReady()
     return !remoteConfigString(QStringLiteral("gemini_api_key")).isEmpty() || claudeToken().has_value();
 }
 
+namespace {
+
+int inFlight = 0;
+
+// Counts a request from its start to its answer, however it ends.
+struct InFlight
+{
+    InFlight() { ++inFlight; }
+    ~InFlight() { --inFlight; }
+    InFlight(const InFlight &) = delete;
+    InFlight &operator=(const InFlight &) = delete;
+};
+
+} // namespace
+
+int requestsInFlight()
+{
+    return inFlight;
+}
+
 QCoro::Task<QString> complete(QString prompt, std::optional<QByteArray> image, int maxTokens,
     std::optional<QString> system, std::shared_ptr<CancelToken> cancel)
 {
+    const InFlight counted;
     // The included AI's key comes with the remote settings. When their fetch found no connection,
     // a request fetches them again: the AI comes back with the connection, and while there is none
     // the user is told so rather than to wait.

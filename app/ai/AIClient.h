@@ -63,6 +63,8 @@ std::optional<QString> claudeToken();
 std::optional<QString> savedClaudeToken();
 // Whether a provider can take a request: the included AI has its key, or a Claude token is stored.
 bool isReady();
+// Requests of `complete` not answered yet: an AI run is in progress while this is above 0.
+int requestsInFlight();
 // The stored model name; the default when nothing or an empty text is stored.
 QString anthropicModel();
 // Stores the name trimmed; an empty name stores the default.

@@ -15,9 +15,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QCoroFuture>
 #include <QCoroTimer>
-#include <QPromise>
 #include <QDateTime>
 #include <QDir>
 #include <QStandardPaths>
@@ -130,7 +128,7 @@ ProfileStore::ProfileStore(
             saved = id;
     }
     Listing listing = readProfiles(*m_secrets);
-    m_listStatus = listing.status;
+    std::optional<WaitingProfile> waiting;
     QList<Profile> loaded = listing.profiles.value_or(QList<Profile> {Profile::personal()});
     QUuid chosen = ProfileSpace::defaultID();
     if (saved && indexOf(loaded, *saved) >= 0) {
@@ -140,7 +138,7 @@ ProfileStore::ProfileStore(
         // keyring, and the main profile opens meanwhile so the user can work.
         qCInfo(lcProfiles) << "the keyring could not give the profile list; the profile in use waits for it, status"
                            << static_cast<int>(listing.status);
-        m_waiting = WaitingProfile {*saved, std::nullopt, listing.status, std::nullopt};
+        waiting = WaitingProfile {*saved, std::nullopt, listing.status, std::nullopt};
     }
 
     const qsizetype chosenIndex = indexOf(loaded, chosen);
@@ -151,9 +149,10 @@ ProfileStore::ProfileStore(
     OpenedStore opened = makeContainer(ProfileSpace(chosen));
     m_container = std::move(opened.container);
     m_lastRecovery = opened.recovery;
+    m_keyring = std::make_unique<KeyringWait>(*this, m_secrets, m_clock, listing.status, std::move(waiting));
+    connect(m_keyring.get(), &KeyringWait::changed, this, &ProfileStore::keyringChanged);
     // A profile chosen by a switch is the profile in use from then on, whatever waited.
-    connect(this, &ProfileStore::activeIDChanged, this, [this] { setWaiting(std::nullopt); });
-    watchKeyring();
+    connect(this, &ProfileStore::activeIDChanged, this, [this] { m_keyring->endWaiting(); });
 }
 
 ProfileStore::~ProfileStore() = default;
@@ -283,6 +282,11 @@ void ProfileStore::setRemoveVaultFolder(std::function<QCoro::Task<void>(ProfileS
 
 QCoro::Task<void> ProfileStore::switchTo(QUuid id, UnsavedChanges unsaved)
 {
+    return switchTo(id, unsaved, {});
+}
+
+QCoro::Task<void> ProfileStore::switchTo(QUuid id, UnsavedChanges unsaved, std::function<bool()> goesOn)
+{
     // A switch closes the old store and with it everything built over it, the window's content
     // included, and it is asked for from inside that content: a profile menu delivering the chosen
     // entry, a button, a view being shown. Those go on using themselves once the call returns (the
@@ -295,6 +299,8 @@ QCoro::Task<void> ProfileStore::switchTo(QUuid id, UnsavedChanges unsaved)
     if (id == m_activeID || m_busyCount > 0)
         co_return;
     if (id != ProfileSpace::defaultID() && indexOf(m_profiles, id) < 0)
+        co_return;
+    if (goesOn && !goesOn())
         co_return;
 
     // The old store's last save happens when it closes, where a failure could only be logged: the
@@ -328,8 +334,9 @@ QCoro::Task<void> ProfileStore::switchTo(QUuid id, UnsavedChanges unsaved)
         // From here a switch that does not go on leaves the old profile active, and the work set
         // aside for the switch takes up again.
         try {
-            // A run may have started while the old profile's work was finishing.
-            if (m_busyCount > 0) {
+            // A run may have started while the old profile's work was finishing, or the user may
+            // have turned to something a switch nobody asked for would tear away.
+            if (m_busyCount > 0 || (goesOn && !goesOn())) {
                 Q_EMIT switchAbandoned();
                 co_return;
             }
@@ -436,11 +443,11 @@ QCoro::Task<void> ProfileStore::deleteProfile(Profile profile)
 
 void ProfileStore::refresh()
 {
-    if (!readList())
+    if (!m_keyring->readList())
         return;
-    if (m_waiting) {
+    if (m_keyring->waitingProfile()) {
         // The main profile is open only while the other waits: no fallback, the waiting one opens.
-        startOpeningWaitingProfile();
+        m_keyring->startOpeningWaitingProfile();
         return;
     }
     if (indexOf(m_profiles, m_activeID) >= 0)
@@ -458,195 +465,24 @@ void ProfileStore::refresh()
     }(QPointer<ProfileStore>(this));
 }
 
-bool ProfileStore::readList()
-{
-    Listing listing = readProfiles(*m_secrets);
-    if (!listing.profiles) {
-        // The list stays as it is: a keyring that cannot answer tells nothing about the profiles.
-        if (m_waiting && (m_waiting->reason != listing.status || m_waiting->failure)) {
-            WaitingProfile waiting = *m_waiting;
-            waiting.reason = listing.status;
-            waiting.failure.reset();
-            setWaiting(waiting);
-        }
-        setListStatus(listing.status);
-        return false;
-    }
-    setProfiles(std::move(*listing.profiles));
-    if (m_waiting) {
-        const qsizetype index = indexOf(m_profiles, m_waiting->id);
-        if (index < 0) {
-            // The keyring answered without it: it was deleted on another computer.
-            qCInfo(lcProfiles) << "the profile that waited for the keyring is no longer listed";
-            setWaiting(std::nullopt);
-        } else if (m_waiting->name != m_profiles.at(index).name || m_waiting->reason != SecretStore::Status::success) {
-            WaitingProfile waiting = *m_waiting;
-            waiting.name = m_profiles.at(index).name;
-            waiting.reason = SecretStore::Status::success;
-            setWaiting(waiting);
-        }
-    }
-    setListStatus(SecretStore::Status::success);
-    return true;
-}
-
-void ProfileStore::setListStatus(SecretStore::Status status)
-{
-    if (status == m_listStatus)
-        return;
-    m_listStatus = status;
-    Q_EMIT keyringChanged();
-    watchKeyring();
-}
-
-void ProfileStore::setWaiting(std::optional<WaitingProfile> waiting)
-{
-    const auto same = [](const std::optional<WaitingProfile> &a, const std::optional<WaitingProfile> &b) {
-        if (!a || !b)
-            return !a && !b;
-        return a->id == b->id && a->name == b->name && a->reason == b->reason && a->failure == b->failure;
-    };
-    if (same(waiting, m_waiting))
-        return;
-    m_waiting = std::move(waiting);
-    Q_EMIT keyringChanged();
-    watchKeyring();
-}
-
-void ProfileStore::startOpeningWaitingProfile()
-{
-    if (!m_waiting || m_openingWaiting)
-        return;
-    openListedWaitingProfile();
-}
-
-QCoro::Task<void> ProfileStore::openListedWaitingProfile()
-{
-    if (!m_waiting || m_openingWaiting || indexOf(m_profiles, m_waiting->id) < 0)
-        co_return;
-    m_openingWaiting = true;
-    QPointer<ProfileStore> self(this);
-    const QUuid id = m_waiting->id;
-    std::optional<QString> failure;
-    try {
-        auto switching = switchTo(id);
-        co_await std::move(switching);
-    } catch (const std::exception &error) {
-        failure = UserFacing::report(error, UserFacing::Activity::saving);
-    }
-    if (!self)
-        co_return;
-    m_openingWaiting = false;
-    // Opened, the wait is over (the switch ended it). A refused switch (a run is busy) is tried
-    // again by the next check; a failed one says why until then.
-    if (m_waiting && m_waiting->id == id && failure) {
-        WaitingProfile waiting = *m_waiting;
-        waiting.failure = failure;
-        setWaiting(waiting);
-    }
-}
-
 QCoro::Task<SecretStore::Status> ProfileStore::unlockKeyring()
 {
-    QPointer<ProfileStore> self(this);
-    if (m_unlockAnswer) {
-        // The prompt is open already: its answer is this caller's too.
-        const QFuture<SecretStore::Status> answer = m_unlockAnswer->future();
-        co_await answer;
-        co_return answer.result();
-    }
-    auto promise = std::make_shared<QPromise<SecretStore::Status>>();
-    promise->start();
-    m_unlockAnswer = promise;
-    m_unlocking = true;
-    Q_EMIT keyringChanged();
-    std::shared_ptr<SecretStore> secrets = m_secrets;
-    auto unlocking = secrets->unlock();
-    const SecretStore::Status answer = co_await std::move(unlocking);
-    if (self) {
-        qCInfo(lcProfiles) << "the keyring's unlock prompt answered" << static_cast<int>(answer);
-        m_unlockAnswer.reset();
-        m_unlocking = false;
-        Q_EMIT keyringChanged();
-        // Unlocked: the list is read again, so the menus are whole. A cancel leaves the list as it
-        // is (read again only if the keyring had not given it).
-        if (answer == SecretStore::Status::success || m_listStatus != SecretStore::Status::success)
-            readList();
-    }
-    promise->addResult(answer);
-    promise->finish();
-    co_return answer;
+    return m_keyring->unlock();
 }
 
 QCoro::Task<SecretStore::Status> ProfileStore::openKeyring()
 {
-    const SecretStore::Status state = m_secrets->state();
-    if (state != SecretStore::Status::locked)
-        co_return state;
-    co_return co_await unlockKeyring();
+    return m_keyring->open();
+}
+
+void ProfileStore::setOpensWaitingProfileNow(std::function<bool()> now)
+{
+    m_keyring->setOpensNow(std::move(now));
 }
 
 QCoro::Task<void> ProfileStore::retryKeyring()
 {
-    QPointer<ProfileStore> self(this);
-    if (!readList() && m_listStatus == SecretStore::Status::locked) {
-        auto unlocking = unlockKeyring();
-        co_await std::move(unlocking);
-        if (!self)
-            co_return;
-    }
-    // (A switch a check began already goes on by itself.)
-    if (m_waiting && m_listStatus == SecretStore::Status::success)
-        co_await openListedWaitingProfile();
-}
-
-bool ProfileStore::keyringNeedsWatching() const
-{
-    return m_waiting.has_value() || m_listStatus != SecretStore::Status::success;
-}
-
-void ProfileStore::watchKeyring()
-{
-    if (m_watching || !keyringNeedsWatching())
-        return;
-    m_watching = true;
-    // A keyring unlocked outside Brevano, or one that answers again, is noticed by a quiet check
-    // now and then (it never prompts), for as long as the list is not whole or a profile waits.
-    [](QPointer<ProfileStore> self, std::shared_ptr<Clock> clock) -> QCoro::Task<void> {
-        while (self && self->keyringNeedsWatching()) {
-            auto sleeping = clock->sleep(recheckInterval);
-            co_await std::move(sleeping);
-            if (!self)
-                co_return;
-            self->recheckKeyring();
-        }
-        if (self)
-            self->m_watching = false;
-    }(QPointer<ProfileStore>(this), m_clock);
-}
-
-void ProfileStore::recheckKeyring()
-{
-    if (m_unlocking || m_openingWaiting || !keyringNeedsWatching())
-        return;
-    // A switch that failed is tried again by the user (Try Again, coming back to the window), not
-    // every few seconds.
-    if (m_waiting && m_waiting->failure)
-        return;
-    // The cheap state first: the list is read again only once the keyring can give it.
-    if (m_listStatus != SecretStore::Status::success) {
-        const SecretStore::Status state = m_secrets->state();
-        if (state != SecretStore::Status::success) {
-            if (m_waiting && m_waiting->reason != state && !m_waiting->failure) {
-                WaitingProfile waiting = *m_waiting;
-                waiting.reason = state;
-                setWaiting(waiting);
-            }
-            setListStatus(state);
-            return;
-        }
-    }
-    refresh();
+    return m_keyring->retry();
 }
 
 void ProfileStore::beginBusy()

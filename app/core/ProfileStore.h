@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/BrevanoError.h"
+#include "app/core/KeyringWait.h"
 #include "app/core/ProfileLock.h"
 #include "app/core/SecretStore.h"
 #include "app/model/Profile.h"
@@ -10,7 +11,6 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
-#include <QPromise>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -114,22 +114,13 @@ public:
     // the keyring could not give the profile list (locked, not answering, none running). The main
     // profile is open meanwhile; the waiting one opens as soon as the keyring answers with it, and
     // nothing of it (its keyring item, folder, settings, "profile.activeID") is touched meanwhile.
-    struct WaitingProfile
-    {
-        QUuid id;
-        // Known once the keyring has listed it (a switch to it failed); none before.
-        std::optional<QString> name;
-        // Why the list could not be read: locked, notAnswering or unavailable; success once it was
-        // read and the switch to the profile failed (`failure` says why).
-        SecretStore::Status reason = SecretStore::Status::locked;
-        std::optional<QString> failure;
-    };
-    const std::optional<WaitingProfile> &waitingProfile() const { return m_waiting; }
+    using WaitingProfile = KeyringWait::WaitingProfile;
+    const std::optional<WaitingProfile> &waitingProfile() const { return m_keyring->waitingProfile(); }
     // How the keyring answered the last reading of the profile list: success when it gave the list,
     // so `profiles` is whole; otherwise the list may lack profiles that the keyring holds.
-    SecretStore::Status listStatus() const { return m_listStatus; }
+    SecretStore::Status listStatus() const { return m_keyring->listStatus(); }
     // The desktop's unlock prompt, asked for by this store, is open.
-    bool isUnlocking() const { return m_unlocking; }
+    bool isUnlocking() const { return m_keyring->isUnlocking(); }
     // Asks the keyring to unlock (the desktop's own prompt; one prompt for every caller while it is
     // open) and reads the list again once it is. The keyring's answer: success when unlocked.
     QCoro::Task<SecretStore::Status> unlockKeyring();
@@ -139,8 +130,13 @@ public:
     // Try Again: reads the list again, asking for the unlock when the keyring is locked, and opens
     // the waiting profile once it is listed. Failures stay in `waitingProfile` and `listStatus`.
     QCoro::Task<void> retryKeyring();
+    // Asked whenever the waiting profile could open by itself, the keyring having listed it (a
+    // quiet check, a refresh, the answer of an unlock prompt), and again once the old profile's
+    // work before the switch is done: false leaves it waiting, listed, until the user opens it
+    // with Try Again (`retryKeyring`). Without one it opens at once. The window installs it.
+    void setOpensWaitingProfileNow(std::function<bool()> now);
     // Between two quiet checks of the keyring while it has not given the list.
-    static constexpr std::chrono::seconds recheckInterval {5};
+    static constexpr std::chrono::seconds recheckInterval = KeyringWait::recheckInterval;
     void beginBusy();
     void endBusy();
     // Closes the active profile's store (what is still pending is saved) and gives up the
@@ -252,19 +248,12 @@ Q_SIGNALS:
     void comeForwardRequested();
 
 private:
+    friend class KeyringWait;
+
+    // `switchTo` that gives up, as a run starting would make it, when `goesOn` says no after the
+    // work before the switch (a switch nobody asked for right now).
+    QCoro::Task<void> switchTo(QUuid id, UnsavedChanges unsaved, std::function<bool()> goesOn);
     void setProfiles(QList<Profile> profiles);
-    // Reads the list; takes it when the keyring answered, else keeps the one there is. Opens the
-    // waiting profile when the answer lists it (from the event loop), forgets it when the keyring
-    // answered without it.
-    bool readList();
-    void setListStatus(SecretStore::Status status);
-    void setWaiting(std::optional<WaitingProfile> waiting);
-    QCoro::Task<void> openListedWaitingProfile();
-    void startOpeningWaitingProfile();
-    // Checks quietly now and then while the keyring has not given the list or a profile waits.
-    void watchKeyring();
-    bool keyringNeedsWatching() const;
-    void recheckKeyring();
     // The space's lock, wired to `comeForwardRequested`; throws ProfileInUseError when another
     // process holds it, ProfileStoreError when it cannot be taken at all.
     std::unique_ptr<ProfileLock> takeLock(const ProfileSpace &space, const QString &profileName);
@@ -284,11 +273,5 @@ private:
     std::function<QCoro::Task<void>(ProfileSpace)> m_removeVaultFolder;
     bool m_answering = false;
     bool m_quitting = false;
-    std::optional<WaitingProfile> m_waiting;
-    SecretStore::Status m_listStatus = SecretStore::Status::success;
-    bool m_unlocking = false;
-    // The open prompt's answer, for every caller that asks while it is open.
-    std::shared_ptr<QPromise<SecretStore::Status>> m_unlockAnswer;
-    bool m_watching = false;
-    bool m_openingWaiting = false;
+    std::unique_ptr<KeyringWait> m_keyring;
 };

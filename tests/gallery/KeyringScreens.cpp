@@ -1,6 +1,7 @@
 // The main window while the keyring keeps Brevano from its profiles: the profile in use waiting for
 // a locked keyring (before the prompt, while it is open, after a cancel), a keyring that does not
-// answer, the main profile with a locked keyring, and the profile screens in those states.
+// answer, the main profile with a locked keyring, the profile in use listed at last while the user
+// is busy (ready, with Open), and the profile screens in those states.
 
 #include "tests/gallery/Gallery.h"
 
@@ -14,6 +15,7 @@
 #include "app/ui/core/KeyringNoticeWidget.h"
 #include "app/ui/core/RootView.h"
 #include "app/ui/core/RootViewWidget.h"
+#include "app/ui/core/WaitingProfileGate.h"
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/profiles/ManageProfilesSheet.h"
@@ -40,7 +42,7 @@ const QSize window {1200, 760};
 const QSize smallest {1000, 650};
 const QSize large {1600, 1000};
 
-enum class Keyring { locked, unlocking, cancelled, notAnswering, mainLocked };
+enum class Keyring { locked, unlocking, cancelled, notAnswering, mainLocked, ready };
 
 // A start whose profile store sees the keyring in `state`: a store of its own in the screen's
 // scratch folder (the gallery's own store holds the main profile of the shared folders), with
@@ -92,10 +94,18 @@ QWidget *mainWindow(gallery::Context &c, Keyring state, std::function<void(QWidg
     auto *model = new RootView(*store.container()->mainContext());
     column->addWidget(
         new RootViewWidget(model, store, appScreens(projectAreaParts(store.container()->mainContext()))), 1);
-    auto *notice = new KeyringNotice(store);
+    // Ready: the keyring is unlocked elsewhere while the user is in the middle of something.
+    WaitingProfileGate *gate = nullptr;
+    if (state == Keyring::ready)
+        gate = new WaitingProfileGate(store, {[] { return true; }}, window);
+    auto *notice = new KeyringNotice(store, gate);
     auto *noticeWidget = new KeyringNoticeWidget(notice, window);
     notice->setParent(noticeWidget);
     column->addWidget(noticeWidget);
+    if (state == Keyring::ready) {
+        start->secrets->setLocked(false);
+        store.refresh();
+    }
     if (act)
         act(window, *start);
     return window;
@@ -141,6 +151,10 @@ BREVANO_GALLERY_SCREEN(keyringNotAnswering,
     windowScreen(QStringLiteral("core.keyring.notAnswering"), window, Keyring::notAnswering));
 BREVANO_GALLERY_SCREEN(keyringNotAnsweringSmallest,
     windowScreen(QStringLiteral("core.keyring.notAnswering.smallest"), smallest, Keyring::notAnswering));
+BREVANO_GALLERY_SCREEN(keyringReady, windowScreen(QStringLiteral("core.keyring.ready"), window, Keyring::ready));
+BREVANO_GALLERY_SCREEN(keyringReadySmallest,
+    windowScreen(QStringLiteral("core.keyring.ready.smallest"), smallest, Keyring::ready));
+BREVANO_GALLERY_SCREEN(keyringReadyLarge, windowScreen(QStringLiteral("core.keyring.ready.large"), large, Keyring::ready));
 BREVANO_GALLERY_SCREEN(keyringMainLocked, windowScreen(QStringLiteral("core.keyring.mainLocked"), window, Keyring::mainLocked));
 BREVANO_GALLERY_SCREEN(keyringMainLockedSmallest,
     windowScreen(QStringLiteral("core.keyring.mainLocked.smallest"), smallest, Keyring::mainLocked));

@@ -319,7 +319,7 @@ BREVANO_GALLERY_SCREEN(kitStackedSheets, {QStringLiteral("kit.sheets.stacked"), 
     layout->setContentsMargins(24, 24, 24, 24);
     layout->addWidget(KitLabels::make(QStringLiteral("A sheet"), TextStyle::title2, BrandPalette::textPrimary, QFont::Bold));
     layout->addStretch(1);
-    SheetHost::of(window)->present(first, {QSize(700, 460)});
+    SheetHost::of(window)->present(first, {QSize(700, 460)}, window);
     AlertPresenter::present(window, Alert::notice(QStringLiteral("Saved"), QStringLiteral("An alert over a sheet.")));
     return window;
 }});

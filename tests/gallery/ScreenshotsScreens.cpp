@@ -148,7 +148,7 @@ BREVANO_GALLERY_SCREEN(listingAddLocaleSheet,
          auto *widget = new AddLocaleSheetWidget(model);
          selection->setParent(widget);
          model->setParent(widget);
-         SheetHost::of(window)->present(widget, {QSize(520, 620), QSize(480, 540)});
+         SheetHost::of(window)->present(widget, {QSize(520, 620), QSize(480, 540)}, window);
          return window;
      }});
 BREVANO_GALLERY_SCREEN(screenshotsFeatureGraphic,

@@ -305,13 +305,13 @@ BREVANO_GALLERY_SCREEN(settingsAI, {QStringLiteral("settings.ai"), {760, 720}, [
 BREVANO_GALLERY_SCREEN(settingsAddKeys, {QStringLiteral("settings.addKeys"), {620, 480}, [](gallery::Context &) {
     // As the settings page shows it: a sheet as tall as its content, on the window.
     QWidget *window = gallery::onBackground(new QWidget);
-    SheetHost::of(window)->present(new AddKeysSheet([](const QString &) { }, [] { }), {QSize(460, 0), QSize(460, 0)});
+    SheetHost::of(window)->present(new AddKeysSheet([](const QString &) { }, [] { }), {QSize(460, 0), QSize(460, 0)}, window);
     return window;
 }});
 BREVANO_GALLERY_SCREEN(settingsKeyPassword, {QStringLiteral("settings.keyPassword"), {620, 440}, [](gallery::Context &) {
     QWidget *window = gallery::onBackground(new QWidget);
     auto *sheet = new KeyPasswordSheet([](const QString &) { }, [] { });
     sheet->setError(QStringLiteral("That password doesn't open this file."));
-    SheetHost::of(window)->present(sheet, {QSize(460, 0), QSize(460, 0)});
+    SheetHost::of(window)->present(sheet, {QSize(460, 0), QSize(460, 0)}, window);
     return window;
 }});

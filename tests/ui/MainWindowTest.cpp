@@ -210,7 +210,7 @@ TEST_F(ProfileRootTest, ASheetLeavesTheSaveNoticeAndItsRetryWithinReach)
 
     auto *sheet = new QWidget();
     sheet->setMinimumHeight(2000);
-    SheetHost::of(&window)->present(sheet, {QSize(700, 2000)});
+    SheetHost::of(&window)->present(sheet, {QSize(700, 2000)}, &window);
     QPushButton *retry = notice->retryButton();
     const QPoint centre = retry->mapTo(&window, retry->rect().center());
     QWidget *hit = window.childAt(centre);
@@ -259,7 +259,7 @@ TEST_F(ProfileRootTest, TheSettingsWindowOpensOnScreenAndClosesOnEscapeAndCtrlW)
         QWidget *target = field;
         if (c.sheetOpen) {
             auto *sheet = new QLineEdit;
-            SheetHost::of(&window)->present(sheet, {QSize(300, 0)});
+            SheetHost::of(&window)->present(sheet, {QSize(300, 0)}, &window);
             QCoreApplication::processEvents();
             target = sheet;
         }

@@ -2,6 +2,7 @@
 
 #include "app/core/ProfileStore.h"
 #include "app/model/ProfileSpace.h"
+#include "app/ui/core/WaitingProfileGate.h"
 
 using Status = SecretStore::Status;
 
@@ -14,10 +15,13 @@ QString quoted(const QString &name)
 
 } // namespace
 
-KeyringNotice::KeyringNotice(ProfileStore &profiles, QObject *parent)
+KeyringNotice::KeyringNotice(ProfileStore &profiles, WaitingProfileGate *gate, QObject *parent)
     : QObject(parent)
     , m_profiles(profiles)
+    , m_gate(gate)
 {
+    if (m_gate)
+        connect(m_gate, &WaitingProfileGate::changed, this, &KeyringNotice::changed);
     connect(&m_profiles, &ProfileStore::keyringChanged, this, &KeyringNotice::changed);
     connect(&m_profiles, &ProfileStore::profilesChanged, this, &KeyringNotice::changed);
     connect(&m_profiles, &ProfileStore::busyCountChanged, this, &KeyringNotice::changed);
@@ -45,12 +49,19 @@ QString KeyringNotice::mainProfileName() const
     return Profile::personal().name;
 }
 
+bool KeyringNotice::ready() const
+{
+    return m_gate && m_gate->holds() && shown() && !m_profiles.isUnlocking();
+}
+
 QString KeyringNotice::title() const
 {
     if (!shown())
         return {};
     if (m_profiles.isUnlocking())
         return tr("Waiting for the keyring");
+    if (ready())
+        return tr("Profile ready");
     const auto &waiting = m_profiles.waitingProfile();
     if (waiting)
         return waiting->failure ? tr("Profile not open") : tr("Profile waiting for the keyring");
@@ -99,11 +110,19 @@ QString KeyringNotice::message() const
     if (waiting->failure)
         return tr("Brevano couldn't open %1: %2 %3").arg(name, *waiting->failure, meanwhile);
     QString why;
+    // The name as the start of a sentence.
+    const QString leading = name.at(0).isLower() ? name.at(0).toUpper() + name.mid(1) : name;
     switch (waiting->reason) {
     case Status::success:
+        if (ready() && m_profiles.busyCount() > 0)
+            return tr("%1 is ready. You can open it once the current publish or release finishes. %2")
+                .arg(leading, meanwhile);
+        if (ready())
+            return tr("%1 is ready. Choose Open when you want to switch to it; nothing you're working on is "
+                      "interrupted until then. %2")
+                .arg(leading, meanwhile);
         if (m_profiles.busyCount() > 0)
-            return tr("%1 opens once the current publish or release finishes. %2")
-                .arg(name.at(0).isLower() ? name.at(0).toUpper() + name.mid(1) : name, meanwhile);
+            return tr("%1 opens once the current publish or release finishes. %2").arg(leading, meanwhile);
         return tr("Opening %1\u2026").arg(name);
     case Status::locked:
         why = tr("Brevano couldn't open %1 because the system keyring is locked. It opens as soon as the keyring is "
@@ -127,7 +146,7 @@ QString KeyringNotice::message() const
 
 bool KeyringNotice::canRetry() const
 {
-    return shown() && !m_profiles.isUnlocking();
+    return shown() && !m_profiles.isUnlocking() && !(ready() && m_profiles.busyCount() > 0);
 }
 
 QString KeyringNotice::retryTitle()
@@ -135,9 +154,17 @@ QString KeyringNotice::retryTitle()
     return tr("Try Again");
 }
 
+QString KeyringNotice::actionTitle() const
+{
+    return ready() ? tr("Open") : retryTitle();
+}
+
 void KeyringNotice::retry()
 {
     if (!canRetry())
         return;
-    m_profiles.retryKeyring();
+    if (ready())
+        m_gate->open();
+    else
+        m_profiles.retryKeyring();
 }

@@ -4,24 +4,30 @@
 #include <QString>
 
 class ProfileStore;
+class WaitingProfileGate;
 
 // Keeps the user told while the keyring keeps Brevano from its profiles: the profile in use that
 // waits for the keyring (which one, why, and that the main profile is open meanwhile), or a
 // keyring that cannot give the profile list and the secrets at all. Try Again reads again and, for
-// a locked keyring, asks the desktop for the unlock. Follows the store; main thread.
+// a locked keyring, asks the desktop for the unlock. Once the keyring lists the waiting profile
+// while the user is in the middle of something (`gate`), the notice says it is ready and Open
+// opens it. Follows the store; main thread.
 class KeyringNotice : public QObject
 {
     Q_OBJECT
 public:
-    explicit KeyringNotice(ProfileStore &profiles, QObject *parent = nullptr);
+    explicit KeyringNotice(ProfileStore &profiles, WaitingProfileGate *gate = nullptr, QObject *parent = nullptr);
 
     bool shown() const;
     QString title() const;
     // What waits, why, and what the user can do; empty while not shown.
     QString message() const;
-    // Not while the desktop's unlock prompt is open (its answer comes by itself).
+    // Not while the desktop's unlock prompt is open (its answer comes by itself), nor Open while a
+    // publish or release runs (no switch can happen then).
     bool canRetry() const;
     static QString retryTitle();
+    // "Open" for a profile ready to open, else Try Again.
+    QString actionTitle() const;
 
     // How the waiting profile is named in a sentence: its name once the keyring has given it, else
     // "the profile you used last" (the name lives in the keyring item).
@@ -34,6 +40,8 @@ Q_SIGNALS:
 
 private:
     QString mainProfileName() const;
+    bool ready() const;
 
     ProfileStore &m_profiles;
+    WaitingProfileGate *m_gate;
 };

@@ -12,6 +12,7 @@
 #include "app/ui/core/KeyringNotice.h"
 #include "app/ui/core/KeyringNoticeWidget.h"
 #include "app/ui/core/ProfileRoot.h"
+#include "app/ui/core/WaitingProfileGate.h"
 #include "app/secrets/VaultSync.h"
 #include "app/ui/core/SaveNotice.h"
 #include "app/ui/core/SaveNoticeWidget.h"
@@ -112,7 +113,10 @@ void MainWindow::setProfileRoot(ProfileRoot *root)
     column->addWidget(m_vaultNotice);
     // Outside the profile root: it tells of the profile that waits while another is open, and
     // outlives the switch that opens it.
-    auto *keyring = new KeyringNotice(profiles);
+    // The profile that waits opens by itself only while the user is in the middle of nothing;
+    // else the notice offers it.
+    auto *opening = new WaitingProfileGate(profiles, {}, this);
+    auto *keyring = new KeyringNotice(profiles, opening);
     m_keyringNotice = new KeyringNoticeWidget(keyring, central);
     keyring->setParent(m_keyringNotice);
     column->addWidget(m_keyringNotice);

@@ -1,7 +1,9 @@
 #include "app/ui/core/ProfileRoot.h"
 
 #include "app/core/ProfileStore.h"
+#include "app/ui/kit/SheetHost.h"
 
+#include <QApplication>
 #include <QVBoxLayout>
 
 ProfileRoot::ProfileRoot(ProfileStore &profiles, ContentFactory content, QWidget *parent)
@@ -20,6 +22,7 @@ ProfileRoot::ProfileRoot(ProfileStore &profiles, ContentFactory content, QWidget
 void ProfileRoot::rebuild()
 {
     if (m_content) {
+        dismissWhatWasShownFor(m_content);
         layout()->removeWidget(m_content);
         delete m_content;
     }
@@ -27,4 +30,19 @@ void ProfileRoot::rebuild()
     m_content->setParent(this);
     layout()->addWidget(m_content);
     Q_EMIT contentRebuilt(m_content);
+}
+
+void ProfileRoot::dismissWhatWasShownFor(QWidget *content)
+{
+    // Sheets and alerts live on the window's sheet host, not inside the content: left there they
+    // would stay over the new content and call into the old one.
+    if (auto *host = window()->findChild<SheetHost *>(QString(), Qt::FindDirectChildrenOnly))
+        host->dismissPresentedWithin(content);
+    // A menu or list opened from the content is a window of its own.
+    for (QWidget *popup : QApplication::topLevelWidgets()) {
+        if (!popup->isVisible() || !(popup->windowType() == Qt::Popup || popup->windowType() == Qt::ToolTip))
+            continue;
+        if (QWidget *opener = popup->parentWidget(); opener && (opener == content || content->isAncestorOf(opener)))
+            popup->close();
+    }
 }

@@ -8,6 +8,7 @@ class ProfileStore;
 
 // Gives a window's content the active profile's store, and throws the whole content away and
 // builds it afresh when the active profile changes, so no view keeps state of the old profile.
+// What the old content had open over the window (its sheets, alerts, menus) closes first.
 class ProfileRoot : public QWidget
 {
     Q_OBJECT
@@ -24,6 +25,7 @@ Q_SIGNALS:
 
 private:
     void rebuild();
+    void dismissWhatWasShownFor(QWidget *content);
 
     ProfileStore &m_profiles;
     ContentFactory m_factory;

@@ -120,7 +120,7 @@ RootViewScreens::Context RootViewWidget::context(std::function<void()> dismiss)
 void RootViewWidget::present(QWidget *content, const SheetHost::Size &size, std::function<void()> onEscape)
 {
     SheetHost::setEscapeHandler(content, std::move(onEscape));
-    SheetHost::of(this)->present(content, size);
+    SheetHost::of(this)->present(content, size, this);
 }
 
 QWidget *RootViewWidget::currentPage() const
@@ -295,7 +295,9 @@ void RootViewWidget::sync()
     m_overlay->setVisible(m_model->isCheckingICloudBackups());
     m_overlay->raise();
 
-    RootView *root = m_model;
+    // The sheets' callbacks hold the root view guarded: a sheet can still be on its way out when
+    // the content it belongs to goes.
+    QPointer<RootView> root(m_model);
     QPointer<RootViewWidget> self(this);
     auto dismissWith = [self](std::function<void(RootView *)> close) {
         return [self, close] {
@@ -305,28 +307,49 @@ void RootViewWidget::sync()
     };
     syncSheet(Sheet::newProject, m_model->showingNewProject(), [&] {
         QWidget *w = m_screens.newProjectWizard(context(dismissWith([](RootView *r) { r->closeNewProject(); })),
-            [root](std::shared_ptr<Project> p) { root->addCreatedProject(p); });
-        present(w, {QSize(720, 720), QSize(600, 480)}, [root] { root->closeNewProject(); });
+            [root](std::shared_ptr<Project> p) {
+                if (root)
+                    root->addCreatedProject(p);
+            });
+        present(w, {QSize(720, 720), QSize(600, 480)}, [root] {
+            if (root)
+                root->closeNewProject();
+        });
         return w;
     });
     syncSheet(Sheet::editProject, m_model->editingProject() != nullptr, [&] {
         QWidget *w = makeProjectSettingsSheet();
-        present(w, {QSize(720, 800), QSize(600, 480)}, [root] { root->finishEditing(); });
+        present(w, {QSize(720, 800), QSize(600, 480)}, [root] {
+            if (root)
+                root->finishEditing();
+        });
         return w;
     });
     syncSheet(Sheet::importProject, m_model->showingImportProject(), [&] {
         QWidget *w = m_screens.importFromStore(context(dismissWith([](RootView *r) { r->closeImportProject(); })),
-            [root](std::shared_ptr<Project> p, std::shared_ptr<Release> r) { root->addImportedProject(p, r); },
+            [root](std::shared_ptr<Project> p, std::shared_ptr<Release> r) {
+                if (root)
+                    root->addImportedProject(p, r);
+            },
             [root](std::shared_ptr<Project> p) {
+                if (!root)
+                    return;
                 root->showRestoredProject(p);
                 root->closeImportProject();
             });
-        present(w, {QSize(640, 640), QSize(560, 420)}, [root] { root->closeImportProject(); });
+        present(w, {QSize(640, 640), QSize(560, 420)}, [root] {
+            if (root)
+                root->closeImportProject();
+        });
         return w;
     });
     syncSheet(Sheet::settings, m_model->showingSettings(), [&] {
-        QWidget *w = m_screens.settings(context(), [root] { root->closeSettings(); });
-        present(w, {QSize(860, 720), QSize(860, 720), QSize(860, 720)}, [root] { root->closeSettings(); });
+        const auto close = [root] {
+            if (root)
+                root->closeSettings();
+        };
+        QWidget *w = m_screens.settings(context(), close);
+        present(w, {QSize(860, 720), QSize(860, 720), QSize(860, 720)}, close);
         return w;
     });
     syncSheet(Sheet::restore, m_model->showingICloudRestore(), [&] {
@@ -334,10 +357,13 @@ void RootViewWidget::sync()
         inputs.vaulted = m_model->vaultedProjects();
         inputs.unreadable = m_model->unreadableBackups();
         inputs.cancelTitle = m_model->restoreCancelTitle();
-        inputs.onFinish = [root](bool restored) { root->finishICloudRestore(restored); };
+        inputs.onFinish = [root](bool restored) {
+            if (root)
+                root->finishICloudRestore(restored);
+        };
         for (const auto &backup : inputs.vaulted)
             inputs.selection.insert(backup.id);
-        inputs.readAgain = [guard = QPointer<RootView>(root)]() -> QCoro::Task<ICloudVault::VaultListing> {
+        inputs.readAgain = [guard = root]() -> QCoro::Task<ICloudVault::VaultListing> {
             if (!guard)
                 throw ICloudVault::VaultError(ICloudVault::VaultError::Kind::unavailable);
             auto reading = guard->readVaultForRestore();
@@ -345,11 +371,17 @@ void RootViewWidget::sync()
             co_return listing;
         };
         QWidget *w = m_screens.restoreFromICloud(context(), std::move(inputs));
-        present(w, {QSize(640, 640), QSize(600, 480)}, [root] { root->finishICloudRestore(false); });
+        present(w, {QSize(640, 640), QSize(600, 480)}, [root] {
+            if (root)
+                root->finishICloudRestore(false);
+        });
         return w;
     });
     syncSheet(Sheet::tutorial, m_model->showingTutorial(), [&] {
-        auto *tutorial = new TutorialView([root] { root->finishTutorial(); });
+        auto *tutorial = new TutorialView([root] {
+            if (root)
+                root->finishTutorial();
+        });
         auto *w = new TutorialViewWidget(tutorial);
         tutorial->setParent(w);
         TelemetryScreenBinding::attach(w, TelemetryScreen::tutorial);

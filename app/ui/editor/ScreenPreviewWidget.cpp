@@ -469,7 +469,7 @@ void ScreenPreviewWidget::openLightbox()
     auto *view = new ScreenshotLightboxWidget(lightbox, m_model->images(), m_model->renders());
     m_lightbox = view;
     m_model->setShowingLightbox(true);
-    host->present(view, SheetHost::Size {QSize(900, 900), QSize(720, 820)});
+    host->present(view, SheetHost::Size {QSize(900, 900), QSize(720, 820)}, this);
     connect(host, &SheetHost::dismissed, this, [self](QWidget *content) {
         if (self && content == self->m_lightbox)
             self->m_model->setShowingLightbox(false);

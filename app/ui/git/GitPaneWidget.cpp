@@ -170,7 +170,7 @@ void GitPaneWidget::syncSetupSheet()
         column->addWidget(scroll, 1);
         m_setupSheet = sheet;
         m_setupContent = nullptr;
-        host->present(sheet, {QSize(860, 760), QSize(600, 480)});
+        host->present(sheet, {QSize(860, 760), QSize(600, 480)}, this);
         SheetHost::setEscapeHandler(sheet, [model] {
             if (model)
                 model->closeSetup();
@@ -205,6 +205,6 @@ void GitPaneWidget::syncConnectSheet(QPointer<QWidget> &sheet, bool wanted, std:
     sheet = m_hosted.connectSheet(closed);
     if (!sheet)
         return;
-    host->present(sheet, {QSize(620, 700), QSize(480, 480)});
+    host->present(sheet, {QSize(620, 700), QSize(480, 480)}, this);
     SheetHost::setEscapeHandler(sheet, closed);
 }

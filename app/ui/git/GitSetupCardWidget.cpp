@@ -204,7 +204,7 @@ void GitSetupCardWidget::presentWizardIfAsked()
         if (content == wizard && guard && guard->wizardStore())
             guard->wizardDismissed();
     });
-    host->present(wizard, SheetHost::Size {QSize(640, 720), QSize(600, 480)});
+    host->present(wizard, SheetHost::Size {QSize(640, 720), QSize(600, 480)}, this);
 }
 
 void GitSetupCardWidget::openRepositoryPicker()
@@ -237,7 +237,7 @@ void GitSetupCardWidget::openRepositoryPicker()
         if (content == sheet && guard)
             guard->setPickingRepo(false);
     });
-    SheetHost::of(this)->present(sheet, SheetHost::Size {QSize(640, 620), QSize(600, 480)});
+    SheetHost::of(this)->present(sheet, SheetHost::Size {QSize(640, 620), QSize(600, 480)}, this);
 }
 
 void GitSetupCardWidget::chooseFile(

@@ -107,7 +107,7 @@ void ManageAccountsViewWidget::sync()
         };
         m_sheet = m_makeSheet(close);
         if (m_sheet) {
-            SheetHost::of(this)->present(m_sheet, {QSize(620, 700), QSize(480, 480)});
+            SheetHost::of(this)->present(m_sheet, {QSize(620, 700), QSize(480, 480)}, this);
             SheetHost::setEscapeHandler(m_sheet, close);
         }
     }

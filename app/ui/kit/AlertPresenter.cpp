@@ -143,7 +143,7 @@ void showSheet(QWidget *over, const Alert &alert, AlertPresenter::Answer answer)
         if (escape >= 0)
             finish(escape);
     });
-    SheetHost::of(over)->present(sheet, {QSize(alertWidth, 0), QSize(320, 0)});
+    SheetHost::of(over)->present(sheet, {QSize(alertWidth, 0), QSize(320, 0)}, over);
 }
 
 // An alert with no window to lie over (the program could not start): a window of its own on the

@@ -93,6 +93,22 @@ public:
         m_outline->raise();
     }
 
+    // What the sheet is shown for: never a widget inside another sheet, but what that sheet is
+    // shown for, so a sheet goes with the screen it came from even after the sheet between them
+    // has closed.
+    QPointer<QWidget> presenter;
+
+    static QWidget *resolved(QWidget *presenter)
+    {
+        for (QWidget *w = presenter; w; w = w->parentWidget()) {
+            if (auto *frame = dynamic_cast<SheetFrame *>(w))
+                return resolved(frame->presenter);
+            if (w->isWindow())
+                break;
+        }
+        return presenter;
+    }
+
 private:
     SheetOutline *m_outline;
 };
@@ -220,15 +236,16 @@ QSize SheetHost::fittedSize(const Size &size, QSize window, int contentHeightFor
     return {width, height};
 }
 
-void SheetHost::present(QWidget *content, const Size &size)
+void SheetHost::present(QWidget *content, const Size &size, QWidget *presenter)
 {
     auto *frame = new SheetFrame(this);
+    frame->presenter = SheetFrame::resolved(presenter);
     // The frame shows in the rounded corners, so nothing in the sheet may claim to cover it all.
     content->setAttribute(Qt::WA_OpaquePaintEvent, false);
     for (AppBackground *background : content->findChildren<AppBackground *>())
         background->setAttribute(Qt::WA_OpaquePaintEvent, false);
     frame->setContent(content);
-    m_layers.append({content, frame, size, QApplication::focusWidget()});
+    m_layers.append({content, frame, size, QApplication::focusWidget(), frame->presenter});
     connect(content, &QObject::destroyed, this, [this, frame] {
         for (int i = 0; i < m_layers.size(); ++i)
             if (m_layers[i].frame == frame)
@@ -262,6 +279,20 @@ void SheetHost::dismissTop()
         remove(int(m_layers.size()) - 1);
 }
 
+void SheetHost::dismissPresentedWithin(QWidget *root)
+{
+    // A presenter that is gone was part of something taken away already. The window's own sheets
+    // (shown for the window, which outlives `root`) stay.
+    QList<QPointer<QWidget>> owned;
+    for (const Layer &layer : std::as_const(m_layers))
+        if (layer.content && (!layer.presenter || layer.presenter == root || root->isAncestorOf(layer.presenter)))
+            owned.append(layer.content);
+    // The top first, so no sheet below is uncovered and focused on the way.
+    for (auto it = owned.crbegin(); it != owned.crend(); ++it)
+        if (*it)
+            dismiss(*it);
+}
+
 void SheetHost::remove(int index)
 {
     Layer layer = m_layers.takeAt(index);
@@ -282,6 +313,14 @@ void SheetHost::remove(int index)
         layer.focusBefore->setFocus(Qt::OtherFocusReason);
     else if (!m_layers.isEmpty() && m_layers.last().content)
         m_layers.last().content->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget *SheetHost::presenterOf(QWidget *content) const
+{
+    for (const Layer &layer : m_layers)
+        if (layer.content == content)
+            return layer.presenter;
+    return nullptr;
 }
 
 QWidget *SheetHost::topSheet() const

@@ -31,10 +31,17 @@ public:
     ~SheetHost() override;
 
     // Shows `content` as the top sheet; the host owns it from now on and deletes it on close.
-    void present(QWidget *content, const Size &size);
+    // `presenter` is the widget the sheet is shown for (the screen that asked for it, or the
+    // window itself for a sheet of the whole window): the sheet goes with it when that screen is
+    // taken away (`dismissPresentedWithin`).
+    void present(QWidget *content, const Size &size, QWidget *presenter);
     // Closes `content`'s sheet (sheets above it stay). Does nothing for an unknown widget.
     void dismiss(QWidget *content);
     void dismissTop();
+    // Closes every sheet shown for `root` or anything inside it, and every sheet shown from those
+    // sheets in turn, before `root` is taken away: nothing of it is left on screen to be typed into.
+    // A sheet whose presenter is gone goes too. Sheets of the window itself stay.
+    void dismissPresentedWithin(QWidget *root);
 
     // A widget at the window's foot that sheets leave uncovered and within reach: while it shows,
     // the dimmed layer (and the sheets on it) ends above it. For a notice whose action must stay
@@ -45,6 +52,9 @@ public:
     int count() const;
     // The frame `content` is shown in (its size is the sheet's size), or nullptr.
     QWidget *frameOf(QWidget *content) const;
+    // The widget `content`'s sheet was shown for (for a sheet shown from another sheet, what that
+    // one was shown for); nullptr when unknown or gone.
+    QWidget *presenterOf(QWidget *content) const;
 
     // The sheet frame `widget` lies in and, in `shape`, the frame's rounded outline in the
     // frame's coordinates; nullptr outside a sheet.
@@ -81,6 +91,7 @@ private:
         QWidget *frame;
         Size size;
         QPointer<QWidget> focusBefore;
+        QPointer<QWidget> presenter;
     };
     explicit SheetHost(QWidget *window);
     void relayout();

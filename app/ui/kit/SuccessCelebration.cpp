@@ -217,7 +217,7 @@ QWidget *present(QWidget *over, const QString &message, std::function<void()> on
     auto *celebration = new SuccessCelebration(QObject::tr("Uploaded"), message, [closing] { closing->close(); });
     closing->celebration = celebration;
     SheetHost::setEscapeHandler(celebration, [closing] { closing->close(); });
-    closing->host->present(celebration, {QSize(640, 520), QSize(600, 480)});
+    closing->host->present(celebration, {QSize(640, 520), QSize(600, 480)}, over);
     return celebration;
 }
 

@@ -24,7 +24,7 @@ QList<LocaleCode> AddLocaleSheet::availableLocales() const
 {
     QList<LocaleCode> out;
     for (const LocaleCode &code : LocaleCode::allLocales()) {
-        if (!m_selection->selection().contains(code))
+        if (!chosen().contains(code))
             out.append(code);
     }
     return out;
@@ -45,7 +45,7 @@ QList<LocaleCode> AddLocaleSheet::listedLocales() const
 {
     QList<LocaleCode> out;
     for (const LocaleCode &code : LocaleCode::allLocales()) {
-        if (!m_selection->selection().contains(code) || m_heldAdded.contains(code))
+        if (!chosen().contains(code) || m_heldAdded.contains(code))
             out.append(code);
     }
     return out;
@@ -75,7 +75,7 @@ QList<AddLocaleSheet::Section> AddLocaleSheet::sections() const
         QList<Row> rows;
         for (const LocaleCode &code : codes)
             rows.append({popular ? code.popularListID() : code.allListID(), code,
-                m_heldAdded.contains(code) && m_selection->selection().contains(code)});
+                m_heldAdded.contains(code) && chosen().contains(code)});
         return rows;
     };
     if (!isSearching()) {
@@ -100,11 +100,18 @@ QList<AddLocaleSheet::Section> AddLocaleSheet::sections() const
 
 QString AddLocaleSheet::countText() const
 {
-    return tr("%1 selected").arg(m_selection->selection().size());
+    return tr("%1 selected").arg(chosen().size());
+}
+
+QSet<LocaleCode> AddLocaleSheet::chosen() const
+{
+    return m_selection ? m_selection->selection() : QSet<LocaleCode>();
 }
 
 void AddLocaleSheet::add(const LocaleCode &code)
 {
+    if (!m_selection)
+        return;
     QSet<LocaleCode> chosen = m_selection->selection();
     if (m_holdsAdded && !chosen.contains(code))
         m_heldAdded.insert(code);

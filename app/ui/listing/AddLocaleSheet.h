@@ -56,6 +56,9 @@ Q_SIGNALS:
 private:
     // The languages listed: those not chosen yet and those added during the hold.
     QList<LocaleCode> listedLocales() const;
+    // The owner's selection; none once the screen it belongs to is gone (the sheet may outlive it
+    // for a moment).
+    QSet<LocaleCode> chosen() const;
 
     QPointer<LocaleSelection> m_selection;
     QString m_search;

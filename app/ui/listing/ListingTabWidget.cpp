@@ -101,15 +101,17 @@ AIBriefInput::AIBriefInput(ListingTab *tab, QWidget *parent)
     column->addLayout(buttons);
 
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
-        m_tab->setBrief(m_editor->toPlainText());
+        if (m_tab)
+            m_tab->setBrief(m_editor->toPlainText());
         sync();
     });
     connect(cancel, &QPushButton::clicked, this, [this] {
-        m_tab->setShowingAI(false);
+        if (m_tab)
+            m_tab->setShowingAI(false);
         Q_EMIT closeRequested();
     });
     connect(m_fill, &QPushButton::clicked, this, [this] {
-        if (!canGenerate(m_tab->aiReady(), m_tab->generating(), m_editor->toPlainText()))
+        if (!m_tab || !canGenerate(m_tab->aiReady(), m_tab->generating(), m_editor->toPlainText()))
             return;
         Q_EMIT closeRequested();
         m_tab->requestGeneration();
@@ -126,6 +128,8 @@ bool AIBriefInput::canGenerate(bool aiReady, bool generating, const QString &bri
 
 void AIBriefInput::sync()
 {
+    if (!m_tab)
+        return;
     const bool ready = m_tab->aiReady();
     m_placeholder->setVisible(m_editor->toPlainText().isEmpty());
     m_notReady->setVisible(!ready);
@@ -271,7 +275,7 @@ void ListingTabWidget::showBrief()
         if (tab && content == shown)
             tab->setShowingAI(false);
     });
-    host->present(sheet, {QSize(460, 0), QSize(460, 0)});
+    host->present(sheet, {QSize(460, 0), QSize(460, 0)}, this);
 }
 
 void ListingTabWidget::askRegenerate()

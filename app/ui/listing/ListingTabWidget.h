@@ -3,6 +3,7 @@
 #include "app/ui/listing/FeatureGraphicCard.h"
 #include "app/ui/listing/ListingTab.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class AIErrorHint;
@@ -35,7 +36,8 @@ Q_SIGNALS:
     void closeRequested();
 
 private:
-    ListingTab *m_tab;
+    // The tab belongs to the listing screen, which can go while the sheet is still on screen.
+    QPointer<ListingTab> m_tab;
     QPlainTextEdit *m_editor;
     QLabel *m_placeholder;
     QWidget *m_notReady;

@@ -390,7 +390,7 @@ void LocalePickerViewWidget::showAddSheet()
         if (content == sheet && model)
             model->setShowingAddSheet(false);
     });
-    host->present(sheet, {QSize(520, 620), QSize(480, 540)});
+    host->present(sheet, {QSize(520, 620), QSize(480, 540)}, this);
 }
 
 void LocalePickerViewWidget::askDelete()

@@ -200,7 +200,7 @@ ReleaseNeedsSheetWidget *ReleaseNeedsSheetWidget::present(QWidget *over, Release
         if (guarded)
             host->dismiss(guarded);
     });
-    host->present(sheet, SheetHost::Size {QSize(640, 720), QSize(600, 480)});
+    host->present(sheet, SheetHost::Size {QSize(640, 720), QSize(600, 480)}, over);
     return sheet;
 }
 

@@ -49,7 +49,9 @@ QWidget *makeEditor(QWidget *over, ProfileStore &store, std::optional<Profile> p
         if (guard)
             guard->cancel();
     });
-    SheetHost::of(over)->present(widget, editorSize);
+    // The profile sheets work on the profiles, not on a profile's content: they are the window's
+    // and stay over a switch.
+    SheetHost::of(over)->present(widget, editorSize, over->window());
     return widget;
 }
 
@@ -111,7 +113,7 @@ void presentManage(QWidget *window, ProfileStore &store)
         if (guard)
             guard->close();
     });
-    SheetHost::of(window)->present(widget, {QSize(600, 560), QSize(600, 480)});
+    SheetHost::of(window)->present(widget, {QSize(600, 560), QSize(600, 480)}, window->window());
 }
 
 } // namespace ProfileSheets

@@ -113,7 +113,7 @@ void AutomationTabWidget::present(QWidget *sheet)
 {
     if (!sheet)
         return;
-    SheetHost::of(m_window ? m_window.data() : this)->present(sheet, {QSize(720, 720), QSize(600, 480)});
+    SheetHost::of(m_window ? m_window.data() : this)->present(sheet, {QSize(720, 720), QSize(600, 480)}, this);
 }
 
 void AutomationTabWidget::sync()

@@ -208,7 +208,7 @@ void ProjectBrowserViewWidget::syncSheet()
                 if (model)
                     model->cancelDelete();
             });
-        SheetHost::of(m_window ? m_window.data() : this)->present(m_sheet, {QSize(460, 0), QSize(460, 0)});
+        SheetHost::of(m_window ? m_window.data() : this)->present(m_sheet, {QSize(460, 0), QSize(460, 0)}, this);
     } else if (!pending && m_sheet) {
         SheetHost::of(m_sheet)->dismiss(m_sheet);
         m_sheet = nullptr;

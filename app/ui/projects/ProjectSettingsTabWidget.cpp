@@ -268,7 +268,7 @@ void ProjectSettingsTabWidget::syncWizard()
         if (model)
             model->closeWizard();
     });
-    host->present(m_wizard, {QSize(640, 720), QSize(600, 480)});
+    host->present(m_wizard, {QSize(640, 720), QSize(600, 480)}, this);
     connect(m_model, &ProjectSettingsTab::changed, m_wizard, [this, host] {
         if (!m_model->creatingWithWizard() && m_wizard)
             host->dismiss(m_wizard);

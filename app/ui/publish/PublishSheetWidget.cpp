@@ -265,7 +265,7 @@ void PublishSheetWidget::showAccessGap(const PublishSheet::AccessGapItem &item)
         if (guard && guard->accessGap() && guard->accessGap()->id == id)
             guard->setAccessGap(std::nullopt);
     });
-    host->present(sheet, {QSize(640, 640), QSize(600, 480)});
+    host->present(sheet, {QSize(640, 640), QSize(600, 480)}, this);
 }
 
 void PublishSheetWidget::pickExportFolder()
@@ -375,5 +375,5 @@ void presentPublishSheet(QWidget *over, const PublishRequest &request, PublishSh
         if (shown)
             host->dismiss(shown);
     });
-    host->present(sheet, {QSize(820, 760), QSize(600, 480)});
+    host->present(sheet, {QSize(820, 760), QSize(600, 480)}, over);
 }

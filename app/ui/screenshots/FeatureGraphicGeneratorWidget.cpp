@@ -144,7 +144,7 @@ void FeatureGraphicGeneratorWidget::open(
         if (shown)
             host->dismiss(shown);
     });
-    host->present(sheet, {QSize(640, 0), QSize(560, 420)});
+    host->present(sheet, {QSize(640, 0), QSize(560, 420)}, over);
 }
 
 FeatureGraphicGeneratorWidget::FeatureGraphicGeneratorWidget(FeatureGraphicGenerator *model, QWidget *parent)

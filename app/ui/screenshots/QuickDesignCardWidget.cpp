@@ -391,7 +391,7 @@ void QuickDesignCardWidget::syncPresentations()
             if (content == widget && model)
                 model->closeViewer();
         });
-        host->present(widget, {QSize(960, 760), QSize(720, 560)});
+        host->present(widget, {QSize(960, 760), QSize(720, 560)}, this);
     } else if (!viewing && m_viewer) {
         QWidget *viewer = m_viewer;
         m_viewer = nullptr;

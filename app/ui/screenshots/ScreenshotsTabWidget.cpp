@@ -579,7 +579,7 @@ void ScreenshotsTabWidget::askRename()
         if (self->m_model->renamingScreen())
             self->m_model->cancelRename();
     });
-    host->present(sheet, {QSize(440, 0), QSize(360, 0)});
+    host->present(sheet, {QSize(440, 0), QSize(360, 0)}, this);
 }
 
 void ScreenshotsTabWidget::askDelete()

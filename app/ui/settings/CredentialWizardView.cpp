@@ -45,7 +45,7 @@ QWidget *CredentialWizardView::present(QWidget *over, ModelContext &context, Req
     SheetHost::Size size;
     size.ideal = QSize(640, 720);
     size.minimum = QSize(600, 480);
-    SheetHost::of(over)->present(widget, size);
+    SheetHost::of(over)->present(widget, size, over);
     return widget;
 }
 

@@ -357,7 +357,7 @@ void LocalBackupImportModifier::sync()
             // Closed from outside: the same as skipping (after a finished pass, nothing is left to skip).
             m_model->skipKeys();
         });
-        host->present(sheet, {QSize(460, 0), QSize(460, 0)});
+        host->present(sheet, {QSize(460, 0), QSize(460, 0)}, m_host);
     }
     if (m_sheet) {
         m_sheet->setError(m_model->keyPasswordError());

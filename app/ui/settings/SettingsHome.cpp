@@ -468,7 +468,7 @@ SettingsHomeWidget::SettingsHomeWidget(SettingsHome *model, std::function<void(S
         model->setParent(sheet);
         *holder = sheet;
         TelemetryScreenBinding::attach(sheet, TelemetryScreen::tutorial);
-        SheetHost::of(this)->present(sheet, {QSize(620, 560), QSize(600, 480)});
+        SheetHost::of(this)->present(sheet, {QSize(620, 560), QSize(600, 480)}, this);
     });
     auto linkRow = [&](const QString &name, const QString &icon, const QString &title, std::optional<SectionStatus> status,
                        std::optional<QUrl> url) {
@@ -573,7 +573,7 @@ void SettingsHomeWidget::sync()
                     model->skipKeys();
             });
         m_keysSheet = sheet;
-        SheetHost::of(this)->present(sheet, {QSize(460, 0), QSize(460, 0)});
+        SheetHost::of(this)->present(sheet, {QSize(460, 0), QSize(460, 0)}, this);
     }
     if (m_keysSheet) {
         m_keysSheet->setError(m_model->keyExportError());

@@ -122,7 +122,7 @@ void SettingsView::open(SettingsSection section)
     SheetHost::Size size;
     size.ideal = QSize(760, 640);
     size.minimum = QSize(600, 480);
-    host->present(sheet, size);
+    host->present(sheet, size, this);
 }
 
 void SettingsView::paintEvent(QPaintEvent *)

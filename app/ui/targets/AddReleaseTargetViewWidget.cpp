@@ -400,7 +400,7 @@ void AddReleaseTargetViewWidget::sync()
             },
             close);
         if (m_connectSheet) {
-            SheetHost::of(this)->present(m_connectSheet, {QSize(620, 700), QSize(480, 480)});
+            SheetHost::of(this)->present(m_connectSheet, {QSize(620, 700), QSize(480, 480)}, this);
             SheetHost::setEscapeHandler(m_connectSheet, close);
         }
     }

@@ -22,10 +22,11 @@ namespace {
 
 const SheetHost::Size sheetSize {QSize(720, 760), QSize(600, 480)};
 
-void presentOver(QWidget *window, QWidget *sheet)
+// Over the window of `presenter`, the screen the sheet is shown for.
+void presentOver(QWidget *presenter, QWidget *sheet)
 {
-    if (window && sheet)
-        SheetHost::of(window)->present(sheet, sheetSize);
+    if (presenter && sheet)
+        SheetHost::of(presenter)->present(sheet, sheetSize, presenter);
 }
 
 // A closing action for a sheet that is made before it is presented.
@@ -53,17 +54,22 @@ QWidget *addReleaseTarget(ModelContext &context, std::shared_ptr<Project> projec
     };
     auto form = std::make_shared<QPointer<QWidget>>();
     hosted.openSetup = [where, close, form](QList<std::shared_ptr<ReleaseTarget>> targets) {
-        QWidget *window = *form ? (*form)->window() : nullptr;
+        // The form closes first; the next sheet is shown for what the form was shown for (the
+        // window, should the form be gone at once).
+        QPointer<QWidget> presenter = *form;
+        QPointer<QWidget> window = presenter ? presenter->window() : nullptr;
         if (close)
             close();
-        if (targets.isEmpty() || !window)
+        if (!presenter)
+            presenter = window;
+        if (targets.isEmpty() || !presenter)
             return;
         if (targets.size() == 1) {
             auto sheet = std::make_shared<QPointer<QWidget>>();
             *sheet = targetSetup(*where, targets.first(), dismisser(sheet));
-            presentOver(window, *sheet);
+            presentOver(presenter, *sheet);
         } else {
-            presentOver(window, reviewList(*where, std::move(targets)));
+            presentOver(presenter, reviewList(*where, std::move(targets)));
         }
     };
     auto *widget = new AddReleaseTargetViewWidget(new AddReleaseTargetView(context, std::move(project)), std::move(hosted));
@@ -87,7 +93,7 @@ QWidget *targetCard(ModelContext &context, std::shared_ptr<ReleaseTarget> target
             return;
         auto sheet = std::make_shared<QPointer<QWidget>>();
         *sheet = targetSetup(*where, shown, dismisser(sheet));
-        presentOver((*card)->window(), *sheet);
+        presentOver(*card, *sheet);
     };
     auto *widget = new TargetCardWidget(new TargetCard(context, std::move(target), std::move(onDelete)), openSetup);
     *card = widget;

@@ -153,7 +153,7 @@ TEST_F(ImportFromStoreViewWidgetTest, ConnectOpensTheWizardAndSelectsTheSavedCre
         asked = store;
         complete = std::move(onComplete);
         auto *sheet = new QWidget();
-        SheetHost::of(over)->present(sheet, {QSize(640, 720), QSize(600, 480)});
+        SheetHost::of(over)->present(sheet, {QSize(640, 720), QSize(600, 480)}, over);
         return sheet;
     };
     make(false, hosted);

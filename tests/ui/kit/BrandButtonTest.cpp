@@ -162,7 +162,7 @@ TEST(ShineTimer, OneClockForEveryShiningButtonAndNoneBeneathASheet)
     // A sheet over the window: the buttons behind it are beneath it; one on the sheet is not.
     auto *sheet = new QWidget;
     auto *onSheet = new BrandButton(QStringLiteral("Sheet"), {true, true}, sheet);
-    SheetHost::of(&window)->present(sheet, {QSize(200, 100)});
+    SheetHost::of(&window)->present(sheet, {QSize(200, 100)}, &window);
     QApplication::processEvents();
     EXPECT_TRUE(SheetHost::isBeneathSheet(first));
     EXPECT_FALSE(SheetHost::isBeneathSheet(onSheet));

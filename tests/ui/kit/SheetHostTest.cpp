@@ -84,7 +84,7 @@ TEST(SheetHost, StacksSheetsAndRoutesReturnAndEscapeToTheTopOne)
 
     QPushButton *firstButton = nullptr;
     QPointer<QWidget> first = sheetWithButton(&firstButton, true);
-    host->present(first, {QSize(600, 400)});
+    host->present(first, {QSize(600, 400)}, &fixture.window);
     EXPECT_EQ(host->frameOf(first)->size(), QSize(600, 400));
     int firstSaves = 0;
     QObject::connect(firstButton, &QPushButton::clicked, [&] { ++firstSaves; });
@@ -93,7 +93,7 @@ TEST(SheetHost, StacksSheetsAndRoutesReturnAndEscapeToTheTopOne)
     QPointer<QWidget> second = sheetWithButton(&secondButton, true);
     int secondSaves = 0;
     QObject::connect(secondButton, &QPushButton::clicked, [&] { ++secondSaves; });
-    host->present(second, {QSize(400, 300)});
+    host->present(second, {QSize(400, 300)}, &fixture.window);
     EXPECT_EQ(host->count(), 2);
     EXPECT_EQ(host->topSheet(), second);
     // The lower sheet lies under a dim: what shows beside the top sheet is not its controls.
@@ -154,7 +154,7 @@ TEST(SheetHost, TypingGoesIntoTheFirstFieldOfASheetThatScrolls)
     fields->addWidget(name);
     scroll->setWidget(page);
     layout->addWidget(scroll);
-    SheetHost::of(&fixture.window)->present(content, {QSize(600, 400)});
+    SheetHost::of(&fixture.window)->present(content, {QSize(600, 400)}, &fixture.window);
     ASSERT_TRUE(name->hasFocus()) << "the focus went to the scroll area around the field";
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Orbit"));
     EXPECT_EQ(name->text(), QStringLiteral("Orbit"));
@@ -165,7 +165,7 @@ TEST(SheetHost, FollowsTheWindowsSize)
 {
     SheetWindow fixture;
     auto *content = new QWidget;
-    SheetHost::of(&fixture.window)->present(content, {QSize(800, 500)});
+    SheetHost::of(&fixture.window)->present(content, {QSize(800, 500)}, &fixture.window);
     fixture.window.resize(600, 400);
     QCoreApplication::processEvents();
     EXPECT_EQ(SheetHost::of(&fixture.window)->frameOf(content)->size(), QSize(560, 360));
@@ -182,7 +182,7 @@ TEST(SheetHost, ContentThatPaintsTheBackgroundKeepsTheSheetsRoundedCorners)
     auto *panel = new AppBackground(content);
     panel->setGeometry(40, 60, 200, 100);
     SheetHost *host = SheetHost::of(&fixture.window);
-    host->present(content, {QSize(600, 400)});
+    host->present(content, {QSize(600, 400)}, &fixture.window);
     QWidget *frame = host->frameOf(content);
     ASSERT_TRUE(frame);
     const QImage window = fixture.window.grab().toImage();
@@ -213,11 +213,11 @@ TEST(SheetHost, ASheetOnTopSpanningTheOnesBelowHidesThemWhileASmallerOneLeavesTh
     };
     SheetHost *host = SheetHost::of(&fixture.window);
     QPointer<QWidget> settings = green();
-    host->present(settings, {QSize(860, 720), QSize(860, 720), QSize(860, 720)});
+    host->present(settings, {QSize(860, 720), QSize(860, 720), QSize(860, 720)}, &fixture.window);
     QPointer<QWidget> section = green();
-    host->present(section, {QSize(760, 640), QSize(600, 480)});
+    host->present(section, {QSize(760, 640), QSize(600, 480)}, &fixture.window);
     auto *wizard = new QWidget;
-    host->present(wizard, {QSize(640, 720), QSize(600, 480)});
+    host->present(wizard, {QSize(640, 720), QSize(600, 480)}, &fixture.window);
     QCoreApplication::processEvents();
 
     const QRect top = host->frameOf(wizard)->geometry();
@@ -349,6 +349,48 @@ TEST(AlertPresenter, WithNoWindowToLieOverTheAlertIsAWindowOfItsOwn)
         EXPECT_TRUE(alertWindows().isEmpty());
         EXPECT_TRUE(guard.isNull()) << "the window goes with its answer";
     }
+}
+
+// The sheets shown for a screen go with it; the window's own stay. A sheet shown from a sheet of
+// the screen goes too, also once the sheet between them has closed, and so does one whose screen
+// is gone already.
+TEST(SheetHost, SheetsShownForAScreenGoBeforeItIsTakenAway)
+{
+    SheetWindow fixture;
+    auto *screen = new QWidget(&fixture.window);
+    auto *field = new QLineEdit(screen);
+    auto *gone = new QWidget(&fixture.window);
+    SheetHost *host = SheetHost::of(&fixture.window);
+
+    QPointer<QWidget> windowSheet = new QWidget;
+    host->present(windowSheet, {QSize(300, 200)}, &fixture.window);
+    QPointer<QWidget> forField = new QWidget;
+    host->present(forField, {QSize(300, 200)}, field);
+    auto *inSheet = new QLineEdit(forField);
+    QPointer<QWidget> fromSheet = new QWidget;
+    host->present(fromSheet, {QSize(300, 200)}, inSheet);
+    QPointer<QWidget> between = new QWidget;
+    host->present(between, {QSize(300, 200)}, screen);
+    auto *inBetween = new QLineEdit(between);
+    QPointer<QWidget> afterBetween = new QWidget;
+    host->present(afterBetween, {QSize(300, 200)}, inBetween);
+    host->dismiss(between);
+    QPointer<QWidget> forGone = new QWidget;
+    host->present(forGone, {QSize(300, 200)}, gone);
+    delete gone;
+    EXPECT_EQ(host->presenterOf(fromSheet), field);
+    EXPECT_EQ(host->presenterOf(afterBetween), screen);
+    EXPECT_EQ(host->count(), 5);
+
+    QList<QWidget *> dismissed;
+    QObject::connect(host, &SheetHost::dismissed, [&](QWidget *content) { dismissed << content; });
+    host->dismissPresentedWithin(screen);
+    EXPECT_EQ(dismissed, (QList<QWidget *> {forGone, afterBetween, fromSheet, forField})) << "top first";
+    EXPECT_EQ(host->count(), 1);
+    EXPECT_EQ(host->topSheet(), windowSheet);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(forField.isNull() && fromSheet.isNull() && afterBetween.isNull() && forGone.isNull());
+    EXPECT_FALSE(windowSheet.isNull());
 }
 
 TEST(AlertPresenter, TestsReplaceThePresenter)

@@ -127,7 +127,7 @@ TEST_F(PublishSheetWidgetTest, EscapeClosesTheResultsOnceTheRunHasEnded)
     QWidget window;
     window.resize(1000, 800);
     auto *widget = new PublishSheetWidget(model);
-    SheetHost::of(&window)->present(widget, {QSize(720, 640)});
+    SheetHost::of(&window)->present(widget, {QSize(720, 640)}, &window);
     window.show();
     QSignalSpy closing(model, &PublishSheet::closeRequested);
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);

@@ -1,6 +1,8 @@
 #include "tests/support/Gate.h"
+#include "tests/support/KeptSecret.h"
 #include "app/ai/AIClient.h"
 #include "app/ai/AnthropicClient.h"
+#include "app/core/KeyringAnswers.h"
 #include "app/core/ProfileStore.h"
 #include "app/core/UserDefaults.h"
 #include "app/model/CredentialSet.h"
@@ -305,7 +307,7 @@ TEST_F(SettingsPagesTest, CredentialsPageListsDeletesAndKeepsWhatItCannotErase)
     page.confirmDelete();
     EXPECT_FALSE(page.deleteError());
     EXPECT_FALSE(context().find<CredentialSet>(older->id()));
-    EXPECT_FALSE(CredentialSync::loadSecret(older->id()));
+    EXPECT_FALSE(testsupport::keptSecret(older->id()));
     EXPECT_FALSE(page.pendingDelete());
 
     // A credential gone meanwhile: only the pending state clears.
@@ -440,6 +442,67 @@ TEST_F(SettingsPagesTest, AIPageNeverShowsTheSavedTokenAndSavesOnlyATestedOne)
     page.appeared();
     EXPECT_EQ(page.modelOptions().last(), "claude-custom");
     EXPECT_EQ(page.modelOptions().size(), 4);
+}
+
+// The two ways the keyring cannot tell: what the screens must say, and that they act on nothing.
+struct KeyringDoubtCase
+{
+    const char *name;
+    SecretStore::Status status;
+    const char *badge;
+    const char *action;
+    std::function<void(InMemorySecretStore &, bool)> apply;
+};
+
+const std::vector<KeyringDoubtCase> &keyringDoubts()
+{
+    static const std::vector<KeyringDoubtCase> all {
+        {"locked", SecretStore::Status::locked, "Keyring locked", "Unlock",
+            [](InMemorySecretStore &s, bool on) { s.setLocked(on); }},
+        {"not answering", SecretStore::Status::notAnswering, "Keyring not answering", "Try Again",
+            [](InMemorySecretStore &s, bool on) { s.setNotAnswering(on); }},
+    };
+    return all;
+}
+
+TEST_F(SettingsPagesTest, AKeyringThatCannotTellNeverShowsAKeptKeyAsMissing)
+{
+    SettingsHome::Services homeServices;
+    homeServices.googleEnabled = [this] { return google; };
+    SettingsHome home(context(), *store, homeServices);
+    CredentialsSettingsTab::Services pageServices;
+    pageServices.googleEnabled = [this] { return google; };
+    CredentialsSettingsTab page(context(), *store, pageServices);
+    const auto apple = credential(CredentialType::appStoreConnect, QStringLiteral("Apple"), true);
+    credential(CredentialType::googlePlay, QStringLiteral("Play"), true);
+
+    for (const KeyringDoubtCase &doubt : keyringDoubts()) {
+        SCOPED_TRACE(doubt.name);
+        doubt.apply(*secrets, true);
+        const QString said = SecretStore::describe(doubt.status);
+        EXPECT_EQ(CredentialsSettingsTab::rowStatus(*apple), doubt.badge);
+        EXPECT_EQ(page.keyringDoubt(), doubt.status);
+        EXPECT_EQ(page.keyringMessage(), said);
+        EXPECT_EQ(page.keyringActionTitle(), doubt.action);
+        EXPECT_EQ(home.credentialsStatus(), (SectionStatus {said, true, false}));
+
+        // Both screens read again by themselves once the keyring answers.
+        int pageChanges = 0;
+        int homeChanges = 0;
+        const auto a = QObject::connect(&page, &CredentialsSettingsTab::changed, [&] { ++pageChanges; });
+        const auto b = QObject::connect(&home, &SettingsHome::changed, [&] { ++homeChanges; });
+        doubt.apply(*secrets, false);
+        KeyringAnswers::shared().note(SecretStore::shared()->state());
+        QCoreApplication::processEvents();
+        QObject::disconnect(a);
+        QObject::disconnect(b);
+        EXPECT_GE(pageChanges, 1);
+        EXPECT_GE(homeChanges, 1);
+        EXPECT_EQ(CredentialsSettingsTab::rowStatus(*apple), "Ready");
+        EXPECT_FALSE(page.keyringDoubt());
+        EXPECT_EQ(home.credentialsStatus().text, "App Store Connect and Play Store connected");
+    }
+    EXPECT_EQ(context().fetch<CredentialSet>().size(), 2) << "nothing was removed on the way";
 }
 
 TEST(AddKeysSheet, PasswordRules)

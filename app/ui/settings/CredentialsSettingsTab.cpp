@@ -346,6 +346,7 @@ CredentialsSettingsTabWidget::CredentialsSettingsTabWidget(CredentialsSettingsTa
     keyringRow->addWidget(new SymbolIcon(QStringLiteral("lock.fill"), BrandPalette::systemOrange, 15, m_keyringNotice));
     m_keyringMessage = KitLabels::wrapping(QString(), TextStyle::callout, BrandPalette::textSecondary, std::nullopt, m_keyringNotice);
     m_keyringMessage->setObjectName(QStringLiteral("keyringMessage"));
+    m_keyringMessage->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     keyringRow->addWidget(m_keyringMessage, 1);
     m_keyringAction = new BrandSecondaryButton(QString(), false, m_keyringNotice);
     m_keyringAction->setObjectName(QStringLiteral("keyringAction"));

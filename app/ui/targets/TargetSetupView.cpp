@@ -216,7 +216,7 @@ GitHubPipelineSetup::Inputs TargetSetupView::pipelineInputs() const
     inputs.repo = repo();
     inputs.triggerRun = false;
     const std::shared_ptr<CredentialSet> store = storeCredential();
-    // A keyring that cannot tell stops the setup with its own message: nothing is sent without the key.
+    // A keyring that cannot tell stops the setup (SecretStoreError): nothing is sent without the key.
     const std::optional<QByteArray> secret = store ? CredentialSync::lookupSecret(store->id()).valueOrThrow() : std::nullopt;
     if (m_target->isAndroid()) {
         inputs.workflow = WorkflowSpec::android(TargetWorkflowText::setUpText(*m_target));

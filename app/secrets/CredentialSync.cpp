@@ -1,5 +1,6 @@
 #include "app/secrets/CredentialSync.h"
 
+#include "app/core/KeyringAnswers.h"
 #include "app/core/SecretRead.h"
 #include "app/core/SecretStore.h"
 #include "app/core/UserDefaults.h"
@@ -226,8 +227,10 @@ SecretStore::Status CredentialSync::readAllMeta(QList<Meta> &records)
 {
     records.clear();
     QList<SecretStore::Item> items;
-    if (const Status status = SecretStore::shared()->list(Keychain::dataProtection, scopedMetaService(), items);
-        status != Status::success)
+    const Status status = SecretStore::shared()->list(Keychain::dataProtection, scopedMetaService(), items);
+    // A read like any other: a keyring that cannot list is heard by the window and the screens.
+    KeyringAnswers::shared().note(status);
+    if (status != Status::success)
         return status;
     for (const auto &item : items) {
         try {

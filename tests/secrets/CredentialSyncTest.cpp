@@ -1,5 +1,6 @@
 #include "app/secrets/CredentialSync.h"
 
+#include "app/core/KeyringAnswers.h"
 #include "app/core/UserDefaults.h"
 #include "app/model/CredentialSecretLookup.h"
 #include "app/model/CredentialSet.h"
@@ -212,6 +213,7 @@ TEST_F(CredentialSyncTest, RestoringWaitsForAKeyringThatCannotAnswer)
         SCOPED_TRACE(silence.name);
         silence.apply(*secrets, true);
         EXPECT_EQ(CredentialSync::restoreMissingCredentials(context), silence.status);
+        EXPECT_EQ(KeyringAnswers::shared().doubt(), silence.status) << "the window hears of it";
         silence.apply(*secrets, false);
         EXPECT_EQ(context.fetch<CredentialSet>().size(), 1) << "no row is made";
         const QList<SecretStore::Item> after = secrets->allItems(Keychain::dataProtection);
@@ -222,6 +224,7 @@ TEST_F(CredentialSyncTest, RestoringWaitsForAKeyringThatCannotAnswer)
 
     // Once the keyring answers, the same call does its work.
     EXPECT_EQ(CredentialSync::restoreMissingCredentials(context), Status::success);
+    EXPECT_FALSE(KeyringAnswers::shared().inDoubt());
     EXPECT_TRUE(context.find<CredentialSet>(remote->id()));
     QSet<QString> published;
     for (const auto &record : CredentialSync::readAllMeta())

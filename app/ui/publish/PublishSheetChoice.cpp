@@ -517,7 +517,9 @@ void PublishSheet::refreshCredentialStatuses()
         const bool lookupFailed = failure.has_value();
         CredentialStatus status;
         if (failure && failure->kind() == CredentialLookupFailure::Kind::keyringCannotTell)
-            status = {CredentialStatus::Kind::keyringCannotTell, failure->description(), failure->keyringStatus()};
+            // Named per store: both rows can stand one under the other with the same keyring news.
+            status = {CredentialStatus::Kind::keyringCannotTell, name + QStringLiteral(": ") + failure->description(),
+                failure->keyringStatus()};
         else if (!identifierMissing && !lookupFailed)
             status = {CredentialStatus::Kind::ready, name + QStringLiteral(" is ready to publish")};
         else if (credentials(store).isEmpty())

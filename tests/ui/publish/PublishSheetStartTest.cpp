@@ -142,7 +142,8 @@ TEST_F(PublishSheetStartTest, AKeyTheKeyringCannotShowStopsPublishingWithTheKeyr
             for (const CredentialType store : {CredentialType::appStoreConnect, CredentialType::googlePlay}) {
                 const auto status = sheet->credentialStatus(store);
                 EXPECT_EQ(status.kind, Kind::keyringCannotTell) << "not \"Choose a … credential\"";
-                EXPECT_EQ(status.text, SecretStore::describe(why));
+                const QString name = store == CredentialType::appStoreConnect ? "App Store Connect" : "Google Play Console";
+                EXPECT_EQ(status.text, name + ": " + SecretStore::describe(why));
             }
             sheet->setDestination(destination);
             sheet->runStoreUpload();

@@ -104,7 +104,7 @@ QCoro::Task<QString> accessToken(std::shared_ptr<CredentialSet> credential)
     }
     // A personal access token: the secret's bytes (a legacy copy is moved across). A keyring that
     // cannot answer throws its own error: the account is still connected.
-    const std::optional<QByteArray> secret = CredentialSync::fetchSecret(id);
+    const std::optional<QByteArray> secret = CredentialSync::lookupSecret(id).valueOrThrow();
     if (!secret)
         throw GitHubError::notConnected();
     const std::optional<QString> text = utf8Text(*secret);

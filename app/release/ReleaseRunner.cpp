@@ -57,14 +57,14 @@ std::shared_ptr<CredentialSet> storeCredential(const ReleaseTarget &target, cons
         for (const auto &credential : credentials) {
             if (credential->id() != *chosen)
                 continue;
-            if (credential->type() == wanted && credential->isComplete())
+            if (credential->type() == wanted && credential->completeness() == CredentialSet::Completeness::complete)
                 return credential;
             break;
         }
     }
     std::shared_ptr<CredentialSet> only;
     for (const auto &credential : credentials) {
-        if (credential->type() != wanted || !credential->isComplete())
+        if (credential->type() != wanted || credential->completeness() != CredentialSet::Completeness::complete)
             continue;
         if (only)
             return nullptr;
@@ -109,7 +109,7 @@ void rememberStoreCredential(ReleaseTarget &target, const Credentials &credentia
 
 std::optional<QString> secretText(const QUuid &credentialID)
 {
-    const auto secret = CredentialSync::loadSecret(credentialID);
+    const auto secret = CredentialSync::lookupSecret(credentialID).valueOrThrow();
     if (!secret)
         return std::nullopt;
     return strictUtf8(*secret);
@@ -134,7 +134,8 @@ std::optional<ASCAccess> ascAccess(const Project *project, const ReleaseTarget *
     }
     if (!credential) {
         for (const auto &candidate : credentials) {
-            if (candidate->type() == CredentialType::appStoreConnect && candidate->isComplete()) {
+            if (candidate->type() == CredentialType::appStoreConnect
+                && candidate->completeness() == CredentialSet::Completeness::complete) {
                 credential = candidate;
                 break;
             }

@@ -269,7 +269,7 @@ QList<SetupCheck::Secret> SetupCheck::expectedSecrets(
     const auto store = ReleaseRunner::storeCredential(target, credentials);
     std::optional<QByteArray> secret;
     if (store)
-        secret = CredentialSync::loadSecret(store->id());
+        secret = CredentialSync::lookupSecret(store->id()).valueOrThrow();
     if (target.isAndroid()) {
         const auto keystore = ReleaseKeystore::load(target.id());
         const auto field = [&](QString ReleaseKeystore::*member) {

@@ -40,7 +40,8 @@ void KeyBundleProfile::saveCredentials()
 
 std::optional<QByteArray> KeyBundleProfile::readSecret(const QUuid &slot, bool legacyKeyring)
 {
-    return CredentialSync::readSecret(slot, !legacyKeyring);
+    return CredentialSync::lookupSecretIn(legacyKeyring ? SecretStore::Keychain::legacy : SecretStore::Keychain::dataProtection, slot)
+        .valueOrThrow();
 }
 
 void KeyBundleProfile::writeSecret(const QByteArray &data, const QUuid &slot)

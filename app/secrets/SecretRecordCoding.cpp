@@ -34,12 +34,13 @@ std::optional<QJsonObject> objectOf(const std::optional<QByteArray> &secret)
 
 std::optional<QJsonObject> loadObject(const QUuid &slot)
 {
-    return objectOf(CredentialSync::loadSecret(slot));
+    auto read = CredentialSync::lookupSecret(slot);
+    return read.isFound() ? objectOf(std::move(read).value()) : std::nullopt;
 }
 
 std::optional<QJsonObject> fetchObject(const QUuid &slot)
 {
-    return objectOf(CredentialSync::fetchSecret(slot));
+    return objectOf(CredentialSync::lookupSecret(slot).valueOrThrow());
 }
 
 void save(const QJsonValue &record, const QUuid &slot)

@@ -6,6 +6,7 @@
 
 #include "app/core/ProfileStore.h"
 #include "app/model/ModelContainer.h"
+#include "app/model/CredentialSet.h"
 #include "app/model/ModelContext.h"
 #include "app/model/Project.h"
 #include "app/model/Release.h"
@@ -21,7 +22,8 @@ const LocaleCode fr(QStringLiteral("fr-FR"));
 const LocaleCode is(QStringLiteral("is-IS"));
 
 PublishSheet *sheetFor(gallery::Context &context, std::function<void(PublishSheet &)> arrange,
-    std::shared_ptr<Release> release = nullptr, std::optional<PublishStart> start = PublishStart::listing)
+    std::shared_ptr<Release> release = nullptr, std::optional<PublishStart> start = PublishStart::listing,
+    std::function<void(PublishSheet::Services &)> configure = {})
 {
     RemoteFlags::install([](const QString &key) -> std::optional<bool> {
         return key == QLatin1String("enable_google") ? std::optional(true) : std::nullopt;
@@ -38,6 +40,8 @@ PublishSheet *sheetFor(gallery::Context &context, std::function<void(PublishShee
     services.projectFolder = [folder](const Project &) { return folder; };
     services.choice.scheduleVault = [](const std::shared_ptr<Project> &) {};
     services.choice.hasPublishedScreens = [](const QString &) { return false; };
+    if (configure)
+        configure(services);
     auto *sheet = new PublishSheet(project, *context.profiles.container()->mainContext(), services);
     sheet->setRelease(release);
     sheet->setStartStore(PlatformFamily::apple);
@@ -75,6 +79,35 @@ BREVANO_GALLERY_SCREEN(publishChoosing, {QStringLiteral("publish.choosing"), {82
         sheet.destinationChanged();
     }));
 }});
+
+// Both stores' keys linked while the keyring is locked: the rows name the keyring with Unlock,
+// never "Choose a … credential" or the wizard for a new key.
+BREVANO_GALLERY_SCREEN(publishKeyringLocked, {QStringLiteral("publish.choosing.keyringLocked"), {820, 1500},
+    [](gallery::Context &c) {
+        ModelContext &store = *c.profiles.container()->mainContext();
+        auto apple = CredentialSet::make(QStringLiteral("Apple: Sample App"), CredentialType::appStoreConnect);
+        apple->setAscKeyID(QStringLiteral("W3QH7KZ2RM"));
+        apple->setAscIssuerID(QStringLiteral("5b2e9f40-7c1a-4d38-9e6b-2a0f4c8d1e73"));
+        auto play = CredentialSet::make(QStringLiteral("Google Play"), CredentialType::googlePlay);
+        store.insert(apple);
+        store.insert(play);
+        return shown(sheetFor(
+            c,
+            [apple, play](PublishSheet &sheet) {
+                sheet.project()->setAscCredentialID(apple->id());
+                sheet.project()->setPlayCredentialID(play->id());
+                sheet.project()->setPackageName(QStringLiteral("com.vandrel.sample"));
+                sheet.setSelectedLocales({en, de});
+                sheet.setDestination(PublishSheet::Destination::both);
+                sheet.destinationChanged();
+                sheet.refreshCredentialStatuses();
+            },
+            nullptr, PublishStart::listing, [](PublishSheet::Services &services) {
+                services.lookupSecret = [](const QUuid &, SecretStore::Keychain) {
+                    return SecretRead<QByteArray>::cannotTell(SecretStore::Status::locked);
+                };
+            }));
+    }});
 
 BREVANO_GALLERY_SCREEN(publishDownload, {QStringLiteral("publish.choosing.download"), {820, 1100}, [](gallery::Context &c) {
     return shown(sheetFor(c, [](PublishSheet &sheet) { sheet.selectDestination(PublishSheet::Destination::download); },

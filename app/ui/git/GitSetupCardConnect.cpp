@@ -53,7 +53,8 @@ struct GitSetupCard::Plan
 std::optional<QByteArray> GitSetupCard::storeSecret(const CredentialSet &key) const
 {
     // A legacy copy is moved across, and only when the normal keychain answered that it has none.
-    return CredentialSync::loadSecret(key.id());
+    // A keyring that cannot tell throws its own error rather than passing for a missing key.
+    return CredentialSync::lookupSecret(key.id()).valueOrThrow();
 }
 
 std::optional<QString> GitSetupCard::storeSecretText(const CredentialSet &key) const

@@ -97,7 +97,7 @@ QList<std::shared_ptr<CredentialSet>> ReleaseNeedsSheetModel::usableCredentials(
     std::stable_sort(all.begin(), all.end(), [](const auto &a, const auto &b) { return a->createdAt() > b->createdAt(); });
     QList<std::shared_ptr<CredentialSet>> usable;
     for (const auto &credential : all) {
-        if (credential->type() == *store && credential->isComplete())
+        if (credential->type() == *store && credential->completeness() == CredentialSet::Completeness::complete)
             usable.append(credential);
     }
     return usable;

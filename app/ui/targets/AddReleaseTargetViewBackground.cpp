@@ -188,10 +188,10 @@ QCoro::Task<void> AddReleaseTargetView::loadAppStoreApps()
         if (m_storeCredentialID && candidate->id() == *m_storeCredentialID)
             credential = candidate;
     // A legacy copy is moved across, and only when the normal keychain answered that it has none.
-    const std::optional<QByteArray> secret = CredentialSync::loadSecret(credential->id());
-    if (!secret)
+    const auto secret = CredentialSync::lookupSecret(credential->id());
+    if (!secret.isFound())
         co_return;
-    const std::optional<QString> pem = GitHubClient::utf8Text(*secret);
+    const std::optional<QString> pem = GitHubClient::utf8Text(secret.value());
     if (!pem)
         co_return;
     m_loadingApps = true;

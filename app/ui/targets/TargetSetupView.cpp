@@ -216,7 +216,8 @@ GitHubPipelineSetup::Inputs TargetSetupView::pipelineInputs() const
     inputs.repo = repo();
     inputs.triggerRun = false;
     const std::shared_ptr<CredentialSet> store = storeCredential();
-    const std::optional<QByteArray> secret = store ? CredentialSync::loadSecret(store->id()) : std::nullopt;
+    // A keyring that cannot tell stops the setup (SecretStoreError): nothing is sent without the key.
+    const std::optional<QByteArray> secret = store ? CredentialSync::lookupSecret(store->id()).valueOrThrow() : std::nullopt;
     if (m_target->isAndroid()) {
         inputs.workflow = WorkflowSpec::android(TargetWorkflowText::setUpText(*m_target));
         inputs.secrets = {{QStringLiteral("ANDROID_KEYSTORE_BASE64"), m_keystoreBase64},

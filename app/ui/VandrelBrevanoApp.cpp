@@ -16,6 +16,7 @@
 #include "app/core/TrackingAuthorization.h"
 #include "app/core/UserDefaults.h"
 #include "app/secrets/ICloudVault.h"
+#include "app/secrets/VaultFolder.h"
 #include "app/secrets/VaultSync.h"
 #include "app/model/ModelContainer.h"
 #include "app/ui/core/MainWindow.h"
@@ -660,8 +661,36 @@ std::optional<QString> VandrelBrevanoApp::saveForQuit()
     const QStringList unwritten = defaults.writeHeld();
     if (unwritten.isEmpty())
         return std::nullopt;
-    return tr("These settings couldn't be written to \u201C%1\u201D: %2.")
-        .arg(QDir::toNativeSeparators(defaults.filePath()), unwritten.join(QStringLiteral(", ")));
+    // Named in words where a person knows the setting; the rest are counted, not shown by the
+    // file's internal names.
+    QStringList named;
+    int others = 0;
+    for (const QString &key : unwritten) {
+        QString words;
+        if (key == VaultFolder::settingKey())
+            words = tr("the vault folder");
+        else if (key == VaultFolder::volumeKey())
+            continue; // goes with the vault folder
+        else if (key == ProfileStore::activeIDKey())
+            words = tr("the profile in use");
+        else if (key.endsWith(QStringLiteral("iCloudBackupEnabled")))
+            words = tr("the Backup switch");
+        if (words.isEmpty())
+            ++others;
+        else if (!named.contains(words))
+            named << words;
+    }
+    if (others > 0) {
+        if (named.isEmpty())
+            named << (others == 1 ? tr("1 setting") : tr("%1 settings").arg(others));
+        else
+            named << (others == 1 ? tr("1 other setting") : tr("%1 other settings").arg(others));
+    }
+    const QString which = named.size() == 1
+        ? named.first()
+        : tr("%1 and %2").arg(named.mid(0, named.size() - 1).join(QStringLiteral(", ")), named.last());
+    return tr("Changes to %1 couldn't be written to \u201C%2\u201D.")
+        .arg(which, QDir::toNativeSeparators(defaults.filePath()));
 }
 
 Alert VandrelBrevanoApp::unsavedChangesAlert(const QString &cause)

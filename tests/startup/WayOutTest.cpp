@@ -453,7 +453,7 @@ TEST_F(ShutDownTest, ASettingHeldBackByTheSettingsLockIsWrittenOrNamedAtQuit)
     QEvent quit(QEvent::Quit);
     QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
     ASSERT_EQ(questions().size(), 1);
-    EXPECT_TRUE(questions().first().alert.message.contains(QStringLiteral("settingsProbe")))
+    EXPECT_TRUE(questions().first().alert.message.contains(QStringLiteral("Changes to 1 setting couldn't be written")))
         << questions().first().alert.message.toStdString();
     EXPECT_TRUE(questions().first().alert.message.contains(QDir::toNativeSeparators(defaults.filePath())));
     EXPECT_EQ(app.atQuit(), VandrelBrevanoApp::AtQuit::asking);

@@ -139,9 +139,10 @@ SecretStore::Status defaultCollectionState(int timeoutMs)
         return statusOf(err.error);
     const char *collection = nullptr;
     g_variant_get(alias.get(), "(&o)", &collection);
-    // No default collection: nothing is locked (a write then reports that there is no keyring).
+    // No default collection: nothing is kept that could be locked, and nothing can be kept until
+    // the user makes one (a write would have the daemon ask for a new keyring's password).
     if (std::strcmp(collection, "/") == 0)
-        return SecretStore::Status::success;
+        return SecretStore::Status::noKeyring;
     const Variant reply(g_dbus_connection_call_sync(bus.get(), serviceName, collection,
         "org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"),
         G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, timeoutMs, ending, &err.error));
@@ -203,7 +204,7 @@ SecretStore::Status findNow(
     SecretStore::Keychain keychain, const QString &service, const QString &account, QByteArray &data)
 {
     using Status = SecretStore::Status;
-    if (const Status gate = defaultCollectionState(serviceTimeout); gate != Status::success)
+    if (const Status gate = defaultCollectionState(serviceTimeout); gate != Status::success && gate != Status::noKeyring)
         return gate;
     QList<SecretStore::Item> items;
     const Status status = searchItems(keychain, service, &account, items);
@@ -246,7 +247,7 @@ SecretStore::Status writeNow(SecretStore::Keychain keychain, const SecretStore::
 SecretStore::Status removeNow(SecretStore::Keychain keychain, const QString &service, const QString *account)
 {
     using Status = SecretStore::Status;
-    if (const Status gate = defaultCollectionState(serviceTimeout); gate != Status::success)
+    if (const Status gate = defaultCollectionState(serviceTimeout); gate != Status::success && gate != Status::noKeyring)
         return gate;
     const Attributes query = attributes(keychain, service, account, nullptr);
     ErrorHolder err;
@@ -256,16 +257,24 @@ SecretStore::Status removeNow(SecretStore::Keychain keychain, const QString &ser
     return removed || !account ? Status::success : Status::itemNotFound;
 }
 
-// Raises the desktop's prompt for the default collection and waits for the user's answer.
+// Raises the desktop's prompt for the default collection and waits for the user's answer: the
+// unlock prompt, or with no default collection yet the prompt to create one.
 SecretStore::Status unlockNow()
 {
     using Status = SecretStore::Status;
-    if (const Status now = defaultCollectionState(serviceTimeout); now != Status::locked)
-        return now;
+    const Status before = defaultCollectionState(serviceTimeout);
+    if (before != Status::locked && before != Status::noKeyring)
+        return before;
     ErrorHolder err;
     const Object<SecretService> service(secret_service_get_sync(SECRET_SERVICE_NONE, ending, &err.error));
     if (err.error)
         return statusOf(err.error);
+    if (before == Status::noKeyring) {
+        const Object<SecretCollection> made(secret_collection_create_sync(
+            service.get(), "Login", SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_CREATE_NONE, ending, &err.error));
+        // Whatever the prompt reported, the service says whether a keyring is there now.
+        return defaultCollectionState(serviceTimeout);
+    }
     const Object<SecretCollection> collection(
         secret_collection_for_alias_sync(service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, ending, &err.error));
     if (err.error)
@@ -304,6 +313,8 @@ struct LibsecretSecretStore::Worker
     bool busy = false;
     bool stopping = false;
     std::shared_ptr<QPromise<Status>> pendingUnlock;
+    // Withdraws the open prompt (the desktop closes it); cancelled also when the store ends.
+    std::shared_ptr<GCancellable> pendingPrompt;
     GCancellable *const cancel = g_cancellable_new();
     std::thread thread;
 
@@ -344,11 +355,34 @@ struct LibsecretSecretStore::Worker
 
     Status answer(std::optional<Status> status)
     {
-        if (status && *status != Status::notAnswering)
+        if (status && *status != Status::notAnswering) {
+            if (*status == Status::success || *status == Status::itemNotFound)
+                settleUnlock();
             return *status;
+        }
         std::lock_guard lock(mutex);
         markNotAnswering();
         return Status::notAnswering;
+    }
+
+    // A call found the default collection open while our prompt is open: it was unlocked
+    // elsewhere. The prompt is withdrawn and its askers are answered now, not when the user
+    // happens to close it.
+    void settleUnlock()
+    {
+        std::shared_ptr<QPromise<Status>> done;
+        std::shared_ptr<GCancellable> prompt;
+        {
+            std::lock_guard lock(mutex);
+            done = std::exchange(pendingUnlock, nullptr);
+            prompt = std::exchange(pendingPrompt, nullptr);
+        }
+        if (!done)
+            return;
+        qCInfo(lcKeyring) << "the keyring was unlocked elsewhere; the unlock prompt is withdrawn";
+        g_cancellable_cancel(prompt.get());
+        done->addResult(Status::success);
+        done->finish();
     }
 
     void loop()
@@ -417,6 +451,8 @@ LibsecretSecretStore::~LibsecretSecretStore()
         m_worker->stopping = true;
         busy = m_worker->busy;
         m_worker->wake.notify_all();
+        if (m_worker->pendingPrompt)
+            g_cancellable_cancel(m_worker->pendingPrompt.get());
     }
     g_cancellable_cancel(m_worker->cancel);
     // A call that still runs (the cancel reaches D-Bus calls, not every wait inside the keyring
@@ -464,7 +500,8 @@ SecretStore::Status LibsecretSecretStore::list(Keychain keychain, const QString 
     auto found = m_worker->call<std::pair<Status, QList<Item>>>([keychain, service] {
         QList<Item> listed;
         Status status = defaultCollectionState(serviceTimeout);
-        if (status == Status::success)
+        // With no keyring yet, whatever other keyrings hold is still found.
+        if (status == Status::success || status == Status::noKeyring)
             status = searchItems(keychain, service, nullptr, listed);
         return std::pair {status, listed};
     });
@@ -493,22 +530,33 @@ QCoro::Task<SecretStore::Status> LibsecretSecretStore::unlock()
         if (m_worker->notAnswering)
             co_return Status::notAnswering;
         if (!m_worker->pendingUnlock) {
-            m_worker->pendingUnlock = std::make_shared<QPromise<Status>>();
-            m_worker->pendingUnlock->start();
+            auto promise = std::make_shared<QPromise<Status>>();
+            promise->start();
+            std::shared_ptr<GCancellable> prompt(g_cancellable_new(), g_object_unref);
+            m_worker->pendingUnlock = promise;
+            m_worker->pendingPrompt = prompt;
             // The prompt may stay open for minutes: it gets a thread of its own, so the store's
             // thread keeps answering (`locked`) meanwhile.
-            std::thread([worker = m_worker] {
-                ending = worker->cancel;
+            std::thread([worker = m_worker, promise, prompt] {
+                ending = prompt.get();
                 const Status status = unlockNow();
-                std::shared_ptr<QPromise<Status>> done;
+                bool ours = false;
                 {
                     std::lock_guard lock(worker->mutex);
-                    done = std::exchange(worker->pendingUnlock, nullptr);
+                    // Not when the prompt was withdrawn: its askers were answered then, and a
+                    // prompt opened since is another's.
+                    ours = worker->pendingUnlock == promise;
+                    if (ours) {
+                        worker->pendingUnlock.reset();
+                        worker->pendingPrompt.reset();
+                    }
                     if (status == Status::notAnswering)
                         worker->markNotAnswering();
                 }
-                done->addResult(status);
-                done->finish();
+                if (ours) {
+                    promise->addResult(status);
+                    promise->finish();
+                }
             }).detach();
         }
         promise = m_worker->pendingUnlock;

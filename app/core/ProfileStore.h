@@ -121,11 +121,15 @@ public:
     SecretStore::Status listStatus() const { return m_keyring->listStatus(); }
     // The desktop's unlock prompt, asked for by this store, is open.
     bool isUnlocking() const { return m_keyring->isUnlocking(); }
+    // The wait for the keyring itself, for what the window tells about it.
+    const KeyringWait &keyring() const { return *m_keyring; }
     // Asks the keyring to unlock (the desktop's own prompt; one prompt for every caller while it is
-    // open) and reads the list again once it is. The keyring's answer: success when unlocked.
+    // open, also ended by an unlock made elsewhere) and reads the list again once it is. With no
+    // keyring yet, asks the desktop to create one. The keyring's answer: success when unlocked.
     QCoro::Task<SecretStore::Status> unlockKeyring();
     // Makes sure the keyring can be written before a change of the profiles: asks for the unlock
-    // when it is locked. success when it can; otherwise why not (the change should not be made).
+    // when it is locked (or, with no keyring yet, for one to be created). success when it can;
+    // otherwise why not (the change should not be made).
     QCoro::Task<SecretStore::Status> openKeyring();
     // Try Again: reads the list again, asking for the unlock when the keyring is locked, and opens
     // the waiting profile once it is listed. Failures stay in `waitingProfile` and `listStatus`.

@@ -1,14 +1,18 @@
 #pragma once
 
+#include "app/core/SecretStore.h"
+
 #include <QObject>
 #include <QString>
 
 class ProfileStore;
 
-// Keeps the user told while the keyring keeps Brevano from its profiles: the profile in use that
-// waits for the keyring (which one, why, and that the main profile is open meanwhile), or a
-// keyring that cannot give the profile list and the secrets at all. Try Again reads again and, for
-// a locked keyring, asks the desktop for the unlock. Follows the store; main thread.
+// Keeps the user told while the keyring keeps Brevano from its profiles or its secrets: the profile
+// in use that waits for the keyring (which one, why, and that the main profile is open meanwhile),
+// a keyring that cannot give the profile list, or one that a read could not tell from after a good
+// start (locked, not answering, or none made yet). Its button reads again and, for a locked
+// keyring, asks the desktop for the unlock (or, with none yet, to create one). Follows the store
+// and `KeyringAnswers`; main thread.
 class KeyringNotice : public QObject
 {
     Q_OBJECT
@@ -22,6 +26,8 @@ public:
     // Not while the desktop's unlock prompt is open (its answer comes by itself).
     bool canRetry() const;
     static QString retryTitle();
+    // The button's title for what the keyring waits for: Unlock, Create Keyring or Try Again.
+    QString actionTitle() const;
 
     // How the waiting profile is named in a sentence: its name once the keyring has given it, else
     // "the profile you used last" (the name lives in the keyring item).
@@ -34,6 +40,10 @@ Q_SIGNALS:
 
 private:
     QString mainProfileName() const;
+    // Why the keyring cannot tell: the list's status while the list is not whole, else the last
+    // doubt of any read.
+    SecretStore::Status keyringStatus() const;
+    QString doubtMessage() const;
 
     ProfileStore &m_profiles;
 };

@@ -31,6 +31,8 @@ void KeyringNoticeWidget::sync()
     m_title->setText(m_model->title());
     setAccessibleName(m_model->title());
     m_message->setText(m_model->message());
+    m_retry->setText(m_model->actionTitle());
+    m_retry->setAccessibleName(m_model->actionTitle());
     m_retry->setEnabled(m_model->canRetry());
     setVisible(m_model->shown());
 }

@@ -402,4 +402,73 @@ TEST_F(ProfileStoreKeyringTest, WithoutAKeyringCreatingOneIsTheUsersChoice)
     EXPECT_EQ(secrets->write(Keychain::dataProtection, {"some.screen", "A", "token", true}), Status::success);
 }
 
+// Deleting a profile while the keyring locks partway: its own item goes first and nothing else is
+// touched while it stays; once it is gone every other removal is tried, and success is reported
+// only when everything went.
+TEST_F(ProfileStoreKeyringTest, ADeletionThatTheKeyringInterruptsSaysWhatWasLeft)
+{
+    // A secret of the profile under the service that is removed last.
+    const QString scoped = ProfileSpace(work.id).scopedKey("com.vandrelstudio.vandrelstore");
+    enum class Outcome { nothingRemoved, leftovers, allGone };
+    const struct
+    {
+        int lockAfter; // keyring calls of the deletion that go through before it locks
+        Outcome outcome;
+    } cases[] = {{0, Outcome::nothingRemoved}, {1, Outcome::leftovers}, {4, Outcome::leftovers}, {-1, Outcome::allGone}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lockAfter);
+        secrets = std::make_shared<InMemorySecretStore>();
+        secrets->seed(Keychain::dataProtection,
+            {profilesService, account(work.id), QJsonDocument(toJson(work).toObject()).toJson(), true});
+        secrets->seed(Keychain::dataProtection, {scoped, "credential", "secret", true});
+        ProfileStore::makeContainer(ProfileSpace(work.id));
+        defaults.setValue(ProfileStore::activeIDKey(), account(ProfileSpace::defaultID()));
+        auto store = start();
+        ASSERT_EQ(store->profiles().size(), 2);
+
+        secrets->lockAfter(c.lockAfter);
+        std::optional<QString> failure;
+        bool nothingRemovedError = false;
+        try {
+            runTask(store->deleteProfile(work));
+        } catch (const ProfileLeftoversError &error) {
+            failure = error.userMessage();
+        } catch (const SecretStoreError &error) {
+            nothingRemovedError = error.status() == Status::locked;
+        }
+        secrets->setLocked(false);
+        QByteArray data;
+        const Status own = secrets->find(Keychain::dataProtection, profilesService, account(work.id), data);
+        const Status credential = secrets->find(Keychain::dataProtection, scoped, "credential", data);
+        const bool folder = QFileInfo::exists(ProfileSpace(work.id).storePath());
+        switch (c.outcome) {
+        case Outcome::nothingRemoved:
+            EXPECT_TRUE(nothingRemovedError);
+            EXPECT_EQ(store->profiles().size(), 2);
+            EXPECT_EQ(own, Status::success);
+            EXPECT_EQ(credential, Status::success);
+            EXPECT_TRUE(folder);
+            break;
+        case Outcome::leftovers:
+            ASSERT_TRUE(failure) << "reported as deleted whole";
+            EXPECT_TRUE(failure->contains("\u201CWork\u201D was deleted")) << failure->toStdString();
+            EXPECT_TRUE(failure->contains("the keyring was locked")) << failure->toStdString();
+            EXPECT_EQ(store->profiles().size(), 1);
+            EXPECT_EQ(own, Status::itemNotFound) << "it does not come back at the next start";
+            EXPECT_EQ(credential, Status::success);
+            break;
+        case Outcome::allGone:
+            EXPECT_FALSE(failure);
+            EXPECT_FALSE(nothingRemovedError);
+            EXPECT_EQ(store->profiles().size(), 1);
+            EXPECT_EQ(own, Status::itemNotFound);
+            EXPECT_EQ(credential, Status::itemNotFound);
+            EXPECT_FALSE(folder);
+            break;
+        }
+        store.reset();
+        ProfileSpace::setCurrent(ProfileSpace());
+    }
+}
+
 } // namespace

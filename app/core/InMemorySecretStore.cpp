@@ -32,7 +32,7 @@ std::shared_ptr<QPromise<SecretStore::Status>> InMemorySecretStore::takeSettledP
 {
     if (!m_pendingUnlock || m_notAnswering || m_locked || m_noKeyring)
         return nullptr;
-    ++m_unlockWithdrawals;
+    ++m_unlocksSeenElsewhere;
     return std::exchange(m_pendingUnlock, nullptr);
 }
 
@@ -255,8 +255,8 @@ void InMemorySecretStore::setNoKeyring(bool noKeyring)
     m_noKeyring = noKeyring;
 }
 
-int InMemorySecretStore::unlockWithdrawals() const
+int InMemorySecretStore::unlocksSeenElsewhere() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_unlockWithdrawals;
+    return m_unlocksSeenElsewhere;
 }

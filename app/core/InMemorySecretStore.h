@@ -14,7 +14,8 @@
 // to it). It behaves like the system keyring, and a test can make any operation fail with a
 // chosen status, lock the keyring, script how the user answers an unlock prompt, or make the
 // keyring stop answering, to check how callers handle each. Like the system keyring's store, a call
-// that finds the keyring open while a prompt is open withdraws the prompt and answers its askers.
+// that finds the keyring open while a prompt is open (unlocked elsewhere) answers the prompt's
+// askers at once.
 class InMemorySecretStore final : public SecretStore
 {
 public:
@@ -64,9 +65,8 @@ public:
     int unlockPrompts() const;
     // Whether a prompt is open now.
     bool unlockPending() const;
-    // How many open prompts were withdrawn because a call found the keyring unlocked elsewhere
-    // (their askers were answered `success`).
-    int unlockWithdrawals() const;
+    // How many open prompts a call found unlocked elsewhere (their askers were answered `success`).
+    int unlocksSeenElsewhere() const;
 
     // Every item of a keychain, in service and account order.
     QList<Item> allItems(Keychain keychain) const;
@@ -90,7 +90,7 @@ private:
     bool m_notAnswering = false;
     bool m_noKeyring = false;
     int m_lockAfter = -1;
-    int m_unlockWithdrawals = 0;
+    int m_unlocksSeenElsewhere = 0;
     UnlockAnswer m_unlockAnswer = UnlockAnswer::unlocks;
     int m_unlockPrompts = 0;
     std::shared_ptr<QPromise<Status>> m_pendingUnlock;

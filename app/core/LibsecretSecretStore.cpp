@@ -200,11 +200,14 @@ SecretStore::Status searchItems(SecretStore::Keychain keychain, const QString &s
     return status;
 }
 
+// `open` tells whether the default collection was there and unlocked.
 SecretStore::Status findNow(
-    SecretStore::Keychain keychain, const QString &service, const QString &account, QByteArray &data)
+    SecretStore::Keychain keychain, const QString &service, const QString &account, QByteArray &data, bool &open)
 {
     using Status = SecretStore::Status;
-    if (const Status gate = defaultCollectionState(serviceTimeout); gate != Status::success && gate != Status::noKeyring)
+    const Status gate = defaultCollectionState(serviceTimeout);
+    open = gate == Status::success;
+    if (gate != Status::success && gate != Status::noKeyring)
         return gate;
     QList<SecretStore::Item> items;
     const Status status = searchItems(keychain, service, &account, items);
@@ -313,8 +316,6 @@ struct LibsecretSecretStore::Worker
     bool busy = false;
     bool stopping = false;
     std::shared_ptr<QPromise<Status>> pendingUnlock;
-    // Withdraws the open prompt (the desktop closes it); cancelled also when the store ends.
-    std::shared_ptr<GCancellable> pendingPrompt;
     GCancellable *const cancel = g_cancellable_new();
     std::thread thread;
 
@@ -355,32 +356,27 @@ struct LibsecretSecretStore::Worker
 
     Status answer(std::optional<Status> status)
     {
-        if (status && *status != Status::notAnswering) {
-            if (*status == Status::success || *status == Status::itemNotFound)
-                settleUnlock();
+        if (status && *status != Status::notAnswering)
             return *status;
-        }
         std::lock_guard lock(mutex);
         markNotAnswering();
         return Status::notAnswering;
     }
 
-    // A call found the default collection open while our prompt is open: it was unlocked
-    // elsewhere. The prompt is withdrawn and its askers are answered now, not when the user
-    // happens to close it.
+    // A call found the default collection there and unlocked while our prompt is open: it was
+    // unlocked (or made) elsewhere. Its askers are answered now, not when the user happens to close the prompt. The
+    // prompt itself is left to the desktop: dismissing it from here can bring the keyring daemon
+    // down, and once the keyring is open whatever the user answers changes nothing.
     void settleUnlock()
     {
         std::shared_ptr<QPromise<Status>> done;
-        std::shared_ptr<GCancellable> prompt;
         {
             std::lock_guard lock(mutex);
             done = std::exchange(pendingUnlock, nullptr);
-            prompt = std::exchange(pendingPrompt, nullptr);
         }
         if (!done)
             return;
-        qCInfo(lcKeyring) << "the keyring was unlocked elsewhere; the unlock prompt is withdrawn";
-        g_cancellable_cancel(prompt.get());
+        qCInfo(lcKeyring) << "the keyring was unlocked elsewhere; the open unlock prompt is left to the desktop";
         done->addResult(Status::success);
         done->finish();
     }
@@ -451,8 +447,6 @@ LibsecretSecretStore::~LibsecretSecretStore()
         m_worker->stopping = true;
         busy = m_worker->busy;
         m_worker->wake.notify_all();
-        if (m_worker->pendingPrompt)
-            g_cancellable_cancel(m_worker->pendingPrompt.get());
     }
     g_cancellable_cancel(m_worker->cancel);
     // A call that still runs (the cancel reaches D-Bus calls, not every wait inside the keyring
@@ -472,14 +466,22 @@ void LibsecretSecretStore::setBound(std::chrono::milliseconds bound)
 SecretStore::Status LibsecretSecretStore::find(
     Keychain keychain, const QString &service, const QString &account, QByteArray &data)
 {
-    auto found = m_worker->call<std::pair<Status, QByteArray>>([keychain, service, account] {
+    struct Found
+    {
+        Status status;
         QByteArray bytes;
-        const Status status = findNow(keychain, service, account, bytes);
-        return std::pair {status, bytes};
+        bool open;
+    };
+    auto found = m_worker->call<Found>([keychain, service, account] {
+        Found result {Status::failed, {}, false};
+        result.status = findNow(keychain, service, account, result.bytes, result.open);
+        return result;
     });
-    const Status status = m_worker->answer(found ? std::optional(found->first) : std::nullopt);
+    const Status status = m_worker->answer(found ? std::optional(found->status) : std::nullopt);
     if (status == Status::success)
-        data = found->second;
+        data = found->bytes;
+    if (found && found->open && (status == Status::success || status == Status::itemNotFound))
+        m_worker->settleUnlock();
     return status;
 }
 
@@ -497,17 +499,25 @@ SecretStore::Status LibsecretSecretStore::remove(Keychain keychain, const QStrin
 SecretStore::Status LibsecretSecretStore::list(Keychain keychain, const QString &service, QList<Item> &items)
 {
     items.clear();
-    auto found = m_worker->call<std::pair<Status, QList<Item>>>([keychain, service] {
-        QList<Item> listed;
-        Status status = defaultCollectionState(serviceTimeout);
+    struct Listed
+    {
+        Status status;
+        QList<Item> items;
+        bool open;
+    };
+    auto found = m_worker->call<Listed>([keychain, service] {
+        Listed result {defaultCollectionState(serviceTimeout), {}, false};
+        result.open = result.status == Status::success;
         // With no keyring yet, whatever other keyrings hold is still found.
-        if (status == Status::success || status == Status::noKeyring)
-            status = searchItems(keychain, service, nullptr, listed);
-        return std::pair {status, listed};
+        if (result.status == Status::success || result.status == Status::noKeyring)
+            result.status = searchItems(keychain, service, nullptr, result.items);
+        return result;
     });
-    const Status status = m_worker->answer(found ? std::optional(found->first) : std::nullopt);
+    const Status status = m_worker->answer(found ? std::optional(found->status) : std::nullopt);
     if (found && status != Status::notAnswering)
-        items = found->second;
+        items = found->items;
+    if (found && found->open && status == Status::success)
+        m_worker->settleUnlock();
     return status;
 }
 
@@ -519,7 +529,11 @@ SecretStore::Status LibsecretSecretStore::removeAll(Keychain keychain, const QSt
 
 SecretStore::Status LibsecretSecretStore::state()
 {
-    return m_worker->answer(m_worker->call<Status>([] { return defaultCollectionState(serviceTimeout); }));
+    const Status status
+        = m_worker->answer(m_worker->call<Status>([] { return defaultCollectionState(serviceTimeout); }));
+    if (status == Status::success)
+        m_worker->settleUnlock();
+    return status;
 }
 
 QCoro::Task<SecretStore::Status> LibsecretSecretStore::unlock()
@@ -532,24 +546,20 @@ QCoro::Task<SecretStore::Status> LibsecretSecretStore::unlock()
         if (!m_worker->pendingUnlock) {
             auto promise = std::make_shared<QPromise<Status>>();
             promise->start();
-            std::shared_ptr<GCancellable> prompt(g_cancellable_new(), g_object_unref);
             m_worker->pendingUnlock = promise;
-            m_worker->pendingPrompt = prompt;
             // The prompt may stay open for minutes: it gets a thread of its own, so the store's
             // thread keeps answering (`locked`) meanwhile.
-            std::thread([worker = m_worker, promise, prompt] {
-                ending = prompt.get();
+            std::thread([worker = m_worker, promise] {
+                ending = worker->cancel;
                 const Status status = unlockNow();
                 bool ours = false;
                 {
                     std::lock_guard lock(worker->mutex);
-                    // Not when the prompt was withdrawn: its askers were answered then, and a
-                    // prompt opened since is another's.
+                    // Not when an unlock made elsewhere answered its askers already: a prompt
+                    // opened since is another's.
                     ours = worker->pendingUnlock == promise;
-                    if (ours) {
+                    if (ours)
                         worker->pendingUnlock.reset();
-                        worker->pendingPrompt.reset();
-                    }
                     if (status == Status::notAnswering)
                         worker->markNotAnswering();
                 }

@@ -295,7 +295,7 @@ TEST_F(ProfileStoreKeyringTest, ProfileChangesWaitForTheUnlockAndChangeNothingWh
 
 // Brevano's own prompt is open and the user unlocks the keyring elsewhere (its own tool, a login):
 // the five-second check and coming back to the window (the switcher's refresh) both see it, the
-// prompt is withdrawn and its askers are answered, and the waiting profile opens.
+// prompt's askers are answered, and the waiting profile opens.
 TEST_F(ProfileStoreKeyringTest, AnUnlockMadeElsewhereWhileThePromptIsOpenOpensTheProfile)
 {
     const struct
@@ -324,8 +324,8 @@ TEST_F(ProfileStoreKeyringTest, AnUnlockMadeElsewhereWhileThePromptIsOpenOpensTh
 
         secrets->setLocked(false); // elsewhere
         c.run(*store, *clock);
-        EXPECT_FALSE(secrets->unlockPending()) << "the prompt is withdrawn";
-        EXPECT_EQ(secrets->unlockWithdrawals(), 1);
+        EXPECT_FALSE(secrets->unlockPending()) << "the prompt's askers are answered";
+        EXPECT_EQ(secrets->unlocksSeenElsewhere(), 1);
         runTask(std::move(asking));
         if (store->activeID() != work.id)
             waitForSwitch(*store);

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QThread>
 #include <cmath>
+#include <thread>
 
 namespace vandrel {
 
@@ -136,7 +137,7 @@ void AnalyticsCore::configure(const VandrelAnalyticsConfig &config)
     console::setDebugLogging(config.isDebug());
 
     if (!m_personId && m_personIdStore)
-        m_personId = resolvePersonId(*m_defaults, *m_personIdStore);
+        startResolvingPersonId();
 
     startICloudIdentity(config.iCloudContainer());
 
@@ -167,6 +168,42 @@ void AnalyticsCore::configure(const VandrelAnalyticsConfig &config)
         pipeline->setUploader(uploader);
         pipeline->startLoop(config.flushInterval());
     }
+}
+
+void AnalyticsCore::startResolvingPersonId()
+{
+    if (m_resolvingPersonId)
+        return;
+    const QString kept = m_defaults->string(personIdDefaultsKey()).value_or(QString());
+    // What the last process resolved serves until the keyring answers.
+    if (!kept.isEmpty())
+        m_personId = kept;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) {
+        applyPersonId(resolvePersonIdFrom(kept, *m_personIdStore));
+        return;
+    }
+    m_resolvingPersonId = true;
+    // The keyring's client may wait for a keyring that does not answer: never on the caller's
+    // thread. The answer comes back through the event loop; a core gone by then drops it.
+    std::thread([store = m_personIdStore, kept, app, core = QPointer<AnalyticsCore>(this)] {
+        const QString id = resolvePersonIdFrom(kept, *store);
+        QMetaObject::invokeMethod(
+            app,
+            [core, id] {
+                if (core)
+                    core->applyPersonId(id);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+void AnalyticsCore::applyPersonId(const QString &id)
+{
+    m_resolvingPersonId = false;
+    m_personId = id;
+    m_defaults->setValue(personIdDefaultsKey(), id);
+    Q_EMIT personIdResolved();
 }
 
 bool AnalyticsCore::eventsPipelineEnabled() const

@@ -114,6 +114,8 @@ public:
     StreamPipeline &pipeline(IngestStream stream) { return *m_pipelines.at(stream); }
     const std::optional<VandrelAnalyticsConfig> &config() const { return m_config; }
     std::optional<QString> userId() const { return m_userId; }
+    // Absent until resolved: the keyring is asked off the main thread, and the defaults' copy
+    // serves meanwhile when there is one.
     std::optional<QString> personId() const { return m_personId; }
     std::optional<QString> iCloudId() const { return m_iCloudId; }
     QDateTime now() const { return m_clock->now(); }
@@ -125,6 +127,10 @@ public:
     const ScreenTimer &screenTimer() const { return m_screenTimer; }
     bool currentScreenOverride() const { return m_currentScreenOverride; }
 
+Q_SIGNALS:
+    // The keyring's answer about the person id has come (`personId` holds the resolved id).
+    void personIdResolved();
+
 private Q_SLOTS:
     void onApplicationStateChanged(Qt::ApplicationState state);
 
@@ -133,6 +139,8 @@ private:
         bool debugOverride, bool countsClick);
     void observeLifecycle();
     void startICloudIdentity(const std::optional<QString> &container);
+    void startResolvingPersonId();
+    void applyPersonId(const QString &id);
     void applyICloudIdentity(const ICloudUserRecordFetching::Result &result, const QString &container);
     bool eventsPipelineEnabled() const;
 
@@ -150,6 +158,7 @@ private:
     bool m_currentScreenOverride = false;
     std::optional<QString> m_userId;
     std::optional<QString> m_personId;
+    bool m_resolvingPersonId = false;
     std::optional<QString> m_iCloudId;
     std::optional<QString> m_iCloudFetchedContainer;
     bool m_isInForeground = false;

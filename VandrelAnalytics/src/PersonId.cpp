@@ -46,26 +46,39 @@ KeyringPersonIdStore::KeyringPersonIdStore(QString program, QString busClient, i
     , m_timeoutMs(timeoutMs)
 { }
 
-std::optional<QString> KeyringPersonIdStore::read()
+KeyringPersonIdStore::Search KeyringPersonIdStore::search()
 {
     // A search, unlike a lookup, never offers to unlock: a locked item is listed without its
     // secret line.
     const QByteArray out = runClient(m_program, QStringList {QStringLiteral("search")} + kAttributes, m_timeoutMs);
-    bool listed = false;
+    Search found;
     for (const QByteArray &line : out.split('\n')) {
-        if (line.startsWith('['))
-            listed = true;
-        else if (listed && line.startsWith("secret = ")) {
-            const QByteArray value = line.mid(9);
-            const QString id = QString::fromUtf8(value);
-            if (id.isEmpty() || id.toUtf8() != value)
-                return std::nullopt;
-            return id;
+        if (line.startsWith('[')) {
+            found.listed = true;
+        } else if (found.listed && line.startsWith("secret = ")) {
+            found.secret = line.mid(9);
+            break;
         }
     }
-    if (listed)
-        throw VandrelPersonIdStoreError(errLocked);
-    return std::nullopt;
+    return found;
+}
+
+VandrelPersonIdRead KeyringPersonIdStore::read()
+{
+    Search found;
+    try {
+        found = search();
+    } catch (const VandrelPersonIdStoreError &error) {
+        return VandrelPersonIdRead::cannotTell(error.status());
+    }
+    if (!found.listed)
+        return VandrelPersonIdRead::none();
+    if (!found.secret)
+        return VandrelPersonIdRead::cannotTell(errLocked);
+    const QString id = QString::fromUtf8(*found.secret);
+    if (id.isEmpty() || id.toUtf8() != *found.secret)
+        return VandrelPersonIdRead::none();
+    return VandrelPersonIdRead::found(id);
 }
 
 void KeyringPersonIdStore::requireUnlocked()
@@ -94,9 +107,13 @@ void KeyringPersonIdStore::requireUnlocked()
 
 void KeyringPersonIdStore::write(const QString &id)
 {
-    // The keyring client replaces an existing item; the id must never change once stored.
-    if (read().has_value())
+    // The keyring client replaces an existing item; the id must never change once stored, and an
+    // item that holds no usable id stays as it is too.
+    if (const Search found = search(); found.listed) {
+        if (!found.secret)
+            throw VandrelPersonIdStoreError(errLocked);
         return;
+    }
     // Storing into a locked collection would raise the unlock prompt.
     requireUnlocked();
     const QByteArray bytes = id.toUtf8();
@@ -105,43 +122,42 @@ void KeyringPersonIdStore::write(const QString &id)
         m_timeoutMs, &bytes);
 }
 
-QString resolvePersonId(Defaults &defaults, VandrelPersonIdStore &store)
+QString personIdDefaultsKey()
 {
-    auto fallback = [&] {
-        QString id = defaults.string(kDefaultsKey).value_or(QString());
-        if (id.isEmpty())
-            id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
-        defaults.setValue(kDefaultsKey, id);
-        return id;
+    return kDefaultsKey;
+}
+
+QString resolvePersonIdFrom(const QString &kept, VandrelPersonIdStore &store)
+{
+    const auto keptOrNew = [&] {
+        return kept.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces).toLower() : kept;
     };
-
-    std::optional<QString> found;
-    try {
-        found = store.read();
-    } catch (...) {
-        return fallback();
+    const VandrelPersonIdRead first = store.read();
+    switch (first.answer()) {
+    case VandrelPersonIdRead::Answer::found:
+        return first.id();
+    case VandrelPersonIdRead::Answer::cannotTell:
+        // Not written: the keyring may hold an id it cannot give now, which must stay the one.
+        return keptOrNew();
+    case VandrelPersonIdRead::Answer::none:
+        break;
     }
-    if (found) {
-        defaults.setValue(kDefaultsKey, *found);
-        return *found;
-    }
-
-    QString candidate = defaults.string(kDefaultsKey).value_or(QString());
-    if (candidate.isEmpty())
-        candidate = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+    const QString candidate = keptOrNew();
     try {
         store.write(candidate);
     } catch (...) {
-        return fallback();
+        return candidate;
     }
-    QString answer = candidate;
-    try {
-        // An item that already existed wins over the candidate.
-        if (auto again = store.read())
-            answer = *again;
-    } catch (...) { }
-    defaults.setValue(kDefaultsKey, answer);
-    return answer;
+    // An item that already existed wins over the candidate.
+    const VandrelPersonIdRead again = store.read();
+    return again.isFound() ? again.id() : candidate;
+}
+
+QString resolvePersonId(Defaults &defaults, VandrelPersonIdStore &store)
+{
+    const QString id = resolvePersonIdFrom(defaults.string(kDefaultsKey).value_or(QString()), store);
+    defaults.setValue(kDefaultsKey, id);
+    return id;
 }
 
 } // namespace vandrel

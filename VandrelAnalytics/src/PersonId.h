@@ -22,7 +22,7 @@ class VANDREL_INTERNAL KeyringPersonIdStore final : public VandrelPersonIdStore
 public:
     explicit KeyringPersonIdStore(QString program = QStringLiteral("secret-tool"),
         QString busClient = QStringLiteral("dbus-send"), int timeoutMs = 2000);
-    std::optional<QString> read() override;
+    VandrelPersonIdRead read() override;
     void write(const QString &id) override;
 
     static constexpr int errNotFound = -25300;
@@ -33,6 +33,14 @@ public:
 private:
     // Throws unless the default collection is there and unlocked.
     void requireUnlocked();
+    // The client's search: whether an item is listed, and its secret when it could be read.
+    // Throws when the client cannot answer.
+    struct Search
+    {
+        bool listed = false;
+        std::optional<QByteArray> secret;
+    };
+    Search search();
 
     QString m_program;
     QString m_busClient;
@@ -42,5 +50,11 @@ private:
 // The id every row carries as "person_id": the keyring's, else the defaults' copy (or a new one),
 // which is then written to the keyring. Never fails; the defaults always end up with the answer.
 VANDREL_INTERNAL QString resolvePersonId(Defaults &defaults, VandrelPersonIdStore &store);
+// The same without the defaults, for another thread: `kept` is the defaults' copy (empty when there
+// is none); the caller keeps the answer in the defaults. A keyring that cannot tell is never
+// written: the kept id (or a new one) serves until a later process can read it.
+VANDREL_INTERNAL QString resolvePersonIdFrom(const QString &kept, VandrelPersonIdStore &store);
+// The defaults key of the resolved id's copy.
+VANDREL_INTERNAL QString personIdDefaultsKey();
 
 } // namespace vandrel

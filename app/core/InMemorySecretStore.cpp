@@ -13,13 +13,35 @@ int keychainIndex(SecretStore::Keychain keychain)
 
 } // namespace
 
-SecretStore::Status InMemorySecretStore::refusal(Operation operation) const
+SecretStore::Status InMemorySecretStore::refusal(Operation operation)
 {
     if (m_notAnswering)
         return Status::notAnswering;
+    if (m_lockAfter == 0)
+        m_locked = true;
+    if (m_lockAfter >= 0)
+        --m_lockAfter;
     if (m_locked)
         return Status::locked;
+    if (m_noKeyring && operation == Operation::write)
+        return Status::noKeyring;
     return m_failures.value(static_cast<int>(operation), Status::success);
+}
+
+std::shared_ptr<QPromise<SecretStore::Status>> InMemorySecretStore::takeSettledPrompt()
+{
+    if (!m_pendingUnlock || m_notAnswering || m_locked || m_noKeyring)
+        return nullptr;
+    ++m_unlocksSeenElsewhere;
+    return std::exchange(m_pendingUnlock, nullptr);
+}
+
+void InMemorySecretStore::settle(std::shared_ptr<QPromise<Status>> prompt)
+{
+    if (!prompt)
+        return;
+    prompt->addResult(Status::success);
+    prompt->finish();
 }
 
 void InMemorySecretStore::setFailure(Operation operation, Status status)
@@ -34,14 +56,20 @@ void InMemorySecretStore::setFailure(Operation operation, Status status)
 SecretStore::Status InMemorySecretStore::find(
     Keychain keychain, const QString &service, const QString &account, QByteArray &data)
 {
-    QMutexLocker lock(&m_mutex);
-    if (const Status s = refusal(Operation::find); s != Status::success)
-        return s;
-    const auto it = m_items.find({keychainIndex(keychain), service, account});
-    if (it == m_items.end())
-        return Status::itemNotFound;
-    data = it->second.data;
-    return Status::success;
+    std::shared_ptr<QPromise<Status>> settled;
+    const Status status = [&] {
+        QMutexLocker lock(&m_mutex);
+        if (const Status s = refusal(Operation::find); s != Status::success)
+            return s;
+        settled = takeSettledPrompt();
+        const auto it = m_items.find({keychainIndex(keychain), service, account});
+        if (it == m_items.end())
+            return Status::itemNotFound;
+        data = it->second.data;
+        return Status::success;
+    }();
+    settle(std::move(settled));
+    return status;
 }
 
 SecretStore::Status InMemorySecretStore::write(Keychain keychain, const Item &item)
@@ -63,15 +91,21 @@ SecretStore::Status InMemorySecretStore::remove(Keychain keychain, const QString
 
 SecretStore::Status InMemorySecretStore::list(Keychain keychain, const QString &service, QList<Item> &items)
 {
-    QMutexLocker lock(&m_mutex);
-    items.clear();
-    if (const Status s = refusal(Operation::list); s != Status::success)
-        return s;
-    for (const auto &[key, item] : m_items) {
-        if (std::get<0>(key) == keychainIndex(keychain) && std::get<1>(key) == service)
-            items.append(item);
-    }
-    return Status::success;
+    std::shared_ptr<QPromise<Status>> settled;
+    const Status status = [&] {
+        QMutexLocker lock(&m_mutex);
+        items.clear();
+        if (const Status s = refusal(Operation::list); s != Status::success)
+            return s;
+        settled = takeSettledPrompt();
+        for (const auto &[key, item] : m_items) {
+            if (std::get<0>(key) == keychainIndex(keychain) && std::get<1>(key) == service)
+                items.append(item);
+        }
+        return Status::success;
+    }();
+    settle(std::move(settled));
+    return status;
 }
 
 SecretStore::Status InMemorySecretStore::removeAll(Keychain keychain, const QString &service)
@@ -104,10 +138,20 @@ void InMemorySecretStore::seed(Keychain keychain, const Item &item)
 
 SecretStore::Status InMemorySecretStore::state()
 {
-    QMutexLocker lock(&m_mutex);
-    if (m_notAnswering)
-        return Status::notAnswering;
-    return m_locked ? Status::locked : Status::success;
+    std::shared_ptr<QPromise<Status>> settled;
+    const Status status = [&] {
+        QMutexLocker lock(&m_mutex);
+        if (m_notAnswering)
+            return Status::notAnswering;
+        if (m_locked)
+            return Status::locked;
+        if (m_noKeyring)
+            return Status::noKeyring;
+        settled = takeSettledPrompt();
+        return Status::success;
+    }();
+    settle(std::move(settled));
+    return status;
 }
 
 QCoro::Task<SecretStore::Status> InMemorySecretStore::unlock()
@@ -117,16 +161,17 @@ QCoro::Task<SecretStore::Status> InMemorySecretStore::unlock()
         QMutexLocker lock(&m_mutex);
         if (m_notAnswering)
             co_return Status::notAnswering;
-        if (!m_locked)
+        if (!m_locked && !m_noKeyring)
             co_return Status::success;
         if (!m_pendingUnlock) {
             ++m_unlockPrompts;
             switch (m_unlockAnswer) {
             case UnlockAnswer::unlocks:
                 m_locked = false;
+                m_noKeyring = false;
                 co_return Status::success;
             case UnlockAnswer::cancels:
-                co_return Status::locked;
+                co_return m_noKeyring ? Status::noKeyring : Status::locked;
             case UnlockAnswer::waits:
                 m_pendingUnlock = std::make_shared<QPromise<Status>>();
                 m_pendingUnlock->start();
@@ -176,7 +221,10 @@ void InMemorySecretStore::answerUnlock(UnlockAnswer answer)
         promise = std::exchange(m_pendingUnlock, nullptr);
         if (answer == UnlockAnswer::unlocks) {
             m_locked = false;
+            m_noKeyring = false;
             status = Status::success;
+        } else if (m_noKeyring) {
+            status = Status::noKeyring;
         }
     }
     promise->addResult(status);
@@ -193,4 +241,22 @@ bool InMemorySecretStore::unlockPending() const
 {
     QMutexLocker lock(&m_mutex);
     return m_pendingUnlock != nullptr;
+}
+
+void InMemorySecretStore::lockAfter(int operations)
+{
+    QMutexLocker lock(&m_mutex);
+    m_lockAfter = operations;
+}
+
+void InMemorySecretStore::setNoKeyring(bool noKeyring)
+{
+    QMutexLocker lock(&m_mutex);
+    m_noKeyring = noKeyring;
+}
+
+int InMemorySecretStore::unlocksSeenElsewhere() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_unlocksSeenElsewhere;
 }

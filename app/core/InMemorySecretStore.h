@@ -13,7 +13,9 @@
 // A keyring that lives only in memory, for tests (and nothing else: the program never falls back
 // to it). It behaves like the system keyring, and a test can make any operation fail with a
 // chosen status, lock the keyring, script how the user answers an unlock prompt, or make the
-// keyring stop answering, to check how callers handle each.
+// keyring stop answering, to check how callers handle each. Like the system keyring's store, a call
+// that finds the keyring open while a prompt is open (unlocked elsewhere) answers the prompt's
+// askers at once.
 class InMemorySecretStore final : public SecretStore
 {
 public:
@@ -44,6 +46,14 @@ public:
     // Makes every call (items, `state`, `unlock`) answer `notAnswering` at once, or answer again.
     // Takes precedence over the lock and the scripted failures.
     void setNotAnswering(bool notAnswering);
+    // Locks the keyring once `operations` more item operations have gone through (0: before the
+    // next one), as a keyring that locks midway through a series of calls; -1 never.
+    void lockAfter(int operations);
+    // A Secret Service with no default keyring yet: reads find nothing kept, writes answer
+    // `noKeyring` (they would make the desktop ask for a new keyring's password), `state` answers
+    // `noKeyring`, and `unlock` is the desktop's prompt to create one (answered as an unlock
+    // prompt: `unlocks` creates it, `cancels` leaves none).
+    void setNoKeyring(bool noKeyring);
     // How later unlock prompts are answered (`unlocks` until set).
     void setUnlockAnswer(UnlockAnswer answer);
     // Answers the prompts left open by `UnlockAnswer::waits`: `unlocks` unlocks the keyring first,
@@ -55,6 +65,8 @@ public:
     int unlockPrompts() const;
     // Whether a prompt is open now.
     bool unlockPending() const;
+    // How many open prompts a call found unlocked elsewhere (their askers were answered `success`).
+    int unlocksSeenElsewhere() const;
 
     // Every item of a keychain, in service and account order.
     QList<Item> allItems(Keychain keychain) const;
@@ -64,13 +76,21 @@ public:
 private:
     using Key = std::tuple<int, QString, QString>;
     // The status an item operation answers before touching the items; `success` lets it go on.
-    Status refusal(Operation operation) const;
+    // Counts the operation towards `lockAfter`.
+    Status refusal(Operation operation);
+    // An open prompt whose keyring is open now (unlocked elsewhere): taken out, to be answered
+    // `success` once the mutex is let go.
+    std::shared_ptr<QPromise<Status>> takeSettledPrompt();
+    static void settle(std::shared_ptr<QPromise<Status>> prompt);
 
     mutable QMutex m_mutex;
     std::map<Key, Item> m_items;
     QHash<int, Status> m_failures;
     bool m_locked = false;
     bool m_notAnswering = false;
+    bool m_noKeyring = false;
+    int m_lockAfter = -1;
+    int m_unlocksSeenElsewhere = 0;
     UnlockAnswer m_unlockAnswer = UnlockAnswer::unlocks;
     int m_unlockPrompts = 0;
     std::shared_ptr<QPromise<Status>> m_pendingUnlock;

@@ -1,11 +1,10 @@
 #include "app/core/KeyringWait.h"
 
 #include "app/core/Clock.h"
+#include "app/core/KeyringAnswers.h"
 #include "app/core/ProfileStore.h"
 #include "app/core/UserFacing.h"
 
-#include <QCoroFuture>
-#include <QFuture>
 #include <QLoggingCategory>
 #include <QPointer>
 
@@ -30,6 +29,15 @@ KeyringWait::KeyringWait(ProfileStore &profiles, std::shared_ptr<SecretStore> se
     , m_waiting(std::move(waiting))
     , m_listStatus(listStatus)
 {
+    KeyringAnswers &answers = KeyringAnswers::shared();
+    answers.note(listStatus);
+    // A Secret Service that gave the list may still have no keyring to keep secrets in: nothing is
+    // kept until the user creates one.
+    m_noKeyring = listStatus == Status::success && m_secrets->state() == Status::noKeyring;
+    connect(&answers, &KeyringAnswers::doubtChanged, this, [this] {
+        Q_EMIT changed();
+        watch();
+    });
     watch();
 }
 
@@ -38,6 +46,7 @@ KeyringWait::~KeyringWait() = default;
 bool KeyringWait::readList()
 {
     ProfileStore::Listing listing = ProfileStore::readProfiles(*m_secrets);
+    KeyringAnswers::shared().note(listing.status);
     if (!listing.profiles) {
         // The list stays as it is: a keyring that cannot answer tells nothing about the profiles.
         if (m_waiting && (m_waiting->reason != listing.status || m_waiting->failure)) {
@@ -136,48 +145,71 @@ QCoro::Task<void> KeyringWait::openListedWaitingProfile(bool byItself)
 QCoro::Task<Status> KeyringWait::unlock()
 {
     QPointer<KeyringWait> self(this);
-    if (m_unlockAnswer) {
-        // The prompt is open already: its answer is this caller's too.
-        const QFuture<Status> answer = m_unlockAnswer->future();
-        co_await answer;
-        co_return answer.result();
+    ++m_unlockers;
+    if (!m_unlocking) {
+        m_unlocking = true;
+        Q_EMIT changed();
     }
-    auto promise = std::make_shared<QPromise<Status>>();
-    promise->start();
-    m_unlockAnswer = promise;
-    m_unlocking = true;
-    Q_EMIT changed();
+    // The store joins every asker to the one prompt it has open.
     std::shared_ptr<SecretStore> secrets = m_secrets;
     auto unlocking = secrets->unlock();
     const Status answer = co_await std::move(unlocking);
-    if (self) {
-        qCInfo(lcProfiles) << "the keyring's unlock prompt answered" << static_cast<int>(answer);
-        m_unlockAnswer.reset();
-        m_unlocking = false;
-        Q_EMIT changed();
-        // Unlocked: the list is read again, so the menus are whole. A cancel leaves the list as it
-        // is (read again only if the keyring had not given it).
-        if (answer == Status::success || m_listStatus != Status::success)
-            readList();
+    if (!self) {
+        KeyringAnswers::shared().note(answer == Status::noKeyring ? Status::success : answer);
+        co_return answer;
     }
-    promise->addResult(answer);
-    promise->finish();
+    heard(answer);
+    if (--m_unlockers == 0) {
+        qCInfo(lcProfiles) << "the keyring's unlock prompt answered" << static_cast<int>(answer);
+        m_unlocking = false;
+        m_creationDeclined = answer == Status::noKeyring;
+        Q_EMIT changed();
+    }
+    // Unlocked: the list is read again (by each asker, which then goes on with a whole list), so
+    // the menus are whole. A cancel leaves the list as it is (read again only if the keyring had
+    // not given it).
+    if (answer == Status::success || m_listStatus != Status::success)
+        readList();
     co_return answer;
 }
 
 QCoro::Task<Status> KeyringWait::open()
 {
     const Status state = m_secrets->state();
-    if (state != Status::locked)
+    if (!asksUser(state))
         co_return state;
     co_return co_await unlock();
+}
+
+void KeyringWait::heard(Status status)
+{
+    // With no keyring yet reads answer that nothing is kept, which is true: no doubt to note.
+    KeyringAnswers::shared().note(status == Status::noKeyring ? Status::success : status);
+    const bool none = status == Status::noKeyring;
+    if (none == m_noKeyring || status == Status::notAnswering || status == Status::unavailable)
+        return;
+    m_noKeyring = none;
+    Q_EMIT changed();
+    watch();
+}
+
+bool KeyringWait::asksUser(Status status)
+{
+    return status == Status::locked || status == Status::noKeyring;
 }
 
 QCoro::Task<void> KeyringWait::retry()
 {
     QPointer<KeyringWait> self(this);
     bool prompted = false;
-    if (!readList() && m_listStatus == Status::locked) {
+    Status now = readList() ? Status::success : m_listStatus;
+    // The list came, but a read elsewhere could not tell, or there is no keyring yet: the
+    // keyring's own state says why.
+    if (now == Status::success && (KeyringAnswers::shared().inDoubt() || m_noKeyring)) {
+        now = m_secrets->state();
+        heard(now);
+    }
+    if (asksUser(now)) {
         auto unlocking = unlock();
         co_await std::move(unlocking);
         if (!self)
@@ -192,7 +224,8 @@ QCoro::Task<void> KeyringWait::retry()
 
 bool KeyringWait::needsWatching() const
 {
-    return m_waiting.has_value() || m_listStatus != Status::success;
+    return m_waiting.has_value() || m_listStatus != Status::success || m_noKeyring
+        || KeyringAnswers::shared().inDoubt();
 }
 
 void KeyringWait::watch()
@@ -201,7 +234,8 @@ void KeyringWait::watch()
         return;
     m_watching = true;
     // A keyring unlocked outside Brevano, or one that answers again, is noticed by a quiet check
-    // now and then (it never prompts), for as long as the list is not whole or a profile waits.
+    // now and then (it never prompts), for as long as the list is not whole, a profile waits or a
+    // read could not tell.
     [](QPointer<KeyringWait> self, std::shared_ptr<Clock> clock) -> QCoro::Task<void> {
         while (self && self->needsWatching()) {
             auto sleeping = clock->sleep(recheckInterval);
@@ -217,24 +251,27 @@ void KeyringWait::watch()
 
 void KeyringWait::recheck()
 {
-    if (m_unlocking || m_openingWaiting || !needsWatching())
-        return;
-    // A switch that failed is tried again by the user (Try Again, coming back to the window), not
-    // every few seconds.
-    if (m_waiting && m_waiting->failure)
+    // Also while Brevano's own prompt is open: the keyring may be unlocked elsewhere meanwhile, and
+    // the store then ends the prompt's wait.
+    if (m_openingWaiting || !needsWatching())
         return;
     // The cheap state first: the list is read again only once the keyring can give it.
-    if (m_listStatus != Status::success) {
-        const Status state = m_secrets->state();
-        if (state != Status::success) {
+    const Status state = m_secrets->state();
+    heard(state);
+    if (state != Status::success) {
+        if (m_listStatus != Status::success) {
             if (m_waiting && m_waiting->reason != state && !m_waiting->failure) {
                 WaitingProfile waiting = *m_waiting;
                 waiting.reason = state;
                 setWaiting(waiting);
             }
             setListStatus(state);
-            return;
         }
+        return;
     }
+    // A switch that failed is tried again by the user (Try Again, coming back to the window), not
+    // every few seconds.
+    if (m_waiting && m_waiting->failure)
+        return;
     m_profiles.refresh();
 }

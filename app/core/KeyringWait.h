@@ -4,7 +4,6 @@
 
 #include <QCoroTask>
 #include <QObject>
-#include <QPromise>
 #include <QString>
 #include <QUuid>
 #include <chrono>
@@ -15,9 +14,11 @@
 class Clock;
 class ProfileStore;
 
-// The profile store's side of a keyring that cannot give the profile list: the profile in use that
-// waits for it, how the keyring last answered the list, the desktop's unlock prompt, and a quiet
-// check now and then until the keyring answers. Belongs to one ProfileStore; main thread.
+// The profile store's side of a keyring that cannot tell: the profile in use that waits for it, how
+// the keyring last answered the list, the desktop's unlock prompt, and a quiet check now and then
+// for as long as the list is not whole, a profile waits or any read could not tell
+// (`KeyringAnswers`). A check that finds the keyring answering says so to `KeyringAnswers`, so every
+// screen that could not tell reads again. Belongs to one ProfileStore; main thread.
 class KeyringWait : public QObject
 {
     Q_OBJECT
@@ -47,19 +48,30 @@ public:
     const std::optional<WaitingProfile> &waitingProfile() const { return m_waiting; }
     SecretStore::Status listStatus() const { return m_listStatus; }
     bool isUnlocking() const { return m_unlocking; }
+    // The Secret Service has no keyring yet to keep secrets in (reads find nothing kept, writes are
+    // refused): the user may create one (`unlock`).
+    bool hasNoKeyring() const { return m_noKeyring; }
+    // The user was asked to create a keyring and did not (cancelled the desktop's prompt).
+    bool creationDeclined() const { return m_creationDeclined; }
 
-    // Asks the keyring to unlock (the desktop's own prompt; one prompt for every caller while it is
-    // open) and reads the list again once it is. The keyring's answer: success when unlocked.
+    // Asks the keyring to unlock (the desktop's own prompt, which the secret store shares among its
+    // askers) and reads the list again once it is. With no keyring yet, asks the desktop to create
+    // one. The keyring's answer: success when unlocked (or created), locked when the prompt was
+    // cancelled, noKeyring when none was created. An unlock made elsewhere meanwhile, seen by a
+    // check, ends the wait too.
     QCoro::Task<SecretStore::Status> unlock();
-    // Makes sure the keyring can be written: asks for the unlock when it is locked.
+    // Makes sure the keyring can be written: asks for the unlock when it is locked, or to create
+    // one when there is none yet.
     QCoro::Task<SecretStore::Status> open();
-    // Reads the list again, asking for the unlock when the keyring is locked, and opens the waiting
-    // profile once it is listed.
+    // Reads the list again, asking for the unlock when the keyring is locked (or to create one when
+    // there is none), and opens the waiting profile once it is listed.
     QCoro::Task<void> retry();
 
     // Reads the list; takes it when the keyring answered, else keeps the one there is. Forgets the
     // waiting profile when the keyring answered without it. True when the keyring gave the list.
     bool readList();
+    // Whether the keyring waits for the user (a password to unlock it, or one to create it).
+    static bool asksUser(SecretStore::Status status);
     // Opens the waiting profile once it is listed (from the event loop), when `opensNow` lets it.
     void startOpeningWaitingProfile();
     // Whether the waiting profile may open by itself now (`ProfileStore::setOpensWaitingProfileNow`).
@@ -81,6 +93,9 @@ private:
     void watch();
     bool needsWatching() const;
     void recheck();
+    // What a check or the prompt found out about the keyring, for `KeyringAnswers` and
+    // `hasNoKeyring`.
+    void heard(SecretStore::Status status);
 
     ProfileStore &m_profiles;
     std::shared_ptr<SecretStore> m_secrets;
@@ -88,8 +103,10 @@ private:
     std::optional<WaitingProfile> m_waiting;
     SecretStore::Status m_listStatus = SecretStore::Status::success;
     bool m_unlocking = false;
-    // The open prompt's answer, for every caller that asks while it is open.
-    std::shared_ptr<QPromise<SecretStore::Status>> m_unlockAnswer;
+    // Askers waiting for the prompt's answer.
+    int m_unlockers = 0;
+    bool m_creationDeclined = false;
+    bool m_noKeyring = false;
     bool m_watching = false;
     bool m_openingWaiting = false;
     std::function<bool()> m_opensNow;

@@ -139,9 +139,10 @@ SecretStore::Status defaultCollectionState(int timeoutMs)
         return statusOf(err.error);
     const char *collection = nullptr;
     g_variant_get(alias.get(), "(&o)", &collection);
-    // No default collection: nothing is locked (a write then reports that there is no keyring).
+    // No default collection: nothing is kept that could be locked, and nothing can be kept until
+    // the user makes one (a write would have the daemon ask for a new keyring's password).
     if (std::strcmp(collection, "/") == 0)
-        return SecretStore::Status::success;
+        return SecretStore::Status::noKeyring;
     const Variant reply(g_dbus_connection_call_sync(bus.get(), serviceName, collection,
         "org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"),
         G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, timeoutMs, ending, &err.error));
@@ -199,11 +200,14 @@ SecretStore::Status searchItems(SecretStore::Keychain keychain, const QString &s
     return status;
 }
 
+// `open` tells whether the default collection was there and unlocked.
 SecretStore::Status findNow(
-    SecretStore::Keychain keychain, const QString &service, const QString &account, QByteArray &data)
+    SecretStore::Keychain keychain, const QString &service, const QString &account, QByteArray &data, bool &open)
 {
     using Status = SecretStore::Status;
-    if (const Status gate = defaultCollectionState(serviceTimeout); gate != Status::success)
+    const Status gate = defaultCollectionState(serviceTimeout);
+    open = gate == Status::success;
+    if (gate != Status::success && gate != Status::noKeyring)
         return gate;
     QList<SecretStore::Item> items;
     const Status status = searchItems(keychain, service, &account, items);
@@ -246,7 +250,7 @@ SecretStore::Status writeNow(SecretStore::Keychain keychain, const SecretStore::
 SecretStore::Status removeNow(SecretStore::Keychain keychain, const QString &service, const QString *account)
 {
     using Status = SecretStore::Status;
-    if (const Status gate = defaultCollectionState(serviceTimeout); gate != Status::success)
+    if (const Status gate = defaultCollectionState(serviceTimeout); gate != Status::success && gate != Status::noKeyring)
         return gate;
     const Attributes query = attributes(keychain, service, account, nullptr);
     ErrorHolder err;
@@ -256,16 +260,24 @@ SecretStore::Status removeNow(SecretStore::Keychain keychain, const QString &ser
     return removed || !account ? Status::success : Status::itemNotFound;
 }
 
-// Raises the desktop's prompt for the default collection and waits for the user's answer.
+// Raises the desktop's prompt for the default collection and waits for the user's answer: the
+// unlock prompt, or with no default collection yet the prompt to create one.
 SecretStore::Status unlockNow()
 {
     using Status = SecretStore::Status;
-    if (const Status now = defaultCollectionState(serviceTimeout); now != Status::locked)
-        return now;
+    const Status before = defaultCollectionState(serviceTimeout);
+    if (before != Status::locked && before != Status::noKeyring)
+        return before;
     ErrorHolder err;
     const Object<SecretService> service(secret_service_get_sync(SECRET_SERVICE_NONE, ending, &err.error));
     if (err.error)
         return statusOf(err.error);
+    if (before == Status::noKeyring) {
+        const Object<SecretCollection> made(secret_collection_create_sync(
+            service.get(), "Login", SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_CREATE_NONE, ending, &err.error));
+        // Whatever the prompt reported, the service says whether a keyring is there now.
+        return defaultCollectionState(serviceTimeout);
+    }
     const Object<SecretCollection> collection(
         secret_collection_for_alias_sync(service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, ending, &err.error));
     if (err.error)
@@ -349,6 +361,24 @@ struct LibsecretSecretStore::Worker
         std::lock_guard lock(mutex);
         markNotAnswering();
         return Status::notAnswering;
+    }
+
+    // A call found the default collection there and unlocked while our prompt is open: it was
+    // unlocked (or made) elsewhere. Its askers are answered now, not when the user happens to close the prompt. The
+    // prompt itself is left to the desktop: dismissing it from here can bring the keyring daemon
+    // down, and once the keyring is open whatever the user answers changes nothing.
+    void settleUnlock()
+    {
+        std::shared_ptr<QPromise<Status>> done;
+        {
+            std::lock_guard lock(mutex);
+            done = std::exchange(pendingUnlock, nullptr);
+        }
+        if (!done)
+            return;
+        qCInfo(lcKeyring) << "the keyring was unlocked elsewhere; the open unlock prompt is left to the desktop";
+        done->addResult(Status::success);
+        done->finish();
     }
 
     void loop()
@@ -436,14 +466,22 @@ void LibsecretSecretStore::setBound(std::chrono::milliseconds bound)
 SecretStore::Status LibsecretSecretStore::find(
     Keychain keychain, const QString &service, const QString &account, QByteArray &data)
 {
-    auto found = m_worker->call<std::pair<Status, QByteArray>>([keychain, service, account] {
+    struct Found
+    {
+        Status status;
         QByteArray bytes;
-        const Status status = findNow(keychain, service, account, bytes);
-        return std::pair {status, bytes};
+        bool open;
+    };
+    auto found = m_worker->call<Found>([keychain, service, account] {
+        Found result {Status::failed, {}, false};
+        result.status = findNow(keychain, service, account, result.bytes, result.open);
+        return result;
     });
-    const Status status = m_worker->answer(found ? std::optional(found->first) : std::nullopt);
+    const Status status = m_worker->answer(found ? std::optional(found->status) : std::nullopt);
     if (status == Status::success)
-        data = found->second;
+        data = found->bytes;
+    if (found && found->open && (status == Status::success || status == Status::itemNotFound))
+        m_worker->settleUnlock();
     return status;
 }
 
@@ -461,16 +499,25 @@ SecretStore::Status LibsecretSecretStore::remove(Keychain keychain, const QStrin
 SecretStore::Status LibsecretSecretStore::list(Keychain keychain, const QString &service, QList<Item> &items)
 {
     items.clear();
-    auto found = m_worker->call<std::pair<Status, QList<Item>>>([keychain, service] {
-        QList<Item> listed;
-        Status status = defaultCollectionState(serviceTimeout);
-        if (status == Status::success)
-            status = searchItems(keychain, service, nullptr, listed);
-        return std::pair {status, listed};
+    struct Listed
+    {
+        Status status;
+        QList<Item> items;
+        bool open;
+    };
+    auto found = m_worker->call<Listed>([keychain, service] {
+        Listed result {defaultCollectionState(serviceTimeout), {}, false};
+        result.open = result.status == Status::success;
+        // With no keyring yet, whatever other keyrings hold is still found.
+        if (result.status == Status::success || result.status == Status::noKeyring)
+            result.status = searchItems(keychain, service, nullptr, result.items);
+        return result;
     });
-    const Status status = m_worker->answer(found ? std::optional(found->first) : std::nullopt);
+    const Status status = m_worker->answer(found ? std::optional(found->status) : std::nullopt);
     if (found && status != Status::notAnswering)
-        items = found->second;
+        items = found->items;
+    if (found && found->open && status == Status::success)
+        m_worker->settleUnlock();
     return status;
 }
 
@@ -482,7 +529,11 @@ SecretStore::Status LibsecretSecretStore::removeAll(Keychain keychain, const QSt
 
 SecretStore::Status LibsecretSecretStore::state()
 {
-    return m_worker->answer(m_worker->call<Status>([] { return defaultCollectionState(serviceTimeout); }));
+    const Status status
+        = m_worker->answer(m_worker->call<Status>([] { return defaultCollectionState(serviceTimeout); }));
+    if (status == Status::success)
+        m_worker->settleUnlock();
+    return status;
 }
 
 QCoro::Task<SecretStore::Status> LibsecretSecretStore::unlock()
@@ -493,22 +544,29 @@ QCoro::Task<SecretStore::Status> LibsecretSecretStore::unlock()
         if (m_worker->notAnswering)
             co_return Status::notAnswering;
         if (!m_worker->pendingUnlock) {
-            m_worker->pendingUnlock = std::make_shared<QPromise<Status>>();
-            m_worker->pendingUnlock->start();
+            auto promise = std::make_shared<QPromise<Status>>();
+            promise->start();
+            m_worker->pendingUnlock = promise;
             // The prompt may stay open for minutes: it gets a thread of its own, so the store's
             // thread keeps answering (`locked`) meanwhile.
-            std::thread([worker = m_worker] {
+            std::thread([worker = m_worker, promise] {
                 ending = worker->cancel;
                 const Status status = unlockNow();
-                std::shared_ptr<QPromise<Status>> done;
+                bool ours = false;
                 {
                     std::lock_guard lock(worker->mutex);
-                    done = std::exchange(worker->pendingUnlock, nullptr);
+                    // Not when an unlock made elsewhere answered its askers already: a prompt
+                    // opened since is another's.
+                    ours = worker->pendingUnlock == promise;
+                    if (ours)
+                        worker->pendingUnlock.reset();
                     if (status == Status::notAnswering)
                         worker->markNotAnswering();
                 }
-                done->addResult(status);
-                done->finish();
+                if (ours) {
+                    promise->addResult(status);
+                    promise->finish();
+                }
             }).detach();
         }
         promise = m_worker->pendingUnlock;

@@ -93,6 +93,21 @@ QString diskSentence(const QString &path, bool saidFull)
     return DiskTrouble::sentence(diagnosis);
 }
 
+// Why the keyring refused, as a clause.
+QString keyringReason(SecretStore::Status status)
+{
+    switch (status) {
+    case SecretStore::Status::locked:
+        return QCoreApplication::translate("ProfileStore", "the keyring was locked");
+    case SecretStore::Status::notAnswering:
+        return QCoreApplication::translate("ProfileStore", "the keyring did not answer");
+    case SecretStore::Status::unavailable:
+        return QCoreApplication::translate("ProfileStore", "no keyring was running");
+    default:
+        return QCoreApplication::translate("ProfileStore", "keyring error %1").arg(static_cast<int>(status));
+    }
+}
+
 QStringList visibleEntries(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
@@ -409,6 +424,7 @@ QCoro::Task<void> ProfileStore::deleteProfile(Profile profile)
             co_return;
     }
     const ProfileSpace space(profile.id);
+    QStringList left;
     {
         // Another running Brevano may have the profile open: its store is not erased from under it.
         std::unique_ptr<ProfileLock> erasing;
@@ -424,21 +440,36 @@ QCoro::Task<void> ProfileStore::deleteProfile(Profile profile)
                 throw lockRefusal(attempt, space);
             erasing = std::move(attempt.lock);
         }
-        eraseProfileData(*m_secrets, m_defaults, space);
+        // The profile's own item first: while it stays, nothing else is touched (the keyring may
+        // have locked since the check); once it is gone the profile does not come back, whatever
+        // of its data could not be removed after it.
+        const SecretStore::Status own
+            = m_secrets->remove(Keychain::dataProtection, profilesService(), accountOf(profile.id));
+        if (own != SecretStore::Status::success && own != SecretStore::Status::itemNotFound)
+            throw SecretStoreError(own);
+        QList<Profile> profiles = m_profiles;
+        profiles.removeIf([&](const Profile &p) { return p.id == profile.id; });
+        setProfiles(std::move(profiles));
+        left = eraseProfileData(*m_secrets, m_defaults, space);
     }
     if (m_removeVaultFolder) {
         try {
             co_await m_removeVaultFolder(space);
         } catch (const std::exception &error) {
+            // Also the answer when there is no vault at all, so it is not told as data left.
             qCWarning(lcProfiles) << "removing the profile's vault folder failed:" << error.what();
         }
         if (!self)
             co_return;
     }
-    m_secrets->remove(Keychain::dataProtection, profilesService(), accountOf(profile.id));
-    QList<Profile> profiles = m_profiles;
-    profiles.removeIf([&](const Profile &p) { return p.id == profile.id; });
-    setProfiles(std::move(profiles));
+    if (!left.isEmpty()) {
+        qCWarning(lcProfiles) << "the deleted profile left data behind:" << left.size() << "kinds";
+        throw ProfileLeftoversError(QCoreApplication::translate("ProfileStore",
+                                        "\u201C%1\u201D was deleted, but Brevano could not remove all of its data. "
+                                        "Left behind: %2.")
+                                        .arg(profile.name, left.join(QStringLiteral("; "))),
+            QStringLiteral("deleted profile left %1 kinds of data").arg(left.size()));
+    }
 }
 
 void ProfileStore::refresh()
@@ -647,19 +678,30 @@ ProfileStore::OpenedStore ProfileStore::makeContainer(const ProfileSpace &space)
     }
 }
 
-void ProfileStore::eraseProfileData(SecretStore &secrets, UserDefaults &defaults, const ProfileSpace &space)
+QStringList ProfileStore::eraseProfileData(SecretStore &secrets, UserDefaults &defaults, const ProfileSpace &space)
 {
+    QStringList left;
     if (space.isDefault())
-        return;
-    if (const auto folder = space.folder())
-        QDir(*folder).removeRecursively();
+        return left;
+    if (const auto folder = space.folder(); folder && exists(*folder) && !QDir(*folder).removeRecursively())
+        left << QCoreApplication::translate("ProfileStore", "files in its folder \u201C%1\u201D, which you can delete yourself")
+                    .arg(QDir::toNativeSeparators(*folder));
+    std::optional<SecretStore::Status> refused;
     for (const QString &service : scopedServices()) {
         const QString scoped = space.scopedKey(service);
-        secrets.removeAll(Keychain::legacy, scoped);
-        secrets.removeAll(Keychain::dataProtection, scoped);
+        for (const Keychain keychain : {Keychain::legacy, Keychain::dataProtection}) {
+            const SecretStore::Status status = secrets.removeAll(keychain, scoped);
+            if (status != SecretStore::Status::success && status != SecretStore::Status::itemNotFound && !refused)
+                refused = status;
+        }
     }
+    if (refused)
+        left << QCoreApplication::translate("ProfileStore", "its store keys, tokens and certificates in the system "
+                                                            "keyring (%1)")
+                    .arg(keyringReason(*refused));
     for (const QString &key : scopedSettings())
         defaults.remove(space.scopedKey(key));
+    return left;
 }
 
 QString ProfileStore::displayName(const QString &name)

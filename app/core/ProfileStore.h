@@ -47,6 +47,14 @@ private:
     ProfileSpace m_space;
 };
 
+// A deleted profile left data behind: its keyring item and list entry are gone (it does not come
+// back), but what the message names could not be removed.
+class ProfileLeftoversError : public ProfileStoreError
+{
+public:
+    using ProfileStoreError::ProfileStoreError;
+};
+
 // The active profile's changes could not be saved, so it was not switched away from (they would be
 // lost with its store); the message says why. Switching with `UnsavedChanges::discard` goes anyway.
 class UnsavedChangesError : public ProfileStoreError
@@ -103,7 +111,9 @@ public:
     // Removes a profile with its folder, store, keyring items and scoped settings. Refused for the
     // default profile, and for the active one while a run is busy. Throws ProfileInUseError
     // (nothing removed) when another running Brevano holds the profile, SecretStoreError (nothing
-    // removed) when the keyring is locked or cannot answer (`openKeyring` first asks for the unlock).
+    // removed) when the keyring is locked or cannot answer (`openKeyring` first asks for the unlock)
+    // or refuses to remove the profile's own item, which goes first. Once that item is gone every
+    // other removal is tried and checked; ProfileLeftoversError names what could not be removed.
     QCoro::Task<void> deleteProfile(Profile profile);
     // Reloads the list from the keyring; falls back to the default profile when the active one
     // has vanished (deleted on another computer). A keyring that cannot answer keeps the list as it
@@ -121,11 +131,15 @@ public:
     SecretStore::Status listStatus() const { return m_keyring->listStatus(); }
     // The desktop's unlock prompt, asked for by this store, is open.
     bool isUnlocking() const { return m_keyring->isUnlocking(); }
+    // The wait for the keyring itself, for what the window tells about it.
+    const KeyringWait &keyring() const { return *m_keyring; }
     // Asks the keyring to unlock (the desktop's own prompt; one prompt for every caller while it is
-    // open) and reads the list again once it is. The keyring's answer: success when unlocked.
+    // open, also ended by an unlock made elsewhere) and reads the list again once it is. With no
+    // keyring yet, asks the desktop to create one. The keyring's answer: success when unlocked.
     QCoro::Task<SecretStore::Status> unlockKeyring();
     // Makes sure the keyring can be written before a change of the profiles: asks for the unlock
-    // when it is locked. success when it can; otherwise why not (the change should not be made).
+    // when it is locked (or, with no keyring yet, for one to be created). success when it can;
+    // otherwise why not (the change should not be made).
     QCoro::Task<SecretStore::Status> openKeyring();
     // Try Again: reads the list again, asking for the unlock when the keyring is locked, and opens
     // the waiting profile once it is listed. Failures stay in `waitingProfile` and `listStatus`.
@@ -197,8 +211,10 @@ public:
     // timestamp ("<name>.unreadable-<yyyyMMdd-HHmmss>"); returns the new paths. Other entries of
     // the folder stay.
     static QStringList moveStoreFilesAside(const QString &storePath);
-    // Deletes a non-default profile's folder, its profile-scoped keyring items and settings.
-    static void eraseProfileData(SecretStore &secrets, UserDefaults &defaults, const ProfileSpace &space);
+    // Deletes a non-default profile's folder, its profile-scoped keyring items and settings, going
+    // on past a removal that fails. What could not be removed, in words for the user; empty when
+    // everything went.
+    static QStringList eraseProfileData(SecretStore &secrets, UserDefaults &defaults, const ProfileSpace &space);
     // The name to store: trimmed; "Untitled profile" when nothing is left.
     static QString displayName(const QString &name);
     // A JPEG (quality 0.85) of the image file, at most 256 px on its longer side, orientation

@@ -56,6 +56,9 @@ QString SecretStore::describe(Status status)
     case Status::notAnswering:
         return QStringLiteral("The system keyring did not answer, so secrets are unavailable for now. Brevano tries "
                               "again by itself; if it keeps happening, restart the keyring (or log out and in).");
+    case Status::noKeyring:
+        return QStringLiteral("Your desktop has no keyring yet, so Brevano has nowhere to keep secrets. Create one "
+                              "with Create Keyring at the foot of Brevano's window, then try again.");
     case Status::failed:
         break;
     }

@@ -40,6 +40,9 @@ public:
         // daemon). Whether a write that answered this took place is unknown. This number is the
         // program's own; no keychain status uses it.
         notAnswering = -25990,
+        // The Secret Service runs but has no default keyring yet: nothing is kept, and nothing can
+        // be until the user creates one (`unlock` asks the desktop to). The program's own number.
+        noKeyring = -25991,
     };
 
     struct Item
@@ -72,17 +75,19 @@ public:
     virtual Status removeAll(Keychain keychain, const QString &service) = 0;
 
     // Whether items can be read now, without ever prompting and without waiting longer than the
-    // store's bound: `success` (the default collection is unlocked, or there is nothing locked to
-    // open), `locked`, `unavailable` (no Secret Service) or `notAnswering`. Safe to call from the
+    // store's bound: `success` (the default collection is unlocked), `locked`, `noKeyring` (none
+    // to keep items in yet), `unavailable` (no Secret Service) or `notAnswering`. Safe to call from the
     // main thread, for example on a timer while waiting for the user to unlock elsewhere.
     virtual Status state() = 0;
 
     // Asks the desktop's own unlock prompt for the default collection (where this program's items
     // are) and completes when the user has answered: `success` when the keyring is unlocked now
     // (also when it was not locked), `locked` when the user cancelled the prompt, else
-    // `unavailable`, `notAnswering` or `failed`. The prompt is waited on off the calling thread;
-    // the awaiting coroutine resumes on its own thread. A second call while a prompt is open joins
-    // that prompt instead of raising another.
+    // `unavailable`, `notAnswering` or `failed`. With no default collection yet it is the desktop's
+    // prompt to create one: `success` when the user made it, `noKeyring` when not. The prompt is
+    // waited on off the calling thread; the awaiting coroutine resumes on its own thread. A second
+    // call while a prompt is open joins that prompt instead of raising another; a call of the store
+    // that finds the keyring unlocked elsewhere meanwhile answers the prompt's askers `success`.
     virtual QCoro::Task<Status> unlock() = 0;
 
     // The item's data as one of three answers: found, none (`itemNotFound`), or the keyring cannot

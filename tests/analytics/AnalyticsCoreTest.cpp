@@ -5,7 +5,9 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
 
 using namespace analyticstest;
 using testsupport::FakeResponse;
@@ -73,7 +75,7 @@ TEST(AnalyticsCore, EventRowCarriesTheDeviceAndFiltersProperties)
     f.personIds->itemExists = true;
     f.personIds->item = QStringLiteral("person-1");
     auto core = f.makeCore();
-    core->configure(fullConfig());
+    configureAndResolve(*core, fullConfig());
     core->trackScreen(QStringLiteral("projects"), std::nullopt, false);
     clearEvents(*core);
 
@@ -378,6 +380,54 @@ TEST(AnalyticsCore, TheActualCloudFetcherReportsNoEntitlement)
         QStringLiteral("iCloud.x"), containers, QStringList {QStringLiteral("CloudDocuments")}));
 }
 
+// The keyring is asked off the caller's thread: one that does not answer never holds `configure`,
+// the defaults' copy serves meanwhile, and the keyring's own id wins once it answers.
+TEST(AnalyticsCore, ConfigureDoesNotWaitForTheKeyringsPersonId)
+{
+    class HeldStore final : public VandrelPersonIdStore
+    {
+    public:
+        VandrelPersonIdRead read() override
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_released; });
+            return VandrelPersonIdRead::found(QStringLiteral("in-keyring"));
+        }
+        void write(const QString &) override { ADD_FAILURE() << "a found id is never written"; }
+        void release()
+        {
+            {
+                std::lock_guard lock(m_mutex);
+                m_released = true;
+            }
+            m_wake.notify_all();
+        }
+
+    private:
+        std::mutex m_mutex;
+        std::condition_variable m_wake;
+        bool m_released = false;
+    };
+    const QString key = QStringLiteral("VandrelAnalytics_personId");
+    CoreFixture f;
+    f.defaults->setValue(key, QStringLiteral("kept-in-defaults"));
+    auto held = std::make_shared<HeldStore>();
+    const std::unique_ptr<HeldStore, void (*)(HeldStore *)> releaseAtEnd(held.get(), [](HeldStore *s) { s->release(); });
+    auto core = f.makeCore();
+    core->setPersonIdStore(held);
+    bool resolved = false;
+    QObject::connect(core.get(), &vandrel::AnalyticsCore::personIdResolved, [&resolved] { resolved = true; });
+
+    core->configure(fullConfig()); // returns while the keyring has not answered
+    EXPECT_EQ(core->personId(), QStringLiteral("kept-in-defaults"));
+    EXPECT_FALSE(resolved);
+
+    held->release();
+    ASSERT_TRUE(waitUntil([&] { return resolved; }));
+    EXPECT_EQ(core->personId(), QStringLiteral("in-keyring"));
+    EXPECT_EQ(f.defaults->string(key), QStringLiteral("in-keyring"));
+}
+
 TEST(AnalyticsCore, PersonIdComesFromTheKeyringOrTheDefaults)
 {
     const QString key = QStringLiteral("VandrelAnalytics_personId");
@@ -419,8 +469,9 @@ TEST(AnalyticsCore, PersonIdComesFromTheKeyringOrTheDefaults)
     {
         CoreFixture f;
         auto core = f.makeCore();
+        configureAndResolve(*core, fullConfig());
         core->configure(fullConfig());
-        core->configure(fullConfig());
+        QCoreApplication::processEvents();
         EXPECT_EQ(f.personIds->reads, 2); // one resolve: a read, a write, a read back
     }
 }

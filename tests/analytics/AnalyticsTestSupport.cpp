@@ -3,6 +3,7 @@
 #include "VandrelAnalytics/src/Console.h"
 
 #include <QCoreApplication>
+#include <gtest/gtest.h>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
@@ -72,14 +73,14 @@ qint64 TestClock::nextDelayMs() const
     return best;
 }
 
-std::optional<QString> FakePersonIdStore::read()
+VandrelPersonIdRead FakePersonIdStore::read()
 {
     ++reads;
     if (failRead)
-        throw VandrelPersonIdStoreError(-25291);
+        return VandrelPersonIdRead::cannotTell(-25291);
     if (!itemExists || !item || item->isEmpty())
-        return std::nullopt;
-    return item;
+        return VandrelPersonIdRead::none();
+    return VandrelPersonIdRead::found(*item);
 }
 
 void FakePersonIdStore::write(const QString &id)
@@ -161,6 +162,16 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
         QThread::msleep(1);
     }
     return true;
+}
+
+void configureAndResolve(vandrel::AnalyticsCore &core, const VandrelAnalyticsConfig &config)
+{
+    bool resolved = false;
+    const auto connection = QObject::connect(
+        &core, &vandrel::AnalyticsCore::personIdResolved, [&resolved] { resolved = true; });
+    core.configure(config);
+    EXPECT_TRUE(waitUntil([&] { return resolved; }));
+    QObject::disconnect(connection);
 }
 
 void flushAndWait(vandrel::StreamPipeline &pipeline)

@@ -62,7 +62,7 @@ public:
     int reads = 0;
     int writes = 0;
 
-    std::optional<QString> read() override;
+    VandrelPersonIdRead read() override;
     void write(const QString &id) override;
 };
 
@@ -94,6 +94,8 @@ QStringList eventNames(const QList<QVariantMap> &rows);
 
 // Spins the event loop until `done` holds or the time runs out; returns whether it held.
 bool waitUntil(const std::function<bool()> &done, int timeoutMs = 60'000);
+// Configures the core and waits for the keyring's answer about the person id.
+void configureAndResolve(vandrel::AnalyticsCore &core, const VandrelAnalyticsConfig &config);
 // Flushes and waits for the flush to finish.
 void flushAndWait(vandrel::StreamPipeline &pipeline);
 

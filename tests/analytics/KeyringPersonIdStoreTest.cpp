@@ -91,19 +91,19 @@ TEST(KeyringPersonIdStore, ReadsWritesOnceAndReportsALockedKeyring)
 {
     QTemporaryDir dir;
     KeyringPersonIdStore store = keyring(dir, "open");
-    EXPECT_EQ(store.read(), std::nullopt); // no item yet
+    EXPECT_EQ(store.read(), VandrelPersonIdRead::none()); // no item yet
     store.write(QStringLiteral("first-id"));
-    EXPECT_EQ(store.read(), QStringLiteral("first-id"));
+    EXPECT_EQ(store.read(), VandrelPersonIdRead::found(QStringLiteral("first-id")));
     store.write(QStringLiteral("second-id")); // an existing item is never replaced
-    EXPECT_EQ(store.read(), QStringLiteral("first-id"));
+    EXPECT_EQ(store.read(), VandrelPersonIdRead::found(QStringLiteral("first-id")));
 
     KeyringPersonIdStore locked = keyring(dir, "locked");
-    EXPECT_THROW(locked.read(), VandrelPersonIdStoreError);
+    EXPECT_EQ(locked.read(), VandrelPersonIdRead::cannotTell(KeyringPersonIdStore::errLocked));
     EXPECT_THROW(locked.write(QStringLiteral("x")), VandrelPersonIdStoreError);
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("prompted")))) << "nothing may raise the unlock prompt";
 
     KeyringPersonIdStore missing(dir.filePath(QStringLiteral("no-such-client")));
-    EXPECT_THROW(missing.read(), VandrelPersonIdStoreError);
+    EXPECT_TRUE(missing.read().cannotTell());
     vandrel::MemoryDefaults defaults;
     const QString id = vandrel::resolvePersonId(defaults, missing); // falls back to the defaults
     EXPECT_EQ(defaults.string(QStringLiteral("VandrelAnalytics_personId")), id);
@@ -131,6 +131,8 @@ TEST(KeyringPersonIdStore, AKeyringThatCannotAnswerKeepsItsIdAndRaisesNoPrompt)
         {"locked", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
         {"silent", QByteArray("in-keyring"), QStringLiteral("kept-in-defaults"), QStringLiteral("kept-in-defaults"),
             QByteArray("in-keyring")},
+        // An item without a usable id is no id, but it is not replaced either.
+        {"open", QByteArray(""), QStringLiteral("kept-in-defaults"), QStringLiteral("kept-in-defaults"), QByteArray("")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.mode) + (c.stored ? " with an item" : " without an item"));

@@ -1,4 +1,6 @@
 #include "app/core/InMemorySecretStore.h"
+#include "app/core/KeyringAnswers.h"
+#include "app/core/SecretRead.h"
 #include "app/core/ProfileStore.h"
 #include "app/core/UserDefaults.h"
 #include "app/model/ModelContainer.h"
@@ -47,7 +49,11 @@ protected:
         defaults.setValue(ProfileSpace(work.id).scopedKey("credentialSyncEnabled"), true);
         defaults.setValue(ProfileStore::activeIDKey(), account(work.id));
     }
-    void TearDown() override { ProfileSpace::setCurrent(ProfileSpace()); }
+    void TearDown() override
+    {
+        ProfileSpace::setCurrent(ProfileSpace());
+        KeyringAnswers::shared().note(Status::success);
+    }
 
     std::unique_ptr<ProfileStore> start() { return std::make_unique<ProfileStore>(secrets, defaults, clock); }
 
@@ -285,6 +291,184 @@ TEST_F(ProfileStoreKeyringTest, ProfileChangesWaitForTheUnlockAndChangeNothingWh
     EXPECT_EQ(store->profiles().last(), side);
     EXPECT_EQ(runTask(store->openKeyring()), Status::success);
     EXPECT_EQ(secrets->unlockPrompts(), 2) << "an open keyring is not asked again";
+}
+
+// Brevano's own prompt is open and the user unlocks the keyring elsewhere (its own tool, a login):
+// the five-second check and coming back to the window (the switcher's refresh) both see it, the
+// prompt's askers are answered, and the waiting profile opens.
+TEST_F(ProfileStoreKeyringTest, AnUnlockMadeElsewhereWhileThePromptIsOpenOpensTheProfile)
+{
+    const struct
+    {
+        const char *check;
+        std::function<void(ProfileStore &, testsupport::ManualClock &)> run;
+    } cases[] = {
+        {"the five-second check",
+            [](ProfileStore &, testsupport::ManualClock &clock) { clock.advance(ProfileStore::recheckInterval); }},
+        {"the application becoming active", [](ProfileStore &store, testsupport::ManualClock &) { store.refresh(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.check);
+        secrets = std::make_shared<InMemorySecretStore>();
+        secrets->seed(Keychain::dataProtection,
+            {profilesService, account(work.id), QJsonDocument(toJson(work).toObject()).toJson(), true});
+        secrets->setLocked(true);
+        secrets->setUnlockAnswer(Answer::waits);
+        auto store = start();
+        auto asking = store->retryKeyring();
+        ASSERT_TRUE(store->isUnlocking());
+        // Still locked: the checks go on while the prompt is open, and change nothing.
+        clock->advance(ProfileStore::recheckInterval);
+        EXPECT_TRUE(secrets->unlockPending());
+        EXPECT_EQ(store->activeID(), ProfileSpace::defaultID());
+
+        secrets->setLocked(false); // elsewhere
+        c.run(*store, *clock);
+        EXPECT_FALSE(secrets->unlockPending()) << "the prompt's askers are answered";
+        EXPECT_EQ(secrets->unlocksSeenElsewhere(), 1);
+        runTask(std::move(asking));
+        if (store->activeID() != work.id)
+            waitForSwitch(*store);
+        EXPECT_EQ(store->activeID(), work.id);
+        EXPECT_FALSE(store->waitingProfile());
+        EXPECT_FALSE(store->isUnlocking());
+        EXPECT_EQ(secrets->unlockPrompts(), 1);
+        store.reset();
+        ProfileSpace::setCurrent(ProfileSpace());
+        defaults.setValue(ProfileStore::activeIDKey(), account(work.id));
+    }
+}
+
+// After a good start, a read that cannot tell (the keyring locked or stopped answering while
+// Brevano runs) starts the quiet checks, though no profile waits and the list is whole; the check
+// that finds the keyring answering says so, and every screen reads again.
+TEST_F(ProfileStoreKeyringTest, AReadThatCannotTellIsWatchedUntilTheKeyringAnswers)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(InMemorySecretStore &, bool)> set;
+        Status status;
+    } cases[] = {
+        {"locked", [](InMemorySecretStore &s, bool on) { s.setLocked(on); }, Status::locked},
+        {"not answering", [](InMemorySecretStore &s, bool on) { s.setNotAnswering(on); }, Status::notAnswering},
+    };
+    auto store = start();
+    ASSERT_EQ(store->activeID(), work.id);
+    int answeredAgain = 0;
+    QObject::connect(&KeyringAnswers::shared(), &KeyringAnswers::answeredAgain, [&] { ++answeredAgain; });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        answeredAgain = 0;
+        c.set(*secrets, true);
+        EXPECT_TRUE(secrets->lookup(Keychain::dataProtection, "some.screen", "A").cannotTell());
+        QCoreApplication::processEvents(); // the doubt is heard
+        clock->advance(ProfileStore::recheckInterval);
+        EXPECT_EQ(KeyringAnswers::shared().doubt(), c.status);
+        EXPECT_EQ(store->listStatus(), Status::success) << "the list stays as it was";
+
+        c.set(*secrets, false);
+        clock->advance(ProfileStore::recheckInterval);
+        EXPECT_FALSE(KeyringAnswers::shared().inDoubt());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(answeredAgain, 1);
+        EXPECT_EQ(secrets->unlockPrompts(), 0) << "the checks never prompt";
+    }
+    EXPECT_EQ(store->activeID(), work.id);
+}
+
+// A desktop whose Secret Service has no keyring yet: the store says so rather than "no secrets",
+// never makes one by itself, and making one is the user's choice, told as it went.
+TEST_F(ProfileStoreKeyringTest, WithoutAKeyringCreatingOneIsTheUsersChoice)
+{
+    secrets->setNoKeyring(true);
+    auto store = start();
+    EXPECT_EQ(store->listStatus(), Status::success);
+    EXPECT_TRUE(store->keyring().hasNoKeyring());
+    EXPECT_EQ(secrets->write(Keychain::dataProtection, {"some.screen", "A", "token", true}), Status::noKeyring);
+    clock->advance(ProfileStore::recheckInterval);
+    EXPECT_EQ(secrets->unlockPrompts(), 0) << "no keyring is made without the user";
+
+    secrets->setUnlockAnswer(Answer::cancels);
+    EXPECT_EQ(runTask(store->openKeyring()), Status::noKeyring);
+    EXPECT_TRUE(store->keyring().creationDeclined());
+    EXPECT_TRUE(store->keyring().hasNoKeyring());
+
+    secrets->setUnlockAnswer(Answer::unlocks);
+    runTask(store->retryKeyring());
+    EXPECT_EQ(secrets->unlockPrompts(), 2);
+    EXPECT_FALSE(store->keyring().creationDeclined());
+    EXPECT_FALSE(store->keyring().hasNoKeyring());
+    EXPECT_EQ(secrets->write(Keychain::dataProtection, {"some.screen", "A", "token", true}), Status::success);
+}
+
+// Deleting a profile while the keyring locks partway: its own item goes first and nothing else is
+// touched while it stays; once it is gone every other removal is tried, and success is reported
+// only when everything went.
+TEST_F(ProfileStoreKeyringTest, ADeletionThatTheKeyringInterruptsSaysWhatWasLeft)
+{
+    // A secret of the profile under the service that is removed last.
+    const QString scoped = ProfileSpace(work.id).scopedKey("com.vandrelstudio.vandrelstore");
+    enum class Outcome { nothingRemoved, leftovers, allGone };
+    const struct
+    {
+        int lockAfter; // keyring calls of the deletion that go through before it locks
+        Outcome outcome;
+    } cases[] = {{0, Outcome::nothingRemoved}, {1, Outcome::leftovers}, {4, Outcome::leftovers}, {-1, Outcome::allGone}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lockAfter);
+        secrets = std::make_shared<InMemorySecretStore>();
+        secrets->seed(Keychain::dataProtection,
+            {profilesService, account(work.id), QJsonDocument(toJson(work).toObject()).toJson(), true});
+        secrets->seed(Keychain::dataProtection, {scoped, "credential", "secret", true});
+        ProfileStore::makeContainer(ProfileSpace(work.id));
+        defaults.setValue(ProfileStore::activeIDKey(), account(ProfileSpace::defaultID()));
+        auto store = start();
+        ASSERT_EQ(store->profiles().size(), 2);
+
+        secrets->lockAfter(c.lockAfter);
+        std::optional<QString> failure;
+        bool nothingRemovedError = false;
+        try {
+            runTask(store->deleteProfile(work));
+        } catch (const ProfileLeftoversError &error) {
+            failure = error.userMessage();
+        } catch (const SecretStoreError &error) {
+            nothingRemovedError = error.status() == Status::locked;
+        }
+        secrets->setLocked(false);
+        QByteArray data;
+        const Status own = secrets->find(Keychain::dataProtection, profilesService, account(work.id), data);
+        const Status credential = secrets->find(Keychain::dataProtection, scoped, "credential", data);
+        const bool folder = QFileInfo::exists(ProfileSpace(work.id).storePath());
+        switch (c.outcome) {
+        case Outcome::nothingRemoved:
+            EXPECT_TRUE(nothingRemovedError);
+            EXPECT_EQ(store->profiles().size(), 2);
+            EXPECT_EQ(own, Status::success);
+            EXPECT_EQ(credential, Status::success);
+            EXPECT_TRUE(folder);
+            break;
+        case Outcome::leftovers:
+            ASSERT_TRUE(failure) << "reported as deleted whole";
+            EXPECT_TRUE(failure->contains("\u201CWork\u201D was deleted")) << failure->toStdString();
+            EXPECT_TRUE(failure->contains("the keyring was locked")) << failure->toStdString();
+            EXPECT_EQ(store->profiles().size(), 1);
+            EXPECT_EQ(own, Status::itemNotFound) << "it does not come back at the next start";
+            EXPECT_EQ(credential, Status::success);
+            break;
+        case Outcome::allGone:
+            EXPECT_FALSE(failure);
+            EXPECT_FALSE(nothingRemovedError);
+            EXPECT_EQ(store->profiles().size(), 1);
+            EXPECT_EQ(own, Status::itemNotFound);
+            EXPECT_EQ(credential, Status::itemNotFound);
+            EXPECT_FALSE(folder);
+            break;
+        }
+        store.reset();
+        ProfileSpace::setCurrent(ProfileSpace());
+    }
 }
 
 } // namespace

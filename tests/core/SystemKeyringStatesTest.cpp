@@ -2,6 +2,10 @@
 #include "tests/support/RunTask.h"
 
 #include <QThread>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <QUuid>
 #include <chrono>
 #include <csignal>
@@ -10,8 +14,9 @@
 #include <memory>
 
 // The system keyring when it is locked or does not answer, against a real gnome-keyring-daemon
-// whose login keyring has a password and starts locked. Runs only inside
-// `tests/support/with-keyring.sh --locked` (the ctest entry "keyring.system.states").
+// whose login keyring has a password and starts locked, and when it has no keyring at all. Runs
+// only inside `tests/support/with-keyring.sh --locked` (the ctest entry "keyring.system.states")
+// and `--no-keyring` ("keyring.system.none").
 namespace {
 
 using namespace std::chrono_literals;
@@ -73,6 +78,121 @@ void lockKeyring()
     ASSERT_TRUE(callDaemon("/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "Lock",
         g_variant_new("(@ao)", g_variant_new_objv(paths, 1))));
 }
+
+// The desktop's prompter as one that shows nothing and never answers: a prompt the daemon opens
+// stays open. Holds the prompter's names on the session bus from a thread
+// of its own, so it answers the daemon whatever the test's thread waits on.
+class SilentPrompter
+{
+public:
+    SilentPrompter()
+    {
+        m_thread = std::thread([this] { run(); });
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_ready; });
+    }
+    ~SilentPrompter()
+    {
+        g_main_context_invoke(
+            m_context,
+            [](gpointer loop) -> gboolean {
+                g_main_loop_quit(static_cast<GMainLoop *>(loop));
+                return G_SOURCE_REMOVE;
+            },
+            m_loop);
+        m_thread.join();
+    }
+    bool owned() const { return m_owned; }
+    int prompts() const { return m_begun.load(); }
+    // Waits for the daemon to open a prompt; false when the bound for a test that goes wrong
+    // passes first.
+    bool waitForPrompt()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::minutes(2), [this] { return m_begun.load() > 0; });
+    }
+
+private:
+    static void onCall(GDBusConnection *, const gchar *, const gchar *, const gchar *, const gchar *method, GVariant *,
+        GDBusMethodInvocation *invocation, gpointer data)
+    {
+        auto *self = static_cast<SilentPrompter *>(data);
+        {
+            std::lock_guard lock(self->m_mutex);
+            if (g_strcmp0(method, "BeginPrompting") == 0)
+                ++self->m_begun;
+        }
+        self->m_changed.notify_all();
+        // Answered as taken; the prompt itself is never shown nor answered.
+        g_dbus_method_invocation_return_value(invocation, nullptr);
+    }
+
+    void run()
+    {
+        static const char *xml = "<node><interface name='org.gnome.keyring.internal.Prompter'>"
+                                 "<method name='BeginPrompting'><arg type='o' direction='in'/></method>"
+                                 "<method name='PerformPrompt'><arg type='o' direction='in'/>"
+                                 "<arg type='s' direction='in'/><arg type='a{sv}' direction='in'/>"
+                                 "<arg type='s' direction='in'/></method>"
+                                 "<method name='StopPrompting'><arg type='o' direction='in'/></method>"
+                                 "</interface></node>";
+        m_context = g_main_context_new();
+        g_main_context_push_thread_default(m_context);
+        m_loop = g_main_loop_new(m_context, FALSE);
+        GError *error = nullptr;
+        gchar *address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+        GDBusConnection *bus = address ? g_dbus_connection_new_for_address_sync(address,
+                                             static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT
+                                                 | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                             nullptr, nullptr, &error)
+                                       : nullptr;
+        g_free(address);
+        if (bus) {
+            GDBusNodeInfo *node = g_dbus_node_info_new_for_xml(xml, nullptr);
+            static const GDBusInterfaceVTable vtable {onCall, nullptr, nullptr, {}};
+            g_dbus_connection_register_object(
+                bus, "/org/gnome/keyring/Prompter", node->interfaces[0], &vtable, this, nullptr, nullptr);
+            g_dbus_node_info_unref(node);
+            bool owned = true;
+            for (const char *name : {"org.gnome.keyring.SystemPrompter", "org.gnome.keyring.PrivatePrompter"}) {
+                GVariant *reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                    "org.freedesktop.DBus", "RequestName", g_variant_new("(su)", name, 4u /* do not queue */),
+                    G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+                guint32 result = 0;
+                if (reply) {
+                    g_variant_get(reply, "(u)", &result);
+                    g_variant_unref(reply);
+                }
+                owned = owned && result == 1; // the primary owner
+            }
+            m_owned = owned;
+        } else if (error) {
+            g_error_free(error);
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            m_ready = true;
+        }
+        m_changed.notify_all();
+        if (bus) {
+            g_main_loop_run(m_loop);
+            g_dbus_connection_close_sync(bus, nullptr, nullptr);
+            g_object_unref(bus);
+        }
+        g_main_loop_unref(m_loop);
+        g_main_context_pop_thread_default(m_context);
+        g_main_context_unref(m_context);
+    }
+
+    std::thread m_thread;
+    GMainContext *m_context = nullptr;
+    GMainLoop *m_loop = nullptr;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_ready = false;
+    bool m_owned = false;
+    std::atomic<int> m_begun {0};
+};
 
 class SystemKeyringStates : public ::testing::Test
 {
@@ -138,6 +258,27 @@ TEST_F(SystemKeyringStates, AnUnlockPromptThatCannotBeShownLeavesTheKeyringLocke
     EXPECT_EQ(testsupport::runTask(store.unlock()), Status::success) << "an open keyring needs no prompt";
 }
 
+// Brevano's prompt is open (the desktop shows it and the user leaves it) and the keyring is
+// unlocked elsewhere: the next call of the store sees it and answers the prompt's askers without
+// waiting for the user to close the prompt.
+TEST_F(SystemKeyringStates, AnUnlockMadeElsewhereWhileThePromptIsOpenAnswersIt)
+{
+    lockKeyring();
+    // Both kept for the rest of the run: the prompt stays open with the desktop, and the daemon
+    // does not survive one that is dismissed (the store dismisses its prompt when it ends) before
+    // this stand-in prompter ever showed it.
+    static SilentPrompter *const prompter = new SilentPrompter;
+    static LibsecretSecretStore *const store = new LibsecretSecretStore(10min);
+    ASSERT_TRUE(prompter->owned());
+    auto asking = store->unlock();
+    ASSERT_TRUE(prompter->waitForPrompt());
+    EXPECT_EQ(store->state(), Status::locked);
+
+    unlockWithPassword();
+    EXPECT_EQ(store->state(), Status::success);
+    EXPECT_EQ(testsupport::runTask(std::move(asking)), Status::success);
+}
+
 TEST_F(SystemKeyringStates, AKeyringThatStopsAnsweringIsGivenUpOnOnceAndFoundAgain)
 {
     unlockWithPassword();
@@ -172,6 +313,85 @@ TEST_F(SystemKeyringStates, AKeyringThatStopsAnsweringIsGivenUpOnOnceAndFoundAga
     EXPECT_EQ(store.find(Keychain::dataProtection, service, "B", data), Status::itemNotFound)
         << "a write refused as not answering is not made later";
     store.removeAll(Keychain::dataProtection, service);
+}
+
+// A Secret Service with no keyring yet (no default collection), as for a user whose desktop never
+// made one.
+class SystemKeyringNone : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (qgetenv("BREVANO_KEYRING_MODE") != "none")
+            GTEST_SKIP() << "runs against a keyring daemon without a keyring only under tests/support/with-keyring.sh "
+                            "--no-keyring";
+        service = QStringLiteral("brevano.test.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    }
+
+    // Makes the keyring outside the store (as the desktop's own tool would) and names it the
+    // default one.
+    static void createKeyringElsewhere()
+    {
+        const Variant session(callDaemon("/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "OpenSession",
+            g_variant_new("(sv)", "plain", g_variant_new_string(""))));
+        ASSERT_TRUE(session);
+        const char *sessionPath = nullptr;
+        GVariant *output = nullptr;
+        g_variant_get(session.get(), "(v&o)", &output, &sessionPath);
+        g_variant_unref(output);
+        GVariantBuilder properties;
+        g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
+        g_variant_builder_add(
+            &properties, "{sv}", "org.freedesktop.Secret.Collection.Label", g_variant_new_string("Login"));
+        GVariant *secret = g_variant_new("(o@ay@ays)", sessionPath,
+            g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, "", 0, 1),
+            g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, "", 0, 1), "text/plain");
+        const Variant made(callDaemon("/org/freedesktop/secrets",
+            "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface", "CreateWithMasterPassword",
+            g_variant_new("(a{sv}@(oayays))", &properties, secret)));
+        ASSERT_TRUE(made);
+        const char *collection = nullptr;
+        g_variant_get(made.get(), "(&o)", &collection);
+        ASSERT_TRUE(callDaemon("/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "SetAlias",
+            g_variant_new("(so)", "default", collection)));
+        callDaemon(sessionPath, "org.freedesktop.Secret.Session", "Close", nullptr);
+    }
+
+    QString service;
+};
+
+TEST_F(SystemKeyringNone, NothingIsKeptAndMakingAKeyringIsToldAsTheUserAnswers)
+{
+    LibsecretSecretStore store(10min);
+    EXPECT_EQ(store.state(), Status::noKeyring);
+    QByteArray data;
+    EXPECT_EQ(store.find(Keychain::dataProtection, service, "A", data), Status::itemNotFound);
+    QList<SecretStore::Item> items;
+    EXPECT_EQ(store.list(Keychain::dataProtection, service, items), Status::success);
+    EXPECT_TRUE(items.isEmpty());
+    {
+        SilentPrompter prompter;
+        ASSERT_TRUE(prompter.owned());
+        // Refused at once: the daemon would otherwise hold the write on its prompt for a new keyring.
+        EXPECT_EQ(store.write(Keychain::dataProtection, {service, "A", "token", true}), Status::noKeyring);
+        EXPECT_EQ(prompter.prompts(), 0);
+    }
+
+    // The prompt cannot be shown here (no display): as a cancelled one, no keyring was made.
+    EXPECT_EQ(testsupport::runTask(store.unlock()), Status::noKeyring);
+    EXPECT_EQ(store.state(), Status::noKeyring);
+
+    // Asked again, and made meanwhile elsewhere: told as made.
+    SilentPrompter prompter;
+    ASSERT_TRUE(prompter.owned());
+    auto creating = store.unlock();
+    ASSERT_TRUE(prompter.waitForPrompt());
+    createKeyringElsewhere();
+    EXPECT_EQ(store.state(), Status::success);
+    EXPECT_EQ(testsupport::runTask(std::move(creating)), Status::success);
+    ASSERT_EQ(store.write(Keychain::dataProtection, {service, "A", "token", true}), Status::success);
+    EXPECT_EQ(store.find(Keychain::dataProtection, service, "A", data), Status::success);
+    EXPECT_EQ(data, "token");
 }
 
 } // namespace

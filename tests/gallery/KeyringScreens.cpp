@@ -6,6 +6,7 @@
 #include "tests/gallery/Gallery.h"
 
 #include "app/core/InMemorySecretStore.h"
+#include "app/core/KeyringAnswers.h"
 #include "app/core/ProfileStore.h"
 #include "app/core/UserDefaults.h"
 #include "app/model/ModelContainer.h"
@@ -72,7 +73,12 @@ public:
         if (state == Keyring::unlocking || state == Keyring::cancelled)
             store->retryKeyring();
     }
-    ~KeyringStart() override { ProfileSpace::setCurrent(ProfileSpace()); }
+    ~KeyringStart() override
+    {
+        ProfileSpace::setCurrent(ProfileSpace());
+        // The next screens start with a keyring that answers.
+        KeyringAnswers::shared().note(SecretStore::Status::success);
+    }
 
     std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
     UserDefaults defaults;

@@ -3,11 +3,14 @@
 # gnome-keyring-daemon whose login keyring is created and unlocked with an empty password. Every
 # folder the daemon writes to is temporary, so the user's own keyring is never touched. Fails
 # loudly when the daemon cannot be started.
-#   usage: with-keyring.sh [--locked] <program> [arguments...]
+#   usage: with-keyring.sh [--locked | --no-keyring] <program> [arguments...]
 # --locked: the login keyring gets the password in BREVANO_KEYRING_PASSWORD and the daemon is
 # started again without it, so the keyring is locked, as after a login that does not unlock it.
-# Then a missing gnome-keyring-daemon ends the run with status 77 (a skipped test). The program
-# finds the daemon's process id in BREVANO_KEYRING_PID.
+# --no-keyring: the daemon starts with no keyring at all (no default collection), as for a user
+# whose desktop never made one.
+# With either, a missing gnome-keyring-daemon ends the run with status 77 (a skipped test). The
+# program finds the daemon's process id in BREVANO_KEYRING_PID and the mode in
+# BREVANO_KEYRING_MODE ("open", "locked" or "none").
 set -eu
 
 fail() {
@@ -16,17 +19,21 @@ fail() {
 }
 
 locked=""
+nokeyring=""
 if [ "${1:-}" = "--locked" ]; then
     locked=yes
     shift
     [ -n "${BREVANO_KEYRING_PASSWORD:-}" ] || fail "--locked needs BREVANO_KEYRING_PASSWORD"
+elif [ "${1:-}" = "--no-keyring" ]; then
+    nokeyring=yes
+    shift
 fi
 
 if [ "${1:-}" != "--inside-session" ]; then
     [ $# -ge 1 ] || fail "usage: with-keyring.sh [--locked] <program> [arguments...]"
     command -v dbus-run-session >/dev/null 2>&1 || fail "dbus-run-session not found (install the dbus package)"
     if ! command -v gnome-keyring-daemon >/dev/null 2>&1; then
-        if [ -n "$locked" ]; then
+        if [ -n "$locked$nokeyring" ]; then
             echo "with-keyring: SKIPPED: gnome-keyring-daemon not found (install gnome-keyring)" >&2
             exit 77
         fi
@@ -44,6 +51,8 @@ if [ "${1:-}" != "--inside-session" ]; then
     status=0
     if [ -n "$locked" ]; then
         dbus-run-session -- "$0" --locked --inside-session "$@" || status=$?
+    elif [ -n "$nokeyring" ]; then
+        dbus-run-session -- "$0" --no-keyring --inside-session "$@" || status=$?
     else
         dbus-run-session -- "$0" --inside-session "$@" || status=$?
     fi
@@ -78,6 +87,10 @@ secrets_pid() {
 if [ -n "$locked" ]; then
     env_out="$(printf '%s' "$BREVANO_KEYRING_PASSWORD" | gnome-keyring-daemon --unlock --components=secrets 2>&1)" ||
         fail "gnome-keyring-daemon could not start: $env_out"
+elif [ -n "$nokeyring" ]; then
+    # Started without a password the daemon makes no login keyring: there is no default one.
+    env_out="$(gnome-keyring-daemon --start --components=secrets 2>&1)" ||
+        fail "gnome-keyring-daemon could not start: $env_out"
 else
     env_out="$(printf '\n' | gnome-keyring-daemon --unlock --components=secrets 2>&1)" ||
         fail "gnome-keyring-daemon could not start: $env_out"
@@ -101,7 +114,10 @@ if [ -n "$locked" ]; then
     pid="$(secrets_pid)"
 fi
 
-export BREVANO_SYSTEM_KEYRING_TEST=1 BREVANO_KEYRING_PID="$pid"
+mode=open
+[ -n "$locked" ] && mode=locked
+[ -n "$nokeyring" ] && mode=none
+export BREVANO_SYSTEM_KEYRING_TEST=1 BREVANO_KEYRING_PID="$pid" BREVANO_KEYRING_MODE="$mode"
 status=0
 "$@" || status=$?
 if [ -n "$pid" ]; then

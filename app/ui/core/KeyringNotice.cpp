@@ -1,5 +1,6 @@
 #include "app/ui/core/KeyringNotice.h"
 
+#include "app/core/KeyringAnswers.h"
 #include "app/core/ProfileStore.h"
 #include "app/model/ProfileSpace.h"
 #include "app/ui/core/WaitingProfileGate.h"
@@ -27,9 +28,18 @@ KeyringNotice::KeyringNotice(ProfileStore &profiles, WaitingProfileGate *gate, Q
     connect(&m_profiles, &ProfileStore::busyCountChanged, this, &KeyringNotice::changed);
 }
 
+Status KeyringNotice::keyringStatus() const
+{
+    if (m_profiles.listStatus() != Status::success)
+        return m_profiles.listStatus();
+    if (m_profiles.keyring().hasNoKeyring())
+        return Status::noKeyring;
+    return KeyringAnswers::shared().doubt();
+}
+
 bool KeyringNotice::shown() const
 {
-    return m_profiles.waitingProfile() || m_profiles.listStatus() != Status::success;
+    return m_profiles.waitingProfile() || keyringStatus() != Status::success;
 }
 
 QString KeyringNotice::waitingProfileName(const ProfileStore &profiles)
@@ -59,19 +69,21 @@ QString KeyringNotice::title() const
     if (!shown())
         return {};
     if (m_profiles.isUnlocking())
-        return tr("Waiting for the keyring");
+        return keyringStatus() == Status::noKeyring ? tr("Creating the keyring") : tr("Waiting for the keyring");
     if (ready())
         return tr("Profile ready");
     const auto &waiting = m_profiles.waitingProfile();
     if (waiting)
         return waiting->failure ? tr("Profile not open") : tr("Profile waiting for the keyring");
-    switch (m_profiles.listStatus()) {
+    switch (keyringStatus()) {
     case Status::locked:
         return tr("Keyring locked");
     case Status::notAnswering:
         return tr("Keyring not answering");
     case Status::unavailable:
         return tr("No keyring");
+    case Status::noKeyring:
+        return tr("No keyring yet");
     default:
         return tr("Keyring unreadable");
     }
@@ -84,9 +96,14 @@ QString KeyringNotice::message() const
     const auto &waiting = m_profiles.waitingProfile();
     const QString meanwhile = tr("Meanwhile your profile %1 is open.").arg(quoted(mainProfileName()));
     if (!waiting) {
+        if (m_profiles.isUnlocking() && keyringStatus() == Status::noKeyring)
+            return tr("Brevano is waiting for your desktop to create the keyring. Choose its password where your "
+                      "desktop asks for it.");
         if (m_profiles.isUnlocking())
             return tr("Brevano is waiting for the system keyring to be unlocked, to show all your profiles and "
                       "use your store keys and tokens. Enter the keyring's password where your desktop asks for it.");
+        if (m_profiles.listStatus() == Status::success)
+            return doubtMessage();
         switch (m_profiles.listStatus()) {
         case Status::locked:
             return tr("The system keyring is locked, so Brevano can't show all your profiles or use your store keys "
@@ -144,6 +161,30 @@ QString KeyringNotice::message() const
     return why.arg(name) + QLatin1Char(' ') + tr("Nothing in the profile has changed.") + QLatin1Char(' ') + meanwhile;
 }
 
+QString KeyringNotice::doubtMessage() const
+{
+    // The list is whole: only the secrets wait for the keyring.
+    switch (keyringStatus()) {
+    case Status::locked:
+        return tr("The system keyring is locked, so Brevano can't use your store keys and tokens. Unlock it to use "
+                  "them.");
+    case Status::notAnswering:
+        return tr("The system keyring does not answer, so Brevano can't use your store keys and tokens. They're back "
+                  "as soon as it answers.");
+    case Status::unavailable:
+        return tr("No system keyring is running (such as GNOME Keyring or KWallet), so Brevano can't use store keys "
+                  "and tokens. Start one, then try again.");
+    case Status::noKeyring: {
+        const QString none = tr("Your desktop has no keyring yet, so Brevano can't keep store keys and tokens. Create "
+                                "one to keep them: your desktop asks for its password.");
+        return m_profiles.keyring().creationDeclined() ? tr("No keyring was created.") + QLatin1Char(' ') + none
+                                                       : none;
+    }
+    default:
+        return tr("The system keyring could not be read, so Brevano can't use your store keys and tokens.");
+    }
+}
+
 bool KeyringNotice::canRetry() const
 {
     return shown() && !m_profiles.isUnlocking() && !(ready() && m_profiles.busyCount() > 0);
@@ -156,7 +197,18 @@ QString KeyringNotice::retryTitle()
 
 QString KeyringNotice::actionTitle() const
 {
-    return ready() ? tr("Open") : retryTitle();
+    if (ready())
+        return tr("Open");
+    const auto &waiting = m_profiles.waitingProfile();
+    const Status why = waiting ? (waiting->failure ? Status::failed : waiting->reason) : keyringStatus();
+    switch (why) {
+    case Status::locked:
+        return tr("Unlock");
+    case Status::noKeyring:
+        return tr("Create Keyring");
+    default:
+        return retryTitle();
+    }
 }
 
 void KeyringNotice::retry()

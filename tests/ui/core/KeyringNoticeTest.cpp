@@ -3,6 +3,8 @@
 #include "app/core/AppUpdate.h"
 #include "app/core/AppUpdater.h"
 #include "app/core/InMemorySecretStore.h"
+#include "app/core/KeyringAnswers.h"
+#include "app/core/SecretRead.h"
 #include "app/core/ProfileLock.h"
 #include "app/core/ProfileStore.h"
 #include "app/ui/core/KeyringNoticeWidget.h"
@@ -26,6 +28,12 @@ using coretest::runTask;
 
 class KeyringNoticeTest : public uitest::WaitingProfileTest
 {
+protected:
+    void TearDown() override
+    {
+        WaitingProfileTest::TearDown();
+        KeyringAnswers::shared().note(Status::success);
+    }
 };
 
 TEST_F(KeyringNoticeTest, SaysWhichProfileWaitsWhyAndThatTheMainOneIsOpen)
@@ -138,8 +146,83 @@ TEST_F(KeyringNoticeTest, AProfileThatCouldNotBeOpenedIsNamedWithTheCause)
     EXPECT_FALSE(notice.shown());
 }
 
+// After a good start, a read elsewhere that cannot tell is told in the window, with the button the
+// keyring needs, and the notice goes by itself once a check finds the keyring answering.
+TEST_F(KeyringNoticeTest, AKeyringThatCannotTellAfterAGoodStartIsToldAndComesBack)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(InMemorySecretStore &, bool)> set;
+        const char *title;
+        const char *message;
+        const char *button;
+    } cases[] = {
+        {"locked", [](InMemorySecretStore &s, bool on) { s.setLocked(on); }, "Keyring locked",
+            "The system keyring is locked, so Brevano can't use your store keys and tokens. Unlock it to use them.",
+            "Unlock"},
+        {"not answering", [](InMemorySecretStore &s, bool on) { s.setNotAnswering(on); }, "Keyring not answering",
+            "The system keyring does not answer, so Brevano can't use your store keys and tokens. They're back as "
+            "soon as it answers.",
+            "Try Again"},
+    };
+    auto store = start(work.id);
+    ASSERT_EQ(store->activeID(), work.id);
+    MainWindow window(AppUpdater::shared(), AppUpdate::shared());
+    window.setProfileRoot(new ProfileRoot(*store, [](ProfileStore &) { return new QWidget(); }));
+    window.show();
+    KeyringNoticeWidget *notice = window.keyringNotice();
+    ASSERT_TRUE(notice);
+    EXPECT_FALSE(notice->isVisible());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.set(*secrets, true);
+        // A screen's read.
+        EXPECT_TRUE(secrets->lookup(SecretStore::Keychain::dataProtection, "some.screen", "A").cannotTell());
+        ASSERT_TRUE(uitest::waitUntil([&] { return notice->isVisible(); }));
+        EXPECT_EQ(notice->titleLabel()->text(), c.title);
+        EXPECT_EQ(notice->messageLabel()->text(), c.message);
+        EXPECT_EQ(notice->retryButton()->text(), c.button);
+        EXPECT_TRUE(notice->retryButton()->isEnabled());
+
+        c.set(*secrets, false);
+        clock->advance(ProfileStore::recheckInterval);
+        ASSERT_TRUE(uitest::waitUntil([&] { return !notice->isVisible(); }));
+    }
+    EXPECT_EQ(secrets->unlockPrompts(), 0);
+}
+
+// A desktop without a keyring: the notice says so and offers to create one; what the user
+// answers the desktop's prompt is told.
+TEST_F(KeyringNoticeTest, WithoutAKeyringTheNoticeOffersToCreateOne)
+{
+    secrets->setNoKeyring(true);
+    secrets->setUnlockAnswer(Answer::waits);
+    auto store = start(ProfileSpace::defaultID());
+    KeyringNotice notice(*store);
+    ASSERT_TRUE(uitest::waitUntil([&] { return notice.shown(); }));
+    EXPECT_EQ(notice.title(), "No keyring yet");
+    const QString none = "Your desktop has no keyring yet, so Brevano can't keep store keys and tokens. Create one to "
+                         "keep them: your desktop asks for its password.";
+    EXPECT_EQ(notice.message(), none);
+    EXPECT_EQ(notice.actionTitle(), "Create Keyring");
+    EXPECT_EQ(secrets->unlockPrompts(), 0);
+
+    notice.retry();
+    EXPECT_EQ(notice.title(), "Creating the keyring");
+    EXPECT_FALSE(notice.canRetry());
+    secrets->answerUnlock(Answer::cancels);
+    ASSERT_TRUE(uitest::waitUntil([&] { return !store->isUnlocking(); }));
+    EXPECT_EQ(notice.message(), "No keyring was created. " + none);
+
+    secrets->setUnlockAnswer(Answer::unlocks);
+    notice.retry();
+    ASSERT_TRUE(uitest::waitUntil([&] { return !notice.shown(); }));
+    EXPECT_EQ(secrets->unlockPrompts(), 2);
+}
+
 // The notice sits in the window, outside the profile's content, and its button asks again.
-TEST_F(KeyringNoticeTest, TheWindowShowsTheNoticeAndTryAgainAsksForTheUnlock)
+TEST_F(KeyringNoticeTest, TheWindowShowsTheNoticeAndItsButtonAsksForTheUnlock)
 {
     secrets->setLocked(true);
     secrets->setUnlockAnswer(Answer::waits);
@@ -152,7 +235,7 @@ TEST_F(KeyringNoticeTest, TheWindowShowsTheNoticeAndTryAgainAsksForTheUnlock)
     EXPECT_TRUE(notice->isVisible());
     EXPECT_EQ(notice->titleLabel()->text(), "Profile waiting for the keyring");
     EXPECT_TRUE(notice->retryButton()->isEnabled());
-    EXPECT_EQ(notice->retryButton()->text(), "Try Again");
+    EXPECT_EQ(notice->retryButton()->text(), "Unlock");
 
     notice->retryButton()->click();
     EXPECT_EQ(secrets->unlockPrompts(), 1);

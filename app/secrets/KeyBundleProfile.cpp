@@ -1,6 +1,8 @@
 #include "app/secrets/KeyBundleProfile.h"
 
+#include "app/core/SecretRead.h"
 #include "app/model/CredentialSet.h"
+#include "app/model/ProfileSpace.h"
 #include "app/model/ModelContext.h"
 #include "app/model/ReleaseTarget.h"
 #include "app/secrets/CredentialSync.h"
@@ -38,9 +40,10 @@ void KeyBundleProfile::saveCredentials()
     m_context.save();
 }
 
-std::optional<QByteArray> KeyBundleProfile::readSecret(const QUuid &slot, bool legacyKeyring)
+SecretRead<QByteArray> KeyBundleProfile::readSecret(const QUuid &slot, bool legacyKeyring)
 {
-    return CredentialSync::readSecret(slot, !legacyKeyring);
+    return SecretStore::shared()->lookup(legacyKeyring ? SecretStore::Keychain::legacy : SecretStore::Keychain::dataProtection,
+        ProfileSpace::currentScopedKey(CredentialSync::secretService()), slot.toString(QUuid::WithoutBraces).toUpper());
 }
 
 void KeyBundleProfile::writeSecret(const QByteArray &data, const QUuid &slot)
@@ -48,9 +51,9 @@ void KeyBundleProfile::writeSecret(const QByteArray &data, const QUuid &slot)
     CredentialSync::writeSecret(data, slot);
 }
 
-std::optional<QByteArray> KeyBundleProfile::subscriptionToken()
+SecretRead<QByteArray> KeyBundleProfile::subscriptionToken()
 {
-    return m_token.read ? m_token.read() : std::nullopt;
+    return m_token.read ? m_token.read() : SecretRead<QByteArray>::none();
 }
 
 void KeyBundleProfile::setSubscriptionToken(const QByteArray &token)

@@ -1,5 +1,6 @@
 #include "app/secrets/SecretRecordCoding.h"
 
+#include "app/core/KeyringAnswers.h"
 #include "app/secrets/CredentialSync.h"
 
 #include <QJsonDocument>
@@ -17,29 +18,16 @@ const QDateTime &referenceDate()
 
 } // namespace
 
-namespace {
-
-std::optional<QJsonObject> objectOf(const std::optional<QByteArray> &secret)
+SecretRead<QByteArray> secret(const QUuid &slot)
 {
-    if (!secret)
-        return std::nullopt;
-    QJsonParseError parse;
-    const QJsonDocument document = QJsonDocument::fromJson(*secret, &parse);
-    if (parse.error != QJsonParseError::NoError)
-        return std::nullopt;
-    return document.object();
-}
-
-} // namespace
-
-std::optional<QJsonObject> loadObject(const QUuid &slot)
-{
-    return objectOf(CredentialSync::loadSecret(slot));
-}
-
-std::optional<QJsonObject> fetchObject(const QUuid &slot)
-{
-    return objectOf(CredentialSync::fetchSecret(slot));
+    try {
+        std::optional<QByteArray> bytes = CredentialSync::fetchSecret(slot);
+        KeyringAnswers::shared().note(SecretStore::Status::success);
+        return bytes ? SecretRead<QByteArray>::found(std::move(*bytes)) : SecretRead<QByteArray>::none();
+    } catch (const SecretStoreError &error) {
+        KeyringAnswers::shared().note(error.status());
+        return SecretRead<QByteArray>::cannotTell(error.status());
+    }
 }
 
 void save(const QJsonValue &record, const QUuid &slot)

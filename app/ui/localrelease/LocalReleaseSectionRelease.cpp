@@ -4,6 +4,7 @@
 #include "app/ui/localrelease/LocalReleaseSection.h"
 
 #include "app/core/CancelToken.h"
+#include "app/core/ProfileStore.h"
 #include "app/core/UserDefaults.h"
 #include "app/core/UserFacing.h"
 #include "app/github/GitHubError.h"
@@ -133,6 +134,10 @@ void LocalReleaseSection::performCheckAction(const SetupCheck &check)
             ReleaseRunner::rememberStoreCredential(*target, m_credentials, &m_context);
             QCoro::connect(refresh(), this, [] {});
         }
+        break;
+    case SetupCheck::Action::unlockKeyring:
+        // Checked again once the keyring answers (`KeyringAnswers::answeredAgain`).
+        QCoro::connect(ProfileStore::shared().unlockKeyring(), this, [](SecretStore::Status) {});
         break;
     }
 }

@@ -361,6 +361,8 @@ std::optional<QString> LocalReleaseSection::checkButtonTitle(const SetupCheck &c
             return tr("Add release workflow");
         case SetupCheck::Action::confirmPlayPermission:
             return tr("Mark as completed");
+        case SetupCheck::Action::unlockKeyring:
+            return check.keyring == SecretStore::Status::locked ? tr("Unlock") : tr("Try Again");
         }
     }
     if (!check.needs.isEmpty() && readyTarget(check.platform))

@@ -9,6 +9,7 @@
 #include "app/model/CredentialSet.h"
 #include "app/model/Project.h"
 #include "app/secrets/CredentialSync.h"
+#include "app/secrets/SecretRecordCoding.h"
 
 #include <QPointer>
 
@@ -188,10 +189,11 @@ QCoro::Task<void> AddReleaseTargetView::loadAppStoreApps()
         if (m_storeCredentialID && candidate->id() == *m_storeCredentialID)
             credential = candidate;
     // A legacy copy is moved across, and only when the normal keychain answered that it has none.
-    const std::optional<QByteArray> secret = CredentialSync::loadSecret(credential->id());
-    if (!secret)
+    // Without a key to read (none, or the keyring cannot tell) there is nothing to list.
+    const SecretRead<QByteArray> secret = SecretRecordCoding::secret(credential->id());
+    if (!secret.isFound())
         co_return;
-    const std::optional<QString> pem = GitHubClient::utf8Text(*secret);
+    const std::optional<QString> pem = GitHubClient::utf8Text(secret.value());
     if (!pem)
         co_return;
     m_loadingApps = true;

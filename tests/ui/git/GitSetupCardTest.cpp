@@ -414,7 +414,7 @@ TEST_F(GitSetupCardTest, ConnectingBothPlatformsWithOwnSigning)
         EXPECT_EQ(saved->releaseSubmissionRaw(), QStringLiteral("manual"));
     }
     // The user's own files are kept now that GitHub holds them.
-    const auto certificate = SigningCertificate::loadDistribution();
+    const auto certificate = SigningCertificate::readDistribution().valueOrThrow();
     ASSERT_TRUE(certificate);
     EXPECT_EQ(certificate->p12Base64, QStringLiteral("UDEy"));
 }
@@ -431,7 +431,7 @@ TEST_F(GitSetupCardTest, AFailedStepKeepsTheStoredSigningFilesAndDoesNotFinish)
     EXPECT_FALSE(made.finishedWell());
     EXPECT_EQ(finished, 0);
     EXPECT_EQ(feedback, QList {false});
-    EXPECT_EQ(SigningCertificate::loadDistribution()->p12Base64, QStringLiteral("T0xE"));
+    EXPECT_EQ(SigningCertificate::readDistribution().valueOrThrow()->p12Base64, QStringLiteral("T0xE"));
     // One platform: no label before the step titles.
     EXPECT_FALSE(made.steps().first().title.startsWith(QStringLiteral("iOS")));
     made.backToSettings();

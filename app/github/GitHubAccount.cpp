@@ -93,7 +93,7 @@ QCoro::Task<QString> accessToken(std::shared_ptr<CredentialSet> credential)
     if (mode == u"oauth") {
         // A keyring that cannot tell throws its own error: the account is still connected. Bytes
         // that are no token record cannot sign in: the account is to be connected again.
-        const std::optional<QByteArray> secret = SecretRecordCoding::secret(id).valueOrThrow();
+        const std::optional<QByteArray> secret = CredentialSync::lookupSecret(id).valueOrThrow();
         const auto record = secret ? SecretRecordCoding::decode<GitHubTokenBlob>(SecretRead<QByteArray>::found(*secret))
                                    : SecretRead<GitHubTokenBlob>::none();
         if (!record.isFound())
@@ -110,7 +110,7 @@ QCoro::Task<QString> accessToken(std::shared_ptr<CredentialSet> credential)
     }
     // A personal access token: the secret's bytes (a legacy copy is moved across). A keyring that
     // cannot answer throws its own error: the account is still connected.
-    const std::optional<QByteArray> secret = CredentialSync::fetchSecret(id);
+    const std::optional<QByteArray> secret = CredentialSync::lookupSecret(id).valueOrThrow();
     if (!secret)
         throw GitHubError::notConnected();
     const std::optional<QString> text = utf8Text(*secret);

@@ -20,17 +20,29 @@ std::shared_ptr<CredentialSet> CredentialSet::makeForLoading(const QUuid &id)
     return std::shared_ptr<CredentialSet>(new CredentialSet(id));
 }
 
-bool CredentialSet::isComplete() const
+bool CredentialSet::needsSecret() const
 {
-    if (m_type == CredentialType::github && m_githubAuthModeRaw == QStringLiteral("gitKeychain"))
-        return true;
+    return !(m_type == CredentialType::github && m_githubAuthModeRaw == QStringLiteral("gitKeychain"));
+}
+
+CredentialSet::Completeness CredentialSet::completeness() const
+{
+    if (!needsSecret())
+        return Completeness::complete;
     const auto lookup = CredentialSecretLookup::installed();
-    if (!lookup || !lookup->migrateSecret(id()))
-        return false;
-    if (m_type != CredentialType::appStoreConnect)
-        return true;
+    return completeness(lookup ? lookup->secretKept(id()) : CredentialSecretLookup::Kept::no);
+}
+
+CredentialSet::Completeness CredentialSet::completeness(CredentialSecretLookup::Kept secret) const
+{
+    if (!needsSecret())
+        return Completeness::complete;
     // Emptiness is tested on the stored text, untrimmed: a single space counts as a value.
-    return m_ascKeyID && !m_ascKeyID->isEmpty() && m_ascIssuerID && !m_ascIssuerID->isEmpty();
+    const bool idsPresent = m_type != CredentialType::appStoreConnect
+        || (m_ascKeyID && !m_ascKeyID->isEmpty() && m_ascIssuerID && !m_ascIssuerID->isEmpty());
+    if (!idsPresent || secret == CredentialSecretLookup::Kept::no)
+        return Completeness::incomplete;
+    return secret == CredentialSecretLookup::Kept::yes ? Completeness::complete : Completeness::cannotTell;
 }
 
 template <typename Self, typename Visit> void CredentialSet::eachColumn(Self &self, Visit visit)

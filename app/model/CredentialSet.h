@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/model/CredentialSecretLookup.h"
 #include "app/model/CredentialType.h"
 #include "app/model/PersistentCoding.h"
 #include "app/model/PersistentObject.h"
@@ -41,8 +42,15 @@ public:
     // `lastVerifiedAt` is present.
     bool isVerified() const { return m_lastVerifiedAt.has_value(); }
     // Whether the set can be used: a GitHub set on the computer's git login always can; any other
-    // needs a stored secret, and an App Store Connect set also non-empty key and issuer ids.
-    bool isComplete() const;
+    // needs a stored secret, and an App Store Connect set also non-empty key and issuer ids. While
+    // the keyring cannot tell whether the secret is kept, neither can the set (`cannotTell`),
+    // unless its own fields already make it incomplete.
+    enum class Completeness { complete, incomplete, cannotTell };
+    Completeness completeness() const;
+    // The same for a given answer about the secret (for callers that asked the keyring themselves).
+    Completeness completeness(CredentialSecretLookup::Kept secret) const;
+    // False only for a GitHub set on the computer's git login, which keeps no secret of ours.
+    bool needsSecret() const;
 
 protected:
     void encodeProperties(QJsonObject &row) const override;

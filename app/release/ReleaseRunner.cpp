@@ -8,7 +8,7 @@
 #include "app/model/ReleaseTarget.h"
 #include "app/release/ReleaseText.h"
 #include "app/secrets/AndroidKeystoreRecord.h"
-#include "app/secrets/SecretRecordCoding.h"
+#include "app/secrets/CredentialSync.h"
 
 #include <QStringDecoder>
 
@@ -50,26 +50,6 @@ Targets readyTargets(const Project &project, const Targets &all)
     return out;
 }
 
-namespace {
-
-// Whether the credential can be released with: found when complete, none when not, or the
-// keyring cannot tell whether its secret is kept.
-SecretPresence completeness(const CredentialSet &credential)
-{
-    if (credential.type() == CredentialType::github && credential.githubAuthModeRaw() == u"gitKeychain")
-        return SecretPresence::found({});
-    const SecretRead<QByteArray> secret = SecretRecordCoding::secret(credential.id());
-    if (!secret.isFound())
-        return secret.withoutValueAs<std::monostate>();
-    // Emptiness is tested on the stored text, untrimmed: a single space counts as a value.
-    if (credential.type() == CredentialType::appStoreConnect
-        && (credential.ascKeyID().value_or(QString()).isEmpty() || credential.ascIssuerID().value_or(QString()).isEmpty()))
-        return SecretPresence::none();
-    return SecretPresence::found({});
-}
-
-} // namespace
-
 SecretRead<std::shared_ptr<CredentialSet>> storeCredential(const ReleaseTarget &target, const Credentials &credentials)
 {
     using Answer = SecretRead<std::shared_ptr<CredentialSet>>;
@@ -80,7 +60,7 @@ SecretRead<std::shared_ptr<CredentialSet>> storeCredential(const ReleaseTarget &
                 continue;
             if (credential->type() != wanted)
                 break;
-            const SecretPresence complete = completeness(*credential);
+            const SecretPresence complete = CredentialSync::completeness(*credential);
             if (complete.isFound())
                 return Answer::found(credential);
             if (complete.cannotTell())
@@ -94,7 +74,7 @@ SecretRead<std::shared_ptr<CredentialSet>> storeCredential(const ReleaseTarget &
     for (const auto &credential : credentials) {
         if (credential->type() != wanted)
             continue;
-        const SecretPresence complete = completeness(*credential);
+        const SecretPresence complete = CredentialSync::completeness(*credential);
         if (complete.cannotTell()) {
             doubt = complete.status();
             continue;
@@ -156,7 +136,7 @@ void rememberStoreCredential(ReleaseTarget &target, const Credentials &credentia
 
 SecretRead<QString> secretText(const QUuid &credentialID)
 {
-    const SecretRead<QByteArray> secret = SecretRecordCoding::secret(credentialID);
+    const SecretRead<QByteArray> secret = CredentialSync::lookupSecret(credentialID);
     if (!secret.isFound())
         return secret.withoutValueAs<QString>();
     const std::optional<QString> text = strictUtf8(secret.value());
@@ -184,7 +164,7 @@ SecretRead<ASCAccess> ascAccess(const Project *project, const ReleaseTarget *tar
         for (const auto &candidate : credentials) {
             if (candidate->type() != CredentialType::appStoreConnect)
                 continue;
-            const SecretPresence complete = completeness(*candidate);
+            const SecretPresence complete = CredentialSync::completeness(*candidate);
             if (complete.cannotTell())
                 return complete.withoutValueAs<ASCAccess>();
             if (complete.isFound()) {

@@ -6,7 +6,7 @@
 #include "app/model/CredentialSet.h"
 #include "app/model/ReleaseTarget.h"
 #include "app/secrets/AndroidKeystoreRecord.h"
-#include "app/secrets/SecretRecordCoding.h"
+#include "app/secrets/CredentialSync.h"
 #include "app/secrets/SigningRecords.h"
 #include "app/secrets/SigningSlots.h"
 
@@ -276,7 +276,7 @@ QList<SetupCheck::Secret> SetupCheck::expectedSecrets(
     const auto store = ReleaseRunner::storeCredential(target, credentials).valueOrThrow().value_or(nullptr);
     std::optional<QByteArray> secret;
     if (store)
-        secret = SecretRecordCoding::secret(store->id()).valueOrThrow();
+        secret = CredentialSync::lookupSecret(store->id()).valueOrThrow();
     if (target.isAndroid()) {
         const auto keystore = ReleaseKeystore::read(target.id()).valueOrThrow();
         const auto field = [&](QString ReleaseKeystore::*member) {

@@ -49,7 +49,18 @@ std::optional<QDateTime> optionalDate(const QJsonObject &object, const QString &
 class KeyringSecretLookup final : public CredentialSecretLookup
 {
 public:
-    bool migrateSecret(const QUuid &credentialID) override { return CredentialSync::migrateSecret(credentialID); }
+    Kept secretKept(const QUuid &credentialID) override
+    {
+        switch (CredentialSync::lookupSecret(credentialID).answer()) {
+        case SecretAnswer::found:
+            return Kept::yes;
+        case SecretAnswer::none:
+            return Kept::no;
+        case SecretAnswer::cannotTell:
+            break;
+        }
+        return Kept::cannotTell;
+    }
 };
 
 } // namespace
@@ -132,62 +143,43 @@ void fromJson(const QJsonValue &json, CredentialSync::Meta &out)
     out = std::move(meta);
 }
 
-std::optional<QByteArray> CredentialSync::readSecret(const QUuid &credentialID, bool dataProtection)
+SecretRead<QByteArray> CredentialSync::lookupSecretIn(Keychain keychain, const QUuid &credentialID)
 {
-    auto read = SecretStore::shared()->lookup(
-        dataProtection ? Keychain::dataProtection : Keychain::legacy, scopedSecretService(), accountOf(credentialID));
-    if (!read.isFound())
-        return std::nullopt;
-    return std::move(read).value();
+    return SecretStore::shared()->lookup(keychain, scopedSecretService(), accountOf(credentialID));
 }
 
-namespace {
-
-// A credential's secret from the normal keychain, or from the legacy one when the normal keychain
-// answered that it has no such item. Only that answer sends the read on: moving the legacy copy
-// across would otherwise replace a newer secret the keyring could not show just now.
-SecretStore::Status findSecret(const QUuid &credentialID, QByteArray &data, bool &fromLegacy)
+SecretRead<QByteArray> CredentialSync::lookupSecret(const QUuid &credentialID)
 {
-    const auto store = SecretStore::shared();
-    const QString service = scopedSecretService();
-    const QString account = accountOf(credentialID);
-    fromLegacy = false;
-    const SecretStore::Status modern = store->find(SecretStore::Keychain::dataProtection, service, account, data);
-    if (modern != SecretStore::Status::itemNotFound)
+    auto modern = lookupSecretIn(Keychain::dataProtection, credentialID);
+    if (!modern.isNone())
         return modern;
-    fromLegacy = true;
-    return store->find(SecretStore::Keychain::legacy, service, account, data);
-}
-
-} // namespace
-
-std::optional<QByteArray> CredentialSync::loadSecret(const QUuid &credentialID)
-{
+    auto legacy = lookupSecretIn(Keychain::legacy, credentialID);
+    if (!legacy.isFound())
+        return legacy;
     try {
-        return fetchSecret(credentialID);
-    } catch (const SecretStoreError &error) {
-        qCWarning(lcCredentials) << "a credential's secret could not be read:" << error.detail();
-        return std::nullopt;
-    }
-}
-
-std::optional<QByteArray> CredentialSync::fetchSecret(const QUuid &credentialID)
-{
-    QByteArray data;
-    bool fromLegacy = false;
-    const Status found = findSecret(credentialID, data, fromLegacy);
-    if (found == Status::itemNotFound)
-        return std::nullopt;
-    if (found != Status::success)
-        throw SecretStoreError(found);
-    if (!fromLegacy)
-        return data;
-    try {
-        writeSecret(data, credentialID);
+        writeSecret(legacy.value(), credentialID);
     } catch (const SecretStoreError &error) {
         qCWarning(lcCredentials) << "moving a secret out of the legacy keychain failed:" << error.detail();
     }
-    return data;
+    return legacy;
+}
+
+SecretPresence CredentialSync::completeness(const CredentialSet &credential)
+{
+    if (!credential.needsSecret())
+        return SecretPresence::found({});
+    const auto read = lookupSecret(credential.id());
+    using Kept = CredentialSecretLookup::Kept;
+    const Kept kept = read.isFound() ? Kept::yes : read.isNone() ? Kept::no : Kept::cannotTell;
+    switch (credential.completeness(kept)) {
+    case CredentialSet::Completeness::complete:
+        return SecretPresence::found({});
+    case CredentialSet::Completeness::incomplete:
+        return SecretPresence::none();
+    case CredentialSet::Completeness::cannotTell:
+        break;
+    }
+    return read.withoutValueAs<std::monostate>();
 }
 
 void CredentialSync::writeSecret(const QByteArray &secret, const QUuid &credentialID)
@@ -214,11 +206,6 @@ void CredentialSync::deleteSecret(const QUuid &credentialID)
         throw SecretStoreError(modern);
     if (failed(legacy))
         throw SecretStoreError(legacy);
-}
-
-bool CredentialSync::migrateSecret(const QUuid &credentialID)
-{
-    return loadSecret(credentialID).has_value();
 }
 
 bool CredentialSync::isSyncEnabled()
@@ -296,23 +283,24 @@ SecretStore::Status CredentialSync::restoreMissingCredentials(ModelContext &cont
 
     Status outcome = Status::success;
     bool inserted = false;
-    try {
-        for (const Meta &record : records) {
-            if (localIDs.contains(record.id) || record.type == CredentialType::github)
-                continue;
-            // A credential is never made without its secret; the record is tried again next time.
-            if (!fetchSecret(record.id))
-                continue;
-            try {
-                context.insert(record.makeCredential());
-                localIDs.insert(record.id);
-                inserted = true;
-            } catch (const PersistenceError &error) {
-                qCWarning(lcCredentials) << "restoring a credential failed:" << error.message();
-            }
+    for (const Meta &record : records) {
+        if (localIDs.contains(record.id) || record.type == CredentialType::github)
+            continue;
+        // A credential is never made without its secret; the record is tried again next time.
+        const auto secret = lookupSecret(record.id);
+        if (secret.cannotTell()) {
+            outcome = secret.status();
+            break;
         }
-    } catch (const SecretStoreError &error) {
-        outcome = error.status();
+        if (secret.isNone())
+            continue;
+        try {
+            context.insert(record.makeCredential());
+            localIDs.insert(record.id);
+            inserted = true;
+        } catch (const PersistenceError &error) {
+            qCWarning(lcCredentials) << "restoring a credential failed:" << error.message();
+        }
     }
     if (inserted) {
         try {
@@ -330,14 +318,14 @@ SecretStore::Status CredentialSync::restoreMissingCredentials(ModelContext &cont
         // Written again so the item carries the synchronisable attribute; for a secret found only in
         // the legacy keychain this one write is also its move. The legacy keychain is asked only
         // when the normal one answered that it has no such item.
-        QByteArray secret;
-        bool fromLegacy = false;
-        const Status found = findSecret(credential->id(), secret, fromLegacy);
-        if (found != Status::success && found != Status::itemNotFound)
-            return found;
-        if (found == Status::success) {
+        auto secret = lookupSecretIn(Keychain::dataProtection, credential->id());
+        if (secret.isNone())
+            secret = lookupSecretIn(Keychain::legacy, credential->id());
+        if (secret.cannotTell())
+            return secret.status();
+        if (secret.isFound()) {
             try {
-                writeSecret(secret, credential->id());
+                writeSecret(secret.value(), credential->id());
             } catch (const SecretStoreError &) { }
         }
         writeMeta(Meta::from(*credential));

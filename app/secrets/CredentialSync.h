@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/SecretRead.h"
 #include "app/core/SecretStore.h"
 #include "app/secrets/KeyBundle.h"
 
@@ -43,24 +44,22 @@ public:
         friend bool operator==(const Meta &, const Meta &) = default;
     };
 
-    // The secret from one keychain only; nothing on any failure.
-    static std::optional<QByteArray> readSecret(const QUuid &credentialID, bool dataProtection);
-    // The secret, moving one found only in the legacy keychain; nothing means there is none or
-    // the keyring could not tell (see `fetchSecret`).
-    static std::optional<QByteArray> loadSecret(const QUuid &credentialID);
-    // As `loadSecret`, for callers that decide something on the answer: nothing only when the
-    // credential has no secret; throws SecretStoreError when the keyring cannot tell (locked, not
-    // answering, unavailable, failed), so such a keyring is never taken for a missing secret. A
-    // legacy copy is read only when the normal keychain answered that it has none.
-    static std::optional<QByteArray> fetchSecret(const QUuid &credentialID);
+    // The credential's secret: found, none, or the keyring cannot tell. A secret kept only in the
+    // legacy keychain is moved across on the way (a failed move is only logged: the secret is still
+    // found). The legacy keychain is read only when the normal one answered that it has none, so a
+    // keyring that cannot tell never gets an older copy written over a newer secret.
+    static SecretRead<QByteArray> lookupSecret(const QUuid &credentialID);
+    // The secret as one keychain holds it, nothing moved (for the key bundle, which reads both).
+    static SecretRead<QByteArray> lookupSecretIn(SecretStore::Keychain keychain, const QUuid &credentialID);
+    // Whether the credential can be used, with the keyring's answer: found when complete, none when
+    // incomplete, else why the keyring cannot tell.
+    static SecretPresence completeness(const CredentialSet &credential);
     // Stores the secret (an existing one is replaced only once the new one is written) and then
     // removes a legacy copy. Throws SecretStoreError when the keyring refuses.
     static void writeSecret(const QByteArray &secret, const QUuid &credentialID);
     // Removes the secret from both keychains; a missing item is not an error. Throws
     // SecretStoreError with the first real failure.
     static void deleteSecret(const QUuid &credentialID);
-    // Whether the credential has a secret, moving a legacy one first (a failed move is ignored).
-    static bool migrateSecret(const QUuid &credentialID);
     static bool isSyncEnabled();
 
     // Every decodable metadata record of the current profile.
@@ -81,7 +80,7 @@ public:
     // removed; the answer is then the keyring's status (`success` otherwise), for a screen to say.
     static SecretStore::Status restoreMissingCredentials(ModelContext &context);
 
-    // Lets CredentialSet::isComplete ask `migrateSecret` (the model cannot reach the keyring).
+    // Lets CredentialSet::completeness ask `lookupSecret` (the model cannot reach the keyring).
     static void installSecretLookup();
 };
 

@@ -2,7 +2,6 @@
 
 #include "app/core/SecretRead.h"
 #include "app/model/CredentialSet.h"
-#include "app/model/ProfileSpace.h"
 #include "app/model/ModelContext.h"
 #include "app/model/ReleaseTarget.h"
 #include "app/secrets/CredentialSync.h"
@@ -42,8 +41,7 @@ void KeyBundleProfile::saveCredentials()
 
 SecretRead<QByteArray> KeyBundleProfile::readSecret(const QUuid &slot, bool legacyKeyring)
 {
-    return SecretStore::shared()->lookup(legacyKeyring ? SecretStore::Keychain::legacy : SecretStore::Keychain::dataProtection,
-        ProfileSpace::currentScopedKey(CredentialSync::secretService()), slot.toString(QUuid::WithoutBraces).toUpper());
+    return CredentialSync::lookupSecretIn(legacyKeyring ? SecretStore::Keychain::legacy : SecretStore::Keychain::dataProtection, slot);
 }
 
 void KeyBundleProfile::writeSecret(const QByteArray &data, const QUuid &slot)

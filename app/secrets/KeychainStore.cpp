@@ -100,7 +100,7 @@ KeyBundleProfile::TokenAccess subscriptionTokenAccess()
         [](const QByteArray &token) { set(token, Account::anthropicOAuthAccessToken); }};
 }
 
-void remove(Account account)
+SecretStore::Status remove(Account account)
 {
     const QString name = rawValue(account);
     QSet<QString> hidden = tombstones();
@@ -115,6 +115,7 @@ void remove(Account account)
         if (store->find(Keychain::dataProtection, scoped, name, existing) == Status::success)
             store->write(Keychain::dataProtection, {scoped, name, {}, true});
     }
+    return status;
 }
 
 } // namespace KeychainStore

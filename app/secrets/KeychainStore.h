@@ -48,8 +48,9 @@ SecretRead<QByteArray> read(Account account);
 // item is replaced only once the new value is stored. Throws KeychainError when the keyring refuses.
 void set(const QByteArray &bytes, Account account);
 // Tombstones the account and removes its item; when the removal fails the value is blanked.
-// Never fails.
-void remove(Account account);
+// Never throws; the answer is the removal's: `success` or `itemNotFound` when no item is left,
+// else why the item could not be removed (it is then hidden by the tombstone, not gone).
+SecretStore::Status remove(Account account);
 
 // The AI subscription token ("anthropicOAuthAccessToken") as the key bundle reads and restores it.
 KeyBundleProfile::TokenAccess subscriptionTokenAccess();

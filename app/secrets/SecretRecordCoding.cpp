@@ -1,6 +1,5 @@
 #include "app/secrets/SecretRecordCoding.h"
 
-#include "app/core/KeyringAnswers.h"
 #include "app/secrets/CredentialSync.h"
 
 #include <QJsonDocument>
@@ -20,14 +19,7 @@ const QDateTime &referenceDate()
 
 SecretRead<QByteArray> secret(const QUuid &slot)
 {
-    try {
-        std::optional<QByteArray> bytes = CredentialSync::fetchSecret(slot);
-        KeyringAnswers::shared().note(SecretStore::Status::success);
-        return bytes ? SecretRead<QByteArray>::found(std::move(*bytes)) : SecretRead<QByteArray>::none();
-    } catch (const SecretStoreError &error) {
-        KeyringAnswers::shared().note(error.status());
-        return SecretRead<QByteArray>::cannotTell(error.status());
-    }
+    return CredentialSync::lookupSecret(slot);
 }
 
 void save(const QJsonValue &record, const QUuid &slot)

@@ -108,10 +108,12 @@ QCoro::Task<VerifyStatus> verifySaved(std::shared_ptr<CredentialSet> credential,
         const VerifyStatus status = co_await std::move(task);
         co_return status;
     }
-    const std::optional<QByteArray> secret = CredentialSync::loadSecret(credential->id());
-    if (!secret)
+    const auto secret = CredentialSync::lookupSecret(credential->id());
+    if (secret.isNone())
         co_return VerifyStatus::failed(QStringLiteral("No secret stored for this credential."));
-    auto task = verify(credential->type(), credential->ascKeyID(), credential->ascIssuerID(), *secret, play);
+    if (secret.cannotTell())
+        co_return VerifyStatus::failed(secret.describe());
+    auto task = verify(credential->type(), credential->ascKeyID(), credential->ascIssuerID(), secret.value(), play);
     const VerifyStatus status = co_await std::move(task);
     co_return status;
 }

@@ -123,10 +123,10 @@ struct World
         services.temporaryFolder = folder.filePath("tmp");
         QDir().mkpath(services.temporaryFolder);
         services.profiles = profiles.get();
-        services.readSecret = [this](const QUuid &id, bool dataProtection) -> std::optional<QByteArray> {
-            if (!dataProtection || !secrets.contains(id))
-                return std::nullopt;
-            return secrets.value(id);
+        services.lookupSecret = [this](const QUuid &id, SecretStore::Keychain keychain) {
+            if (keychain != SecretStore::Keychain::dataProtection || !secrets.contains(id))
+                return SecretRead<QByteArray>::none();
+            return SecretRead<QByteArray>::found(secrets.value(id));
         };
         services.writeSecret = [](const QByteArray &, const QUuid &) {};
         services.clock = std::make_shared<testsupport::InstantClock>();

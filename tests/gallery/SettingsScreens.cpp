@@ -299,6 +299,35 @@ BREVANO_GALLERY_SCREEN(settingsCredentialsDeleteFailed, {QStringLiteral("setting
         AlertPresenter::setHandler(previous);
         keyring->setFailure(InMemorySecretStore::Operation::remove, SecretStore::Status::success);
     }});
+// A keyring that cannot tell whether the keys are kept: each row and the page name the keyring,
+// with Unlock, and nothing reads as missing.
+BREVANO_GALLERY_SCREEN(settingsCredentialsKeyringLocked, {QStringLiteral("settings.credentials.keyringLocked"), {760, 720},
+    [](gallery::Context &c) -> QWidget * {
+        savedCredentials(c);
+        return new SettingsSectionSheet(SettingsSection::credentials, contextOf(c), c.profiles, services(), [] { });
+    },
+    [](QWidget *shown) {
+        auto *keyring = dynamic_cast<InMemorySecretStore *>(SecretStore::shared().get());
+        if (!keyring)
+            return;
+        keyring->setLocked(true);
+        Q_EMIT shown->findChild<CredentialsSettingsTabWidget *>()->model()->changed();
+        keyring->setLocked(false);
+    }});
+// The AI page while the keyring cannot tell whether a token is kept: Remove stays, Unlock beside it.
+BREVANO_GALLERY_SCREEN(settingsAIKeyringLocked, {QStringLiteral("settings.ai.keyringLocked"), {760, 720},
+    [](gallery::Context &c) -> QWidget * {
+        savedCredentials(c);
+        return new SettingsSectionSheet(SettingsSection::ai, contextOf(c), c.profiles, services(), [] { });
+    },
+    [](QWidget *shown) {
+        auto *keyring = dynamic_cast<InMemorySecretStore *>(SecretStore::shared().get());
+        if (!keyring)
+            return;
+        keyring->setLocked(true);
+        shown->findChild<AISettingsTabWidget *>()->model()->appeared();
+        keyring->setLocked(false);
+    }});
 BREVANO_GALLERY_SCREEN(settingsAI, {QStringLiteral("settings.ai"), {760, 720}, [](gallery::Context &c) -> QWidget * {
     return new SettingsSectionSheet(SettingsSection::ai, contextOf(c), c.profiles, services(), [] { });
 }});

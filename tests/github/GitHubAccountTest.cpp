@@ -1,4 +1,5 @@
 #include "tests/github/GitHubTestSupport.h"
+#include "tests/support/KeptSecret.h"
 
 #include "app/core/InMemorySecretStore.h"
 #include "app/github/GitHubGitLogin.h"
@@ -75,7 +76,7 @@ TEST_F(GitHubAccountTest, LegacyTokenIsMovedAcross)
     store->seed(SecretStore::Keychain::legacy,
         {CredentialSync::secretService(), credential->id().toString(QUuid::WithoutBraces).toUpper(), "ghp_old", false});
     EXPECT_EQ(runTask(GitHubClient::accessToken(credential)), "ghp_old");
-    EXPECT_EQ(CredentialSync::readSecret(credential->id(), true), QByteArray("ghp_old"));
+    EXPECT_EQ(testsupport::keptSecret(credential->id()), QByteArray("ghp_old"));
 }
 
 TEST_F(GitHubAccountTest, AppTokenExpiryMargin)
@@ -141,7 +142,7 @@ TEST_F(GitHubAccountTest, ConnectMacLogin)
     EXPECT_EQ(made->githubAuthModeRaw(), "gitKeychain");
     EXPECT_FALSE(made->githubTokenExpiresAt().has_value());
     EXPECT_FALSE(made->lastVerifiedAt().has_value());
-    EXPECT_FALSE(CredentialSync::readSecret(made->id(), true).has_value());
+    EXPECT_FALSE(testsupport::keptSecret(made->id()).has_value());
     EXPECT_EQ(context.fetch<CredentialSet>().size(), 1);
 
     // Known already: returned without asking git.

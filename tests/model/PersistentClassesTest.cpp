@@ -161,60 +161,71 @@ TEST(LocalReleaseSource, RepositoryPartsAndRunStates)
     }
 }
 
-// A keyring seen through the model's hook: which ids have secrets, which only in the old place.
+// A keyring seen through the model's hook: which ids have secrets, which only in the old place,
+// and which the keyring cannot tell about.
 struct FakeSecrets : CredentialSecretLookup
 {
     std::set<QUuid> present;
     std::set<QUuid> legacyOnly;
-    bool migrateSecret(const QUuid &id) override
+    std::set<QUuid> untold;
+    Kept secretKept(const QUuid &id) override
     {
+        if (untold.count(id))
+            return Kept::cannotTell;
         if (present.count(id))
-            return true;
+            return Kept::yes;
         if (legacyOnly.erase(id)) {
             present.insert(id);
-            return true;
+            return Kept::yes;
         }
-        return false;
+        return Kept::no;
     }
 };
 
 TEST(CredentialSet, CompletenessAndVerification)
 {
+    using C = CredentialSet::Completeness;
     auto secrets = std::make_shared<FakeSecrets>();
     CredentialSecretLookup::install(secrets);
 
     auto git = CredentialSet::make("Mac git", CredentialType::github);
     git->setGithubAuthModeRaw(QString("gitKeychain"));
-    EXPECT_TRUE(git->isComplete());
+    secrets->untold.insert(git->id());
+    EXPECT_EQ(git->completeness(), C::complete) << "keeps no secret, so the keyring is not asked";
 
     auto pat = CredentialSet::make("PAT", CredentialType::github);
     pat->setGithubAuthModeRaw(QString("pat"));
-    EXPECT_FALSE(pat->isComplete());
+    EXPECT_EQ(pat->completeness(), C::incomplete);
     secrets->present.insert(pat->id());
-    EXPECT_TRUE(pat->isComplete()) << "no login needed";
+    EXPECT_EQ(pat->completeness(), C::complete) << "no login needed";
     auto modeless = CredentialSet::make("Any", CredentialType::github);
-    EXPECT_FALSE(modeless->isComplete());
+    EXPECT_EQ(modeless->completeness(), C::incomplete);
     secrets->present.insert(modeless->id());
-    EXPECT_TRUE(modeless->isComplete());
+    EXPECT_EQ(modeless->completeness(), C::complete);
 
     auto play = CredentialSet::make("Play", CredentialType::googlePlay);
     play->setAscIssuerID(QString(""));
     secrets->present.insert(play->id());
-    EXPECT_TRUE(play->isComplete());
+    EXPECT_EQ(play->completeness(), C::complete);
+    secrets->untold.insert(play->id());
+    EXPECT_EQ(play->completeness(), C::cannotTell) << "a kept secret the keyring cannot show is not missing";
 
     auto asc = CredentialSet::make("ASC", CredentialType::appStoreConnect);
     secrets->present.insert(asc->id());
     asc->setAscKeyID(QString("KEY"));
     asc->setAscIssuerID(QString(""));
-    EXPECT_FALSE(asc->isComplete());
+    EXPECT_EQ(asc->completeness(), C::incomplete);
+    secrets->untold.insert(asc->id());
+    EXPECT_EQ(asc->completeness(), C::incomplete) << "its own fields already tell";
+    secrets->untold.erase(asc->id());
     asc->setAscIssuerID(QString("ISSUER"));
-    EXPECT_TRUE(asc->isComplete());
+    EXPECT_EQ(asc->completeness(), C::complete);
     asc->setAscKeyID(QString(" "));
-    EXPECT_TRUE(asc->isComplete()) << "a single space is not empty";
+    EXPECT_EQ(asc->completeness(), C::complete) << "a single space is not empty";
 
     auto legacy = CredentialSet::make("Old", CredentialType::googlePlay);
     secrets->legacyOnly.insert(legacy->id());
-    EXPECT_TRUE(legacy->isComplete());
+    EXPECT_EQ(legacy->completeness(), C::complete);
     EXPECT_TRUE(secrets->present.count(legacy->id())) << "moved into the normal keychain by the same call";
 
     EXPECT_FALSE(asc->isVerified());

@@ -1,4 +1,5 @@
 #include "tests/release/ReleaseRunnerTestSupport.h"
+#include "tests/support/KeptSecret.h"
 
 #include "app/model/Project.h"
 
@@ -177,5 +178,5 @@ TEST_F(ReleaseLookupsTest, AppStoreAccessForAProjectOrItsTarget)
     const auto moved = ReleaseRunner::ascAccess(project.get(), nullptr, {key, legacy});
     ASSERT_TRUE(moved.isFound());
     EXPECT_EQ(moved.value().privateKey, "OLD PEM");
-    EXPECT_EQ(CredentialSync::readSecret(legacy->id(), true), QByteArray("OLD PEM"));
+    EXPECT_EQ(testsupport::keptSecret(legacy->id()), QByteArray("OLD PEM"));
 }

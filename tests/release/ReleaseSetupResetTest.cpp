@@ -1,4 +1,5 @@
 #include "tests/release/ReleaseRunnerTestSupport.h"
+#include "tests/support/KeptSecret.h"
 
 #include "app/model/LocalReleaseSource.h"
 #include "app/model/ModelContainer.h"
@@ -74,9 +75,9 @@ TEST_F(ReleaseSetupResetTest, KeystoresMoveToTheirProjectOnlyWhenThatIsSafe)
     EXPECT_EQ(ReleaseKeystore::read(loose->id()).valueOrThrow(), keystore()) << "no project to keep it";
     EXPECT_EQ(ReleaseKeystore::read(otherProject).valueOrThrow(), kept) << "never overwritten";
     EXPECT_EQ(ReleaseKeystore::read(clashing->id()).valueOrThrow(), keystore());
-    EXPECT_EQ(CredentialSync::readSecret(ios->id(), true), std::nullopt);
-    EXPECT_EQ(CredentialSync::readSecret(account->id(), true), std::nullopt);
-    EXPECT_TRUE(CredentialSync::readSecret(asc->id(), true).has_value());
+    EXPECT_EQ(testsupport::keptSecret(ios->id()), std::nullopt);
+    EXPECT_EQ(testsupport::keptSecret(account->id()), std::nullopt);
+    EXPECT_TRUE(testsupport::keptSecret(asc->id()).has_value());
 
     EXPECT_TRUE(context->fetch<ReleaseTarget>().isEmpty());
     EXPECT_TRUE(context->fetch<LocalReleaseSource>().isEmpty());

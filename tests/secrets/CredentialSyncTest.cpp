@@ -7,6 +7,7 @@
 #include "app/model/ModelContext.h"
 #include "app/model/ProfileSpace.h"
 #include "tests/secrets/SecretsTestSupport.h"
+#include "tests/support/KeptSecret.h"
 
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -55,12 +56,12 @@ TEST_F(CredentialSyncTest, SecretsAreScopedToTheProfile)
     EXPECT_TRUE(items[0].synchronizable) << "a missing sync setting counts as on";
 
     ProfileSpace::setCurrent(ProfileSpace(otherProfile));
-    EXPECT_EQ(CredentialSync::readSecret(id, true), std::nullopt);
+    EXPECT_EQ(testsupport::keptSecret(id), std::nullopt);
     CredentialSync::writeSecret("other key", id);
     EXPECT_EQ(secrets->allItems(Keychain::dataProtection).last().service,
         service + ".profile.3f2504e0-4f89-11d3-9a0c-0305e82c3301");
     ProfileSpace::setCurrent(ProfileSpace());
-    EXPECT_EQ(CredentialSync::readSecret(id, true), QByteArray("p8 key"));
+    EXPECT_EQ(testsupport::keptSecret(id), QByteArray("p8 key"));
 }
 
 TEST_F(CredentialSyncTest, TheSyncSettingDecidesTheSynchronisableFlag)
@@ -88,28 +89,28 @@ TEST_F(CredentialSyncTest, LegacySecretsMoveAcrossOnFirstUse)
 {
     const QUuid id = QUuid::createUuid();
     secrets->seed(Keychain::legacy, {service, account(id), "old token", false});
-    EXPECT_EQ(CredentialSync::readSecret(id, true), std::nullopt);
-    EXPECT_TRUE(CredentialSync::migrateSecret(id));
-    EXPECT_EQ(CredentialSync::readSecret(id, true), QByteArray("old token"));
+    EXPECT_EQ(testsupport::keptSecret(id), std::nullopt);
+    EXPECT_EQ(CredentialSync::lookupSecret(id), SecretRead<QByteArray>::found("old token"));
+    EXPECT_EQ(testsupport::keptSecret(id), QByteArray("old token"));
     EXPECT_TRUE(secrets->allItems(Keychain::legacy).isEmpty());
-    EXPECT_FALSE(CredentialSync::migrateSecret(QUuid::createUuid()));
+    EXPECT_EQ(CredentialSync::lookupSecret(QUuid::createUuid()), SecretRead<QByteArray>::none());
 
     // A failed move still reports the secret, and the legacy copy stays.
     const QUuid stuck = QUuid::createUuid();
     secrets->seed(Keychain::legacy, {service, account(stuck), "legacy", false});
     secrets->setFailure(InMemorySecretStore::Operation::write, Status::locked);
-    EXPECT_TRUE(CredentialSync::migrateSecret(stuck));
-    EXPECT_EQ(CredentialSync::readSecret(stuck, false), QByteArray("legacy"));
+    EXPECT_EQ(CredentialSync::lookupSecret(stuck), SecretRead<QByteArray>::found("legacy"));
+    EXPECT_EQ(testsupport::keptSecret(stuck, Keychain::legacy), QByteArray("legacy"));
 }
 
 TEST_F(CredentialSyncTest, CredentialCompletenessAsksTheKeyring)
 {
     CredentialSync::installSecretLookup();
     auto play = CredentialSet::make("Play", CredentialType::googlePlay);
-    EXPECT_FALSE(play->isComplete());
+    EXPECT_EQ(play->completeness(), CredentialSet::Completeness::incomplete);
     secrets->seed(Keychain::legacy, {service, account(play->id()), "{json}", false});
-    EXPECT_TRUE(play->isComplete());
-    EXPECT_EQ(CredentialSync::readSecret(play->id(), true), QByteArray("{json}"));
+    EXPECT_EQ(play->completeness(), CredentialSet::Completeness::complete);
+    EXPECT_EQ(testsupport::keptSecret(play->id()), QByteArray("{json}"));
 }
 
 TEST_F(CredentialSyncTest, WriteAndDeleteReportKeyringFailures)
@@ -124,7 +125,7 @@ TEST_F(CredentialSyncTest, WriteAndDeleteReportKeyringFailures)
         EXPECT_EQ(error.status(), Status::unavailable);
         EXPECT_FALSE(error.userMessage().contains("new"));
     }
-    EXPECT_EQ(CredentialSync::readSecret(id, true), QByteArray("kept"));
+    EXPECT_EQ(testsupport::keptSecret(id), QByteArray("kept"));
     secrets->setFailure(InMemorySecretStore::Operation::write, Status::success);
 
     EXPECT_NO_THROW(CredentialSync::deleteSecret(QUuid::createUuid())) << "nothing to delete is fine";
@@ -133,8 +134,8 @@ TEST_F(CredentialSyncTest, WriteAndDeleteReportKeyringFailures)
     secrets->setFailure(InMemorySecretStore::Operation::remove, Status::success);
     secrets->seed(Keychain::legacy, {service, account(id), "legacy", false});
     CredentialSync::deleteSecret(id);
-    EXPECT_EQ(CredentialSync::readSecret(id, true), std::nullopt);
-    EXPECT_EQ(CredentialSync::readSecret(id, false), std::nullopt);
+    EXPECT_EQ(testsupport::keptSecret(id), std::nullopt);
+    EXPECT_EQ(testsupport::keptSecret(id, Keychain::legacy), std::nullopt);
 }
 
 // The ways a keyring can fail to answer, each put on the in-memory keyring. `readsOnly` fails the
@@ -168,27 +169,30 @@ const std::vector<Silence> &silences()
 
 TEST_F(CredentialSyncTest, AKeyringThatCannotAnswerIsNeverAMissingSecret)
 {
+    CredentialSync::installSecretLookup();
     for (const Silence &silence : silences()) {
         SCOPED_TRACE(silence.name);
         const QUuid id = QUuid::createUuid();
         secrets->seed(Keychain::dataProtection, {service, account(id), "current", true});
         secrets->seed(Keychain::legacy, {service, account(id), "outdated", false});
         silence.apply(*secrets, true);
-        try {
-            CredentialSync::fetchSecret(id);
-            ADD_FAILURE() << "a keyring that cannot answer must say so";
-        } catch (const SecretStoreError &error) {
-            EXPECT_EQ(error.status(), silence.status);
-            EXPECT_EQ(error.userMessage(), SecretStore::describe(silence.status));
-        }
-        EXPECT_EQ(CredentialSync::loadSecret(id), std::nullopt) << "loadSecret still never fails";
+        const auto read = CredentialSync::lookupSecret(id);
+        EXPECT_TRUE(read.cannotTell());
+        EXPECT_EQ(read.status(), silence.status);
+        EXPECT_EQ(read.describe(), SecretStore::describe(silence.status));
+        for (const auto keychain : {Keychain::dataProtection, Keychain::legacy})
+            EXPECT_EQ(CredentialSync::lookupSecretIn(keychain, id), SecretRead<QByteArray>::cannotTell(silence.status));
+        // Completeness asks the same read: a kept key is neither incomplete nor complete.
+        const auto credential = CredentialSet::make("Play", CredentialType::googlePlay, QDateTime::currentDateTimeUtc(), id);
+        EXPECT_EQ(CredentialSync::completeness(*credential), SecretPresence::cannotTell(silence.status));
+        EXPECT_EQ(credential->completeness(), CredentialSet::Completeness::cannotTell);
         silence.apply(*secrets, false);
         // The legacy copy was not moved over the secret the keyring could not show.
-        EXPECT_EQ(CredentialSync::readSecret(id, true), QByteArray("current"));
-        EXPECT_EQ(CredentialSync::readSecret(id, false), QByteArray("outdated"));
-        EXPECT_EQ(CredentialSync::fetchSecret(id), QByteArray("current"));
+        EXPECT_EQ(testsupport::keptSecret(id), QByteArray("current"));
+        EXPECT_EQ(testsupport::keptSecret(id, Keychain::legacy), QByteArray("outdated"));
+        EXPECT_EQ(CredentialSync::lookupSecret(id), SecretRead<QByteArray>::found("current"));
     }
-    EXPECT_EQ(CredentialSync::fetchSecret(QUuid::createUuid()), std::nullopt) << "none is none";
+    EXPECT_EQ(CredentialSync::lookupSecret(QUuid::createUuid()), SecretRead<QByteArray>::none()) << "none is none";
 }
 
 TEST_F(CredentialSyncTest, RestoringWaitsForAKeyringThatCannotAnswer)

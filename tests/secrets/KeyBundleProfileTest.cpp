@@ -1,4 +1,5 @@
 #include "app/secrets/KeyBundleProfile.h"
+#include "tests/support/KeptSecret.h"
 
 #include "app/model/CredentialSet.h"
 #include "app/model/ModelContainer.h"
@@ -56,8 +57,8 @@ TEST_F(KeyBundleProfileTest, ExportFromOneProfileRestoresIntoAnother)
         const KeyBundle::Payload payload = KeyBundle::gather(profile);
         EXPECT_EQ(payload.credentials.size(), 1);
         EXPECT_EQ(payload.secrets.size(), 3);
-        EXPECT_EQ(CredentialSync::readSecret(macProfile, true), QByteArray("mac profile"));
-        EXPECT_EQ(CredentialSync::readSecret(macProfile, false), std::nullopt);
+        EXPECT_EQ(testsupport::keptSecret(macProfile), QByteArray("mac profile"));
+        EXPECT_EQ(testsupport::keptSecret(macProfile, SecretStore::Keychain::legacy), std::nullopt);
         file = KeyBundle::seal(payload, QStringLiteral("pw"));
     }
 
@@ -78,8 +79,8 @@ TEST_F(KeyBundleProfileTest, ExportFromOneProfileRestoresIntoAnother)
     EXPECT_EQ(rows[0]->id(), credential->id());
     EXPECT_EQ(rows[0]->ascKeyID(), QStringLiteral("2X9R4HXF34"));
     EXPECT_FALSE(rows[0]->lastVerifiedAt()) << "credentials come back unverified";
-    EXPECT_EQ(CredentialSync::readSecret(credential->id(), true), QByteArray("p8 key"));
-    EXPECT_EQ(CredentialSync::readSecret(macProfile, true), QByteArray("mac profile"));
+    EXPECT_EQ(testsupport::keptSecret(credential->id()), QByteArray("p8 key"));
+    EXPECT_EQ(testsupport::keptSecret(macProfile), QByteArray("mac profile"));
 }
 
 TEST_F(KeyBundleProfileTest, WithoutATokenStoreNoTokenIsCarriedOrRestored)

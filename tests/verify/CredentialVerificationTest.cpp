@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         previous = SecretStore::shared();
-        SecretStore::setShared(std::make_shared<InMemorySecretStore>());
+        SecretStore::setShared(secrets);
         UserDefaults::standard().setValue(ASCAPI::baseURLKey(), asc.baseUrl().toString());
         github.install();
     }
@@ -51,6 +51,7 @@ protected:
     testsupport::FakeAppStoreConnect asc;
     testsupport::FakeGitHub github;
     std::shared_ptr<SecretStore> previous;
+    std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
 };
 
 } // namespace
@@ -114,4 +115,29 @@ TEST_F(CredentialVerificationTest, SavedCredentials)
     const VerifyStatus gone = runTask(CredentialVerification::verifySaved(computer, PlayContext()));
     EXPECT_EQ(gone.kind(), VerifyStatus::Kind::failed);
     EXPECT_FALSE(gone.text().isEmpty());
+}
+
+TEST_F(CredentialVerificationTest, ReVerifyingAKeyTheKeyringCannotShowNamesTheKeyring)
+{
+    auto saved = ascCredential(asc.keyID());
+    CredentialSync::writeSecret(asc.privateKeyPEM().toUtf8(), saved->id());
+    struct Case
+    {
+        const char *name;
+        SecretStore::Status status;
+        std::function<void(bool)> apply;
+    };
+    const Case cases[] = {
+        {"locked", SecretStore::Status::locked, [this](bool on) { secrets->setLocked(on); }},
+        {"not answering", SecretStore::Status::notAnswering, [this](bool on) { secrets->setNotAnswering(on); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.apply(true);
+        EXPECT_EQ(runTask(CredentialVerification::verifySaved(saved, PlayContext())),
+            VerifyStatus::failed(SecretStore::describe(c.status)))
+            << "never \"No secret stored\"";
+        c.apply(false);
+    }
+    EXPECT_TRUE(asc.server().requests().isEmpty()) << "the store is not asked without the key";
 }

@@ -13,7 +13,6 @@
 #include "app/model/Project.h"
 #include "app/model/ReleaseTarget.h"
 #include "app/release/ReleaseRunner.h"
-#include "app/secrets/SecretRecordCoding.h"
 #include "app/secrets/AndroidKeystoreRecord.h"
 #include "app/secrets/CredentialSync.h"
 #include "app/secrets/SigningRecords.h"
@@ -54,7 +53,7 @@ struct GitSetupCard::Plan
 SecretRead<QByteArray> GitSetupCard::storeSecret(const CredentialSet &key) const
 {
     // A legacy copy is moved across, and only when the normal keychain answered that it has none.
-    return SecretRecordCoding::secret(key.id());
+    return CredentialSync::lookupSecret(key.id());
 }
 
 SecretRead<QString> GitSetupCard::storeSecretText(const CredentialSet &key) const

@@ -398,6 +398,8 @@ QVBoxLayout *GitSetupCardWidget::keystoreSection(QWidget *card)
     const bool hasKeystore = !model->keystoreBase64().isEmpty();
     if (model->isCreatingKeystore()) {
         headerLayout->addWidget(new Spinner(12, card));
+    } else if (model->keyringDoubt() && !hasKeystore) {
+        // The keyring could not show what is kept: no new keystore is offered until it answers.
     } else {
         if (!hasKeystore) {
             auto *create = new BrandSecondaryButton(GitSetupCard::tr("Create"), false, card);

@@ -5,6 +5,7 @@
 #include "app/model/CredentialSet.h"
 #include "app/model/ModelContext.h"
 #include "app/model/Release.h"
+#include "app/core/KeyringAnswers.h"
 #include "app/secrets/CredentialSync.h"
 #include "app/ui/kit/Haptics.h"
 
@@ -64,6 +65,15 @@ ImportFromStoreView::ImportFromStoreView(
     // The credential menus follow the store, like a live query.
     connect(&m_context, &ModelContext::objectInserted, this, &ImportFromStoreView::changed);
     connect(&m_context, &ModelContext::objectRemoved, this, &ImportFromStoreView::changed);
+    // App lists the keyring kept from loading are loaded once it answers.
+    connect(&KeyringAnswers::shared(), &KeyringAnswers::answeredAgain, this, [this] {
+        if (!std::exchange(m_keyringDoubted, false))
+            return;
+        if (m_ascCredentialID)
+            loadAppleApps();
+        if (m_playCredentialID)
+            loadPlayApps();
+    });
 }
 
 ImportFromStoreView::~ImportFromStoreView()
@@ -258,10 +268,12 @@ QString ImportFromStoreView::restoreActionTitle() const
     return m_vaultMatch ? u"Restore \u201C"_qs + m_vaultMatch->name + u"\u201D from the vault"_qs : QString();
 }
 
-std::optional<QByteArray> ImportFromStoreView::secretFor(const QUuid &id) const
+SecretRead<QByteArray> ImportFromStoreView::secretFor(const QUuid &id) const
 {
     // A secret still in the legacy keychain is moved across on the way.
-    return CredentialSync::loadSecret(id);
+    auto read = CredentialSync::lookupSecret(id);
+    m_keyringDoubted = m_keyringDoubted || read.cannotTell();
+    return read;
 }
 
 StoreImporter::Input ImportFromStoreView::buildInput() const
@@ -282,7 +294,10 @@ StoreImporter::Input ImportFromStoreView::buildInput() const
             throw SetupError(u"App Store Connect credential \u201C"_qs + set->name()
                 + u"\u201D is missing its Issuer ID. Edit it in Settings \u2192 Credentials."_qs);
         const auto secret = secretFor(set->id());
-        const auto pem = secret ? strictUtf8(*secret) : std::nullopt;
+        // A key the keyring cannot show now may well be kept: the keyring is named, not a re-upload.
+        if (secret.cannotTell())
+            throw SetupError(u"Couldn\u2019t read the .p8 key for \u201C"_qs + set->name() + u"\u201D. "_qs + secret.describe());
+        const auto pem = secret.isFound() ? strictUtf8(secret.value()) : std::nullopt;
         if (!pem || pem->isEmpty())
             throw SetupError(u"Couldn\u2019t read the .p8 key for \u201C"_qs + set->name()
                 + u"\u201D from the system keyring. Open it in Settings \u2192 Credentials and re-upload the .p8 file, then "
@@ -301,14 +316,17 @@ StoreImporter::Input ImportFromStoreView::buildInput() const
             throw SetupError(tr("The selected Play Store credential is no longer available. Pick another in Settings "
                                 "\u2192 Credentials."));
         const auto secret = secretFor(set->id());
-        if (!secret || secret->isEmpty())
+        if (secret.cannotTell())
+            throw SetupError(u"Couldn\u2019t read the service-account JSON for \u201C"_qs + set->name() + u"\u201D. "_qs
+                + secret.describe());
+        if (!secret.isFound() || secret.value().isEmpty())
             throw SetupError(u"Couldn\u2019t read the service-account JSON for \u201C"_qs + set->name()
                 + u"\u201D from the system keyring. Open it in Settings \u2192 Credentials and re-upload the JSON, then try "
                   u"again."_qs);
         const QString package = trimSpaceSeparators(m_packageName);
         if (package.isEmpty())
             throw SetupError(tr("Choose the app to import from the Play Store."));
-        input.playCredentials = PlayUploader::Credentials {*secret};
+        input.playCredentials = PlayUploader::Credentials {secret.value()};
         input.packageName = package;
         input.playCredentialID = m_playCredentialID;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/SecretRead.h"
 #include "app/appstore/ASCDownloader.h"
 #include "app/core/BrevanoError.h"
 #include "app/core/CancelToken.h"
@@ -206,7 +207,9 @@ private:
     void guessPackageFromBundleID();
     void fillPackageName(const QString &bundleID);
     void fillProjectName(const QString &bundleID);
-    std::optional<QByteArray> secretFor(const QUuid &id) const;
+    // The credential's secret as the keyring answers; a keyring that cannot tell is remembered, so
+    // the app lists are loaded again once it answers.
+    SecretRead<QByteArray> secretFor(const QUuid &id) const;
     std::shared_ptr<CredentialSet> credential(const std::optional<QUuid> &id) const;
 
     QCoro::Task<void> listAppleTask(ASCUploader::Credentials credentials, std::shared_ptr<CancelToken> token);
@@ -248,6 +251,7 @@ private:
     bool m_appleManualEntry = false;
     QList<PlayAppLister::AppSummary> m_playApps;
     PlayListState m_playAppsState = PlayListState::idle;
+    mutable bool m_keyringDoubted = false;
     TaskHandle m_playListTask;
     bool m_playManualEntry = false;
     TaskHandle m_guessTask;

@@ -20,8 +20,15 @@ void ImportFromStoreView::loadAppleApps()
     const auto set = credential(m_ascCredentialID);
     std::optional<QString> pem;
     if (set && set->ascKeyID() && !set->ascKeyID()->isEmpty() && set->ascIssuerID() && !set->ascIssuerID()->isEmpty()) {
-        if (const auto secret = secretFor(set->id()))
-            pem = strictUtf8(*secret);
+        const auto secret = secretFor(set->id());
+        if (secret.cannotTell()) {
+            // Said as such: the key may well be kept; the list loads once the keyring answers.
+            m_appleAppsState = AppListState::failed(secret.describe());
+            Q_EMIT changed();
+            return;
+        }
+        if (secret.isFound())
+            pem = strictUtf8(secret.value());
     }
     if (!pem) {
         // The validation explains an unusable key when "Import" is pressed.
@@ -69,14 +76,14 @@ void ImportFromStoreView::loadPlayApps()
     m_guessTask.cancel();
     m_playApps.clear();
     m_playManualEntry = false;
-    const auto secret = m_playCredentialID ? secretFor(*m_playCredentialID) : std::nullopt;
-    if (!secret) {
+    const auto secret = m_playCredentialID ? secretFor(*m_playCredentialID) : SecretRead<QByteArray>::none();
+    if (!secret.isFound()) {
         setPlayAppsState(PlayListState::idle);
         Q_EMIT changed();
         return;
     }
     setPlayAppsState(PlayListState::loading);
-    listPlayTask(*secret, m_playListTask.start());
+    listPlayTask(secret.value(), m_playListTask.start());
     Q_EMIT changed();
 }
 
@@ -111,10 +118,10 @@ void ImportFromStoreView::guessPackageFromBundleID()
         || trimSpaceSeparators(m_bundleID).isEmpty() || !m_playCredentialID)
         return;
     const auto secret = secretFor(*m_playCredentialID);
-    if (!secret || m_playAppsState != PlayListState::unavailable)
+    if (!secret.isFound() || m_playAppsState != PlayListState::unavailable)
         return;
     m_guessTask.cancel();
-    guessTask(m_bundleID, *secret, m_guessTask.start());
+    guessTask(m_bundleID, secret.value(), m_guessTask.start());
 }
 
 QCoro::Task<void> ImportFromStoreView::guessTask(QString bundleID, QByteArray secret, std::shared_ptr<CancelToken> token)

@@ -4,7 +4,6 @@
 #include "app/ui/localrelease/LocalReleaseSection.h"
 
 #include "app/core/CancelToken.h"
-#include "app/core/ProfileStore.h"
 #include "app/core/UserDefaults.h"
 #include "app/core/UserFacing.h"
 #include "app/github/GitHubError.h"
@@ -15,6 +14,7 @@
 #include "app/model/Release.h"
 #include "app/model/ReleaseTarget.h"
 #include "app/release/LocalGit.h"
+#include "app/ui/kit/KeyringDoubt.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -137,7 +137,8 @@ void LocalReleaseSection::performCheckAction(const SetupCheck &check)
         break;
     case SetupCheck::Action::unlockKeyring:
         // Checked again once the keyring answers (`KeyringAnswers::answeredAgain`).
-        QCoro::connect(ProfileStore::shared().unlockKeyring(), this, [](SecretStore::Status) {});
+        QCoro::connect(KeyringDoubt::act(check.keyring.value_or(SecretStore::Status::locked)), this,
+            [](SecretStore::Status) {});
         break;
     }
 }

@@ -3,6 +3,7 @@
 // failure report, build-number note, Release or Cancel), the release card's texts and the setup
 // check rows.
 
+#include "app/ui/kit/KeyringDoubt.h"
 #include "app/ui/localrelease/LocalReleaseSection.h"
 
 #include "app/github/GitHubAppConfig.h"
@@ -362,7 +363,7 @@ std::optional<QString> LocalReleaseSection::checkButtonTitle(const SetupCheck &c
         case SetupCheck::Action::confirmPlayPermission:
             return tr("Mark as completed");
         case SetupCheck::Action::unlockKeyring:
-            return check.keyring == SecretStore::Status::locked ? tr("Unlock") : tr("Try Again");
+            return KeyringDoubt::actionTitle(check.keyring.value_or(SecretStore::Status::locked));
         }
     }
     if (!check.needs.isEmpty() && readyTarget(check.platform))

@@ -2,7 +2,6 @@
 
 #include "app/core/Blanks.h"
 #include "app/core/KeyringAnswers.h"
-#include "app/core/ProfileStore.h"
 #include "app/core/UserFacing.h"
 #include "app/github/KeystoreFileDocument.h"
 #include "app/model/CredentialSet.h"
@@ -16,6 +15,7 @@
 #include "app/secrets/SigningRecords.h"
 #include "app/secrets/SigningSlots.h"
 #include "app/ui/kit/Haptics.h"
+#include "app/ui/kit/KeyringDoubt.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -74,7 +74,10 @@ ReleaseNeedsSheetModel::ReleaseNeedsSheetModel(ReleaseRunner::Blocked blocked, s
         };
     }
     if (!m_services.unlockKeyring) {
-        m_services.unlockKeyring = [] { QCoro::connect(ProfileStore::shared().unlockKeyring(), qApp, [](auto) {}); };
+        m_services.unlockKeyring = [this] {
+            const auto why = m_keyringDoubt.value_or(SecretStore::Status::locked);
+            QCoro::connect(KeyringDoubt::act(why), this, [](SecretStore::Status) {});
+        };
     }
     // What could not be told is read again once the keyring answers.
     connect(&KeyringAnswers::shared(), &KeyringAnswers::answeredAgain, this, [this] {
@@ -124,7 +127,7 @@ QList<std::shared_ptr<CredentialSet>> ReleaseNeedsSheetModel::usableCredentials(
     std::stable_sort(all.begin(), all.end(), [](const auto &a, const auto &b) { return a->createdAt() > b->createdAt(); });
     QList<std::shared_ptr<CredentialSet>> usable;
     for (const auto &credential : all) {
-        if (credential->type() == *store && credential->isComplete())
+        if (credential->type() == *store && credential->completeness() == CredentialSet::Completeness::complete)
             usable.append(credential);
     }
     return usable;
@@ -236,7 +239,7 @@ QString ReleaseNeedsSheetModel::keyringDoubtText() const
 
 QString ReleaseNeedsSheetModel::unlockTitle() const
 {
-    return m_keyringDoubt == SecretStore::Status::locked ? QStringLiteral("Unlock") : QStringLiteral("Try Again");
+    return KeyringDoubt::actionTitle(m_keyringDoubt.value_or(SecretStore::Status::locked));
 }
 
 void ReleaseNeedsSheetModel::unlockKeyring()

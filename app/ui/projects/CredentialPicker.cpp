@@ -1,8 +1,10 @@
 #include "app/ui/projects/CredentialPicker.h"
 
+#include "app/core/KeyringAnswers.h"
 #include "app/model/CredentialSet.h"
 #include "app/model/ModelContext.h"
 #include "app/secrets/CredentialSync.h"
+#include "app/ui/kit/KeyringDoubt.h"
 #include "app/verify/CredentialVerification.h"
 
 #include <QLocale>
@@ -51,8 +53,12 @@ CredentialPicker::CredentialPicker(ModelContext &context, CredentialType type,
         m_services.deleteSecret = [](const QUuid &id) { CredentialSync::deleteSecret(id); };
     if (!m_services.deleteMeta)
         m_services.deleteMeta = [](const QUuid &id) { CredentialSync::deleteMeta(id); };
-    if (!m_services.isComplete)
-        m_services.isComplete = [](const CredentialSet &credential) { return credential.isComplete(); };
+    if (!m_services.completeness)
+        m_services.completeness = [](const CredentialSet &credential) { return CredentialSync::completeness(credential); };
+    if (!m_services.actOnKeyring)
+        m_services.actOnKeyring = [](SecretStore::Status why) { return KeyringDoubt::act(why); };
+    // Badges the keyring could not tell are worked out again once it answers.
+    connect(&KeyringAnswers::shared(), &KeyringAnswers::answeredAgain, this, &CredentialPicker::refresh);
     auto onObject = [this](PersistentObject *object) {
         if (object->entityKind() == EntityKind::credentialSet)
             refresh();
@@ -73,13 +79,18 @@ void CredentialPicker::refresh()
     m_all = m_context.fetch<CredentialSet>();
     std::stable_sort(m_all.begin(), m_all.end(), [](const auto &a, const auto &b) { return a->createdAt() > b->createdAt(); });
     m_badges.clear();
+    m_doubts.clear();
     for (const auto &credential : std::as_const(m_all)) {
         watch(credential);
         if (credential->type() != m_type)
             continue;
-        m_badges.insert(credential->id(), credential->isVerified() ? Badge::verified
-                : m_services.isComplete(*credential)               ? Badge::none
-                                                                   : Badge::incomplete);
+        const SecretPresence complete = m_services.completeness(*credential);
+        if (complete.cannotTell())
+            m_doubts.insert(credential->id(), complete.status());
+        m_badges.insert(credential->id(), complete.cannotTell() ? Badge::keyringCannotTell
+                : credential->isVerified()                      ? Badge::verified
+                : complete.isFound()                            ? Badge::none
+                                                                : Badge::incomplete);
     }
     const std::optional<QUuid> now = m_selection();
     if (now != m_lastSelection) {
@@ -135,6 +146,8 @@ CredentialPicker::StatusLine CredentialPicker::statusLine() const
     const auto selected = selectedCredential();
     if (!selected)
         return {};
+    if (const auto why = keyringDoubt())
+        return {KeyringDoubt::message(*why), QStringLiteral("lock.fill"), Tone::secondary};
     if (selected->isVerified())
         return {tr("Verified ") + relativeDate(*selected->lastVerifiedAt()), QStringLiteral("checkmark.seal.fill"),
             Tone::green};
@@ -146,8 +159,18 @@ QString CredentialPicker::verifyTitle() const
 {
     if (m_status == Status::verifying)
         return tr("Verifying\u2026");
+    if (const auto why = keyringDoubt())
+        return KeyringDoubt::actionTitle(*why);
     const auto selected = selectedCredential();
     return selected && selected->isVerified() ? tr("Re-verify") : tr("Verify");
+}
+
+std::optional<SecretStore::Status> CredentialPicker::keyringDoubt() const
+{
+    const std::optional<QUuid> id = m_selection();
+    if (!id || !m_doubts.contains(*id))
+        return std::nullopt;
+    return m_doubts.value(*id);
 }
 
 void CredentialPicker::select(std::optional<QUuid> id)
@@ -168,6 +191,18 @@ QCoro::Task<void> CredentialPicker::verify()
     if (!credential || m_status == Status::verifying)
         co_return;
     QPointer<CredentialPicker> self(this);
+    if (const auto why = keyringDoubt()) {
+        // Nothing to check against the store until the keyring tells whether the key is kept.
+        m_status = Status::verifying;
+        Q_EMIT changed();
+        auto acting = m_services.actOnKeyring(*why);
+        co_await std::move(acting);
+        if (!self)
+            co_return;
+        self->m_status = Status::idle;
+        self->refresh();
+        co_return;
+    }
     const quint64 check = ++m_check;
     const QUuid checked = credential->id();
     m_status = Status::verifying;

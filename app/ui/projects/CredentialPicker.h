@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/SecretRead.h"
 #include "app/model/CredentialType.h"
 #include "app/verify/VerifyStatus.h"
 
@@ -25,7 +26,9 @@ class CredentialPicker : public QObject
     Q_OBJECT
 public:
     enum class Status { success, failure, idle, verifying };
-    enum class Badge { verified, none, incomplete };
+    // `keyringCannotTell`: the keyring could not tell whether the secret is kept (locked, not
+    // answering); the picker then names the keyring and offers Unlock or Try Again, never a new key.
+    enum class Badge { verified, none, incomplete, keyringCannotTell };
     enum class Tone { green, red, secondary };
 
     struct StatusLine
@@ -40,7 +43,10 @@ public:
         std::function<QCoro::Task<VerifyStatus>(std::shared_ptr<CredentialSet>)> verify;
         std::function<void(const QUuid &)> deleteSecret; // errors ignored by the picker
         std::function<void(const QUuid &)> deleteMeta;
-        std::function<bool(const CredentialSet &)> isComplete;
+        // Whether the credential can be used, as the keyring answers (CredentialSync::completeness).
+        std::function<SecretPresence(const CredentialSet &)> completeness;
+        // Unlock or Try Again for a keyring that could not tell (KeyringDoubt::act).
+        std::function<QCoro::Task<SecretStore::Status>(SecretStore::Status)> actOnKeyring;
     };
 
     CredentialPicker(ModelContext &context, CredentialType type, std::function<std::optional<QUuid>()> selection,
@@ -59,7 +65,11 @@ public:
     Status status() const { return m_status; }
     const QString &statusText() const { return m_statusText; }
     StatusLine statusLine() const;
+    // "Verify" or "Re-verify"; "Unlock" or "Try Again" while the keyring cannot tell about the
+    // selected credential's secret (then `verify` asks the keyring instead of the store).
     QString verifyTitle() const;
+    // Why the keyring could not tell about the selected credential's secret; nothing otherwise.
+    std::optional<SecretStore::Status> keyringDoubt() const;
     const std::shared_ptr<CredentialSet> &pendingDelete() const { return m_pendingDelete; }
 
     void select(std::optional<QUuid> id);
@@ -90,6 +100,7 @@ private:
     Services m_services;
     QList<std::shared_ptr<CredentialSet>> m_all;
     QHash<QUuid, Badge> m_badges;
+    QHash<QUuid, SecretStore::Status> m_doubts;
     std::optional<QUuid> m_lastSelection;
     Status m_status = Status::idle;
     QString m_statusText;

@@ -29,6 +29,8 @@ QIcon badgeIcon(CredentialPicker::Badge badge)
     QPainter painter(&pixmap);
     if (badge == CredentialPicker::Badge::verified)
         SymbolCatalog::paint(painter, u"checkmark.seal.fill", QRectF(2, 2, 28, 28), BrandPalette::systemGreen);
+    else if (badge == CredentialPicker::Badge::keyringCannotTell)
+        SymbolCatalog::paint(painter, u"lock.fill", QRectF(2, 2, 28, 28), BrandPalette::systemOrange);
     else
         SymbolCatalog::paint(painter, u"exclamationmark.triangle.fill", QRectF(2, 2, 28, 28), BrandPalette::systemOrange);
     painter.end();

@@ -2,6 +2,7 @@
 
 #include "app/ai/AIClient.h"
 #include "app/ai/TVPrivacyPolicyWriter.h"
+#include "app/core/KeyringAnswers.h"
 #include "app/core/ProfileStore.h"
 #include "app/design/CreativeAssetStore.h"
 #include "app/model/ProjectPlatforms.h"
@@ -53,6 +54,8 @@ QString PublishSheet::CredentialLookupFailure::description() const
         return QStringLiteral("The linked credential is missing its secret in the system keyring. This can happen after "
                               "restoring to a new computer or if the keyring item was deleted. Open Project settings → "
                               "Credentials and re-upload the .p8 / service-account JSON.");
+    case Kind::keyringCannotTell:
+        return SecretStore::describe(m_keyring);
     case Kind::malformedSecret:
         return QStringLiteral(
             "The stored .p8 key isn't valid UTF-8 text. Re-upload it in Project settings → Credentials.");
@@ -84,6 +87,11 @@ PublishSheet::PublishSheet(std::shared_ptr<Project> project, ModelContext &conte
     m_manifest = PublishManifest::load(projectFolder());
     // Every state change passes here, whichever code path set the value.
     connect(this, &PublishSheet::changed, this, &PublishSheet::announceRequests);
+    // A key the keyring could not tell about is looked up again once it answers.
+    connect(&KeyringAnswers::shared(), &KeyringAnswers::answeredAgain, this, [this] {
+        refreshCredentialStatuses();
+        Q_EMIT changed();
+    });
 }
 
 void PublishSheet::announceRequests()

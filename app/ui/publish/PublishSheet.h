@@ -3,6 +3,7 @@
 #include "app/appstore/ASCUploader.h"
 #include "app/core/CancelToken.h"
 #include "app/core/Clock.h"
+#include "app/core/SecretRead.h"
 #include "app/model/AppleDevice.h"
 #include "app/model/CredentialType.h"
 #include "app/model/ListingViolation.h"
@@ -71,7 +72,7 @@ struct PublishSheetServices
     PublishExporter::RunOptions exportOptions;
     // A stored secret of a credential (data-protection keychain or the older one), and the
     // copy into the data-protection keychain. CredentialSync when unset.
-    std::function<std::optional<QByteArray>(const QUuid &, bool dataProtection)> readSecret;
+    std::function<SecretRead<QByteArray>(const QUuid &, SecretStore::Keychain)> lookupSecret;
     std::function<void(const QByteArray &, const QUuid &)> writeSecret;
     // The clock of the store steps' waits and tokens (the system clock when unset).
     std::shared_ptr<Clock> clock;
@@ -142,13 +143,23 @@ public:
     class CredentialLookupFailure
     {
     public:
+        // `keyringCannotTell`: the keyring could not tell whether the secret is kept (locked, not
+        // answering): not a missing secret, and never a reason to ask for a new key.
         enum class Kind { fetchFailed, noProjectLink, rowMissing, missingKeyID, missingIssuerID, missingSecret,
-            malformedSecret };
+            malformedSecret, keyringCannotTell };
         CredentialLookupFailure(Kind kind, QString fetchText = {})
             : m_kind(kind)
             , m_fetchText(std::move(fetchText))
         { }
+        static CredentialLookupFailure keyring(SecretStore::Status why)
+        {
+            CredentialLookupFailure failure(Kind::keyringCannotTell);
+            failure.m_keyring = why;
+            return failure;
+        }
         Kind kind() const { return m_kind; }
+        // Why the keyring could not tell (keyringCannotTell only).
+        SecretStore::Status keyringStatus() const { return m_keyring; }
         // The user-facing description.
         QString description() const;
         friend bool operator==(const CredentialLookupFailure &, const CredentialLookupFailure &) = default;
@@ -156,6 +167,7 @@ public:
     private:
         Kind m_kind;
         QString m_fetchText; // fetchFailed only
+        SecretStore::Status m_keyring = SecretStore::Status::success;
     };
 
     template <typename T> using Lookup = std::variant<T, CredentialLookupFailure>;
@@ -340,9 +352,11 @@ public:
     // something they depend on changes (refreshCredentialStatuses), not when drawn.
     struct CredentialStatus
     {
-        enum class Kind { ready, notConnected, chooseCredential, needsIdentifier };
+        // `keyringCannotTell`: the linked key may be kept, the keyring cannot say (see `keyring`).
+        enum class Kind { ready, notConnected, chooseCredential, needsIdentifier, keyringCannotTell };
         Kind kind = Kind::notConnected;
         QString text;
+        SecretStore::Status keyring = SecretStore::Status::success;
         bool ready() const { return kind == Kind::ready; }
     };
     QList<std::shared_ptr<CredentialSet>> credentials(CredentialType store) const;
@@ -350,6 +364,9 @@ public:
     void linkCredential(CredentialType store, std::optional<QUuid> id);
     CredentialStatus credentialStatus(CredentialType store) const;
     void refreshCredentialStatuses();
+    // Unlock or Try Again for a store whose key the keyring could not tell about; the statuses
+    // are worked out again once it answers.
+    void actOnKeyring(CredentialType store);
     void linkSoleCredentials();
 
     // Listing-length check and its AI auto-fix.

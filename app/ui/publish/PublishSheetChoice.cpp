@@ -10,6 +10,7 @@
 #include "app/model/Release.h"
 #include "app/model/RemoteFlags.h"
 #include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/KeyringDoubt.h"
 #include "app/ui/publish/RelativeDate.h"
 
 #include <algorithm>
@@ -506,10 +507,18 @@ void PublishSheet::refreshCredentialStatuses()
         const bool apple = store == CredentialType::appStoreConnect;
         const QString name = apple ? QStringLiteral("App Store Connect") : QStringLiteral("Google Play Console");
         const bool identifierMissing = isAppIdentifierMissing(store);
-        const bool lookupFailed = apple ? std::holds_alternative<CredentialLookupFailure>(ascCredentials())
-                                        : std::holds_alternative<CredentialLookupFailure>(playCredentials());
+        const auto failureOf = [](const auto &lookup) -> std::optional<CredentialLookupFailure> {
+            if (const auto *failure = std::get_if<CredentialLookupFailure>(&lookup))
+                return *failure;
+            return std::nullopt;
+        };
+        const std::optional<CredentialLookupFailure> failure
+            = apple ? failureOf(ascCredentials()) : failureOf(playCredentials());
+        const bool lookupFailed = failure.has_value();
         CredentialStatus status;
-        if (!identifierMissing && !lookupFailed)
+        if (failure && failure->kind() == CredentialLookupFailure::Kind::keyringCannotTell)
+            status = {CredentialStatus::Kind::keyringCannotTell, failure->description(), failure->keyringStatus()};
+        else if (!identifierMissing && !lookupFailed)
             status = {CredentialStatus::Kind::ready, name + QStringLiteral(" is ready to publish")};
         else if (credentials(store).isEmpty())
             status = {CredentialStatus::Kind::notConnected, name + QStringLiteral(" isn't connected yet")};
@@ -520,6 +529,22 @@ void PublishSheet::refreshCredentialStatuses()
                 name + QStringLiteral(" needs the app's ") + (apple ? QStringLiteral("Bundle ID") : QStringLiteral("Package Name"))};
         m_credentialStatuses.insert(store, status);
     }
+}
+
+void PublishSheet::actOnKeyring(CredentialType store)
+{
+    const CredentialStatus status = credentialStatus(store);
+    if (status.kind != CredentialStatus::Kind::keyringCannotTell)
+        return;
+    QPointer self(this);
+    [](QPointer<PublishSheet> self, SecretStore::Status why) -> QCoro::Task<void> {
+        auto acting = KeyringDoubt::act(why);
+        co_await std::move(acting);
+        if (!self)
+            co_return;
+        self->refreshCredentialStatuses();
+        Q_EMIT self->changed();
+    }(self, status.keyring);
 }
 
 void PublishSheet::linkSoleCredentials()

@@ -3,6 +3,7 @@
 #include "app/ui/kit/EdgeFade.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandPalette.h"
+#include "app/ui/kit/KeyringDoubt.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/SymbolIcon.h"
 #include "app/ui/publish/PublishSheet.h"
@@ -232,7 +233,12 @@ CredentialRow::CredentialRow(PublishSheet *model, CredentialType store, QWidget 
     m_setUp->setObjectName(QStringLiteral("setUpNow"));
     m_setUp->setFont(TextStyles::font(TextStyle::caption, QFont::Bold));
     connect(m_setUp, &QPushButton::clicked, this, [this, guard] {
-        if (guard)
+        if (!guard)
+            return;
+        // A key the keyring cannot tell about is unlocked, not made anew.
+        if (guard->credentialStatus(m_store).kind == PublishSheet::CredentialStatus::Kind::keyringCannotTell)
+            guard->actOnKeyring(m_store);
+        else
             guard->setWizardStore(m_store);
     });
     layout->addWidget(m_setUp);
@@ -245,6 +251,7 @@ void CredentialRow::sync()
     using Kind = PublishSheet::CredentialStatus::Kind;
     const QString symbol = status.kind == Kind::ready ? QStringLiteral("checkmark.seal.fill")
         : status.kind == Kind::chooseCredential       ? QStringLiteral("link")
+        : status.kind == Kind::keyringCannotTell      ? QStringLiteral("lock.fill")
                                                       : QStringLiteral("exclamationmark.triangle.fill");
     const QColor tint = status.ready() ? BrandPalette::systemGreen : BrandPalette::systemOrange;
     m_status->show(symbol, tint, status.text, tint);
@@ -269,7 +276,9 @@ void CredentialRow::sync()
     }
     m_picker->setFixedWidth(pickerWidth());
     m_picker->setVisible(available.size() >= 2);
-    m_setUp->setVisible(available.size() < 2 && !status.ready());
+    const bool keyring = status.kind == Kind::keyringCannotTell;
+    m_setUp->setText(keyring ? KeyringDoubt::actionTitle(status.keyring) : QStringLiteral("Set up now"));
+    m_setUp->setVisible(keyring || (available.size() < 2 && !status.ready()));
 }
 
 int CredentialRow::pickerWidth() const

@@ -26,23 +26,26 @@ using Store = UploadBoard::Store;
 
 namespace {
 
-std::optional<QByteArray> readStoredSecret(const PublishSheet::Services &services, const QUuid &id)
+SecretRead<QByteArray> readStoredSecret(const PublishSheet::Services &services, const QUuid &id)
 {
-    const auto read = [&services](const QUuid &credential, bool dataProtection) {
-        return services.readSecret ? services.readSecret(credential, dataProtection)
-                                   : CredentialSync::readSecret(credential, dataProtection);
+    const auto read = [&services](const QUuid &credential, SecretStore::Keychain keychain) {
+        return services.lookupSecret ? services.lookupSecret(credential, keychain)
+                                     : CredentialSync::lookupSecretIn(keychain, credential);
     };
-    if (auto secret = read(id, true))
+    auto secret = read(id, SecretStore::Keychain::dataProtection);
+    // Only a keychain that answered "none" sends the read on to the older one: an older copy is
+    // never carried over a secret the keyring could not show just now.
+    if (!secret.isNone())
         return secret;
-    auto legacy = read(id, false);
-    if (!legacy)
-        return std::nullopt;
+    auto legacy = read(id, SecretStore::Keychain::legacy);
+    if (!legacy.isFound())
+        return legacy;
     // Carry an older item over, so the next run finds it where it belongs.
     try {
         if (services.writeSecret)
-            services.writeSecret(*legacy, id);
+            services.writeSecret(legacy.value(), id);
         else
-            CredentialSync::writeSecret(*legacy, id);
+            CredentialSync::writeSecret(legacy.value(), id);
     } catch (...) {
     }
     return legacy;
@@ -87,10 +90,12 @@ PublishSheet::Lookup<ASCUploader::Credentials> PublishSheet::ascCredentials()
     const QString issuerID = credential->ascIssuerID().value_or(QString());
     if (issuerID.isEmpty())
         return CredentialLookupFailure(Kind::missingIssuerID);
-    const std::optional<QByteArray> secret = readStoredSecret(m_services, *id);
-    if (!secret)
+    const auto secret = readStoredSecret(m_services, *id);
+    if (secret.cannotTell())
+        return CredentialLookupFailure::keyring(secret.status());
+    if (secret.isNone())
         return CredentialLookupFailure(Kind::missingSecret);
-    const std::optional<QString> pem = strictUtf8(*secret);
+    const std::optional<QString> pem = strictUtf8(secret.value());
     if (!pem)
         return CredentialLookupFailure(Kind::malformedSecret);
     return ASCUploader::Credentials {keyID, issuerID, *pem};
@@ -102,10 +107,12 @@ PublishSheet::Lookup<PlayUploader::Credentials> PublishSheet::playCredentials()
     const std::optional<QUuid> id = m_project->playCredentialID();
     if (!id)
         return CredentialLookupFailure(Kind::noProjectLink);
-    std::optional<QByteArray> secret = readStoredSecret(m_services, *id);
-    if (!secret)
+    auto secret = readStoredSecret(m_services, *id);
+    if (secret.cannotTell())
+        return CredentialLookupFailure::keyring(secret.status());
+    if (secret.isNone())
         return CredentialLookupFailure(Kind::missingSecret);
-    return PlayUploader::Credentials {std::move(*secret)};
+    return PlayUploader::Credentials {std::move(secret).value()};
 }
 
 void PublishSheet::applyProgress(const PublishExporter::Progress &progress)
@@ -144,7 +151,9 @@ void PublishSheet::runStoreUpload(std::optional<UploadRetry> retry)
 
     const auto stopAtCredentials = [this](const CredentialLookupFailure &failure, CredentialType store,
                                        const QString &prefix) {
-        if (failure.kind() == Kind::fetchFailed) {
+        // A key the keyring cannot show now may well be kept: the run stops with the keyring's
+        // words, never at the wizard for a new key.
+        if (failure.kind() == Kind::fetchFailed || failure.kind() == Kind::keyringCannotTell) {
             // Through the one place that turns failures into shown text (log, diagnostics, telemetry).
             m_hardError = prefix + UserFacing::report(BrevanoError(failure.description()), UserFacing::Activity::credentials);
         } else

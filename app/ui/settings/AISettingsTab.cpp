@@ -3,10 +3,12 @@
 #include "app/ai/AIClient.h"
 #include "app/ai/AnthropicClient.h"
 #include "app/core/Graphemes.h"
+#include "app/core/KeyringAnswers.h"
 #include "app/core/UserDefaults.h"
 #include "app/core/UserFacing.h"
 #include "app/secrets/KeychainStore.h"
 #include "app/ui/kit/UrlOpener.h"
+#include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/CapsuleLayout.h"
 #include "app/ui/kit/BrandInputField.h"
@@ -14,6 +16,7 @@
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/CardHeader.h"
 #include "app/ui/kit/GlassCard.h"
+#include "app/ui/kit/KeyringDoubt.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/settings/SettingsComponents.h"
 #include "app/ui/kit/SymbolLabel.h"
@@ -32,6 +35,21 @@ AISettingsTab::AISettingsTab(Services services, QObject *parent)
     : QObject(parent)
     , m_services(std::move(services))
 {
+    // Once the keyring answers again: a save it did not confirm is checked, and a token it could
+    // not tell about is read again.
+    connect(&KeyringAnswers::shared(), &KeyringAnswers::answeredAgain, this, [this] {
+        if (m_unconfirmedSave) {
+            confirmPendingSave();
+            return;
+        }
+        if (!m_keyringDoubt)
+            return;
+        bool cannotTell = false;
+        const std::optional<QString> kept = readKept(cannotTell);
+        if (!cannotTell)
+            m_hasSavedToken = kept.has_value();
+        Q_EMIT changed();
+    });
     if (!m_services.test) {
         m_services.test = [](QString token, QString model) {
             return AnthropicClient::send(QStringLiteral("Reply with exactly the two characters: OK"), std::nullopt, model,
@@ -90,7 +108,44 @@ QString AISettingsTab::saveStatus() const
 {
     if (m_saveMessage)
         return *m_saveMessage;
+    if (m_keyringDoubt)
+        return KeyringDoubt::message(*m_keyringDoubt);
     return m_hasSavedToken ? tr("A token is saved. Paste a new one to replace it.") : QString();
+}
+
+QString AISettingsTab::keyringActionTitle() const
+{
+    return m_keyringDoubt ? KeyringDoubt::actionTitle(*m_keyringDoubt) : QString();
+}
+
+void AISettingsTab::actOnKeyring()
+{
+    if (!m_keyringDoubt)
+        return;
+    QPointer self(this);
+    [](QPointer<AISettingsTab> self, SecretStore::Status why) -> QCoro::Task<void> {
+        auto acting = KeyringDoubt::act(why);
+        co_await std::move(acting);
+        // A keyring that answers now brings `answeredAgain`, which reads the page again.
+        if (self)
+            Q_EMIT self->changed();
+    }(self, *m_keyringDoubt);
+}
+
+std::optional<QString> AISettingsTab::readKept(bool &cannotTell)
+{
+    cannotTell = false;
+    m_keyringDoubt.reset();
+    try {
+        return AIClient::savedClaudeToken();
+    } catch (const SecretStoreError &error) {
+        // Noted like every keyring read that cannot tell: the window says so and watches for the
+        // keyring to answer, and this page hears when it does.
+        KeyringAnswers::shared().note(error.status());
+        cannotTell = true;
+        m_keyringDoubt = error.status();
+        return std::nullopt;
+    }
 }
 
 void AISettingsTab::appeared()
@@ -100,8 +155,14 @@ void AISettingsTab::appeared()
     m_saveMessage.reset();
     m_testMessage.reset();
     m_testedOK = false;
+    m_askingToReplace = false;
+    m_unconfirmedSave.reset();
     m_modelText = AIClient::anthropicModel();
-    m_hasSavedToken = AIClient::claudeToken().has_value();
+    bool cannotTell = false;
+    const std::optional<QString> kept = readKept(cannotTell);
+    // A token the keyring cannot show now is not taken as none: the flag keeps its last answer.
+    if (!cannotTell)
+        m_hasSavedToken = kept.has_value();
     Q_EMIT changed();
 }
 
@@ -162,11 +223,62 @@ QCoro::Task<void> AISettingsTab::testConnection()
 
 void AISettingsTab::save()
 {
-    if (!canSave())
+    if (!canSave() || m_askingToReplace)
         return;
     const QString token = trimmedToken();
+    bool cannotTell = false;
+    const std::optional<QString> kept = readKept(cannotTell);
+    if (cannotTell) {
+        // Whether a token is kept is unknown: nothing is written over it.
+        m_saveMessage = tr("Nothing was saved. ") + KeyringDoubt::message(*m_keyringDoubt);
+        Q_EMIT changed();
+        return;
+    }
+    m_hasSavedToken = kept.has_value();
+    if (kept && *kept != token) {
+        m_askingToReplace = true;
+        Q_EMIT changed();
+        Q_EMIT replaceQuestionRequested();
+        return;
+    }
+    store(token);
+}
+
+void AISettingsTab::confirmReplace()
+{
+    if (!std::exchange(m_askingToReplace, false))
+        return;
+    if (!canSave()) {
+        Q_EMIT changed();
+        return;
+    }
+    store(trimmedToken());
+}
+
+void AISettingsTab::cancelReplace()
+{
+    m_askingToReplace = false;
+    Q_EMIT changed();
+}
+
+void AISettingsTab::store(const QString &token)
+{
+    m_unconfirmedSave.reset();
     try {
         KeychainStore::set(token.toUtf8(), KeychainStore::Account::anthropicOAuthAccessToken);
+    } catch (const SecretStoreError &error) {
+        if (error.status() == SecretStore::Status::notAnswering) {
+            // The write may have landed: it is checked again once the keyring answers.
+            KeyringAnswers::shared().note(error.status());
+            m_unconfirmedSave = token;
+            m_saveMessage = tr("Couldn't confirm the save: the system keyring didn't answer. Brevano checks again "
+                               "once it answers.");
+            Q_EMIT changed();
+            return;
+        }
+        m_saveMessage = UserFacing::report(error, UserFacing::Activity::credentials, QStringLiteral(__FILE__), __LINE__);
+        Q_EMIT changed();
+        return;
     } catch (const std::exception &error) {
         m_saveMessage = UserFacing::report(error, UserFacing::Activity::credentials, QStringLiteral(__FILE__), __LINE__);
         Q_EMIT changed();
@@ -176,6 +288,24 @@ void AISettingsTab::save()
     m_saveMessage = stored == token ? tr("Saved to the system keyring.")
                                     : tr("Couldn't confirm the save. The system keyring didn't keep the value.");
     m_hasSavedToken = stored.has_value();
+    m_keyringDoubt.reset();
+    Q_EMIT changed();
+}
+
+void AISettingsTab::confirmPendingSave()
+{
+    if (!m_unconfirmedSave)
+        return;
+    bool cannotTell = false;
+    const std::optional<QString> kept = readKept(cannotTell);
+    if (cannotTell) {
+        Q_EMIT changed();
+        return;
+    }
+    const QString token = *std::exchange(m_unconfirmedSave, std::nullopt);
+    m_hasSavedToken = kept.has_value();
+    m_saveMessage = kept == token ? tr("Saved to the system keyring.")
+                                  : tr("Couldn't confirm the save. The system keyring didn't keep the value.");
     Q_EMIT changed();
 }
 
@@ -183,10 +313,24 @@ void AISettingsTab::remove()
 {
     if (!canRemove())
         return;
-    KeychainStore::remove(KeychainStore::Account::anthropicOAuthAccessToken);
+    bool cannotTell = false;
+    readKept(cannotTell);
+    if (cannotTell) {
+        // Removing now would only hide the token; it stays until the keyring answers.
+        m_saveMessage = tr("The token was not removed. ") + KeyringDoubt::message(*m_keyringDoubt);
+        Q_EMIT changed();
+        return;
+    }
+    const SecretStore::Status removed = KeychainStore::remove(KeychainStore::Account::anthropicOAuthAccessToken);
+    resetTest();
+    if (removed != SecretStore::Status::success && removed != SecretStore::Status::itemNotFound) {
+        m_saveMessage = tr("The token was not removed. ") + SecretStore::describe(removed);
+        m_hasSavedToken = true;
+        Q_EMIT changed();
+        return;
+    }
     m_fieldValue.clear();
     m_saveMessage = tr("Removed.");
-    resetTest();
     m_hasSavedToken = AIClient::claudeToken().has_value();
     Q_EMIT changed();
 }
@@ -249,8 +393,11 @@ AISettingsTabWidget::AISettingsTabWidget(AISettingsTab *model, QWidget *parent)
     m_save->setObjectName(QStringLiteral("save"));
     m_remove = new BrandSecondaryButton(tr("Remove"), false, card);
     m_remove->setObjectName(QStringLiteral("remove"));
+    m_keyringAction = new BrandSecondaryButton(QString(), false, card);
+    m_keyringAction->setObjectName(QStringLiteral("keyringAction"));
     saveRow->addWidget(m_save);
     saveRow->addWidget(m_remove);
+    saveRow->addWidget(m_keyringAction);
     m_saveStatus = KitLabels::wrapping(QString(), TextStyle::caption, BrandPalette::textSecondary, std::nullopt, card);
     m_saveStatus->setObjectName(QStringLiteral("saveStatus"));
     saveRow->addWidget(m_saveStatus, 1);
@@ -260,6 +407,22 @@ AISettingsTabWidget::AISettingsTabWidget(AISettingsTab *model, QWidget *parent)
     connect(m_test, &QPushButton::clicked, m_model, [this] { m_model->testConnection(); });
     connect(m_save, &QPushButton::clicked, m_model, &AISettingsTab::save);
     connect(m_remove, &QPushButton::clicked, m_model, &AISettingsTab::remove);
+    connect(m_keyringAction, &QPushButton::clicked, m_model, &AISettingsTab::actOnKeyring);
+    connect(m_model, &AISettingsTab::replaceQuestionRequested, this, [this] {
+        Alert alert;
+        alert.title = tr("Replace the saved token?");
+        alert.message = tr("A Claude token is already saved in the system keyring. Saving this one replaces it.");
+        alert.buttons = {{tr("Replace"), Alert::Button::Role::destructive}, {tr("Cancel"), Alert::Button::Role::cancel}};
+        QPointer<AISettingsTab> model(m_model);
+        AlertPresenter::present(this, alert, [model](int button) {
+            if (!model)
+                return;
+            if (button == 0)
+                model->confirmReplace();
+            else
+                model->cancelReplace();
+        });
+    });
     connect(m_model, &AISettingsTab::changed, this, &AISettingsTabWidget::sync);
     sync();
 }
@@ -308,5 +471,7 @@ void AISettingsTabWidget::sync()
     KitLabels::setColor(m_testStatus, m_model->testMessage() ? BrandPalette::textSecondary : BrandPalette::textTertiary);
     m_save->setEnabled(m_model->canSave());
     m_remove->setEnabled(m_model->canRemove());
+    m_keyringAction->setVisible(m_model->keyringDoubt().has_value());
+    m_keyringAction->setText(m_model->keyringActionTitle());
     m_saveStatus->setText(m_model->saveStatus());
 }

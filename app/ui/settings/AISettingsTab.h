@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/core/SecretStore.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -50,7 +52,13 @@ public:
     QString trimmedToken() const { return m_fieldValue.trimmed(); }
     bool canTest() const { return !m_testing && !trimmedToken().isEmpty(); }
     bool canSave() const;
-    bool canRemove() const { return m_hasSavedToken; }
+    // Also while the keyring cannot tell whether a token is kept: Remove is never disabled for that.
+    bool canRemove() const { return m_hasSavedToken || m_keyringDoubt.has_value(); }
+    // Why the keyring could not tell whether a token is kept, at the last look; nothing while it
+    // answers. The page then names the keyring and offers Unlock or Try Again.
+    const std::optional<SecretStore::Status> &keyringDoubt() const { return m_keyringDoubt; }
+    QString keyringActionTitle() const;
+    void actOnKeyring();
     // The text beside the test button: the result, or what a test would check; empty for none.
     QString testStatus() const;
     // The text beside Save and Remove: the last result, else that a token is saved.
@@ -61,14 +69,28 @@ public:
     void setFieldValue(const QString &text);
     void chooseModel(const QString &name);
     QCoro::Task<void> testConnection();
+    // Stores the tested token. Over a token that is kept, asks first (`replaceQuestionRequested`);
+    // while the keyring cannot tell whether one is kept, writes nothing and says why.
     void save();
+    // The answer to the question: the token is stored over the kept one, or nothing happens.
+    void confirmReplace();
+    void cancelReplace();
+    bool isAskingToReplace() const { return m_askingToReplace; }
+    // "Removed." only once the token is gone; otherwise why it could not be removed.
     void remove();
 
 Q_SIGNALS:
     void changed();
+    // A save would replace the kept token: the question is to be asked once.
+    void replaceQuestionRequested();
 
 private:
     void resetTest();
+    // What the keyring keeps: the token, none, or that it cannot tell (then `m_keyringDoubt`).
+    std::optional<QString> readKept(bool &cannotTell);
+    void store(const QString &token);
+    // A save the keyring did not confirm, checked again once it answers.
+    void confirmPendingSave();
 
     Services m_services;
     QString m_modelText;
@@ -79,6 +101,10 @@ private:
     std::optional<QString> m_testMessage;
     bool m_testedOK = false;
     QString m_lastTestedValue;
+    std::optional<SecretStore::Status> m_keyringDoubt;
+    bool m_askingToReplace = false;
+    // The token of a save whose write the keyring did not answer; it may have landed.
+    std::optional<QString> m_unconfirmedSave;
 };
 
 class AISettingsTabWidget : public QWidget
@@ -102,6 +128,7 @@ private:
     QLabel *m_testStatus;
     BrandSecondaryButton *m_save;
     BrandSecondaryButton *m_remove;
+    BrandSecondaryButton *m_keyringAction;
     QLabel *m_saveStatus;
     QStringList m_menuModels;
     QString m_menuChecked;

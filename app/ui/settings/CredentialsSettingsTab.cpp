@@ -1,6 +1,8 @@
 #include "app/ui/settings/CredentialsSettingsTab.h"
 
+#include "app/core/KeyringAnswers.h"
 #include "app/core/ProfileStore.h"
+#include "app/core/SecretRead.h"
 #include "app/model/RemoteFlags.h"
 #include "app/core/UserDefaults.h"
 #include "app/core/UserFacing.h"
@@ -10,12 +12,14 @@
 #include "app/secrets/CredentialSync.h"
 #include "app/ui/profiles/ProfileAvatar.h"
 #include "app/ui/kit/AlertPresenter.h"
+#include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/BrandToggleRow.h"
 #include "app/ui/kit/CardHeader.h"
 #include "app/ui/kit/GlassCard.h"
 #include "app/ui/kit/GlassPanel.h"
 #include "app/ui/kit/IconButton.h"
+#include "app/ui/kit/KeyringDoubt.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/MediaParts.h"
 #include "app/ui/kit/SheetHost.h"
@@ -50,6 +54,8 @@ CredentialsSettingsTab::CredentialsSettingsTab(
     connect(&m_context, &ModelContext::saved, this, &CredentialsSettingsTab::changed);
     connect(&m_profiles, &ProfileStore::profilesChanged, this, &CredentialsSettingsTab::changed);
     connect(&m_profiles, &ProfileStore::activeIDChanged, this, &CredentialsSettingsTab::changed);
+    // Rows the keyring could not tell about are read again once it answers.
+    connect(&KeyringAnswers::shared(), &KeyringAnswers::answeredAgain, this, &CredentialsSettingsTab::changed);
 }
 
 QList<std::shared_ptr<CredentialSet>> CredentialsSettingsTab::credentials(CredentialType type) const
@@ -175,11 +181,53 @@ void CredentialsSettingsTab::appeared()
 
 QString CredentialsSettingsTab::rowStatus(const CredentialSet &credential)
 {
-    if (!credential.isComplete())
+    const SecretPresence complete = CredentialSync::completeness(credential);
+    if (complete.cannotTell())
+        return KeyringDoubt::badge(complete.status());
+    if (complete.isNone())
         return QStringLiteral("Incomplete");
     if (credential.isVerified())
         return QStringLiteral("Verified");
     return QStringLiteral("Ready");
+}
+
+std::optional<SecretStore::Status> CredentialsSettingsTab::keyringDoubt() const
+{
+    for (const auto &credential : m_context.fetch<CredentialSet>()) {
+        if (credential->type() == CredentialType::googlePlay && !showsGooglePlay())
+            continue;
+        if (const SecretPresence complete = CredentialSync::completeness(*credential); complete.cannotTell())
+            return complete.status();
+    }
+    return std::nullopt;
+}
+
+QString CredentialsSettingsTab::keyringMessage() const
+{
+    const auto why = keyringDoubt();
+    return why ? KeyringDoubt::message(*why) : QString();
+}
+
+QString CredentialsSettingsTab::keyringActionTitle() const
+{
+    const auto why = keyringDoubt();
+    return why ? KeyringDoubt::actionTitle(*why) : QString();
+}
+
+void CredentialsSettingsTab::actOnKeyring()
+{
+    const auto why = keyringDoubt();
+    if (!why) {
+        Q_EMIT changed();
+        return;
+    }
+    QPointer self(this);
+    [](QPointer<CredentialsSettingsTab> self, SecretStore::Status why) -> QCoro::Task<void> {
+        auto acting = KeyringDoubt::act(why);
+        co_await std::move(acting);
+        if (self)
+            Q_EMIT self->changed();
+    }(self, *why);
 }
 
 QString CredentialsSettingsTab::storeName(CredentialType type)
@@ -289,6 +337,23 @@ CredentialsSettingsTabWidget::CredentialsSettingsTabWidget(CredentialsSettingsTa
     m_deleteError->setObjectName(QStringLiteral("deleteError"));
     page->addWidget(m_deleteError);
 
+    // Shown while the keyring cannot tell whether the keys are kept.
+    m_keyringNotice = new QWidget(column);
+    m_keyringNotice->setObjectName(QStringLiteral("keyringNotice"));
+    auto *keyringRow = new QHBoxLayout(m_keyringNotice);
+    keyringRow->setContentsMargins(0, 0, 0, 0);
+    keyringRow->setSpacing(12);
+    keyringRow->addWidget(new SymbolIcon(QStringLiteral("lock.fill"), BrandPalette::systemOrange, 15, m_keyringNotice));
+    m_keyringMessage = KitLabels::wrapping(QString(), TextStyle::callout, BrandPalette::textSecondary, std::nullopt, m_keyringNotice);
+    m_keyringMessage->setObjectName(QStringLiteral("keyringMessage"));
+    m_keyringMessage->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    keyringRow->addWidget(m_keyringMessage, 1);
+    m_keyringAction = new BrandSecondaryButton(QString(), false, m_keyringNotice);
+    m_keyringAction->setObjectName(QStringLiteral("keyringAction"));
+    keyringRow->addWidget(m_keyringAction);
+    connect(m_keyringAction, &QPushButton::clicked, m_model, &CredentialsSettingsTab::actOnKeyring);
+    page->addWidget(m_keyringNotice);
+
     auto *groups = new QWidget(column);
     m_groups = new QVBoxLayout(groups);
     m_groups->setContentsMargins(0, 0, 0, 0);
@@ -373,8 +438,10 @@ QWidget *CredentialsSettingsTabWidget::group(CredentialType type)
             statusLabel = new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), tr("Incomplete"), TextStyle::caption, BrandPalette::systemOrange, std::nullopt, line);
         else if (status == QLatin1String("Verified"))
             statusLabel = new SymbolLabel(QStringLiteral("checkmark.seal.fill"), tr("Verified"), TextStyle::caption, BrandPalette::systemGreen, std::nullopt, line);
-        else
+        else if (status == QLatin1String("Ready"))
             statusLabel = KitLabels::make(tr("Ready"), TextStyle::caption, BrandPalette::textSecondary, std::nullopt, line);
+        else // the keyring cannot tell: it says so, the key may well be kept
+            statusLabel = new SymbolLabel(QStringLiteral("lock.fill"), status, TextStyle::caption, BrandPalette::systemOrange, std::nullopt, line);
         statusLabel->setObjectName(QStringLiteral("credentialStatus"));
         names->addWidget(statusLabel);
         lineRow->addLayout(names, 1);
@@ -398,6 +465,12 @@ void CredentialsSettingsTabWidget::sync()
     m_syncToggle->setOn(m_model->credentialSyncEnabled());
     static_cast<SymbolLabel *>(m_deleteError)->setText(m_model->deleteError().value_or(QString()));
     m_deleteError->setVisible(m_model->deleteError().has_value());
+    const bool inDoubt = m_model->keyringDoubt().has_value();
+    m_keyringNotice->setVisible(inDoubt);
+    if (inDoubt) {
+        m_keyringMessage->setText(m_model->keyringMessage());
+        m_keyringAction->setText(m_model->keyringActionTitle());
+    }
 
     // The groups are rebuilt: their rows follow the store.
     while (QLayoutItem *item = m_groups->takeAt(0)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/SecretStore.h"
 #include "app/model/CredentialType.h"
 #include "app/model/Profile.h"
 
@@ -15,6 +16,8 @@ class CredentialSet;
 class ModelContext;
 class ProfileStore;
 class QVBoxLayout;
+class QLabel;
+class QPushButton;
 class BrandToggleRow;
 
 // The "Store credentials" page: the active profile's App Store Connect keys and (while the
@@ -65,8 +68,16 @@ public:
     // When the page comes on screen: credentials saved elsewhere are restored, local ones shared.
     void appeared();
 
-    // "Incomplete", "Verified" or "Ready".
+    // "Incomplete", "Verified" or "Ready"; while the keyring cannot tell whether the secret is
+    // kept, what the keyring is (KeyringDoubt::badge): a kept key is never called incomplete.
     static QString rowStatus(const CredentialSet &credential);
+    // Why the keyring could not tell about a listed credential's secret at the last look; nothing
+    // while it answers. The page then says so and offers Unlock or Try Again.
+    std::optional<SecretStore::Status> keyringDoubt() const;
+    QString keyringMessage() const;
+    QString keyringActionTitle() const;
+    // Unlock (or Try Again); the page reads again by itself once the keyring answers.
+    void actOnKeyring();
     static QString storeName(CredentialType type);
     static QString storeSubtitle(CredentialType type);
 
@@ -106,6 +117,9 @@ private:
     QWidget *m_notice;
     QVBoxLayout *m_groups;
     QWidget *m_deleteError;
+    QWidget *m_keyringNotice;
+    QLabel *m_keyringMessage;
+    QPushButton *m_keyringAction;
     BrandToggleRow *m_syncToggle;
     bool m_appeared = false;
 };

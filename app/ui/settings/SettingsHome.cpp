@@ -2,6 +2,7 @@
 
 #include "app/ai/AIClient.h"
 #include "app/core/AppUpdate.h"
+#include "app/core/KeyringAnswers.h"
 #include "app/core/ProfileStore.h"
 #include "app/model/RemoteFlags.h"
 #include "app/core/UserDefaults.h"
@@ -10,6 +11,7 @@
 #include "app/model/ModelContext.h"
 #include "app/model/ProfileSpace.h"
 #include "app/model/Project.h"
+#include "app/secrets/CredentialSync.h"
 #include "app/secrets/KeyBundleProfile.h"
 #include "app/secrets/KeychainStore.h"
 #include "app/secrets/VaultFolder.h"
@@ -25,6 +27,7 @@
 #include "app/ui/kit/FileReveal.h"
 #include "app/ui/kit/Haptics.h"
 #include "app/ui/kit/HomePath.h"
+#include "app/ui/kit/KeyringDoubt.h"
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/settings/KeySheets.h"
 #include "app/ui/settings/LocalBackupImport.h"
@@ -95,6 +98,8 @@ SettingsHome::SettingsHome(ModelContext &context, ProfileStore &profiles, Servic
     connect(&m_profiles, &ProfileStore::activeIDChanged, this, &SettingsHome::changed);
     connect(&UserDefaults::standard(), &UserDefaults::changed, this, &SettingsHome::changed);
     connect(&vault(), &VaultSync::failureChanged, this, &SettingsHome::changed);
+    // What the keyring could not tell is read again once it answers.
+    connect(&KeyringAnswers::shared(), &KeyringAnswers::answeredAgain, this, &SettingsHome::changed);
 }
 
 SectionStatus SettingsHome::profileStatus() const
@@ -115,13 +120,25 @@ SectionStatus SettingsHome::credentialsStatus() const
 {
     bool apple = false;
     bool play = false;
+    std::optional<SecretStore::Status> doubt;
     const bool google = m_services.googleEnabled();
     for (const auto &credential : m_context.fetch<CredentialSet>()) {
-        if (!apple && credential->type() == CredentialType::appStoreConnect && credential->isComplete())
-            apple = true;
-        else if (google && !play && credential->type() == CredentialType::googlePlay && credential->isComplete())
-            play = true;
+        const bool isApple = credential->type() == CredentialType::appStoreConnect;
+        const bool isPlay = google && credential->type() == CredentialType::googlePlay;
+        if ((isApple && apple) || (isPlay && play) || (!isApple && !isPlay))
+            continue;
+        const SecretPresence complete = CredentialSync::completeness(*credential);
+        if (complete.cannotTell() && !doubt)
+            doubt = complete.status();
+        if (!complete.isFound())
+            continue;
+        apple = apple || isApple;
+        play = play || isPlay;
     }
+    // A key the keyring cannot show now may well be kept: the summary names the keyring instead
+    // of calling a store not connected.
+    if (doubt && !(apple && (play || !google)))
+        return {KeyringDoubt::message(*doubt), true, false};
     if (play)
         return {apple ? tr("App Store Connect and Play Store connected") : tr("Play Store connected"), false, true};
     if (!apple)

@@ -9,7 +9,6 @@
 #include "app/model/CredentialSet.h"
 #include "app/model/Project.h"
 #include "app/secrets/CredentialSync.h"
-#include "app/secrets/SecretRecordCoding.h"
 
 #include <QPointer>
 
@@ -190,7 +189,7 @@ QCoro::Task<void> AddReleaseTargetView::loadAppStoreApps()
             credential = candidate;
     // A legacy copy is moved across, and only when the normal keychain answered that it has none.
     // Without a key to read (none, or the keyring cannot tell) there is nothing to list.
-    const SecretRead<QByteArray> secret = SecretRecordCoding::secret(credential->id());
+    const SecretRead<QByteArray> secret = CredentialSync::lookupSecret(credential->id());
     if (!secret.isFound())
         co_return;
     const std::optional<QString> pem = GitHubClient::utf8Text(secret.value());

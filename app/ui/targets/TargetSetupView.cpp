@@ -1,8 +1,6 @@
 #include "app/ui/targets/TargetSetupView.h"
 
 #include "app/core/KeyringAnswers.h"
-#include "app/core/ProfileStore.h"
-#include "app/secrets/SecretRecordCoding.h"
 #include "app/core/Utf8.h"
 #include "app/core/Blanks.h"
 #include "app/core/UserFacing.h"
@@ -14,6 +12,7 @@
 #include "app/secrets/AndroidKeystoreRecord.h"
 #include "app/secrets/CredentialSync.h"
 #include "app/ui/git/GitSetupCard.h"
+#include "app/ui/kit/KeyringDoubt.h"
 #include "app/ui/targets/TargetWorkflowText.h"
 
 #include <QDateTime>
@@ -47,7 +46,10 @@ TargetSetupView::TargetSetupView(ModelContext &context, std::shared_ptr<ReleaseT
     if (!m_services.generateKeystore)
         m_services.generateKeystore = &KeystoreFiles::generateKeystore;
     if (!m_services.unlockKeyring)
-        m_services.unlockKeyring = [] { QCoro::connect(ProfileStore::shared().unlockKeyring(), qApp, [](auto) {}); };
+        m_services.unlockKeyring = [this] {
+            const auto why = m_keyringDoubt.value_or(SecretStore::Status::locked);
+            QCoro::connect(KeyringDoubt::act(why), this, [](SecretStore::Status) {});
+        };
     // A form that could not be filled from the keyring is filled once it answers (the keystore
     // only, and only while the form holds none of its own).
     connect(&KeyringAnswers::shared(), &KeyringAnswers::answeredAgain, this, [this] {
@@ -243,7 +245,7 @@ GitHubPipelineSetup::Inputs TargetSetupView::pipelineInputs() const
     const std::shared_ptr<CredentialSet> store = storeCredential();
     // setUpAutomation has made sure the keyring can tell the store key.
     const std::optional<QByteArray> secret
-        = store ? SecretRecordCoding::secret(store->id()).valueOrThrow() : std::nullopt;
+        = store ? CredentialSync::lookupSecret(store->id()).valueOrThrow() : std::nullopt;
     if (m_target->isAndroid()) {
         inputs.workflow = WorkflowSpec::android(TargetWorkflowText::setUpText(*m_target));
         inputs.secrets = {{QStringLiteral("ANDROID_KEYSTORE_BASE64"), m_keystoreBase64},
@@ -319,7 +321,7 @@ QCoro::Task<void> TargetSetupView::setUpAutomation()
     // store key or a keystore kept for the target; a keystore kept that this form never showed is
     // not replaced by the form's.
     m_keystoreError.reset();
-    const SecretRead<QByteArray> storeSecret = SecretRecordCoding::secret(storeCredential()->id());
+    const SecretRead<QByteArray> storeSecret = CredentialSync::lookupSecret(storeCredential()->id());
     const SecretRead<ReleaseKeystore> kept
         = m_target->isAndroid() ? ReleaseKeystore::read(m_target->id()) : SecretRead<ReleaseKeystore>::none();
     if (storeSecret.cannotTell() || kept.cannotTell()) {
@@ -479,7 +481,7 @@ bool TargetSetupView::createWouldReplaceKeystore() const
 
 QString TargetSetupView::unlockTitle() const
 {
-    return m_keyringDoubt == SecretStore::Status::locked ? QStringLiteral("Unlock") : QStringLiteral("Try Again");
+    return KeyringDoubt::actionTitle(m_keyringDoubt.value_or(SecretStore::Status::locked));
 }
 
 void TargetSetupView::unlockKeyring()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/InMemorySecretStore.h"
+#include "tests/support/KeptSecret.h"
 #include "app/model/CredentialSet.h"
 #include "app/model/ModelContainer.h"
 #include "app/model/ModelContext.h"
@@ -56,7 +57,7 @@ protected:
         return made;
     }
 
-    std::optional<QByteArray> secretOf(const QUuid &id) { return CredentialSync::readSecret(id, true); }
+    std::optional<QByteArray> secretOf(const QUuid &id) { return testsupport::keptSecret(id); }
 
     testsupport::FakeGitHub github;
     std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();

@@ -1,6 +1,7 @@
 // The import sheet through its model: store choice, credentials, app lists, validation, the
 // import run against the loopback stores, the vault check and the restore.
 #include "app/core/InMemorySecretStore.h"
+#include "tests/support/KeptSecret.h"
 #include "app/core/KeepAwake.h"
 #include "app/core/UserDefaults.h"
 #include "app/model/CredentialSet.h"
@@ -271,6 +272,14 @@ TEST_F(ImportFromStoreViewTest, Validation)
         {"no Play JSON", [&] { CredentialSync::deleteSecret(play->id()); },
             u"Couldn\u2019t read the service-account JSON for \u201CPlay Account\u201D from the system keyring. Open it in "
             u"Settings \u2192 Credentials and re-upload the JSON, then try again."_qs},
+        {"keyring locked: the key may be kept", [&] { secrets->setLocked(true); },
+            u"Couldn\u2019t read the .p8 key for \u201CApple Key\u201D. "_qs + SecretStore::describe(SecretStore::Status::locked)},
+        {"keyring not answering", [&] {
+             v.setAscCredentialID(std::nullopt);
+             secrets->setNotAnswering(true);
+         },
+            u"Couldn\u2019t read the service-account JSON for \u201CPlay Account\u201D. "_qs
+                + SecretStore::describe(SecretStore::Status::notAnswering)},
         {"neither store", [&] {
              v.setAscCredentialID(std::nullopt);
              v.setPlayCredentialID(std::nullopt);
@@ -279,6 +288,8 @@ TEST_F(ImportFromStoreViewTest, Validation)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
+        secrets->setLocked(false);
+        secrets->setNotAnswering(false);
         apple->setAscKeyID(testsupport::FakeAppStoreConnect::keyID());
         apple->setAscIssuerID(testsupport::FakeAppStoreConnect::issuerID());
         CredentialSync::writeSecret(asc.privateKeyPEM().toUtf8(), apple->id());
@@ -296,6 +307,9 @@ TEST_F(ImportFromStoreViewTest, Validation)
         }
     }
 
+    secrets->setNotAnswering(false);
+    EXPECT_EQ(testsupport::keptSecret(play->id()), serviceAccount()) << "kept through it all";
+
     // A valid form, trimmed; a secret found only in the legacy keychain is written back.
     CredentialSync::deleteSecret(apple->id());
     secrets->seed(SecretStore::Keychain::legacy,
@@ -312,7 +326,7 @@ TEST_F(ImportFromStoreViewTest, Validation)
     EXPECT_EQ(input.projectName, "  Typed ");
     EXPECT_FALSE(input.includePreviews);
     EXPECT_EQ(input.ascCredentials->p8PEM, asc.privateKeyPEM());
-    EXPECT_EQ(CredentialSync::readSecret(apple->id(), true), asc.privateKeyPEM().toUtf8());
+    EXPECT_EQ(testsupport::keptSecret(apple->id()), asc.privateKeyPEM().toUtf8());
 }
 
 TEST_F(ImportFromStoreViewTest, PlayListUnavailableProbesAPackageName)

@@ -259,7 +259,9 @@ TEST_F(ProjectSettingsTest, TheCredentialPickerChecksDeletesAndDropsAStaleVerdic
     services.verify = [&verifier](std::shared_ptr<CredentialSet> c) { return verifier.verify(std::move(c)); };
     services.deleteSecret = [&](const QUuid &id) { secretsDeleted << id; };
     services.deleteMeta = [](const QUuid &) { };
-    services.isComplete = [older](const CredentialSet &c) { return c.id() != older->id(); };
+    services.completeness = [older](const CredentialSet &c) {
+        return c.id() != older->id() ? SecretPresence::found({}) : SecretPresence::none();
+    };
     int created = 0;
     CredentialPicker picker(
         context(), CredentialType::googlePlay, [this] { return project->playCredentialID(); },
@@ -322,6 +324,51 @@ TEST_F(ProjectSettingsTest, TheCredentialPickerChecksDeletesAndDropsAStaleVerdic
         QStringLiteral("Selected credential was deleted. Pick another or create a new one."));
     picker.createNew();
     EXPECT_EQ(created, 1);
+}
+
+TEST_F(ProjectSettingsTest, ThePickerNamesAKeyringThatCannotTellAndUnlocksInsteadOfVerifying)
+{
+    auto kept = CredentialSet::make(QStringLiteral("Kept"), CredentialType::googlePlay);
+    context().insert(kept);
+    kept->setLastVerifiedAt(QDateTime::currentDateTimeUtc());
+    project->setPlayCredentialID(kept->id());
+
+    struct Case
+    {
+        SecretStore::Status why;
+        const char *action;
+    };
+    for (const Case &c : {Case {SecretStore::Status::locked, "Unlock"}, Case {SecretStore::Status::notAnswering, "Try Again"}}) {
+        SCOPED_TRACE(c.action);
+        FakeVerifier verifier;
+        SecretPresence answer = SecretPresence::cannotTell(c.why);
+        QList<SecretStore::Status> acted;
+        CredentialPicker::Services services;
+        services.verify = [&verifier](std::shared_ptr<CredentialSet> credential) { return verifier.verify(std::move(credential)); };
+        services.deleteSecret = [](const QUuid &) { };
+        services.deleteMeta = [](const QUuid &) { };
+        services.completeness = [&answer](const CredentialSet &) { return answer; };
+        services.actOnKeyring = [&](SecretStore::Status why) -> QCoro::Task<SecretStore::Status> {
+            acted << why;
+            answer = SecretPresence::found({});
+            co_return SecretStore::Status::success;
+        };
+        int created = 0;
+        CredentialPicker picker(
+            context(), CredentialType::googlePlay, [this] { return project->playCredentialID(); },
+            [this](std::optional<QUuid> id) { project->setPlayCredentialID(id); }, [&created] { ++created; }, services);
+
+        EXPECT_EQ(picker.badge(kept->id()), CredentialPicker::Badge::keyringCannotTell) << "not incomplete, not verified";
+        EXPECT_EQ(picker.statusLine().text, SecretStore::describe(c.why));
+        EXPECT_EQ(picker.verifyTitle(), c.action);
+        testsupport::runTask(picker.verify());
+        EXPECT_EQ(acted, QList<SecretStore::Status>({c.why}));
+        EXPECT_TRUE(verifier.asked.isEmpty()) << "the store is not asked about a key the keyring did not give";
+        EXPECT_EQ(created, 0) << "no new key is offered";
+        EXPECT_EQ(picker.badge(kept->id()), CredentialPicker::Badge::verified) << "read again once the keyring answered";
+        EXPECT_EQ(picker.verifyTitle(), "Re-verify");
+        EXPECT_EQ(project->playCredentialID(), kept->id());
+    }
 }
 
 TEST_F(ProjectSettingsTest, AnIconTileShowsATwoColourPictureInItsColours)

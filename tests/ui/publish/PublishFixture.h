@@ -40,6 +40,8 @@ public:
     // Secrets by credential id: the data-protection keychain and the older one.
     QHash<QUuid, QByteArray> secrets;
     QHash<QUuid, QByteArray> legacySecrets;
+    // While set, both keychains answer that they cannot tell, for this reason.
+    std::optional<SecretStore::Status> keyringCannotTell;
     QString projectFolder;
     QString temporaryFolder;
     int m_stores = 0;
@@ -87,11 +89,13 @@ public:
         s.projectFolder = [this](const Project &) { return projectFolder; };
         s.temporaryFolder = temporaryFolder;
         s.profiles = profiles.get();
-        s.readSecret = [this](const QUuid &id, bool dataProtection) -> std::optional<QByteArray> {
-            const auto &store = dataProtection ? secrets : legacySecrets;
+        s.lookupSecret = [this](const QUuid &id, SecretStore::Keychain keychain) {
+            if (keyringCannotTell)
+                return SecretRead<QByteArray>::cannotTell(*keyringCannotTell);
+            const auto &store = keychain == SecretStore::Keychain::dataProtection ? secrets : legacySecrets;
             if (!store.contains(id))
-                return std::nullopt;
-            return store.value(id);
+                return SecretRead<QByteArray>::none();
+            return SecretRead<QByteArray>::found(store.value(id));
         };
         s.writeSecret = [this](const QByteArray &bytes, const QUuid &id) { secrets.insert(id, bytes); };
         return s;

@@ -1,4 +1,5 @@
 #include "app/core/UserFacing.h"
+#include "app/core/KeyringAnswers.h"
 #include "app/design/CreativeAssetStore.h"
 #include "app/model/Listing.h"
 #include "app/model/Release.h"
@@ -124,6 +125,40 @@ TEST_F(PublishSheetStartTest, EarlyStopsOpenTheWizardOrShowAnErrorAndStartNothin
         EXPECT_FALSE(sheet->isTaskRunning());
         EXPECT_TRUE(events(QStringLiteral("publish_started")).isEmpty());
         EXPECT_TRUE(workingFolders().isEmpty());
+    }
+}
+
+TEST_F(PublishSheetStartTest, AKeyTheKeyringCannotShowStopsPublishingWithTheKeyringNotTheWizard)
+{
+    using Kind = PublishSheet::CredentialStatus::Kind;
+    for (const SecretStore::Status why : {SecretStore::Status::locked, SecretStore::Status::notAnswering}) {
+        for (const auto destination : {PublishSheet::Destination::appStore, PublishSheet::Destination::googlePlay}) {
+            SCOPED_TRACE(SecretStore::describe(why).toStdString());
+            secrets.clear();
+            SetUp();
+            keyringCannotTell = why;
+            auto sheet = makeSheet();
+            sheet->refreshCredentialStatuses();
+            for (const CredentialType store : {CredentialType::appStoreConnect, CredentialType::googlePlay}) {
+                const auto status = sheet->credentialStatus(store);
+                EXPECT_EQ(status.kind, Kind::keyringCannotTell) << "not \"Choose a … credential\"";
+                EXPECT_EQ(status.text, SecretStore::describe(why));
+            }
+            sheet->setDestination(destination);
+            sheet->runStoreUpload();
+            EXPECT_EQ(sheet->wizardStore(), std::nullopt) << "no wizard for a new key";
+            ASSERT_TRUE(sheet->hardError().has_value());
+            EXPECT_TRUE(sheet->hardError()->contains(SecretStore::describe(why)));
+            EXPECT_TRUE(workingFolders().isEmpty());
+
+            // The sheet reads again by itself once the keyring answers.
+            keyringCannotTell.reset();
+            KeyringAnswers::shared().note(why);
+            KeyringAnswers::shared().note(SecretStore::Status::success);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(sheet->credentialStatus(CredentialType::appStoreConnect).kind, Kind::ready);
+            EXPECT_EQ(secrets.size(), 2) << "nothing was written";
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include "tests/support/Gate.h"
+#include "tests/support/KeptSecret.h"
 #include "app/model/CredentialSet.h"
 #include "app/model/LocaleCode.h"
 #include "app/model/Project.h"
@@ -384,10 +385,10 @@ TEST_F(WizardModelTest, AFailedKeyringWriteLeavesNothingAndARetrySavesOnce)
     EXPECT_EQ(saved->ascKeyID(), "W3QH7KZ2RM");
     EXPECT_FALSE(saved->ascTeamName());
     EXPECT_TRUE(saved->isVerified());
-    EXPECT_TRUE(saved->isComplete());
+    EXPECT_EQ(saved->completeness(), CredentialSet::Completeness::complete);
     EXPECT_EQ(notes->bundleID(), "com.example.notes");
     EXPECT_EQ(notes->ascCredentialID(), saved->id());
-    EXPECT_EQ(CredentialSync::loadSecret(saved->id()), settingstest::pem.toUtf8());
+    EXPECT_EQ(testsupport::keptSecret(saved->id()), settingstest::pem.toUtf8());
 }
 
 TEST_F(WizardModelTest, AFailedStoreSaveTakesBackTheSecretAndTheProject)

@@ -1,6 +1,8 @@
 #include "tests/support/Gate.h"
+#include "tests/support/KeptSecret.h"
 #include "app/ai/AIClient.h"
 #include "app/ai/AnthropicClient.h"
+#include "app/core/KeyringAnswers.h"
 #include "app/core/ProfileStore.h"
 #include "app/core/UserDefaults.h"
 #include "app/model/CredentialSet.h"
@@ -305,7 +307,7 @@ TEST_F(SettingsPagesTest, CredentialsPageListsDeletesAndKeepsWhatItCannotErase)
     page.confirmDelete();
     EXPECT_FALSE(page.deleteError());
     EXPECT_FALSE(context().find<CredentialSet>(older->id()));
-    EXPECT_FALSE(CredentialSync::loadSecret(older->id()));
+    EXPECT_FALSE(testsupport::keptSecret(older->id()));
     EXPECT_FALSE(page.pendingDelete());
 
     // A credential gone meanwhile: only the pending state clears.
@@ -415,7 +417,14 @@ TEST_F(SettingsPagesTest, AIPageNeverShowsTheSavedTokenAndSavesOnlyATestedOne)
     EXPECT_FALSE(page.testMessage());
     EXPECT_EQ(AIClient::anthropicModel(), "claude-sonnet-4-6");
     runTask(page.testConnection());
+    int asked = 0;
+    QObject::connect(&page, &AISettingsTab::replaceQuestionRequested, [&asked] { ++asked; });
     page.save();
+    EXPECT_EQ(asked, 1) << "a kept token is not replaced without asking";
+    EXPECT_EQ(AIClient::claudeToken(), "sk-ant-oat01-saved");
+    page.save();
+    EXPECT_EQ(asked, 1) << "asked once";
+    page.confirmReplace();
     EXPECT_EQ(page.saveMessage(), "Saved to the system keyring.");
     EXPECT_EQ(AIClient::claudeToken(), "sk-ant-api03-new") << "saved trimmed";
     EXPECT_EQ(page.fieldValue(), "  sk-ant-api03-new\n") << "the field keeps what was typed";
@@ -440,6 +449,138 @@ TEST_F(SettingsPagesTest, AIPageNeverShowsTheSavedTokenAndSavesOnlyATestedOne)
     page.appeared();
     EXPECT_EQ(page.modelOptions().last(), "claude-custom");
     EXPECT_EQ(page.modelOptions().size(), 4);
+}
+
+// The two ways the keyring cannot tell: what the screens must say, and that they act on nothing.
+struct KeyringDoubtCase
+{
+    const char *name;
+    SecretStore::Status status;
+    const char *badge;
+    const char *action;
+    std::function<void(InMemorySecretStore &, bool)> apply;
+};
+
+const std::vector<KeyringDoubtCase> &keyringDoubts()
+{
+    static const std::vector<KeyringDoubtCase> all {
+        {"locked", SecretStore::Status::locked, "Keyring locked", "Unlock",
+            [](InMemorySecretStore &s, bool on) { s.setLocked(on); }},
+        {"not answering", SecretStore::Status::notAnswering, "Keyring not answering", "Try Again",
+            [](InMemorySecretStore &s, bool on) { s.setNotAnswering(on); }},
+    };
+    return all;
+}
+
+TEST_F(SettingsPagesTest, AKeyringThatCannotTellNeverShowsAKeptKeyAsMissing)
+{
+    SettingsHome::Services homeServices;
+    homeServices.googleEnabled = [this] { return google; };
+    SettingsHome home(context(), *store, homeServices);
+    CredentialsSettingsTab::Services pageServices;
+    pageServices.googleEnabled = [this] { return google; };
+    CredentialsSettingsTab page(context(), *store, pageServices);
+    const auto apple = credential(CredentialType::appStoreConnect, QStringLiteral("Apple"), true);
+    credential(CredentialType::googlePlay, QStringLiteral("Play"), true);
+
+    for (const KeyringDoubtCase &doubt : keyringDoubts()) {
+        SCOPED_TRACE(doubt.name);
+        doubt.apply(*secrets, true);
+        const QString said = SecretStore::describe(doubt.status);
+        EXPECT_EQ(CredentialsSettingsTab::rowStatus(*apple), doubt.badge);
+        EXPECT_EQ(page.keyringDoubt(), doubt.status);
+        EXPECT_EQ(page.keyringMessage(), said);
+        EXPECT_EQ(page.keyringActionTitle(), doubt.action);
+        EXPECT_EQ(home.credentialsStatus(), (SectionStatus {said, true, false}));
+
+        // Both screens read again by themselves once the keyring answers.
+        int pageChanges = 0;
+        int homeChanges = 0;
+        const auto a = QObject::connect(&page, &CredentialsSettingsTab::changed, [&] { ++pageChanges; });
+        const auto b = QObject::connect(&home, &SettingsHome::changed, [&] { ++homeChanges; });
+        doubt.apply(*secrets, false);
+        KeyringAnswers::shared().note(SecretStore::shared()->state());
+        QCoreApplication::processEvents();
+        QObject::disconnect(a);
+        QObject::disconnect(b);
+        EXPECT_GE(pageChanges, 1);
+        EXPECT_GE(homeChanges, 1);
+        EXPECT_EQ(CredentialsSettingsTab::rowStatus(*apple), "Ready");
+        EXPECT_FALSE(page.keyringDoubt());
+        EXPECT_EQ(home.credentialsStatus().text, "App Store Connect and Play Store connected");
+    }
+    EXPECT_EQ(context().fetch<CredentialSet>().size(), 2) << "nothing was removed on the way";
+}
+
+TEST_F(SettingsPagesTest, TheAIPageNeitherReplacesNorRemovesATokenTheKeyringCannotShow)
+{
+    KeychainStore::set("sk-ant-oat01-kept", KeychainStore::Account::anthropicOAuthAccessToken);
+    AISettingsTab::Services services;
+    services.test = [](QString, QString) -> QCoro::Task<QString> { co_return QStringLiteral("OK"); };
+    for (const KeyringDoubtCase &doubt : keyringDoubts()) {
+        SCOPED_TRACE(doubt.name);
+        AISettingsTab page(services);
+        doubt.apply(*secrets, true);
+        page.appeared();
+        const QString said = SecretStore::describe(doubt.status);
+        EXPECT_EQ(page.keyringDoubt(), doubt.status);
+        EXPECT_EQ(page.saveStatus(), said);
+        EXPECT_EQ(page.keyringActionTitle(), doubt.action);
+        EXPECT_TRUE(page.canRemove()) << "Remove is not disabled because the keyring cannot tell";
+
+        page.setFieldValue(QStringLiteral("sk-ant-api03-new"));
+        runTask(page.testConnection());
+        int asked = 0;
+        const auto question = QObject::connect(&page, &AISettingsTab::replaceQuestionRequested, [&asked] { ++asked; });
+        page.save();
+        EXPECT_EQ(page.saveMessage(), "Nothing was saved. " + said);
+        page.remove();
+        EXPECT_EQ(page.saveMessage(), "The token was not removed. " + said);
+        QObject::disconnect(question);
+        EXPECT_EQ(asked, 0);
+
+        doubt.apply(*secrets, false);
+        EXPECT_EQ(AIClient::savedClaudeToken(), "sk-ant-oat01-kept") << "neither replaced nor removed";
+        EXPECT_TRUE(KeychainStore::tombstones().isEmpty()) << "not hidden either";
+        KeyringAnswers::shared().note(SecretStore::Status::success);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(page.hasSavedToken()) << "read again once the keyring answers";
+        EXPECT_FALSE(page.keyringDoubt());
+    }
+}
+
+TEST_F(SettingsPagesTest, AnAITokenSaveTheKeyringDidNotConfirmIsCheckedOnceItAnswers)
+{
+    AISettingsTab::Services services;
+    services.test = [](QString, QString) -> QCoro::Task<QString> { co_return QStringLiteral("OK"); };
+    struct Case
+    {
+        const char *name;
+        bool landed;
+        const char *after;
+    };
+    for (const Case &c : {Case {"landed", true, "Saved to the system keyring."},
+             Case {"lost", false, "Couldn't confirm the save. The system keyring didn't keep the value."}}) {
+        SCOPED_TRACE(c.name);
+        KeychainStore::remove(KeychainStore::Account::anthropicOAuthAccessToken);
+        AISettingsTab page(services);
+        page.appeared();
+        page.setFieldValue(QStringLiteral("sk-ant-api03-new"));
+        runTask(page.testConnection());
+        secrets->setFailure(InMemorySecretStore::Operation::write, SecretStore::Status::notAnswering);
+        KeyringAnswers::shared().note(SecretStore::Status::notAnswering);
+        page.save();
+        EXPECT_EQ(page.saveMessage(),
+            "Couldn't confirm the save: the system keyring didn't answer. Brevano checks again once it answers.")
+            << "a write that may have landed is not reported as failed";
+        secrets->setFailure(InMemorySecretStore::Operation::write, SecretStore::Status::success);
+        if (c.landed)
+            KeychainStore::set("sk-ant-api03-new", KeychainStore::Account::anthropicOAuthAccessToken);
+        KeyringAnswers::shared().note(SecretStore::Status::success);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(page.saveMessage(), c.after);
+        EXPECT_EQ(page.hasSavedToken(), c.landed);
+    }
 }
 
 TEST(AddKeysSheet, PasswordRules)

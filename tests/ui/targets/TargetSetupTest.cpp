@@ -1,4 +1,5 @@
 #include "tests/ui/git/GitTestSupport.h"
+#include "tests/support/KeptSecret.h"
 
 #include "app/github/KeystoreFileDocument.h"
 #include "app/core/KeyringAnswers.h"
@@ -212,7 +213,7 @@ TEST_F(TargetSetupTest, AppleRunCommitsTheWorkflowAndStoresSecretsAndVariables)
     EXPECT_EQ(variables.value("SCHEME"), "shop");
     EXPECT_EQ(variables.value("XCODE_VERSION"), "26.0");
     EXPECT_TRUE(github.dispatches().isEmpty());
-    EXPECT_EQ(CredentialSync::readSecret(apple->id(), true), QByteArray("-----BEGIN PRIVATE KEY-----"));
+    EXPECT_EQ(testsupport::keptSecret(apple->id()), QByteArray("-----BEGIN PRIVATE KEY-----"));
     // Nothing reaches the target before the finish.
     EXPECT_FALSE(target->isSetUp());
 }

@@ -11,6 +11,7 @@
 #include "app/model/ReleaseTarget.h"
 #include "app/release/ReleaseText.h"
 #include "app/secrets/AndroidKeystoreRecord.h"
+#include "app/secrets/CredentialSync.h"
 #include "app/secrets/SecretRecordCoding.h"
 #include "app/secrets/SigningRecords.h"
 #include "app/secrets/SigningSlots.h"
@@ -75,15 +76,15 @@ ReleaseNeedsSheetModel::ReleaseNeedsSheetModel(ReleaseRunner::Blocked blocked, s
     }
     if (!m_services.unlockKeyring) {
         m_services.unlockKeyring = [this] {
-            const auto why = m_keyringDoubt.value_or(SecretStore::Status::locked);
+            const auto why = pageDoubt().value_or(SecretStore::Status::locked);
             QCoro::connect(KeyringDoubt::act(why), this, [](SecretStore::Status) {});
         };
     }
     // What could not be told is read again once the keyring answers.
     connect(&KeyringAnswers::shared(), &KeyringAnswers::answeredAgain, this, [this] {
-        if (!m_keyringDoubt)
-            return;
-        readKept();
+        // The store need's page asks its credentials again as it is drawn.
+        if (m_keyringDoubt)
+            readKept();
         Q_EMIT changed();
     });
 }
@@ -232,14 +233,37 @@ void ReleaseNeedsSheetModel::readKept()
         m_keyAlias = QStringLiteral("upload");
 }
 
+std::optional<SecretStore::Status> ReleaseNeedsSheetModel::storeDoubt() const
+{
+    const auto store = currentStoreType();
+    if (!store || !m_services.credentials)
+        return std::nullopt;
+    for (const auto &credential : m_services.credentials()) {
+        if (credential->type() != *store)
+            continue;
+        if (const SecretPresence complete = CredentialSync::completeness(*credential); complete.cannotTell())
+            return complete.status();
+    }
+    return std::nullopt;
+}
+
+std::optional<SecretStore::Status> ReleaseNeedsSheetModel::pageDoubt() const
+{
+    const auto need = currentNeed();
+    if (need == ReleaseNeed::androidKeystore)
+        return m_keyringDoubt;
+    return storeDoubt();
+}
+
 QString ReleaseNeedsSheetModel::keyringDoubtText() const
 {
-    return m_keyringDoubt ? SecretStore::describe(*m_keyringDoubt) : QString();
+    const auto doubt = pageDoubt();
+    return doubt ? SecretStore::describe(*doubt) : QString();
 }
 
 QString ReleaseNeedsSheetModel::unlockTitle() const
 {
-    return KeyringDoubt::actionTitle(m_keyringDoubt.value_or(SecretStore::Status::locked));
+    return KeyringDoubt::actionTitle(pageDoubt().value_or(SecretStore::Status::locked));
 }
 
 void ReleaseNeedsSheetModel::unlockKeyring()

@@ -75,6 +75,11 @@ public:
     // answering): the keystore page then says so instead of offering to make or choose one, and
     // reads again when the keyring answers.
     const std::optional<SecretStore::Status> &keyringDoubt() const { return m_keyringDoubt; }
+    // Why the keyring cannot tell whether a stored credential of the current store need is
+    // complete: the page then says so instead of offering to add a new one.
+    std::optional<SecretStore::Status> storeDoubt() const;
+    // The doubt of the current page (the keystore's, or the store need's).
+    std::optional<SecretStore::Status> pageDoubt() const;
     QString keyringDoubtText() const;
     // "Unlock" for a locked keyring, else "Try Again".
     QString unlockTitle() const;

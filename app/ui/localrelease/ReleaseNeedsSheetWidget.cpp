@@ -315,11 +315,12 @@ QWidget *ReleaseNeedsSheetWidget::needPage()
     column->addWidget(title);
     column->addWidget(KitLabels::wrapping(ReleaseNeeds::explanation(*need), TextStyle::callout, BrandPalette::textSecondary,
         std::nullopt, page));
-    // While the keyring cannot tell whether a keystore is kept, no step speaks of making one.
-    const bool keystoreInDoubt = *need == ReleaseNeed::androidKeystore && m_model->keyringDoubt();
-    if (!keystoreInDoubt)
+    // While the keyring cannot tell whether the keystore or key is kept, no step or link leads to
+    // making a new one.
+    const bool inDoubt = m_model->pageDoubt().has_value();
+    if (!inDoubt)
         column->addWidget(new NumberedSteps(ReleaseNeeds::steps(*need), page));
-    if (const auto link = ReleaseNeeds::helpLink(*need)) {
+    if (const auto link = inDoubt ? std::nullopt : ReleaseNeeds::helpLink(*need)) {
         auto *chip = new BrandSecondaryButton(link->title, false, page);
         chip->setObjectName(QStringLiteral("helpLink"));
         chip->setSymbol(QStringLiteral("arrow.up.right.square"));
@@ -340,6 +341,11 @@ QWidget *ReleaseNeedsSheetWidget::needPanel()
     switch (*m_model->currentNeed()) {
     case ReleaseNeed::appStoreConnectKey:
     case ReleaseNeed::playServiceAccount: {
+        // A stored key the keyring cannot show may be the one: no new key is offered meanwhile.
+        if (m_model->storeDoubt()) {
+            column->addWidget(keyringPanel());
+            break;
+        }
         auto *add = new BrandButton(m_model->addCredentialTitle(), BrandButtonStyle {}, panel);
         add->setObjectName(QStringLiteral("addCredential"));
         add->setSymbol(QStringLiteral("key.fill"));

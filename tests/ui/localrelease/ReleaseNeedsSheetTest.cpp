@@ -488,6 +488,31 @@ TEST_F(ReleaseNeedsSheetTest, AKeystoreTheKeyringCannotTellIsNeverOfferedToBeMad
     EXPECT_EQ(widget.findChild<BrandButton *>("unlockKeyring"), nullptr);
 }
 
+TEST_F(ReleaseNeedsSheetTest, AStoreKeyTheKeyringCannotTellIsNotAddedAnew)
+{
+    credential(CredentialType::googlePlay, "Play", 1);
+    secrets->setFailure(InMemorySecretStore::Operation::find, SecretStore::Status::notAnswering);
+    auto *model = sheet({ReleaseNeed::playServiceAccount}, ReleasePlatform::android).release();
+    ReleaseNeedsSheetWidget widget(model, context);
+    widget.resize(640, 720);
+    widget.show();
+    EXPECT_EQ(model->storeDoubt(), SecretStore::Status::notAnswering);
+    EXPECT_EQ(widget.findChild<BrandButton *>("addCredential"), nullptr);
+    EXPECT_EQ(widget.findChild<BrandSecondaryButton *>("helpLink"), nullptr);
+    auto *retry = widget.findChild<BrandButton *>("unlockKeyring");
+    ASSERT_TRUE(retry);
+    EXPECT_EQ(retry->text(), "Try Again");
+
+    // The keyring answers again: the page asks once more and offers the kept key.
+    QSignalSpy changed(model, &ReleaseNeedsSheetModel::changed);
+    secrets->setFailure(InMemorySecretStore::Operation::find, SecretStore::Status::success);
+    KeyringAnswers::shared().note(SecretStore::Status::success);
+    ASSERT_TRUE(changed.wait());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(model->showsPicker());
+    EXPECT_EQ(widget.findChild<BrandButton *>("unlockKeyring"), nullptr);
+}
+
 TEST_F(ReleaseNeedsSheetTest, WidgetWalksABlockedRelease)
 {
     files.insert("/in/dist.p12", "p12 bytes");

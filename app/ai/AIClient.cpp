@@ -161,7 +161,8 @@ std::optional<QString> claudeToken()
 
 std::optional<QString> savedClaudeToken()
 {
-    const std::optional<QByteArray> bytes = KeychainStore::fetch(KeychainStore::Account::anthropicOAuthAccessToken);
+    const std::optional<QByteArray> bytes
+        = KeychainStore::read(KeychainStore::Account::anthropicOAuthAccessToken).valueOrThrow();
     if (!bytes || bytes->isEmpty())
         return std::nullopt;
     return strictUtf8(*bytes);

@@ -136,7 +136,7 @@ QCoro::Task<Result> run(ASCUploader::Credentials credentials, QString bundleID)
                                            u"Manager role."_s),
             count, hasProfile};
     }
-    const auto stored = SigningCertificate::loadDistribution();
+    const auto stored = SigningCertificate::readDistribution().valueOrThrow();
     if (stored && stored->isComplete() && stored->ascSerialNumber) {
         for (const ListedCertificate &certificate : certificates) {
             // The profile flag reports what the lookup found: a matching certificate says

@@ -246,7 +246,7 @@ QCoro::Task<QList<ExistingCertificate>> listDistribution(
 
 QCoro::Task<QList<ExistingCertificate>> listDistributionCertificates(ASCUploader::Credentials credentials)
 {
-    const auto stored = SigningCertificate::loadDistribution();
+    const auto stored = SigningCertificate::readDistribution().valueOrThrow();
     std::optional<QString> serial = stored ? stored->ascSerialNumber : std::nullopt;
     co_return co_await listDistribution(std::move(credentials), std::move(serial));
 }
@@ -255,8 +255,9 @@ QCoro::Task<ResolvedCertificate> ensureDistributionCertificate(
     ASCUploader::Credentials credentials, QString commonName, ProgressReporter progress)
 {
     report(progress, u"Checking your distribution certificate"_s);
-    // One read of the stored record serves both the "ours" marks and the reuse check.
-    const auto stored = SigningCertificate::loadDistribution();
+    // One read of the stored record serves both the "ours" marks and the reuse check. A keyring
+    // that cannot tell ends here with its error: a new certificate would replace the kept one.
+    const auto stored = SigningCertificate::readDistribution().valueOrThrow();
     std::optional<QString> storedSerial = stored ? stored->ascSerialNumber : std::nullopt;
     const QList<ExistingCertificate> certificates = co_await listDistribution(credentials, std::move(storedSerial));
 
@@ -310,7 +311,8 @@ QCoro::Task<SigningCertificate> ensureMacInstallerCertificate(
         if (const auto serial = attributes ? ASCDocument::string(*attributes, "serialNumber"_L1) : std::nullopt)
             serials.append(*serial);
     }
-    const auto stored = SigningCertificate::loadMacInstaller();
+    // As for the distribution certificate: what the keyring cannot tell is not replaced.
+    const auto stored = SigningCertificate::readMacInstaller().valueOrThrow();
     if (const auto serial = reusableSerial(stored); serial && serials.contains(*serial))
         co_return *stored;
 

@@ -8,6 +8,7 @@
 #include "app/model/ModelContext.h"
 #include "app/secrets/CredentialSync.h"
 #include "app/secrets/GitHubTokenRecord.h"
+#include "app/secrets/SecretRecordCoding.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -90,9 +91,14 @@ QCoro::Task<QString> accessToken(std::shared_ptr<CredentialSet> credential)
         co_return *token;
     }
     if (mode == u"oauth") {
-        const std::optional<GitHubTokenBlob> blob = GitHubTokenBlob::load(id);
-        if (!blob)
+        // A keyring that cannot tell throws its own error: the account is still connected. Bytes
+        // that are no token record cannot sign in: the account is to be connected again.
+        const std::optional<QByteArray> secret = CredentialSync::lookupSecret(id).valueOrThrow();
+        const auto record = secret ? SecretRecordCoding::decode<GitHubTokenBlob>(SecretRead<QByteArray>::found(*secret))
+                                   : SecretRead<GitHubTokenBlob>::none();
+        if (!record.isFound())
             throw GitHubError::notConnected();
+        const std::optional<GitHubTokenBlob> blob = record.value();
         if (!blob->expiresAt)
             co_return blob->accessToken;
         const qint64 left = QDateTime::currentDateTimeUtc().secsTo(*blob->expiresAt);

@@ -17,9 +17,11 @@ QCoro::Task<QString> nextBuildNumber(std::shared_ptr<ReleaseTarget> target, QStr
 
     const qint64 own = std::max<qint64>(target->lastBuildNumber().value_or(0), 0);
     qint64 number = own + 1;
-    const auto store = target->isAndroid() ? nullptr : storeCredential(*target, credentials);
+    const auto found = target->isAndroid() ? SecretRead<std::shared_ptr<CredentialSet>>::none()
+                                           : storeCredential(*target, credentials);
+    const auto store = found.isFound() ? found.value() : nullptr;
     if (store && store->type() == CredentialType::appStoreConnect) {
-        if (const auto key = secretText(store->id())) {
+        if (const auto key = secretText(store->id()).valueOrThrow()) {
             if (progress)
                 progress(QStringLiteral("Checking the last build number Apple has"));
             const ASCUploader::Credentials access {store->ascKeyID().value_or(QString()), store->ascIssuerID().value_or(QString()), *key};

@@ -132,7 +132,7 @@ QCoro::Task<Run> releaseSteps(RunState &state, std::shared_ptr<ReleaseTarget> ta
         if (!state.folders.contains(folder)) {
             Targets group;
             for (const auto &other : request.targets) {
-                if (other->localFolderPath() == folder && needs(*other, request.credentials).isEmpty())
+                if (other->localFolderPath() == folder && needs(*other, request.credentials).isReady())
                     group.append(other);
             }
             try {
@@ -246,10 +246,19 @@ QCoro::Task<Outcome> run(Request request)
                 std::nullopt, false});
             continue;
         }
-        if (const auto store = storeCredential(*target, request.credentials); store && target->storeCredentialID() != store->id())
-            target->setStoreCredentialID(store->id());
-        if (const QList<ReleaseNeed> missing = needs(*target, request.credentials); !missing.isEmpty()) {
-            outcome.blocked.append({target->id(), target->displayName(), platformOf(*target), missing});
+        if (const auto store = storeCredential(*target, request.credentials);
+            store.isFound() && target->storeCredentialID() != store.value()->id())
+            target->setStoreCredentialID(store.value()->id());
+        const Needs missing = needs(*target, request.credentials);
+        // What the keyring could not tell is not asked of the user again: the release waits for
+        // the keyring and says so.
+        if (missing.keyring) {
+            outcome.failures.append({target->displayName(), SecretStore::describe(*missing.keyring), std::nullopt, false});
+            target->setLastRunStatus(std::nullopt);
+            continue;
+        }
+        if (!missing.missing.isEmpty()) {
+            outcome.blocked.append({target->id(), target->displayName(), platformOf(*target), missing.missing});
             target->setLastRunStatus(std::nullopt);
             continue;
         }

@@ -50,54 +50,81 @@ Targets readyTargets(const Project &project, const Targets &all)
     return out;
 }
 
-std::shared_ptr<CredentialSet> storeCredential(const ReleaseTarget &target, const Credentials &credentials)
+SecretRead<std::shared_ptr<CredentialSet>> storeCredential(const ReleaseTarget &target, const Credentials &credentials)
 {
+    using Answer = SecretRead<std::shared_ptr<CredentialSet>>;
     const CredentialType wanted = target.isAndroid() ? CredentialType::googlePlay : CredentialType::appStoreConnect;
     if (const auto chosen = target.storeCredentialID()) {
         for (const auto &credential : credentials) {
             if (credential->id() != *chosen)
                 continue;
-            if (credential->type() == wanted && credential->completeness() == CredentialSet::Completeness::complete)
-                return credential;
+            if (credential->type() != wanted)
+                break;
+            const SecretPresence complete = CredentialSync::completeness(*credential);
+            if (complete.isFound())
+                return Answer::found(credential);
+            if (complete.cannotTell())
+                return complete.withoutValueAs<std::shared_ptr<CredentialSet>>();
             break;
         }
     }
     std::shared_ptr<CredentialSet> only;
+    bool several = false;
+    std::optional<SecretStore::Status> doubt;
     for (const auto &credential : credentials) {
-        if (credential->type() != wanted || credential->completeness() != CredentialSet::Completeness::complete)
+        if (credential->type() != wanted)
             continue;
-        if (only)
-            return nullptr;
+        const SecretPresence complete = CredentialSync::completeness(*credential);
+        if (complete.cannotTell()) {
+            doubt = complete.status();
+            continue;
+        }
+        if (!complete.isFound())
+            continue;
+        several = several || only;
         only = credential;
     }
-    return only;
+    // Two complete ones are a choice for the user whatever the keyring could not tell.
+    if (several)
+        return Answer::none();
+    if (doubt)
+        return Answer::cannotTell(*doubt);
+    return only ? Answer::found(only) : Answer::none();
 }
 
-QList<ReleaseNeed> needs(const ReleaseTarget &target, const Credentials &credentials)
+Needs needs(const ReleaseTarget &target, const Credentials &credentials)
 {
     const auto store = storeCredential(target, credentials);
-    QList<ReleaseNeed> out;
+    Needs out;
+    if (store.cannotTell())
+        out.keyring = store.status();
     if (target.isAndroid()) {
-        if (!store)
-            out.append(ReleaseNeed::playServiceAccount);
-        const auto keystore = ReleaseKeystore::load(target.id());
-        if (!keystore || !keystore->isComplete())
-            out.append(ReleaseNeed::androidKeystore);
+        if (store.isNone())
+            out.missing.append(ReleaseNeed::playServiceAccount);
+        const auto keystore = ReleaseKeystore::read(target.id());
+        if (keystore.cannotTell())
+            out.keyring = keystore.status();
+        else if (keystore.isNone() || !keystore.value().isComplete())
+            out.missing.append(ReleaseNeed::androidKeystore);
         return out;
     }
-    if (!store)
-        out.append(ReleaseNeed::appStoreConnectKey);
+    if (store.isNone())
+        out.missing.append(ReleaseNeed::appStoreConnectKey);
     const QString team = trimBlanks(target.teamID().value_or(QString()));
-    const QString teamName = store ? trimBlanks(store->ascTeamName().value_or(QString())) : QString();
-    if (team.isEmpty() && teamName.isEmpty())
-        out.append(ReleaseNeed::appleTeamID);
+    const QString teamName = store.isFound() ? trimBlanks(store.value()->ascTeamName().value_or(QString())) : QString();
+    // The store key the keyring could not show may carry the team's name.
+    if (team.isEmpty() && teamName.isEmpty() && !store.cannotTell())
+        out.missing.append(ReleaseNeed::appleTeamID);
     return out;
 }
 
 void rememberStoreCredential(ReleaseTarget &target, const Credentials &credentials, ModelContext *context)
 {
     const auto store = storeCredential(target, credentials);
-    target.setPlayPermissionConfirmedFor(store ? std::optional<QUuid>(store->id()) : std::nullopt);
+    // A store key the keyring could not tell leaves the confirmation as it is.
+    if (store.cannotTell())
+        return;
+    target.setPlayPermissionConfirmedFor(store.isFound() ? std::optional<QUuid>(store.value()->id()) : std::nullopt);
     if (!context)
         return;
     try {
@@ -107,15 +134,16 @@ void rememberStoreCredential(ReleaseTarget &target, const Credentials &credentia
     }
 }
 
-std::optional<QString> secretText(const QUuid &credentialID)
+SecretRead<QString> secretText(const QUuid &credentialID)
 {
-    const auto secret = CredentialSync::lookupSecret(credentialID).valueOrThrow();
-    if (!secret)
-        return std::nullopt;
-    return strictUtf8(*secret);
+    const SecretRead<QByteArray> secret = CredentialSync::lookupSecret(credentialID);
+    if (!secret.isFound())
+        return secret.withoutValueAs<QString>();
+    const std::optional<QString> text = strictUtf8(secret.value());
+    return text ? SecretRead<QString>::found(*text) : SecretRead<QString>::none();
 }
 
-std::optional<ASCAccess> ascAccess(const Project *project, const ReleaseTarget *target, const Credentials &credentials)
+SecretRead<ASCAccess> ascAccess(const Project *project, const ReleaseTarget *target, const Credentials &credentials)
 {
     std::optional<QUuid> wanted;
     if (target && target->storeCredentialID())
@@ -134,18 +162,22 @@ std::optional<ASCAccess> ascAccess(const Project *project, const ReleaseTarget *
     }
     if (!credential) {
         for (const auto &candidate : credentials) {
-            if (candidate->type() == CredentialType::appStoreConnect
-                && candidate->completeness() == CredentialSet::Completeness::complete) {
+            if (candidate->type() != CredentialType::appStoreConnect)
+                continue;
+            const SecretPresence complete = CredentialSync::completeness(*candidate);
+            if (complete.cannotTell())
+                return complete.withoutValueAs<ASCAccess>();
+            if (complete.isFound()) {
                 credential = candidate;
                 break;
             }
         }
     }
     if (!credential)
-        return std::nullopt;
+        return SecretRead<ASCAccess>::none();
     const auto key = secretText(credential->id());
-    if (!key)
-        return std::nullopt;
+    if (!key.isFound())
+        return key.withoutValueAs<ASCAccess>();
 
     std::optional<QString> bundleID;
     if (target && target->bundleID())
@@ -153,9 +185,9 @@ std::optional<ASCAccess> ascAccess(const Project *project, const ReleaseTarget *
     else if (project)
         bundleID = project->bundleID();
     if (!bundleID || bundleID->isEmpty())
-        return std::nullopt;
-    return ASCAccess {credential->ascKeyID().value_or(QString()), credential->ascIssuerID().value_or(QString()), *key,
-        *bundleID};
+        return SecretRead<ASCAccess>::none();
+    return SecretRead<ASCAccess>::found(ASCAccess {credential->ascKeyID().value_or(QString()),
+        credential->ascIssuerID().value_or(QString()), key.value(), *bundleID});
 }
 
 } // namespace ReleaseRunner

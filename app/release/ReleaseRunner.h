@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/BrevanoError.h"
+#include "app/core/SecretRead.h"
 #include "app/github/ReleaseWorkflowTemplate.h"
 #include "app/github/WorkflowRunInfo.h"
 #include "app/model/ReleasePlatform.h"
@@ -103,10 +104,23 @@ Targets targets(const Project &project, const Targets &all);
 // The project's targets whose setup has finished.
 Targets readyTargets(const Project &project, const Targets &all);
 // The stored choice when it is a complete credential of the target's store, else the only
-// complete one of that store; null with none or several.
-std::shared_ptr<CredentialSet> storeCredential(const ReleaseTarget &target, const Credentials &credentials);
-// What is missing before a run can start (at most the store key, then the team or keystore).
-QList<ReleaseNeed> needs(const ReleaseTarget &target, const Credentials &credentials);
+// complete one of that store; none with none or several. Cannot tell when the keyring cannot
+// tell whether the choice, or any candidate of the fallback, is complete: no other credential is
+// taken in the place of one whose secret could not be read.
+SecretRead<std::shared_ptr<CredentialSet>> storeCredential(const ReleaseTarget &target, const Credentials &credentials);
+
+// What a target lacks before a run can start (at most the store key, then the team or keystore).
+struct Needs
+{
+    QList<ReleaseNeed> missing;
+    // Set when the keyring could not tell what is kept (locked, not answering): then nothing that
+    // may be kept is in `missing`, and the release cannot start until the keyring answers.
+    std::optional<SecretStore::Status> keyring;
+
+    bool isReady() const { return missing.isEmpty() && !keyring; }
+    friend bool operator==(const Needs &, const Needs &) = default;
+};
+Needs needs(const ReleaseTarget &target, const Credentials &credentials);
 // Records the Play permission confirmation for the target's current store credential.
 void rememberStoreCredential(ReleaseTarget &target, const Credentials &credentials, ModelContext *context);
 
@@ -118,11 +132,12 @@ struct ASCAccess
     QString bundleID;
     friend bool operator==(const ASCAccess &, const ASCAccess &) = default;
 };
-// What an App Store Connect client needs for the project, or for one target of it.
-std::optional<ASCAccess> ascAccess(const Project *project, const ReleaseTarget *target, const Credentials &credentials);
+// What an App Store Connect client needs for the project, or for one target of it; cannot tell
+// when the keyring cannot tell the key.
+SecretRead<ASCAccess> ascAccess(const Project *project, const ReleaseTarget *target, const Credentials &credentials);
 
-// The stored secret of a credential as UTF-8 text; nothing when absent or not UTF-8.
-std::optional<QString> secretText(const QUuid &credentialID);
+// The stored secret of a credential as UTF-8 text; none when absent or not UTF-8.
+SecretRead<QString> secretText(const QUuid &credentialID);
 
 // --- The run -----------------------------------------------------------------------------------
 

@@ -26,10 +26,12 @@ void tell(const Progress &progress, const QString &line)
 // The target's App Store Connect key; the release is blocked on the key when there is none.
 ASCUploader::Credentials storeKey(const ReleaseTarget &target, const Credentials &credentials)
 {
-    const auto store = storeCredential(target, credentials);
+    // A key the keyring cannot tell is not asked for again: the keyring's error ends the step.
+    const auto found = storeCredential(target, credentials).valueOrThrow();
+    const auto store = found.value_or(nullptr);
     if (!store || store->type() != CredentialType::appStoreConnect)
         throw NeedsInput({ReleaseNeed::appStoreConnectKey});
-    const auto key = secretText(store->id());
+    const auto key = secretText(store->id()).valueOrThrow();
     if (!key)
         throw NeedsInput({ReleaseNeed::appStoreConnectKey});
     return ASCUploader::Credentials {store->ascKeyID().value_or(QString()), store->ascIssuerID().value_or(QString()), *key};
@@ -134,10 +136,12 @@ QCoro::Task<void> pushMissingSecrets(QString token, std::shared_ptr<ReleaseTarge
 QList<ReleaseNeed> signingNeeds(const ReleaseTarget &target)
 {
     QList<ReleaseNeed> out;
-    const auto certificate = SigningCertificate::loadDistribution();
+    // Something kept that the keyring cannot show is never asked for: the keyring's error.
+    const auto certificate = SigningCertificate::readDistribution().valueOrThrow();
     if (!certificate || !certificate->isComplete())
         out.append(ReleaseNeed::distributionCertificate);
-    const auto profile = IOSProvisioningProfile::load(SigningSlots::provisioningProfile(target.id(), AppleProfileKind::ios));
+    const auto profile
+        = IOSProvisioningProfile::read(SigningSlots::provisioningProfile(target.id(), AppleProfileKind::ios)).valueOrThrow();
     if (!profile || !profile->isComplete())
         out.append(ReleaseNeed::provisioningProfile);
     if (out.isEmpty())
@@ -165,9 +169,11 @@ QCoro::Task<void> pushSigningSecretsIfMissing(QString token, std::shared_ptr<Rel
 QCoro::Task<void> pushSigningSecrets(QString token, std::shared_ptr<ReleaseTarget> target, Credentials credentials,
     Progress progress)
 {
-    std::optional<SigningCertificate> certificate = SigningCertificate::loadDistribution();
+    // A keyring that cannot tell ends the step with its error: asking Apple for a certificate
+    // while one is kept would make a second one.
+    std::optional<SigningCertificate> certificate = SigningCertificate::readDistribution().valueOrThrow();
     std::optional<IOSProvisioningProfile> profile
-        = IOSProvisioningProfile::load(SigningSlots::provisioningProfile(target->id(), AppleProfileKind::ios));
+        = IOSProvisioningProfile::read(SigningSlots::provisioningProfile(target->id(), AppleProfileKind::ios)).valueOrThrow();
     if (!(certificate && certificate->isComplete() && profile && profile->isComplete())) {
         const ASCUploader::Credentials key = storeKey(*target, credentials);
         tell(progress, QStringLiteral("Getting your signing certificate from Apple"));
@@ -185,7 +191,7 @@ QCoro::Task<void> pushSigningSecrets(QString token, std::shared_ptr<ReleaseTarge
                 throw NeedsInput(signingNeeds(*target));
             std::rethrow_exception(failure);
         }
-        certificate = SigningCertificate::loadDistribution();
+        certificate = SigningCertificate::readDistribution().valueOrThrow();
         if (!certificate) {
             SigningCertificate made;
             made.p12Base64 = fromApple->certificate.stored.p12Base64;
@@ -234,7 +240,8 @@ QCoro::Task<void> pushMacAndTVSigningSecrets(QString token, std::shared_ptr<Rele
     const ASCUploader::Credentials key = storeKey(*target, credentials);
     QList<std::pair<QString, QString>> values;
     for (const Entry &entry : missing) {
-        const auto stored = IOSProvisioningProfile::load(SigningSlots::provisioningProfile(target->id(), entry.kind));
+        const auto stored
+            = IOSProvisioningProfile::read(SigningSlots::provisioningProfile(target->id(), entry.kind)).valueOrThrow();
         if (stored && stored->isComplete()) {
             values.append({entry.base64Name, stored->profileBase64});
             values.append({entry.nameName, stored->profileName});
@@ -266,18 +273,18 @@ QCoro::Task<void> pushMacAndTVSigningSecrets(QString token, std::shared_ptr<Rele
 QList<SetupCheck::Secret> SetupCheck::expectedSecrets(
     const ReleaseTarget &target, const QList<std::shared_ptr<CredentialSet>> &credentials)
 {
-    const auto store = ReleaseRunner::storeCredential(target, credentials);
+    const auto store = ReleaseRunner::storeCredential(target, credentials).valueOrThrow().value_or(nullptr);
     std::optional<QByteArray> secret;
     if (store)
         secret = CredentialSync::lookupSecret(store->id()).valueOrThrow();
     if (target.isAndroid()) {
-        const auto keystore = ReleaseKeystore::load(target.id());
+        const auto keystore = ReleaseKeystore::read(target.id()).valueOrThrow();
         const auto field = [&](QString ReleaseKeystore::*member) {
             return keystore ? std::optional<QString>(*keystore.*member) : std::nullopt;
         };
         std::optional<QString> serviceAccount;
         if (store)
-            serviceAccount = ReleaseRunner::secretText(store->id());
+            serviceAccount = ReleaseRunner::secretText(store->id()).valueOrThrow();
         return {{QStringLiteral("ANDROID_KEYSTORE_BASE64"), field(&ReleaseKeystore::jksBase64)},
             {QStringLiteral("ANDROID_KEY_ALIAS"), field(&ReleaseKeystore::keyAlias)},
             {QStringLiteral("ANDROID_STORE_PASSWORD"), field(&ReleaseKeystore::storePassword)},

@@ -29,23 +29,28 @@ template <typename T> QList<std::shared_ptr<T>> fetchAll(ModelContext &context)
 // is never replaced.
 bool keptForProject(const ReleaseTarget &target)
 {
-    const auto keystore = ReleaseKeystore::load(target.id());
-    if (!keystore || !keystore->isComplete() || !target.projectID())
+    const auto read = ReleaseKeystore::read(target.id());
+    if (!read.isFound() || !read.value().isComplete() || !target.projectID())
         return false;
+    const ReleaseKeystore &keystore = read.value();
     const QUuid project = *target.projectID();
-    if (const auto existing = ReleaseKeystore::load(project)) {
-        if (*existing == *keystore)
+    const auto existing = ReleaseKeystore::read(project);
+    if (existing.isFound()) {
+        if (existing.value() == keystore)
             return true;
         qCWarning(lcReset) << "the project already keeps another upload keystore; the target's stays in place";
         return false;
     }
+    // What the keyring cannot show under the project may be a keystore: it is not written over.
+    if (existing.cannotTell())
+        return false;
     try {
-        keystore->save(project);
+        keystore.save(project);
     } catch (const std::exception &) {
         return false;
     }
-    const auto readBack = ReleaseKeystore::load(project);
-    return readBack && *readBack == *keystore;
+    const auto readBack = ReleaseKeystore::read(project);
+    return readBack.isFound() && readBack.value() == keystore;
 }
 
 void deleteSecret(const QUuid &id)

@@ -33,6 +33,16 @@ std::optional<QString> gitHubMessage(const std::exception_ptr &error)
     }
 }
 
+// What is kept could not be told: the check says the keyring's sentence and offers to unlock (or
+// try again), and goes no further, since every later line depends on what is kept.
+SetupCheck keyringLine(const ReleaseTarget &target, SecretStore::Status status)
+{
+    SetupCheck check = line(target, QStringLiteral("System keyring"), SecretStore::describe(status), SetupCheck::State::problem);
+    check.action = SetupCheck::Action::unlockKeyring;
+    check.keyring = status;
+    return check;
+}
+
 } // namespace
 
 QCoro::Task<QList<SetupCheck>> SetupCheck::run(
@@ -68,6 +78,13 @@ QCoro::Task<QList<SetupCheck>> SetupCheck::run(
         error = std::current_exception();
     }
     if (error) {
+        // A token the keyring cannot show is not a sign-in GitHub refused.
+        try {
+            std::rethrow_exception(error);
+        } catch (const SecretStoreError &keyring) {
+            co_return lines << keyringLine(*target, keyring.status());
+        } catch (...) {
+        }
         lines.append(line(*target, QStringLiteral("GitHub account"),
             gitHubMessage(error).value_or(
                 QStringLiteral("GitHub didn't accept the sign in. Disconnect GitHub in Settings and connect again.")),
@@ -113,7 +130,11 @@ QCoro::Task<QList<SetupCheck>> SetupCheck::run(
             State::handled));
     }
 
-    const QList<ReleaseNeed> needs = ReleaseRunner::needs(*target, credentials);
+    const ReleaseRunner::Needs found = ReleaseRunner::needs(*target, credentials);
+    const QList<ReleaseNeed> &needs = found.missing;
+    if (found.keyring) {
+        co_return lines << keyringLine(*target, *found.keyring);
+    }
     for (const ReleaseNeed need : needs) {
         SetupCheck needLine = line(*target, ReleaseNeeds::title(need), ReleaseNeeds::explanation(need), State::problem);
         needLine.needs = {need};
@@ -121,12 +142,12 @@ QCoro::Task<QList<SetupCheck>> SetupCheck::run(
     }
     if (needs.isEmpty()) {
         const auto store = ReleaseRunner::storeCredential(*target, credentials);
-        const QString storeName = store ? store->name() : QString();
+        const QString storeName = store.isFound() ? store.value()->name() : QString();
         lines.append(line(*target, target->isAndroid() ? QStringLiteral("Play Store access") : QStringLiteral("App Store Connect key"),
             QStringLiteral("Using ") + storeName + u'.', State::ok));
         if (target->isAndroid()) {
             const bool confirmed = target->lastRunSucceeded()
-                || (store && target->playPermissionConfirmedFor() == store->id());
+                || (store.isFound() && target->playPermissionConfirmedFor() == store.value()->id());
             if (confirmed) {
                 lines.append(line(*target, QStringLiteral("Play Store release permission"),
                     QStringLiteral("Confirmed for this key."), State::ok));
@@ -147,7 +168,13 @@ QCoro::Task<QList<SetupCheck>> SetupCheck::run(
     }
 
     QStringList expected;
-    for (const auto &secret : expectedSecrets(*target, credentials))
+    QList<Secret> secrets;
+    try {
+        secrets = expectedSecrets(*target, credentials);
+    } catch (const SecretStoreError &keyring) {
+        co_return lines << keyringLine(*target, keyring.status());
+    }
+    for (const auto &secret : secrets)
         expected << secret.first;
     if (!target->isAndroid())
         expected << ReleaseRunner::iosSigningSecretNames();

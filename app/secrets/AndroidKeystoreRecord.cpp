@@ -34,9 +34,9 @@ bool ReleaseKeystore::isComplete() const
     return !jksBase64.isEmpty() && !storePassword.isEmpty() && !keyPassword.isEmpty() && aliasSet;
 }
 
-std::optional<ReleaseKeystore> ReleaseKeystore::load(const QUuid &targetID)
+SecretRead<ReleaseKeystore> ReleaseKeystore::read(const QUuid &targetID)
 {
-    return SecretRecordCoding::load<ReleaseKeystore>(targetID);
+    return SecretRecordCoding::read<ReleaseKeystore>(targetID);
 }
 
 void ReleaseKeystore::save(const QUuid &targetID) const

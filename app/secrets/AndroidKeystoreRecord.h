@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/core/SecretRead.h"
+
 #include <QJsonValue>
 #include <QString>
 #include <QUuid>
@@ -17,8 +19,9 @@ struct ReleaseKeystore
     // The file and both passwords are set and the alias is not just spaces and tabs.
     bool isComplete() const;
 
-    // The record of the release target, moving a legacy copy across; nothing on any failure.
-    static std::optional<ReleaseKeystore> load(const QUuid &targetID);
+    // The record of the release target, moving a legacy copy across. A record that does not
+    // decode answers "cannot tell", never none (see SecretRecordCoding::read).
+    static SecretRead<ReleaseKeystore> read(const QUuid &targetID);
     // Stores the record under the release target's id; throws SecretStoreError when the keyring
     // refuses.
     void save(const QUuid &targetID) const;

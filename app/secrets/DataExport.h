@@ -107,7 +107,8 @@ QCoro::Task<ExportResult> exportProjects(QList<std::shared_ptr<Project>> project
 
 // Seals the profile's store keys with the password into "credentials.encrypted.json" in the
 // export folder (replacing an earlier one). False, and nothing written, when there are no keys.
-// Throws KeyBundle::KeyError, Crypto::Error or FileError.
+// Throws KeyBundle::KeyError, Crypto::Error or FileError, and SecretStoreError (nothing written)
+// when the keyring cannot tell a kept key: a keys file without it would pass for a whole one.
 QCoro::Task<bool> addKeys(QString password, ModelContext &context, QString folder);
 QCoro::Task<bool> addKeys(QString password, KeyBundle::ProfileAccess &profile, QString folder);
 

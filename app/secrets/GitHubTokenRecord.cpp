@@ -28,10 +28,9 @@ void fromJson(const QJsonValue &json, GitHubTokenBlob &out)
     out = std::move(blob);
 }
 
-std::optional<GitHubTokenBlob> GitHubTokenBlob::load(const QUuid &credentialID)
+SecretRead<GitHubTokenBlob> GitHubTokenBlob::read(const QUuid &credentialID)
 {
-    // A keyring that cannot answer is not a missing token: fetch throws.
-    return SecretRecordCoding::fetch<GitHubTokenBlob>(credentialID);
+    return SecretRecordCoding::read<GitHubTokenBlob>(credentialID);
 }
 
 void GitHubTokenBlob::save(const QUuid &credentialID) const

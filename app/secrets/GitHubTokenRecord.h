@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/core/SecretRead.h"
+
 #include <QDateTime>
 #include <QJsonValue>
 #include <QString>
@@ -15,10 +17,10 @@ struct GitHubTokenBlob
     std::optional<QString> refreshToken;
     std::optional<QDateTime> expiresAt;
 
-    // The credential's record, moving a legacy copy across; nothing when there is none or the
-    // secret is a bare token. Throws SecretStoreError when the keyring cannot answer (locked, not
-    // answering), which is not the same as an account without a token.
-    static std::optional<GitHubTokenBlob> load(const QUuid &credentialID);
+    // The credential's record, moving a legacy copy across. Secret bytes that are not a record
+    // answer "cannot tell", never none (see SecretRecordCoding::read): an account signed in by
+    // device authorisation keeps a record, so anything else there is damaged, not absent.
+    static SecretRead<GitHubTokenBlob> read(const QUuid &credentialID);
     // Stores the record's JSON as the credential's secret; throws SecretStoreError.
     void save(const QUuid &credentialID) const;
     // Stores the token's UTF-8 bytes unchanged; throws SecretStoreError.

@@ -156,18 +156,29 @@ template <typename F, typename R> R orDefault(F &&call, R fallback)
     }
 }
 
-// The slot's secret from the normal keyring, else from the legacy one (moving it across).
-std::optional<QByteArray> readAnyKeyring(KeyBundle::ProfileAccess &profile, const QUuid &slot)
+// A read of the profile that threw: nothing can be told of it.
+template <typename F> SecretRead<QByteArray> readOf(F &&call)
 {
-    using Bytes = std::optional<QByteArray>;
-    if (Bytes data = orDefault([&] { return profile.readSecret(slot, false); }, Bytes()))
+    try {
+        return call();
+    } catch (const std::exception &) {
+        return SecretRead<QByteArray>::cannotTell(SecretStore::Status::failed);
+    }
+}
+
+// The slot's secret from the normal keyring, else from the legacy one (moving it across). Only a
+// normal keyring that answered "none" sends the read on to the legacy one.
+SecretRead<QByteArray> readAnyKeyring(KeyBundle::ProfileAccess &profile, const QUuid &slot)
+{
+    SecretRead<QByteArray> data = readOf([&] { return profile.readSecret(slot, false); });
+    if (!data.isNone())
         return data;
-    Bytes legacy = orDefault([&] { return profile.readSecret(slot, true); }, Bytes());
-    if (!legacy)
-        return std::nullopt;
+    SecretRead<QByteArray> legacy = readOf([&] { return profile.readSecret(slot, true); });
+    if (!legacy.isFound())
+        return legacy;
     // Moved into the normal keyring; a failed move still hands back what was read.
     try {
-        profile.writeSecret(*legacy, slot);
+        profile.writeSecret(legacy.value(), slot);
     } catch (const std::exception &) { }
     return legacy;
 }
@@ -418,10 +429,10 @@ KeyBundle::Payload KeyBundle::gather(ProfileAccess &profile)
     payload.credentials = orDefault([&] { return profile.credentials(); }, QList<Credential>());
     const QList<QUuid> targets = orDefault([&] { return profile.releaseTargetIDs(); }, QList<QUuid>());
     for (const QUuid &slot : slotIDs(payload.credentials, targets)) {
-        if (std::optional<QByteArray> data = readAnyKeyring(profile, slot))
+        if (std::optional<QByteArray> data = readAnyKeyring(profile, slot).valueOrThrow())
             payload.secrets.append(Secret {slot, std::move(*data)});
     }
-    payload.claudeToken = orDefault([&] { return profile.subscriptionToken(); }, std::optional<QByteArray>());
+    payload.claudeToken = readOf([&] { return profile.subscriptionToken(); }).valueOrThrow();
     return payload;
 }
 
@@ -453,8 +464,14 @@ KeyBundle::ApplyResult KeyBundle::apply(const Payload &payload, ProfileAccess &p
 
     for (const Secret &secret : payload.secrets) {
         // What this computer has wins; a legacy copy is moved across and the bundle's bytes dropped.
-        if (readAnyKeyring(profile, secret.id))
+        // A slot the keyring cannot tell may be kept: it is not written, and counted as not added.
+        const SecretRead<QByteArray> kept = readAnyKeyring(profile, secret.id);
+        if (kept.isFound())
             continue;
+        if (kept.cannotTell()) {
+            ++result.secretsFailed;
+            continue;
+        }
         try {
             profile.writeSecret(secret.data, secret.id);
             ++result.secretsAdded;
@@ -463,7 +480,11 @@ KeyBundle::ApplyResult KeyBundle::apply(const Payload &payload, ProfileAccess &p
         }
     }
 
-    if (payload.claudeToken && !orDefault([&] { return profile.subscriptionToken(); }, std::optional<QByteArray>())) {
+    const SecretRead<QByteArray> token
+        = payload.claudeToken ? readOf([&] { return profile.subscriptionToken(); }) : SecretRead<QByteArray>::none();
+    if (payload.claudeToken && token.cannotTell()) {
+        result.tokenFailed = true;
+    } else if (payload.claudeToken && token.isNone()) {
         try {
             profile.setSubscriptionToken(*payload.claudeToken);
             result.tokenRestored = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/SecretRead.h"
 #include "app/core/BrevanoError.h"
 #include "app/model/CredentialType.h"
 
@@ -134,19 +135,20 @@ public:
         virtual void insertCredential(const Credential &credential) = 0;
         // Saves inserted rows; may throw.
         virtual void saveCredentials() = 0;
-        // The secret in one keyring; nothing when absent or unreadable.
-        virtual std::optional<QByteArray> readSecret(const QUuid &slot, bool legacyKeyring) = 0;
+        // The secret in one keyring: found, none, or the keyring cannot tell.
+        virtual SecretRead<QByteArray> readSecret(const QUuid &slot, bool legacyKeyring) = 0;
         // Writes the secret into the normal keyring, removing a legacy copy once it is stored;
         // throws when the keyring refuses.
         virtual void writeSecret(const QByteArray &data, const QUuid &slot) = 0;
-        // The subscription token; nothing when absent or removed by the user.
-        virtual std::optional<QByteArray> subscriptionToken() = 0;
+        // The subscription token; none when absent or removed by the user.
+        virtual SecretRead<QByteArray> subscriptionToken() = 0;
         // Throws when the keyring refuses.
         virtual void setSubscriptionToken(const QByteArray &token) = 0;
     };
 
     // Everything of the profile worth carrying; secrets found only in the legacy keyring are moved
-    // on the way. Never fails.
+    // on the way. Throws SecretStoreError when the keyring cannot tell a slot or the token: a
+    // bundle that silently lacks a kept key would pass for a whole one.
     static Payload gather(ProfileAccess &profile);
 
     // The keyring slots gather looks at, in order: the credentials; each release target's own
@@ -164,7 +166,7 @@ public:
     static Payload open(QByteArrayView file, const QString &password);
 
     // Adds what the profile lacks; never overwrites and never throws: what could not be added is
-    // counted.
+    // counted, also a slot or token the keyring cannot tell (it may be kept, so it is not written).
     static ApplyResult apply(const Payload &payload, ProfileAccess &profile);
 
     // 32 bytes of PBKDF2-HMAC-SHA256 over the password's UTF-8 bytes. Throws KeyError

@@ -1,5 +1,6 @@
 #include "app/secrets/KeyBundleProfile.h"
 
+#include "app/core/SecretRead.h"
 #include "app/model/CredentialSet.h"
 #include "app/model/ModelContext.h"
 #include "app/model/ReleaseTarget.h"
@@ -38,10 +39,9 @@ void KeyBundleProfile::saveCredentials()
     m_context.save();
 }
 
-std::optional<QByteArray> KeyBundleProfile::readSecret(const QUuid &slot, bool legacyKeyring)
+SecretRead<QByteArray> KeyBundleProfile::readSecret(const QUuid &slot, bool legacyKeyring)
 {
-    return CredentialSync::lookupSecretIn(legacyKeyring ? SecretStore::Keychain::legacy : SecretStore::Keychain::dataProtection, slot)
-        .valueOrThrow();
+    return CredentialSync::lookupSecretIn(legacyKeyring ? SecretStore::Keychain::legacy : SecretStore::Keychain::dataProtection, slot);
 }
 
 void KeyBundleProfile::writeSecret(const QByteArray &data, const QUuid &slot)
@@ -49,9 +49,9 @@ void KeyBundleProfile::writeSecret(const QByteArray &data, const QUuid &slot)
     CredentialSync::writeSecret(data, slot);
 }
 
-std::optional<QByteArray> KeyBundleProfile::subscriptionToken()
+SecretRead<QByteArray> KeyBundleProfile::subscriptionToken()
 {
-    return m_token.read ? m_token.read() : std::nullopt;
+    return m_token.read ? m_token.read() : SecretRead<QByteArray>::none();
 }
 
 void KeyBundleProfile::setSubscriptionToken(const QByteArray &token)

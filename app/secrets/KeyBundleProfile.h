@@ -16,8 +16,8 @@ class KeyBundleProfile : public KeyBundle::ProfileAccess
 public:
     struct TokenAccess
     {
-        // The stored token; nothing when there is none or the user removed it.
-        std::function<std::optional<QByteArray>()> read;
+        // The stored token; none when there is none or the user removed it.
+        std::function<SecretRead<QByteArray>()> read;
         // Stores the token; throws when the keyring refuses.
         std::function<void(const QByteArray &)> write;
     };
@@ -28,9 +28,9 @@ public:
     QList<QUuid> releaseTargetIDs() override;
     void insertCredential(const KeyBundle::Credential &credential) override;
     void saveCredentials() override;
-    std::optional<QByteArray> readSecret(const QUuid &slot, bool legacyKeyring) override;
+    SecretRead<QByteArray> readSecret(const QUuid &slot, bool legacyKeyring) override;
     void writeSecret(const QByteArray &data, const QUuid &slot) override;
-    std::optional<QByteArray> subscriptionToken() override;
+    SecretRead<QByteArray> subscriptionToken() override;
     void setSubscriptionToken(const QByteArray &token) override;
 
 private:

@@ -73,27 +73,12 @@ void saveTombstones(const QSet<QString> &accounts)
     UserDefaults::standard().setValue(ProfileSpace::currentScopedKey(tombstoneKey()), array);
 }
 
-std::optional<QByteArray> get(Account account)
-{
-    try {
-        return fetch(account);
-    } catch (const KeychainError &) {
-        return std::nullopt;
-    }
-}
-
-std::optional<QByteArray> fetch(Account account)
+SecretRead<QByteArray> read(Account account)
 {
     const QString name = rawValue(account);
     if (tombstones().contains(name))
-        return std::nullopt;
-    QByteArray data;
-    const Status status = SecretStore::shared()->find(Keychain::dataProtection, scopedService(), name, data);
-    if (status == Status::itemNotFound)
-        return std::nullopt;
-    if (status != Status::success)
-        throw KeychainError(status);
-    return data;
+        return SecretRead<QByteArray>::none();
+    return SecretStore::shared()->lookup(Keychain::dataProtection, scopedService(), name);
 }
 
 void set(const QByteArray &bytes, Account account)
@@ -111,7 +96,7 @@ void set(const QByteArray &bytes, Account account)
 
 KeyBundleProfile::TokenAccess subscriptionTokenAccess()
 {
-    return {[] { return get(Account::anthropicOAuthAccessToken); },
+    return {[] { return read(Account::anthropicOAuthAccessToken); },
         [](const QByteArray &token) { set(token, Account::anthropicOAuthAccessToken); }};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/BrevanoError.h"
+#include "app/core/SecretRead.h"
 #include "app/core/SecretStore.h"
 #include "app/secrets/KeyBundleProfile.h"
 
@@ -40,12 +41,9 @@ public:
 QString service(); // unscoped: "com.vandrelstudio.vandrelstore"
 QString tombstoneKey(); // unscoped: "keychain.tombstoned"
 
-// The account's bytes, or nothing (tombstoned, missing or any keyring failure).
-std::optional<QByteArray> get(Account account);
-// As `get`, for callers that decide something on the answer: nothing only when the account is
-// tombstoned or has no item; throws KeychainError when the keyring cannot answer (locked, not
-// answering, unavailable), which is not the same as a value that is not there.
-std::optional<QByteArray> fetch(Account account);
+// The account's bytes: none when the account is tombstoned or has no item; cannot tell when the
+// keyring cannot answer (locked, not answering, unavailable), which is not a value that is not there.
+SecretRead<QByteArray> read(Account account);
 // Clears the account's tombstone, then stores the bytes as a synchronisable item; an existing
 // item is replaced only once the new value is stored. Throws KeychainError when the keyring refuses.
 void set(const QByteArray &bytes, Account account);

@@ -17,30 +17,9 @@ const QDateTime &referenceDate()
 
 } // namespace
 
-namespace {
-
-std::optional<QJsonObject> objectOf(const std::optional<QByteArray> &secret)
+SecretRead<QByteArray> secret(const QUuid &slot)
 {
-    if (!secret)
-        return std::nullopt;
-    QJsonParseError parse;
-    const QJsonDocument document = QJsonDocument::fromJson(*secret, &parse);
-    if (parse.error != QJsonParseError::NoError)
-        return std::nullopt;
-    return document.object();
-}
-
-} // namespace
-
-std::optional<QJsonObject> loadObject(const QUuid &slot)
-{
-    auto read = CredentialSync::lookupSecret(slot);
-    return read.isFound() ? objectOf(std::move(read).value()) : std::nullopt;
-}
-
-std::optional<QJsonObject> fetchObject(const QUuid &slot)
-{
-    return objectOf(CredentialSync::lookupSecret(slot).valueOrThrow());
+    return CredentialSync::lookupSecret(slot);
 }
 
 void save(const QJsonValue &record, const QUuid &slot)

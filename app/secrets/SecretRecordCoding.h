@@ -1,8 +1,11 @@
 #pragma once
 
+#include "app/core/SecretRead.h"
 #include "app/model/JsonCoding.h"
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QUuid>
@@ -12,34 +15,30 @@
 // files): compact JSON bytes, and dates as seconds since 2001-01-01 00:00:00 UTC.
 namespace SecretRecordCoding {
 
-// The slot's secret read as a JSON document's object; nothing when the slot is empty or not JSON,
-// or when the keyring could not be read.
-std::optional<QJsonObject> loadObject(const QUuid &slot);
-// The same, but a keyring that could not be read throws SecretStoreError instead of answering
-// nothing.
-std::optional<QJsonObject> fetchObject(const QUuid &slot);
+// The slot's secret bytes (a legacy copy is moved across): found, none, or the keyring cannot tell.
+SecretRead<QByteArray> secret(const QUuid &slot);
 
-// The record in a slot's object; nothing when there is none or it is not of T's shape.
-template <typename T> std::optional<T> decode(const std::optional<QJsonObject> &object)
+// The record kept in a slot. None only when the keyring answered that the slot is empty. Bytes
+// that are not JSON, or not of T's shape, are a record the program cannot read: that answers
+// "cannot tell" (`failed`), never none, so nobody takes a damaged record for a free slot and
+// writes over it.
+template <typename T> SecretRead<T> decode(const SecretRead<QByteArray> &bytes)
 {
-    if (!object)
-        return std::nullopt;
+    if (!bytes.isFound())
+        return bytes.template withoutValueAs<T>();
+    QJsonParseError parse;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes.value(), &parse);
+    if (parse.error != QJsonParseError::NoError || !document.isObject())
+        return SecretRead<T>::cannotTell(SecretStore::Status::failed);
     try {
-        return fromJson<T>(*object);
+        return SecretRead<T>::found(fromJson<T>(document.object()));
     } catch (const JsonDecodeError &) {
-        return std::nullopt;
+        return SecretRead<T>::cannotTell(SecretStore::Status::failed);
     }
 }
-
-// The slot's record; nothing when it is absent, not JSON or not of T's shape.
-template <typename T> std::optional<T> load(const QUuid &slot)
+template <typename T> SecretRead<T> read(const QUuid &slot)
 {
-    return decode<T>(loadObject(slot));
-}
-// The same, but a keyring that could not be read throws SecretStoreError.
-template <typename T> std::optional<T> fetch(const QUuid &slot)
-{
-    return decode<T>(fetchObject(slot));
+    return decode<T>(secret(slot));
 }
 
 // Stores the record's compact JSON as the slot's secret; throws SecretStoreError.

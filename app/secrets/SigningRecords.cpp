@@ -122,14 +122,14 @@ void fromJson(const QJsonValue &json, IOSProvisioningProfile &out)
     out = std::move(profile);
 }
 
-std::optional<SigningCertificate> SigningCertificate::loadDistribution()
+SecretRead<SigningCertificate> SigningCertificate::readDistribution()
 {
-    return SecretRecordCoding::load<SigningCertificate>(SigningSlots::distributionCertificate());
+    return SecretRecordCoding::read<SigningCertificate>(SigningSlots::distributionCertificate());
 }
 
-std::optional<SigningCertificate> SigningCertificate::loadMacInstaller()
+SecretRead<SigningCertificate> SigningCertificate::readMacInstaller()
 {
-    return SecretRecordCoding::load<SigningCertificate>(SigningSlots::macInstallerCertificate());
+    return SecretRecordCoding::read<SigningCertificate>(SigningSlots::macInstallerCertificate());
 }
 
 void SigningCertificate::save(const QUuid &slot) const
@@ -137,9 +137,9 @@ void SigningCertificate::save(const QUuid &slot) const
     SecretRecordCoding::save(toJson(*this), slot);
 }
 
-std::optional<IOSProvisioningProfile> IOSProvisioningProfile::load(const QUuid &slot)
+SecretRead<IOSProvisioningProfile> IOSProvisioningProfile::read(const QUuid &slot)
 {
-    return SecretRecordCoding::load<IOSProvisioningProfile>(slot);
+    return SecretRecordCoding::read<IOSProvisioningProfile>(slot);
 }
 
 void IOSProvisioningProfile::save(const QUuid &target, AppleProfileKind kind) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/SecretRead.h"
 #include "app/secrets/AppleProfileKind.h"
 
 #include <QByteArray>
@@ -21,9 +22,10 @@ struct SigningCertificate
 
     bool isComplete() const { return !p12Base64.isEmpty() && !p12Password.isEmpty(); }
 
-    // The record of the fixed slot, moving a legacy copy across; nothing on any failure.
-    static std::optional<SigningCertificate> loadDistribution();
-    static std::optional<SigningCertificate> loadMacInstaller();
+    // The record of the fixed slot, moving a legacy copy across; a record that does not decode
+    // answers "cannot tell", never none (see SecretRecordCoding::read).
+    static SecretRead<SigningCertificate> readDistribution();
+    static SecretRead<SigningCertificate> readMacInstaller();
     // Stores the record in a slot; throws SecretStoreError.
     void save(const QUuid &slot) const;
 
@@ -40,8 +42,8 @@ struct IOSProvisioningProfile
 
     bool isComplete() const { return !profileBase64.isEmpty() && !profileName.isEmpty(); }
 
-    // Reads exactly the slot given (no kind is applied); nothing on any failure.
-    static std::optional<IOSProvisioningProfile> load(const QUuid &slot);
+    // Reads exactly the slot given (no kind is applied); as the certificate's read.
+    static SecretRead<IOSProvisioningProfile> read(const QUuid &slot);
     // Stores the record in the slot of the target and kind; throws SecretStoreError.
     void save(const QUuid &target, AppleProfileKind kind) const;
 

@@ -108,8 +108,8 @@ TEST_F(ASCSigningManagerTest, IssuesStoresAndThenReusesTheDistributionCertificat
     EXPECT_EQ(first.ascID, issued.id);
     EXPECT_EQ(first.stored.ascSerialNumber, issued.serialNumber);
     EXPECT_EQ(first.stored.fileName, "Apple Distribution: Fake Team (FAKETEAM01)");
-    EXPECT_EQ(SigningCertificate::loadDistribution(), first.stored);
-    EXPECT_EQ(SigningCertificate::loadMacInstaller(), std::nullopt);
+    EXPECT_EQ(SigningCertificate::readDistribution().valueOrThrow(), first.stored);
+    EXPECT_EQ(SigningCertificate::readMacInstaller().valueOrThrow(), std::nullopt);
     expectPackedCertificate(first.stored, issued.der);
 
     // Listed again: reused, nothing requested.
@@ -127,12 +127,12 @@ TEST_F(ASCSigningManagerTest, IssuesStoresAndThenReusesTheDistributionCertificat
     addDistribution("OTHER1");
     run(ASCSigningManager::revokeCertificate(issued.id, credentials()));
     EXPECT_EQ(fake.revokedCertificates(), QStringList {issued.id});
-    EXPECT_EQ(SigningCertificate::loadDistribution(), first.stored) << "revoking leaves the slot alone";
+    EXPECT_EQ(SigningCertificate::readDistribution().valueOrThrow(), first.stored) << "revoking leaves the slot alone";
     const auto third = run(ASCSigningManager::ensureDistributionCertificate(credentials(), "Lumen", progress()));
     EXPECT_TRUE(third.created);
     ASSERT_EQ(fake.issuedCertificates().size(), 2);
     EXPECT_EQ(third.ascID, fake.issuedCertificates().last().id);
-    EXPECT_EQ(SigningCertificate::loadDistribution(), third.stored);
+    EXPECT_EQ(SigningCertificate::readDistribution().valueOrThrow(), third.stored);
     EXPECT_NE(third.stored.ascSerialNumber, first.stored.ascSerialNumber);
     EXPECT_EQ(fake.resourceIDs("certificates").size(), 2);
 }
@@ -215,8 +215,8 @@ TEST_F(ASCSigningManagerTest, ACertificateThatCannotBeStoredIsRevoked)
     EXPECT_EQ(fake.revokedCertificates().size(), 2);
 
     secrets->setFailure(InMemorySecretStore::Operation::write, SecretStore::Status::success);
-    EXPECT_EQ(SigningCertificate::loadDistribution(), earlier);
-    EXPECT_EQ(SigningCertificate::loadMacInstaller(), earlier);
+    EXPECT_EQ(SigningCertificate::readDistribution().valueOrThrow(), earlier);
+    EXPECT_EQ(SigningCertificate::readMacInstaller().valueOrThrow(), earlier);
 }
 
 TEST_F(ASCSigningManagerTest, UnreadableOrRefusedAnswers)
@@ -273,8 +273,8 @@ TEST_F(ASCSigningManagerTest, MacInstallerCertificateHasItsOwnSlotAndNoLimit)
     EXPECT_EQ(issued.certificateType, "MAC_INSTALLER_DISTRIBUTION");
     EXPECT_EQ(created.ascSerialNumber, issued.serialNumber);
     EXPECT_EQ(created.fileName, "3rd Party Mac Developer Installer: Fake Team (FAKETEAM01)");
-    EXPECT_EQ(SigningCertificate::loadMacInstaller(), created);
-    EXPECT_EQ(SigningCertificate::loadDistribution(), std::nullopt);
+    EXPECT_EQ(SigningCertificate::readMacInstaller().valueOrThrow(), created);
+    EXPECT_EQ(SigningCertificate::readDistribution().valueOrThrow(), std::nullopt);
     expectPackedCertificate(created, issued.der);
 
     lines.clear();

@@ -11,6 +11,8 @@ class ReleaseLookupsTest : public ReleaseTest
 {
 };
 
+using Store = SecretRead<std::shared_ptr<CredentialSet>>;
+
 } // namespace
 
 TEST_F(ReleaseLookupsTest, NeedsDecodeFromTheirNamesInTableOrder)
@@ -54,19 +56,19 @@ TEST_F(ReleaseLookupsTest, StoreCredentialFallsBackToTheOnlyUsableOne)
     incomplete->setAscIssuerID(std::nullopt);
 
     apple->setStoreCredentialID(play->id());
-    EXPECT_EQ(ReleaseRunner::storeCredential(*apple, {play, first, incomplete}), first) << "wrong type falls back";
+    EXPECT_EQ(ReleaseRunner::storeCredential(*apple, {play, first, incomplete}), Store::found(first)) << "wrong type falls back";
 
     auto second = storeKey(CredentialType::appStoreConnect);
-    EXPECT_EQ(ReleaseRunner::storeCredential(*apple, {play, first, second}), nullptr) << "two to choose from";
-    EXPECT_EQ(ReleaseRunner::needs(*apple, {play, first, second}).first(), ReleaseNeed::appStoreConnectKey);
+    EXPECT_EQ(ReleaseRunner::storeCredential(*apple, {play, first, second}), Store::none()) << "two to choose from";
+    EXPECT_EQ(ReleaseRunner::needs(*apple, {play, first, second}).missing.first(), ReleaseNeed::appStoreConnectKey);
 
     apple->setStoreCredentialID(second->id());
-    EXPECT_EQ(ReleaseRunner::storeCredential(*apple, {play, first, second}), second) << "the stored choice";
+    EXPECT_EQ(ReleaseRunner::storeCredential(*apple, {play, first, second}), Store::found(second)) << "the stored choice";
 
     // A chosen key whose secret is gone: the lookup falls back, the API access keeps the choice.
     CredentialSync::deleteSecret(second->id());
-    EXPECT_EQ(ReleaseRunner::storeCredential(*apple, {first, second}), first);
-    EXPECT_EQ(ReleaseRunner::ascAccess(nullptr, apple.get(), {first, second}), std::nullopt);
+    EXPECT_EQ(ReleaseRunner::storeCredential(*apple, {first, second}), Store::found(first));
+    EXPECT_TRUE(ReleaseRunner::ascAccess(nullptr, apple.get(), {first, second}).isNone());
 }
 
 TEST_F(ReleaseLookupsTest, NeedsOfAppleAndAndroidTargets)
@@ -92,19 +94,54 @@ TEST_F(ReleaseLookupsTest, NeedsOfAppleAndAndroidTargets)
         apple->setTeamID(row.teamID);
         key->setAscTeamName(row.teamName);
         EXPECT_EQ(ReleaseRunner::needs(*apple, row.withKey ? ReleaseRunner::Credentials {key} : ReleaseRunner::Credentials {}),
-            row.needs);
+            (ReleaseRunner::Needs {row.needs, std::nullopt}));
     }
 
     auto android = target(ReleasePlatform::android);
     auto play = storeKey(CredentialType::googlePlay, "{}");
-    EXPECT_EQ(ReleaseRunner::needs(*android, {play}), (QList<ReleaseNeed> {ReleaseNeed::androidKeystore}));
+    EXPECT_EQ(ReleaseRunner::needs(*android, {play}).missing, (QList<ReleaseNeed> {ReleaseNeed::androidKeystore}));
     ReleaseKeystore lacking = keystore();
     lacking.keyPassword.clear();
     lacking.save(android->id());
-    EXPECT_EQ(ReleaseRunner::needs(*android, {play}), (QList<ReleaseNeed> {ReleaseNeed::androidKeystore}));
+    EXPECT_EQ(ReleaseRunner::needs(*android, {play}).missing, (QList<ReleaseNeed> {ReleaseNeed::androidKeystore}));
     keystore().save(android->id());
-    EXPECT_TRUE(ReleaseRunner::needs(*android, {play}).isEmpty());
-    EXPECT_EQ(ReleaseRunner::needs(*android, {}), (QList<ReleaseNeed> {ReleaseNeed::playServiceAccount}));
+    EXPECT_TRUE(ReleaseRunner::needs(*android, {play}).isReady());
+    EXPECT_EQ(ReleaseRunner::needs(*android, {}).missing, (QList<ReleaseNeed> {ReleaseNeed::playServiceAccount}));
+}
+
+TEST_F(ReleaseLookupsTest, NeedsTheKeyringCannotTellAreNeverListedAsMissing)
+{
+    auto android = target(ReleasePlatform::android);
+    auto play = storeKey(CredentialType::googlePlay, "{}");
+    keystore().save(android->id());
+    auto apple = target(ReleasePlatform::ios);
+    auto key = storeKey(CredentialType::appStoreConnect); // its team name is the only team ID
+    using Status = SecretStore::Status;
+    struct Row
+    {
+        const char *name;
+        Status status;
+        std::function<void(bool)> set;
+    };
+    const QList<Row> rows {
+        {"locked", Status::locked, [this](bool on) { secrets->setLocked(on); }},
+        {"silent", Status::notAnswering, [this](bool on) { secrets->setNotAnswering(on); }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        row.set(true);
+        const ReleaseRunner::Needs waiting {{}, row.status};
+        EXPECT_EQ(ReleaseRunner::needs(*android, {play}), waiting) << "neither the key nor the keystore is missing";
+        EXPECT_EQ(ReleaseRunner::needs(*apple, {key}), waiting) << "the key's team name cannot be told either";
+        EXPECT_EQ(ReleaseRunner::storeCredential(*android, {play}), Store::cannotTell(row.status));
+        EXPECT_EQ(ReleaseRunner::ascAccess(nullptr, apple.get(), {key}).status(), row.status);
+        android->setPlayPermissionConfirmedFor(play->id());
+        ReleaseRunner::rememberStoreCredential(*android, {play}, nullptr);
+        EXPECT_EQ(android->playPermissionConfirmedFor(), play->id()) << "a confirmation is not dropped on a doubt";
+        row.set(false);
+        EXPECT_TRUE(ReleaseRunner::needs(*android, {play}).isReady());
+        EXPECT_TRUE(ReleaseRunner::needs(*apple, {key}).isReady());
+    }
 }
 
 TEST_F(ReleaseLookupsTest, RememberingThePlayPermissionFollowsTheStoreCredential)
@@ -125,12 +162,12 @@ TEST_F(ReleaseLookupsTest, AppStoreAccessForAProjectOrItsTarget)
     auto apple = target(ReleasePlatform::ios);
 
     const auto forTarget = ReleaseRunner::ascAccess(project.get(), apple.get(), {key});
-    ASSERT_TRUE(forTarget);
-    EXPECT_EQ(*forTarget, (ReleaseRunner::ASCAccess {"KEY123", "issuer-1", "PEM TEXT", "com.example.demo"}));
-    EXPECT_EQ(ReleaseRunner::ascAccess(project.get(), nullptr, {key})->bundleID, "com.example.project");
+    ASSERT_TRUE(forTarget.isFound());
+    EXPECT_EQ(forTarget.value(), (ReleaseRunner::ASCAccess {"KEY123", "issuer-1", "PEM TEXT", "com.example.demo"}));
+    EXPECT_EQ(ReleaseRunner::ascAccess(project.get(), nullptr, {key}).value().bundleID, "com.example.project");
 
     apple->setBundleID(QString());
-    EXPECT_EQ(ReleaseRunner::ascAccess(project.get(), apple.get(), {key}), std::nullopt) << "an empty bundle ID stays";
+    EXPECT_TRUE(ReleaseRunner::ascAccess(project.get(), apple.get(), {key}).isNone()) << "an empty bundle ID stays";
 
     // A secret left only in the legacy keychain is moved across on the way.
     auto legacy = CredentialSet::make(QStringLiteral("Old key"), CredentialType::appStoreConnect);
@@ -139,7 +176,7 @@ TEST_F(ReleaseLookupsTest, AppStoreAccessForAProjectOrItsTarget)
     secrets->seed(SecretStore::Keychain::legacy, {CredentialSync::secretService(), legacy->id().toString(QUuid::WithoutBraces).toUpper(), "OLD PEM", false});
     project->setAscCredentialID(legacy->id());
     const auto moved = ReleaseRunner::ascAccess(project.get(), nullptr, {key, legacy});
-    ASSERT_TRUE(moved);
-    EXPECT_EQ(moved->privateKey, "OLD PEM");
+    ASSERT_TRUE(moved.isFound());
+    EXPECT_EQ(moved.value().privateKey, "OLD PEM");
     EXPECT_EQ(testsupport::keptSecret(legacy->id()), QByteArray("OLD PEM"));
 }

@@ -123,6 +123,23 @@ TEST_F(ReleaseRunTest, OneRunHoldsABlockedAFailedAndAStartedTarget)
     EXPECT_EQ(inputs, (QJsonObject {{"devices", R"(["ios"])"}, {"version", "2.0"}, {"build", "17"}}));
 }
 
+TEST_F(ReleaseRunTest, AReleaseWhoseNeedsTheKeyringCannotTellWaitsForTheKeyring)
+{
+    auto android = target(ReleasePlatform::android, "Droid");
+    keystore().save(android->id());
+    auto play = storeKey(CredentialType::googlePlay, "{}");
+    android->setLastRunStatus(QStringLiteral("completed"));
+    secrets->setLocked(true);
+    const auto outcome = run(request({android}, {play}));
+    EXPECT_TRUE(outcome.blocked.isEmpty()) << "nothing kept is asked for again";
+    ASSERT_EQ(outcome.failures.size(), 1);
+    EXPECT_EQ(outcome.failures[0],
+        (ReleaseRunner::Failure {"Droid", SecretStore::describe(SecretStore::Status::locked), std::nullopt, false}));
+    EXPECT_TRUE(outcome.runs.isEmpty());
+    EXPECT_TRUE(github.dispatches().isEmpty());
+    EXPECT_EQ(android->lastRunStatus(), std::nullopt);
+}
+
 TEST_F(ReleaseRunTest, EmptyRunLeavesTheBusyCountAlone)
 {
     const auto outcome = run(request({}, {}));

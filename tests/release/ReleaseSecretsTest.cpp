@@ -131,10 +131,10 @@ TEST_F(ReleaseSecretsTest, SigningFromAppleAndItsRefusals)
     EXPECT_TRUE(lines.contains("Checking the app is registered"));
     EXPECT_TRUE(lines.contains("Finding a provisioning profile"));
     EXPECT_EQ(lines.last(), "Sending your signing certificate to GitHub, encrypted");
-    const auto kept = IOSProvisioningProfile::load(ios->id());
+    const auto kept = IOSProvisioningProfile::read(ios->id()).valueOrThrow();
     ASSERT_TRUE(kept && kept->isComplete());
     EXPECT_EQ(opened("IOS_PROVISIONING_PROFILE_BASE64"), kept->profileBase64);
-    EXPECT_EQ(opened("IOS_DIST_P12_BASE64"), SigningCertificate::loadDistribution()->p12Base64);
+    EXPECT_EQ(opened("IOS_DIST_P12_BASE64"), SigningCertificate::readDistribution().valueOrThrow()->p12Base64);
 }
 
 TEST_F(ReleaseSecretsTest, MacInstallerGoesAgainWhenHalfOfItIsMissing)
@@ -145,7 +145,7 @@ TEST_F(ReleaseSecretsTest, MacInstallerGoesAgainWhenHalfOfItIsMissing)
     runTask(ReleaseRunner::pushMacAndTVSigningSecrets(
         token(), ios, {key}, {ReleaseWorkflowTemplate::Device::macos}, existing, progress()));
     EXPECT_EQ(QStringList(github.secrets().keys()), (QStringList {"MAC_INSTALLER_P12_BASE64", "MAC_INSTALLER_P12_PASSWORD"}));
-    EXPECT_EQ(opened("MAC_INSTALLER_P12_PASSWORD"), SigningCertificate::loadMacInstaller()->p12Password);
+    EXPECT_EQ(opened("MAC_INSTALLER_P12_PASSWORD"), SigningCertificate::readMacInstaller().valueOrThrow()->p12Password);
     EXPECT_EQ(lines.last(), "Sending the Mac and Apple TV signing files to GitHub, encrypted");
 
     // Something of its own missing and no usable key: blocked on the key, even with the profile

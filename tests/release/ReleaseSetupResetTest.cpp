@@ -69,12 +69,12 @@ TEST_F(ReleaseSetupResetTest, KeystoresMoveToTheirProjectOnlyWhenThatIsSafe)
 
     ReleaseSetupReset::run(*context);
 
-    EXPECT_EQ(ReleaseKeystore::load(project), keystore());
-    EXPECT_EQ(ReleaseKeystore::load(moved->id()), std::nullopt) << "copied and read back, then deleted";
-    EXPECT_EQ(ReleaseKeystore::load(incomplete->id()), lacking) << "an incomplete keystore stays";
-    EXPECT_EQ(ReleaseKeystore::load(loose->id()), keystore()) << "no project to keep it";
-    EXPECT_EQ(ReleaseKeystore::load(otherProject), kept) << "never overwritten";
-    EXPECT_EQ(ReleaseKeystore::load(clashing->id()), keystore());
+    EXPECT_EQ(ReleaseKeystore::read(project).valueOrThrow(), keystore());
+    EXPECT_EQ(ReleaseKeystore::read(moved->id()).valueOrThrow(), std::nullopt) << "copied and read back, then deleted";
+    EXPECT_EQ(ReleaseKeystore::read(incomplete->id()).valueOrThrow(), lacking) << "an incomplete keystore stays";
+    EXPECT_EQ(ReleaseKeystore::read(loose->id()).valueOrThrow(), keystore()) << "no project to keep it";
+    EXPECT_EQ(ReleaseKeystore::read(otherProject).valueOrThrow(), kept) << "never overwritten";
+    EXPECT_EQ(ReleaseKeystore::read(clashing->id()).valueOrThrow(), keystore());
     EXPECT_EQ(testsupport::keptSecret(ios->id()), std::nullopt);
     EXPECT_EQ(testsupport::keptSecret(account->id()), std::nullopt);
     EXPECT_TRUE(testsupport::keptSecret(asc->id()).has_value());

@@ -49,6 +49,24 @@ TEST_F(SetupCheckTest, AccountProblemsEndTheCheck)
     EXPECT_EQ(lines[1].state, SetupCheck::State::problem);
 }
 
+TEST_F(SetupCheckTest, AKeyringThatCannotTellEndsTheCheckWithItsOwnLine)
+{
+    auto t = target(ReleasePlatform::android);
+    keystore().save(t->id());
+    auto play = storeKey(CredentialType::googlePlay, "{}");
+    for (const auto status : {SecretStore::Status::locked, SecretStore::Status::notAnswering}) {
+        secrets->setFailure(InMemorySecretStore::Operation::find, status);
+        const auto lines = check(t, {play});
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_EQ(lines[0].title, "System keyring");
+        EXPECT_EQ(lines[0].detail, SecretStore::describe(status));
+        EXPECT_EQ(lines[0].state, SetupCheck::State::problem);
+        EXPECT_EQ(lines[0].action, SetupCheck::Action::unlockKeyring);
+        EXPECT_EQ(lines[0].keyring, status);
+        EXPECT_TRUE(lines[0].needs.isEmpty()) << "nothing kept is listed as missing";
+    }
+}
+
 TEST_F(SetupCheckTest, AndroidWithoutKeystoreShowsTheNeedAndNoSecretsLine)
 {
     auto t = target(ReleasePlatform::android);

@@ -41,17 +41,18 @@ TEST(ReleaseKeystore, RandomPasswordUsesTheAlphanumericAlphabet)
 TEST_F(ReleaseKeystoreTest, RoundTripAndUnreadableRecords)
 {
     const QUuid target = QUuid::createUuid();
-    EXPECT_EQ(ReleaseKeystore::load(target), std::nullopt);
+    EXPECT_EQ(ReleaseKeystore::read(target).valueOrThrow(), std::nullopt);
     const ReleaseKeystore keystore {"amtz", "s3cret", "k3y", "upload"};
     keystore.save(target);
-    EXPECT_EQ(ReleaseKeystore::load(target), keystore);
+    EXPECT_EQ(ReleaseKeystore::read(target).valueOrThrow(), keystore);
 
     const QString account = target.toString(QUuid::WithoutBraces).toUpper();
     secrets->seed(Keychain::dataProtection,
         {service, account, R"({"jksBase64":"a","storePassword":"b","keyPassword":"c"})", true});
-    EXPECT_EQ(ReleaseKeystore::load(target), std::nullopt) << "a record without keyAlias does not load";
+    const auto unreadable = SecretRead<ReleaseKeystore>::cannotTell(SecretStore::Status::failed);
+    EXPECT_EQ(ReleaseKeystore::read(target), unreadable) << "a record without keyAlias is kept, not none";
     secrets->seed(Keychain::dataProtection, {service, account, "not json", true});
-    EXPECT_EQ(ReleaseKeystore::load(target), std::nullopt);
+    EXPECT_EQ(ReleaseKeystore::read(target), unreadable);
 }
 
 TEST_F(ReleaseKeystoreTest, LegacyRecordIsMovedAcross)
@@ -61,7 +62,7 @@ TEST_F(ReleaseKeystoreTest, LegacyRecordIsMovedAcross)
     secrets->seed(Keychain::legacy,
         {service, account, R"({"jksBase64":"a","storePassword":"b","keyPassword":"c","keyAlias":"d","x":1})", false});
     const ReleaseKeystore expected {"a", "b", "c", "d"};
-    EXPECT_EQ(ReleaseKeystore::load(target), expected);
+    EXPECT_EQ(ReleaseKeystore::read(target).valueOrThrow(), expected);
     EXPECT_TRUE(secrets->allItems(Keychain::legacy).isEmpty());
     EXPECT_EQ(secrets->allItems(Keychain::dataProtection).size(), 1);
 }

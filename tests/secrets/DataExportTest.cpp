@@ -1,6 +1,8 @@
 #include "app/secrets/DataExport.h"
 
+#include "app/core/KeyringAnswers.h"
 #include "app/core/ProfileStore.h"
+#include "app/core/SecretStore.h"
 #include "app/model/CredentialSet.h"
 #include "app/model/ModelContainer.h"
 #include "app/model/ModelContext.h"
@@ -209,6 +211,22 @@ TEST_F(DataExportTest, KeysWithoutProjectsGiveAnEmptyIndexAndTheSealedKeysFile)
     EXPECT_EQ(payload.credentials[0].id, credential->id());
     ASSERT_EQ(payload.secrets.size(), 1);
     EXPECT_EQ(payload.secrets[0].data, "p8 key");
+
+    // A keyring that cannot tell gives its own error and leaves the file that is there alone:
+    // a keys file without the kept key would pass for a whole one.
+    const QByteArray sealed = readFile(result.folder + "/credentials.encrypted.json");
+    for (const auto status : {SecretStore::Status::locked, SecretStore::Status::notAnswering}) {
+        secrets->setFailure(InMemorySecretStore::Operation::find, status);
+        try {
+            runTask(DataExport::addKeys("other words", context(), result.folder));
+            ADD_FAILURE() << "keys were sealed without the kept key";
+        } catch (const SecretStoreError &error) {
+            EXPECT_EQ(error.status(), status);
+        }
+        EXPECT_EQ(readFile(result.folder + "/credentials.encrypted.json"), sealed);
+    }
+    secrets->setFailure(InMemorySecretStore::Operation::find, SecretStore::Status::success);
+    KeyringAnswers::shared().note(SecretStore::Status::success);
 }
 
 TEST_F(DataExportTest, ImportRestoresAnExportIntoAnotherProfile)

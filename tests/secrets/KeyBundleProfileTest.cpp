@@ -53,7 +53,7 @@ TEST_F(KeyBundleProfileTest, ExportFromOneProfileRestoresIntoAnother)
         secrets->seed(Keychain::legacy, {service, account(macProfile), "mac profile", false});
         CredentialSync::writeSecret("installer", SigningSlots::macInstallerCertificate());
 
-        KeyBundleProfile profile(context, {[] { return std::optional<QByteArray>("token"); }, nullptr});
+        KeyBundleProfile profile(context, {[] { return SecretRead<QByteArray>::found("token"); }, nullptr});
         const KeyBundle::Payload payload = KeyBundle::gather(profile);
         EXPECT_EQ(payload.credentials.size(), 1);
         EXPECT_EQ(payload.secrets.size(), 3);
@@ -67,7 +67,8 @@ TEST_F(KeyBundleProfileTest, ExportFromOneProfileRestoresIntoAnother)
     {
         auto store = openStore(QStringLiteral("b.store"));
         KeyBundleProfile profile(*store->mainContext(),
-            {[&] { return restoredToken; }, [&](const QByteArray &token) { restoredToken = token; }});
+            {[&] { return restoredToken ? SecretRead<QByteArray>::found(*restoredToken) : SecretRead<QByteArray>::none(); },
+                [&](const QByteArray &token) { restoredToken = token; }});
         const auto result = KeyBundle::apply(KeyBundle::open(file, QStringLiteral("pw")), profile);
         EXPECT_EQ(result, (KeyBundle::ApplyResult {1, 3, true}));
         EXPECT_EQ(restoredToken, QByteArray("token"));

@@ -1,5 +1,7 @@
 #include "app/secrets/KeyBundle.h"
 
+#include "app/core/SecretStore.h"
+
 #include "app/model/CredentialSet.h"
 #include "app/secrets/Crypto.h"
 #include "app/secrets/SigningSlots.h"
@@ -27,16 +29,20 @@ public:
     QHash<QUuid, QByteArray> keyring, legacy;
     std::optional<QByteArray> token;
     bool refuseWrites = false, refuseToken = false;
+    // While set, every read of the keyrings and the token answers that it cannot tell.
+    std::optional<SecretStore::Status> doubt;
     int saves = 0;
 
     QList<KeyBundle::Credential> credentials() override { return rows; }
     QList<QUuid> releaseTargetIDs() override { return targets; }
     void insertCredential(const KeyBundle::Credential &credential) override { rows.append(credential); }
     void saveCredentials() override { ++saves; }
-    std::optional<QByteArray> readSecret(const QUuid &slot, bool legacyKeyring) override
+    SecretRead<QByteArray> readSecret(const QUuid &slot, bool legacyKeyring) override
     {
+        if (doubt)
+            return SecretRead<QByteArray>::cannotTell(*doubt);
         const auto &store = legacyKeyring ? legacy : keyring;
-        return store.contains(slot) ? std::optional(store.value(slot)) : std::nullopt;
+        return store.contains(slot) ? SecretRead<QByteArray>::found(store.value(slot)) : SecretRead<QByteArray>::none();
     }
     void writeSecret(const QByteArray &data, const QUuid &slot) override
     {
@@ -45,7 +51,12 @@ public:
         keyring.insert(slot, data);
         legacy.remove(slot);
     }
-    std::optional<QByteArray> subscriptionToken() override { return token; }
+    SecretRead<QByteArray> subscriptionToken() override
+    {
+        if (doubt)
+            return SecretRead<QByteArray>::cannotTell(*doubt);
+        return token ? SecretRead<QByteArray>::found(*token) : SecretRead<QByteArray>::none();
+    }
     void setSubscriptionToken(const QByteArray &value) override
     {
         if (refuseToken)
@@ -444,6 +455,30 @@ TEST(KeyBundle, ApplyCountsOnlyWritesThatSucceeded)
     payload.claudeToken.reset();
     KeyBundle::apply(payload, withToken);
     EXPECT_EQ(withToken.token, QByteArray("kept"));
+}
+
+TEST(KeyBundle, AKeyringThatCannotTellIsNeitherExportedAsEmptyNorWrittenOver)
+{
+    for (const SecretStore::Status doubt : {SecretStore::Status::locked, SecretStore::Status::notAnswering}) {
+        FakeProfile profile;
+        profile.rows = {appStoreKey()};
+        profile.keyring = {{ascID, "p8"}};
+        profile.token = "kept token";
+        profile.doubt = doubt;
+        try {
+            KeyBundle::gather(profile);
+            ADD_FAILURE() << "a keys file without the kept keys must not be made";
+        } catch (const SecretStoreError &error) {
+            EXPECT_EQ(error.status(), doubt);
+        }
+
+        const KeyBundle::ApplyResult result = KeyBundle::apply(fullPayload(), profile);
+        EXPECT_EQ(result.secretsAdded, 0);
+        EXPECT_EQ(result.secretsFailed, 3) << "slots that may be kept are not added, and say so";
+        EXPECT_TRUE(result.tokenFailed);
+        EXPECT_EQ(profile.keyring, (QHash<QUuid, QByteArray> {{ascID, "p8"}}));
+        EXPECT_EQ(profile.token, QByteArray("kept token"));
+    }
 }
 
 TEST(KeyBundle, CredentialRowsConvertWithoutTheirVerificationDate)

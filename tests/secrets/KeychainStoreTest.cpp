@@ -23,9 +23,9 @@ class KeychainStoreTest : public secretstest::InMemorySecretsTest
 
 TEST_F(KeychainStoreTest, RoundTripsUnderThePlainServiceAndAccount)
 {
-    EXPECT_EQ(KeychainStore::get(Account::anthropicOAuthAccessToken), std::nullopt);
+    EXPECT_EQ(KeychainStore::read(Account::anthropicOAuthAccessToken).valueOrThrow(), std::nullopt);
     KeychainStore::set("sk-token", Account::anthropicOAuthAccessToken);
-    EXPECT_EQ(KeychainStore::get(Account::anthropicOAuthAccessToken), QByteArray("sk-token"));
+    EXPECT_EQ(KeychainStore::read(Account::anthropicOAuthAccessToken).valueOrThrow(), QByteArray("sk-token"));
     const auto items = secrets->allItems(Keychain::dataProtection);
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0].service, service);
@@ -33,28 +33,23 @@ TEST_F(KeychainStoreTest, RoundTripsUnderThePlainServiceAndAccount)
     EXPECT_TRUE(items[0].synchronizable);
 
     KeychainStore::set("sk-new", Account::anthropicOAuthAccessToken);
-    EXPECT_EQ(KeychainStore::get(Account::anthropicOAuthAccessToken), QByteArray("sk-new"));
+    EXPECT_EQ(KeychainStore::read(Account::anthropicOAuthAccessToken).valueOrThrow(), QByteArray("sk-new"));
     EXPECT_EQ(secrets->allItems(Keychain::dataProtection).size(), 1);
 }
 
-TEST_F(KeychainStoreTest, FetchTellsAKeyringThatCannotAnswerFromAMissingToken)
+TEST_F(KeychainStoreTest, ReadTellsAKeyringThatCannotAnswerFromAMissingToken)
 {
-    EXPECT_EQ(KeychainStore::fetch(Account::anthropicOAuthAccessToken), std::nullopt);
+    using Read = SecretRead<QByteArray>;
+    EXPECT_EQ(KeychainStore::read(Account::anthropicOAuthAccessToken), Read::none());
     KeychainStore::set("sk-token", Account::anthropicOAuthAccessToken);
     for (Status status : {Status::locked, Status::notAnswering, Status::unavailable, Status::failed}) {
         secrets->setFailure(InMemorySecretStore::Operation::find, status);
-        try {
-            KeychainStore::fetch(Account::anthropicOAuthAccessToken);
-            ADD_FAILURE() << "status " << static_cast<int>(status) << " must be reported";
-        } catch (const KeychainStore::KeychainError &error) {
-            EXPECT_EQ(error.status(), status);
-        }
-        EXPECT_EQ(KeychainStore::get(Account::anthropicOAuthAccessToken), std::nullopt);
+        EXPECT_EQ(KeychainStore::read(Account::anthropicOAuthAccessToken), Read::cannotTell(status));
     }
     secrets->setFailure(InMemorySecretStore::Operation::find, Status::success);
-    EXPECT_EQ(KeychainStore::fetch(Account::anthropicOAuthAccessToken), QByteArray("sk-token"));
+    EXPECT_EQ(KeychainStore::read(Account::anthropicOAuthAccessToken), Read::found("sk-token"));
     KeychainStore::remove(Account::anthropicOAuthAccessToken);
-    EXPECT_EQ(KeychainStore::fetch(Account::anthropicOAuthAccessToken), std::nullopt) << "a removed token is none";
+    EXPECT_EQ(KeychainStore::read(Account::anthropicOAuthAccessToken), Read::none()) << "a removed token is none";
 }
 
 TEST_F(KeychainStoreTest, ALocalCopyIsReplacedBySynchronisedItem)
@@ -74,7 +69,7 @@ TEST_F(KeychainStoreTest, TombstoneHidesAnItemThatCouldNotBeRemoved)
     KeychainStore::remove(Account::anthropicOAuthAccessToken);
     secrets->setFailure(InMemorySecretStore::Operation::remove, Status::success);
 
-    EXPECT_EQ(KeychainStore::get(Account::anthropicOAuthAccessToken), std::nullopt);
+    EXPECT_EQ(KeychainStore::read(Account::anthropicOAuthAccessToken).valueOrThrow(), std::nullopt);
     EXPECT_EQ(KeychainStore::tombstones(), QSet<QString> {tokenAccount});
     const auto items = secrets->allItems(Keychain::dataProtection);
     ASSERT_EQ(items.size(), 1);
@@ -82,10 +77,10 @@ TEST_F(KeychainStoreTest, TombstoneHidesAnItemThatCouldNotBeRemoved)
 
     // A synchronised copy coming back stays hidden until the next set.
     secrets->seed(Keychain::dataProtection, {service, tokenAccount, "from elsewhere", true});
-    EXPECT_EQ(KeychainStore::get(Account::anthropicOAuthAccessToken), std::nullopt);
+    EXPECT_EQ(KeychainStore::read(Account::anthropicOAuthAccessToken).valueOrThrow(), std::nullopt);
     KeychainStore::set("fresh", Account::anthropicOAuthAccessToken);
     EXPECT_TRUE(KeychainStore::tombstones().isEmpty());
-    EXPECT_EQ(KeychainStore::get(Account::anthropicOAuthAccessToken), QByteArray("fresh"));
+    EXPECT_EQ(KeychainStore::read(Account::anthropicOAuthAccessToken).valueOrThrow(), QByteArray("fresh"));
 }
 
 TEST_F(KeychainStoreTest, FailedWriteKeepsTheOldValueAndClearsTheTombstone)
@@ -102,7 +97,7 @@ TEST_F(KeychainStoreTest, FailedWriteKeepsTheOldValueAndClearsTheTombstone)
     }
     secrets->setFailure(InMemorySecretStore::Operation::write, Status::success);
     EXPECT_TRUE(KeychainStore::tombstones().isEmpty()) << "the tombstone goes before the keyring is touched";
-    EXPECT_EQ(KeychainStore::get(Account::anthropicOAuthAccessToken), QByteArray("kept"));
+    EXPECT_EQ(KeychainStore::read(Account::anthropicOAuthAccessToken).valueOrThrow(), QByteArray("kept"));
 }
 
 TEST_F(KeychainStoreTest, MalformedTombstoneListReadsAsEmpty)
@@ -119,12 +114,12 @@ TEST_F(KeychainStoreTest, ServiceAndTombstonesArePerProfile)
 {
     KeychainStore::set("personal", Account::anthropicOAuthAccessToken);
     ProfileSpace::setCurrent(ProfileSpace(otherProfile));
-    EXPECT_EQ(KeychainStore::get(Account::anthropicOAuthAccessToken), std::nullopt);
+    EXPECT_EQ(KeychainStore::read(Account::anthropicOAuthAccessToken).valueOrThrow(), std::nullopt);
     KeychainStore::set("work", Account::anthropicOAuthAccessToken);
     KeychainStore::remove(Account::anthropicOAuthAccessToken);
     EXPECT_TRUE(UserDefaults::standard().contains("keychain.tombstoned.profile.3f2504e0-4f89-11d3-9a0c-0305e82c3301"));
     ProfileSpace::setCurrent(ProfileSpace());
-    EXPECT_EQ(KeychainStore::get(Account::anthropicOAuthAccessToken), QByteArray("personal"));
+    EXPECT_EQ(KeychainStore::read(Account::anthropicOAuthAccessToken).valueOrThrow(), QByteArray("personal"));
     const auto items = secrets->allItems(Keychain::dataProtection);
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0].service, service);
@@ -135,8 +130,8 @@ TEST_F(KeychainStoreTest, ServiceAndTombstonesArePerProfile)
 TEST_F(KeychainStoreTest, KeyBundleReachesTheSubscriptionToken)
 {
     const auto access = KeychainStore::subscriptionTokenAccess();
-    EXPECT_EQ(access.read(), std::nullopt);
+    EXPECT_TRUE(access.read().isNone());
     access.write("sk-restored");
-    EXPECT_EQ(KeychainStore::get(Account::anthropicOAuthAccessToken), QByteArray("sk-restored"));
-    EXPECT_EQ(access.read(), QByteArray("sk-restored"));
+    EXPECT_EQ(KeychainStore::read(Account::anthropicOAuthAccessToken).valueOrThrow(), QByteArray("sk-restored"));
+    EXPECT_EQ(access.read(), SecretRead<QByteArray>::found("sk-restored"));
 }

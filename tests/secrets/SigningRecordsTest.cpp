@@ -27,18 +27,19 @@ QByteArray profileFile(const QString &identifier)
 
 TEST_F(SigningRecordsTest, CertificateRoundTripAndRequiredDate)
 {
-    EXPECT_EQ(SigningCertificate::loadDistribution(), std::nullopt);
+    EXPECT_EQ(SigningCertificate::readDistribution().valueOrThrow(), std::nullopt);
     const SigningCertificate certificate {
         "MIIp12", "pw", std::nullopt, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC), std::nullopt};
     certificate.save(SigningSlots::distributionCertificate());
-    EXPECT_EQ(SigningCertificate::loadDistribution(), certificate);
-    EXPECT_EQ(SigningCertificate::loadMacInstaller(), std::nullopt);
+    EXPECT_EQ(SigningCertificate::readDistribution().valueOrThrow(), certificate);
+    EXPECT_EQ(SigningCertificate::readMacInstaller().valueOrThrow(), std::nullopt);
     EXPECT_TRUE(certificate.isComplete());
     EXPECT_FALSE((SigningCertificate {"MIIp12", "", {}, {}, {}}.isComplete()));
 
     secrets->seed(Keychain::dataProtection,
         {service, "5E11E7A0-0000-4000-A000-D157C0DE0002", R"({"p12Base64":"a","p12Password":"b"})", true});
-    EXPECT_EQ(SigningCertificate::loadMacInstaller(), std::nullopt) << "importedAt is required";
+    EXPECT_EQ(SigningCertificate::readMacInstaller(), SecretRead<SigningCertificate>::cannotTell(SecretStore::Status::failed))
+        << "importedAt is required: the record is kept but cannot be read, which is not none";
 }
 
 TEST_F(SigningRecordsTest, ProfilesLiveInTheirKindsSlot)
@@ -46,8 +47,8 @@ TEST_F(SigningRecordsTest, ProfilesLiveInTheirKindsSlot)
     const QUuid target = QUuid::createUuid();
     const IOSProvisioningProfile profile {"cHJvZmlsZQ==", "Shop", QString("shop.mobileprovision")};
     profile.save(target, AppleProfileKind::mac);
-    EXPECT_EQ(IOSProvisioningProfile::load(target), std::nullopt);
-    EXPECT_EQ(IOSProvisioningProfile::load(SigningSlots::provisioningProfile(target, AppleProfileKind::mac)), profile);
+    EXPECT_EQ(IOSProvisioningProfile::read(target).valueOrThrow(), std::nullopt);
+    EXPECT_EQ(IOSProvisioningProfile::read(SigningSlots::provisioningProfile(target, AppleProfileKind::mac)).valueOrThrow(), profile);
     EXPECT_FALSE((IOSProvisioningProfile {"cHJvZmlsZQ==", "", {}}.isComplete()));
 }
 

@@ -1,3 +1,4 @@
+#include "app/core/KeyringAnswers.h"
 #include "app/ui/git/GitSetupCard.h"
 
 #include "app/core/Blanks.h"
@@ -61,6 +62,11 @@ GitSetupCard::GitSetupCard(ModelContext &context, std::shared_ptr<Project> proje
         m_services.signingCheck = [](ASCUploader::Credentials credentials, QString bundleID) {
             return ASCSigningCheck::run(std::move(credentials), std::move(bundleID));
         };
+    // What the keyring could not show is read again once it answers.
+    QObject::connect(&KeyringAnswers::shared(), &KeyringAnswers::answeredAgain, this, [this] {
+        if (m_keyringDoubt && !m_connecting && !m_isRunning)
+            restoreSavedInputs();
+    });
 }
 
 GitSetupCard::~GitSetupCard()

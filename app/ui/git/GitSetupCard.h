@@ -146,6 +146,9 @@ public:
     const std::optional<QString> &profileFileName() const { return m_profileFileName; }
     const std::optional<QString> &signingError() const { return m_signingError; }
     bool certificateIsShared() const { return m_certificateIsShared; }
+    // The keyring could not tell what is kept (locked, not answering): the card says so, offers
+    // Unlock (or Try Again) and connects nothing until it answers.
+    const std::optional<SecretStore::Status> &keyringDoubt() const { return m_keyringDoubt; }
     const std::optional<QString> &preparingSigning() const { return m_preparingSigning; }
     const std::optional<ASCSigningCheck::Result> &signingCheck() const { return m_signingCheck; }
     bool checkingSigning() const { return m_checkingSigning; }
@@ -326,12 +329,12 @@ Q_SIGNALS:
 
 private:
     struct Plan;
-    std::optional<QString> storeSecretText(const CredentialSet &key) const;
+    SecretRead<QString> storeSecretText(const CredentialSet &key) const;
     // The App Store Connect credentials of `key`: its ids and its private key, when readable.
-    std::optional<ASCUploader::Credentials> keyCredentials(const CredentialSet &key) const;
+    SecretRead<ASCUploader::Credentials> keyCredentials(const CredentialSet &key) const;
     // The same for the chosen App Store Connect key; none without a chosen, readable key.
     std::optional<ASCUploader::Credentials> chosenKeyCredentials() const;
-    std::optional<QByteArray> storeSecret(const CredentialSet &key) const;
+    SecretRead<QByteArray> storeSecret(const CredentialSet &key) const;
     QCoro::Task<bool> prepareSigning(const CredentialSet &key);
     QCoro::Task<std::optional<bool>> packagesTokenConsent();
     void endRun(bool succeeded);
@@ -377,6 +380,8 @@ private:
     std::optional<QString> m_profileFileName;
     std::optional<QString> m_signingError;
     bool m_certificateIsShared = false;
+    // Why the keyring could not tell a kept certificate, profile or keystore when the card read them.
+    std::optional<SecretStore::Status> m_keyringDoubt;
     std::optional<QString> m_preparingSigning;
     std::optional<ASCSigningCheck::Result> m_signingCheck;
     bool m_checkingSigning = false;

@@ -50,33 +50,30 @@ struct GitSetupCard::Plan
     std::optional<IOSProvisioningProfile> profile;
 };
 
-std::optional<QByteArray> GitSetupCard::storeSecret(const CredentialSet &key) const
+SecretRead<QByteArray> GitSetupCard::storeSecret(const CredentialSet &key) const
 {
     // A legacy copy is moved across, and only when the normal keychain answered that it has none.
-    // A keyring that cannot tell throws its own error rather than passing for a missing key.
-    return CredentialSync::lookupSecret(key.id()).valueOrThrow();
+    return CredentialSync::lookupSecret(key.id());
 }
 
-std::optional<QString> GitSetupCard::storeSecretText(const CredentialSet &key) const
+SecretRead<QString> GitSetupCard::storeSecretText(const CredentialSet &key) const
 {
-    const auto secret = storeSecret(key);
-    if (!secret)
-        return std::nullopt;
-    return strictUtf8(*secret);
+    return ReleaseRunner::secretText(key.id());
 }
 
-std::optional<ASCUploader::Credentials> GitSetupCard::keyCredentials(const CredentialSet &key) const
+SecretRead<ASCUploader::Credentials> GitSetupCard::keyCredentials(const CredentialSet &key) const
 {
-    const std::optional<QString> privateKey = storeSecretText(key);
-    if (!privateKey)
-        return std::nullopt;
-    return ASCUploader::Credentials {key.ascKeyID().value_or(QString()), key.ascIssuerID().value_or(QString()), *privateKey};
+    return storeSecretText(key).map([&](const QString &privateKey) {
+        return ASCUploader::Credentials {key.ascKeyID().value_or(QString()), key.ascIssuerID().value_or(QString()), privateKey};
+    });
 }
 
 std::optional<ASCUploader::Credentials> GitSetupCard::chosenKeyCredentials() const
 {
+    // Only what can be read is used; a key the keyring cannot show now checks nothing.
     const auto key = ascCredential();
-    return key ? keyCredentials(*key) : std::nullopt;
+    const auto read = key ? keyCredentials(*key) : SecretRead<ASCUploader::Credentials>::none();
+    return read.isFound() ? std::optional(read.value()) : std::nullopt;
 }
 
 void GitSetupCard::startConnect()
@@ -112,13 +109,15 @@ QCoro::Task<std::optional<bool>> GitSetupCard::packagesTokenConsent()
 QCoro::Task<bool> GitSetupCard::prepareSigning(const CredentialSet &key)
 {
     QPointer self(this);
-    const std::optional<ASCUploader::Credentials> read = keyCredentials(key);
-    if (!read) {
-        m_runError = tr("The App Store Connect key couldn't be read. Re-add it and try again.");
+    const SecretRead<ASCUploader::Credentials> read = keyCredentials(key);
+    if (!read.isFound()) {
+        // A key the keyring cannot show is still there: the keyring's sentence, not "re-add it".
+        m_runError = read.cannotTell() ? read.describe()
+                                       : tr("The App Store Connect key couldn't be read. Re-add it and try again.");
         Q_EMIT changed();
         co_return false;
     }
-    const ASCUploader::Credentials credentials = *read;
+    const ASCUploader::Credentials credentials = read.value();
     const QString bundle = trimBlanks(m_bundleID);
     const QString name = m_project ? m_project->name() : QString();
     auto progress = [self](QString text) {
@@ -182,6 +181,12 @@ QCoro::Task<void> GitSetupCard::connect()
         m_connecting = false;
         Q_EMIT changed();
     };
+    // The card could not show what is kept (certificate, profile, keystore): nothing is connected
+    // or written over until the keyring answers and the card has read it.
+    if (m_keyringDoubt) {
+        stop(SecretStore::describe(*m_keyringDoubt));
+        co_return;
+    }
 
     QList<Plan> plans;
     QList<Step> stepList;
@@ -228,6 +233,11 @@ QCoro::Task<void> GitSetupCard::connect()
         QList<GitHubPipelineSetup::KeyValue> variables;
         if (platform == ReleasePlatform::android) {
             ReleaseKeystore keystore {m_keystoreBase64, m_storePassword, effectiveKeyPassword(), trimBlanks(m_keyAlias)};
+            // A keystore the keyring cannot show under this target may be the only copy of the key.
+            if (const auto kept = ReleaseKeystore::read(target.id()); kept.cannotTell()) {
+                stop(kept.describe());
+                co_return;
+            }
             try {
                 keystore.save(target.id());
             } catch (const std::exception &error) {
@@ -244,8 +254,13 @@ QCoro::Task<void> GitSetupCard::connect()
                 {QStringLiteral("ANDROID_STORE_PASSWORD"), m_storePassword},
                 {QStringLiteral("ANDROID_KEY_PASSWORD"), effectiveKeyPassword()},
             };
-            if (const auto json = storeSecretText(*key))
-                secrets.append({QStringLiteral("PLAY_SERVICE_ACCOUNT_JSON"), *json});
+            const SecretRead<QString> json = storeSecretText(*key);
+            if (json.cannotTell()) {
+                stop(json.describe());
+                co_return;
+            }
+            if (json.isFound())
+                secrets.append({QStringLiteral("PLAY_SERVICE_ACCOUNT_JSON"), json.value()});
             variables = {
                 {QStringLiteral("PACKAGE_NAME"), trimBlanks(m_packageName)},
                 {QStringLiteral("GRADLE_MODULE"), trimBlanks(m_moduleGradlePath)},
@@ -258,8 +273,13 @@ QCoro::Task<void> GitSetupCard::connect()
                 {QStringLiteral("ASC_KEY_ID"), key->ascKeyID().value_or(QString())},
                 {QStringLiteral("ASC_ISSUER_ID"), key->ascIssuerID().value_or(QString())},
             };
-            if (const auto p8 = storeSecret(*key))
-                secrets.append({QStringLiteral("ASC_API_KEY_BASE64"), QString::fromLatin1(p8->toBase64())});
+            const SecretRead<QByteArray> p8 = storeSecret(*key);
+            if (p8.cannotTell()) {
+                stop(p8.describe());
+                co_return;
+            }
+            if (p8.isFound())
+                secrets.append({QStringLiteral("ASC_API_KEY_BASE64"), QString::fromLatin1(p8.value().toBase64())});
             const QList<LocalPackageLink> packages = target.localPackages();
             if (std::any_of(packages.cbegin(), packages.cend(), [](const LocalPackageLink &link) { return link.isPrivate; })) {
                 // The account's token reaches every repository of the user: it goes into the
@@ -361,11 +381,16 @@ QCoro::Task<void> GitSetupCard::connect()
         const ReleaseSubmission submission = target.releaseSubmission().value_or(ReleaseSubmission::manual);
         target.setReleaseSubmissionRaw(rawValue(submission));
         target.setLastSetupAt(QDateTime::currentDateTimeUtc());
-        // The user's own signing files replace the stored ones only now that GitHub holds them.
+        // The user's own signing files replace the stored ones only now that GitHub holds them, and
+        // never what the keyring cannot show now (GitHub holds them; the next set-up asks again).
+        const bool keptUnknown = (plan.certificate || plan.profile)
+            && (SigningCertificate::readDistribution().cannotTell()
+                || IOSProvisioningProfile::read(SigningSlots::provisioningProfile(target.id(), AppleProfileKind::ios))
+                       .cannotTell());
         try {
-            if (plan.certificate)
+            if (plan.certificate && !keptUnknown)
                 plan.certificate->save(SigningSlots::distributionCertificate());
-            if (plan.profile)
+            if (plan.profile && !keptUnknown)
                 plan.profile->save(target.id(), AppleProfileKind::ios);
         } catch (const std::exception &) {
             // GitHub holds them; the next set-up asks for the files again.

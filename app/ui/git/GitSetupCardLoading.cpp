@@ -47,7 +47,15 @@ void GitSetupCard::restoreSavedInputs()
     if (!m_accountID && !m_accounts.isEmpty())
         m_accountID = m_accounts.first()->id();
 
-    if (const auto certificate = SigningCertificate::loadDistribution()) {
+    // What the keyring cannot tell is remembered, so the card says so and nothing kept is written
+    // over; it reads again once the keyring answers.
+    m_keyringDoubt.reset();
+    const auto doubt = [this](const auto &read) {
+        if (read.cannotTell())
+            m_keyringDoubt = read.status();
+        return read.isFound() ? std::optional(read.value()) : std::nullopt;
+    };
+    if (const auto certificate = doubt(SigningCertificate::readDistribution())) {
         m_p12Base64 = certificate->p12Base64;
         m_p12Password = certificate->p12Password;
         m_p12FileName = certificate->fileName.value_or(tr("Saved certificate"));
@@ -93,7 +101,7 @@ void GitSetupCard::restoreSavedInputs()
         m_keystoreFileName = tr("Saved keystore");
     };
     if (m_project) {
-        if (const auto keystore = ReleaseKeystore::load(m_project->id()); keystore && keystore->isComplete())
+        if (const auto keystore = doubt(ReleaseKeystore::read(m_project->id())); keystore && keystore->isComplete())
             takeKeystore(*keystore);
     }
 
@@ -106,9 +114,9 @@ void GitSetupCard::restoreSavedInputs()
             assign(m_keyAlias, target->androidKeyAlias());
             if (target->storeCredentialID())
                 m_playCredentialID = target->storeCredentialID();
-            std::optional<ReleaseKeystore> keystore = ReleaseKeystore::load(target->id());
+            std::optional<ReleaseKeystore> keystore = doubt(ReleaseKeystore::read(target->id()));
             if (!keystore && m_project)
-                keystore = ReleaseKeystore::load(m_project->id());
+                keystore = doubt(ReleaseKeystore::read(m_project->id()));
             if (keystore)
                 takeKeystore(*keystore);
         } else {
@@ -119,8 +127,8 @@ void GitSetupCard::restoreSavedInputs()
             m_exportMethod = target->exportMethod();
             if (target->storeCredentialID())
                 m_ascCredentialID = target->storeCredentialID();
-            if (const auto profile = IOSProvisioningProfile::load(
-                    SigningSlots::provisioningProfile(target->id(), AppleProfileKind::ios))) {
+            if (const auto profile = doubt(IOSProvisioningProfile::read(
+                    SigningSlots::provisioningProfile(target->id(), AppleProfileKind::ios)))) {
                 m_profileBase64 = profile->profileBase64;
                 m_profileName = profile->profileName;
                 m_profileFileName = profile->fileName.value_or(tr("Saved profile"));

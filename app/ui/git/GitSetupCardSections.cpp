@@ -426,6 +426,9 @@ QString GitSetupCard::keystoreSlugOf(const QString &repoName)
 
 QString GitSetupCard::keystoreStatusLine() const
 {
+    // A keystore the keyring cannot show may be kept: nothing here invites making another.
+    if (m_keyringDoubt && !m_keystoreFileName)
+        return SecretStore::describe(*m_keyringDoubt);
     return m_keystoreFileName.value_or(tr("None yet. Create one if you don't have a keystore."));
 }
 
@@ -433,6 +436,11 @@ QCoro::Task<void> GitSetupCard::createKeystore()
 {
     QPointer self(this);
     m_keystoreError.reset();
+    if (m_keyringDoubt) {
+        m_keystoreError = SecretStore::describe(*m_keyringDoubt);
+        Q_EMIT changed();
+        co_return;
+    }
     const QString slug = keystoreSlug();
     QString password;
     try {

@@ -70,6 +70,7 @@ QString GitSetupCardWidget::shape() const
           << card.keystoreFileName().value_or(QString()) << QString::number(card.keystoreBase64().isEmpty())
           << QString::number(card.keystoreCheck() ? int(*card.keystoreCheck()) : -1)
           << card.keystoreError().value_or(QString()) << QString::number(card.isCreatingKeystore())
+          << QString::number(card.keyringDoubt() ? int(*card.keyringDoubt()) : 0)
           << card.revoking().value_or(QString()) << card.signingError().value_or(QString())
           << card.folderProblem().value_or(QString()) << QString::number(card.scanning())
           << QString::number(card.checkingSigning()) << QString::number(card.showAdvanced())

@@ -12,6 +12,7 @@
 #include "app/ui/kit/CapsuleLayout.h"
 #include "app/ui/kit/CardHeader.h"
 #include "app/ui/kit/GlassCard.h"
+#include "app/ui/kit/KeyringDoubt.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/MediaParts.h"
 #include "app/ui/kit/PlainTextButton.h"
@@ -398,6 +399,17 @@ QVBoxLayout *GitSetupCardWidget::keystoreSection(QWidget *card)
     const bool hasKeystore = !model->keystoreBase64().isEmpty();
     if (model->isCreatingKeystore()) {
         headerLayout->addWidget(new Spinner(12, card));
+    } else if (model->keyringDoubt() && !hasKeystore) {
+        // The keyring could not show what is kept: no new keystore is offered until it answers,
+        // only Unlock (or Try Again); the card reads again by itself once it does.
+        const SecretStore::Status why = *model->keyringDoubt();
+        auto *unlock = new BrandSecondaryButton(KeyringDoubt::actionTitle(why), false, card);
+        unlock->setObjectName(QStringLiteral("unlockKeyring"));
+        CapsuleLayout::byCapsule(unlock);
+        connect(unlock, &QPushButton::clicked, model, [model, why] {
+            QCoro::connect(KeyringDoubt::act(why), model, [](SecretStore::Status) {});
+        });
+        headerLayout->addWidget(unlock);
     } else {
         if (!hasKeystore) {
             auto *create = new BrandSecondaryButton(GitSetupCard::tr("Create"), false, card);

@@ -2,6 +2,7 @@
 
 #include "app/core/CancelToken.h"
 #include "app/core/Clock.h"
+#include "app/core/KeyringAnswers.h"
 #include "app/model/RemoteFlags.h"
 #include "app/core/UserDefaults.h"
 #include "app/github/GitHubClient.h"
@@ -79,6 +80,13 @@ LocalReleaseSection::LocalReleaseSection(ModelContext &context, std::shared_ptr<
         connect(m_release.get(), &PersistentObject::changed, this, &LocalReleaseSection::onStoreChanged);
     if (m_project)
         connect(m_project.get(), &PersistentObject::changed, this, &LocalReleaseSection::onStoreChanged);
+    // A check that could not tell what is kept runs again once the keyring answers.
+    connect(&KeyringAnswers::shared(), &KeyringAnswers::answeredAgain, this, [this] {
+        const bool waited = std::any_of(m_checks.cbegin(), m_checks.cend(),
+            [](const SetupCheck &check) { return check.action == SetupCheck::Action::unlockKeyring; });
+        if (waited)
+            QCoro::connect(refresh(), this, [] {});
+    });
     watchObjects();
 }
 

@@ -14,6 +14,7 @@
 #include "app/model/Release.h"
 #include "app/model/ReleaseTarget.h"
 #include "app/release/LocalGit.h"
+#include "app/ui/kit/KeyringDoubt.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -133,6 +134,11 @@ void LocalReleaseSection::performCheckAction(const SetupCheck &check)
             ReleaseRunner::rememberStoreCredential(*target, m_credentials, &m_context);
             QCoro::connect(refresh(), this, [] {});
         }
+        break;
+    case SetupCheck::Action::unlockKeyring:
+        // Checked again once the keyring answers (`KeyringAnswers::answeredAgain`).
+        QCoro::connect(KeyringDoubt::act(check.keyring.value_or(SecretStore::Status::locked)), this,
+            [](SecretStore::Status) {});
         break;
     }
 }

@@ -3,6 +3,7 @@
 // failure report, build-number note, Release or Cancel), the release card's texts and the setup
 // check rows.
 
+#include "app/ui/kit/KeyringDoubt.h"
 #include "app/ui/localrelease/LocalReleaseSection.h"
 
 #include "app/github/GitHubAppConfig.h"
@@ -361,6 +362,8 @@ std::optional<QString> LocalReleaseSection::checkButtonTitle(const SetupCheck &c
             return tr("Add release workflow");
         case SetupCheck::Action::confirmPlayPermission:
             return tr("Mark as completed");
+        case SetupCheck::Action::unlockKeyring:
+            return KeyringDoubt::actionTitle(check.keyring.value_or(SecretStore::Status::locked));
         }
     }
     if (!check.needs.isEmpty() && readyTarget(check.platform))

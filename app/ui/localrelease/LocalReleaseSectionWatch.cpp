@@ -365,10 +365,11 @@ QCoro::Task<bool> LocalReleaseSection::buildNeverReachedStore(std::shared_ptr<Lo
     if (!whole)
         co_return false;
     const auto target = readyTarget(ReleasePlatform::ios);
-    const std::optional<ReleaseRunner::ASCAccess> access
-        = ReleaseRunner::ascAccess(m_project.get(), target.get(), m_credentials);
-    if (!access)
+    // No key to read (none kept, or the keyring cannot tell): nothing is known about the build.
+    const auto read = ReleaseRunner::ascAccess(m_project.get(), target.get(), m_credentials);
+    if (!read.isFound())
         co_return false;
+    const std::optional<ReleaseRunner::ASCAccess> access = read.value();
     std::optional<qint64> highest;
     if (m_services.highestBuild) {
         highest = co_await m_services.highestBuild(*access);

@@ -1,6 +1,7 @@
 #include "app/ui/localrelease/ReleaseNeedsSheetModel.h"
 
 #include "app/core/Blanks.h"
+#include "app/core/KeyringAnswers.h"
 #include "app/core/UserFacing.h"
 #include "app/github/KeystoreFileDocument.h"
 #include "app/model/CredentialSet.h"
@@ -10,9 +11,12 @@
 #include "app/model/ReleaseTarget.h"
 #include "app/release/ReleaseText.h"
 #include "app/secrets/AndroidKeystoreRecord.h"
+#include "app/secrets/CredentialSync.h"
+#include "app/secrets/SecretRecordCoding.h"
 #include "app/secrets/SigningRecords.h"
 #include "app/secrets/SigningSlots.h"
 #include "app/ui/kit/Haptics.h"
+#include "app/ui/kit/KeyringDoubt.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -28,6 +32,20 @@ constexpr qsizetype teamIDMinimum = 6;
 QString fileName(const QString &path)
 {
     return QFileInfo(path).fileName();
+}
+
+QString keystoreQuestion(const QString &targetName)
+{
+    return QStringLiteral("An upload keystore is already kept for ") + targetName
+        + QStringLiteral(". Every update must be signed with the same key as the first one, so replacing it can stop "
+                         "the Play Store from taking updates. Replace it?");
+}
+
+// The record kept in a slot, when its bytes decode as one.
+template <typename T> std::optional<T> keptRecord(const QByteArray &kept)
+{
+    const auto read = SecretRecordCoding::decode<T>(SecretRead<QByteArray>::found(kept));
+    return read.isFound() ? std::optional<T>(read.value()) : std::nullopt;
 }
 
 } // namespace
@@ -56,6 +74,19 @@ ReleaseNeedsSheetModel::ReleaseNeedsSheetModel(ReleaseRunner::Blocked blocked, s
             return file.readAll();
         };
     }
+    if (!m_services.unlockKeyring) {
+        m_services.unlockKeyring = [this] {
+            const auto why = pageDoubt().value_or(SecretStore::Status::locked);
+            QCoro::connect(KeyringDoubt::act(why), this, [](SecretStore::Status) {});
+        };
+    }
+    // What could not be told is read again once the keyring answers.
+    connect(&KeyringAnswers::shared(), &KeyringAnswers::answeredAgain, this, [this] {
+        // The store need's page asks its credentials again as it is drawn.
+        if (m_keyringDoubt)
+            readKept();
+        Q_EMIT changed();
+    });
 }
 
 ReleaseNeedsSheetModel::~ReleaseNeedsSheetModel() = default;
@@ -177,15 +208,148 @@ void ReleaseNeedsSheetModel::appear()
         return;
     }
     m_teamID = m_target->teamID().value_or(QString());
-    if (const auto keystore = ReleaseKeystore::load(m_target->id())) {
-        m_keystoreBase64 = keystore->jksBase64;
-        m_storePassword = keystore->storePassword;
-        m_keyPassword = keystore->keyPassword;
-        m_keyAlias = keystore->keyAlias;
-        m_keystoreFileName = QStringLiteral("Saved keystore");
+    readKept();
+    Q_EMIT changed();
+}
+
+void ReleaseNeedsSheetModel::readKept()
+{
+    m_keyringDoubt.reset();
+    const auto kept = ReleaseKeystore::read(m_target->id());
+    if (kept.isFound()) {
+        // A keystore the user has picked or made in the meantime stays in the fields.
+        if (m_keystoreBase64.isEmpty()) {
+            const ReleaseKeystore &keystore = kept.value();
+            m_keystoreBase64 = keystore.jksBase64;
+            m_storePassword = keystore.storePassword;
+            m_keyPassword = keystore.keyPassword;
+            m_keyAlias = keystore.keyAlias;
+            m_keystoreFileName = QStringLiteral("Saved keystore");
+        }
+    } else if (kept.cannotTell()) {
+        m_keyringDoubt = kept.status();
     }
     if (m_keyAlias.isEmpty())
         m_keyAlias = QStringLiteral("upload");
+}
+
+std::optional<SecretStore::Status> ReleaseNeedsSheetModel::storeDoubt() const
+{
+    const auto store = currentStoreType();
+    if (!store || !m_services.credentials)
+        return std::nullopt;
+    for (const auto &credential : m_services.credentials()) {
+        if (credential->type() != *store)
+            continue;
+        if (const SecretPresence complete = CredentialSync::completeness(*credential); complete.cannotTell())
+            return complete.status();
+    }
+    return std::nullopt;
+}
+
+std::optional<SecretStore::Status> ReleaseNeedsSheetModel::pageDoubt() const
+{
+    const auto need = currentNeed();
+    if (need == ReleaseNeed::androidKeystore)
+        return m_keyringDoubt;
+    return storeDoubt();
+}
+
+QString ReleaseNeedsSheetModel::keyringDoubtText() const
+{
+    const auto doubt = pageDoubt();
+    return doubt ? SecretStore::describe(*doubt) : QString();
+}
+
+QString ReleaseNeedsSheetModel::unlockTitle() const
+{
+    return KeyringDoubt::actionTitle(pageDoubt().value_or(SecretStore::Status::locked));
+}
+
+void ReleaseNeedsSheetModel::unlockKeyring()
+{
+    if (m_services.unlockKeyring)
+        m_services.unlockKeyring();
+}
+
+bool ReleaseNeedsSheetModel::mayWrite(
+    const QUuid &slot, Pending then, const QString &question, const std::function<bool(const QByteArray &)> &same)
+{
+    if (m_replaceConfirmed)
+        return true;
+    const SecretRead<QByteArray> kept = SecretRecordCoding::secret(slot);
+    if (kept.isNone())
+        return true;
+    if (kept.cannotTell()) {
+        setError(kept.describe());
+        return false;
+    }
+    if (same && same(kept.value()))
+        return true;
+    m_pending = then;
+    m_replaceQuestion = question;
+    return false;
+}
+
+QCoro::Task<void> ReleaseNeedsSheetModel::confirmReplacement()
+{
+    QPointer self(this);
+    const Pending pending = std::exchange(m_pending, Pending::none);
+    m_replaceQuestion.reset();
+    m_replaceConfirmed = true;
+    switch (pending) {
+    case Pending::none:
+        break;
+    case Pending::saveStep:
+        saveCurrentStep();
+        break;
+    case Pending::createKeystore:
+        co_await makeKeystore();
+        break;
+    }
+    if (!self)
+        co_return;
+    m_replaceConfirmed = false;
+    Q_EMIT changed();
+}
+
+bool ReleaseNeedsSheetModel::mayWriteStep(ReleaseNeed need)
+{
+    switch (need) {
+    case ReleaseNeed::distributionCertificate:
+        return mayWrite(SigningSlots::distributionCertificate(), Pending::saveStep,
+            QStringLiteral("A distribution certificate is already kept, and every target and project signs with it. "
+                           "Replace it with this one?"),
+            [this](const QByteArray &kept) {
+                const auto certificate = keptRecord<SigningCertificate>(kept);
+                return certificate && certificate->p12Base64 == m_p12Base64 && certificate->p12Password == m_p12Password;
+            });
+    case ReleaseNeed::provisioningProfile:
+        return mayWrite(SigningSlots::provisioningProfile(m_target->id(), AppleProfileKind::ios), Pending::saveStep,
+            QStringLiteral("A provisioning profile is already kept for ") + m_blocked.targetName
+                + QStringLiteral(". Replace it with this one?"),
+            [this](const QByteArray &kept) {
+                const auto profile = keptRecord<IOSProvisioningProfile>(kept);
+                return profile && profile->profileBase64 == m_profileBase64 && profile->profileName == m_profileName;
+            });
+    case ReleaseNeed::androidKeystore:
+        return mayWrite(m_target->id(), Pending::saveStep, keystoreQuestion(m_blocked.targetName),
+            [this](const QByteArray &kept) {
+                return keptRecord<ReleaseKeystore>(kept)
+                    == ReleaseKeystore {m_keystoreBase64, m_storePassword, m_keyPassword, trimBlanks(m_keyAlias)};
+            });
+    case ReleaseNeed::appleTeamID:
+    case ReleaseNeed::appStoreConnectKey:
+    case ReleaseNeed::playServiceAccount:
+        break;
+    }
+    return true;
+}
+
+void ReleaseNeedsSheetModel::keepKept()
+{
+    m_pending = Pending::none;
+    m_replaceQuestion.reset();
     Q_EMIT changed();
 }
 
@@ -273,6 +437,11 @@ void ReleaseNeedsSheetModel::saveCurrentStep()
     if (!need || !canSave())
         return;
     setError(std::nullopt);
+    m_replaceQuestion.reset();
+    if (!mayWriteStep(*need)) {
+        Q_EMIT changed();
+        return;
+    }
     try {
         switch (*need) {
         case ReleaseNeed::distributionCertificate: {
@@ -389,6 +558,19 @@ void ReleaseNeedsSheetModel::loadKeystoreFile(const QString &path)
 }
 
 QCoro::Task<void> ReleaseNeedsSheetModel::createKeystore()
+{
+    if (m_creatingKeystore)
+        co_return;
+    setError(std::nullopt);
+    m_replaceQuestion.reset();
+    if (!mayWrite(m_target->id(), Pending::createKeystore, keystoreQuestion(m_blocked.targetName))) {
+        Q_EMIT changed();
+        co_return;
+    }
+    co_await makeKeystore();
+}
+
+QCoro::Task<void> ReleaseNeedsSheetModel::makeKeystore()
 {
     if (m_creatingKeystore)
         co_return;

@@ -38,6 +38,8 @@ public:
         std::function<QCoro::Task<QByteArray>(QString alias, QString password)> generateKeystore;
         // The whole file, or nothing when it cannot be read.
         std::function<std::optional<QByteArray>(const QString &path)> readFile;
+        // Asks the desktop to unlock the keyring (the profile store's one prompt).
+        std::function<void()> unlockKeyring;
     };
 
     ReleaseNeedsSheetModel(ReleaseRunner::Blocked blocked, std::shared_ptr<ReleaseTarget> target,
@@ -69,6 +71,20 @@ public:
     const std::optional<QByteArray> &keystoreDocument() const { return m_keystoreDoc; }
     const std::optional<CredentialType> &wizardStore() const { return m_wizardStore; }
     bool isFinished() const { return m_finished; }
+    // Why the keyring could not tell whether a keystore is kept for the target (locked, not
+    // answering): the keystore page then says so instead of offering to make or choose one, and
+    // reads again when the keyring answers.
+    const std::optional<SecretStore::Status> &keyringDoubt() const { return m_keyringDoubt; }
+    // Why the keyring cannot tell whether a stored credential of the current store need is
+    // complete: the page then says so instead of offering to add a new one.
+    std::optional<SecretStore::Status> storeDoubt() const;
+    // The doubt of the current page (the keystore's, or the store need's).
+    std::optional<SecretStore::Status> pageDoubt() const;
+    QString keyringDoubtText() const;
+    // "Unlock" for a locked keyring, else "Try Again".
+    QString unlockTitle() const;
+    // Something is kept where the step would write: the question asked before it is replaced.
+    const std::optional<QString> &replaceQuestion() const { return m_replaceQuestion; }
 
     void setP12Password(const QString &text);
     void setTeamID(const QString &text);
@@ -106,7 +122,12 @@ public:
     void loadCertificateFile(const QString &path);
     void loadProfileFile(const QString &path);
     void loadKeystoreFile(const QString &path);
+    // Asks first when a keystore is kept for the target; refuses while the keyring cannot tell.
     QCoro::Task<void> createKeystore();
+    // The answers to `replaceQuestion`: replace what is kept (the step goes on), or keep it.
+    QCoro::Task<void> confirmReplacement();
+    void keepKept();
+    void unlockKeyring();
     // The save panel's end: nothing on success (or a cancel), the panel's error otherwise.
     void keystoreExportFinished(const std::optional<QString> &failure);
 
@@ -118,6 +139,16 @@ Q_SIGNALS:
     void exportRequested();
 
 private:
+    enum class Pending { none, createKeystore, saveStep };
+
+    void readKept();
+    // Whether the step may write `slot`: nothing kept there, what is kept is `same`, or the user
+    // said to replace it. Otherwise asks (`then` goes on after a yes) or, when the keyring cannot
+    // tell, refuses with its sentence; either way nothing is written.
+    bool mayWrite(const QUuid &slot, Pending then, const QString &question,
+        const std::function<bool(const QByteArray &kept)> &same = {});
+    bool mayWriteStep(ReleaseNeed need);
+    QCoro::Task<void> makeKeystore();
     void advance();
     void finish();
     void saveContext();
@@ -150,4 +181,9 @@ private:
     std::optional<QByteArray> m_keystoreDoc;
     std::optional<CredentialType> m_wizardStore;
     bool m_finished = false;
+    std::optional<SecretStore::Status> m_keyringDoubt;
+    std::optional<QString> m_replaceQuestion;
+    Pending m_pending = Pending::none;
+    // The user said to replace what is kept, for the action asked about.
+    bool m_replaceConfirmed = false;
 };

@@ -235,7 +235,10 @@ void ReleaseNeedsSheetWidget::sync()
               .arg(m_model->profileBase64().size())
               .arg(m_model->keystoreBase64().size())
               .arg(m_model->creatingKeystore())
-              .arg(m_model->error().value_or(QString()));
+              .arg(m_model->error().value_or(QString()))
+        + QStringLiteral("/%1/%2")
+              .arg(m_model->keyringDoubtText())
+              .arg(m_model->replaceQuestion().value_or(QString()));
     if (key != m_pageKey) {
         m_pageKey = key;
         // A new step is pushed in from the trailing edge on a short spring (at once where the kit
@@ -256,6 +259,8 @@ void ReleaseNeedsSheetWidget::rebuildPage()
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(16);
     column->addWidget(m_model->showsPicker() ? pickerPage() : needPage());
+    if (m_model->replaceQuestion())
+        column->addWidget(replaceRow());
     if (m_model->error())
         column->addWidget(errorLine());
     column->addStretch(1);
@@ -310,8 +315,12 @@ QWidget *ReleaseNeedsSheetWidget::needPage()
     column->addWidget(title);
     column->addWidget(KitLabels::wrapping(ReleaseNeeds::explanation(*need), TextStyle::callout, BrandPalette::textSecondary,
         std::nullopt, page));
-    column->addWidget(new NumberedSteps(ReleaseNeeds::steps(*need), page));
-    if (const auto link = ReleaseNeeds::helpLink(*need)) {
+    // While the keyring cannot tell whether the keystore or key is kept, no step or link leads to
+    // making a new one.
+    const bool inDoubt = m_model->pageDoubt().has_value();
+    if (!inDoubt)
+        column->addWidget(new NumberedSteps(ReleaseNeeds::steps(*need), page));
+    if (const auto link = inDoubt ? std::nullopt : ReleaseNeeds::helpLink(*need)) {
         auto *chip = new BrandSecondaryButton(link->title, false, page);
         chip->setObjectName(QStringLiteral("helpLink"));
         chip->setSymbol(QStringLiteral("arrow.up.right.square"));
@@ -332,6 +341,11 @@ QWidget *ReleaseNeedsSheetWidget::needPanel()
     switch (*m_model->currentNeed()) {
     case ReleaseNeed::appStoreConnectKey:
     case ReleaseNeed::playServiceAccount: {
+        // A stored key the keyring cannot show may be the one: no new key is offered meanwhile.
+        if (m_model->storeDoubt()) {
+            column->addWidget(keyringPanel());
+            break;
+        }
         auto *add = new BrandButton(m_model->addCredentialTitle(), BrandButtonStyle {}, panel);
         add->setObjectName(QStringLiteral("addCredential"));
         add->setSymbol(QStringLiteral("key.fill"));
@@ -381,7 +395,7 @@ QWidget *ReleaseNeedsSheetWidget::needPanel()
         break;
     }
     case ReleaseNeed::androidKeystore:
-        column->addWidget(keystorePanel());
+        column->addWidget(m_model->keyringDoubt() ? keyringPanel() : keystorePanel());
         break;
     }
     return panel;
@@ -460,6 +474,53 @@ QWidget *ReleaseNeedsSheetWidget::keystorePanel()
         column->addLayout(fields);
     }
     return panel;
+}
+
+QWidget *ReleaseNeedsSheetWidget::keyringPanel()
+{
+    QFrame *panel = new QFrame();
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto *text = KitLabels::wrapping(m_model->keyringDoubtText(), TextStyle::callout, BrandPalette::textSecondary,
+        std::nullopt, panel);
+    text->setObjectName(QStringLiteral("keyringDoubt"));
+    column->addWidget(text);
+    auto *unlock = new BrandButton(m_model->unlockTitle(), BrandButtonStyle {}, panel);
+    unlock->setObjectName(QStringLiteral("unlockKeyring"));
+    CapsuleLayout::byCapsule(unlock);
+    connect(unlock, &QAbstractButton::clicked, m_model, &ReleaseNeedsSheetModel::unlockKeyring);
+    column->addWidget(unlock, 0, Qt::AlignLeft);
+    padForGlow(panel, true, true);
+    return panel;
+}
+
+QWidget *ReleaseNeedsSheetWidget::replaceRow()
+{
+    QFrame *row = new QFrame();
+    auto *column = new QVBoxLayout(row);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto *question = KitLabels::wrapping(m_model->replaceQuestion().value_or(QString()), TextStyle::callout,
+        BrandPalette::textPrimary, std::nullopt, row);
+    question->setObjectName(QStringLiteral("replaceQuestion"));
+    column->addWidget(question);
+    auto *buttons = new QHBoxLayout();
+    buttons->setSpacing(8);
+    auto *keep = new BrandSecondaryButton(tr("Keep it"), false, row);
+    keep->setObjectName(QStringLiteral("keepKept"));
+    CapsuleLayout::byCapsule(keep);
+    connect(keep, &QAbstractButton::clicked, m_model, &ReleaseNeedsSheetModel::keepKept);
+    auto *replace = new BrandSecondaryButton(tr("Replace"), false, row);
+    replace->setObjectName(QStringLiteral("confirmReplace"));
+    CapsuleLayout::byCapsule(replace);
+    connect(replace, &QAbstractButton::clicked, m_model, [model = m_model] { QCoro::connect(model->confirmReplacement(), model, [] {}); });
+    buttons->addWidget(keep);
+    buttons->addWidget(replace);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+    padForGlow(row, true, true);
+    return row;
 }
 
 QWidget *ReleaseNeedsSheetWidget::errorLine()

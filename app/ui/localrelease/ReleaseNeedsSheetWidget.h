@@ -45,6 +45,8 @@ private:
     QWidget *fileRow(const QString &chooseTitle, bool held, const std::optional<QString> &name,
         std::function<void()> choose);
     QWidget *keystorePanel();
+    QWidget *keyringPanel();
+    QWidget *replaceRow();
     QWidget *errorLine();
     void chooseFile(const QString &title, const QStringList &filters, std::function<void(const QString &)> loaded);
     void exportKeystore();

@@ -20,7 +20,7 @@ AutomationTab::AutomationTab(ModelContext &context, std::shared_ptr<Project> pro
     if (!m_services.deleteSecret)
         m_services.deleteSecret = [](const QUuid &id) { CredentialSync::deleteSecret(id); };
     if (!m_services.hasKeystore)
-        m_services.hasKeystore = [](const QUuid &id) { return ReleaseKeystore::load(id).has_value(); };
+        m_services.hasKeystore = [](const QUuid &id) { return !ReleaseKeystore::read(id).isNone(); };
     auto relevant = [this](PersistentObject *object) {
         if (object->entityKind() == EntityKind::releaseTarget || object->entityKind() == EntityKind::credentialSet) {
             connect(object, &PersistentObject::changed, this, &AutomationTab::changed, Qt::UniqueConnection);
@@ -160,9 +160,12 @@ void AutomationTab::confirmDelete(bool eraseKeystore)
 
 std::optional<QString> AutomationTab::exportPendingKeystore(const QString &path) const
 {
-    const std::optional<ReleaseKeystore> record = m_pendingDelete ? ReleaseKeystore::load(m_pendingDelete->id()) : std::nullopt;
-    if (!record)
+    const auto read = m_pendingDelete ? ReleaseKeystore::read(m_pendingDelete->id()) : SecretRead<ReleaseKeystore>::none();
+    if (read.cannotTell())
+        return read.describe();
+    if (!read.isFound())
         return tr("The upload keystore could not be read from the keyring.");
+    const std::optional<ReleaseKeystore> record = read.value();
     try {
         KeystoreFileDocument {QByteArray::fromBase64(record->jksBase64.toLatin1())}.write(path);
     } catch (const std::exception &error) {

@@ -24,7 +24,7 @@ public:
     struct Services
     {
         std::function<void(const QUuid &)> deleteSecret; // failures ignored
-        std::function<bool(const QUuid &)> hasKeystore; // ReleaseKeystore::load
+        std::function<bool(const QUuid &)> hasKeystore; // ReleaseKeystore::read: kept or cannot tell
     };
 
     AutomationTab(ModelContext &context, std::shared_ptr<Project> project, Services services = {},

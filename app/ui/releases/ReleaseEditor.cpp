@@ -761,9 +761,11 @@ QCoro::Task<void> ReleaseEditor::lookUpFirstVersions()
 {
     if (!m_project->hasApplePlatforms())
         co_return;
-    const auto access = ReleaseRunner::ascAccess(m_project.get(), nullptr, m_services.credentials());
-    if (!access)
+    // No key to read (none kept, or the keyring cannot tell): nothing to look up now.
+    const auto read = ReleaseRunner::ascAccess(m_project.get(), nullptr, m_services.credentials());
+    if (!read.isFound())
         co_return;
+    const auto access = std::optional<ReleaseRunner::ASCAccess>(read.value());
     QPointer<ReleaseEditor> self(this);
     const QSet<QString> codes
         = co_await m_services.editablePlatforms({access->keyID, access->issuerID, access->privateKey}, access->bundleID);

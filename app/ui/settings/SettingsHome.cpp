@@ -72,7 +72,13 @@ SettingsHome::SettingsHome(ModelContext &context, ProfileStore &profiles, Servic
     if (!m_services.hasKeyMaterial) {
         m_services.hasKeyMaterial = [ctx] {
             KeyBundleProfile profile(*ctx, KeychainStore::subscriptionTokenAccess());
-            return !KeyBundle::gather(profile).isEmpty();
+            try {
+                return !KeyBundle::gather(profile).isEmpty();
+            } catch (const SecretStoreError &) {
+                // Keys the keyring cannot show may be kept: the export offers to add them, and
+                // adding them says what the keyring answers.
+                return true;
+            }
         };
     }
     if (!m_services.exportProjects)

@@ -188,7 +188,8 @@ QCoro::Task<void> AddReleaseTargetView::loadAppStoreApps()
         if (m_storeCredentialID && candidate->id() == *m_storeCredentialID)
             credential = candidate;
     // A legacy copy is moved across, and only when the normal keychain answered that it has none.
-    const auto secret = CredentialSync::lookupSecret(credential->id());
+    // Without a key to read (none, or the keyring cannot tell) there is nothing to list.
+    const SecretRead<QByteArray> secret = CredentialSync::lookupSecret(credential->id());
     if (!secret.isFound())
         co_return;
     const std::optional<QString> pem = GitHubClient::utf8Text(secret.value());

@@ -14,7 +14,8 @@ namespace TargetDeletion {
 
 bool hasKeystore(const QUuid &targetID)
 {
-    return ReleaseKeystore::load(targetID).has_value();
+    // A keystore the keyring cannot show may be kept: the warning and the export stay offered.
+    return !ReleaseKeystore::read(targetID).isNone();
 }
 
 QString title(const QString &name)
@@ -52,9 +53,12 @@ void remove(ModelContext &context, const std::shared_ptr<ReleaseTarget> &target,
 
 std::optional<QString> exportKeystore(const QUuid &targetID, const QString &path)
 {
-    const std::optional<ReleaseKeystore> record = ReleaseKeystore::load(targetID);
-    if (!record)
+    const SecretRead<ReleaseKeystore> read = ReleaseKeystore::read(targetID);
+    if (read.cannotTell())
+        return read.describe();
+    if (!read.isFound())
         return QCoreApplication::translate("TargetDeletion", "The upload keystore could not be read from the keyring.");
+    const std::optional<ReleaseKeystore> record = read.value();
     try {
         KeystoreFileDocument {QByteArray::fromBase64(record->jksBase64.toLatin1())}.write(path);
     } catch (const std::exception &error) {

@@ -1,5 +1,6 @@
 #include "app/ui/targets/TargetSetupView.h"
 
+#include "app/core/KeyringAnswers.h"
 #include "app/core/Utf8.h"
 #include "app/core/Blanks.h"
 #include "app/core/UserFacing.h"
@@ -11,6 +12,7 @@
 #include "app/secrets/AndroidKeystoreRecord.h"
 #include "app/secrets/CredentialSync.h"
 #include "app/ui/git/GitSetupCard.h"
+#include "app/ui/kit/KeyringDoubt.h"
 #include "app/ui/targets/TargetWorkflowText.h"
 
 #include <QDateTime>
@@ -43,6 +45,31 @@ TargetSetupView::TargetSetupView(ModelContext &context, std::shared_ptr<ReleaseT
 {
     if (!m_services.generateKeystore)
         m_services.generateKeystore = &KeystoreFiles::generateKeystore;
+    if (!m_services.unlockKeyring)
+        m_services.unlockKeyring = [this] {
+            const auto why = m_keyringDoubt.value_or(SecretStore::Status::locked);
+            QCoro::connect(KeyringDoubt::act(why), this, [](SecretStore::Status) {});
+        };
+    // A form that could not be filled from the keyring is filled once it answers (the keystore
+    // only, and only while the form holds none of its own).
+    connect(&KeyringAnswers::shared(), &KeyringAnswers::answeredAgain, this, [this] {
+        if (!m_keyringDoubt)
+            return;
+        const auto saved = ReleaseKeystore::read(m_target->id());
+        if (saved.cannotTell())
+            return;
+        m_keyringDoubt.reset();
+        m_keystoreError.reset();
+        if (saved.isFound() && m_keystoreBase64.isEmpty()) {
+            m_shownKeystore = saved.value();
+            m_keystoreBase64 = saved.value().jksBase64;
+            m_storePassword = saved.value().storePassword;
+            m_keyPassword = saved.value().keyPassword;
+            m_keyAlias = saved.value().keyAlias;
+            m_keystoreFileName = QStringLiteral("saved keystore");
+        }
+        Q_EMIT changed();
+    });
     // The summary follows the target and the credentials as they change elsewhere.
     connect(m_target.get(), &PersistentObject::changed, this, &TargetSetupView::changed);
     connect(&m_context, &ModelContext::objectInserted, this, [this](PersistentObject *object) {
@@ -216,8 +243,9 @@ GitHubPipelineSetup::Inputs TargetSetupView::pipelineInputs() const
     inputs.repo = repo();
     inputs.triggerRun = false;
     const std::shared_ptr<CredentialSet> store = storeCredential();
-    // A keyring that cannot tell stops the setup (SecretStoreError): nothing is sent without the key.
-    const std::optional<QByteArray> secret = store ? CredentialSync::lookupSecret(store->id()).valueOrThrow() : std::nullopt;
+    // setUpAutomation has made sure the keyring can tell the store key.
+    const std::optional<QByteArray> secret
+        = store ? CredentialSync::lookupSecret(store->id()).valueOrThrow() : std::nullopt;
     if (m_target->isAndroid()) {
         inputs.workflow = WorkflowSpec::android(TargetWorkflowText::setUpText(*m_target));
         inputs.secrets = {{QStringLiteral("ANDROID_KEYSTORE_BASE64"), m_keystoreBase64},
@@ -267,12 +295,17 @@ void TargetSetupView::loadSavedValues()
     m_javaVersion = target.javaVersion();
     m_playTrack = target.playTrack();
     m_keyAlias = target.androidKeyAlias().value_or(QStringLiteral("upload"));
-    if (const auto saved = ReleaseKeystore::load(target.id())) {
-        m_keystoreBase64 = saved->jksBase64;
-        m_storePassword = saved->storePassword;
-        m_keyPassword = saved->keyPassword;
-        m_keyAlias = saved->keyAlias;
+    m_keyringDoubt.reset();
+    m_shownKeystore.reset();
+    if (const auto saved = ReleaseKeystore::read(target.id()); saved.isFound()) {
+        m_shownKeystore = saved.value();
+        m_keystoreBase64 = saved.value().jksBase64;
+        m_storePassword = saved.value().storePassword;
+        m_keyPassword = saved.value().keyPassword;
+        m_keyAlias = saved.value().keyAlias;
         m_keystoreFileName = QStringLiteral("saved keystore");
+    } else if (saved.cannotTell()) {
+        m_keyringDoubt = saved.status();
     }
     Q_EMIT changed();
 }
@@ -284,6 +317,27 @@ QCoro::Task<void> TargetSetupView::setUpAutomation()
     if (!githubCredential() || !storeCredential() || m_isRunning)
         co_return;
     QPointer self(this);
+    // Nothing goes to GitHub, and nothing kept is written over, while the keyring cannot tell the
+    // store key or a keystore kept for the target; a keystore kept that this form never showed is
+    // not replaced by the form's.
+    m_keystoreError.reset();
+    const SecretRead<QByteArray> storeSecret = CredentialSync::lookupSecret(storeCredential()->id());
+    const SecretRead<ReleaseKeystore> kept
+        = m_target->isAndroid() ? ReleaseKeystore::read(m_target->id()) : SecretRead<ReleaseKeystore>::none();
+    if (storeSecret.cannotTell() || kept.cannotTell()) {
+        m_keyringDoubt = storeSecret.cannotTell() ? storeSecret.status() : kept.status();
+        m_keystoreError = SecretStore::describe(*m_keyringDoubt);
+        Q_EMIT changed();
+        co_return;
+    }
+    const ReleaseKeystore form {m_keystoreBase64, m_storePassword, m_keyPassword, m_keyAlias};
+    if (kept.isFound() && kept.value() != form && kept.value() != m_shownKeystore) {
+        m_keystoreError = QStringLiteral("An upload keystore is already kept for this app, and it is not the one in this "
+                                         "form. Every update must be signed with the same key, so it is not replaced "
+                                         "here. Close the setup and open it again to use the kept one.");
+        Q_EMIT changed();
+        co_return;
+    }
     GitHubPipelineSetup::Inputs inputs = pipelineInputs();
     QList<GitHubPipelineSetup::Step> steps = GitHubPipelineSetup::steps(inputs);
 
@@ -420,12 +474,34 @@ void TargetSetupView::applyFormToTarget()
 
 // --- Keystore -------------------------------------------------------------------------------------------
 
+bool TargetSetupView::createWouldReplaceKeystore() const
+{
+    return !m_keystoreBase64.isEmpty() || ReleaseKeystore::read(m_target->id()).isFound();
+}
+
+QString TargetSetupView::unlockTitle() const
+{
+    return KeyringDoubt::actionTitle(m_keyringDoubt.value_or(SecretStore::Status::locked));
+}
+
+void TargetSetupView::unlockKeyring()
+{
+    m_services.unlockKeyring();
+}
+
 QCoro::Task<void> TargetSetupView::createKeystore()
 {
     if (m_isCreatingKeystore)
         co_return;
     QPointer self(this);
     m_keystoreError.reset();
+    // A keystore the keyring cannot show may be kept: none is made in its place.
+    if (const auto kept = ReleaseKeystore::read(m_target->id()); kept.cannotTell()) {
+        m_keyringDoubt = kept.status();
+        m_keystoreError = kept.describe();
+        Q_EMIT changed();
+        co_return;
+    }
     const QString alias = keystoreSlug();
     QString password;
     try {

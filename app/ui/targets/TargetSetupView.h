@@ -1,9 +1,11 @@
 #pragma once
 
+#include "app/core/SecretStore.h"
 #include "app/github/GitHubPipelineSetup.h"
 #include "app/github/GitHubRepo.h"
 #include "app/model/ReleaseSubmission.h"
 #include "app/model/ReleaseTrigger.h"
+#include "app/secrets/AndroidKeystoreRecord.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -33,6 +35,8 @@ public:
     {
         // KeystoreFiles::generateKeystore when empty.
         std::function<QCoro::Task<QByteArray>(QString alias, QString password)> generateKeystore;
+        // Asks the desktop to unlock the keyring (the profile store's one prompt) when empty.
+        std::function<void()> unlockKeyring;
     };
 
     TargetSetupView(ModelContext &context, std::shared_ptr<ReleaseTarget> target, std::function<void()> dismiss = {},
@@ -58,6 +62,13 @@ public:
     const std::optional<QString> &keystoreFileName() const { return m_keystoreFileName; }
     bool isCreatingKeystore() const { return m_isCreatingKeystore; }
     const std::optional<QString> &keystoreError() const { return m_keystoreError; }
+    // Why the keyring could not tell whether a keystore is kept for the target (locked, not
+    // answering): the keystore section says so with Unlock (or Try Again) instead of offering to
+    // make or choose one, and the form reads again once the keyring answers.
+    const std::optional<SecretStore::Status> &keyringDoubt() const { return m_keyringDoubt; }
+    // "Unlock" for a locked keyring, else "Try Again".
+    QString unlockTitle() const;
+    void unlockKeyring();
 
     void setStoreCredentialID(std::optional<QUuid> id);
     void setScheme(const QString &text);
@@ -113,8 +124,9 @@ public:
     void resetRun();
     void applyFormToTarget();
 
-    // Keystore. A keystore the form holds is replaced only after the screen asked the user.
-    bool createWouldReplaceKeystore() const { return !m_keystoreBase64.isEmpty(); }
+    // Keystore. A keystore the form holds, or one kept for the target, is replaced only after the
+    // screen asked the user; while the keyring cannot tell, creating is refused.
+    bool createWouldReplaceKeystore() const;
     QCoro::Task<void> createKeystore();
     // Nothing changes when the file cannot be read.
     void importKeystore(const QString &path);
@@ -157,6 +169,9 @@ private:
     std::optional<QString> m_keystoreFileName;
     bool m_isCreatingKeystore = false;
     std::optional<QString> m_keystoreError;
+    std::optional<SecretStore::Status> m_keyringDoubt;
+    // The keystore the form was filled with from the keyring: the one the user has seen.
+    std::optional<ReleaseKeystore> m_shownKeystore;
     std::optional<QByteArray> m_pendingExport;
 
     QList<GitHubPipelineSetup::Step> m_orderedSteps;

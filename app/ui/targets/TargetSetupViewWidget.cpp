@@ -182,6 +182,7 @@ TargetSetupViewWidget::TargetSetupViewWidget(TargetSetupView *model, QWidget *pa
     QVBoxLayout *android = nullptr;
     m_android = sectionBox(QStringLiteral("androidSection"), &androidHeader, &android, &androidFooter);
     androidHeader->setText(tr("Android Build & Signing"));
+    m_androidFooter = androidFooter;
     androidFooter->setTextFormat(Qt::RichText);
     androidFooter->setText(tr("Don't have a keystore? Click <b>Create keystore</b> — we generate one (and its passwords) and "
                               "save the file for you. Already have one? <b>Choose…</b> to import it and enter its "
@@ -236,6 +237,11 @@ TargetSetupViewWidget::TargetSetupViewWidget(TargetSetupView *model, QWidget *pa
     connect(m_chooseKeystore, &QPushButton::clicked, this, &TargetSetupViewWidget::chooseKeystore);
     buttons->addWidget(m_chooseKeystore);
     keystoreLine->addWidget(m_keystoreButtons);
+    // While the keyring cannot tell whether a keystore is kept, this takes the place of both.
+    m_unlockKeyring = new BrandSecondaryButton(tr("Unlock"), false, keystore);
+    m_unlockKeyring->setObjectName(QStringLiteral("unlockKeyring"));
+    connect(m_unlockKeyring, &QPushButton::clicked, m_model, &TargetSetupView::unlockKeyring);
+    keystoreLine->addWidget(m_unlockKeyring);
     keystoreColumn->addLayout(keystoreLine);
     m_keystoreError = KitLabels::wrapping(QString(), TextStyle::caption, BrandPalette::systemRed, std::nullopt, keystore);
     m_keystoreError->setObjectName(QStringLiteral("keystoreError"));
@@ -386,8 +392,14 @@ void TargetSetupViewWidget::sync()
     m_keystoreName->setText(m_model->keystoreFileName().value_or(QString()));
     m_keystoreName->setVisible(m_model->keystoreFileName().has_value());
     m_keystoreNone->setVisible(!m_model->keystoreFileName().has_value());
+    // A keystore the keyring cannot show is not offered to be made or chosen anew.
+    const std::optional<SecretStore::Status> doubt = m_model->keyringDoubt();
+    m_keystoreNone->setText(doubt ? SecretStore::describe(*doubt) : tr("None yet — create one if you don't have a keystore."));
+    m_androidFooter->setVisible(!doubt);
+    m_unlockKeyring->setText(m_model->unlockTitle());
+    m_unlockKeyring->setVisible(doubt.has_value() && !m_model->isCreatingKeystore());
     m_keystoreSpinner->setVisible(m_model->isCreatingKeystore());
-    m_keystoreButtons->setVisible(!m_model->isCreatingKeystore());
+    m_keystoreButtons->setVisible(!m_model->isCreatingKeystore() && !doubt);
     m_chooseKeystore->setText(m_model->keystoreBase64().isEmpty() ? tr("Choose…") : tr("Replace"));
     m_keystoreError->setText(m_model->keystoreError().value_or(QString()));
     m_keystoreError->setVisible(m_model->keystoreError().has_value());

@@ -73,6 +73,8 @@ private:
     QLabel *m_keystoreNone;
     QWidget *m_keystoreButtons;
     KitButton *m_chooseKeystore;
+    KitButton *m_unlockKeyring;
+    QLabel *m_androidFooter;
     Spinner *m_keystoreSpinner;
     QLabel *m_keystoreError;
     GlassCard *m_progress;

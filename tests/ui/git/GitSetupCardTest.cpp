@@ -1,5 +1,6 @@
 #include "app/appstore/ASCAPI.h"
 #include "app/core/BrevanoError.h"
+#include "app/core/KeyringAnswers.h"
 #include "app/core/UserDefaults.h"
 #include "app/model/LocalReleaseSource.h"
 #include "app/model/Project.h"
@@ -19,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -414,7 +416,7 @@ TEST_F(GitSetupCardTest, ConnectingBothPlatformsWithOwnSigning)
         EXPECT_EQ(saved->releaseSubmissionRaw(), QStringLiteral("manual"));
     }
     // The user's own files are kept now that GitHub holds them.
-    const auto certificate = SigningCertificate::loadDistribution();
+    const auto certificate = SigningCertificate::readDistribution().valueOrThrow();
     ASSERT_TRUE(certificate);
     EXPECT_EQ(certificate->p12Base64, QStringLiteral("UDEy"));
 }
@@ -431,7 +433,7 @@ TEST_F(GitSetupCardTest, AFailedStepKeepsTheStoredSigningFilesAndDoesNotFinish)
     EXPECT_FALSE(made.finishedWell());
     EXPECT_EQ(finished, 0);
     EXPECT_EQ(feedback, QList {false});
-    EXPECT_EQ(SigningCertificate::loadDistribution()->p12Base64, QStringLiteral("T0xE"));
+    EXPECT_EQ(SigningCertificate::readDistribution().valueOrThrow()->p12Base64, QStringLiteral("T0xE"));
     // One platform: no label before the step titles.
     EXPECT_FALSE(made.steps().first().title.startsWith(QStringLiteral("iOS")));
     made.backToSettings();
@@ -466,6 +468,37 @@ TEST_F(GitSetupCardTest, AKeystoreTheKeyringRefusesStopsTheRun)
     EXPECT_TRUE(made.runError());
     EXPECT_TRUE(pipelineRuns.isEmpty());
     EXPECT_TRUE(targetsInStore().isEmpty());
+}
+
+TEST_F(GitSetupCardTest, WhatTheKeyringCannotShowIsNeitherMadeAnewNorWrittenOver)
+{
+    SigningCertificate {QStringLiteral("T0xE"), QStringLiteral("old"), std::nullopt, QDateTime::currentDateTimeUtc(), std::nullopt}
+        .save(SigningSlots::distributionCertificate());
+    // Reads cannot tell while writes would still go through: the refusals are the card's.
+    secrets->setFailure(InMemorySecretStore::Operation::find, SecretStore::Status::locked);
+    auto &made = make();
+    made.restoreSavedInputs();
+    EXPECT_EQ(made.keyringDoubt(), SecretStore::Status::locked);
+    EXPECT_TRUE(made.p12Base64().isEmpty());
+    EXPECT_EQ(made.keystoreStatusLine(), SecretStore::describe(SecretStore::Status::locked));
+    runTask(made.createKeystore());
+    EXPECT_EQ(made.keystoreError(), SecretStore::describe(SecretStore::Status::locked));
+    EXPECT_TRUE(made.keystoreBase64().isEmpty()) << "no keystore is made while one may be kept";
+
+    fill(made);
+    connectAndWait(made);
+    EXPECT_EQ(made.runError(), SecretStore::describe(SecretStore::Status::locked));
+    EXPECT_TRUE(pipelineRuns.isEmpty());
+    EXPECT_TRUE(targetsInStore().isEmpty());
+
+    // The keyring answers again: the card reads what is kept by itself.
+    secrets->setFailure(InMemorySecretStore::Operation::find, SecretStore::Status::success);
+    QSignalSpy changed(&made, &GitSetupCard::changed);
+    KeyringAnswers::shared().note(SecretStore::Status::success);
+    ASSERT_TRUE(changed.wait());
+    EXPECT_EQ(made.keyringDoubt(), std::nullopt);
+    EXPECT_EQ(made.p12Base64(), QStringLiteral("T0xE"));
+    EXPECT_EQ(SigningCertificate::readDistribution().valueOrThrow()->p12Base64, QStringLiteral("T0xE"));
 }
 
 TEST_F(GitSetupCardTest, TheAccountsTokenReachesPrivatePackagesOnlyWithConsent)

@@ -1,3 +1,4 @@
+#include "app/core/KeyringAnswers.h"
 #include "app/model/Project.h"
 #include "app/ui/git/GitSetupCard.h"
 #include "app/ui/git/GitSetupCardWidget.h"
@@ -310,3 +311,19 @@ TEST_F(GitSetupCardWidgetTest, TheFolderRowHasTwoLooks)
 }
 
 } // namespace
+
+TEST_F(GitSetupCardWidgetTest, AKeystoreTheKeyringCannotShowOffersUnlockNotANewOne)
+{
+    ASSERT_TRUE(button(QStringLiteral("Create")));
+    secrets->setLocked(true);
+    card->restoreSavedInputs();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button(QStringLiteral("Unlock")) != nullptr; }, uitest::eventually));
+    EXPECT_EQ(button(QStringLiteral("Create")), nullptr);
+    EXPECT_EQ(button(QStringLiteral("Import")), nullptr);
+
+    // The keyring answers again: the card reads by itself and offers the keystore actions again.
+    secrets->setLocked(false);
+    KeyringAnswers::shared().note(SecretStore::Status::success);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button(QStringLiteral("Create")) != nullptr; }, uitest::eventually));
+    EXPECT_EQ(button(QStringLiteral("Unlock")), nullptr);
+}

@@ -1,4 +1,5 @@
 #include "app/core/InMemorySecretStore.h"
+#include "app/core/KeyringAnswers.h"
 #include "app/model/CredentialSet.h"
 #include "app/model/ModelContainer.h"
 #include "app/model/ModelContext.h"
@@ -58,7 +59,12 @@ protected:
         project = Project::make(QStringLiteral("Lumen"), {TargetPlatform::ios}, {LocaleCode(QStringLiteral("en-US"))}, LocaleCode(QStringLiteral("en-US")), {});
         Haptics::resetCount();
     }
-    void TearDown() override { SecretStore::setShared(previous); }
+    void TearDown() override
+    {
+        SecretStore::setShared(previous);
+        // The shared hub hears the keyring answer again, for the tests after this one.
+        KeyringAnswers::shared().note(SecretStore::Status::success);
+    }
 
     std::unique_ptr<ReleaseNeedsSheetModel> sheet(QList<ReleaseNeed> needs, ReleasePlatform platform = ReleasePlatform::ios)
     {
@@ -81,10 +87,20 @@ protected:
                 return std::nullopt;
             return files.value(path);
         };
+        services.unlockKeyring = [this] { ++unlockRequests; };
         auto model = std::make_unique<ReleaseNeedsSheetModel>(
             ReleaseRunner::Blocked {target->id(), QStringLiteral("Lumen"), platform, needs}, target, project, context,
             [this] { ++satisfied; }, services);
         return model;
+    }
+
+    // Every item of the keyring, by service and account.
+    QMap<QString, QByteArray> keptItems() const
+    {
+        QMap<QString, QByteArray> items;
+        for (const auto &item : secrets->allItems(SecretStore::Keychain::dataProtection))
+            items.insert(item.service + u'/' + item.account, item.data);
+        return items;
     }
 
     std::shared_ptr<CredentialSet> credential(CredentialType type, const QString &name, int age, bool complete = true)
@@ -114,6 +130,7 @@ protected:
     std::function<void()> wizardClosed;
     std::pair<QString, QString> generated;
     bool generationFails = false;
+    int unlockRequests = 0;
 };
 
 } // namespace
@@ -257,8 +274,8 @@ TEST_F(ReleaseNeedsSheetTest, AKeyringFailureLeavesTheStepAsItWas)
     EXPECT_EQ(model->index(), 1);
     EXPECT_EQ(model->error(), std::nullopt);
     EXPECT_EQ(target->signingRaw(), "manual");
-    EXPECT_EQ(SigningCertificate::loadDistribution()->p12Base64, QString::fromLatin1(QByteArray("p12 bytes").toBase64()));
-    EXPECT_EQ(SigningCertificate::loadDistribution()->fileName, "dist.p12");
+    EXPECT_EQ(SigningCertificate::readDistribution().valueOrThrow()->p12Base64, QString::fromLatin1(QByteArray("p12 bytes").toBase64()));
+    EXPECT_EQ(SigningCertificate::readDistribution().valueOrThrow()->fileName, "dist.p12");
 }
 
 TEST_F(ReleaseNeedsSheetTest, ProfilesAreCheckedAgainstTheApp)
@@ -291,7 +308,7 @@ TEST_F(ReleaseNeedsSheetTest, ProfilesAreCheckedAgainstTheApp)
     model->loadProfileFile("/in/other.mobileprovision");
     EXPECT_EQ(model->profileName(), "Other") << "a target without a bundle ID takes any profile";
     model->saveCurrentStep();
-    EXPECT_EQ(IOSProvisioningProfile::load(target->id())->profileName, "Other");
+    EXPECT_EQ(IOSProvisioningProfile::read(target->id()).valueOrThrow()->profileName, "Other");
 }
 
 TEST_F(ReleaseNeedsSheetTest, ACreatedKeystoreIsKeptAtOnce)
@@ -310,7 +327,7 @@ TEST_F(ReleaseNeedsSheetTest, ACreatedKeystoreIsKeptAtOnce)
     EXPECT_EQ(exported.size(), 1);
     EXPECT_EQ(model->keystoreDocument(), QByteArray("keystore bytes"));
     // Already in the keyring under the target, before the sheet's button is pressed.
-    const auto stored = ReleaseKeystore::load(target->id());
+    const auto stored = ReleaseKeystore::read(target->id()).valueOrThrow();
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->jksBase64, QString::fromLatin1(QByteArray("keystore bytes").toBase64()));
     EXPECT_EQ(stored->keyAlias, "upload");
@@ -319,14 +336,181 @@ TEST_F(ReleaseNeedsSheetTest, ACreatedKeystoreIsKeptAtOnce)
     model->keystoreExportFinished(QStringLiteral("The disk is full."));
     EXPECT_EQ(model->error(), "The keystore was created and saved in the app, but writing the file failed: The disk is full.");
 
-    // A failed generation keeps the fields.
+    // A failed generation keeps the fields (the kept keystore is replaced only after a yes).
     generationFails = true;
     auto other = sheet({ReleaseNeed::androidKeystore}, ReleasePlatform::android);
     other->appear();
     runTask(other->createKeystore());
+    EXPECT_TRUE(other->replaceQuestion());
+    runTask(other->confirmReplacement());
     EXPECT_FALSE(other->creatingKeystore());
     EXPECT_TRUE(other->error().has_value());
     EXPECT_EQ(other->keystoreFileName(), "Saved keystore");
+}
+
+// Each store of the sheet over something kept in its slot: it asks, and only a yes replaces it.
+struct KeptSlot
+{
+    const char *name;
+    ReleaseNeed need;
+    ReleasePlatform platform;
+    // Fills the step with a value of its own (different from what is kept).
+    std::function<void(ReleaseNeedsSheetModel &)> fill;
+    // Stores what was there before.
+    std::function<void(const ReleaseTarget &)> keep;
+    // The step's write: its save, or Create a keystore.
+    std::function<void(ReleaseNeedsSheetModel &)> act;
+};
+
+QList<KeptSlot> keptSlots(QHash<QString, QByteArray> &files)
+{
+    files.insert("/in/new.p12", "new p12");
+    files.insert("/in/new.mobileprovision", profileFile("New", "TEAM.com.example.lumen"));
+    files.insert("/in/new.jks", "new keystore");
+    const auto keepKeystore = [](const ReleaseTarget &t) { ReleaseKeystore {"b2xk", "old", "old", "old"}.save(t.id()); };
+    return {
+        {"certificate", ReleaseNeed::distributionCertificate, ReleasePlatform::ios,
+            [](ReleaseNeedsSheetModel &m) {
+                m.loadCertificateFile("/in/new.p12");
+                m.setP12Password("new");
+            },
+            [](const ReleaseTarget &) {
+                SigningCertificate kept {"b2xk", "old", std::nullopt, QDateTime::currentDateTimeUtc(), std::nullopt};
+                kept.save(SigningSlots::distributionCertificate());
+            },
+            [](ReleaseNeedsSheetModel &m) { m.saveCurrentStep(); }},
+        {"profile", ReleaseNeed::provisioningProfile, ReleasePlatform::ios,
+            [](ReleaseNeedsSheetModel &m) { m.loadProfileFile("/in/new.mobileprovision"); },
+            [](const ReleaseTarget &t) { IOSProvisioningProfile {"b2xk", "Old", std::nullopt}.save(t.id(), AppleProfileKind::ios); },
+            [](ReleaseNeedsSheetModel &m) { m.saveCurrentStep(); }},
+        {"keystore from a file", ReleaseNeed::androidKeystore, ReleasePlatform::android,
+            [](ReleaseNeedsSheetModel &m) {
+                m.loadKeystoreFile("/in/new.jks");
+                m.setStorePassword("new");
+                m.setKeyPassword("new");
+            },
+            keepKeystore, [](ReleaseNeedsSheetModel &m) { m.saveCurrentStep(); }},
+        {"created keystore", ReleaseNeed::androidKeystore, ReleasePlatform::android, [](ReleaseNeedsSheetModel &) {},
+            keepKeystore, [](ReleaseNeedsSheetModel &m) { runTask(m.createKeystore()); }},
+    };
+}
+
+TEST_F(ReleaseNeedsSheetTest, NothingKeptIsReplacedWithoutAsking)
+{
+    for (const KeptSlot &slot : keptSlots(files)) {
+        SCOPED_TRACE(slot.name);
+        secrets = std::make_shared<InMemorySecretStore>();
+        SecretStore::setShared(secrets);
+        generated = {};
+        slot.keep(*target);
+        const auto kept = keptItems();
+        auto model = sheet({slot.need, ReleaseNeed::appleTeamID}, slot.platform);
+        model->appear();
+        slot.fill(*model);
+
+        slot.act(*model);
+        ASSERT_TRUE(model->replaceQuestion());
+        EXPECT_EQ(keptItems(), kept) << "asked, nothing written";
+        EXPECT_EQ(model->index(), 0);
+        EXPECT_TRUE(generated.first.isEmpty()) << "no keystore is made before the answer";
+        model->keepKept();
+        EXPECT_FALSE(model->replaceQuestion());
+        EXPECT_EQ(keptItems(), kept);
+
+        slot.act(*model);
+        runTask(model->confirmReplacement());
+        EXPECT_EQ(model->error(), std::nullopt);
+        EXPECT_NE(keptItems(), kept) << "replaced after the yes";
+        EXPECT_FALSE(model->replaceQuestion());
+    }
+}
+
+TEST_F(ReleaseNeedsSheetTest, AKeyringThatCannotTellRefusesEveryStoreAndWritesNothing)
+{
+    using Status = SecretStore::Status;
+    for (const Status status : {Status::locked, Status::notAnswering}) {
+        for (const KeptSlot &slot : keptSlots(files)) {
+            SCOPED_TRACE(slot.name);
+            secrets = std::make_shared<InMemorySecretStore>();
+            SecretStore::setShared(secrets);
+            generated = {};
+            slot.keep(*target);
+            auto model = sheet({slot.need}, slot.platform);
+            model->appear();
+            slot.fill(*model);
+            const auto kept = keptItems();
+            // Reads cannot tell while writes would still go through: the refusal is the sheet's.
+            secrets->setFailure(InMemorySecretStore::Operation::find, status);
+            slot.act(*model);
+            EXPECT_EQ(model->error(), SecretStore::describe(status));
+            EXPECT_FALSE(model->replaceQuestion());
+            EXPECT_TRUE(generated.first.isEmpty());
+            EXPECT_EQ(model->index(), 0);
+            EXPECT_EQ(satisfied, 0);
+            secrets->setFailure(InMemorySecretStore::Operation::find, Status::success);
+            EXPECT_EQ(keptItems(), kept);
+        }
+    }
+}
+
+TEST_F(ReleaseNeedsSheetTest, AKeystoreTheKeyringCannotTellIsNeverOfferedToBeMade)
+{
+    const ReleaseKeystore kept {QStringLiteral("a2V5"), QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("mykey")};
+    kept.save(target->id());
+    secrets->setLocked(true);
+    auto *model = sheet({ReleaseNeed::androidKeystore}, ReleasePlatform::android).release();
+    ReleaseNeedsSheetWidget widget(model, context);
+    widget.resize(640, 720);
+    widget.show();
+    EXPECT_EQ(model->keyringDoubt(), SecretStore::Status::locked);
+    EXPECT_TRUE(model->keystoreBase64().isEmpty());
+    EXPECT_EQ(widget.findChild<BrandButton *>("createKeystore"), nullptr);
+    EXPECT_EQ(widget.findChild<BrandSecondaryButton *>("importKeystore"), nullptr);
+    for (const QLabel *label : widget.findChildren<QLabel *>())
+        EXPECT_FALSE(label->text().contains("Create a keystore")) << label->text().toStdString();
+    auto *unlock = widget.findChild<BrandButton *>("unlockKeyring");
+    ASSERT_TRUE(unlock);
+    EXPECT_EQ(unlock->text(), "Unlock");
+    EXPECT_EQ(widget.findChild<QLabel *>("keyringDoubt")->text(), SecretStore::describe(SecretStore::Status::locked));
+    QTest::mouseClick(unlock, Qt::LeftButton);
+    EXPECT_EQ(unlockRequests, 1);
+
+    // The keyring opens (as the desktop's prompt does) and answers the next read: the sheet reads
+    // the kept keystore again by itself.
+    QSignalSpy changed(model, &ReleaseNeedsSheetModel::changed);
+    secrets->setLocked(false);
+    KeyringAnswers::shared().note(SecretStore::Status::success);
+    ASSERT_TRUE(changed.wait());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(model->keyringDoubt(), std::nullopt);
+    EXPECT_EQ(model->keystoreFileName(), "Saved keystore");
+    EXPECT_EQ(model->keyAlias(), "mykey");
+    EXPECT_EQ(widget.findChild<BrandButton *>("unlockKeyring"), nullptr);
+}
+
+TEST_F(ReleaseNeedsSheetTest, AStoreKeyTheKeyringCannotTellIsNotAddedAnew)
+{
+    credential(CredentialType::googlePlay, "Play", 1);
+    secrets->setFailure(InMemorySecretStore::Operation::find, SecretStore::Status::notAnswering);
+    auto *model = sheet({ReleaseNeed::playServiceAccount}, ReleasePlatform::android).release();
+    ReleaseNeedsSheetWidget widget(model, context);
+    widget.resize(640, 720);
+    widget.show();
+    EXPECT_EQ(model->storeDoubt(), SecretStore::Status::notAnswering);
+    EXPECT_EQ(widget.findChild<BrandButton *>("addCredential"), nullptr);
+    EXPECT_EQ(widget.findChild<BrandSecondaryButton *>("helpLink"), nullptr);
+    auto *retry = widget.findChild<BrandButton *>("unlockKeyring");
+    ASSERT_TRUE(retry);
+    EXPECT_EQ(retry->text(), "Try Again");
+
+    // The keyring answers again: the page asks once more and offers the kept key.
+    QSignalSpy changed(model, &ReleaseNeedsSheetModel::changed);
+    secrets->setFailure(InMemorySecretStore::Operation::find, SecretStore::Status::success);
+    KeyringAnswers::shared().note(SecretStore::Status::success);
+    ASSERT_TRUE(changed.wait());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(model->showsPicker());
+    EXPECT_EQ(widget.findChild<BrandButton *>("unlockKeyring"), nullptr);
 }
 
 TEST_F(ReleaseNeedsSheetTest, WidgetWalksABlockedRelease)

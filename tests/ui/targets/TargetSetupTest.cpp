@@ -2,6 +2,7 @@
 #include "tests/support/KeptSecret.h"
 
 #include "app/github/KeystoreFileDocument.h"
+#include "app/core/KeyringAnswers.h"
 #include "app/secrets/AndroidKeystoreRecord.h"
 #include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/FilePicker.h"
@@ -10,7 +11,9 @@
 #include "app/ui/targets/TargetSetupView.h"
 #include "app/ui/targets/TargetWorkflowText.h"
 
+#include <QFile>
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -262,7 +265,7 @@ TEST_F(TargetSetupTest, AndroidRunStoresTheKeystoreRecordFirst)
 
     runTask(view->setUpAutomation());
     EXPECT_TRUE(view->finished());
-    const auto record = ReleaseKeystore::load(target->id());
+    const auto record = ReleaseKeystore::read(target->id()).valueOrThrow();
     ASSERT_TRUE(record);
     EXPECT_EQ(record->jksBase64, QString::fromLatin1(QByteArray("PKCS12-bytes").toBase64()));
     EXPECT_EQ(record->keyAlias, " shop "); // stored as typed, sent trimmed
@@ -377,6 +380,52 @@ TEST_F(TargetSetupTest, KeystoreSlugFollowsTheRepositoryName)
     }
 }
 
+TEST_F(TargetSetupTest, AKeystoreTheKeyringCannotTellIsNeitherMadeAnewNorWrittenOver)
+{
+    storeKey(CredentialType::googlePlay, QStringLiteral("Play"), 0, QByteArray("{}"));
+    auto target = shopTarget(ReleasePlatform::android);
+    const ReleaseKeystore kept {QString::fromLatin1(QByteArray("KEPT").toBase64()), "s", "k", "shop"};
+    kept.save(target->id());
+    secrets->setLocked(true);
+    auto view = screen(target);
+    EXPECT_EQ(view->keyringDoubt(), SecretStore::Status::locked);
+    EXPECT_EQ(view->unlockTitle(), "Unlock");
+    EXPECT_TRUE(view->keystoreBase64().isEmpty());
+    runTask(view->createKeystore());
+    EXPECT_TRUE(generated.isEmpty()) << "no keystore is made while one may be kept";
+    EXPECT_EQ(view->keystoreError(), SecretStore::describe(SecretStore::Status::locked));
+
+    // The keyring opens and answers again: the form takes the kept keystore by itself.
+    QSignalSpy changed(view.get(), &TargetSetupView::changed);
+    secrets->setLocked(false);
+    KeyringAnswers::shared().note(SecretStore::Status::success);
+    ASSERT_TRUE(changed.wait());
+    EXPECT_EQ(view->keyringDoubt(), std::nullopt);
+    EXPECT_EQ(view->keystoreBase64(), kept.jksBase64);
+    EXPECT_TRUE(view->createWouldReplaceKeystore());
+
+    // A form filled while the keyring could not show the kept keystore does not replace it.
+    auto blind = screen(target);
+    secrets->setLocked(true);
+    blind->loadSavedValues();
+    secrets->setLocked(false);
+    blind->setPackageName(QStringLiteral("com.shop.app"));
+    QTemporaryDir folder;
+    QFile other(folder.filePath("other.jks"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("OTHER");
+    other.close();
+    blind->importKeystore(other.fileName());
+    blind->setStorePassword(QStringLiteral("p"));
+    blind->setKeyPassword(QStringLiteral("p"));
+    runTask(blind->setUpAutomation());
+    ASSERT_TRUE(blind->keystoreError());
+    EXPECT_TRUE(blind->keystoreError()->startsWith("An upload keystore is already kept for this app"));
+    EXPECT_EQ(ReleaseKeystore::read(target->id()).valueOrThrow(), kept);
+    EXPECT_TRUE(github.server().requests().isEmpty());
+    KeyringAnswers::shared().note(SecretStore::Status::success);
+}
+
 TEST_F(TargetSetupTest, CreatingImportingAndPasswords)
 {
     auto target = shopTarget(ReleasePlatform::android);
@@ -470,7 +519,7 @@ TEST_F(TargetSetupTest, DeletingAskedForKeepsTheKeystoreUnlessErasedAndOffersIts
     EXPECT_EQ(KeystoreFileDocument::read(folder.filePath("shop.jks"))->data, QByteArray("PKCS12"));
     EXPECT_TRUE(done);
     EXPECT_TRUE(target->isDeleted());
-    EXPECT_TRUE(ReleaseKeystore::load(target->id()));
+    EXPECT_TRUE(ReleaseKeystore::read(target->id()).valueOrThrow());
 
     // Erasing is the user's explicit choice; an export that cannot be written says so.
     auto second = shopTarget(ReleasePlatform::android);
@@ -478,6 +527,6 @@ TEST_F(TargetSetupTest, DeletingAskedForKeepsTheKeystoreUnlessErasedAndOffersIts
     EXPECT_TRUE(TargetDeletion::exportKeystore(second->id(), folder.filePath("missing/x.jks")).has_value());
     TargetDeletion::remove(context(), second, true);
     EXPECT_TRUE(second->isDeleted());
-    EXPECT_FALSE(ReleaseKeystore::load(second->id()));
+    EXPECT_FALSE(ReleaseKeystore::read(second->id()).valueOrThrow());
     EXPECT_FALSE(TargetDeletion::message(false).contains("keystore"));
 }

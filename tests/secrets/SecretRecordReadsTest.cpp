@@ -1,0 +1,143 @@
+#include "app/core/KeyringAnswers.h"
+#include "app/model/ProfileSpace.h"
+#include "app/secrets/AndroidKeystoreRecord.h"
+#include "app/secrets/CredentialSync.h"
+#include "app/secrets/GitHubTokenRecord.h"
+#include "app/secrets/KeychainStore.h"
+#include "app/secrets/SecretRecordCoding.h"
+#include "app/secrets/SigningRecords.h"
+#include "app/secrets/SigningSlots.h"
+#include "tests/secrets/SecretsTestSupport.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Keychain = SecretStore::Keychain;
+using Status = SecretStore::Status;
+
+// What one reader answered: which of the three answers, and the keyring's status with it.
+struct Answer
+{
+    SecretAnswer answer;
+    Status status;
+    friend bool operator==(const Answer &, const Answer &) = default;
+};
+
+template <typename T> Answer answerOf(const SecretRead<T> &read)
+{
+    return {read.answer(), read.status()};
+}
+
+// A reader of something kept in the keyring: how to keep a good value, where its item lives
+// (to put damaged bytes there), and the read itself.
+struct Reader
+{
+    const char *name;
+    std::function<void()> keep;
+    QString service;
+    QUuid slot;
+    std::function<Answer()> read;
+};
+
+const QUuid target = QUuid::fromString(QLatin1String("0f0e0d0c-0b0a-4908-8706-050403020100"));
+const QUuid account = QUuid::fromString(QLatin1String("aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee"));
+
+QList<Reader> readers()
+{
+    const QString credentials = CredentialSync::secretService();
+    SigningCertificate certificate;
+    certificate.p12Base64 = QStringLiteral("cDEy");
+    certificate.p12Password = QStringLiteral("pw");
+    certificate.importedAt = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC);
+    return {
+        {"upload keystore", [] { ReleaseKeystore {"amtz", "s", "k", "upload"}.save(target); }, credentials, target,
+            [] { return answerOf(ReleaseKeystore::read(target)); }},
+        {"distribution certificate", [certificate] { certificate.save(SigningSlots::distributionCertificate()); },
+            credentials, SigningSlots::distributionCertificate(),
+            [] { return answerOf(SigningCertificate::readDistribution()); }},
+        {"Mac installer certificate", [certificate] { certificate.save(SigningSlots::macInstallerCertificate()); },
+            credentials, SigningSlots::macInstallerCertificate(),
+            [] { return answerOf(SigningCertificate::readMacInstaller()); }},
+        {"provisioning profile",
+            [] { IOSProvisioningProfile {"cHJv", "Store", std::nullopt}.save(target, AppleProfileKind::tv); },
+            credentials, SigningSlots::provisioningProfile(target, AppleProfileKind::tv),
+            [] { return answerOf(IOSProvisioningProfile::read(SigningSlots::provisioningProfile(target, AppleProfileKind::tv))); }},
+        {"GitHub token record", [] { GitHubTokenBlob {"gho_a", std::nullopt, std::nullopt}.save(account); }, credentials,
+            account, [] { return answerOf(GitHubTokenBlob::read(account)); }},
+        {"slot bytes", [] { SecretRecordCoding::save(QJsonObject {{"any", 1}}, target); }, QString(), target,
+            [] { return answerOf(SecretRecordCoding::secret(target)); }},
+        {"AI subscription token",
+            [] { KeychainStore::set("sk-token", KeychainStore::Account::anthropicOAuthAccessToken); }, QString(), {},
+            [] { return answerOf(KeychainStore::read(KeychainStore::Account::anthropicOAuthAccessToken)); }},
+    };
+}
+
+class SecretRecordReadsTest : public secretstest::InMemorySecretsTest
+{
+protected:
+    void TearDown() override
+    {
+        // The shared hub hears the keyring answer again, for the tests after this one.
+        KeyringAnswers::shared().note(Status::success);
+        InMemorySecretsTest::TearDown();
+    }
+};
+
+} // namespace
+
+// Every reader against a keyring that answers, is locked or does not answer: a keyring that
+// cannot tell is never taken for "nothing kept", and the doubt reaches the shared hub.
+TEST_F(SecretRecordReadsTest, EveryReaderTellsAKeyringThatCannotAnswerFromNothingKept)
+{
+    struct State
+    {
+        const char *name;
+        std::function<void(InMemorySecretStore &, bool)> set;
+        Status status;
+    };
+    const QList<State> doubts {
+        {"locked", [](InMemorySecretStore &s, bool on) { s.setLocked(on); }, Status::locked},
+        {"silent", [](InMemorySecretStore &s, bool on) { s.setNotAnswering(on); }, Status::notAnswering},
+        {"unavailable",
+            [](InMemorySecretStore &s, bool on) {
+                s.setFailure(InMemorySecretStore::Operation::find, on ? Status::unavailable : Status::success);
+            },
+            Status::unavailable},
+    };
+    for (const Reader &reader : readers()) {
+        SCOPED_TRACE(reader.name);
+        secrets = std::make_shared<InMemorySecretStore>();
+        SecretStore::setShared(secrets);
+        EXPECT_EQ(reader.read(), (Answer {SecretAnswer::none, Status::itemNotFound}));
+        reader.keep();
+        EXPECT_EQ(reader.read(), (Answer {SecretAnswer::found, Status::success}));
+        for (const State &doubt : doubts) {
+            SCOPED_TRACE(doubt.name);
+            doubt.set(*secrets, true);
+            EXPECT_EQ(reader.read(), (Answer {SecretAnswer::cannotTell, doubt.status}));
+            EXPECT_EQ(KeyringAnswers::shared().doubt(), doubt.status);
+            doubt.set(*secrets, false);
+            EXPECT_EQ(reader.read(), (Answer {SecretAnswer::found, Status::success}));
+            EXPECT_FALSE(KeyringAnswers::shared().inDoubt());
+        }
+    }
+}
+
+// Bytes kept in a record's slot that are not that record are something kept: never none.
+TEST_F(SecretRecordReadsTest, ADamagedRecordIsKeptNotMissing)
+{
+    for (const Reader &reader : readers()) {
+        if (reader.service.isEmpty())
+            continue; // readers of bare bytes take any bytes
+        SCOPED_TRACE(reader.name);
+        const QString item = reader.slot.toString(QUuid::WithoutBraces).toUpper();
+        for (const QByteArray &bytes : {QByteArray("not json"), QByteArray("[1,2]"), QByteArray(R"({"other":true})")}) {
+            SCOPED_TRACE(bytes.toStdString());
+            secrets->seed(Keychain::dataProtection, {reader.service, item, bytes, true});
+            EXPECT_EQ(reader.read(), (Answer {SecretAnswer::cannotTell, Status::failed}));
+            EXPECT_FALSE(KeyringAnswers::shared().inDoubt()) << "the keyring itself answered";
+        }
+    }
+}

@@ -20,7 +20,9 @@
 class LibsecretSecretStore final : public SecretStore
 {
 public:
-    explicit LibsecretSecretStore(std::chrono::milliseconds bound = std::chrono::seconds(2),
+    // A local Secret Service answers in milliseconds; the bound is kept short enough that a start
+    // behind a keyring that does not answer still shows the window within two seconds.
+    explicit LibsecretSecretStore(std::chrono::milliseconds bound = std::chrono::milliseconds(1500),
         std::chrono::milliseconds recheck = std::chrono::seconds(2));
     ~LibsecretSecretStore() override;
 

@@ -32,6 +32,8 @@ public:
     // "Open" for a profile ready to open, else what the keyring waits for: Unlock, Create Keyring
     // or Try Again.
     QString actionTitle() const;
+    // The waiting profile can be opened now: good news, not a warning.
+    bool isReady() const { return ready(); }
 
     // How the waiting profile is named in a sentence: its name once the keyring has given it, else
     // "the profile you used last" (the name lives in the keyring item).

@@ -7,6 +7,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include "app/ui/kit/SymbolIcon.h"
+
 #include <QPainter>
 
 KeyringNoticeWidget::KeyringNoticeWidget(KeyringNotice *model, QWidget *parent)
@@ -17,6 +19,7 @@ KeyringNoticeWidget::KeyringNoticeWidget(KeyringNotice *model, QWidget *parent)
     const SaveNoticeWidget::Shell shell = SaveNoticeWidget::buildShell(this, QString(), QStringLiteral("keyringNotice"));
     m_message = shell.message;
     m_title = shell.title;
+    m_symbol = shell.symbol;
     m_retry = new BrandButton(KeyringNotice::retryTitle(), BrandButtonStyle {true, false}, shell.row->parentWidget());
     m_retry->setObjectName(QStringLiteral("retryKeyring"));
     m_retry->setAccessibleName(KeyringNotice::retryTitle());
@@ -34,6 +37,9 @@ void KeyringNoticeWidget::sync()
     m_retry->setText(m_model->actionTitle());
     m_retry->setAccessibleName(m_model->actionTitle());
     m_retry->setEnabled(m_model->canRetry());
+    const bool ready = m_model->isReady();
+    m_symbol->setName(ready ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("exclamationmark.triangle.fill"));
+    m_symbol->setColor(ready ? BrandPalette::systemGreen : BrandPalette::systemOrange);
     setVisible(m_model->shown());
 }
 

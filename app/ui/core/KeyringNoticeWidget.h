@@ -4,6 +4,7 @@
 
 class KeyringNotice;
 class QLabel;
+class SymbolIcon;
 class QPushButton;
 
 // The notice at the foot of the main window while the keyring keeps Brevano from its profiles:
@@ -29,4 +30,5 @@ private:
     QLabel *m_title;
     QLabel *m_message;
     QPushButton *m_retry;
+    SymbolIcon *m_symbol;
 };

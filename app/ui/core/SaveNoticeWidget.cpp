@@ -74,5 +74,5 @@ SaveNoticeWidget::Shell SaveNoticeWidget::buildShell(QWidget *host, const QStrin
     message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     texts->addWidget(message);
     row->addLayout(texts, 1);
-    return {row, heading, message};
+    return {row, heading, message, symbol};
 }

@@ -4,6 +4,7 @@
 
 class QHBoxLayout;
 class QLabel;
+class SymbolIcon;
 class QPushButton;
 class SaveNotice;
 
@@ -21,6 +22,7 @@ public:
         QHBoxLayout *row;
         QLabel *title;
         QLabel *message;
+        SymbolIcon *symbol;
     };
     static Shell buildShell(QWidget *host, const QString &title, const QString &name);
 

@@ -65,7 +65,7 @@ GitSetupCard::GitSetupCard(ModelContext &context, std::shared_ptr<Project> proje
     // What the keyring could not show is read again once it answers.
     QObject::connect(&KeyringAnswers::shared(), &KeyringAnswers::answeredAgain, this, [this] {
         if (m_keyringDoubt && !m_connecting && !m_isRunning)
-            restoreSavedInputs();
+            readKeptSecrets(true);
     });
 }
 

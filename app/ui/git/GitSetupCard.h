@@ -264,6 +264,9 @@ public:
     // First shown: restores, then loads the repositories.
     void appear();
     void restoreSavedInputs();
+    // The certificate, keystores and provisioning profiles the keyring keeps; `keepEntered` leaves
+    // what the user entered or chose in place.
+    void readKeptSecrets(bool keepEntered);
     void applyDefaultStoreKeys();
     QCoro::Task<void> loadRepos(bool force);
     // The password check of the keystore; the latest check wins.

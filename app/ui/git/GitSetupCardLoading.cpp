@@ -47,21 +47,6 @@ void GitSetupCard::restoreSavedInputs()
     if (!m_accountID && !m_accounts.isEmpty())
         m_accountID = m_accounts.first()->id();
 
-    // What the keyring cannot tell is remembered, so the card says so and nothing kept is written
-    // over; it reads again once the keyring answers.
-    m_keyringDoubt.reset();
-    const auto doubt = [this](const auto &read) {
-        if (read.cannotTell())
-            m_keyringDoubt = read.status();
-        return read.isFound() ? std::optional(read.value()) : std::nullopt;
-    };
-    if (const auto certificate = doubt(SigningCertificate::readDistribution())) {
-        m_p12Base64 = certificate->p12Base64;
-        m_p12Password = certificate->p12Password;
-        m_p12FileName = certificate->fileName.value_or(tr("Saved certificate"));
-        m_certificateIsShared = true;
-    }
-
     applyDefaultStoreKeys();
 
     if (m_project) {
@@ -93,7 +78,51 @@ void GitSetupCard::restoreSavedInputs()
         }
     }
 
-    auto takeKeystore = [this](const ReleaseKeystore &keystore) {
+    for (const auto &target : m_existingTargets) {
+        if (target->isAndroid()) {
+            assign(m_packageName, target->packageName());
+            assign(m_moduleGradlePath, target->moduleGradlePath());
+            m_javaVersion = target->javaVersion();
+            m_playTrack = target->playTrack();
+            assign(m_keyAlias, target->androidKeyAlias());
+            if (target->storeCredentialID())
+                m_playCredentialID = target->storeCredentialID();
+        } else {
+            assign(m_scheme, target->scheme());
+            assign(m_bundleID, target->bundleID());
+            assign(m_teamID, target->teamID());
+            m_xcodeVersion = target->xcodeVersion();
+            m_exportMethod = target->exportMethod();
+            if (target->storeCredentialID())
+                m_ascCredentialID = target->storeCredentialID();
+        }
+    }
+    readKeptSecrets(false);
+}
+
+void GitSetupCard::readKeptSecrets(bool keepEntered)
+{
+    // What the keyring cannot tell is remembered, so the card says so and nothing kept is written
+    // over; it reads again once the keyring answers. Read again, only what the keyring holds is
+    // taken, and only where the user has not entered or chosen something meanwhile.
+    m_keyringDoubt.reset();
+    const auto doubt = [this](const auto &read) {
+        if (read.cannotTell())
+            m_keyringDoubt = read.status();
+        return read.isFound() ? std::optional(read.value()) : std::nullopt;
+    };
+    if (const auto certificate = doubt(SigningCertificate::readDistribution());
+        certificate && !(keepEntered && !m_p12Base64.isEmpty())) {
+        m_p12Base64 = certificate->p12Base64;
+        m_p12Password = certificate->p12Password;
+        m_p12FileName = certificate->fileName.value_or(tr("Saved certificate"));
+        m_certificateIsShared = true;
+    }
+
+    const bool takesKeystore = !(keepEntered && !m_keystoreBase64.isEmpty());
+    auto takeKeystore = [this, takesKeystore](const ReleaseKeystore &keystore) {
+        if (!takesKeystore)
+            return;
         m_keystoreBase64 = keystore.jksBase64;
         m_storePassword = keystore.storePassword;
         m_keyPassword = keystore.keyPassword;
@@ -104,35 +133,20 @@ void GitSetupCard::restoreSavedInputs()
         if (const auto keystore = doubt(ReleaseKeystore::read(m_project->id())); keystore && keystore->isComplete())
             takeKeystore(*keystore);
     }
-
+    const bool takesProfile = !(keepEntered && !m_profileBase64.isEmpty());
     for (const auto &target : m_existingTargets) {
         if (target->isAndroid()) {
-            assign(m_packageName, target->packageName());
-            assign(m_moduleGradlePath, target->moduleGradlePath());
-            m_javaVersion = target->javaVersion();
-            m_playTrack = target->playTrack();
-            assign(m_keyAlias, target->androidKeyAlias());
-            if (target->storeCredentialID())
-                m_playCredentialID = target->storeCredentialID();
             std::optional<ReleaseKeystore> keystore = doubt(ReleaseKeystore::read(target->id()));
             if (!keystore && m_project)
                 keystore = doubt(ReleaseKeystore::read(m_project->id()));
             if (keystore)
                 takeKeystore(*keystore);
-        } else {
-            assign(m_scheme, target->scheme());
-            assign(m_bundleID, target->bundleID());
-            assign(m_teamID, target->teamID());
-            m_xcodeVersion = target->xcodeVersion();
-            m_exportMethod = target->exportMethod();
-            if (target->storeCredentialID())
-                m_ascCredentialID = target->storeCredentialID();
-            if (const auto profile = doubt(IOSProvisioningProfile::read(
-                    SigningSlots::provisioningProfile(target->id(), AppleProfileKind::ios)))) {
-                m_profileBase64 = profile->profileBase64;
-                m_profileName = profile->profileName;
-                m_profileFileName = profile->fileName.value_or(tr("Saved profile"));
-            }
+        } else if (const auto profile = doubt(IOSProvisioningProfile::read(
+                       SigningSlots::provisioningProfile(target->id(), AppleProfileKind::ios)));
+                   profile && takesProfile) {
+            m_profileBase64 = profile->profileBase64;
+            m_profileName = profile->profileName;
+            m_profileFileName = profile->fileName.value_or(tr("Saved profile"));
         }
     }
     Q_EMIT changed();

@@ -491,14 +491,36 @@ TEST_F(GitSetupCardTest, WhatTheKeyringCannotShowIsNeitherMadeAnewNorWrittenOver
     EXPECT_TRUE(pipelineRuns.isEmpty());
     EXPECT_TRUE(targetsInStore().isEmpty());
 
-    // The keyring answers again: the card reads what is kept by itself.
+    // The keyring answers again: the card reads again by itself, and what the user entered or
+    // chose meanwhile stays as it is.
+    made.setBundleID(QStringLiteral("com.example.lumen.typed"));
     secrets->setFailure(InMemorySecretStore::Operation::find, SecretStore::Status::success);
     QSignalSpy changed(&made, &GitSetupCard::changed);
     KeyringAnswers::shared().note(SecretStore::Status::success);
     ASSERT_TRUE(changed.wait());
     EXPECT_EQ(made.keyringDoubt(), std::nullopt);
-    EXPECT_EQ(made.p12Base64(), QStringLiteral("T0xE"));
+    EXPECT_EQ(made.p12Base64(), QStringLiteral("UDEy")) << "the certificate the user chose stays";
+    EXPECT_EQ(made.bundleID(), QStringLiteral("com.example.lumen.typed"));
+    EXPECT_EQ(made.keystoreBase64(), QStringLiteral("S0VZUw=="));
     EXPECT_EQ(SigningCertificate::readDistribution().valueOrThrow()->p12Base64, QStringLiteral("T0xE"));
+}
+
+TEST_F(GitSetupCardTest, WhatTheKeyringKeepsFillsTheCardOnceItAnswers)
+{
+    SigningCertificate {QStringLiteral("T0xE"), QStringLiteral("old"), std::nullopt, QDateTime::currentDateTimeUtc(), std::nullopt}
+        .save(SigningSlots::distributionCertificate());
+    secrets->setFailure(InMemorySecretStore::Operation::find, SecretStore::Status::locked);
+    auto &made = make();
+    made.restoreSavedInputs();
+    ASSERT_EQ(made.keyringDoubt(), SecretStore::Status::locked);
+    EXPECT_TRUE(made.p12Base64().isEmpty());
+
+    secrets->setFailure(InMemorySecretStore::Operation::find, SecretStore::Status::success);
+    QSignalSpy changed(&made, &GitSetupCard::changed);
+    KeyringAnswers::shared().note(SecretStore::Status::success);
+    ASSERT_TRUE(changed.wait());
+    EXPECT_EQ(made.keyringDoubt(), std::nullopt);
+    EXPECT_EQ(made.p12Base64(), QStringLiteral("T0xE")) << "an empty place takes what is kept";
 }
 
 TEST_F(GitSetupCardTest, TheAccountsTokenReachesPrivatePackagesOnlyWithConsent)

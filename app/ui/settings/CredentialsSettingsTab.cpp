@@ -148,7 +148,10 @@ void CredentialsSettingsTab::confirmDelete()
         CredentialSync::deleteSecret(id);
     } catch (const std::exception &error) {
         // The credential stays, so its secret is never left behind without a way to reach it.
-        m_deleteError = UserFacing::report(error, UserFacing::Activity::credentials, QStringLiteral(__FILE__), __LINE__);
+        // Said first: the keyring's sentence alone ("…is locked. Unlock it and try again.") does
+        // not tell that nothing was deleted.
+        m_deleteError = tr("\u201C%1\u201D wasn't deleted.").arg(credential->name()) + QLatin1Char(' ')
+            + UserFacing::report(error, UserFacing::Activity::credentials, QStringLiteral(__FILE__), __LINE__);
         Q_EMIT changed();
         return;
     }

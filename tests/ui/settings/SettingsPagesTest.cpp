@@ -301,7 +301,8 @@ TEST_F(SettingsPagesTest, CredentialsPageListsDeletesAndKeepsWhatItCannotErase)
     EXPECT_EQ(page.deleteTitle(), "Delete \"Older\"?");
     secrets->setFailure(InMemorySecretStore::Operation::remove, SecretStore::Status::failed);
     page.confirmDelete();
-    EXPECT_TRUE(page.deleteError()) << "the failure is shown";
+    ASSERT_TRUE(page.deleteError()) << "the failure is shown";
+    EXPECT_TRUE(page.deleteError()->startsWith("\u201COlder\u201D wasn't deleted.")) << page.deleteError()->toStdString();
     EXPECT_TRUE(context().find<CredentialSet>(older->id())) << "and the credential kept";
 
     secrets->setFailure(InMemorySecretStore::Operation::remove, SecretStore::Status::success);

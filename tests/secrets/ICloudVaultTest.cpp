@@ -97,6 +97,17 @@ protected:
         return project;
     }
 
+    // What a copy of the project tells the user: its error's text, or "(copied)".
+    static QString uploadMessage(const std::shared_ptr<Project> &project)
+    {
+        try {
+            runTask(ICloudVault::upload(project));
+        } catch (const BrevanoError &error) {
+            return error.userMessage();
+        }
+        return QStringLiteral("(copied)");
+    }
+
     QString libraryFile(const Project &project, const QString &relative) const
     {
         return ProfileStore::projectFolder(project) + "/" + relative;
@@ -512,14 +523,7 @@ TEST_F(ICloudVaultTest, ACopyThatCannotBeWrittenSaysWhy)
 {
     const auto project = addProject("App", older);
     writeFile(libraryFile(*project, "screenshots/source/iphone/en-US/shot.png"), QByteArray(64 * 1024, 'x'));
-    const auto messageOf = [&]() -> QString {
-        try {
-            runTask(ICloudVault::upload(project));
-        } catch (const BrevanoError &error) {
-            return error.userMessage();
-        }
-        return QStringLiteral("(copied)");
-    };
+    const auto messageOf = [&] { return uploadMessage(project); };
 
     const QString root = useVaultFolder();
     const QString copy = root + "/Projects/" + ProfileSpace::lowerID(project->id());
@@ -559,14 +563,7 @@ TEST_F(ICloudVaultTest, ACopyNeverLandsWhereAnUnpluggedDriveWas)
 {
     const auto project = addProject("App", older);
     writeFile(libraryFile(*project, "kept.txt"), "kept");
-    const auto messageOf = [&]() -> QString {
-        try {
-            runTask(ICloudVault::upload(project));
-        } catch (const BrevanoError &error) {
-            return error.userMessage();
-        }
-        return QStringLiteral("(copied)");
-    };
+    const auto messageOf = [&] { return uploadMessage(project); };
     testsupport::SmallDisk disk(folders.root() + "/drive", 4 * 1024 * 1024);
     if (!disk.mounted())
         GTEST_SKIP() << "no right to mount a small disk here";

@@ -93,12 +93,13 @@ QCoro::Task<QString> accessToken(std::shared_ptr<CredentialSet> credential)
     if (mode == u"oauth") {
         // A keyring that cannot tell throws its own error: the account is still connected. Bytes
         // that are no token record cannot sign in: the account is to be connected again.
-        const std::optional<QByteArray> secret = CredentialSync::lookupSecret(id).valueOrThrow();
-        const auto record = secret ? SecretRecordCoding::decode<GitHubTokenBlob>(SecretRead<QByteArray>::found(*secret))
-                                   : SecretRead<GitHubTokenBlob>::none();
+        const auto bytes = CredentialSync::lookupSecret(id);
+        if (bytes.cannotTell())
+            throw SecretStoreError(bytes.status());
+        const auto record = SecretRecordCoding::decode<GitHubTokenBlob>(bytes);
         if (!record.isFound())
             throw GitHubError::notConnected();
-        const std::optional<GitHubTokenBlob> blob = record.value();
+        const GitHubTokenBlob *blob = &record.value();
         if (!blob->expiresAt)
             co_return blob->accessToken;
         const qint64 left = QDateTime::currentDateTimeUtc().secsTo(*blob->expiresAt);

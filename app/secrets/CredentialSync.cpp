@@ -1,7 +1,6 @@
 #include "app/secrets/CredentialSync.h"
 
 #include "app/core/KeyringAnswers.h"
-#include "app/core/SecretRead.h"
 #include "app/core/SecretStore.h"
 #include "app/core/UserDefaults.h"
 #include "app/model/CredentialSecretLookup.h"
@@ -47,21 +46,25 @@ std::optional<QDateTime> optionalDate(const QJsonObject &object, const QString &
     return SecretRecordCoding::dateFromSeconds(*it, key);
 }
 
+// What the model is told of a secret read: kept, not kept, or the keyring cannot tell.
+CredentialSecretLookup::Kept keptOf(const SecretRead<QByteArray> &read)
+{
+    using Kept = CredentialSecretLookup::Kept;
+    switch (read.answer()) {
+    case SecretAnswer::found:
+        return Kept::yes;
+    case SecretAnswer::none:
+        return Kept::no;
+    case SecretAnswer::cannotTell:
+        break;
+    }
+    return Kept::cannotTell;
+}
+
 class KeyringSecretLookup final : public CredentialSecretLookup
 {
 public:
-    Kept secretKept(const QUuid &credentialID) override
-    {
-        switch (CredentialSync::lookupSecret(credentialID).answer()) {
-        case SecretAnswer::found:
-            return Kept::yes;
-        case SecretAnswer::none:
-            return Kept::no;
-        case SecretAnswer::cannotTell:
-            break;
-        }
-        return Kept::cannotTell;
-    }
+    Kept secretKept(const QUuid &credentialID) override { return keptOf(CredentialSync::lookupSecret(credentialID)); }
 };
 
 } // namespace
@@ -170,9 +173,7 @@ SecretPresence CredentialSync::completeness(const CredentialSet &credential)
     if (!credential.needsSecret())
         return SecretPresence::found({});
     const auto read = lookupSecret(credential.id());
-    using Kept = CredentialSecretLookup::Kept;
-    const Kept kept = read.isFound() ? Kept::yes : read.isNone() ? Kept::no : Kept::cannotTell;
-    switch (credential.completeness(kept)) {
+    switch (credential.completeness(keptOf(read))) {
     case CredentialSet::Completeness::complete:
         return SecretPresence::found({});
     case CredentialSet::Completeness::incomplete:

@@ -310,14 +310,17 @@ QCoro::Task<std::optional<QString>> vaultFolder()
 namespace {
 
 // Checks on the vault's threads that the chosen folder is still the one chosen; records the
-// mount that holds it when nothing (or an older place) was recorded.
-QCoro::Task<void> checkChosenFolder(QString root)
+// mount that holds it when nothing (or an older place) was recorded. Answers the record in force.
+QCoro::Task<std::optional<QString>> checkChosenFolder(QString root)
 {
     const std::optional<QString> recorded = VaultFolder::recordedMount(root);
     auto checking = onVaultThreads([root, recorded]() { return VaultFolder::checkChosen(root, recorded); });
     const QString mount = co_await std::move(checking);
-    if (!mount.isEmpty() && mount != recorded)
+    if (mount.isEmpty())
+        co_return recorded;
+    if (mount != recorded)
         VaultFolder::recordMount(root, mount);
+    co_return mount;
 }
 
 } // namespace
@@ -341,7 +344,8 @@ QCoro::Task<void> upload(std::shared_ptr<Project> project)
     if (snapshotFailure)
         std::rethrow_exception(snapshotFailure);
     // A drive that is gone fails the copy before anything is written anywhere.
-    co_await checkChosenFolder(*root);
+    auto checking = checkChosenFolder(*root);
+    const std::optional<QString> recorded = co_await std::move(checking);
     const QString target = projectFolderIn(space.projectsFolder(*root), project->id());
     // The copy holds the project's files and waits in the shared temporary folder: in a folder
     // that only this user may enter (mkdtemp makes it 0700).
@@ -365,8 +369,7 @@ QCoro::Task<void> upload(std::shared_ptr<Project> project)
             [written = *snapshot, temporary]() { ProjectBackupService::writeSnapshot(written, temporary); });
         co_await std::move(writing);
         // Checked again right before the copy goes in: the drive may have gone while it was made.
-        auto replacing = onVaultThreads([root = *root, recorded = VaultFolder::recordedMount(*root), target,
-                                            temporary]() {
+        auto replacing = onVaultThreads([root = *root, recorded, target, temporary]() {
             VaultFolder::checkChosen(root, recorded);
             coordinatedReplace(root, target, temporary);
         });

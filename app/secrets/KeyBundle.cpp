@@ -480,16 +480,17 @@ KeyBundle::ApplyResult KeyBundle::apply(const Payload &payload, ProfileAccess &p
         }
     }
 
-    const SecretRead<QByteArray> token
-        = payload.claudeToken ? readOf([&] { return profile.subscriptionToken(); }) : SecretRead<QByteArray>::none();
-    if (payload.claudeToken && token.cannotTell()) {
-        result.tokenFailed = true;
-    } else if (payload.claudeToken && token.isNone()) {
-        try {
-            profile.setSubscriptionToken(*payload.claudeToken);
-            result.tokenRestored = true;
-        } catch (const std::exception &) {
+    if (payload.claudeToken) {
+        const SecretRead<QByteArray> token = readOf([&] { return profile.subscriptionToken(); });
+        if (token.cannotTell()) {
             result.tokenFailed = true;
+        } else if (token.isNone()) {
+            try {
+                profile.setSubscriptionToken(*payload.claudeToken);
+                result.tokenRestored = true;
+            } catch (const std::exception &) {
+                result.tokenFailed = true;
+            }
         }
     }
     return result;

@@ -1,6 +1,5 @@
 #include "app/secrets/KeyBundleProfile.h"
 
-#include "app/core/SecretRead.h"
 #include "app/model/CredentialSet.h"
 #include "app/model/ModelContext.h"
 #include "app/model/ReleaseTarget.h"

@@ -78,16 +78,22 @@ QString lockName(const QString &lockPath)
         QStringLiteral("lock %1 held by another process").arg(lockName(lockPath)));
 }
 
-// A lock file that cannot be made or locked: the real cause, in words the user can act on.
-[[noreturn]] void throwUnwritable(const QString &lockPath, int error)
+// A place in the vault folder that cannot be written: the real cause, in words the user can act on.
+QString unwritableText(const QString &place, int error)
 {
     QString text = QCoreApplication::translate("VaultFolder", "The vault folder could not be written.");
-    QString cause = DiskTrouble::explainFailure(lockPath, error);
+    QString cause = DiskTrouble::explainFailure(place, error);
     if (cause.isEmpty() && error != 0)
         cause = qt_error_string(error) + QLatin1Char('.');
     if (!cause.isEmpty())
         text += QLatin1Char(' ') + cause;
-    throw VaultFolder::Error(text,
+    return text;
+}
+
+// A lock file that cannot be made or locked.
+[[noreturn]] void throwUnwritable(const QString &lockPath, int error)
+{
+    throw VaultFolder::Error(unwritableText(lockPath, error),
         QStringLiteral("lock %1 not taken: %2").arg(lockName(lockPath), error ? qt_error_string(error) : QStringLiteral("not a file")));
 }
 
@@ -203,13 +209,15 @@ QString nearestExistingFolder(QString path)
 
 [[noreturn]] void throwNotWritable(const QString &place, int error)
 {
-    QString text = QCoreApplication::translate("VaultFolder", "The vault folder could not be written.");
-    const QString cause = DiskTrouble::explainFailure(place, error);
-    if (!cause.isEmpty())
-        text += QLatin1Char(' ') + cause;
-    else if (error != 0)
-        text += QLatin1Char(' ') + qt_error_string(error) + QLatin1Char('.');
-    throw VaultFolder::Error(text, QStringLiteral("cannot write in the vault folder: %1").arg(qt_error_string(error)));
+    throw VaultFolder::Error(
+        unwritableText(place, error), QStringLiteral("cannot write in the vault folder: %1").arg(qt_error_string(error)));
+}
+
+[[noreturn]] void throwFolderMissing(const QString &folder)
+{
+    throw VaultFolder::Error(QCoreApplication::translate("VaultFolder",
+                                 "The vault folder isn't there any more. Put it back, or choose another one in Settings."),
+        QStringLiteral("the vault folder %1 is missing").arg(folder));
 }
 
 } // namespace
@@ -289,11 +297,8 @@ QString VaultFolder::checkMounted(const QString &root, const std::optional<QStri
 QString VaultFolder::checkChosen(const QString &root, const std::optional<QString> &recorded, const QString &table)
 {
     const QString now = checkMounted(root, recorded, table);
-    if (!QFileInfo(root).isDir()) {
-        throw Error(QCoreApplication::translate("VaultFolder",
-                        "The vault folder isn't there any more. Put it back, or choose another one in Settings."),
-            QStringLiteral("the vault folder %1 is missing").arg(root));
-    }
+    if (!QFileInfo(root).isDir())
+        throwFolderMissing(root);
     struct statvfs disk;
     if (::statvfs(QFile::encodeName(root).constData(), &disk) == 0 && (disk.f_flag & ST_RDONLY))
         throwNotWritable(root, EROFS);
@@ -307,9 +312,7 @@ void VaultFolder::makeFoldersBelow(const QString &root, const QString &folder)
     const QString base = QDir::cleanPath(root);
     const QString relative = QDir(base).relativeFilePath(QDir::cleanPath(folder));
     if (!QFileInfo(base).isDir() || relative.startsWith(QLatin1String("..")) || QDir::isAbsolutePath(relative))
-        throw Error(QCoreApplication::translate("VaultFolder",
-                        "The vault folder isn't there any more. Put it back, or choose another one in Settings."),
-            QStringLiteral("the vault folder %1 is missing").arg(base));
+        throwFolderMissing(base);
     QString current = base;
     for (const QString &part : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         if (part == QLatin1String("."))

@@ -20,7 +20,6 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSet>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTemporaryDir>

@@ -7,8 +7,8 @@ namespace LocalRelease {
 // words can: a problem's texts show them made visible. Its output, for the log, stays as it was.
 Problem::Problem(QString title_, QString detail_, Fix fix_, std::optional<QString> output_)
     : BrevanoError(visibleControls(title_), visibleControls(detail_))
-    , title(visibleControls(title_))
-    , detail(visibleControls(detail_))
+    , title(userMessage())
+    , detail(BrevanoError::detail())
     , fix(fix_)
     , output(std::move(output_))
 {

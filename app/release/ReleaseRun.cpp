@@ -246,10 +246,10 @@ QCoro::Task<Outcome> run(Request request)
                 std::nullopt, false});
             continue;
         }
-        if (const auto store = storeCredential(*target, request.credentials);
-            store.isFound() && target->storeCredentialID() != store.value()->id())
+        const auto store = storeCredential(*target, request.credentials);
+        if (store.isFound() && target->storeCredentialID() != store.value()->id())
             target->setStoreCredentialID(store.value()->id());
-        const Needs missing = needs(*target, request.credentials);
+        const Needs missing = needs(*target, store);
         // What the keyring could not tell is not asked of the user again: the release waits for
         // the keyring and says so.
         if (missing.keyring) {

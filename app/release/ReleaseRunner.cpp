@@ -94,7 +94,11 @@ SecretRead<std::shared_ptr<CredentialSet>> storeCredential(const ReleaseTarget &
 
 Needs needs(const ReleaseTarget &target, const Credentials &credentials)
 {
-    const auto store = storeCredential(target, credentials);
+    return needs(target, storeCredential(target, credentials));
+}
+
+Needs needs(const ReleaseTarget &target, const SecretRead<std::shared_ptr<CredentialSet>> &store)
+{
     Needs out;
     if (store.cannotTell())
         out.keyring = store.status();

@@ -121,6 +121,8 @@ struct Needs
     friend bool operator==(const Needs &, const Needs &) = default;
 };
 Needs needs(const ReleaseTarget &target, const Credentials &credentials);
+// The same with the target's store credential already looked up (`storeCredential`).
+Needs needs(const ReleaseTarget &target, const SecretRead<std::shared_ptr<CredentialSet>> &store);
 // Records the Play permission confirmation for the target's current store credential.
 void rememberStoreCredential(ReleaseTarget &target, const Credentials &credentials, ModelContext *context);
 

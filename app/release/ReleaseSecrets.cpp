@@ -2,6 +2,7 @@
 #include "app/release/SetupCheck.h"
 
 #include "app/appstore/ASCSigningManager.h"
+#include "app/core/Utf8.h"
 #include "app/github/GitHubClient.h"
 #include "app/model/CredentialSet.h"
 #include "app/model/ReleaseTarget.h"
@@ -282,9 +283,10 @@ QList<SetupCheck::Secret> SetupCheck::expectedSecrets(
         const auto field = [&](QString ReleaseKeystore::*member) {
             return keystore ? std::optional<QString>(*keystore.*member) : std::nullopt;
         };
+        // The service account is the secret read above, as text (bytes that are no UTF-8 give none).
         std::optional<QString> serviceAccount;
-        if (store)
-            serviceAccount = ReleaseRunner::secretText(store->id()).valueOrThrow();
+        if (secret)
+            serviceAccount = strictUtf8(*secret);
         return {{QStringLiteral("ANDROID_KEYSTORE_BASE64"), field(&ReleaseKeystore::jksBase64)},
             {QStringLiteral("ANDROID_KEY_ALIAS"), field(&ReleaseKeystore::keyAlias)},
             {QStringLiteral("ANDROID_STORE_PASSWORD"), field(&ReleaseKeystore::storePassword)},

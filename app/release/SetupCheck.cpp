@@ -130,7 +130,8 @@ QCoro::Task<QList<SetupCheck>> SetupCheck::run(
             State::handled));
     }
 
-    const ReleaseRunner::Needs found = ReleaseRunner::needs(*target, credentials);
+    const auto store = ReleaseRunner::storeCredential(*target, credentials);
+    const ReleaseRunner::Needs found = ReleaseRunner::needs(*target, store);
     const QList<ReleaseNeed> &needs = found.missing;
     if (found.keyring) {
         co_return lines << keyringLine(*target, *found.keyring);
@@ -141,7 +142,6 @@ QCoro::Task<QList<SetupCheck>> SetupCheck::run(
         lines.append(needLine);
     }
     if (needs.isEmpty()) {
-        const auto store = ReleaseRunner::storeCredential(*target, credentials);
         const QString storeName = store.isFound() ? store.value()->name() : QString();
         lines.append(line(*target, target->isAndroid() ? QStringLiteral("Play Store access") : QStringLiteral("App Store Connect key"),
             QStringLiteral("Using ") + storeName + u'.', State::ok));

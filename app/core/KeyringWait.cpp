@@ -94,12 +94,7 @@ void KeyringWait::setListStatus(Status status)
 
 void KeyringWait::setWaiting(std::optional<WaitingProfile> waiting)
 {
-    const auto same = [](const std::optional<WaitingProfile> &a, const std::optional<WaitingProfile> &b) {
-        if (!a || !b)
-            return !a && !b;
-        return a->id == b->id && a->name == b->name && a->reason == b->reason && a->failure == b->failure;
-    };
-    if (same(waiting, m_waiting))
+    if (waiting == m_waiting)
         return;
     m_waiting = std::move(waiting);
     Q_EMIT changed();
@@ -145,11 +140,8 @@ QCoro::Task<void> KeyringWait::openListedWaitingProfile(bool byItself)
 QCoro::Task<Status> KeyringWait::unlock()
 {
     QPointer<KeyringWait> self(this);
-    ++m_unlockers;
-    if (!m_unlocking) {
-        m_unlocking = true;
+    if (m_unlockers++ == 0)
         Q_EMIT changed();
-    }
     // The store joins every asker to the one prompt it has open.
     std::shared_ptr<SecretStore> secrets = m_secrets;
     auto unlocking = secrets->unlock();
@@ -161,7 +153,6 @@ QCoro::Task<Status> KeyringWait::unlock()
     heard(answer);
     if (--m_unlockers == 0) {
         qCInfo(lcProfiles) << "the keyring's unlock prompt answered" << static_cast<int>(answer);
-        m_unlocking = false;
         m_creationDeclined = answer == Status::noKeyring;
         Q_EMIT changed();
     }

@@ -34,6 +34,8 @@ public:
         // read and the switch to the profile failed (`failure` says why).
         SecretStore::Status reason = SecretStore::Status::locked;
         std::optional<QString> failure;
+
+        friend bool operator==(const WaitingProfile &, const WaitingProfile &) = default;
     };
 
     // Between two quiet checks of the keyring while it has not given the list.
@@ -47,7 +49,7 @@ public:
 
     const std::optional<WaitingProfile> &waitingProfile() const { return m_waiting; }
     SecretStore::Status listStatus() const { return m_listStatus; }
-    bool isUnlocking() const { return m_unlocking; }
+    bool isUnlocking() const { return m_unlockers > 0; }
     // The Secret Service has no keyring yet to keep secrets in (reads find nothing kept, writes are
     // refused): the user may create one (`unlock`).
     bool hasNoKeyring() const { return m_noKeyring; }
@@ -102,7 +104,6 @@ private:
     std::shared_ptr<Clock> m_clock;
     std::optional<WaitingProfile> m_waiting;
     SecretStore::Status m_listStatus = SecretStore::Status::success;
-    bool m_unlocking = false;
     // Askers waiting for the prompt's answer.
     int m_unlockers = 0;
     bool m_creationDeclined = false;

@@ -2,7 +2,6 @@
 
 #include "app/core/FileLock.h"
 
-#include <QPointer>
 
 #include <QHash>
 #include <QList>

@@ -673,7 +673,7 @@ std::optional<QString> VandrelBrevanoApp::saveForQuit()
             continue; // goes with the vault folder
         else if (key == ProfileStore::activeIDKey())
             words = tr("the profile in use");
-        else if (key.endsWith(QStringLiteral("iCloudBackupEnabled")))
+        else if (key.endsWith(VaultSync::enabledKey()))
             words = tr("the Backup switch");
         if (words.isEmpty())
             ++others;

@@ -245,7 +245,7 @@ void SheetHost::present(QWidget *content, const Size &size, QWidget *presenter)
     for (AppBackground *background : content->findChildren<AppBackground *>())
         background->setAttribute(Qt::WA_OpaquePaintEvent, false);
     frame->setContent(content);
-    m_layers.append({content, frame, size, QApplication::focusWidget(), frame->presenter});
+    m_layers.append({content, frame, size, QApplication::focusWidget()});
     connect(content, &QObject::destroyed, this, [this, frame] {
         for (int i = 0; i < m_layers.size(); ++i)
             if (m_layers[i].frame == frame)
@@ -284,9 +284,11 @@ void SheetHost::dismissPresentedWithin(QWidget *root)
     // A presenter that is gone was part of something taken away already. The window's own sheets
     // (shown for the window, which outlives `root`) stay.
     QList<QPointer<QWidget>> owned;
-    for (const Layer &layer : std::as_const(m_layers))
-        if (layer.content && (!layer.presenter || layer.presenter == root || root->isAncestorOf(layer.presenter)))
+    for (const Layer &layer : std::as_const(m_layers)) {
+        QWidget *presenter = presenterOf(layer);
+        if (layer.content && (!presenter || presenter == root || root->isAncestorOf(presenter)))
             owned.append(layer.content);
+    }
     // The top first, so no sheet below is uncovered and focused on the way.
     for (auto it = owned.crbegin(); it != owned.crend(); ++it)
         if (*it)
@@ -315,11 +317,16 @@ void SheetHost::remove(int index)
         m_layers.last().content->setFocus(Qt::OtherFocusReason);
 }
 
+QWidget *SheetHost::presenterOf(const Layer &layer)
+{
+    return static_cast<SheetFrame *>(layer.frame)->presenter;
+}
+
 QWidget *SheetHost::presenterOf(QWidget *content) const
 {
     for (const Layer &layer : m_layers)
         if (layer.content == content)
-            return layer.presenter;
+            return presenterOf(layer);
     return nullptr;
 }
 

@@ -91,8 +91,9 @@ private:
         QWidget *frame;
         Size size;
         QPointer<QWidget> focusBefore;
-        QPointer<QWidget> presenter;
     };
+    // The widget the layer's sheet was shown for (its frame keeps it); nullptr once it is gone.
+    static QWidget *presenterOf(const Layer &layer);
     explicit SheetHost(QWidget *window);
     void relayout();
     static void setCovered(QWidget *frame, bool covered);

@@ -468,11 +468,12 @@ void CredentialsSettingsTabWidget::sync()
     m_syncToggle->setOn(m_model->credentialSyncEnabled());
     static_cast<SymbolLabel *>(m_deleteError)->setText(m_model->deleteError().value_or(QString()));
     m_deleteError->setVisible(m_model->deleteError().has_value());
-    const bool inDoubt = m_model->keyringDoubt().has_value();
-    m_keyringNotice->setVisible(inDoubt);
-    if (inDoubt) {
-        m_keyringMessage->setText(m_model->keyringMessage());
-        m_keyringAction->setText(m_model->keyringActionTitle());
+    // Asked once: each asking reads every credential's secret.
+    const std::optional<SecretStore::Status> why = m_model->keyringDoubt();
+    m_keyringNotice->setVisible(why.has_value());
+    if (why) {
+        m_keyringMessage->setText(KeyringDoubt::message(*why));
+        m_keyringAction->setText(KeyringDoubt::actionTitle(*why));
     }
 
     // The groups are rebuilt: their rows follow the store.

@@ -61,12 +61,7 @@ TargetSetupView::TargetSetupView(ModelContext &context, std::shared_ptr<ReleaseT
         m_keyringDoubt.reset();
         m_keystoreError.reset();
         if (saved.isFound() && m_keystoreBase64.isEmpty()) {
-            m_shownKeystore = saved.value();
-            m_keystoreBase64 = saved.value().jksBase64;
-            m_storePassword = saved.value().storePassword;
-            m_keyPassword = saved.value().keyPassword;
-            m_keyAlias = saved.value().keyAlias;
-            m_keystoreFileName = QStringLiteral("saved keystore");
+            takeSavedKeystore(saved.value());
         }
         Q_EMIT changed();
     });
@@ -235,7 +230,17 @@ QString TargetSetupView::keystoreSlugOf(const QString &repoName)
     return GitSetupCard::keystoreSlugOf(repoName);
 }
 
-GitHubPipelineSetup::Inputs TargetSetupView::pipelineInputs() const
+void TargetSetupView::takeSavedKeystore(const ReleaseKeystore &saved)
+{
+    m_shownKeystore = saved;
+    m_keystoreBase64 = saved.jksBase64;
+    m_storePassword = saved.storePassword;
+    m_keyPassword = saved.keyPassword;
+    m_keyAlias = saved.keyAlias;
+    m_keystoreFileName = QStringLiteral("saved keystore");
+}
+
+GitHubPipelineSetup::Inputs TargetSetupView::pipelineInputs(const std::optional<QByteArray> &storeSecret) const
 {
     using KeyValue = GitHubPipelineSetup::KeyValue;
     GitHubPipelineSetup::Inputs inputs;
@@ -243,9 +248,7 @@ GitHubPipelineSetup::Inputs TargetSetupView::pipelineInputs() const
     inputs.repo = repo();
     inputs.triggerRun = false;
     const std::shared_ptr<CredentialSet> store = storeCredential();
-    // setUpAutomation has made sure the keyring can tell the store key.
-    const std::optional<QByteArray> secret
-        = store ? CredentialSync::lookupSecret(store->id()).valueOrThrow() : std::nullopt;
+    const std::optional<QByteArray> &secret = storeSecret;
     if (m_target->isAndroid()) {
         inputs.workflow = WorkflowSpec::android(TargetWorkflowText::setUpText(*m_target));
         inputs.secrets = {{QStringLiteral("ANDROID_KEYSTORE_BASE64"), m_keystoreBase64},
@@ -298,12 +301,7 @@ void TargetSetupView::loadSavedValues()
     m_keyringDoubt.reset();
     m_shownKeystore.reset();
     if (const auto saved = ReleaseKeystore::read(target.id()); saved.isFound()) {
-        m_shownKeystore = saved.value();
-        m_keystoreBase64 = saved.value().jksBase64;
-        m_storePassword = saved.value().storePassword;
-        m_keyPassword = saved.value().keyPassword;
-        m_keyAlias = saved.value().keyAlias;
-        m_keystoreFileName = QStringLiteral("saved keystore");
+        takeSavedKeystore(saved.value());
     } else if (saved.cannotTell()) {
         m_keyringDoubt = saved.status();
     }
@@ -338,7 +336,8 @@ QCoro::Task<void> TargetSetupView::setUpAutomation()
         Q_EMIT changed();
         co_return;
     }
-    GitHubPipelineSetup::Inputs inputs = pipelineInputs();
+    // The store key's secret read above (the keyring could tell it).
+    GitHubPipelineSetup::Inputs inputs = pipelineInputs(storeSecret.valueOrThrow());
     QList<GitHubPipelineSetup::Step> steps = GitHubPipelineSetup::steps(inputs);
 
     if (m_target->isAndroid()) {

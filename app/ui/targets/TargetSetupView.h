@@ -114,7 +114,8 @@ public:
     // The alias and file stem for a repository: letters and digits, runs of others as one "-".
     static QString keystoreSlugOf(const QString &repoName);
     // The secrets and variables a run stores, in order; no secret value is kept anywhere else.
-    GitHubPipelineSetup::Inputs pipelineInputs() const;
+    // `storeSecret` is the store key's secret, read by the caller (nothing without a store key).
+    GitHubPipelineSetup::Inputs pipelineInputs(const std::optional<QByteArray> &storeSecret) const;
 
     // --- Actions ---
     // Every time the screen is shown: the form from the target and its saved keystore.
@@ -172,6 +173,8 @@ private:
     std::optional<SecretStore::Status> m_keyringDoubt;
     // The keystore the form was filled with from the keyring: the one the user has seen.
     std::optional<ReleaseKeystore> m_shownKeystore;
+    // Fills the form's keystore from the one kept for the target.
+    void takeSavedKeystore(const ReleaseKeystore &saved);
     std::optional<QByteArray> m_pendingExport;
 
     QList<GitHubPipelineSetup::Step> m_orderedSteps;

@@ -1,4 +1,8 @@
 #include "app/core/LibsecretSecretStore.h"
+#include "app/core/Clock.h"
+#include "app/core/KeyringAnswers.h"
+#include "app/core/UserDefaults.h"
+#include "app/core/ProfileStore.h"
 #include "tests/support/RunTask.h"
 
 #include <QThread>
@@ -392,6 +396,23 @@ TEST_F(SystemKeyringNone, NothingIsKeptAndMakingAKeyringIsToldAsTheUserAnswers)
     ASSERT_EQ(store.write(Keychain::dataProtection, {service, "A", "token", true}), Status::success);
     EXPECT_EQ(store.find(Keychain::dataProtection, service, "A", data), Status::success);
     EXPECT_EQ(data, "token");
+}
+
+// The start's first reading of the profile list, made off the main thread, tells a Secret Service
+// without a keyring as such, and a store opened on it says so at once.
+TEST_F(SystemKeyringNone, TheStartsFirstReadingTellsThereIsNoKeyringYet)
+{
+    auto store = std::make_shared<LibsecretSecretStore>(10min);
+    QFuture<ProfileStore::FirstListing> first = ProfileStore::readFirstListing(store);
+    first.waitForFinished();
+    ASSERT_EQ(first.result().listing.status, Status::success);
+    EXPECT_EQ(first.result().state, Status::noKeyring);
+    {
+        ProfileStore profiles(store, UserDefaults::standard(), Clock::system(), first);
+        EXPECT_FALSE(profiles.isListPending());
+        EXPECT_TRUE(profiles.keyring().hasNoKeyring());
+    }
+    KeyringAnswers::shared().setNoKeyring(false);
 }
 
 } // namespace

@@ -324,15 +324,27 @@ MainWindow &VandrelBrevanoApp::mainWindow()
         if (!container)
             return placeholder(QStringLiteral("rootView"));
         RootView::Services services;
-        QPointer<ProfileStore> profiles(&store);
-        services.beforeFirstRun = [self, profiles]() -> QCoro::Task<void> {
+        services.beforeFirstRun = [self]() -> QCoro::Task<void> {
             if (self)
                 co_await self->afterStartNotices();
-            // The first run reads the keyring (credential records) on the main thread: not before the
-            // keyring has answered the start's first reading, so a keyring that does not answer never
-            // holds the window.
-            if (profiles && profiles->isListPending())
-                co_await qCoro(profiles.data(), &ProfileStore::firstListingHeard);
+        };
+        // The credential records are read from the keyring on the main thread: not before the keyring
+        // has answered the start's first reading, so a keyring that does not answer never holds the
+        // window (the first-run questions go on meanwhile).
+        QPointer<ProfileStore> profiles(&store);
+        services.restoreCredentials = [profiles](ModelContext &context) {
+            if (!profiles || !profiles->isListPending()) {
+                CredentialSync::restoreMissingCredentials(context);
+                return;
+            }
+            QPointer<ModelContext> later(&context);
+            QObject::connect(
+                profiles.data(), &ProfileStore::firstListingHeard, &context,
+                [later] {
+                    if (later)
+                        CredentialSync::restoreMissingCredentials(*later);
+                },
+                Qt::SingleShotConnection);
         };
         auto *model = new RootView(*container->mainContext(), std::move(services));
         return new RootViewWidget(model, store, appScreens(projectAreaParts(container->mainContext())));

@@ -364,6 +364,24 @@ protected:
     QString service;
 };
 
+// The start's first reading of the profile list, made off the main thread, tells a Secret Service
+// without a keyring as such, and a store opened on it says so at once. (Before the test below,
+// which makes the daemon's keyring.)
+TEST_F(SystemKeyringNone, TheStartsFirstReadingTellsThereIsNoKeyringYet)
+{
+    auto store = std::make_shared<LibsecretSecretStore>(10min);
+    QFuture<ProfileStore::FirstListing> first = ProfileStore::readFirstListing(store);
+    first.waitForFinished();
+    ASSERT_EQ(first.result().listing.status, Status::success);
+    EXPECT_EQ(first.result().state, Status::noKeyring);
+    {
+        ProfileStore profiles(store, UserDefaults::standard(), Clock::system(), first);
+        EXPECT_FALSE(profiles.isListPending());
+        EXPECT_TRUE(profiles.keyring().hasNoKeyring());
+    }
+    KeyringAnswers::shared().setNoKeyring(false);
+}
+
 TEST_F(SystemKeyringNone, NothingIsKeptAndMakingAKeyringIsToldAsTheUserAnswers)
 {
     LibsecretSecretStore store(10min);
@@ -396,23 +414,6 @@ TEST_F(SystemKeyringNone, NothingIsKeptAndMakingAKeyringIsToldAsTheUserAnswers)
     ASSERT_EQ(store.write(Keychain::dataProtection, {service, "A", "token", true}), Status::success);
     EXPECT_EQ(store.find(Keychain::dataProtection, service, "A", data), Status::success);
     EXPECT_EQ(data, "token");
-}
-
-// The start's first reading of the profile list, made off the main thread, tells a Secret Service
-// without a keyring as such, and a store opened on it says so at once.
-TEST_F(SystemKeyringNone, TheStartsFirstReadingTellsThereIsNoKeyringYet)
-{
-    auto store = std::make_shared<LibsecretSecretStore>(10min);
-    QFuture<ProfileStore::FirstListing> first = ProfileStore::readFirstListing(store);
-    first.waitForFinished();
-    ASSERT_EQ(first.result().listing.status, Status::success);
-    EXPECT_EQ(first.result().state, Status::noKeyring);
-    {
-        ProfileStore profiles(store, UserDefaults::standard(), Clock::system(), first);
-        EXPECT_FALSE(profiles.isListPending());
-        EXPECT_TRUE(profiles.keyring().hasNoKeyring());
-    }
-    KeyringAnswers::shared().setNoKeyring(false);
 }
 
 } // namespace

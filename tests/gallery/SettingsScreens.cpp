@@ -372,3 +372,14 @@ BREVANO_GALLERY_SCREEN(settingsCredentialsNoKeyring, {QStringLiteral("settings.c
         return page;
     },
     [](QWidget *shown) { Q_EMIT shown->findChild<CredentialsSettingsTabWidget *>()->model()->changed(); }});
+// The AI page with no keyring yet: no token can be kept, and the page says so with Create Keyring.
+BREVANO_GALLERY_SCREEN(settingsAINoKeyring, {QStringLiteral("settings.ai.noKeyring"), {760, 720},
+    [](gallery::Context &c) -> QWidget * {
+        savedCredentials(c);
+        auto *page = new SettingsSectionSheet(SettingsSection::ai, contextOf(c), c.profiles, services(), [] { });
+        // Told only for this picture: the gallery's other screens have a keyring.
+        KeyringAnswers::shared().setNoKeyring(true);
+        QObject::connect(page, &QObject::destroyed, [] { KeyringAnswers::shared().setNoKeyring(false); });
+        return page;
+    },
+    [](QWidget *shown) { shown->findChild<AISettingsTabWidget *>()->model()->appeared(); }});

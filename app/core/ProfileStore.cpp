@@ -21,6 +21,8 @@
 #include <QStandardPaths>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QPromise>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
@@ -28,6 +30,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <algorithm>
+#include <thread>
 #include <cerrno>
 
 Q_LOGGING_CATEGORY(lcProfiles, "brevano.profiles")
@@ -103,6 +106,8 @@ QString keyringReason(SecretStore::Status status)
         return QCoreApplication::translate("ProfileStore", "the keyring did not answer");
     case SecretStore::Status::unavailable:
         return QCoreApplication::translate("ProfileStore", "no keyring was running");
+    case SecretStore::Status::noSessionBus:
+        return QCoreApplication::translate("ProfileStore", "there was no desktop session bus to reach a keyring over");
     default:
         return QCoreApplication::translate("ProfileStore", "keyring error %1").arg(static_cast<int>(status));
     }
@@ -136,24 +141,90 @@ ProfileStore::ProfileStore(
     , m_defaults(defaults)
     , m_clock(std::move(clock))
 {
+    open(readProfiles(*m_secrets), std::nullopt);
+}
+
+ProfileStore::ProfileStore(std::shared_ptr<SecretStore> secrets, UserDefaults &defaults, std::shared_ptr<Clock> clock,
+    QFuture<FirstListing> firstListing, QObject *parent)
+    : QObject(parent)
+    , m_secrets(std::move(secrets))
+    , m_defaults(defaults)
+    , m_clock(std::move(clock))
+{
+    if (firstListing.isFinished()) {
+        const FirstListing first = firstListing.result();
+        open(first.listing, first.state);
+        return;
+    }
+    qCInfo(lcProfiles) << "the keyring has not given the profile list yet; the window opens without waiting for it";
+    open(std::nullopt, std::nullopt);
+    // Heard on the main thread, from the event loop.
+    auto *watcher = new QFutureWatcher<FirstListing>(this);
+    connect(watcher, &QFutureWatcher<FirstListing>::finished, this, [this, watcher] {
+        const FirstListing first = watcher->result();
+        watcher->deleteLater();
+        m_keyring->takeFirstListing(first.listing.status, first.listing.profiles, first.state);
+        Q_EMIT firstListingHeard();
+    });
+    watcher->setFuture(firstListing);
+}
+
+QFuture<ProfileStore::FirstListing> ProfileStore::readFirstListing(std::shared_ptr<SecretStore> secrets)
+{
+    auto promise = std::make_shared<QPromise<FirstListing>>();
+    promise->start();
+    QFuture<FirstListing> future = promise->future();
+    // Never joined: a keyring call that hangs past the store's bound must not hold the program's end.
+    std::thread([promise, secrets = std::move(secrets)] {
+        FirstListing first;
+        first.listing = readProfiles(*secrets);
+        if (first.listing.profiles)
+            first.state = secrets->state();
+        promise->addResult(first);
+        promise->finish();
+    }).detach();
+    return future;
+}
+
+namespace {
+
+std::optional<QFuture<ProfileStore::FirstListing>> &startListing()
+{
+    static std::optional<QFuture<ProfileStore::FirstListing>> listing;
+    return listing;
+}
+
+} // namespace
+
+void ProfileStore::beginStartListing()
+{
+    if (!startListing())
+        startListing() = readFirstListing(SecretStore::shared());
+}
+
+void ProfileStore::open(std::optional<Listing> read, std::optional<SecretStore::Status> state)
+{
     std::optional<QUuid> saved;
     if (const auto text = m_defaults.stringValue(activeIDKey())) {
         const QUuid id = QUuid::fromString(*text);
         if (!id.isNull())
             saved = id;
     }
-    Listing listing = readProfiles(*m_secrets);
+    const bool pending = !read;
+    // Not heard yet: only the main profile is known, and nothing is told until the keyring answers.
+    const Listing listing = read.value_or(Listing {SecretStore::Status::success, std::nullopt});
     std::optional<WaitingProfile> waiting;
     QList<Profile> loaded = listing.profiles.value_or(QList<Profile> {Profile::personal()});
     QUuid chosen = ProfileSpace::defaultID();
     if (saved && indexOf(loaded, *saved) >= 0) {
         chosen = *saved;
     } else if (saved && *saved != ProfileSpace::defaultID() && !listing.profiles) {
-        // A keyring that cannot give the list is no sign the profile is gone: it waits for the
-        // keyring, and the main profile opens meanwhile so the user can work.
+        // A keyring that cannot give the list (or has not yet) is no sign the profile is gone: it
+        // waits for the keyring, and the main profile opens meanwhile so the user can work.
         qCInfo(lcProfiles) << "the keyring could not give the profile list; the profile in use waits for it, status"
-                           << static_cast<int>(listing.status);
-        waiting = WaitingProfile {*saved, std::nullopt, listing.status, std::nullopt};
+                           << static_cast<int>(pending ? SecretStore::Status::notAnswering : listing.status);
+        waiting = WaitingProfile {
+            *saved, std::nullopt, pending ? SecretStore::Status::notAnswering : listing.status, std::nullopt};
     }
 
     const qsizetype chosenIndex = indexOf(loaded, chosen);
@@ -164,7 +235,8 @@ ProfileStore::ProfileStore(
     OpenedStore opened = makeContainer(ProfileSpace(chosen));
     m_container = std::move(opened.container);
     m_lastRecovery = opened.recovery;
-    m_keyring = std::make_unique<KeyringWait>(*this, m_secrets, m_clock, listing.status, std::move(waiting));
+    m_keyring = std::make_unique<KeyringWait>(
+        *this, m_secrets, m_clock, listing.status, std::move(waiting), KeyringWait::Start {pending, state});
     connect(m_keyring.get(), &KeyringWait::changed, this, &ProfileStore::keyringChanged);
     // A profile chosen by a switch is the profile in use from then on, whatever waited.
     connect(this, &ProfileStore::activeIDChanged, this, [this] { m_keyring->endWaiting(); });
@@ -174,7 +246,9 @@ ProfileStore::~ProfileStore() = default;
 
 ProfileStore &ProfileStore::shared()
 {
-    static ProfileStore *store = new ProfileStore(SecretStore::shared(), UserDefaults::standard());
+    static ProfileStore *store = startListing()
+        ? new ProfileStore(SecretStore::shared(), UserDefaults::standard(), Clock::system(), *startListing())
+        : new ProfileStore(SecretStore::shared(), UserDefaults::standard());
     return *store;
 }
 
@@ -474,6 +548,9 @@ QCoro::Task<void> ProfileStore::deleteProfile(Profile profile)
 
 void ProfileStore::refresh()
 {
+    // The first reading brings the list by itself; reading it here too would wait on the keyring.
+    if (m_keyring->isListPending())
+        return;
     if (!m_keyring->readList())
         return;
     if (m_keyring->waitingProfile()) {

@@ -8,6 +8,7 @@
 #include "app/model/ProfileSpace.h"
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -84,6 +85,19 @@ public:
     explicit ProfileStore(std::shared_ptr<SecretStore> secrets, UserDefaults &defaults, QObject *parent = nullptr);
     ProfileStore(std::shared_ptr<SecretStore> secrets, UserDefaults &defaults, std::shared_ptr<Clock> clock,
         QObject *parent = nullptr);
+
+    // The first reading of the list, made off the main thread (`readFirstListing`).
+    struct FirstListing;
+    // Opens on a first reading of the list that may not have answered yet. Answered already, it is
+    // taken as the other constructors take their own reading. Not yet: the main profile opens at
+    // once, a saved other profile waits for the answer (`isListPending`), and nothing is told of
+    // the keyring until it answers; then the list is taken, and the profile that waited opens as
+    // after an unlock.
+    ProfileStore(std::shared_ptr<SecretStore> secrets, UserDefaults &defaults, std::shared_ptr<Clock> clock,
+        QFuture<FirstListing> firstListing, QObject *parent = nullptr);
+    // The program's start begins its first reading of the list here (before the window is made);
+    // `shared` then opens on it. Without it, `shared` reads the list itself.
+    static void beginStartListing();
     ~ProfileStore() override;
     static ProfileStore &shared();
 
@@ -133,6 +147,9 @@ public:
     bool isUnlocking() const { return m_keyring->isUnlocking(); }
     // The wait for the keyring itself, for what the window tells about it.
     const KeyringWait &keyring() const { return *m_keyring; }
+    // The first reading of the list has not answered yet: the list holds the main profile only,
+    // and the keyring has told nothing yet.
+    bool isListPending() const { return m_keyring->isListPending(); }
     // Asks the keyring to unlock (the desktop's own prompt; one prompt for every caller while it is
     // open, also ended by an unlock made elsewhere) and reads the list again once it is. With no
     // keyring yet, asks the desktop to create one. The keyring's answer: success when unlocked.
@@ -185,6 +202,15 @@ public:
         std::optional<QList<Profile>> profiles;
     };
     static Listing readProfiles(SecretStore &secrets);
+    // The list and, when the keyring gave it, the keyring's state (whether there is a keyring yet).
+    struct FirstListing
+    {
+        Listing listing;
+        SecretStore::Status state = SecretStore::Status::success;
+    };
+    // Reads the list on a thread of its own, so that a keyring that does not answer never holds
+    // the caller; begun as early in the start as the keyring can be asked.
+    static QFuture<FirstListing> readFirstListing(std::shared_ptr<SecretStore> secrets);
     // Writes the profile's item (add or update; an earlier item is replaced only once the new one
     // is stored). Throws SecretStoreError on failure.
     static void saveProfile(SecretStore &secrets, const Profile &profile);
@@ -262,6 +288,8 @@ Q_SIGNALS:
     void switchAbandoned();
     // A second start of the active profile asked for this process's window.
     void comeForwardRequested();
+    // The first reading of the list answered (only for a store opened before it did).
+    void firstListingHeard();
 
 private:
     friend class KeyringWait;
@@ -273,6 +301,9 @@ private:
     // The space's lock, wired to `comeForwardRequested`; throws ProfileInUseError when another
     // process holds it, ProfileStoreError when it cannot be taken at all.
     std::unique_ptr<ProfileLock> takeLock(const ProfileSpace &space, const QString &profileName);
+    // The constructors' work: the saved profile opened on the list's first reading (none yet
+    // while it is pending).
+    void open(std::optional<Listing> listing, std::optional<SecretStore::Status> state);
     // The error of a lock that was not taken for want of a file or a writable place.
     static ProfileStoreError lockRefusal(const ProfileLock::Attempt &attempt, const ProfileSpace &space);
 

@@ -49,16 +49,21 @@ QString SecretStore::describe(Status status)
     case Status::itemNotFound:
         return QStringLiteral("The item was not found in the system keyring.");
     case Status::unavailable:
-        return QStringLiteral("No system keyring is available. Start a Secret Service keyring (such as GNOME Keyring "
-                              "or KWallet) and unlock it, then try again. Brevano never stores secrets unprotected.");
+        return QStringLiteral("No Secret Service is running, so there is no system keyring to keep secrets in. Start "
+                              "one (such as GNOME Keyring or KWallet), then try again. Brevano never stores secrets "
+                              "unprotected.");
+    case Status::noSessionBus:
+        return QStringLiteral("Brevano can't reach a system keyring: there is no desktop session bus (D-Bus). Start "
+                              "Brevano from your desktop session, then try again. Brevano never stores secrets "
+                              "unprotected.");
     case Status::locked:
         return QStringLiteral("The system keyring is locked. Unlock it and try again.");
     case Status::notAnswering:
         return QStringLiteral("The system keyring did not answer, so secrets are unavailable for now. Brevano tries "
                               "again by itself; if it keeps happening, restart the keyring (or log out and in).");
     case Status::noKeyring:
-        return QStringLiteral("Your desktop has no keyring yet, so Brevano has nowhere to keep secrets. Create one "
-                              "with Create Keyring at the foot of Brevano's window, then try again.");
+        return QStringLiteral("Your desktop has no keyring yet, so Brevano has nowhere to keep secrets. Choose Create "
+                              "Keyring to make one: your desktop asks for its password.");
     case Status::failed:
         break;
     }

@@ -33,7 +33,7 @@ public:
     enum class Status : int {
         success = 0,
         itemNotFound = -25300,
-        unavailable = -25291, // no Secret Service reachable (no session bus, no keyring daemon)
+        unavailable = -25291, // the session bus answers, but no Secret Service (keyring daemon) is on it
         locked = -25308, // the keyring is locked and could not be unlocked without the user
         failed = -26276, // any other failure of the keyring service
         // The Secret Service is there but did not answer in time (a hung or stopped keyring
@@ -43,6 +43,9 @@ public:
         // The Secret Service runs but has no default keyring yet: nothing is kept, and nothing can
         // be until the user creates one (`unlock` asks the desktop to). The program's own number.
         noKeyring = -25991,
+        // There is no desktop session bus to reach a Secret Service over (Brevano was started
+        // outside a desktop session, or the session's bus is gone). The program's own number.
+        noSessionBus = -25992,
     };
 
     struct Item
@@ -76,7 +79,7 @@ public:
 
     // Whether items can be read now, without ever prompting and without waiting longer than the
     // store's bound: `success` (the default collection is unlocked), `locked`, `noKeyring` (none
-    // to keep items in yet), `unavailable` (no Secret Service) or `notAnswering`. Safe to call from the
+    // to keep items in yet), `unavailable` (no Secret Service), `noSessionBus` or `notAnswering`. Safe to call from the
     // main thread, for example on a timer while waiting for the user to unlock elsewhere.
     virtual Status state() = 0;
 

@@ -1,4 +1,8 @@
 #include "app/core/LibsecretSecretStore.h"
+#include "app/core/Clock.h"
+#include "app/core/KeyringAnswers.h"
+#include "app/core/UserDefaults.h"
+#include "app/core/ProfileStore.h"
 #include "tests/support/RunTask.h"
 
 #include <QThread>
@@ -359,6 +363,24 @@ protected:
 
     QString service;
 };
+
+// The start's first reading of the profile list, made off the main thread, tells a Secret Service
+// without a keyring as such, and a store opened on it says so at once. (Before the test below,
+// which makes the daemon's keyring.)
+TEST_F(SystemKeyringNone, TheStartsFirstReadingTellsThereIsNoKeyringYet)
+{
+    auto store = std::make_shared<LibsecretSecretStore>(10min);
+    QFuture<ProfileStore::FirstListing> first = ProfileStore::readFirstListing(store);
+    first.waitForFinished();
+    ASSERT_EQ(first.result().listing.status, Status::success);
+    EXPECT_EQ(first.result().state, Status::noKeyring);
+    {
+        ProfileStore profiles(store, UserDefaults::standard(), Clock::system(), first);
+        EXPECT_FALSE(profiles.isListPending());
+        EXPECT_TRUE(profiles.keyring().hasNoKeyring());
+    }
+    KeyringAnswers::shared().setNoKeyring(false);
+}
 
 TEST_F(SystemKeyringNone, NothingIsKeptAndMakingAKeyringIsToldAsTheUserAnswers)
 {

@@ -76,7 +76,7 @@ ReleaseNeedsSheetModel::ReleaseNeedsSheetModel(ReleaseRunner::Blocked blocked, s
     }
     if (!m_services.unlockKeyring) {
         m_services.unlockKeyring = [this] {
-            const auto why = pageDoubt().value_or(SecretStore::Status::locked);
+            const auto why = m_errorKeyring ? *m_errorKeyring : pageDoubt().value_or(SecretStore::Status::locked);
             QCoro::connect(KeyringDoubt::act(why), this, [](SecretStore::Status) {});
         };
     }
@@ -85,6 +85,9 @@ ReleaseNeedsSheetModel::ReleaseNeedsSheetModel(ReleaseRunner::Blocked blocked, s
         // The store need's page asks its credentials again as it is drawn.
         if (m_keyringDoubt)
             readKept();
+        // "Unlock it and try again" is said no longer once it is unlocked: the step can be tried.
+        if (m_errorKeyring)
+            setError(std::nullopt);
         Q_EMIT changed();
     });
 }
@@ -281,7 +284,7 @@ bool ReleaseNeedsSheetModel::mayWrite(
     if (kept.isNone())
         return true;
     if (kept.cannotTell()) {
-        setError(kept.describe());
+        setError(kept.describe(), kept.status());
         return false;
     }
     if (same && same(kept.value()))
@@ -366,9 +369,23 @@ void ReleaseNeedsSheetModel::close()
     Q_EMIT dismissRequested();
 }
 
-void ReleaseNeedsSheetModel::setError(std::optional<QString> error)
+void ReleaseNeedsSheetModel::setError(std::optional<QString> error, std::optional<SecretStore::Status> keyring)
 {
     m_error = std::move(error);
+    m_errorKeyring = m_error ? keyring : std::nullopt;
+}
+
+void ReleaseNeedsSheetModel::setError(const std::exception &error)
+{
+    std::optional<SecretStore::Status> keyring;
+    if (const auto *refused = dynamic_cast<const SecretStoreError *>(&error))
+        keyring = refused->status();
+    setError(UserFacing::report(error, UserFacing::Activity::credentials), keyring);
+}
+
+QString ReleaseNeedsSheetModel::errorKeyringTitle() const
+{
+    return m_errorKeyring ? KeyringDoubt::actionTitle(*m_errorKeyring) : QString();
 }
 
 void ReleaseNeedsSheetModel::saveContext()
@@ -476,7 +493,7 @@ void ReleaseNeedsSheetModel::saveCurrentStep()
             return;
         }
     } catch (const std::exception &error) {
-        setError(UserFacing::report(error, UserFacing::Activity::credentials));
+        setError(error);
         Q_EMIT changed();
         return;
     }
@@ -621,7 +638,7 @@ QCoro::Task<void> ReleaseNeedsSheetModel::makeKeystore()
         m_keystoreStored = true;
         saveContext();
     } catch (const std::exception &error) {
-        setError(UserFacing::report(error, UserFacing::Activity::credentials));
+        setError(error);
     }
     m_keystoreDoc = *bytes;
     Q_EMIT changed();

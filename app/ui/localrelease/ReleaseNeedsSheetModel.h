@@ -54,6 +54,11 @@ public:
     // State.
     int index() const { return m_index; }
     const std::optional<QString> &error() const { return m_error; }
+    // The keyring behind `error` when the user can act on it from the page (it was locked, had no
+    // keyring yet, or could not tell): the error then carries Unlock, Create Keyring or Try Again
+    // (`errorKeyringTitle`, `unlockKeyring`).
+    const std::optional<SecretStore::Status> &errorKeyring() const { return m_errorKeyring; }
+    QString errorKeyringTitle() const;
     const QString &p12Base64() const { return m_p12Base64; }
     const QString &p12Password() const { return m_p12Password; }
     const std::optional<QString> &p12FileName() const { return m_p12FileName; }
@@ -152,7 +157,9 @@ private:
     void advance();
     void finish();
     void saveContext();
-    void setError(std::optional<QString> error);
+    void setError(std::optional<QString> error, std::optional<SecretStore::Status> keyring = std::nullopt);
+    // The same for a failed step: a keyring's refusal keeps its status for the page's button.
+    void setError(const std::exception &error);
 
     ReleaseRunner::Blocked m_blocked;
     std::shared_ptr<ReleaseTarget> m_target;
@@ -163,6 +170,7 @@ private:
 
     int m_index = 0;
     std::optional<QString> m_error;
+    std::optional<SecretStore::Status> m_errorKeyring;
     QString m_p12Base64;
     QString m_p12Password;
     std::optional<QString> m_p12FileName;

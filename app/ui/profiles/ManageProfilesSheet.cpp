@@ -57,6 +57,9 @@ std::optional<QString> ManageProfilesSheet::keyringNote() const
         return tr("The system keyring does not answer, so profiles kept in it may be missing here until it answers.");
     case SecretStore::Status::unavailable:
         return tr("No system keyring is running, so profiles kept in one may be missing here.");
+    case SecretStore::Status::noSessionBus:
+        return tr("Brevano found no desktop session bus to reach the system keyring over, so profiles kept in it may "
+                  "be missing here.");
     default:
         return tr("The system keyring could not be read, so profiles kept in it may be missing here.");
     }

@@ -137,7 +137,12 @@ std::optional<QString> AISettingsTab::readKept(bool &cannotTell)
     cannotTell = false;
     m_keyringDoubt.reset();
     try {
-        return AIClient::savedClaudeToken();
+        std::optional<QString> kept = AIClient::savedClaudeToken();
+        // None kept, because there is no keyring yet to keep one in: the page names it, with
+        // Create Keyring.
+        if (!kept)
+            m_keyringDoubt = KeyringDoubt::ofNone();
+        return kept;
     } catch (const SecretStoreError &error) {
         // Noted like every keyring read that cannot tell: the window says so and watches for the
         // keyring to answer, and this page hears when it does.
@@ -277,6 +282,11 @@ void AISettingsTab::store(const QString &token)
             return;
         }
         m_saveMessage = UserFacing::report(error, UserFacing::Activity::credentials, QStringLiteral(__FILE__), __LINE__);
+        // Refused for want of a keyring: Create Keyring stands beside the message.
+        if (error.status() == SecretStore::Status::noKeyring) {
+            KeyringAnswers::shared().note(error.status());
+            m_keyringDoubt = error.status();
+        }
         Q_EMIT changed();
         return;
     } catch (const std::exception &error) {

@@ -53,9 +53,13 @@ public:
     bool canTest() const { return !m_testing && !trimmedToken().isEmpty(); }
     bool canSave() const;
     // Also while the keyring cannot tell whether a token is kept: Remove is never disabled for that.
-    bool canRemove() const { return m_hasSavedToken || m_keyringDoubt.has_value(); }
-    // Why the keyring could not tell whether a token is kept, at the last look; nothing while it
-    // answers. The page then names the keyring and offers Unlock or Try Again.
+    bool canRemove() const
+    {
+        return m_hasSavedToken || (m_keyringDoubt && *m_keyringDoubt != SecretStore::Status::noKeyring);
+    }
+    // Why the keyring could not tell whether a token is kept, at the last look (or `noKeyring`:
+    // none is kept as there is no keyring yet); nothing while it answers. The page then names the
+    // keyring and offers Unlock, Create Keyring or Try Again.
     const std::optional<SecretStore::Status> &keyringDoubt() const { return m_keyringDoubt; }
     QString keyringActionTitle() const;
     void actOnKeyring();

@@ -12,6 +12,7 @@
 #include "app/secrets/CredentialSync.h"
 #include "app/ui/kit/Clipboard.h"
 #include "app/ui/kit/Haptics.h"
+#include "app/ui/kit/KeyringDoubt.h"
 #include "app/ui/settings/WizardClipboardChip.h"
 #include "app/ui/settings/WizardParts.h"
 #include "app/verify/CredentialVerification.h"
@@ -92,6 +93,8 @@ CredentialWizardModel::CredentialWizardModel(CredentialType store, bool asksForA
     }
     if (!m_services.clock)
         m_services.clock = Clock::system();
+    if (!m_services.actOnKeyring)
+        m_services.actOnKeyring = [](SecretStore::Status why) { return KeyringDoubt::act(why); };
 }
 
 // --- inputs ---------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/SecretStore.h"
 #include "app/model/CredentialType.h"
 #include "app/ui/settings/WizardStep.h"
 #include "app/verify/VerifyStatus.h"
@@ -43,6 +44,9 @@ public:
             verify;
         // Times the 3-second notes (the system clock by default).
         std::shared_ptr<Clock> clock;
+        // The keyring's prompt when a save was refused for want of a keyring or an unlock
+        // (KeyringDoubt::act by default): the desktop's prompt to create or unlock it.
+        std::function<QCoro::Task<SecretStore::Status>(SecretStore::Status)> actOnKeyring;
     };
 
     using Field = WizardStep::Field;
@@ -58,6 +62,7 @@ public:
         Services services = {}, QObject *parent = nullptr);
 
     CredentialType store() const { return m_store; }
+    const Services &services() const { return m_services; }
     const QList<WizardStep> &steps() const { return m_steps; }
     bool collectsCredential() const { return m_collectsCredential; }
     int stepIndex() const { return m_stepIndex; }

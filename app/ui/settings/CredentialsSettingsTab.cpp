@@ -56,6 +56,8 @@ CredentialsSettingsTab::CredentialsSettingsTab(
     connect(&m_profiles, &ProfileStore::activeIDChanged, this, &CredentialsSettingsTab::changed);
     // Rows the keyring could not tell about are read again once it answers.
     connect(&KeyringAnswers::shared(), &KeyringAnswers::answeredAgain, this, &CredentialsSettingsTab::changed);
+    // ... and told anew when it turns out there is no keyring yet.
+    connect(&KeyringAnswers::shared(), &KeyringAnswers::noKeyringChanged, this, &CredentialsSettingsTab::changed);
 }
 
 QList<std::shared_ptr<CredentialSet>> CredentialsSettingsTab::credentials(CredentialType type) const
@@ -187,8 +189,12 @@ QString CredentialsSettingsTab::rowStatus(const CredentialSet &credential)
     const SecretPresence complete = CredentialSync::completeness(credential);
     if (complete.cannotTell())
         return KeyringDoubt::badge(complete.status());
-    if (complete.isNone())
+    if (complete.isNone()) {
+        // Nothing is kept because there is nowhere to keep it yet: the keyring is named.
+        if (const auto why = KeyringDoubt::ofNone())
+            return KeyringDoubt::badge(*why);
         return QStringLiteral("Incomplete");
+    }
     if (credential.isVerified())
         return QStringLiteral("Verified");
     return QStringLiteral("Ready");
@@ -202,7 +208,8 @@ std::optional<SecretStore::Status> CredentialsSettingsTab::keyringDoubt() const
         if (const SecretPresence complete = CredentialSync::completeness(*credential); complete.cannotTell())
             return complete.status();
     }
-    return std::nullopt;
+    // With no keyring yet a key can't be added either: said with or without keys listed.
+    return KeyringDoubt::ofNone();
 }
 
 QString CredentialsSettingsTab::keyringMessage() const
@@ -226,7 +233,7 @@ void CredentialsSettingsTab::actOnKeyring()
     }
     QPointer self(this);
     [](QPointer<CredentialsSettingsTab> self, SecretStore::Status why) -> QCoro::Task<void> {
-        auto acting = KeyringDoubt::act(why);
+        auto acting = KeyringDoubt::act(why, self->m_profiles);
         co_await std::move(acting);
         if (self)
             Q_EMIT self->changed();

@@ -28,6 +28,7 @@
 #include "app/ui/profiles/ProfileSwitcherWidget.h"
 #include "app/ui/projects/ProjectAreaParts.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -207,8 +208,15 @@ void deleteUnconfirmed(QWidget *w, KeyringStart &start, std::optional<bool> land
     auto *sheet = w->window()->findChild<ManageProfilesSheetWidget *>();
     const Profile work = start.store->profiles().last();
     sheet->model()->requestDelete(work);
+    QCoreApplication::processEvents();
     start.secrets->answerLate(InMemorySecretStore::Operation::remove, ProfileStore::profilesService());
-    sheet->model()->deleteConfirmed();
+    // The alert's own button, as the user confirms.
+    for (QAbstractButton *button : w->window()->findChildren<QAbstractButton *>()) {
+        if (button->text() == QStringLiteral("Delete Profile")) {
+            button->click();
+            break;
+        }
+    }
     QCoreApplication::processEvents();
     if (!lands)
         return;

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class Clock;
 class ModelContainer;
@@ -51,6 +52,15 @@ private:
 // A deleted profile left data behind: its keyring item and list entry are gone (it does not come
 // back), but what the message names could not be removed.
 class ProfileLeftoversError : public ProfileStoreError
+{
+public:
+    using ProfileStoreError::ProfileStoreError;
+};
+
+// The keyring did not confirm the delete of the profile's own item (it did not answer in time; the
+// delete may still land). Nothing else was removed: the profile stays listed, and once the keyring
+// answers the deletion either finishes or the profile stays as it was (`deletionSettled`).
+class ProfileDeletionUnconfirmedError : public ProfileStoreError
 {
 public:
     using ProfileStoreError::ProfileStoreError;
@@ -116,11 +126,13 @@ public:
     // active. Begins only once the caller has returned to the event loop, so what asked for it
     // (the content the switch rebuilds) is never torn down under its own call.
     QCoro::Task<void> switchTo(QUuid id, UnsavedChanges unsaved = UnsavedChanges::keep);
-    // Adds a profile (not switching to it). Throws SecretStoreError when the keyring refuses the
-    // write; the list is then unchanged.
-    Profile createProfile(const QString &name, std::optional<QByteArray> imageData);
+    // Adds a profile (not switching to it), under `id` when one is given. Throws SecretStoreError
+    // when the keyring refuses the write, SecretWriteUnconfirmed when it did not confirm it (the
+    // profile may be kept all the same: the list read once the keyring answers tells); the list
+    // is then unchanged. A second call with the same id rewrites the same item.
+    Profile createProfile(const QString &name, std::optional<QByteArray> imageData, QUuid id = {});
     // Renames and re-pictures a listed profile; throws SecretStoreError (list unchanged) when the
-    // keyring refuses the write.
+    // keyring refuses the write, SecretWriteUnconfirmed when it did not confirm it.
     void updateProfile(const QUuid &id, const QString &name, std::optional<QByteArray> imageData);
     // Removes a profile with its folder, store, keyring items and scoped settings. Refused for the
     // default profile, and for the active one while a run is busy. Throws ProfileInUseError
@@ -128,7 +140,17 @@ public:
     // removed) when the keyring is locked or cannot answer (`openKeyring` first asks for the unlock)
     // or refuses to remove the profile's own item, which goes first. Once that item is gone every
     // other removal is tried and checked; ProfileLeftoversError names what could not be removed.
+    // When the keyring does not confirm that item's delete, throws ProfileDeletionUnconfirmedError
+    // and keeps the profile listed, its data and lock held, until the keyring answers again: then
+    // the item is looked for, and the deletion finishes whole if it is gone or is dropped if it is
+    // still there (`deletionSettled` either way).
     QCoro::Task<void> deleteProfile(Profile profile);
+    // A deletion of this profile waits for the keyring to confirm it.
+    bool deletionUnconfirmed(const QUuid &id) const;
+    // What became of the last deletion that waited for the keyring, for the profile sheets to tell
+    // (until `clearDeletionNews`).
+    const std::optional<QString> &deletionNews() const { return m_deletionNews; }
+    void clearDeletionNews();
     // Reloads the list from the keyring; falls back to the default profile when the active one
     // has vanished (deleted on another computer). A keyring that cannot answer keeps the list as it
     // is; one that answers with the waiting profile opens it. Never asks for the keyring's password.
@@ -212,7 +234,7 @@ public:
     // the caller; begun as early in the start as the keyring can be asked.
     static QFuture<FirstListing> readFirstListing(std::shared_ptr<SecretStore> secrets);
     // Writes the profile's item (add or update; an earlier item is replaced only once the new one
-    // is stored). Throws SecretStoreError on failure.
+    // is stored). Throws SecretStoreError when refused, SecretWriteUnconfirmed when not confirmed.
     static void saveProfile(SecretStore &secrets, const Profile &profile);
 
     // Why a store was set aside and opened afresh, and where the old files went.
@@ -290,6 +312,9 @@ Q_SIGNALS:
     void comeForwardRequested();
     // The first reading of the list answered (only for a store opened before it did).
     void firstListingHeard();
+    // A deletion that waited for the keyring ended: `deleted` when the profile went (`deletionNews`
+    // says so, or what it left behind), else it is listed and can be deleted again.
+    void deletionSettled(const Profile &profile, bool deleted);
 
 private:
     friend class KeyringWait;
@@ -306,6 +331,19 @@ private:
     void open(std::optional<Listing> listing, std::optional<SecretStore::Status> state);
     // The error of a lock that was not taken for want of a file or a writable place.
     static ProfileStoreError lockRefusal(const ProfileLock::Attempt &attempt, const ProfileSpace &space);
+    // Everything of a profile whose own item is gone: its list entry, data, settings and vault
+    // folder. Throws ProfileLeftoversError naming what could not be removed.
+    QCoro::Task<void> finishDeletion(Profile profile, std::unique_ptr<ProfileLock> erasing);
+    // Looks again at the deletions the keyring did not confirm, once it answers.
+    void settleUnconfirmedDeletions();
+    QCoro::Task<void> settleDeletion(Profile profile, std::unique_ptr<ProfileLock> erasing, bool gone);
+    void setDeletionNews(std::optional<QString> news);
+
+    struct UnconfirmedDeletion
+    {
+        Profile profile;
+        std::unique_ptr<ProfileLock> erasing; // held until it settles: no other Brevano opens it meanwhile
+    };
 
     std::shared_ptr<SecretStore> m_secrets;
     UserDefaults &m_defaults;
@@ -321,4 +359,6 @@ private:
     bool m_answering = false;
     bool m_quitting = false;
     std::unique_ptr<KeyringWait> m_keyring;
+    std::vector<UnconfirmedDeletion> m_unconfirmedDeletions;
+    std::optional<QString> m_deletionNews;
 };

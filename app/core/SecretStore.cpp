@@ -3,6 +3,7 @@
 #include "app/core/KeyringAnswers.h"
 #include "app/core/LibsecretSecretStore.h"
 #include "app/core/SecretRead.h"
+#include "app/core/SecretWrite.h"
 
 #include <mutex>
 
@@ -19,6 +20,33 @@ SecretRead<QByteArray> SecretStore::lookup(Keychain keychain, const QString &ser
     const Status status = find(keychain, service, account, data);
     KeyringAnswers::shared().note(status);
     return SecretRead<QByteArray>::from(status, std::move(data));
+}
+
+namespace {
+
+// A keyring that has no default collection yet answered all the same: no doubt to note.
+SecretWrite noted(SecretWrite answer)
+{
+    KeyringAnswers::shared().note(
+        answer.status() == SecretStore::Status::noKeyring ? SecretStore::Status::success : answer.status());
+    return answer;
+}
+
+} // namespace
+
+SecretWrite SecretStore::store(Keychain keychain, const Item &item)
+{
+    return noted(SecretWrite::ofWrite(write(keychain, item)));
+}
+
+SecretWrite SecretStore::erase(Keychain keychain, const QString &service, const QString &account)
+{
+    return noted(SecretWrite::ofDelete(remove(keychain, service, account)));
+}
+
+SecretWrite SecretStore::eraseAll(Keychain keychain, const QString &service)
+{
+    return noted(SecretWrite::ofDelete(removeAll(keychain, service)));
 }
 
 std::shared_ptr<SecretStore> SecretStore::shared()
@@ -74,3 +102,31 @@ SecretStoreError::SecretStoreError(SecretStore::Status status)
     : BrevanoError(SecretStore::describe(status), QStringLiteral("keyring status %1").arg(static_cast<int>(status)))
     , m_status(status)
 { }
+
+SecretStoreError::SecretStoreError(SecretStore::Status status, QString userMessage)
+    : BrevanoError(std::move(userMessage), QStringLiteral("keyring status %1").arg(static_cast<int>(status)))
+    , m_status(status)
+{ }
+
+SecretWriteUnconfirmed::SecretWriteUnconfirmed()
+    : SecretStoreError(SecretStore::Status::notAnswering, sentence())
+{ }
+
+QString SecretWriteUnconfirmed::sentence()
+{
+    return QStringLiteral("Brevano couldn't confirm the change: the system keyring didn't answer in time, and it may "
+                          "still make it. Brevano looks again once the keyring answers.");
+}
+
+void SecretWrite::throwUnlessDone() const
+{
+    switch (m_answer) {
+    case Answer::done:
+        return;
+    case Answer::notConfirmed:
+        throw SecretWriteUnconfirmed();
+    case Answer::refused:
+        break;
+    }
+    throw SecretStoreError(m_status);
+}

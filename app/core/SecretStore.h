@@ -10,6 +10,7 @@
 #include <optional>
 
 template <typename T> class SecretRead;
+class SecretWrite;
 
 // Our interface to the system keyring: generic-password items found by a service and an account.
 // The keyring has two namespaces: the normal one, where everything is written, and a "legacy" one
@@ -96,6 +97,13 @@ public:
     // The item's data as one of three answers: found, none (`itemNotFound`), or the keyring cannot
     // tell (any other status). The answer is also noted in `KeyringAnswers`.
     SecretRead<QByteArray> lookup(Keychain keychain, const QString &service, const QString &account);
+    // `write` and `remove` as one of three answers: done, refused, or not confirmed (the keyring
+    // did not answer in time and the change may still land). A delete of an item that is not there
+    // is done. The answer is also noted in `KeyringAnswers`, so a change not confirmed is looked at
+    // again once the keyring answers.
+    SecretWrite store(Keychain keychain, const Item &item);
+    SecretWrite erase(Keychain keychain, const QString &service, const QString &account);
+    SecretWrite eraseAll(Keychain keychain, const QString &service);
 
     // The store the program uses: the system keyring unless start-up or a test installed another.
     static std::shared_ptr<SecretStore> shared();
@@ -115,6 +123,9 @@ class SecretStoreError : public BrevanoError
 public:
     explicit SecretStoreError(SecretStore::Status status);
     SecretStore::Status status() const noexcept { return m_status; }
+
+protected:
+    SecretStoreError(SecretStore::Status status, QString userMessage);
 
 private:
     SecretStore::Status m_status;

@@ -153,6 +153,19 @@ private:
     bool mayWrite(const QUuid &slot, Pending then, const QString &question,
         const std::function<bool(const QByteArray &kept)> &same = {});
     bool mayWriteStep(ReleaseNeed need);
+    // Where a step keeps its record, what it asks before replacing another, and whether kept
+    // bytes are the record the sheet holds now; none for steps that keep no secret.
+    struct StepRecord
+    {
+        QUuid slot;
+        QString question;
+        std::function<bool(const QByteArray &kept)> same;
+    };
+    std::optional<StepRecord> stepRecord(ReleaseNeed need) const;
+    // Once the keyring answers: a save it did not confirm goes on if its record was kept, else
+    // says that nothing was saved.
+    void settleUnconfirmedSave();
+    static QString unconfirmedText();
     QCoro::Task<void> makeKeystore();
     void advance();
     void finish();
@@ -194,4 +207,7 @@ private:
     Pending m_pending = Pending::none;
     // The user said to replace what is kept, for the action asked about.
     bool m_replaceConfirmed = false;
+    // A save the keyring did not confirm: the current step's, or the created keystore's.
+    enum class Unconfirmed { none, step, createdKeystore };
+    Unconfirmed m_unconfirmed = Unconfirmed::none;
 };

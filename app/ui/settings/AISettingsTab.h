@@ -95,6 +95,9 @@ private:
     void store(const QString &token);
     // A save the keyring did not confirm, checked again once it answers.
     void confirmPendingSave();
+    // Removes the kept token; a removal the keyring did not confirm is checked once it answers.
+    void removeKept();
+    void confirmPendingRemoval();
 
     Services m_services;
     QString m_modelText;
@@ -109,6 +112,8 @@ private:
     bool m_askingToReplace = false;
     // The token of a save whose write the keyring did not answer; it may have landed.
     std::optional<QString> m_unconfirmedSave;
+    // A removal whose delete the keyring did not answer; the token is hidden meanwhile.
+    bool m_unconfirmedRemoval = false;
 };
 
 class AISettingsTabWidget : public QWidget

@@ -5,6 +5,7 @@
 #include "app/core/Background.h"
 #include "app/core/BoundedFile.h"
 #include "app/core/Clock.h"
+#include "app/core/SecretWrite.h"
 #include "app/core/UserFacing.h"
 #include "app/model/CredentialSet.h"
 #include "app/model/ModelContext.h"
@@ -421,6 +422,16 @@ QCoro::Task<void> CredentialWizardModel::verify()
     Q_EMIT changed();
 }
 
+SecretAnswer CredentialWizardModel::unconfirmedSecret() const
+{
+    if (!m_unconfirmedSecretID)
+        return SecretAnswer::none;
+    const auto kept = CredentialSync::lookupSecretIn(SecretStore::Keychain::dataProtection, *m_unconfirmedSecretID);
+    if (kept.cannotTell())
+        return SecretAnswer::cannotTell;
+    return kept.isFound() && kept.value() == secretBytes() ? SecretAnswer::found : SecretAnswer::none;
+}
+
 std::shared_ptr<CredentialSet> CredentialWizardModel::save(ModelContext &context, const std::shared_ptr<Project> &project)
 {
     const QString identifier = m_bundleIdentifier.trimmed();
@@ -460,7 +471,9 @@ std::shared_ptr<CredentialSet> CredentialWizardModel::save(ModelContext &context
     }
 
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    auto credential = CredentialSet::make(m_credentialName.trimmed(), m_store, now);
+    // A save whose secret may have landed keeps its id, so the secret is found under it.
+    auto credential = CredentialSet::make(
+        m_credentialName.trimmed(), m_store, now, m_unconfirmedSecretID.value_or(QUuid::createUuid()));
     if (m_store == CredentialType::appStoreConnect) {
         credential->setAscKeyID(m_keyID.trimmed());
         credential->setAscIssuerID(m_issuerID.trimmed());
@@ -470,11 +483,17 @@ std::shared_ptr<CredentialSet> CredentialWizardModel::save(ModelContext &context
     credential->setLastVerifiedAt(now);
     context.insert(credential);
     try {
-        CredentialSync::writeSecret(secretBytes(), credential->id());
+        if (unconfirmedSecret() != SecretAnswer::found)
+            CredentialSync::writeSecret(secretBytes(), credential->id());
+    } catch (const SecretWriteUnconfirmed &) {
+        m_unconfirmedSecretID = credential->id();
+        context.remove(credential.get());
+        throw;
     } catch (...) {
         context.remove(credential.get());
         throw;
     }
+    m_unconfirmedSecretID.reset();
     // The project changes only together with a stored credential and secret.
     changeProject(credential->id());
     try {

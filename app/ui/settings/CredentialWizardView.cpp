@@ -1,3 +1,5 @@
+#include "app/core/KeyringAnswers.h"
+#include "app/core/SecretWrite.h"
 #include "app/ui/settings/CredentialWizardView.h"
 
 #include "app/core/UserFacing.h"
@@ -21,6 +23,30 @@ CredentialWizardView::CredentialWizardView(CredentialWizardModel *model, ModelCo
 {
     m_model->setParent(this);
     connect(m_model, &CredentialWizardModel::changed, this, &CredentialWizardView::changed);
+    connect(
+        &KeyringAnswers::shared(), &KeyringAnswers::answeredAgain, this, &CredentialWizardView::settleUnconfirmedSave);
+}
+
+void CredentialWizardView::settleUnconfirmedSave()
+{
+    if (!m_model->hasUnconfirmedSecret())
+        return;
+    switch (m_model->unconfirmedSecret()) {
+    case SecretAnswer::found:
+        // The key landed: the save finishes as if the keyring had said so at once.
+        saveCredential();
+        return;
+    case SecretAnswer::none:
+        // The keyring has answered: the write it had will not land any more.
+        m_model->forgetUnconfirmedSecret();
+        m_saveError = QStringLiteral("The system keyring didn't keep the key, so nothing was saved. Press %1 to try "
+                                     "again.")
+                          .arg(m_finishLabel);
+        Q_EMIT changed();
+        return;
+    case SecretAnswer::cannotTell:
+        return;
+    }
 }
 
 QWidget *CredentialWizardView::make(ModelContext &context, Request request, std::function<void()> dismiss)
@@ -157,6 +183,12 @@ void CredentialWizardView::saveCredential()
     m_saveKeyring.reset();
     try {
         saved = m_model->save(m_context, m_project);
+    } catch (const SecretWriteUnconfirmed &) {
+        // Not a failure: the key may be kept; looked at again once the keyring answers.
+        m_saveError = QStringLiteral("Couldn't confirm the save: the system keyring didn't answer in time. Brevano "
+                                     "checks again once it answers, and finishes the save if the key was kept.");
+        Q_EMIT changed();
+        return;
     } catch (const std::exception &error) {
         m_saveError = UserFacing::report(error, UserFacing::Activity::credentials, QStringLiteral(__FILE__), __LINE__);
         // Refused before anything was written: the user can make or unlock the keyring right here,

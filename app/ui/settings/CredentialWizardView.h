@@ -98,6 +98,9 @@ public:
     void saveCredential();
     // What a page does when it shows: the verify page checks an unverified key.
     void stepShown();
+    // Once the keyring answers: a save whose key it did not confirm finishes if the key is kept,
+    // else says that nothing was saved.
+    void settleUnconfirmedSave();
 
 Q_SIGNALS:
     void changed();

@@ -96,6 +96,10 @@ private:
     std::optional<CredentialType> m_adding;
     std::shared_ptr<CredentialSet> m_pendingDelete;
     std::optional<QString> m_deleteError;
+    // A credential whose key's delete the keyring did not confirm: finished or kept once it answers.
+    std::optional<QUuid> m_unconfirmedDelete;
+    void settleUnconfirmedDelete();
+    void removeCredential(const std::shared_ptr<CredentialSet> &credential);
 };
 
 // The page's widget.

@@ -41,11 +41,24 @@ QString keystoreQuestion(const QString &targetName)
                          "the Play Store from taking updates. Replace it?");
 }
 
+QString damagedKeystoreQuestion(const QString &targetName)
+{
+    return QStringLiteral("The kept upload keystore for ") + targetName
+        + QStringLiteral(" can't be read. If ") + targetName
+        + QStringLiteral(" is already on the Play Store, every update must be signed with the key it was first signed "
+                         "with, so replacing it can stop the Play Store from taking updates. The unreadable copy is "
+                         "kept aside in the keyring. Replace it?");
+}
+
 // The record kept in a slot, when its bytes decode as one.
 template <typename T> std::optional<T> keptRecord(const QByteArray &kept)
 {
-    const auto read = SecretRecordCoding::decode<T>(SecretRead<QByteArray>::found(kept));
-    return read.isFound() ? std::optional<T>(read.value()) : std::nullopt;
+    return SecretRecordCoding::decoded<T>(kept);
+}
+
+template <typename T> bool decodes(const QByteArray &kept)
+{
+    return keptRecord<T>(kept).has_value();
 }
 
 } // namespace
@@ -85,6 +98,7 @@ ReleaseNeedsSheetModel::ReleaseNeedsSheetModel(ReleaseRunner::Blocked blocked, s
         // The store need's page asks its credentials again as it is drawn.
         if (m_keyringDoubt)
             readKept();
+        readDamage();
         Q_EMIT changed();
     });
 }
@@ -209,6 +223,7 @@ void ReleaseNeedsSheetModel::appear()
     }
     m_teamID = m_target->teamID().value_or(QString());
     readKept();
+    readDamage();
     Q_EMIT changed();
 }
 
@@ -231,6 +246,58 @@ void ReleaseNeedsSheetModel::readKept()
     }
     if (m_keyAlias.isEmpty())
         m_keyAlias = QStringLiteral("upload");
+}
+
+void ReleaseNeedsSheetModel::readDamage()
+{
+    m_damaged.clear();
+    for (const ReleaseNeed need : m_blocked.needs) {
+        bool damaged = false;
+        switch (need) {
+        case ReleaseNeed::androidKeystore:
+            damaged = ReleaseKeystore::read(m_target->id()).isDamaged();
+            break;
+        case ReleaseNeed::distributionCertificate:
+            damaged = SigningCertificate::readDistribution().isDamaged();
+            break;
+        case ReleaseNeed::provisioningProfile:
+            damaged = IOSProvisioningProfile::read(SigningSlots::provisioningProfile(m_target->id(), AppleProfileKind::ios))
+                          .isDamaged();
+            break;
+        case ReleaseNeed::appleTeamID:
+        case ReleaseNeed::appStoreConnectKey:
+        case ReleaseNeed::playServiceAccount:
+            break;
+        }
+        if (damaged && !m_damaged.contains(need))
+            m_damaged.append(need);
+    }
+}
+
+std::optional<QString> ReleaseNeedsSheetModel::damagedNotice() const
+{
+    const auto need = currentNeed();
+    if (!need || !m_damaged.contains(*need))
+        return std::nullopt;
+    const QString &target = m_blocked.targetName;
+    switch (*need) {
+    case ReleaseNeed::androidKeystore:
+        return QStringLiteral("The kept upload keystore for ") + target
+            + QStringLiteral(" can't be read. Choose the keystore file or make a new one; it replaces the unreadable "
+                             "one only once you say so.");
+    case ReleaseNeed::distributionCertificate:
+        return QStringLiteral("The kept distribution certificate can't be read. Choose the .p12 file again; it "
+                              "replaces the unreadable one only once you say so.");
+    case ReleaseNeed::provisioningProfile:
+        return QStringLiteral("The kept provisioning profile for ") + target
+            + QStringLiteral(" can't be read. Choose the profile file again; it replaces the unreadable one only once "
+                             "you say so.");
+    case ReleaseNeed::appleTeamID:
+    case ReleaseNeed::appStoreConnectKey:
+    case ReleaseNeed::playServiceAccount:
+        break;
+    }
+    return std::nullopt;
 }
 
 std::optional<SecretStore::Status> ReleaseNeedsSheetModel::storeDoubt() const
@@ -272,22 +339,28 @@ void ReleaseNeedsSheetModel::unlockKeyring()
         m_services.unlockKeyring();
 }
 
-bool ReleaseNeedsSheetModel::mayWrite(
-    const QUuid &slot, Pending then, const QString &question, const std::function<bool(const QByteArray &)> &same)
+bool ReleaseNeedsSheetModel::mayWrite(const Kept &slot, Pending then)
 {
     if (m_replaceConfirmed)
         return true;
-    const SecretRead<QByteArray> kept = SecretRecordCoding::secret(slot);
+    const SecretRead<QByteArray> kept = SecretRecordCoding::secret(slot.slot);
     if (kept.isNone())
         return true;
     if (kept.cannotTell()) {
         setError(kept.describe());
         return false;
     }
-    if (same && same(kept.value()))
+    m_asideSlot.reset();
+    if (slot.decodes && !slot.decodes(kept.value())) {
+        m_pending = then;
+        m_replaceQuestion = slot.damagedQuestion;
+        m_asideSlot = slot.slot;
+        return false;
+    }
+    if (slot.same && slot.same(kept.value()))
         return true;
     m_pending = then;
-    m_replaceQuestion = question;
+    m_replaceQuestion = slot.question;
     return false;
 }
 
@@ -296,6 +369,17 @@ QCoro::Task<void> ReleaseNeedsSheetModel::confirmReplacement()
     QPointer self(this);
     const Pending pending = std::exchange(m_pending, Pending::none);
     m_replaceQuestion.reset();
+    // An unreadable record is copied aside before anything replaces it; without the copy nothing
+    // is written.
+    if (const auto aside = std::exchange(m_asideSlot, std::nullopt); aside && pending != Pending::none) {
+        try {
+            SecretRecordCoding::keepAside(*aside);
+        } catch (const std::exception &error) {
+            setError(UserFacing::report(error, UserFacing::Activity::credentials));
+            Q_EMIT changed();
+            co_return;
+        }
+    }
     m_replaceConfirmed = true;
     switch (pending) {
     case Pending::none:
@@ -310,45 +394,59 @@ QCoro::Task<void> ReleaseNeedsSheetModel::confirmReplacement()
     if (!self)
         co_return;
     m_replaceConfirmed = false;
+    readDamage();
     Q_EMIT changed();
 }
 
-bool ReleaseNeedsSheetModel::mayWriteStep(ReleaseNeed need)
+ReleaseNeedsSheetModel::Kept ReleaseNeedsSheetModel::keptFor(ReleaseNeed need) const
 {
+    const QString &target = m_blocked.targetName;
     switch (need) {
     case ReleaseNeed::distributionCertificate:
-        return mayWrite(SigningSlots::distributionCertificate(), Pending::saveStep,
+        return {SigningSlots::distributionCertificate(),
             QStringLiteral("A distribution certificate is already kept, and every target and project signs with it. "
                            "Replace it with this one?"),
-            [this](const QByteArray &kept) {
+            QStringLiteral("The kept distribution certificate can't be read, and every target and project signs with "
+                           "it. The unreadable copy is kept aside in the keyring. Replace it with this one?"),
+            decodes<SigningCertificate>, [this](const QByteArray &kept) {
                 const auto certificate = keptRecord<SigningCertificate>(kept);
                 return certificate && certificate->p12Base64 == m_p12Base64 && certificate->p12Password == m_p12Password;
-            });
+            }};
     case ReleaseNeed::provisioningProfile:
-        return mayWrite(SigningSlots::provisioningProfile(m_target->id(), AppleProfileKind::ios), Pending::saveStep,
-            QStringLiteral("A provisioning profile is already kept for ") + m_blocked.targetName
+        return {SigningSlots::provisioningProfile(m_target->id(), AppleProfileKind::ios),
+            QStringLiteral("A provisioning profile is already kept for ") + target
                 + QStringLiteral(". Replace it with this one?"),
-            [this](const QByteArray &kept) {
+            QStringLiteral("The kept provisioning profile for ") + target
+                + QStringLiteral(" can't be read. The unreadable copy is kept aside in the keyring. Replace it with "
+                                 "this one?"),
+            decodes<IOSProvisioningProfile>, [this](const QByteArray &kept) {
                 const auto profile = keptRecord<IOSProvisioningProfile>(kept);
                 return profile && profile->profileBase64 == m_profileBase64 && profile->profileName == m_profileName;
-            });
+            }};
     case ReleaseNeed::androidKeystore:
-        return mayWrite(m_target->id(), Pending::saveStep, keystoreQuestion(m_blocked.targetName),
+        return {m_target->id(), keystoreQuestion(target), damagedKeystoreQuestion(target), decodes<ReleaseKeystore>,
             [this](const QByteArray &kept) {
                 return keptRecord<ReleaseKeystore>(kept)
                     == ReleaseKeystore {m_keystoreBase64, m_storePassword, m_keyPassword, trimBlanks(m_keyAlias)};
-            });
+            }};
     case ReleaseNeed::appleTeamID:
     case ReleaseNeed::appStoreConnectKey:
     case ReleaseNeed::playServiceAccount:
         break;
     }
-    return true;
+    return {};
+}
+
+bool ReleaseNeedsSheetModel::mayWriteStep(ReleaseNeed need)
+{
+    const Kept kept = keptFor(need);
+    return kept.slot.isNull() || mayWrite(kept, Pending::saveStep);
 }
 
 void ReleaseNeedsSheetModel::keepKept()
 {
     m_pending = Pending::none;
+    m_asideSlot.reset();
     m_replaceQuestion.reset();
     Q_EMIT changed();
 }
@@ -563,7 +661,10 @@ QCoro::Task<void> ReleaseNeedsSheetModel::createKeystore()
         co_return;
     setError(std::nullopt);
     m_replaceQuestion.reset();
-    if (!mayWrite(m_target->id(), Pending::createKeystore, keystoreQuestion(m_blocked.targetName))) {
+    Kept kept = keptFor(ReleaseNeed::androidKeystore);
+    // Any keystore kept is asked about: a new one is never the same.
+    kept.same = {};
+    if (!mayWrite(kept, Pending::createKeystore)) {
         Q_EMIT changed();
         co_return;
     }

@@ -46,6 +46,12 @@ public:
     // Closing cancels a running wait.
     ~GitHubConnectSheet() override;
 
+    // Signs in again for an account whose kept sign-in cannot be read: saving then writes the new
+    // sign-in under that account (the unreadable copy kept aside first) instead of adding one, and
+    // only for the same GitHub user.
+    void setReplacing(std::shared_ptr<CredentialSet> account);
+    const std::shared_ptr<CredentialSet> &replacing() const { return m_replacing; }
+
     // --- State ---
     bool showsMethodPicker() const { return m_clientConfigured; }
     Method method() const { return m_method; }
@@ -88,6 +94,8 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // Writes the sign-in under the account being replaced; false (and the reason shown) when not.
+    bool replaceSignIn();
     QString trimmedToken() const;
     void resetVerification();
     // A failed step of signing in: its message shown, the sheet free again.
@@ -97,6 +105,7 @@ private:
 
     ModelContext &m_context;
     std::function<void(std::shared_ptr<CredentialSet>)> m_onSaved;
+    std::shared_ptr<CredentialSet> m_replacing;
     std::function<void()> m_dismiss;
     Services m_services;
     bool m_clientConfigured = false;

@@ -16,6 +16,7 @@
 #include "app/ui/localrelease/ReleaseNeedsSheetWidget.h"
 
 #include <QDir>
+#include <QScrollArea>
 #include <QFile>
 
 namespace {
@@ -124,7 +125,7 @@ void keepDamaged(const QUuid &slot, const QByteArray &bytes)
             bytes, false});
 }
 
-// The fixed certificate slot is shared by every state: the damaged one goes once its sheet has read it.
+// The fixed certificate slot is shared by every state: the damaged one goes once its sheet is shown.
 void forgetDamaged(const QUuid &slot)
 {
     SecretStore::shared()->remove(SecretStore::Keychain::dataProtection,
@@ -152,15 +153,25 @@ BREVANO_GALLERY_SCREEN(releaseNeedsKeystoreDamagedAsk, {QStringLiteral("localrel
                 model.saveCurrentStep();
             },
             [](const ReleaseTarget &target) { keepDamaged(target.id(), R"({"jksBase64":"a","storePa)"); });
+    },
+    // The question, as the user sees it once the page is scrolled to it.
+    [](QWidget *shown) {
+        auto *question = shown->findChild<QWidget *>(QStringLiteral("replaceQuestion"));
+        for (QWidget *up = question; up; up = up->parentWidget()) {
+            if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
+                scroll->ensureWidgetVisible(question, 0, 40);
+                break;
+            }
+        }
     }});
 
 BREVANO_GALLERY_SCREEN(releaseNeedsCertificateDamaged, {QStringLiteral("localrelease.needs.certificateDamaged"), {700, 780},
     [](gallery::Context &c) {
-        QWidget *sheet = needsSheet(c, {ReleaseNeed::distributionCertificate, ReleaseNeed::provisioningProfile},
+        return needsSheet(c, {ReleaseNeed::distributionCertificate, ReleaseNeed::provisioningProfile},
             ReleasePlatform::ios, {}, {},
             [](const ReleaseTarget &) { keepDamaged(SigningSlots::distributionCertificate(), R"({"p12Base64":"MIIp12"})"); });
-        forgetDamaged(SigningSlots::distributionCertificate());
-        return sheet;
-    }});
+    },
+    // The sheet has read it on coming on screen.
+    [](QWidget *) { forgetDamaged(SigningSlots::distributionCertificate()); }});
 
 } // namespace

@@ -283,11 +283,12 @@ std::optional<QString> ReleaseNeedsSheetModel::damagedNotice() const
     switch (*need) {
     case ReleaseNeed::androidKeystore:
         return QStringLiteral("The kept upload keystore for ") + target
-            + QStringLiteral(" can't be read. Choose the keystore file or make a new one; it replaces the unreadable "
-                             "one only once you say so.");
+            + QStringLiteral(" can't be read. Import the keystore you signed with or create a new one; it replaces "
+                             "the unreadable one only once you say so.");
     case ReleaseNeed::distributionCertificate:
         return QStringLiteral("The kept distribution certificate can't be read. Choose the .p12 file again; it "
-                              "replaces the unreadable one only once you say so.");
+                              "replaces the unreadable one only once you say so, and every target and project then "
+                              "signs with it.");
     case ReleaseNeed::provisioningProfile:
         return QStringLiteral("The kept provisioning profile for ") + target
             + QStringLiteral(" can't be read. Choose the profile file again; it replaces the unreadable one only once "

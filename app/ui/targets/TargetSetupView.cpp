@@ -498,6 +498,11 @@ bool TargetSetupView::createWouldReplaceKeystore() const
     return !m_keystoreBase64.isEmpty() || kept.isFound() || kept.isDamaged();
 }
 
+bool TargetSetupView::keptKeystoreIsDamaged() const
+{
+    return ReleaseKeystore::read(m_target->id()).isDamaged();
+}
+
 QString TargetSetupView::damagedKeystoreText() const
 {
     return QStringLiteral("The kept upload keystore for ") + m_target->displayName()

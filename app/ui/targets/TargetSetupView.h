@@ -129,6 +129,7 @@ public:
     // screen asked the user; while the keyring cannot tell, creating is refused.
     bool createWouldReplaceKeystore() const;
     // The kept keystore is there but cannot be read: what the keystore section says.
+    bool keptKeystoreIsDamaged() const;
     QString damagedKeystoreText() const;
     QCoro::Task<void> createKeystore();
     // Nothing changes when the file cannot be read.

@@ -11,6 +11,7 @@
 #include "app/model/CredentialSet.h"
 #include "app/model/ModelContext.h"
 #include "app/secrets/CredentialSync.h"
+#include "app/secrets/SecretRecordCoding.h"
 #include "app/ui/kit/UrlOpener.h"
 #include "app/ui/kit/Clipboard.h"
 
@@ -312,10 +313,64 @@ void GitHubConnectSheet::settleUnconfirmedSave()
     }
 }
 
+void GitHubConnectSheet::setReplacing(std::shared_ptr<CredentialSet> account)
+{
+    m_replacing = std::move(account);
+    Q_EMIT changed();
+}
+
+bool GitHubConnectSheet::replaceSignIn()
+{
+    CredentialSet &account = *m_replacing;
+    const auto login = account.githubLogin();
+    if (login && login->compare(m_verifiedUser->login, Qt::CaseInsensitive) != 0) {
+        m_statusMessage = QStringLiteral("This sign-in is for @") + m_verifiedUser->login
+            + QStringLiteral(", not @") + *login + QStringLiteral(". Sign in as @") + *login
+            + QStringLiteral(" to replace its kept sign-in.");
+        Q_EMIT changed();
+        return false;
+    }
+    try {
+        // The unreadable sign-in is copied aside before the new one takes its place.
+        SecretRecordCoding::keepAside(account.id());
+        if (m_method == Method::pat)
+            GitHubTokenBlob::savePlainToken(trimmedToken(), account.id());
+        else if (m_pendingBlob)
+            m_pendingBlob->save(account.id());
+    } catch (const std::exception &error) {
+        m_statusMessage = UserFacing::report(error, UserFacing::Activity::saving);
+        Q_EMIT changed();
+        return false;
+    }
+    account.setGithubLogin(m_verifiedUser->login);
+    account.setGithubUserID(m_verifiedUser->id);
+    account.setGithubAuthModeRaw(rawValue(m_method));
+    account.setGithubTokenExpiresAt(m_method == Method::oauth && m_pendingBlob ? m_pendingBlob->expiresAt : std::nullopt);
+    account.setLastVerifiedAt(QDateTime::currentDateTimeUtc());
+    try {
+        m_services.saveContext(m_context);
+    } catch (const std::exception &) {
+        // The sign-in is kept; the account's changes stay in the context for its next save.
+    }
+    return true;
+}
+
 void GitHubConnectSheet::saveAccount()
 {
     if (!m_verifiedUser)
         return;
+    if (m_replacing) {
+        if (!replaceSignIn())
+            return;
+        if (m_pollCancel)
+            m_pollCancel->cancel();
+        QPointer self(this);
+        if (m_onSaved)
+            m_onSaved(m_replacing);
+        if (self && m_dismiss)
+            m_dismiss();
+        return;
+    }
     QString accountName = trimBlanks(m_name);
     if (accountName.isEmpty())
         accountName = QStringLiteral("@") + m_verifiedUser->login;

@@ -47,6 +47,12 @@ public:
     // Closing cancels a running wait.
     ~GitHubConnectSheet() override;
 
+    // Signs in again for an account whose kept sign-in cannot be read: saving then writes the new
+    // sign-in under that account (the unreadable copy kept aside first) instead of adding one, and
+    // only for the same GitHub user.
+    void setReplacing(std::shared_ptr<CredentialSet> account);
+    const std::shared_ptr<CredentialSet> &replacing() const { return m_replacing; }
+
     // --- State ---
     bool showsMethodPicker() const { return m_clientConfigured; }
     Method method() const { return m_method; }
@@ -89,6 +95,8 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // Writes the sign-in under the account being replaced; false (and the reason shown) when not.
+    bool replaceSignIn();
     QString trimmedToken() const;
     void resetVerification();
     // The bytes the account's token is kept as (the token, or the signed-in record).
@@ -105,6 +113,7 @@ private:
 
     ModelContext &m_context;
     std::function<void(std::shared_ptr<CredentialSet>)> m_onSaved;
+    std::shared_ptr<CredentialSet> m_replacing;
     std::function<void()> m_dismiss;
     Services m_services;
     bool m_clientConfigured = false;

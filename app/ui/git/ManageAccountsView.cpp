@@ -7,6 +7,7 @@
 #include "app/model/ModelContext.h"
 #include "app/model/ReleaseTarget.h"
 #include "app/secrets/CredentialSync.h"
+#include "app/secrets/GitHubTokenRecord.h"
 
 #include <algorithm>
 
@@ -105,6 +106,51 @@ QString ManageAccountsView::targetsLine(const CredentialSet &account) const
     return count == 1 ? tr("%1 target").arg(count) : tr("%1 targets").arg(count);
 }
 
+std::optional<QString> ManageAccountsView::damagedLine(const CredentialSet &account) const
+{
+    // Only a device sign-in keeps a record; a personal token is its bare text.
+    if (account.githubAuthModeRaw().value_or(QString()) != u"oauth" || !GitHubTokenBlob::read(account.id()).isDamaged())
+        return std::nullopt;
+    return tr("The kept GitHub sign-in for %1 can't be read. Sign in again to replace it; the unreadable copy is kept "
+              "aside in the keyring.")
+        .arg(title(account));
+}
+
+void ManageAccountsView::requestReplace(const std::shared_ptr<CredentialSet> &account)
+{
+    const bool asking = m_pendingReplace != nullptr;
+    m_pendingReplace = account;
+    Q_EMIT changed();
+    if (!asking && m_pendingReplace)
+        Q_EMIT replaceQuestionRequested();
+}
+
+QString ManageAccountsView::replaceQuestion() const
+{
+    const QString label = m_pendingReplace ? title(*m_pendingReplace) : tr("this account");
+    return tr("Replace the kept sign-in for %1? You sign in to GitHub again, and the new sign-in takes the place of the "
+              "one that can't be read, which is kept aside in the keyring.")
+        .arg(label);
+}
+
+void ManageAccountsView::confirmReplace()
+{
+    std::shared_ptr<CredentialSet> account = std::exchange(m_pendingReplace, nullptr);
+    if (!account || account->isDeleted()) {
+        Q_EMIT changed();
+        return;
+    }
+    m_replacing = std::move(account);
+    m_showingConnect = false;
+    setShowingConnect(true);
+}
+
+void ManageAccountsView::cancelReplace()
+{
+    m_pendingReplace.reset();
+    Q_EMIT changed();
+}
+
 void ManageAccountsView::requestDisconnect(const std::shared_ptr<CredentialSet> &account)
 {
     const bool asking = m_pending != nullptr;
@@ -183,5 +229,7 @@ void ManageAccountsView::setShowingConnect(bool showing)
     if (showing == m_showingConnect)
         return;
     m_showingConnect = showing;
+    if (!showing)
+        m_replacing.reset();
     Q_EMIT changed();
 }

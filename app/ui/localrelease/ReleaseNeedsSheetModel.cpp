@@ -42,11 +42,24 @@ QString keystoreQuestion(const QString &targetName)
                          "the Play Store from taking updates. Replace it?");
 }
 
+QString damagedKeystoreQuestion(const QString &targetName)
+{
+    return QStringLiteral("The kept upload keystore for ") + targetName
+        + QStringLiteral(" can't be read. If ") + targetName
+        + QStringLiteral(" is already on the Play Store, every update must be signed with the key it was first signed "
+                         "with, so replacing it can stop the Play Store from taking updates. The unreadable copy is "
+                         "kept aside in the keyring. Replace it?");
+}
+
 // The record kept in a slot, when its bytes decode as one.
 template <typename T> std::optional<T> keptRecord(const QByteArray &kept)
 {
-    const auto read = SecretRecordCoding::decode<T>(SecretRead<QByteArray>::found(kept));
-    return read.isFound() ? std::optional<T>(read.value()) : std::nullopt;
+    return SecretRecordCoding::decoded<T>(kept);
+}
+
+template <typename T> bool decodes(const QByteArray &kept)
+{
+    return keptRecord<T>(kept).has_value();
 }
 
 } // namespace
@@ -90,6 +103,7 @@ ReleaseNeedsSheetModel::ReleaseNeedsSheetModel(ReleaseRunner::Blocked blocked, s
         // "Unlock it and try again" is said no longer once it is unlocked: the step can be tried.
         if (m_errorKeyring)
             setError(std::nullopt);
+        readDamage();
         Q_EMIT changed();
     });
 }
@@ -214,6 +228,7 @@ void ReleaseNeedsSheetModel::appear()
     }
     m_teamID = m_target->teamID().value_or(QString());
     readKept();
+    readDamage();
     Q_EMIT changed();
 }
 
@@ -236,6 +251,59 @@ void ReleaseNeedsSheetModel::readKept()
     }
     if (m_keyAlias.isEmpty())
         m_keyAlias = QStringLiteral("upload");
+}
+
+void ReleaseNeedsSheetModel::readDamage()
+{
+    m_damaged.clear();
+    for (const ReleaseNeed need : m_blocked.needs) {
+        bool damaged = false;
+        switch (need) {
+        case ReleaseNeed::androidKeystore:
+            damaged = ReleaseKeystore::read(m_target->id()).isDamaged();
+            break;
+        case ReleaseNeed::distributionCertificate:
+            damaged = SigningCertificate::readDistribution().isDamaged();
+            break;
+        case ReleaseNeed::provisioningProfile:
+            damaged = IOSProvisioningProfile::read(SigningSlots::provisioningProfile(m_target->id(), AppleProfileKind::ios))
+                          .isDamaged();
+            break;
+        case ReleaseNeed::appleTeamID:
+        case ReleaseNeed::appStoreConnectKey:
+        case ReleaseNeed::playServiceAccount:
+            break;
+        }
+        if (damaged && !m_damaged.contains(need))
+            m_damaged.append(need);
+    }
+}
+
+std::optional<QString> ReleaseNeedsSheetModel::damagedNotice() const
+{
+    const auto need = currentNeed();
+    if (!need || !m_damaged.contains(*need))
+        return std::nullopt;
+    const QString &target = m_blocked.targetName;
+    switch (*need) {
+    case ReleaseNeed::androidKeystore:
+        return QStringLiteral("The kept upload keystore for ") + target
+            + QStringLiteral(" can't be read. Import the keystore you signed with or create a new one; it replaces "
+                             "the unreadable one only once you say so.");
+    case ReleaseNeed::distributionCertificate:
+        return QStringLiteral("The kept distribution certificate can't be read. Choose the .p12 file again; it "
+                              "replaces the unreadable one only once you say so, and every target and project then "
+                              "signs with it.");
+    case ReleaseNeed::provisioningProfile:
+        return QStringLiteral("The kept provisioning profile for ") + target
+            + QStringLiteral(" can't be read. Choose the profile file again; it replaces the unreadable one only once "
+                             "you say so.");
+    case ReleaseNeed::appleTeamID:
+    case ReleaseNeed::appStoreConnectKey:
+    case ReleaseNeed::playServiceAccount:
+        break;
+    }
+    return std::nullopt;
 }
 
 std::optional<SecretStore::Status> ReleaseNeedsSheetModel::storeDoubt() const
@@ -277,22 +345,28 @@ void ReleaseNeedsSheetModel::unlockKeyring()
         m_services.unlockKeyring();
 }
 
-bool ReleaseNeedsSheetModel::mayWrite(
-    const QUuid &slot, Pending then, const QString &question, const std::function<bool(const QByteArray &)> &same)
+bool ReleaseNeedsSheetModel::mayWrite(const Kept &slot, Pending then)
 {
     if (m_replaceConfirmed)
         return true;
-    const SecretRead<QByteArray> kept = SecretRecordCoding::secret(slot);
+    const SecretRead<QByteArray> kept = SecretRecordCoding::secret(slot.slot);
     if (kept.isNone())
         return true;
     if (kept.cannotTell()) {
         setError(kept.describe(), kept.status());
         return false;
     }
-    if (same && same(kept.value()))
+    m_asideSlot.reset();
+    if (slot.decodes && !slot.decodes(kept.value())) {
+        m_pending = then;
+        m_replaceQuestion = slot.damagedQuestion;
+        m_asideSlot = slot.slot;
+        return false;
+    }
+    if (slot.same && slot.same(kept.value()))
         return true;
     m_pending = then;
-    m_replaceQuestion = question;
+    m_replaceQuestion = slot.question;
     return false;
 }
 
@@ -301,6 +375,17 @@ QCoro::Task<void> ReleaseNeedsSheetModel::confirmReplacement()
     QPointer self(this);
     const Pending pending = std::exchange(m_pending, Pending::none);
     m_replaceQuestion.reset();
+    // An unreadable record is copied aside before anything replaces it; without the copy nothing
+    // is written.
+    if (const auto aside = std::exchange(m_asideSlot, std::nullopt); aside && pending != Pending::none) {
+        try {
+            SecretRecordCoding::keepAside(*aside);
+        } catch (const std::exception &error) {
+            setError(UserFacing::report(error, UserFacing::Activity::credentials));
+            Q_EMIT changed();
+            co_return;
+        }
+    }
     m_replaceConfirmed = true;
     switch (pending) {
     case Pending::none:
@@ -315,46 +400,53 @@ QCoro::Task<void> ReleaseNeedsSheetModel::confirmReplacement()
     if (!self)
         co_return;
     m_replaceConfirmed = false;
+    readDamage();
     Q_EMIT changed();
 }
 
-std::optional<ReleaseNeedsSheetModel::StepRecord> ReleaseNeedsSheetModel::stepRecord(ReleaseNeed need) const
+ReleaseNeedsSheetModel::Kept ReleaseNeedsSheetModel::keptFor(ReleaseNeed need) const
 {
+    const QString &target = m_blocked.targetName;
     switch (need) {
     case ReleaseNeed::distributionCertificate:
-        return StepRecord {SigningSlots::distributionCertificate(),
+        return {SigningSlots::distributionCertificate(),
             QStringLiteral("A distribution certificate is already kept, and every target and project signs with it. "
                            "Replace it with this one?"),
-            [this](const QByteArray &kept) {
+            QStringLiteral("The kept distribution certificate can't be read, and every target and project signs with "
+                           "it. The unreadable copy is kept aside in the keyring. Replace it with this one?"),
+            decodes<SigningCertificate>, [this](const QByteArray &kept) {
                 const auto certificate = keptRecord<SigningCertificate>(kept);
                 return certificate && certificate->p12Base64 == m_p12Base64 && certificate->p12Password == m_p12Password;
             }};
     case ReleaseNeed::provisioningProfile:
-        return StepRecord {SigningSlots::provisioningProfile(m_target->id(), AppleProfileKind::ios),
-            QStringLiteral("A provisioning profile is already kept for ") + m_blocked.targetName
+        return {SigningSlots::provisioningProfile(m_target->id(), AppleProfileKind::ios),
+            QStringLiteral("A provisioning profile is already kept for ") + target
                 + QStringLiteral(". Replace it with this one?"),
-            [this](const QByteArray &kept) {
+            QStringLiteral("The kept provisioning profile for ") + target
+                + QStringLiteral(" can't be read. The unreadable copy is kept aside in the keyring. Replace it with "
+                                 "this one?"),
+            decodes<IOSProvisioningProfile>, [this](const QByteArray &kept) {
                 const auto profile = keptRecord<IOSProvisioningProfile>(kept);
                 return profile && profile->profileBase64 == m_profileBase64 && profile->profileName == m_profileName;
             }};
     case ReleaseNeed::androidKeystore:
-        return StepRecord {m_target->id(), keystoreQuestion(m_blocked.targetName), [this](const QByteArray &kept) {
-                               return keptRecord<ReleaseKeystore>(kept)
-                                   == ReleaseKeystore {
-                                       m_keystoreBase64, m_storePassword, m_keyPassword, trimBlanks(m_keyAlias)};
-                           }};
+        return {m_target->id(), keystoreQuestion(target), damagedKeystoreQuestion(target), decodes<ReleaseKeystore>,
+            [this](const QByteArray &kept) {
+                return keptRecord<ReleaseKeystore>(kept)
+                    == ReleaseKeystore {m_keystoreBase64, m_storePassword, m_keyPassword, trimBlanks(m_keyAlias)};
+            }};
     case ReleaseNeed::appleTeamID:
     case ReleaseNeed::appStoreConnectKey:
     case ReleaseNeed::playServiceAccount:
         break;
     }
-    return std::nullopt;
+    return {};
 }
 
 bool ReleaseNeedsSheetModel::mayWriteStep(ReleaseNeed need)
 {
-    const auto record = stepRecord(need);
-    return !record || mayWrite(record->slot, Pending::saveStep, record->question, record->same);
+    const Kept kept = keptFor(need);
+    return kept.slot.isNull() || mayWrite(kept, Pending::saveStep);
 }
 
 void ReleaseNeedsSheetModel::settleUnconfirmedSave()
@@ -363,15 +455,15 @@ void ReleaseNeedsSheetModel::settleUnconfirmedSave()
         return;
     const auto need
         = m_unconfirmed == Unconfirmed::createdKeystore ? std::optional(ReleaseNeed::androidKeystore) : currentNeed();
-    const auto record = need ? stepRecord(*need) : std::nullopt;
-    if (!record) {
+    const Kept record = need ? keptFor(*need) : Kept {};
+    if (record.slot.isNull()) {
         m_unconfirmed = Unconfirmed::none;
         return;
     }
-    const SecretRead<QByteArray> kept = SecretRecordCoding::secret(record->slot);
+    const SecretRead<QByteArray> kept = SecretRecordCoding::secret(record.slot);
     if (kept.cannotTell())
         return;
-    const bool landed = kept.isFound() && record->same(kept.value());
+    const bool landed = kept.isFound() && record.same(kept.value());
     const Unconfirmed which = std::exchange(m_unconfirmed, Unconfirmed::none);
     if (which == Unconfirmed::createdKeystore) {
         if (landed) {
@@ -403,6 +495,7 @@ QString ReleaseNeedsSheetModel::unconfirmedText()
 void ReleaseNeedsSheetModel::keepKept()
 {
     m_pending = Pending::none;
+    m_asideSlot.reset();
     m_replaceQuestion.reset();
     Q_EMIT changed();
 }
@@ -637,7 +730,10 @@ QCoro::Task<void> ReleaseNeedsSheetModel::createKeystore()
         co_return;
     setError(std::nullopt);
     m_replaceQuestion.reset();
-    if (!mayWrite(m_target->id(), Pending::createKeystore, keystoreQuestion(m_blocked.targetName))) {
+    Kept kept = keptFor(ReleaseNeed::androidKeystore);
+    // Any keystore kept is asked about: a new one is never the same.
+    kept.same = {};
+    if (!mayWrite(kept, Pending::createKeystore)) {
         Q_EMIT changed();
         co_return;
     }

@@ -90,6 +90,10 @@ public:
     QString unlockTitle() const;
     // Something is kept where the step would write: the question asked before it is replaced.
     const std::optional<QString> &replaceQuestion() const { return m_replaceQuestion; }
+    // What is kept for the current need is there but cannot be read (cut short, or of an older
+    // shape): the sentence that names it. The page still offers to supply a new one, which
+    // replaces the kept one only after a yes, and the unreadable bytes are kept aside first.
+    std::optional<QString> damagedNotice() const;
 
     void setP12Password(const QString &text);
     void setTeamID(const QString &text);
@@ -150,18 +154,20 @@ private:
     // Whether the step may write `slot`: nothing kept there, what is kept is `same`, or the user
     // said to replace it. Otherwise asks (`then` goes on after a yes) or, when the keyring cannot
     // tell, refuses with its sentence; either way nothing is written.
-    bool mayWrite(const QUuid &slot, Pending then, const QString &question,
-        const std::function<bool(const QByteArray &kept)> &same = {});
-    bool mayWriteStep(ReleaseNeed need);
-    // Where a step keeps its record, what it asks before replacing another, and whether kept
-    // bytes are the record the sheet holds now; none for steps that keep no secret.
-    struct StepRecord
+    // `damagedQuestion` is asked instead when what is kept does not `decode`; a yes then keeps the
+    // kept bytes aside before anything is written.
+    struct Kept
     {
         QUuid slot;
         QString question;
+        QString damagedQuestion;
+        std::function<bool(const QByteArray &kept)> decodes;
         std::function<bool(const QByteArray &kept)> same;
     };
-    std::optional<StepRecord> stepRecord(ReleaseNeed need) const;
+    bool mayWrite(const Kept &kept, Pending then);
+    Kept keptFor(ReleaseNeed need) const;
+    void readDamage();
+    bool mayWriteStep(ReleaseNeed need);
     // Once the keyring answers: a save it did not confirm goes on if its record was kept, else
     // says that nothing was saved.
     void settleUnconfirmedSave();
@@ -203,6 +209,10 @@ private:
     std::optional<CredentialType> m_wizardStore;
     bool m_finished = false;
     std::optional<SecretStore::Status> m_keyringDoubt;
+    // The needs whose kept record is there but cannot be read.
+    QList<ReleaseNeed> m_damaged;
+    // The slot whose unreadable record a yes keeps aside before it is replaced.
+    std::optional<QUuid> m_asideSlot;
     std::optional<QString> m_replaceQuestion;
     Pending m_pending = Pending::none;
     // The user said to replace what is kept, for the action asked about.

@@ -4,6 +4,7 @@
 #include "app/model/ModelContainer.h"
 #include "app/model/ModelContext.h"
 #include "app/model/Project.h"
+#include "app/model/ProfileSpace.h"
 #include "app/model/ReleaseTarget.h"
 #include "app/secrets/AndroidKeystoreRecord.h"
 #include "app/secrets/CredentialSync.h"
@@ -468,6 +469,97 @@ TEST_F(ReleaseNeedsSheetTest, AStoreTheKeyringDidNotConfirmGoesOnOrSaysNothingWa
             }
         }
     }
+}
+
+// What a slot holds when its record is damaged: cut short, or of an older shape.
+QList<std::pair<const char *, QByteArray>> damagedRecords(ReleaseNeed need)
+{
+    switch (need) {
+    case ReleaseNeed::androidKeystore:
+        return {{"cut short", R"({"jksBase64":"b2xk","storePassword":"old","keyPa)"},
+            {"without keyAlias", R"({"jksBase64":"b2xk","storePassword":"old","keyPassword":"old"})"}};
+    case ReleaseNeed::distributionCertificate:
+        return {{"cut short", R"({"p12Base64":"b2xk","p12Passw)"}, {"half a record", R"({"p12Base64":"b2xk"})"}};
+    case ReleaseNeed::provisioningProfile:
+        return {{"cut short", R"({"profileBase64":"b2)"}, {"without its name", R"({"profileBase64":"b2xk"})"}};
+    default:
+        return {};
+    }
+}
+
+// A damaged record is named on its page (never as a keyring error with Try Again), the page still
+// offers a new one, and that replaces the damaged one only after a yes, with the damaged bytes
+// kept aside first.
+TEST_F(ReleaseNeedsSheetTest, ADamagedRecordIsNamedAndReplacedAfterAYesWithItsBytesKeptAside)
+{
+    for (const KeptSlot &slot : keptSlots(files)) {
+        for (const auto &[shape, bytes] : damagedRecords(slot.need)) {
+            SCOPED_TRACE(std::string(slot.name) + ", " + shape);
+            secrets = std::make_shared<InMemorySecretStore>();
+            SecretStore::setShared(secrets);
+            generated = {};
+            const QUuid slotID = slot.need == ReleaseNeed::distributionCertificate ? SigningSlots::distributionCertificate()
+                                                                                   : target->id();
+            const QString service = ProfileSpace::currentScopedKey(CredentialSync::secretService());
+            const QString account = slotID.toString(QUuid::WithoutBraces).toUpper();
+            secrets->seed(SecretStore::Keychain::dataProtection, {service, account, bytes, true});
+            const auto kept = keptItems();
+
+            auto *model = sheet({slot.need, ReleaseNeed::appleTeamID}, slot.platform).release();
+            ReleaseNeedsSheetWidget widget(model, context);
+            widget.resize(640, 720);
+            widget.show();
+            ASSERT_TRUE(model->damagedNotice());
+            EXPECT_TRUE(model->damagedNotice()->contains("can't be read")) << model->damagedNotice()->toStdString();
+            EXPECT_EQ(model->pageDoubt(), std::nullopt) << "the keyring answered";
+            EXPECT_EQ(widget.findChild<BrandButton *>("unlockKeyring"), nullptr);
+            const auto *notice = widget.findChild<QLabel *>("damagedNotice");
+            ASSERT_TRUE(notice);
+            EXPECT_EQ(notice->text(), *model->damagedNotice());
+            if (slot.need == ReleaseNeed::androidKeystore)
+                EXPECT_TRUE(widget.findChild<BrandButton *>("createKeystore")) << "a new keystore can be made";
+
+            slot.fill(*model);
+            slot.act(*model);
+            ASSERT_TRUE(model->replaceQuestion());
+            EXPECT_TRUE(model->replaceQuestion()->contains("can't be read")) << model->replaceQuestion()->toStdString();
+            EXPECT_EQ(keptItems(), kept) << "asked, nothing written";
+            model->keepKept();
+            EXPECT_EQ(keptItems(), kept);
+
+            slot.act(*model);
+            runTask(model->confirmReplacement());
+            EXPECT_EQ(model->error(), std::nullopt);
+            const auto after = keptItems();
+            EXPECT_EQ(after.value(service + u'/' + account + ".damaged"), bytes) << "the damaged bytes are kept aside";
+            EXPECT_NE(after.value(service + u'/' + account), bytes);
+            EXPECT_EQ(model->damagedNotice(), std::nullopt);
+        }
+    }
+}
+
+// Keeping the damaged bytes aside is refused by the keyring: nothing replaces them.
+TEST_F(ReleaseNeedsSheetTest, ADamagedRecordThatCannotBeKeptAsideIsNotReplaced)
+{
+    const QString service = ProfileSpace::currentScopedKey(CredentialSync::secretService());
+    const QString account = target->id().toString(QUuid::WithoutBraces).toUpper();
+    secrets->seed(SecretStore::Keychain::dataProtection, {service, account, R"({"jksBase64":"b2xk"})", true});
+    files.insert("/in/new.jks", "new keystore");
+    auto model = sheet({ReleaseNeed::androidKeystore}, ReleasePlatform::android);
+    model->appear();
+    model->loadKeystoreFile("/in/new.jks");
+    model->setStorePassword("new");
+    model->setKeyPassword("new");
+    model->saveCurrentStep();
+    ASSERT_TRUE(model->replaceQuestion());
+    const auto kept = keptItems();
+    secrets->setFailure(InMemorySecretStore::Operation::write, SecretStore::Status::failed);
+    runTask(model->confirmReplacement());
+    secrets->setFailure(InMemorySecretStore::Operation::write, SecretStore::Status::success);
+    EXPECT_TRUE(model->error());
+    EXPECT_EQ(keptItems(), kept);
+    EXPECT_EQ(satisfied, 0);
+    EXPECT_TRUE(model->damagedNotice());
 }
 
 TEST_F(ReleaseNeedsSheetTest, AKeyringThatCannotTellRefusesEveryStoreAndWritesNothing)

@@ -42,6 +42,10 @@ class CancelToken;
 //   log or the list of packed refs may be a file-system link or a file with a second name (git
 //   would write where it leads); right after, every work tree's HEAD must still name what it
 //   named, or the refs are set back and the fetch fails.
+// - Each command keeps a bounded part of what it prints: its error stream the first and the last
+//   MiB with a line between them that says how much was left out, its output whole up to
+//   16 MiB (past that the command counts as failed, so no cut listing is read). The text is made
+//   away from the window's thread.
 // - The folder check's reads (status, diff) run no filter, file monitor or transport the folder
 //   names (a diff of the work tree still runs the index hook, which git offers no way to stop).
 //   Filters the user's own settings define (a large-file store's) do run, unless the folder's

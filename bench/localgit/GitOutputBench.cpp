@@ -83,12 +83,17 @@ void commitOnce(benchmark::State &state, const QString &root, int cancelAfterMs)
         longest = std::max(longest, gap.restart());
     });
     beat.start();
-    qsizetype kept = 0;
-    try {
-        const LocalGit::Result result = QCoro::waitFor(runner.attempt({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("x")}));
-        kept = result.error.size();
-    } catch (const Cancelled &) {
-    }
+    // The cancel is caught inside the task: an exception never reaches the waiting loop.
+    const auto commit = [&runner]() -> QCoro::Task<qsizetype> {
+        try {
+            const LocalGit::Result result
+                = co_await runner.attempt({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("x")});
+            co_return result.error.size();
+        } catch (const Cancelled &) {
+        }
+        co_return 0;
+    };
+    const qsizetype kept = QCoro::waitFor(commit());
     beat.stop();
     longest = std::max(longest, gap.elapsed());
     state.counters["peak_MiB"] = double(statusKiB("VmHWM") - before) / 1024.0;

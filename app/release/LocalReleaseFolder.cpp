@@ -76,13 +76,18 @@ Problem refsLink(const RefLinks::Found &found, const QString &topFolder)
     static const QRegularExpression plain(QStringLiteral("\\A[A-Za-z0-9._/+-]+\\z"));
     const QString typed = plain.match(path).hasMatch() ? path : u'\'' + QString(path).replace(u'\'', QStringLiteral("'\\''")) + u'\'';
     const QString nothing = QStringLiteral(" Nothing was fetched, committed or pushed.");
-    if (found.kind == RefLinks::Found::Kind::sharedFile)
+    if (found.kind == RefLinks::Found::Kind::sharedFile) {
+        // Packing takes the refs into git's own list and drops their files; a log stays a file.
+        const bool log = relative.startsWith(u".git/logs/") || relative.contains(u"/logs/");
+        const QString mend = log ? QStringLiteral("copy it and move the copy over it (\u201ccp %1 %1.copy && mv %1.copy %1\u201d)").arg(visibleName(typed))
+                                 : QStringLiteral("run \u201cgit pack-refs --all\u201d");
         return Problem(QStringLiteral("Git's refs in this folder share a file"),
             QStringLiteral("In this folder %1 is one file with another name elsewhere (a hard link, perhaps into another clone), so a change "
-                           "made there moves this ref too, and the release won't fetch into it. Give the folder files of its own with "
-                           "\u201cgit pack-refs --all\u201d in the folder, then press Release again.")
-                    .arg(shown)
+                           "made there changes it here too, and the release won't fetch into it. Give the folder a file of its own: %2 in "
+                           "the folder, then press Release again.")
+                    .arg(shown, mend)
                 + nothing);
+    }
     return Problem(QStringLiteral("Git's refs in this folder hold a link"),
         QStringLiteral("In this folder %1 is a link to %2. Git follows such a link without a word, so a fetch would write where it leads, "
                        "or move a branch along with GitHub's copy of it. Remove the link with \u201crm %3\u201d in the folder (what it "

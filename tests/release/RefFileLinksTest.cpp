@@ -111,6 +111,7 @@ struct Row
     QString setup; // a shell line in the work folder; %1 the folder outside, %2 the second clone
     QString shown; // the path the message names
     bool shared = false; // a hard link rather than a link
+    QString mend = QStringLiteral("\u201crm %1\u201d").arg(shown); // what the message says to do
 };
 
 const Row rows[] = {
@@ -135,7 +136,12 @@ const Row rows[] = {
     {"a ref log leads out of the repository", QStringLiteral("rm -r .git/logs/refs/remotes && ln -s '%1' .git/logs/refs/remotes"),
         QStringLiteral(".git/logs/refs/remotes")},
     {"origin/main is one file with the second clone's", QStringLiteral("ln -f .git/refs/remotes/origin/main '%2/.git/refs/remotes/origin/main'"),
-        QStringLiteral(".git/refs/remotes/origin/main"), true},
+        QStringLiteral(".git/refs/remotes/origin/main"), true, QStringLiteral("\u201cgit pack-refs --all\u201d")},
+    {"origin/main's log is one file with the second clone's",
+        QStringLiteral("mkdir -p '%2/.git/logs/refs/remotes/origin' && ln -f .git/logs/refs/remotes/origin/main '%2/.git/logs/refs/remotes/origin/main'"),
+        QStringLiteral(".git/logs/refs/remotes/origin/main"), true,
+        QStringLiteral("\u201ccp .git/logs/refs/remotes/origin/main .git/logs/refs/remotes/origin/main.copy && "
+                       "mv .git/logs/refs/remotes/origin/main.copy .git/logs/refs/remotes/origin/main\u201d")},
 };
 
 } // namespace
@@ -152,9 +158,7 @@ TEST(RefFileLinks, ALinkAmongTheRefFilesStopsTheReleaseBeforeAnyStep)
         const Problem problem = errorOf<Problem>(release(planFor(linked.fixture), {}));
         EXPECT_EQ(problem.title, row.shared ? u"Git's refs in this folder share a file" : u"Git's refs in this folder hold a link");
         EXPECT_TRUE(problem.detail.startsWith(QStringLiteral("In this folder %1 is ").arg(row.shown))) << problem.detail.toStdString();
-        EXPECT_TRUE(problem.detail.contains(row.shared ? QStringLiteral("\u201cgit pack-refs --all\u201d")
-                                                       : QStringLiteral("\u201crm %1\u201d").arg(row.shown)))
-            << problem.detail.toStdString();
+        EXPECT_TRUE(problem.detail.contains(row.mend)) << problem.detail.toStdString();
         EXPECT_TRUE(problem.detail.endsWith(u"Nothing was fetched, committed or pushed."));
         // Before any step: GitHub was never asked, and nothing moved anywhere.
         EXPECT_TRUE(linked.github.requests().isEmpty());
@@ -173,8 +177,12 @@ TEST(RefFileLinks, DoneAsTheMessageSaysTheReleaseGoesThroughWithGitHubsNewerWork
 {
     const Row &outside = rows[3];
     const Row &shared = rows[8];
+    const Row &sharedLog = rows[9];
     for (const auto &[row, mend] : {std::pair {&outside, QStringLiteral("rm .git/refs/remotes/origin")},
-             std::pair {&shared, QStringLiteral("git pack-refs --all")}}) {
+             std::pair {&shared, QStringLiteral("git pack-refs --all")},
+             std::pair {&sharedLog,
+                 QStringLiteral("cp .git/logs/refs/remotes/origin/main .git/logs/refs/remotes/origin/main.copy && "
+                                "mv .git/logs/refs/remotes/origin/main.copy .git/logs/refs/remotes/origin/main")}}) {
         SCOPED_TRACE(row->name);
         Linked linked;
         shell(linked.fixture.work(), linked.filled(row->setup));

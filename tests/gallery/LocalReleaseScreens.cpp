@@ -1,5 +1,6 @@
 // The release needs sheet: the store-key picker, the Team ID, a held certificate with an error,
-// and the keystore panel with a keystore in hand.
+// the keystore panel with a keystore in hand, and the questions asked before what is kept is
+// replaced.
 
 #include "tests/gallery/Gallery.h"
 
@@ -9,6 +10,10 @@
 #include "app/model/ReleaseTarget.h"
 #include "app/secrets/AndroidKeystoreRecord.h"
 #include "app/secrets/CredentialSync.h"
+#include "app/secrets/SecretRecordCoding.h"
+#include "app/secrets/SigningRecords.h"
+#include "app/secrets/SigningSlots.h"
+#include "app/ui/kit/BrandButton.h"
 #include "app/ui/localrelease/ReleaseNeedsSheetModel.h"
 #include "app/ui/localrelease/ReleaseNeedsSheetWidget.h"
 
@@ -40,7 +45,8 @@ std::shared_ptr<CredentialSet> storedKey(const QString &name, const QString &tea
 }
 
 QWidget *needsSheet(gallery::Context &c, QList<ReleaseNeed> needs, ReleasePlatform platform,
-    QList<std::shared_ptr<CredentialSet>> credentials, std::function<void(ReleaseNeedsSheetModel &)> prepare = {})
+    QList<std::shared_ptr<CredentialSet>> credentials, std::function<void(ReleaseNeedsSheetModel &)> prepare = {},
+    std::function<void(const ReleaseTarget &)> kept = {})
 {
     memoryKeyring();
     ReleaseTarget::Setup setup;
@@ -49,6 +55,8 @@ QWidget *needsSheet(gallery::Context &c, QList<ReleaseNeed> needs, ReleasePlatfo
                                                              : QStringLiteral("Sample App for iPhone");
     setup.bundleID = QStringLiteral("com.vandrel.sample");
     auto target = ReleaseTarget::make(setup);
+    if (kept)
+        kept(*target);
     ReleaseNeedsSheetModel::Services services;
     services.credentials = [credentials] { return credentials; };
     auto *model = new ReleaseNeedsSheetModel(ReleaseRunner::Blocked {target->id(), setup.displayName, platform, needs}, target,
@@ -109,5 +117,70 @@ BREVANO_GALLERY_SCREEN(releaseNeedsKeystore, {QStringLiteral("localrelease.needs
         model.setStorePassword(QStringLiteral("store-secret"));
     });
 }});
+
+// Save pressed over what is kept: the question in front of the sheet.
+void pressSave(QWidget *shown)
+{
+    if (auto *primary = shown->findChild<BrandButton *>(QStringLiteral("primary")))
+        primary->click();
+}
+
+QString heldFile(gallery::Context &c, const QString &name, const QByteArray &bytes)
+{
+    const QString file = QDir(c.scratchFolder).filePath(name);
+    QFile out(file);
+    if (out.open(QIODevice::WriteOnly))
+        out.write(bytes);
+    return file;
+}
+
+BREVANO_GALLERY_SCREEN(releaseNeedsKeystoreReplace, {QStringLiteral("localrelease.needs.keystore.replace"), {700, 900},
+    [](gallery::Context &c) {
+        const QString file = heldFile(c, QStringLiteral("upload-keystore.jks"), "jks");
+        return needsSheet(c, {ReleaseNeed::androidKeystore}, ReleasePlatform::android, {},
+            [file](ReleaseNeedsSheetModel &model) {
+                model.loadKeystoreFile(file);
+                model.setStorePassword(QStringLiteral("store-secret"));
+                model.setKeyPassword(QStringLiteral("key-secret"));
+            },
+            [](const ReleaseTarget &target) {
+                ReleaseKeystore {QStringLiteral("b2xk"), QStringLiteral("old"), QStringLiteral("old"), QStringLiteral("upload")}
+                    .save(target.id());
+            });
+    },
+    pressSave});
+
+// The certificate's slot is shared by every screen: what was there before comes back once the
+// question is up.
+std::optional<QByteArray> &certificateBefore()
+{
+    static std::optional<QByteArray> before;
+    return before;
+}
+
+BREVANO_GALLERY_SCREEN(releaseNeedsCertificateReplace, {QStringLiteral("localrelease.needs.certificate.replace"), {700, 780},
+    [](gallery::Context &c) {
+        const QString file = heldFile(c, QStringLiteral("Apple Distribution.p12"), "p12");
+        return needsSheet(c, {ReleaseNeed::distributionCertificate, ReleaseNeed::provisioningProfile}, ReleasePlatform::ios,
+            {},
+            [file](ReleaseNeedsSheetModel &model) {
+                model.loadCertificateFile(file);
+                model.setP12Password(QStringLiteral("secret"));
+            },
+            [](const ReleaseTarget &) {
+                const auto before = SecretRecordCoding::secret(SigningSlots::distributionCertificate());
+                certificateBefore() = before.isFound() ? std::optional<QByteArray>(before.value()) : std::nullopt;
+                SigningCertificate {QStringLiteral("b2xk"), QStringLiteral("old"), QStringLiteral("Old.p12"),
+                    QDateTime::currentDateTimeUtc(), std::nullopt}
+                    .save(SigningSlots::distributionCertificate());
+            });
+    },
+    [](QWidget *shown) {
+        pressSave(shown);
+        if (const auto &before = certificateBefore())
+            CredentialSync::writeSecret(*before, SigningSlots::distributionCertificate());
+        else
+            CredentialSync::deleteSecret(SigningSlots::distributionCertificate());
+    }});
 
 } // namespace

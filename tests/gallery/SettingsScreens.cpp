@@ -331,6 +331,12 @@ BREVANO_GALLERY_SCREEN(settingsAIKeyringLocked, {QStringLiteral("settings.ai.key
 BREVANO_GALLERY_SCREEN(settingsAI, {QStringLiteral("settings.ai"), {760, 720}, [](gallery::Context &c) -> QWidget * {
     return new SettingsSectionSheet(SettingsSection::ai, contextOf(c), c.profiles, services(), [] { });
 }});
+// Save over a kept token: the page's replace question, in the one form of every such question.
+BREVANO_GALLERY_SCREEN(settingsAIReplaceToken, {QStringLiteral("settings.ai.replaceToken"), {760, 720},
+    [](gallery::Context &c) -> QWidget * {
+        return new SettingsSectionSheet(SettingsSection::ai, contextOf(c), c.profiles, services(), [] { });
+    },
+    [](QWidget *shown) { Q_EMIT shown->findChild<AISettingsTabWidget *>()->model()->replaceQuestionRequested(); }});
 BREVANO_GALLERY_SCREEN(settingsAddKeys, {QStringLiteral("settings.addKeys"), {620, 480}, [](gallery::Context &) {
     // As the settings page shows it: a sheet as tall as its content, on the window.
     QWidget *window = gallery::onBackground(new QWidget);

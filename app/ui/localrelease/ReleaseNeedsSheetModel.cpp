@@ -17,6 +17,7 @@
 #include "app/secrets/SigningSlots.h"
 #include "app/ui/kit/Haptics.h"
 #include "app/ui/kit/KeyringDoubt.h"
+#include "app/ui/kit/ReplaceQuestion.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -34,11 +35,13 @@ QString fileName(const QString &path)
     return QFileInfo(path).fileName();
 }
 
+// Said plainly: a replaced upload key that Google Play already knows cannot be undone from here.
 QString keystoreQuestion(const QString &targetName)
 {
     return QStringLiteral("An upload keystore is already kept for ") + targetName
-        + QStringLiteral(". Every update must be signed with the same key as the first one, so replacing it can stop "
-                         "the Play Store from taking updates. Replace it?");
+        + QStringLiteral(". Google Play takes an update only when it is signed with the same key as the app's first "
+                         "upload. If this keystore has signed an upload, replacing it means the app can never be "
+                         "updated on Google Play again. Keep it unless you are sure it never has.");
 }
 
 // The record kept in a slot, when its bytes decode as one.
@@ -319,7 +322,7 @@ bool ReleaseNeedsSheetModel::mayWriteStep(ReleaseNeed need)
     case ReleaseNeed::distributionCertificate:
         return mayWrite(SigningSlots::distributionCertificate(), Pending::saveStep,
             QStringLiteral("A distribution certificate is already kept, and every target and project signs with it. "
-                           "Replace it with this one?"),
+                           "Replacing it makes all of them sign with this one."),
             [this](const QByteArray &kept) {
                 const auto certificate = keptRecord<SigningCertificate>(kept);
                 return certificate && certificate->p12Base64 == m_p12Base64 && certificate->p12Password == m_p12Password;
@@ -327,7 +330,7 @@ bool ReleaseNeedsSheetModel::mayWriteStep(ReleaseNeed need)
     case ReleaseNeed::provisioningProfile:
         return mayWrite(SigningSlots::provisioningProfile(m_target->id(), AppleProfileKind::ios), Pending::saveStep,
             QStringLiteral("A provisioning profile is already kept for ") + m_blocked.targetName
-                + QStringLiteral(". Replace it with this one?"),
+                + QStringLiteral(". Replacing it makes ") + m_blocked.targetName + QStringLiteral(" sign with this one."),
             [this](const QByteArray &kept) {
                 const auto profile = keptRecord<IOSProvisioningProfile>(kept);
                 return profile && profile->profileBase64 == m_profileBase64 && profile->profileName == m_profileName;
@@ -344,6 +347,29 @@ bool ReleaseNeedsSheetModel::mayWriteStep(ReleaseNeed need)
         break;
     }
     return true;
+}
+
+std::optional<Alert> ReleaseNeedsSheetModel::replaceAlert() const
+{
+    if (!m_replaceQuestion)
+        return std::nullopt;
+    QString title = QStringLiteral("Replace what is kept?");
+    switch (currentNeed().value_or(ReleaseNeed::appleTeamID)) {
+    case ReleaseNeed::distributionCertificate:
+        title = QStringLiteral("Replace the distribution certificate?");
+        break;
+    case ReleaseNeed::provisioningProfile:
+        title = QStringLiteral("Replace the provisioning profile?");
+        break;
+    case ReleaseNeed::androidKeystore:
+        title = QStringLiteral("Replace the upload keystore?");
+        break;
+    case ReleaseNeed::appleTeamID:
+    case ReleaseNeed::appStoreConnectKey:
+    case ReleaseNeed::playServiceAccount:
+        break;
+    }
+    return ReplaceQuestion::alert(title, *m_replaceQuestion);
 }
 
 void ReleaseNeedsSheetModel::keepKept()

@@ -2,6 +2,7 @@
 
 #include "app/model/CredentialType.h"
 #include "app/release/ReleaseRunner.h"
+#include "app/ui/kit/AlertPresenter.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -85,6 +86,9 @@ public:
     QString unlockTitle() const;
     // Something is kept where the step would write: the question asked before it is replaced.
     const std::optional<QString> &replaceQuestion() const { return m_replaceQuestion; }
+    // That question as the sheet asks it, in the one form of every replace question: "Keep it"
+    // (the default) or "Replace" (`confirmReplacement`).
+    std::optional<Alert> replaceAlert() const;
 
     void setP12Password(const QString &text);
     void setTeamID(const QString &text);

@@ -148,9 +148,16 @@ BREVANO_GALLERY_SCREEN(settingsWizardVerifyFailed, {QStringLiteral("settings.wiz
     }});
 BREVANO_GALLERY_SCREEN(settingsWizardPlayJSON, {QStringLiteral("settings.wizard.play.json"), sheet,
     [](gallery::Context &c) {
-        return wizard(c, CredentialType::googlePlay, 4, [](CredentialWizardModel &m) {
-            m.setPlayJSONText(QStringLiteral(R"({"type":"service_account","client_email":"publisher@sample.iam.gserviceaccount.com","private_key":"..."})"));
-            m.setPlayJSONFileName(QStringLiteral("sample-1234.json"));
+        // The JSON key's own step (the fourth of a wizard that does not ask for the app).
+        return wizard(c, CredentialType::googlePlay, 3, [](CredentialWizardModel &m) {
+            // As Google hands it out: pretty-printed, the private key one long line, a long name.
+            m.setPlayJSONText(QStringLiteral("{\n  \"type\": \"service_account\",\n  \"project_id\": \"vandrel-studio-publishing\",\n"
+                                             "  \"private_key_id\": \"4f2a9c1b7e3d8a6f0b5c2e9d1a7f3b8c6e0d4a2f\",\n"
+                                             "  \"private_key\": \"-----BEGIN PRIVATE KEY-----\\n")
+                + QString(QStringLiteral("MIIEvQIBADANBgkqhkiG9w0BAQEFAASCBKcwggSjAgEAAoIBAQC7")).repeated(8)
+                + QStringLiteral("\\n-----END PRIVATE KEY-----\\n\",\n"
+                                 "  \"client_email\": \"publisher@vandrel-studio-publishing.iam.gserviceaccount.com\"\n}\n"));
+            m.setPlayJSONFileName(QStringLiteral("vandrel-studio-publishing-4f2a9c1b7e3d.json"));
         });
     }});
 BREVANO_GALLERY_SCREEN(settingsWizardDiscard, {QStringLiteral("settings.wizard.discard"), sheet,

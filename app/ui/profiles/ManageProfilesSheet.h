@@ -26,6 +26,11 @@ public:
     bool deleting() const { return m_deleting; }
     // Why the last delete did not happen.
     const std::optional<QString> &deleteError() const { return m_deleteError; }
+    // The folder a deleted profile left behind, while it is still there: the error line offers to
+    // show it in the file manager, where the user can remove it.
+    const std::optional<QString> &leftBehindFolder() const { return m_leftBehindFolder; }
+    // False when nothing could show it.
+    bool showLeftBehind() const;
     // A delete waits for the keyring to be unlocked (the desktop's prompt is open); the sheet stays
     // usable meanwhile.
     bool waitingForKeyring() const;
@@ -70,4 +75,5 @@ private:
     bool m_deleting = false;
     bool m_waitingForKeyring = false;
     std::optional<QString> m_deleteError;
+    std::optional<QString> m_leftBehindFolder;
 };

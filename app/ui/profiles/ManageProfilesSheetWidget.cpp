@@ -74,6 +74,11 @@ ManageProfilesSheetWidget::ManageProfilesSheetWidget(ManageProfilesSheet *model,
     m_error = KitLabels::wrapping(QString(), TextStyle::callout, BrandPalette::systemRed, std::nullopt, this);
     m_error->setObjectName(QStringLiteral("deleteError"));
     m_chrome->addContent(m_error);
+    auto *showLeftBehind = new BrandSecondaryButton(tr("Show in File Manager"), false, this);
+    showLeftBehind->setSymbol(QStringLiteral("folder"));
+    m_showLeftBehind = showLeftBehind;
+    m_showLeftBehind->setObjectName(QStringLiteral("showLeftBehind"));
+    m_chrome->addContent(m_showLeftBehind, Qt::AlignLeft);
 
     // While a delete runs: everything disabled, a spinner over the sheet.
     m_busy = new QWidget(this);
@@ -84,6 +89,7 @@ ManageProfilesSheetWidget::ManageProfilesSheetWidget(ManageProfilesSheet *model,
 
     connect(done, &QPushButton::clicked, m_model, &ManageProfilesSheet::close);
     connect(newProfile, &QPushButton::clicked, m_model, &ManageProfilesSheet::newProfile);
+    connect(m_showLeftBehind, &QPushButton::clicked, m_model, [model = m_model] { model->showLeftBehind(); });
     connect(m_model, &ManageProfilesSheet::changed, this, &ManageProfilesSheetWidget::sync);
     sync();
 }
@@ -198,6 +204,7 @@ void ManageProfilesSheetWidget::sync()
     m_keyringWait->setVisible(m_model->waitingForKeyring());
     m_error->setText(m_model->deleteError().value_or(QString()));
     m_error->setVisible(m_model->deleteError().has_value());
+    m_showLeftBehind->setVisible(m_model->leftBehindFolder().has_value());
     m_chrome->setEnabled(!m_model->deleting());
     m_busy->setVisible(m_model->deleting());
     m_busy->raise();

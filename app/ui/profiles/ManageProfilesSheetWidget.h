@@ -6,6 +6,8 @@
 #include <optional>
 #include <QWidget>
 
+class QPushButton;
+
 class ManageProfilesSheet;
 class ProfileSheetChrome;
 class QLabel;
@@ -46,6 +48,7 @@ private:
     QLabel *m_keyringNote;
     QLabel *m_keyringWait;
     QLabel *m_error;
+    QPushButton *m_showLeftBehind;
     QWidget *m_busy;
     QList<Profile> m_built;
     std::optional<Profile> m_builtWaiting;

@@ -122,10 +122,9 @@ void SettingsView::open(SettingsSection section)
     SheetHost::Size size;
     size.ideal = QSize(760, 640);
     size.minimum = QSize(600, 480);
-    // Over the settings sheet the page covers it whole: a sheet a little smaller would leave strips
-    // of the one below, its Done button among them, peeking out beside it.
-    if (const QWidget *below = SheetHost::backgroundFrame(this))
-        size.ideal = size.ideal.expandedTo(below->size());
+    // Over the settings sheet the page covers it whole at every window size: a page a little
+    // smaller would leave strips of the sheet below, its Done button among them, peeking out.
+    size.spansBelow = true;
     host->present(sheet, size, this);
 }
 

@@ -400,6 +400,29 @@ TEST(AlertPresenter, WithNoWindowToLieOverTheAlertIsAWindowOfItsOwn)
 // The sheets shown for a screen go with it; the window's own stay. A sheet shown from a sheet of
 // the screen goes too, also once the sheet between them has closed, and so does one whose screen
 // is gone already.
+// A sheet that spans the one below stays at least its size as the window changes, so the sheet
+// below never shows strips (and its buttons) beside it.
+TEST(SheetHost, ASheetSpanningTheOneBelowFollowsItsSize)
+{
+    SheetWindow fixture;
+    SheetHost *host = SheetHost::of(&fixture.window);
+    auto *below = new QWidget;
+    host->present(below, {QSize(860, 720), QSize(860, 720), QSize(860, 720)}, &fixture.window);
+    auto *page = new QWidget;
+    SheetHost::Size spanning {QSize(760, 640), QSize(600, 480)};
+    spanning.spansBelow = true;
+    host->present(page, spanning, below);
+    for (const QSize window : {QSize(1000, 650), QSize(1600, 1000), QSize(1000, 650), QSize(1200, 760)}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(window.width()).arg(window.height()).toStdString());
+        fixture.window.resize(window);
+        QCoreApplication::processEvents();
+        const QRect under = host->frameOf(below)->geometry();
+        const QRect over = host->frameOf(page)->geometry();
+        EXPECT_TRUE(over.contains(under)) << "the page covers the sheet below";
+        EXPECT_TRUE(SheetHost::isCovered(host->frameOf(below)));
+    }
+}
+
 TEST(SheetHost, SheetsShownForAScreenGoBeforeItIsTakenAway)
 {
     SheetWindow fixture;

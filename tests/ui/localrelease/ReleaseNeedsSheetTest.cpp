@@ -583,6 +583,15 @@ TEST_F(ReleaseNeedsSheetTest, TheReplaceQuestionIsAskedWhereTheUserPressed)
     QScrollBar *bar = scroll->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0) << "the step is taller than the sheet";
     bar->setValue(bar->maximum());
+    const int scrolled = bar->value();
+    // The same step built again (another file in hand) stays where the user was.
+    files.insert("/in/other.jks", "another, longer keystore");
+    model->loadKeystoreFile("/in/other.jks");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(bar->value(), scrolled);
+    model->loadKeystoreFile("/in/new.jks");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    bar->setValue(bar->maximum());
     QWidget *page = scroll->widget();
     const auto kept = keptItems();
 

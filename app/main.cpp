@@ -1,6 +1,8 @@
+#include "app/core/CommandLine.h"
 #include "app/core/GraphicalSession.h"
 #include "app/core/ProcessExit.h"
 #include "app/release/LocalGit.h"
+#include "app/ui/StartupFeedback.h"
 #include "app/ui/VandrelBrevanoApp.h"
 
 #include <QApplication>
@@ -12,14 +14,21 @@
 
 int main(int argc, char *argv[])
 {
-    // Without a display Qt would abort with its own plugin text: say plainly what is missing instead.
     QList<QByteArray> arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QByteArray(argv[i]));
+    // Answered before anything starts, with or without a display.
+    if (const auto answer = CommandLine::immediateAnswer(arguments)) {
+        std::fputs(answer->constData(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    // Without a display Qt would abort with its own plugin text: say plainly what is missing instead.
     if (const auto line = GraphicalSession::missingDisplay(arguments, GraphicalSession::currentEnvironment())) {
         std::fprintf(stderr, "%s\n", line->constData());
         return 1;
     }
+    // Read before the window system's plugin takes it out of the environment.
+    const StartupFeedback::Launch launchFeedback = StartupFeedback::fromEnvironment();
     std::optional<GraphicalSession::StartGuard> startGuard(std::in_place);
     QApplication app(argc, argv);
     startGuard.reset();
@@ -43,6 +52,9 @@ int main(int argc, char *argv[])
     case VandrelBrevanoApp::Launch::shown:
         break;
     case VandrelBrevanoApp::Launch::handedOver:
+        // The running Brevano's window came forward; this start shows none, so it ends the
+        // desktop's launch feedback itself.
+        StartupFeedback::endWithoutWindow(launchFeedback);
         return 0;
     case VandrelBrevanoApp::Launch::refused:
         // The reason is on screen in a window of its own: the process ends once it is dismissed.

@@ -176,7 +176,8 @@ QCoro::Task<void> DictationSession::beginListening(std::optional<QString> locale
     if (!recognizer)
         recognizer = m_platform->recognizer(std::nullopt);
     if (!recognizer || !recognizer->isAvailable()) {
-        fail(noRecognizerMessage());
+        const QString missing = recognizer ? recognizer->missingPiece() : QString();
+        fail(missing.isEmpty() ? noRecognizerMessage() : missing);
         co_return;
     }
     m_recognizer = recognizer;

@@ -74,6 +74,9 @@ public:
     using Handler = std::function<void(const SegmentUpdate &)>;
     virtual ~SpeechRecognizer() = default;
     virtual bool isAvailable() const = 0;
+    // A sentence naming what an unavailable recognizer lacks where it knows (a speech model that is
+    // not installed, say); empty for the general "isn't available" message.
+    virtual QString missingPiece() const { return {}; }
     virtual std::shared_ptr<RecognitionTask> recognize(Handler handler) = 0;
 };
 

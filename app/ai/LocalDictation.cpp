@@ -441,6 +441,17 @@ bool SphinxRecognizer::isAvailable() const
     return installedIn(m_folder);
 }
 
+QString SphinxRecognizer::missingPiece() const
+{
+    return installedIn(m_folder) ? QString() : missingModelMessage();
+}
+
+QString SphinxRecognizer::missingModelMessage()
+{
+    return QStringLiteral("Dictation needs the English speech model, which isn't installed. Install the "
+                          "package pocketsphinx-en-us and try again.");
+}
+
 std::shared_ptr<RecognitionTask> SphinxRecognizer::recognize(Handler handler)
 {
     return std::make_shared<SphinxTask>(Decoder::forFolder(m_folder), std::move(handler));

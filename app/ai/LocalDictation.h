@@ -50,7 +50,11 @@ class SphinxRecognizer : public SpeechRecognizer
 public:
     explicit SphinxRecognizer(QString modelFolder = LocalDictation::modelFolder());
     bool isAvailable() const override;
+    QString missingPiece() const override;
     std::shared_ptr<RecognitionTask> recognize(Handler handler) override;
+
+    // What dictation says when the English model is not installed (the package recommends it only).
+    static QString missingModelMessage();
 
 private:
     QString m_folder;

@@ -67,8 +67,10 @@ class ScriptedRecognizer : public SpeechRecognizer
 {
 public:
     bool available = true;
+    QString missing;
     QList<std::shared_ptr<ScriptedTask>> tasks;
     bool isAvailable() const override { return available; }
+    QString missingPiece() const override { return missing; }
     std::shared_ptr<RecognitionTask> recognize(Handler handler) override
     {
         tasks << std::make_shared<ScriptedTask>(std::move(handler));
@@ -323,6 +325,11 @@ TEST_F(Dictation, RefusalsAndMissingPiecesEndWithOneSentence)
         {[](FakePlatform &p) { p.microphone = false; },
             QStringLiteral("Microphone access is turned off for Brevano. Turn it back on in Settings › Privacy & Security › Microphone.")},
         {[](FakePlatform &p) { p.english->available = false; }, noRecognizer},
+        {[](FakePlatform &p) {
+             p.english->available = false;
+             p.english->missing = LocalDictation::SphinxRecognizer::missingModelMessage();
+         },
+            LocalDictation::SphinxRecognizer::missingModelMessage()},
         {[](FakePlatform &p) { p.input->format = {0, 1}; }, DictationSession::noMicrophoneMessage()},
         {[](FakePlatform &p) { p.input->format = {44100, 0}; }, DictationSession::noMicrophoneMessage()},
         {[](FakePlatform &p) { p.input->failStart = true; }, QStringLiteral("The microphone couldn't be started. Please try again.")},
@@ -387,7 +394,11 @@ TEST(LocalDictation, EnglishLocalesOnly)
         EXPECT_TRUE(LocalDictation::isEnglish(QString::fromLatin1(code))) << code;
     for (const char *code : {"de-DE", "fr_FR", "eng", ""})
         EXPECT_FALSE(LocalDictation::isEnglish(QString::fromLatin1(code))) << code;
-    EXPECT_FALSE(LocalDictation::SphinxRecognizer(QStringLiteral("/nonexistent")).isAvailable());
+    const LocalDictation::SphinxRecognizer missingModel(QStringLiteral("/nonexistent"));
+    EXPECT_FALSE(missingModel.isAvailable());
+    // Installed without its recommended model, dictation names the package to install.
+    EXPECT_EQ(missingModel.missingPiece(), LocalDictation::SphinxRecognizer::missingModelMessage());
+    EXPECT_TRUE(missingModel.missingModelMessage().contains(u"pocketsphinx-en-us"));
 }
 
 TEST(LocalDictation, ResamplesToSixteenKilohertzMono)

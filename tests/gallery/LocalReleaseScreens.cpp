@@ -106,6 +106,27 @@ BREVANO_GALLERY_SCREEN(releaseNeedsCertificate, {QStringLiteral("localrelease.ne
             });
     }});
 
+// A save the keyring refused because it is locked: "Unlock it and try again", with Unlock beside it.
+BREVANO_GALLERY_SCREEN(releaseNeedsSaveLocked, {QStringLiteral("localrelease.needs.saveLocked"), {700, 780},
+    [](gallery::Context &c) {
+        const QString file = QDir(c.scratchFolder).filePath(QStringLiteral("Apple Distribution.p12"));
+        QFile out(file);
+        if (out.open(QIODevice::WriteOnly))
+            out.write("p12");
+        out.close();
+        return needsSheet(c, {ReleaseNeed::distributionCertificate, ReleaseNeed::provisioningProfile}, ReleasePlatform::ios, {},
+            [file](ReleaseNeedsSheetModel &model) {
+                model.loadCertificateFile(file);
+                model.setP12Password(QStringLiteral("secret"));
+                auto *keyring = dynamic_cast<InMemorySecretStore *>(SecretStore::shared().get());
+                if (!keyring)
+                    return;
+                keyring->setFailure(InMemorySecretStore::Operation::write, SecretStore::Status::locked);
+                model.saveCurrentStep();
+                keyring->setFailure(InMemorySecretStore::Operation::write, SecretStore::Status::success);
+            });
+    }});
+
 BREVANO_GALLERY_SCREEN(releaseNeedsKeystore, {QStringLiteral("localrelease.needs.keystore"), {700, 900}, [](gallery::Context &c) {
     const QString file = QDir(c.scratchFolder).filePath(QStringLiteral("upload-keystore.jks"));
     QFile out(file);

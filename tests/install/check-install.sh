@@ -15,8 +15,9 @@ fail() {
 [ $# -ge 3 ] || fail "usage: check-install.sh <build folder> <application id> <icon size>..."
 build="$1"
 id="$2"
+source="$(cd "$(dirname "$0")/../.." && pwd)"
 shift 2
-for tool in cmake desktop-file-validate appstreamcli ldd objdump dbus-run-session Xvfb xwininfo xprop; do
+for tool in cmake desktop-file-validate appstreamcli ldd objdump readelf gzip dbus-run-session Xvfb xwininfo xprop; do
     command -v "$tool" >/dev/null 2>&1 || fail "$tool not found (run scripts/install-deps)"
 done
 
@@ -31,7 +32,12 @@ cleanup() {
 trap cleanup EXIT
 prefix="$tmp/prefix"
 
-cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 || { cat "$tmp/install.log" >&2; fail "cmake --install failed"; }
+# As the README says for a user: the program alone, stripped; then the library's developer files.
+cmake --install "$build" --prefix "$prefix" --component Runtime --strip >"$tmp/install.log" 2>&1 \
+    || { cat "$tmp/install.log" >&2; fail "cmake --install --component Runtime failed"; }
+[ ! -e "$prefix/include" ] || fail "the Runtime component installed developer files: $(ls "$prefix/include")"
+cmake --install "$build" --prefix "$prefix" --component Development >>"$tmp/install.log" 2>&1 \
+    || { cat "$tmp/install.log" >&2; fail "cmake --install --component Development failed"; }
 
 # Only the program goes into bin; tests, benchmarks and the gallery are never installed.
 [ "$(ls "$prefix/bin")" = "Brevano" ] || fail "bin holds more than Brevano: $(ls "$prefix/bin" | tr '\n' ' ')"
@@ -44,6 +50,22 @@ entry="$prefix/share/applications/$id.desktop"
 desktop-file-validate "$entry" || fail "desktop-file-validate rejects $entry"
 grep -qx "Exec=$prefix/bin/Brevano" "$entry" || fail "the entry does not start the installed program: $(grep '^Exec=' "$entry")"
 grep -qx "Icon=$id" "$entry" || fail "the entry's icon is not $id"
+
+# Any prefix the desktop can name reads back as the program's path through GLib, whose reading of the
+# entry's escapes is strict: spaces, quotes, a dollar, backquotes and a percent sign.
+odd="$tmp/odd prefix \$HOME \"q\" \`b\` it's 100%"
+cmake -DTEMPLATE="$source/packaging/brevano.desktop.in" -DBREVANO_APP_ID="$id" -DBINDIR=bin -DDATADIR=share \
+    -DWORK="$tmp/entry" -DCMAKE_INSTALL_PREFIX="$odd" -P "$source/packaging/InstallDesktopEntry.cmake" >"$tmp/entry.log" 2>&1 \
+    || { cat "$tmp/entry.log" >&2; fail "the desktop entry cannot be written for the prefix $odd"; }
+desktop-file-validate "$odd/share/applications/$id.desktop" || fail "desktop-file-validate rejects the entry for $odd"
+/usr/bin/python3 - "$odd/share/applications/$id.desktop" "$odd/bin/Brevano" <<'PY' || fail "GLib reads the entry for $odd otherwise: $(grep '^Exec=' "$odd/share/applications/$id.desktop")"
+import sys
+from gi.repository import GLib
+entry = GLib.KeyFile()
+entry.load_from_file(sys.argv[1], GLib.KeyFileFlags.NONE)
+ok, argv = GLib.shell_parse_argv(entry.get_string("Desktop Entry", "Exec").replace("%%", "%"))
+sys.exit(0 if argv == [sys.argv[2]] else 1)
+PY
 
 metainfo="$prefix/share/metainfo/$id.metainfo.xml"
 [ -f "$metainfo" ] || fail "no metadata $id.metainfo.xml"
@@ -59,8 +81,41 @@ for size in "$@"; do
     [ "$dims" = "${size}x${size}" ] || fail "the ${size}x${size} icon is $dims"
 done
 
-# The library comes from the prefix through a relative run path, never from the build folder.
+# The man page and the Debian documents come along.
+[ -s "$prefix/share/man/man1/Brevano.1.gz" ] || fail "no man page Brevano.1.gz"
+gzip -t "$prefix/share/man/man1/Brevano.1.gz" || fail "the man page is not gzip"
+[ -s "$prefix/share/doc/brevano/changelog.gz" ] || fail "no changelog.gz"
+[ -s "$prefix/share/doc/brevano/copyright" ] || fail "no copyright file"
+
+# The library is private to the program: in a folder of its own, not in the lib folder itself.
 program="$prefix/bin/Brevano"
+[ -f "$prefix/lib/brevano/libVandrelAnalytics.so.1" ] || fail "VandrelAnalytics is not in lib/brevano: $(find "$prefix" -name 'libVandrelAnalytics*')"
+if ls "$prefix"/lib/libVandrelAnalytics* >/dev/null 2>&1; then
+    fail "VandrelAnalytics is also in the public lib folder"
+fi
+runpath="$(objdump -p "$program" | awk '$1 == "RUNPATH" || $1 == "RPATH" { print $2 }')"
+[ "$runpath" = '$ORIGIN/../lib/brevano' ] || fail "the program's run path is '$runpath', not \$ORIGIN/../lib/brevano"
+# Installed stripped (`--strip`): no symbol table and no debug information left in either file.
+for elf in "$program" "$prefix/lib/brevano/libVandrelAnalytics.so.1"; do
+    if readelf -S --wide "$elf" | grep -qE ' \.(symtab|debug_[a-z]+) '; then
+        fail "$elf is not stripped"
+    fi
+    readelf -n "$elf" | grep -q "Build ID: [0-9a-f]\{40\}" || fail "$elf has no full-length build id"
+done
+
+# The options answered without a display and before anything starts: a few lines, status 0, no
+# settings written.
+for option in --version --help; do
+    status=0
+    env -i HOME="$tmp/nohome" PATH=/usr/bin:/bin LANG=C.UTF-8 "$program" "$option" >"$tmp/option.out" 2>&1 || status=$?
+    [ "$status" -eq 0 ] || { cat "$tmp/option.out" >&2; fail "$option ended with status $status"; }
+    lines="$(wc -l <"$tmp/option.out")"
+    [ "$lines" -ge 1 ] && [ "$lines" -le 15 ] || { cat "$tmp/option.out" >&2; fail "$option printed $lines lines"; }
+    [ ! -e "$tmp/nohome" ] || fail "$option wrote into the home folder: $(find "$tmp/nohome")"
+done
+env -i PATH=/usr/bin:/bin "$program" --version | grep -qx "Brevano [0-9][0-9.]* (build .*)" || fail "--version says: $("$program" --version)"
+
+# The library comes from the prefix through a relative run path, never from the build folder.
 if objdump -p "$program" | grep -E 'R(UN)?PATH' | grep -qF "$build"; then
     fail "the installed program still looks in the build folder: $(objdump -p "$program" | grep -E 'R(UN)?PATH')"
 fi
@@ -165,6 +220,23 @@ wmclass="$(sed -n 's/^StartupWMClass=//p' "$entry")"
 window="$(DISPLAY=":$number" xwininfo -root -children | grep -F "(\"Brevano\" \"$wmclass\")" | awk '{ print $1; exit }')"
 [ -n "$window" ] || { DISPLAY=":$number" xwininfo -root -children >&2; fail "no window of class $wmclass"; }
 DISPLAY=":$number" xprop -id "$window" _NET_WM_ICON | grep -q "Icon (32 x 32)" || fail "the window carries no icon"
+# A second start from the menu hands over to this one and ends its own launch feedback: the
+# desktop hears "remove" for the startup id it gave that start.
+listener="$build/tests/brevano_startup_listener"
+[ -x "$listener" ] || fail "no $listener (build the tests)"
+mkfifo "$tmp/heard"
+DISPLAY=":$number" "$listener" 120 >"$tmp/heard" &
+listening=$!
+exec 4<"$tmp/heard"
+read -r ready <&4 || fail "the startup listener did not start"
+[ "$ready" = "listening" ] || fail "the startup listener said '$ready'"
+status=0
+fresh DISPLAY=":$number" QT_QPA_PLATFORM=xcb DESKTOP_STARTUP_ID="brevano-check_TIME0" "$program" >"$tmp/second.log" 2>&1 || status=$?
+[ "$status" -eq 0 ] || { cat "$tmp/second.log" >&2; fail "the second start ended with status $status"; }
+read -r heard <&4 || true
+exec 4<&-
+wait "$listening" || true
+[ "$heard" = "remove: ID=brevano-check_TIME0" ] || { cat "$tmp/second.log" >&2; fail "the second start left its launch feedback running (heard: '$heard')"; }
 stop
 kill "$xvfb"
 wait "$xvfb" || true

@@ -3,6 +3,8 @@
 #include "app/core/Blanks.h"
 #include "app/core/CancelToken.h"
 #include "app/core/Clock.h"
+#include "app/core/KeyringAnswers.h"
+#include "app/core/SecretWrite.h"
 #include "app/core/UserFacing.h"
 #include "app/github/GitHubAppConfig.h"
 #include "app/github/GitHubClient.h"
@@ -47,6 +49,8 @@ GitHubConnectSheet::GitHubConnectSheet(ModelContext &context,
         m_services.saveContext = [](ModelContext &c) { c.save(); };
     m_clientConfigured = !m_services.clientID().isEmpty();
     m_method = m_clientConfigured ? Method::oauth : Method::pat;
+    connect(
+        &KeyringAnswers::shared(), &KeyringAnswers::answeredAgain, this, &GitHubConnectSheet::settleUnconfirmedSave);
 }
 
 GitHubConnectSheet::~GitHubConnectSheet()
@@ -268,6 +272,46 @@ void GitHubConnectSheet::openVerificationPage()
         m_services.openURL(url);
 }
 
+std::optional<QByteArray> GitHubConnectSheet::secretBytes() const
+{
+    if (m_method == Method::pat)
+        return trimmedToken().toUtf8();
+    if (m_pendingBlob)
+        return QJsonDocument(toJson(*m_pendingBlob).toObject()).toJson(QJsonDocument::Compact);
+    return std::nullopt;
+}
+
+SecretAnswer GitHubConnectSheet::unconfirmedSecret() const
+{
+    const std::optional<QByteArray> secret = secretBytes();
+    if (!m_unconfirmedID || !secret)
+        return SecretAnswer::none;
+    const auto kept = CredentialSync::lookupSecretIn(SecretStore::Keychain::dataProtection, *m_unconfirmedID);
+    if (kept.cannotTell())
+        return SecretAnswer::cannotTell;
+    return kept.isFound() && kept.value() == *secret ? SecretAnswer::found : SecretAnswer::none;
+}
+
+void GitHubConnectSheet::settleUnconfirmedSave()
+{
+    if (!m_unconfirmedID)
+        return;
+    switch (unconfirmedSecret()) {
+    case SecretAnswer::found:
+        saveAccount();
+        return;
+    case SecretAnswer::none:
+        // The keyring has answered: the write it had will not land any more.
+        m_unconfirmedID.reset();
+        m_statusMessage = QStringLiteral("The system keyring didn't keep the token, so the account wasn't saved. "
+                                         "Save again to keep it.");
+        Q_EMIT changed();
+        return;
+    case SecretAnswer::cannotTell:
+        return;
+    }
+}
+
 void GitHubConnectSheet::saveAccount()
 {
     if (!m_verifiedUser)
@@ -279,7 +323,9 @@ void GitHubConnectSheet::saveAccount()
     if (m_method == Method::oauth && m_pendingBlob)
         expiry = m_pendingBlob->expiresAt;
 
-    auto credential = CredentialSet::make(accountName, CredentialType::github);
+    // A save whose token the keyring did not confirm keeps its id, so the token is found under it.
+    auto credential = CredentialSet::make(accountName, CredentialType::github, QDateTime::currentDateTimeUtc(),
+        m_unconfirmedID.value_or(QUuid::createUuid()));
     credential->setGithubLogin(m_verifiedUser->login);
     credential->setGithubUserID(m_verifiedUser->id);
     credential->setGithubAuthModeRaw(rawValue(m_method));
@@ -287,16 +333,25 @@ void GitHubConnectSheet::saveAccount()
     credential->setLastVerifiedAt(QDateTime::currentDateTimeUtc());
     m_context.insert(credential);
     bool secretWritten = false;
+    const std::optional<QByteArray> secret = secretBytes();
     try {
-        if (m_method == Method::pat) {
-            GitHubTokenBlob::savePlainToken(trimmedToken(), credential->id());
-            secretWritten = true;
-        } else if (m_pendingBlob) {
-            CredentialSync::writeSecret(QJsonDocument(toJson(*m_pendingBlob).toObject()).toJson(QJsonDocument::Compact),
-                credential->id());
+        if (secret) {
+            if (unconfirmedSecret() != SecretAnswer::found)
+                CredentialSync::writeSecret(*secret, credential->id());
             secretWritten = true;
         }
+        m_unconfirmedID.reset();
         m_services.saveContext(m_context);
+    } catch (const SecretWriteUnconfirmed &) {
+        // Not a failure: the token may be kept. Looked at once the keyring answers, and the save
+        // finished then if it is.
+        m_unconfirmedID = credential->id();
+        m_statusMessage = QStringLiteral("Couldn't confirm the save: the system keyring didn't answer in time. "
+                                         "Brevano checks again once it answers, and finishes the save if the token "
+                                         "was kept.");
+        m_context.remove(credential.get());
+        Q_EMIT changed();
+        return;
     } catch (const std::exception &error) {
         m_statusMessage = UserFacing::report(error, UserFacing::Activity::saving);
         // No account is left behind, and neither is a token under the id of an account that

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ai/ErrorContext.h"
+#include "app/core/SecretRead.h"
 #include "app/github/GitHubDeviceFlow.h"
 #include "app/github/GitHubRepo.h"
 #include "app/secrets/GitHubTokenRecord.h"
@@ -90,6 +91,13 @@ Q_SIGNALS:
 private:
     QString trimmedToken() const;
     void resetVerification();
+    // The bytes the account's token is kept as (the token, or the signed-in record).
+    std::optional<QByteArray> secretBytes() const;
+    // Whether the token of a save the keyring did not confirm is kept: found when it holds these
+    // bytes, none when not (or no save waits), else cannot tell.
+    SecretAnswer unconfirmedSecret() const;
+    // Once the keyring answers: finishes a save whose token landed, or says it was not kept.
+    void settleUnconfirmedSave();
     // A failed step of signing in: its message shown, the sheet free again.
     void stopWithError(const std::exception &error);
     QCoro::Task<void> waitForAuthorization(GitHubDeviceFlow::Start start, std::shared_ptr<CancelToken> cancel,
@@ -112,4 +120,6 @@ private:
     std::shared_ptr<CancelToken> m_pollCancel;
     // Bumped by every change of method or token text: an answer for an older one is dropped.
     quint64 m_attempt = 0;
+    // The account id of a save whose token the keyring did not confirm.
+    std::optional<QUuid> m_unconfirmedID;
 };

@@ -1,5 +1,7 @@
 #include "app/ui/git/ManageAccountsView.h"
 
+#include "app/core/KeyringAnswers.h"
+#include "app/core/SecretWrite.h"
 #include "app/core/UserFacing.h"
 #include "app/model/CredentialSet.h"
 #include "app/model/ModelContext.h"
@@ -25,6 +27,43 @@ ManageAccountsView::ManageAccountsView(ModelContext &context, Services services,
         watch(credential.get());
     for (const auto &target : m_context.fetch<ReleaseTarget>())
         watch(target.get());
+    connect(&KeyringAnswers::shared(), &KeyringAnswers::answeredAgain, this, &ManageAccountsView::settleUnconfirmed);
+}
+
+void ManageAccountsView::settleUnconfirmed()
+{
+    if (!m_unconfirmed)
+        return;
+    const auto account = m_context.find<CredentialSet>(*m_unconfirmed);
+    if (!account || account->isDeleted()) {
+        m_unconfirmed.reset();
+        return;
+    }
+    const SecretPresence kept = CredentialSync::secretKept(account->id());
+    if (kept.cannotTell())
+        return;
+    m_unconfirmed.reset();
+    if (kept.isFound()) {
+        m_failure = tr("The system keyring still has the token of %1, so it wasn't disconnected. You can disconnect "
+                       "it again.")
+                        .arg(account->name());
+        Q_EMIT changed();
+        return;
+    }
+    // The token went: the account goes too, as if the keyring had said so at once.
+    m_failure.reset();
+    removeAccount(account);
+}
+
+void ManageAccountsView::removeAccount(const std::shared_ptr<CredentialSet> &account)
+{
+    m_context.remove(account.get());
+    try {
+        m_context.save();
+    } catch (const std::exception &) {
+        // The removal stays in the context and goes out with the next save.
+    }
+    Q_EMIT changed();
 }
 
 void ManageAccountsView::watch(PersistentObject *object)
@@ -106,8 +145,20 @@ void ManageAccountsView::disconnect()
         Q_EMIT changed();
         return;
     }
+    m_unconfirmed.reset();
     try {
         m_services.deleteSecret(account->id());
+    } catch (const SecretWriteUnconfirmed &) {
+        // The token may be gone already: the account stays until the keyring tells.
+        const bool failed = m_failure.has_value();
+        m_unconfirmed = account->id();
+        m_failure = tr("Brevano couldn't confirm that %1 was disconnected: the system keyring didn't answer in time. "
+                       "It stays here until the keyring answers; Brevano then finishes if its token is gone.")
+                        .arg(account->name());
+        Q_EMIT changed();
+        if (!failed)
+            Q_EMIT failureRaised();
+        return;
     } catch (const std::exception &error) {
         // The alert promised the token is erased: an account whose token could not go stays,
         // so the user can try again rather than leave a token nobody sees.
@@ -118,13 +169,7 @@ void ManageAccountsView::disconnect()
             Q_EMIT failureRaised();
         return;
     }
-    m_context.remove(account.get());
-    try {
-        m_context.save();
-    } catch (const std::exception &) {
-        // The removal stays in the context and goes out with the next save.
-    }
-    Q_EMIT changed();
+    removeAccount(account);
 }
 
 void ManageAccountsView::dismissFailure()

@@ -56,10 +56,15 @@ Q_SIGNALS:
 
 private:
     void watch(PersistentObject *object);
+    // Once the keyring answers: an account whose token's delete it did not confirm goes if the
+    // token is gone, else stays with a word that it was not disconnected.
+    void settleUnconfirmed();
+    void removeAccount(const std::shared_ptr<CredentialSet> &account);
 
     ModelContext &m_context;
     Services m_services;
     std::shared_ptr<CredentialSet> m_pending;
     std::optional<QString> m_failure;
     bool m_showingConnect = false;
+    std::optional<QUuid> m_unconfirmed;
 };

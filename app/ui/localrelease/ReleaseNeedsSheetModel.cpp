@@ -2,6 +2,7 @@
 
 #include "app/core/Blanks.h"
 #include "app/core/KeyringAnswers.h"
+#include "app/core/SecretWrite.h"
 #include "app/core/UserFacing.h"
 #include "app/github/KeystoreFileDocument.h"
 #include "app/model/CredentialSet.h"
@@ -79,15 +80,19 @@ ReleaseNeedsSheetModel::ReleaseNeedsSheetModel(ReleaseRunner::Blocked blocked, s
     }
     if (!m_services.unlockKeyring) {
         m_services.unlockKeyring = [this] {
-            const auto why = pageDoubt().value_or(SecretStore::Status::locked);
+            const auto why = m_errorKeyring ? *m_errorKeyring : pageDoubt().value_or(SecretStore::Status::locked);
             QCoro::connect(KeyringDoubt::act(why), this, [](SecretStore::Status) {});
         };
     }
     // What could not be told is read again once the keyring answers.
     connect(&KeyringAnswers::shared(), &KeyringAnswers::answeredAgain, this, [this] {
+        settleUnconfirmedSave();
         // The store need's page asks its credentials again as it is drawn.
         if (m_keyringDoubt)
             readKept();
+        // "Unlock it and try again" is said no longer once it is unlocked: the step can be tried.
+        if (m_errorKeyring)
+            setError(std::nullopt);
         Q_EMIT changed();
     });
 }
@@ -284,7 +289,7 @@ bool ReleaseNeedsSheetModel::mayWrite(
     if (kept.isNone())
         return true;
     if (kept.cannotTell()) {
-        setError(kept.describe());
+        setError(kept.describe(), kept.status());
         return false;
     }
     if (same && same(kept.value()))
@@ -316,37 +321,86 @@ QCoro::Task<void> ReleaseNeedsSheetModel::confirmReplacement()
     Q_EMIT changed();
 }
 
-bool ReleaseNeedsSheetModel::mayWriteStep(ReleaseNeed need)
+std::optional<ReleaseNeedsSheetModel::StepRecord> ReleaseNeedsSheetModel::stepRecord(ReleaseNeed need) const
 {
     switch (need) {
     case ReleaseNeed::distributionCertificate:
-        return mayWrite(SigningSlots::distributionCertificate(), Pending::saveStep,
+        return StepRecord {SigningSlots::distributionCertificate(),
             QStringLiteral("A distribution certificate is already kept, and every target and project signs with it. "
                            "Replacing it makes all of them sign with this one."),
             [this](const QByteArray &kept) {
                 const auto certificate = keptRecord<SigningCertificate>(kept);
                 return certificate && certificate->p12Base64 == m_p12Base64 && certificate->p12Password == m_p12Password;
-            });
+            }};
     case ReleaseNeed::provisioningProfile:
-        return mayWrite(SigningSlots::provisioningProfile(m_target->id(), AppleProfileKind::ios), Pending::saveStep,
+        return StepRecord {SigningSlots::provisioningProfile(m_target->id(), AppleProfileKind::ios),
             QStringLiteral("A provisioning profile is already kept for ") + m_blocked.targetName
                 + QStringLiteral(". Replacing it makes ") + m_blocked.targetName + QStringLiteral(" sign with this one."),
             [this](const QByteArray &kept) {
                 const auto profile = keptRecord<IOSProvisioningProfile>(kept);
                 return profile && profile->profileBase64 == m_profileBase64 && profile->profileName == m_profileName;
-            });
+            }};
     case ReleaseNeed::androidKeystore:
-        return mayWrite(m_target->id(), Pending::saveStep, keystoreQuestion(m_blocked.targetName),
-            [this](const QByteArray &kept) {
-                return keptRecord<ReleaseKeystore>(kept)
-                    == ReleaseKeystore {m_keystoreBase64, m_storePassword, m_keyPassword, trimBlanks(m_keyAlias)};
-            });
+        return StepRecord {m_target->id(), keystoreQuestion(m_blocked.targetName), [this](const QByteArray &kept) {
+                               return keptRecord<ReleaseKeystore>(kept)
+                                   == ReleaseKeystore {
+                                       m_keystoreBase64, m_storePassword, m_keyPassword, trimBlanks(m_keyAlias)};
+                           }};
     case ReleaseNeed::appleTeamID:
     case ReleaseNeed::appStoreConnectKey:
     case ReleaseNeed::playServiceAccount:
         break;
     }
-    return true;
+    return std::nullopt;
+}
+
+bool ReleaseNeedsSheetModel::mayWriteStep(ReleaseNeed need)
+{
+    const auto record = stepRecord(need);
+    return !record || mayWrite(record->slot, Pending::saveStep, record->question, record->same);
+}
+
+void ReleaseNeedsSheetModel::settleUnconfirmedSave()
+{
+    if (m_unconfirmed == Unconfirmed::none)
+        return;
+    const auto need
+        = m_unconfirmed == Unconfirmed::createdKeystore ? std::optional(ReleaseNeed::androidKeystore) : currentNeed();
+    const auto record = need ? stepRecord(*need) : std::nullopt;
+    if (!record) {
+        m_unconfirmed = Unconfirmed::none;
+        return;
+    }
+    const SecretRead<QByteArray> kept = SecretRecordCoding::secret(record->slot);
+    if (kept.cannotTell())
+        return;
+    const bool landed = kept.isFound() && record->same(kept.value());
+    const Unconfirmed which = std::exchange(m_unconfirmed, Unconfirmed::none);
+    if (which == Unconfirmed::createdKeystore) {
+        if (landed) {
+            m_keystoreStored = true;
+            m_target->setAndroidKeyAlias(trimBlanks(m_keyAlias));
+            saveContext();
+            setError(std::nullopt);
+        } else {
+            setError(QStringLiteral("The system keyring didn't keep the new keystore, so Brevano doesn't have it. "
+                                    "Create it again, or choose the file you saved."));
+        }
+        return;
+    }
+    if (landed) {
+        // Kept after all: the step goes on as a save the keyring confirmed (writing the same
+        // record again changes nothing).
+        saveCurrentStep();
+        return;
+    }
+    setError(QStringLiteral("The system keyring didn't keep it, so nothing was saved. Press Save to try again."));
+}
+
+QString ReleaseNeedsSheetModel::unconfirmedText()
+{
+    return QStringLiteral("Couldn't confirm the save: the system keyring didn't answer in time. Brevano checks again "
+                          "once it answers.");
 }
 
 std::optional<Alert> ReleaseNeedsSheetModel::replaceAlert() const
@@ -392,9 +446,23 @@ void ReleaseNeedsSheetModel::close()
     Q_EMIT dismissRequested();
 }
 
-void ReleaseNeedsSheetModel::setError(std::optional<QString> error)
+void ReleaseNeedsSheetModel::setError(std::optional<QString> error, std::optional<SecretStore::Status> keyring)
 {
     m_error = std::move(error);
+    m_errorKeyring = m_error ? keyring : std::nullopt;
+}
+
+void ReleaseNeedsSheetModel::setError(const std::exception &error)
+{
+    std::optional<SecretStore::Status> keyring;
+    if (const auto *refused = dynamic_cast<const SecretStoreError *>(&error))
+        keyring = refused->status();
+    setError(UserFacing::report(error, UserFacing::Activity::credentials), keyring);
+}
+
+QString ReleaseNeedsSheetModel::errorKeyringTitle() const
+{
+    return m_errorKeyring ? KeyringDoubt::actionTitle(*m_errorKeyring) : QString();
 }
 
 void ReleaseNeedsSheetModel::saveContext()
@@ -463,6 +531,7 @@ void ReleaseNeedsSheetModel::saveCurrentStep()
     if (!need || !canSave())
         return;
     setError(std::nullopt);
+    m_unconfirmed = Unconfirmed::none;
     m_replaceQuestion.reset();
     if (!mayWriteStep(*need)) {
         Q_EMIT changed();
@@ -501,8 +570,13 @@ void ReleaseNeedsSheetModel::saveCurrentStep()
         case ReleaseNeed::playServiceAccount:
             return;
         }
+    } catch (const SecretWriteUnconfirmed &) {
+        m_unconfirmed = Unconfirmed::step;
+        setError(unconfirmedText());
+        Q_EMIT changed();
+        return;
     } catch (const std::exception &error) {
-        setError(UserFacing::report(error, UserFacing::Activity::credentials));
+        setError(error);
         Q_EMIT changed();
         return;
     }
@@ -646,8 +720,11 @@ QCoro::Task<void> ReleaseNeedsSheetModel::makeKeystore()
         m_target->setAndroidKeyAlias(alias);
         m_keystoreStored = true;
         saveContext();
+    } catch (const SecretWriteUnconfirmed &) {
+        m_unconfirmed = Unconfirmed::createdKeystore;
+        setError(unconfirmedText());
     } catch (const std::exception &error) {
-        setError(UserFacing::report(error, UserFacing::Activity::credentials));
+        setError(error);
     }
     m_keystoreDoc = *bytes;
     Q_EMIT changed();

@@ -55,6 +55,11 @@ public:
     // State.
     int index() const { return m_index; }
     const std::optional<QString> &error() const { return m_error; }
+    // The keyring behind `error` when the user can act on it from the page (it was locked, had no
+    // keyring yet, or could not tell): the error then carries Unlock, Create Keyring or Try Again
+    // (`errorKeyringTitle`, `unlockKeyring`).
+    const std::optional<SecretStore::Status> &errorKeyring() const { return m_errorKeyring; }
+    QString errorKeyringTitle() const;
     const QString &p12Base64() const { return m_p12Base64; }
     const QString &p12Password() const { return m_p12Password; }
     const std::optional<QString> &p12FileName() const { return m_p12FileName; }
@@ -152,11 +157,26 @@ private:
     bool mayWrite(const QUuid &slot, Pending then, const QString &question,
         const std::function<bool(const QByteArray &kept)> &same = {});
     bool mayWriteStep(ReleaseNeed need);
+    // Where a step keeps its record, what it asks before replacing another, and whether kept
+    // bytes are the record the sheet holds now; none for steps that keep no secret.
+    struct StepRecord
+    {
+        QUuid slot;
+        QString question;
+        std::function<bool(const QByteArray &kept)> same;
+    };
+    std::optional<StepRecord> stepRecord(ReleaseNeed need) const;
+    // Once the keyring answers: a save it did not confirm goes on if its record was kept, else
+    // says that nothing was saved.
+    void settleUnconfirmedSave();
+    static QString unconfirmedText();
     QCoro::Task<void> makeKeystore();
     void advance();
     void finish();
     void saveContext();
-    void setError(std::optional<QString> error);
+    void setError(std::optional<QString> error, std::optional<SecretStore::Status> keyring = std::nullopt);
+    // The same for a failed step: a keyring's refusal keeps its status for the page's button.
+    void setError(const std::exception &error);
 
     ReleaseRunner::Blocked m_blocked;
     std::shared_ptr<ReleaseTarget> m_target;
@@ -167,6 +187,7 @@ private:
 
     int m_index = 0;
     std::optional<QString> m_error;
+    std::optional<SecretStore::Status> m_errorKeyring;
     QString m_p12Base64;
     QString m_p12Password;
     std::optional<QString> m_p12FileName;
@@ -190,4 +211,7 @@ private:
     Pending m_pending = Pending::none;
     // The user said to replace what is kept, for the action asked about.
     bool m_replaceConfirmed = false;
+    // A save the keyring did not confirm: the current step's, or the created keystore's.
+    enum class Unconfirmed { none, step, createdKeystore };
+    Unconfirmed m_unconfirmed = Unconfirmed::none;
 };

@@ -545,6 +545,14 @@ QWidget *ReleaseNeedsSheetWidget::errorLine()
         std::nullopt, row);
     text->setObjectName(QStringLiteral("error"));
     layout->addWidget(text, 1);
+    // A keyring that refused is acted on right beside what it said.
+    if (m_model->errorKeyring()) {
+        auto *act = new BrandSecondaryButton(m_model->errorKeyringTitle(), false, row);
+        act->setObjectName(QStringLiteral("errorKeyring"));
+        CapsuleLayout::byCapsule(act);
+        connect(act, &QAbstractButton::clicked, m_model, &ReleaseNeedsSheetModel::unlockKeyring);
+        layout->addWidget(act, 0, Qt::AlignTop);
+    }
     return row;
 }
 

@@ -31,6 +31,12 @@ public:
     const std::optional<QString> &leftBehindFolder() const { return m_leftBehindFolder; }
     // False when nothing could show it.
     bool showLeftBehind() const;
+    // What is known of a delete the keyring did not confirm: that it waits for the keyring, then
+    // what became of it once the keyring answered (also when that was while the sheet was closed).
+    const std::optional<QString> &deleteNote() const { return m_deleteNote; }
+    // The profile's deletion waits for the keyring to confirm it: listed, not deletable meanwhile.
+    bool deletionUnconfirmed(const Profile &profile) const;
+    static QString unconfirmedCaption();
     // A delete waits for the keyring to be unlocked (the desktop's prompt is open); the sheet stays
     // usable meanwhile.
     bool waitingForKeyring() const;
@@ -76,4 +82,5 @@ private:
     bool m_waitingForKeyring = false;
     std::optional<QString> m_deleteError;
     std::optional<QString> m_leftBehindFolder;
+    std::optional<QString> m_deleteNote;
 };

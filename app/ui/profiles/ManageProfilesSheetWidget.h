@@ -35,6 +35,7 @@ private:
     {
         Profile profile;
         QLabel *inUse;
+        QLabel *unconfirmed;
         IconButton *remove;
     };
     void sync();
@@ -49,6 +50,7 @@ private:
     QLabel *m_keyringWait;
     QLabel *m_error;
     QPushButton *m_showLeftBehind;
+    QLabel *m_note;
     QWidget *m_busy;
     QList<Profile> m_built;
     std::optional<Profile> m_builtWaiting;

@@ -4,6 +4,7 @@
 #include "app/ai/AnthropicClient.h"
 #include "app/core/Graphemes.h"
 #include "app/core/KeyringAnswers.h"
+#include "app/core/SecretWrite.h"
 #include "app/core/UserDefaults.h"
 #include "app/core/UserFacing.h"
 #include "app/secrets/KeychainStore.h"
@@ -41,6 +42,10 @@ AISettingsTab::AISettingsTab(Services services, QObject *parent)
     connect(&KeyringAnswers::shared(), &KeyringAnswers::answeredAgain, this, [this] {
         if (m_unconfirmedSave) {
             confirmPendingSave();
+            return;
+        }
+        if (m_unconfirmedRemoval) {
+            confirmPendingRemoval();
             return;
         }
         if (!m_keyringDoubt)
@@ -138,7 +143,12 @@ std::optional<QString> AISettingsTab::readKept(bool &cannotTell)
     cannotTell = false;
     m_keyringDoubt.reset();
     try {
-        return AIClient::savedClaudeToken();
+        std::optional<QString> kept = AIClient::savedClaudeToken();
+        // None kept, because there is no keyring yet to keep one in: the page names it, with
+        // Create Keyring.
+        if (!kept)
+            m_keyringDoubt = KeyringDoubt::ofNone();
+        return kept;
     } catch (const SecretStoreError &error) {
         // Noted like every keyring read that cannot tell: the window says so and watches for the
         // keyring to answer, and this page hears when it does.
@@ -158,6 +168,7 @@ void AISettingsTab::appeared()
     m_testedOK = false;
     m_askingToReplace = false;
     m_unconfirmedSave.reset();
+    m_unconfirmedRemoval = false;
     m_modelText = AIClient::anthropicModel();
     bool cannotTell = false;
     const std::optional<QString> kept = readKept(cannotTell);
@@ -265,12 +276,12 @@ void AISettingsTab::cancelReplace()
 void AISettingsTab::store(const QString &token)
 {
     m_unconfirmedSave.reset();
+    m_unconfirmedRemoval = false;
     try {
         KeychainStore::set(token.toUtf8(), KeychainStore::Account::anthropicOAuthAccessToken);
     } catch (const SecretStoreError &error) {
         if (error.status() == SecretStore::Status::notAnswering) {
             // The write may have landed: it is checked again once the keyring answers.
-            KeyringAnswers::shared().note(error.status());
             m_unconfirmedSave = token;
             m_saveMessage = tr("Couldn't confirm the save: the system keyring didn't answer. Brevano checks again "
                                "once it answers.");
@@ -278,6 +289,11 @@ void AISettingsTab::store(const QString &token)
             return;
         }
         m_saveMessage = UserFacing::report(error, UserFacing::Activity::credentials, QStringLiteral(__FILE__), __LINE__);
+        // Refused for want of a keyring: Create Keyring stands beside the message.
+        if (error.status() == SecretStore::Status::noKeyring) {
+            KeyringAnswers::shared().note(error.status());
+            m_keyringDoubt = error.status();
+        }
         Q_EMIT changed();
         return;
     } catch (const std::exception &error) {
@@ -285,10 +301,10 @@ void AISettingsTab::store(const QString &token)
         Q_EMIT changed();
         return;
     }
-    const std::optional<QString> stored = AIClient::claudeToken();
-    m_saveMessage = stored == token ? tr("Saved to the system keyring.")
-                                    : tr("Couldn't confirm the save. The system keyring didn't keep the value.");
-    m_hasSavedToken = stored.has_value();
+    // The keyring said it keeps the token: that is the answer, whatever a read just after it
+    // could tell (the keyring may lock in between).
+    m_saveMessage = tr("Saved to the system keyring.");
+    m_hasSavedToken = true;
     m_keyringDoubt.reset();
     Q_EMIT changed();
 }
@@ -305,8 +321,13 @@ void AISettingsTab::confirmPendingSave()
     }
     const QString token = *std::exchange(m_unconfirmedSave, std::nullopt);
     m_hasSavedToken = kept.has_value();
-    m_saveMessage = kept == token ? tr("Saved to the system keyring.")
-                                  : tr("Couldn't confirm the save. The system keyring didn't keep the value.");
+    if (kept == token)
+        m_saveMessage = tr("Saved to the system keyring.");
+    else if (kept)
+        m_saveMessage = tr("The system keyring didn't keep the new token; it still has the one saved before. Save "
+                           "again to replace it.");
+    else
+        m_saveMessage = tr("The system keyring didn't keep the token, so nothing was saved. Save again to keep it.");
     Q_EMIT changed();
 }
 
@@ -322,17 +343,53 @@ void AISettingsTab::remove()
         Q_EMIT changed();
         return;
     }
-    const SecretStore::Status removed = KeychainStore::remove(KeychainStore::Account::anthropicOAuthAccessToken);
+    removeKept();
+}
+
+void AISettingsTab::removeKept()
+{
+    m_unconfirmedSave.reset();
+    m_unconfirmedRemoval = false;
+    const SecretWrite removed = KeychainStore::remove(KeychainStore::Account::anthropicOAuthAccessToken);
     resetTest();
-    if (removed != SecretStore::Status::success && removed != SecretStore::Status::itemNotFound) {
-        m_saveMessage = tr("The token was not removed. ") + SecretStore::describe(removed);
+    if (removed.notConfirmedYet()) {
+        // Hidden from every reader already; whether the keyring still holds it is looked at once
+        // it answers, and the removal made again if it does.
+        m_unconfirmedRemoval = true;
+        m_fieldValue.clear();
+        m_hasSavedToken = false;
+        m_saveMessage = tr("Couldn't confirm the removal: the system keyring didn't answer. Brevano no longer uses "
+                           "the token, and checks again once the keyring answers.");
+        Q_EMIT changed();
+        return;
+    }
+    if (removed.isRefused()) {
+        m_saveMessage = tr("The token was not removed. ") + SecretStore::describe(removed.status());
         m_hasSavedToken = true;
         Q_EMIT changed();
         return;
     }
     m_fieldValue.clear();
     m_saveMessage = tr("Removed.");
-    m_hasSavedToken = AIClient::claudeToken().has_value();
+    m_hasSavedToken = false;
+    Q_EMIT changed();
+}
+
+void AISettingsTab::confirmPendingRemoval()
+{
+    // The tombstone hides the token from readers, so the keyring's own item is what tells.
+    const SecretRead<QByteArray> left = KeychainStore::readItem(KeychainStore::Account::anthropicOAuthAccessToken);
+    if (left.cannotTell()) {
+        Q_EMIT changed();
+        return;
+    }
+    m_unconfirmedRemoval = false;
+    if (left.isFound()) {
+        // The delete never landed: made again, as the user asked.
+        removeKept();
+        return;
+    }
+    m_saveMessage = tr("Removed.");
     Q_EMIT changed();
 }
 

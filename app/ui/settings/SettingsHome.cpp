@@ -100,6 +100,8 @@ SettingsHome::SettingsHome(ModelContext &context, ProfileStore &profiles, Servic
     connect(&vault(), &VaultSync::failureChanged, this, &SettingsHome::changed);
     // What the keyring could not tell is read again once it answers.
     connect(&KeyringAnswers::shared(), &KeyringAnswers::answeredAgain, this, &SettingsHome::changed);
+    // ... and once it turns out there is no keyring yet.
+    connect(&KeyringAnswers::shared(), &KeyringAnswers::noKeyringChanged, this, &SettingsHome::changed);
 }
 
 SectionStatus SettingsHome::profileStatus() const
@@ -141,6 +143,9 @@ SectionStatus SettingsHome::credentialsStatus() const
         return {KeyringDoubt::message(*doubt), true, false};
     if (play)
         return {apple ? tr("App Store Connect and Play Store connected") : tr("Play Store connected"), false, true};
+    // Nothing is kept because there is no keyring yet to keep it in: named, not "not connected".
+    if (const auto none = KeyringDoubt::ofNone(); none && !(apple && (play || !google)))
+        return {KeyringDoubt::message(*none), true, false};
     if (!apple)
         return {tr("Not connected, needed to publish"), true, false};
     return {tr("App Store Connect connected"), false, true};
@@ -149,8 +154,11 @@ SectionStatus SettingsHome::credentialsStatus() const
 SectionStatus SettingsHome::aiStatus() const
 {
     try {
-        if (!AIClient::savedClaudeToken())
+        if (!AIClient::savedClaudeToken()) {
+            if (const auto none = KeyringDoubt::ofNone())
+                return {KeyringDoubt::message(*none), true};
             return {tr("Add your Claude token")};
+        }
     } catch (const SecretStoreError &error) {
         // A token the keyring cannot show now is not a missing one.
         return {error.userMessage(), true};

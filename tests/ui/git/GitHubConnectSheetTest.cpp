@@ -1,5 +1,6 @@
 #include "tests/ui/git/GitTestSupport.h"
 
+#include "app/core/KeyringAnswers.h"
 #include "app/github/GitHubError.h"
 #include "app/ui/git/GitHubConnectSheet.h"
 #include "app/ui/git/GitHubConnectSheetWidget.h"
@@ -133,6 +134,52 @@ TEST_F(ConnectSheetTest, APastedTokenIsTrimmedVerifiedAndStored)
     EXPECT_TRUE(credential->isVerified());
     EXPECT_EQ(secretOf(credential->id()), std::optional(testsupport::FakeGitHub::token().toUtf8()));
     EXPECT_FALSE(context().hasChanges());
+}
+
+// A save whose token write the keyring hangs at: said as not confirmed (not failed), and once the
+// keyring answers the account is saved if the token landed, or the sheet says it was not kept and
+// a second save makes one account, not two.
+TEST_F(ConnectSheetTest, ASaveTheKeyringDidNotConfirmIsFinishedOrToldOnceItAnswers)
+{
+    github.setUser(QStringLiteral("octocat"), 583231, 2, 2);
+    for (const bool lands : {true, false}) {
+        SCOPED_TRACE(lands ? "lands" : "never lands");
+        saved.clear();
+        dismissed = 0;
+        make(QString());
+        sheet->setPatText(testsupport::FakeGitHub::token());
+        runTask(sheet->verifyToken());
+        ASSERT_TRUE(sheet->canSave());
+        secrets->answerLate(InMemorySecretStore::Operation::write);
+        sheet->saveAccount();
+        ASSERT_TRUE(sheet->statusMessage());
+        EXPECT_TRUE(sheet->statusMessage()->startsWith("Couldn't confirm the save"))
+            << sheet->statusMessage()->toStdString();
+        EXPECT_TRUE(githubCredentials().isEmpty()) << "no account before the keyring tells";
+        EXPECT_EQ(dismissed, 0);
+
+        if (lands)
+            secrets->landLate();
+        else
+            secrets->dropLate();
+        KeyringAnswers::shared().note(SecretStore::shared()->state());
+        QCoreApplication::processEvents();
+        if (lands) {
+            ASSERT_EQ(saved.size(), 1) << "told as saved";
+            EXPECT_EQ(dismissed, 1);
+        } else {
+            EXPECT_TRUE(saved.isEmpty());
+            EXPECT_TRUE(sheet->statusMessage()->contains("didn't keep")) << sheet->statusMessage()->toStdString();
+            sheet->saveAccount();
+            ASSERT_EQ(saved.size(), 1);
+        }
+        ASSERT_EQ(githubCredentials().size(), 1);
+        EXPECT_EQ(
+            secretOf(githubCredentials().first()->id()), std::optional(testsupport::FakeGitHub::token().toUtf8()));
+        for (const auto &c : githubCredentials())
+            context().remove(c.get());
+        context().save();
+    }
 }
 
 TEST_F(ConnectSheetTest, EditingTheTokenUndoesTheIdentityAndDropsALateAnswer)

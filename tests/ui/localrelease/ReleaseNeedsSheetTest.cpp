@@ -447,6 +447,51 @@ TEST_F(ReleaseNeedsSheetTest, NothingKeptIsReplacedWithoutAsking)
     }
 }
 
+// Each store of the sheet whose write the keyring hangs at (the bound gives up; the write lands
+// later or never): it says it couldn't confirm the save, never that it failed, and once the
+// keyring answers the step goes on if the record was kept, or says that nothing was saved.
+TEST_F(ReleaseNeedsSheetTest, AStoreTheKeyringDidNotConfirmGoesOnOrSaysNothingWasSavedOnceItAnswers)
+{
+    for (const bool lands : {true, false}) {
+        for (const KeptSlot &slot : keptSlots(files)) {
+            SCOPED_TRACE(std::string(slot.name) + (lands ? ", the write lands" : ", the write never lands"));
+            secrets = std::make_shared<InMemorySecretStore>();
+            SecretStore::setShared(secrets);
+            slot.keep(*target);
+            const auto before = keptItems();
+            auto model = sheet({slot.need, ReleaseNeed::appleTeamID}, slot.platform);
+            model->appear();
+            slot.fill(*model);
+            slot.act(*model);
+            ASSERT_TRUE(model->replaceQuestion());
+            secrets->answerLate(InMemorySecretStore::Operation::write);
+            runTask(model->confirmReplacement());
+            ASSERT_TRUE(model->error());
+            EXPECT_TRUE(model->error()->startsWith("Couldn't confirm the save")) << model->error()->toStdString();
+            EXPECT_FALSE(model->error()->contains("failed"));
+            EXPECT_EQ(model->index(), 0);
+
+            if (lands)
+                secrets->landLate();
+            else
+                secrets->dropLate();
+            KeyringAnswers::shared().note(SecretStore::shared()->state());
+            QCoreApplication::processEvents();
+            if (lands) {
+                EXPECT_EQ(model->error(), std::nullopt);
+                EXPECT_NE(keptItems(), before);
+                // A step goes on to the next need; a created keystore stays for its export.
+                EXPECT_EQ(model->index(), QString(slot.name) == "created keystore" ? 0 : 1);
+            } else {
+                ASSERT_TRUE(model->error());
+                EXPECT_TRUE(model->error()->contains("didn't keep")) << model->error()->toStdString();
+                EXPECT_EQ(keptItems(), before) << "what was kept stays";
+                EXPECT_EQ(model->index(), 0);
+            }
+        }
+    }
+}
+
 TEST_F(ReleaseNeedsSheetTest, AKeyringThatCannotTellRefusesEveryStoreAndWritesNothing)
 {
     using Status = SecretStore::Status;

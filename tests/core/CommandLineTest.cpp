@@ -1,0 +1,34 @@
+#include "app/core/BuildInfo.h"
+#include "app/core/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+TEST(CommandLine, VersionAndHelpAreAnsweredAndNothingElse)
+{
+    const QByteArray version = CommandLine::versionLine() + '\n';
+    const QByteArray help = CommandLine::helpText();
+    const struct
+    {
+        QList<QByteArray> arguments;
+        std::optional<QByteArray> answer;
+    } cases[] = {
+        {{"Brevano"}, std::nullopt},
+        {{"Brevano", "--version"}, version},
+        {{"Brevano", "--help"}, help},
+        {{"Brevano", "-h"}, help},
+        // The first of the two wins, wherever it stands among Qt's own options.
+        {{"Brevano", "-platform", "offscreen", "--help", "--version"}, help},
+        {{"Brevano", "--version", "--help"}, version},
+        // The program's own name is not an option, nor is anything after "--".
+        {{"--version"}, std::nullopt},
+        {{"Brevano", "--", "--version"}, std::nullopt},
+        {{"Brevano", "--versions"}, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        const QByteArray shown = c.arguments.join(' ');
+        EXPECT_EQ(CommandLine::immediateAnswer(c.arguments), c.answer) << shown.constData();
+    }
+    EXPECT_EQ(CommandLine::versionLine(), "Brevano " + BuildInfo::version().toUtf8() + " (build " + BuildInfo::build().toUtf8() + ")");
+    EXPECT_TRUE(help.startsWith("Usage: Brevano"));
+    EXPECT_TRUE(help.endsWith('\n'));
+}

@@ -64,6 +64,7 @@
 #include <QWindow>
 #include <QLoggingCategory>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSessionManager>
 #include <QVBoxLayout>
@@ -562,13 +563,25 @@ Alert VandrelBrevanoApp::settingsNotSavedAlert(const QString &message)
     return Alert::notice(tr("Your settings couldn't be saved"), message);
 }
 
+namespace {
+
+// A quoted path starts a line of its own, so it wraps as a path (after one of its "/") and never
+// leaves its opening quote and "/" alone at the end of the sentence before it.
+QString pathsOnTheirOwnLines(QString message)
+{
+    static const QRegularExpression quotedPath(QStringLiteral(" \u201C(/[^\u201D]*)\u201D"));
+    return message.replace(quotedPath, QStringLiteral("\n\u201C\\1\u201D"));
+}
+
+} // namespace
+
 Alert VandrelBrevanoApp::settingsRepairedAlert(const QString &message, UserDefaults::Damage damage)
 {
     if (damage != UserDefaults::Damage::reset)
-        return Alert::notice(tr("Your settings file was damaged"), message);
+        return Alert::notice(tr("Your settings file was damaged"), pathsOnTheirOwnLines(message));
     Alert alert;
     alert.title = tr("Your settings were reset");
-    alert.message = message;
+    alert.message = pathsOnTheirOwnLines(message);
     alert.buttons = {{tr("OK"), Alert::Button::Role::cancel},
         {tr("Choose Vault Folder\u2026"), Alert::Button::Role::primary}};
     return alert;

@@ -23,6 +23,7 @@
 #include "app/ui/core/RootViewWidget.h"
 #include "app/ui/core/TutorialView.h"
 #include "app/ui/core/TutorialViewWidget.h"
+#include "app/ui/settings/SettingsView.h"
 #include "app/ui/kit/FilePicker.h"
 #include "tests/support/FakeServer.h"
 
@@ -178,6 +179,12 @@ BREVANO_GALLERY_SCREEN(coreSettings, rootScreen(QStringLiteral("core.root.settin
     RootView &r = *w.model();
     r.openSettings();
 }));
+// A settings page open over the settings sheet: it covers the sheet below, Done and all.
+BREVANO_GALLERY_SCREEN(coreSettingsSection, rootScreen(QStringLiteral("core.root.settings.section"), window, [](RootViewWidget &w) {
+    w.model()->openSettings();
+    if (auto *settings = w.window()->findChild<SettingsView *>())
+        settings->open(SettingsSection::credentials);
+}));
 BREVANO_GALLERY_SCREEN(coreSettingsSmallest, rootScreen(QStringLiteral("core.root.settings.smallest"), smallest, [](RootViewWidget &w) {
     RootView &r = *w.model();
     r.openSettings();
@@ -218,6 +225,17 @@ BREVANO_GALLERY_SCREEN(coreTrackingQuestion, rootScreen(QStringLiteral("core.roo
 }));
 BREVANO_GALLERY_SCREEN(coreAbout, rootScreen(QStringLiteral("core.root.alert.about"), window, [](RootViewWidget &w) {
     AlertPresenter::present(&w, VandrelBrevanoApp::aboutAlert());
+}));
+// A start on a settings file that could not be read: the path of the kept copy wraps as a path.
+BREVANO_GALLERY_SCREEN(coreSettingsReset, rootScreen(QStringLiteral("core.root.alert.settingsReset"), window, [](RootViewWidget &w) {
+    AlertPresenter::present(&w,
+        VandrelBrevanoApp::settingsRepairedAlert(
+            QStringLiteral("Brevano's settings file couldn't be read, so Brevano started with its settings reset. Among "
+                           "them are the vault folder and the Backup switch, so your projects aren't backed up until "
+                           "you choose the vault folder again, and the profile in use, so Brevano opened your main "
+                           "profile. The damaged file was kept as \u201C/home/mira-lindqvist/.config/Vandrel "
+                           "Studio/Brevano/defaults.json.damaged-2\u201D."),
+            UserDefaults::Damage::reset));
 }));
 BREVANO_GALLERY_SCREEN(coreUnsavedAtQuit, rootScreen(QStringLiteral("core.root.alert.unsavedAtQuit"), window, [](RootViewWidget &w) {
     AlertPresenter::present(&w,

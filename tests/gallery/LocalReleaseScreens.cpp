@@ -1,5 +1,6 @@
 // The release needs sheet: the store-key picker, the Team ID, a held certificate with an error,
-// the keystore panel with a keystore in hand, and kept records that cannot be read.
+// the keystore panel with a keystore in hand, kept records that cannot be read, and the questions
+// asked before what is kept is replaced.
 
 #include "tests/gallery/Gallery.h"
 
@@ -9,9 +10,12 @@
 #include "app/model/ReleaseTarget.h"
 #include "app/secrets/AndroidKeystoreRecord.h"
 #include "app/secrets/CredentialSync.h"
-#include "app/secrets/SigningSlots.h"
 #include "app/core/SecretStore.h"
 #include "app/model/ProfileSpace.h"
+#include "app/secrets/SecretRecordCoding.h"
+#include "app/secrets/SigningRecords.h"
+#include "app/secrets/SigningSlots.h"
+#include "app/ui/kit/BrandButton.h"
 #include "app/ui/localrelease/ReleaseNeedsSheetModel.h"
 #include "app/ui/localrelease/ReleaseNeedsSheetWidget.h"
 
@@ -166,6 +170,25 @@ BREVANO_GALLERY_SCREEN(releaseNeedsKeystoreDamagedAsk, {QStringLiteral("localrel
         if (out.open(QIODevice::WriteOnly))
             out.write("jks");
         out.close();
+// Save pressed over what is kept: the question in front of the sheet.
+void pressSave(QWidget *shown)
+{
+    if (auto *primary = shown->findChild<BrandButton *>(QStringLiteral("primary")))
+        primary->click();
+}
+
+QString heldFile(gallery::Context &c, const QString &name, const QByteArray &bytes)
+{
+    const QString file = QDir(c.scratchFolder).filePath(name);
+    QFile out(file);
+    if (out.open(QIODevice::WriteOnly))
+        out.write(bytes);
+    return file;
+}
+
+BREVANO_GALLERY_SCREEN(releaseNeedsKeystoreReplace, {QStringLiteral("localrelease.needs.keystore.replace"), {700, 900},
+    [](gallery::Context &c) {
+        const QString file = heldFile(c, QStringLiteral("upload-keystore.jks"), "jks");
         return needsSheet(c, {ReleaseNeed::androidKeystore}, ReleasePlatform::android, {},
             [file](ReleaseNeedsSheetModel &model) {
                 model.loadKeystoreFile(file);
@@ -194,5 +217,46 @@ BREVANO_GALLERY_SCREEN(releaseNeedsCertificateDamaged, {QStringLiteral("localrel
     },
     // The sheet has read it on coming on screen.
     [](QWidget *) { forgetDamaged(SigningSlots::distributionCertificate()); }});
+
+            },
+            [](const ReleaseTarget &target) {
+                ReleaseKeystore {QStringLiteral("b2xk"), QStringLiteral("old"), QStringLiteral("old"), QStringLiteral("upload")}
+                    .save(target.id());
+            });
+    },
+    pressSave});
+
+// The certificate's slot is shared by every screen: what was there before comes back once the
+// question is up.
+std::optional<QByteArray> &certificateBefore()
+{
+    static std::optional<QByteArray> before;
+    return before;
+}
+
+BREVANO_GALLERY_SCREEN(releaseNeedsCertificateReplace, {QStringLiteral("localrelease.needs.certificate.replace"), {700, 780},
+    [](gallery::Context &c) {
+        const QString file = heldFile(c, QStringLiteral("Apple Distribution.p12"), "p12");
+        return needsSheet(c, {ReleaseNeed::distributionCertificate, ReleaseNeed::provisioningProfile}, ReleasePlatform::ios,
+            {},
+            [file](ReleaseNeedsSheetModel &model) {
+                model.loadCertificateFile(file);
+                model.setP12Password(QStringLiteral("secret"));
+            },
+            [](const ReleaseTarget &) {
+                const auto before = SecretRecordCoding::secret(SigningSlots::distributionCertificate());
+                certificateBefore() = before.isFound() ? std::optional<QByteArray>(before.value()) : std::nullopt;
+                SigningCertificate {QStringLiteral("b2xk"), QStringLiteral("old"), QStringLiteral("Old.p12"),
+                    QDateTime::currentDateTimeUtc(), std::nullopt}
+                    .save(SigningSlots::distributionCertificate());
+            });
+    },
+    [](QWidget *shown) {
+        pressSave(shown);
+        if (const auto &before = certificateBefore())
+            CredentialSync::writeSecret(*before, SigningSlots::distributionCertificate());
+        else
+            CredentialSync::deleteSecret(SigningSlots::distributionCertificate());
+    }});
 
 } // namespace

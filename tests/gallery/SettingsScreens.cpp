@@ -149,9 +149,16 @@ BREVANO_GALLERY_SCREEN(settingsWizardVerifyFailed, {QStringLiteral("settings.wiz
     }});
 BREVANO_GALLERY_SCREEN(settingsWizardPlayJSON, {QStringLiteral("settings.wizard.play.json"), sheet,
     [](gallery::Context &c) {
-        return wizard(c, CredentialType::googlePlay, 4, [](CredentialWizardModel &m) {
-            m.setPlayJSONText(QStringLiteral(R"({"type":"service_account","client_email":"publisher@sample.iam.gserviceaccount.com","private_key":"..."})"));
-            m.setPlayJSONFileName(QStringLiteral("sample-1234.json"));
+        // The JSON key's own step (the fourth of a wizard that does not ask for the app).
+        return wizard(c, CredentialType::googlePlay, 3, [](CredentialWizardModel &m) {
+            // As Google hands it out: pretty-printed, the private key one long line, a long name.
+            m.setPlayJSONText(QStringLiteral("{\n  \"type\": \"service_account\",\n  \"project_id\": \"vandrel-studio-publishing\",\n"
+                                             "  \"private_key_id\": \"4f2a9c1b7e3d8a6f0b5c2e9d1a7f3b8c6e0d4a2f\",\n"
+                                             "  \"private_key\": \"-----BEGIN PRIVATE KEY-----\\n")
+                + QString(QStringLiteral("MIIEvQIBADANBgkqhkiG9w0BAQEFAASCBKcwggSjAgEAAoIBAQC7")).repeated(8)
+                + QStringLiteral("\\n-----END PRIVATE KEY-----\\n\",\n"
+                                 "  \"client_email\": \"publisher@vandrel-studio-publishing.iam.gserviceaccount.com\"\n}\n"));
+            m.setPlayJSONFileName(QStringLiteral("vandrel-studio-publishing-4f2a9c1b7e3d.json"));
         });
     }});
 // The save with no keyring yet: the error says so, with Create Keyring beside it; the verified key
@@ -347,6 +354,12 @@ BREVANO_GALLERY_SCREEN(settingsAIKeyringLocked, {QStringLiteral("settings.ai.key
 BREVANO_GALLERY_SCREEN(settingsAI, {QStringLiteral("settings.ai"), {760, 720}, [](gallery::Context &c) -> QWidget * {
     return new SettingsSectionSheet(SettingsSection::ai, contextOf(c), c.profiles, services(), [] { });
 }});
+// Save over a kept token: the page's replace question, in the one form of every such question.
+BREVANO_GALLERY_SCREEN(settingsAIReplaceToken, {QStringLiteral("settings.ai.replaceToken"), {760, 720},
+    [](gallery::Context &c) -> QWidget * {
+        return new SettingsSectionSheet(SettingsSection::ai, contextOf(c), c.profiles, services(), [] { });
+    },
+    [](QWidget *shown) { Q_EMIT shown->findChild<AISettingsTabWidget *>()->model()->replaceQuestionRequested(); }});
 BREVANO_GALLERY_SCREEN(settingsAddKeys, {QStringLiteral("settings.addKeys"), {620, 480}, [](gallery::Context &) {
     // As the settings page shows it: a sheet as tall as its content, on the window.
     QWidget *window = gallery::onBackground(new QWidget);

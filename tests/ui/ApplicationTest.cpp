@@ -19,6 +19,7 @@
 #include "app/secrets/CredentialSync.h"
 #include "app/ui/core/MainWindow.h"
 #include "app/ui/VandrelBrevanoApp.h"
+#include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/FilePicker.h"
 #include "app/ui/listing/AddLocaleListModel.h"
 #include "app/ui/listing/LocalePickerListModel.h"
@@ -331,6 +332,23 @@ protected:
 
 // The desktop matches the windows to the installed entry by this name, and shows the window icon
 // in the task bar and the switcher: a wrong name or an icon that does not load leaves the generic one.
+// The kept copy's path stands on a line of its own in the settings alerts, so it wraps as a path
+// and its opening quote and "/" are never left alone at the end of the sentence before it.
+TEST(SettingsAlerts, AKeptCopysPathStartsItsOwnLine)
+{
+    const QString message = QStringLiteral(
+        "Brevano started with its settings reset. The damaged file was kept as \u201C/home/mira/.config/Vandrel "
+        "Studio/Brevano/defaults.json.damaged\u201D.");
+    const QString expected = QStringLiteral("Brevano started with its settings reset. The damaged file was kept as\n"
+                                            "\u201C/home/mira/.config/Vandrel Studio/Brevano/defaults.json.damaged\u201D.");
+    for (const auto damage : {UserDefaults::Damage::reset, UserDefaults::Damage::mended}) {
+        SCOPED_TRACE(int(damage));
+        EXPECT_EQ(VandrelBrevanoApp::settingsRepairedAlert(message, damage).message, expected);
+    }
+    const QString noPath = QStringLiteral("The damaged file couldn't be kept.");
+    EXPECT_EQ(VandrelBrevanoApp::settingsRepairedAlert(noPath, UserDefaults::Damage::reset).message, noPath);
+}
+
 TEST_F(ApplicationTest, TheWindowsCarryTheDesktopEntrysNameAndBrevanosIcon)
 {
     EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("com.vandrelstudio.Brevano"));

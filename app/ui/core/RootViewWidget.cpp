@@ -13,12 +13,14 @@
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/FilePicker.h"
 #include "app/ui/kit/GlassPanel.h"
+#include "app/ui/kit/KitButton.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/kit/Spinner.h"
 #include "app/ui/kit/Transition.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QLabel>
 #include <QPainter>
@@ -59,16 +61,50 @@ protected:
     }
 };
 
-// "Project unavailable": what a stack entry shows once its project is gone.
-QWidget *unavailablePage()
+// "Project unavailable": what a stack entry shows once its project is gone. The window has no
+// navigation bar of its own, so the page carries the way back: "Back to Projects", and Escape.
+class UnavailablePage : public AppBackground
 {
-    auto *page = new AppBackground();
-    page->setObjectName(QStringLiteral("projectUnavailable"));
-    auto *column = new QVBoxLayout(page);
-    column->addWidget(new BrandEmptyState(QStringLiteral("exclamationmark.triangle"), QObject::tr("Project unavailable"),
-        QObject::tr("This project is no longer available.")));
-    return page;
-}
+public:
+    explicit UnavailablePage(std::function<void()> back)
+        : m_back(std::move(back))
+    {
+        setObjectName(QStringLiteral("projectUnavailable"));
+        auto *column = new QVBoxLayout(this);
+        auto *state = new BrandEmptyState(QStringLiteral("exclamationmark.triangle"), QObject::tr("Project unavailable"),
+            QObject::tr("This project is no longer available."), {QObject::tr("Back to Projects"), m_back});
+        column->addWidget(state);
+        if (!state->buttons().isEmpty()) {
+            m_button = state->buttons().first();
+            m_button->setObjectName(QStringLiteral("backToProjects"));
+        }
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        AppBackground::showEvent(event);
+        // The editor that had the keyboard is gone: the way back takes it, so Escape and Return
+        // work (a sheet over the window keeps the keyboard, its host sees to that).
+        if (m_button)
+            m_button->setFocus(Qt::OtherFocusReason);
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            event->accept();
+            if (m_back)
+                m_back();
+            return;
+        }
+        AppBackground::keyPressEvent(event);
+    }
+
+private:
+    std::function<void()> m_back;
+    KitButton *m_button = nullptr;
+};
 
 } // namespace
 
@@ -166,7 +202,10 @@ QWidget *RootViewWidget::makeDestination(const QUuid &id)
 {
     if (auto project = m_model->project(id))
         return m_screens.projectEditor(context(), project);
-    return unavailablePage();
+    return new UnavailablePage([model = QPointer<RootView>(m_model)] {
+        if (model)
+            model->goBack();
+    });
 }
 
 void RootViewWidget::syncStack()

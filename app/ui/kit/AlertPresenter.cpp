@@ -34,6 +34,8 @@ QList<Alert::Button> Alert::shownButtons() const
 int Alert::returnButton() const
 {
     const auto shown = shownButtons();
+    if (defaultButton >= 0 && defaultButton < shown.size())
+        return defaultButton;
     for (int i = 0; i < shown.size(); ++i)
         if (shown[i].role == Button::Role::primary)
             return i;
@@ -80,7 +82,7 @@ QWidget *alertContent(const Alert &alert, QList<KitButton *> &buttons)
     for (int i = 0; i < shown.size(); ++i) {
         const auto &spec = shown[i];
         KitButton *button = nullptr;
-        if (spec.role == Alert::Button::Role::primary)
+        if (spec.role == Alert::Button::Role::primary || (i == alert.defaultButton && i == alert.returnButton()))
             button = new BrandButton(spec.title, BrandButtonStyle {true, false});
         else {
             auto *secondary = new BrandSecondaryButton(spec.title, false);

@@ -20,12 +20,15 @@ struct Alert
     QString title;
     QString message; // shown as plain text
     QList<Button> buttons; // none means one "OK"
+    // The button Return presses and the one drawn prominent, when it is not the primary one (a
+    // cancel that is the safe answer); -1 leaves it to the roles.
+    int defaultButton = -1;
 
     // One "OK" button.
     static Alert notice(QString title, QString message);
     // The buttons actually shown.
     QList<Button> shownButtons() const;
-    // The button Return presses (the primary one, else the only one); -1 for none.
+    // The button Return presses (`defaultButton`, else the primary one, else the only one); -1 for none.
     int returnButton() const;
     // The button Escape presses (the cancel one, else the only one); -1 for none.
     int escapeButton() const;

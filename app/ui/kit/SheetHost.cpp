@@ -393,7 +393,9 @@ void SheetHost::relayout()
         const int width = fittedSize(layer.size, size()).width();
         const int natural = layer.content->hasHeightForWidth() ? layer.content->heightForWidth(width)
                                                                : layer.content->sizeHint().height();
-        const QSize fitted = fittedSize(layer.size, size(), natural);
+        QSize fitted = fittedSize(layer.size, size(), natural);
+        if (layer.size.spansBelow && !places.isEmpty())
+            fitted = fitted.expandedTo(places.last().size());
         const QRect place(QPoint((this->width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
         places.append(place);
         const int rise = int(std::lround(layer.frame->property(riseProperty).toDouble() * riseDistance));

@@ -20,6 +20,9 @@ public:
         QSize ideal; // a zero height means the content's own height for the chosen width
         QSize minimum {0, 0};
         QSize maximum {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+        // At least as large as the sheet right below it, whatever the window's size, so no strip
+        // of that sheet (its buttons among them) peeks out beside this one.
+        bool spansBelow = false;
     };
     static constexpr int windowMargin = 20;
     // A sheet whose height comes this close to the window's room (less its margins) is given all

@@ -18,6 +18,7 @@
 #include "app/secrets/SigningSlots.h"
 #include "app/ui/kit/Haptics.h"
 #include "app/ui/kit/KeyringDoubt.h"
+#include "app/ui/kit/ReplaceQuestion.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -35,20 +36,22 @@ QString fileName(const QString &path)
     return QFileInfo(path).fileName();
 }
 
+// Said plainly: a replaced upload key that Google Play already knows cannot be undone from here.
 QString keystoreQuestion(const QString &targetName)
 {
     return QStringLiteral("An upload keystore is already kept for ") + targetName
-        + QStringLiteral(". Every update must be signed with the same key as the first one, so replacing it can stop "
-                         "the Play Store from taking updates. Replace it?");
+        + QStringLiteral(". Google Play takes an update only when it is signed with the same key as the app's first "
+                         "upload. If this keystore has signed an upload, replacing it means the app can never be "
+                         "updated on Google Play again. Keep it unless you are sure it never has.");
 }
 
 QString damagedKeystoreQuestion(const QString &targetName)
 {
     return QStringLiteral("The kept upload keystore for ") + targetName
-        + QStringLiteral(" can't be read. If ") + targetName
-        + QStringLiteral(" is already on the Play Store, every update must be signed with the key it was first signed "
-                         "with, so replacing it can stop the Play Store from taking updates. The unreadable copy is "
-                         "kept aside in the keyring. Replace it?");
+        + QStringLiteral(" can't be read. Google Play takes an update only when it is signed with the same key as the "
+                         "app's first upload. If this keystore has signed an upload, replacing it means the app can "
+                         "never be updated on Google Play again. The unreadable copy is kept aside in the keyring. Keep "
+                         "it unless you are sure it never has.");
 }
 
 // The record kept in a slot, when its bytes decode as one.
@@ -411,20 +414,21 @@ ReleaseNeedsSheetModel::Kept ReleaseNeedsSheetModel::keptFor(ReleaseNeed need) c
     case ReleaseNeed::distributionCertificate:
         return {SigningSlots::distributionCertificate(),
             QStringLiteral("A distribution certificate is already kept, and every target and project signs with it. "
-                           "Replace it with this one?"),
+                           "Replacing it makes all of them sign with this one."),
             QStringLiteral("The kept distribution certificate can't be read, and every target and project signs with "
-                           "it. The unreadable copy is kept aside in the keyring. Replace it with this one?"),
+                           "it. The unreadable copy is kept aside in the keyring. Replacing it makes all of them sign "
+                           "with this one."),
             decodes<SigningCertificate>, [this](const QByteArray &kept) {
                 const auto certificate = keptRecord<SigningCertificate>(kept);
                 return certificate && certificate->p12Base64 == m_p12Base64 && certificate->p12Password == m_p12Password;
             }};
     case ReleaseNeed::provisioningProfile:
         return {SigningSlots::provisioningProfile(m_target->id(), AppleProfileKind::ios),
-            QStringLiteral("A provisioning profile is already kept for ") + target
-                + QStringLiteral(". Replace it with this one?"),
+            QStringLiteral("A provisioning profile is already kept for ") + target + QStringLiteral(". Replacing it makes ")
+                + target + QStringLiteral(" sign with this one."),
             QStringLiteral("The kept provisioning profile for ") + target
-                + QStringLiteral(" can't be read. The unreadable copy is kept aside in the keyring. Replace it with "
-                                 "this one?"),
+                + QStringLiteral(" can't be read. The unreadable copy is kept aside in the keyring. Replacing it makes ")
+                + target + QStringLiteral(" sign with this one."),
             decodes<IOSProvisioningProfile>, [this](const QByteArray &kept) {
                 const auto profile = keptRecord<IOSProvisioningProfile>(kept);
                 return profile && profile->profileBase64 == m_profileBase64 && profile->profileName == m_profileName;
@@ -490,6 +494,29 @@ QString ReleaseNeedsSheetModel::unconfirmedText()
 {
     return QStringLiteral("Couldn't confirm the save: the system keyring didn't answer in time. Brevano checks again "
                           "once it answers.");
+}
+
+std::optional<Alert> ReleaseNeedsSheetModel::replaceAlert() const
+{
+    if (!m_replaceQuestion)
+        return std::nullopt;
+    QString title = QStringLiteral("Replace what is kept?");
+    switch (currentNeed().value_or(ReleaseNeed::appleTeamID)) {
+    case ReleaseNeed::distributionCertificate:
+        title = QStringLiteral("Replace the distribution certificate?");
+        break;
+    case ReleaseNeed::provisioningProfile:
+        title = QStringLiteral("Replace the provisioning profile?");
+        break;
+    case ReleaseNeed::androidKeystore:
+        title = QStringLiteral("Replace the upload keystore?");
+        break;
+    case ReleaseNeed::appleTeamID:
+    case ReleaseNeed::appStoreConnectKey:
+    case ReleaseNeed::playServiceAccount:
+        break;
+    }
+    return ReplaceQuestion::alert(title, *m_replaceQuestion);
 }
 
 void ReleaseNeedsSheetModel::keepKept()

@@ -2,6 +2,7 @@
 
 #include "app/model/CredentialType.h"
 #include "app/release/ReleaseRunner.h"
+#include "app/ui/kit/AlertPresenter.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -94,6 +95,9 @@ public:
     // shape): the sentence that names it. The page still offers to supply a new one, which
     // replaces the kept one only after a yes, and the unreadable bytes are kept aside first.
     std::optional<QString> damagedNotice() const;
+    // That question as the sheet asks it, in the one form of every replace question: "Keep it"
+    // (the default) or "Replace" (`confirmReplacement`).
+    std::optional<Alert> replaceAlert() const;
 
     void setP12Password(const QString &text);
     void setTeamID(const QString &text);

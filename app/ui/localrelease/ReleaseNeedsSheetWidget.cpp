@@ -17,6 +17,7 @@
 #include "app/ui/kit/IconButton.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/NumberedSteps.h"
+#include "app/ui/kit/ReplaceQuestion.h"
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/kit/Spinner.h"
 #include "app/ui/kit/SymbolIcon.h"
@@ -35,6 +36,7 @@
 #include <QPointer>
 #include <QSaveFile>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <stdexcept>
 
@@ -217,6 +219,7 @@ void ReleaseNeedsSheetWidget::showEvent(QShowEvent *event)
         m_appeared = true;
         m_model->appear();
     }
+    askToReplace();
 }
 
 void ReleaseNeedsSheetWidget::sync()
@@ -236,23 +239,47 @@ void ReleaseNeedsSheetWidget::sync()
               .arg(m_model->keystoreBase64().size())
               .arg(m_model->creatingKeystore())
               .arg(m_model->error().value_or(QString()))
-        + QStringLiteral("/%1/%2/%3")
-              .arg(m_model->keyringDoubtText())
-              .arg(m_model->replaceQuestion().value_or(QString()))
-              .arg(m_model->damagedNotice().value_or(QString()));
+        + QStringLiteral("/%1/%2").arg(m_model->keyringDoubtText()).arg(m_model->damagedNotice().value_or(QString()));
     if (key != m_pageKey) {
         m_pageKey = key;
         // A new step is pushed in from the trailing edge on a short spring (at once where the kit
         // does not animate); the same step rebuilt in place just changes.
         if (step != m_stepKey && !m_stepKey.isEmpty())
-            Transition::push(m_scroll, [this] { rebuildPage(); }, 0.5, 0.85);
+            Transition::push(m_scroll, [this] { rebuildPage(false); }, 0.5, 0.85);
         else
-            rebuildPage();
+            rebuildPage(step == m_stepKey);
         m_stepKey = step;
     }
+    askToReplace();
 }
 
-void ReleaseNeedsSheetWidget::rebuildPage()
+void ReleaseNeedsSheetWidget::askToReplace()
+{
+    const auto question = m_model->replaceAlert();
+    if (!question) {
+        m_asking = false;
+        return;
+    }
+    // Asked once the sheet is on screen (its host then holds it).
+    if (m_asking || !isVisible())
+        return;
+    // Its own alert over the sheet: in view with its buttons wherever the press was, and the page
+    // under it stays as it is.
+    m_asking = true;
+    QPointer<ReleaseNeedsSheetWidget> self(this);
+    AlertPresenter::present(this, *question, [self](int answer) {
+        if (!self)
+            return;
+        self->m_asking = false;
+        ReleaseNeedsSheetModel *model = self->m_model;
+        if (ReplaceQuestion::replaces(answer))
+            QCoro::connect(model->confirmReplacement(), model, [] {});
+        else
+            model->keepKept();
+    });
+}
+
+void ReleaseNeedsSheetWidget::rebuildPage(bool keepPlace)
 {
     QWidget *page = new QWidget();
     page->setAutoFillBackground(false);
@@ -260,11 +287,15 @@ void ReleaseNeedsSheetWidget::rebuildPage()
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(16);
     column->addWidget(m_model->showsPicker() ? pickerPage() : needPage());
-    if (m_model->replaceQuestion())
-        column->addWidget(replaceRow());
-    if (m_model->error())
-        column->addWidget(errorLine());
+    QWidget *error = nullptr;
+    if (m_model->error()) {
+        error = errorLine();
+        column->addWidget(error);
+    }
     column->addStretch(1);
+    // The same step built again stays where the user was, with a new error line brought into
+    // view; a new step starts at its top.
+    const int scrolled = keepPlace ? m_scroll->verticalScrollBar()->value() : 0;
     // The old page may hold the button whose click led here: it goes once the click is over.
     if (QWidget *old = m_scroll->takeWidget()) {
         old->hide();
@@ -272,6 +303,12 @@ void ReleaseNeedsSheetWidget::rebuildPage()
     }
     m_scroll->setWidget(page);
     m_page = page;
+    if (!keepPlace)
+        return;
+    page->layout()->activate();
+    m_scroll->verticalScrollBar()->setValue(scrolled);
+    if (error)
+        m_scroll->ensureWidgetVisible(error, 0, 20);
 }
 
 QWidget *ReleaseNeedsSheetWidget::pickerPage()
@@ -421,7 +458,7 @@ QWidget *ReleaseNeedsSheetWidget::fileRow(
     auto *column = new QVBoxLayout(row);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    KitButton *button = held ? static_cast<KitButton *>(new BrandSecondaryButton(tr("Replace the file"), false, row))
+    KitButton *button = held ? static_cast<KitButton *>(new BrandSecondaryButton(tr("Choose Another File\u2026"), false, row))
                              : static_cast<KitButton *>(new BrandButton(chooseTitle, BrandButtonStyle {}, row));
     button->setObjectName(QStringLiteral("chooseFile"));
     CapsuleLayout::byCapsule(button);
@@ -454,7 +491,7 @@ QWidget *ReleaseNeedsSheetWidget::keystorePanel()
             connect(create, &QAbstractButton::clicked, m_model, [model = m_model] { model->createKeystore(); });
             actions->addWidget(create);
         }
-        auto *import = new BrandSecondaryButton(held ? tr("Replace") : tr("Import one I have"), false, panel);
+        auto *import = new BrandSecondaryButton(held ? tr("Choose Another File\u2026") : tr("Import one I have"), false, panel);
         import->setObjectName(QStringLiteral("importKeystore"));
         CapsuleLayout::byCapsule(import);
         connect(import, &QAbstractButton::clicked, this, [this] {
@@ -506,34 +543,6 @@ QWidget *ReleaseNeedsSheetWidget::keyringPanel()
     column->addWidget(unlock, 0, Qt::AlignLeft);
     padForGlow(panel, true, true);
     return panel;
-}
-
-QWidget *ReleaseNeedsSheetWidget::replaceRow()
-{
-    QFrame *row = new QFrame();
-    auto *column = new QVBoxLayout(row);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    auto *question = KitLabels::wrapping(m_model->replaceQuestion().value_or(QString()), TextStyle::callout,
-        BrandPalette::textPrimary, std::nullopt, row);
-    question->setObjectName(QStringLiteral("replaceQuestion"));
-    column->addWidget(question);
-    auto *buttons = new QHBoxLayout();
-    buttons->setSpacing(8);
-    auto *keep = new BrandSecondaryButton(tr("Keep it"), false, row);
-    keep->setObjectName(QStringLiteral("keepKept"));
-    CapsuleLayout::byCapsule(keep);
-    connect(keep, &QAbstractButton::clicked, m_model, &ReleaseNeedsSheetModel::keepKept);
-    auto *replace = new BrandSecondaryButton(tr("Replace"), false, row);
-    replace->setObjectName(QStringLiteral("confirmReplace"));
-    CapsuleLayout::byCapsule(replace);
-    connect(replace, &QAbstractButton::clicked, m_model, [model = m_model] { QCoro::connect(model->confirmReplacement(), model, [] {}); });
-    buttons->addWidget(keep);
-    buttons->addWidget(replace);
-    buttons->addStretch(1);
-    column->addLayout(buttons);
-    padForGlow(row, true, true);
-    return row;
 }
 
 QWidget *ReleaseNeedsSheetWidget::errorLine()

@@ -38,7 +38,8 @@ protected:
 
 private:
     void sync();
-    void rebuildPage();
+    // `keepPlace`: the same step again, so the scroll position stays.
+    void rebuildPage(bool keepPlace);
     QWidget *pickerPage();
     QWidget *needPage();
     QWidget *needPanel();
@@ -46,7 +47,8 @@ private:
         std::function<void()> choose);
     QWidget *keystorePanel();
     QWidget *keyringPanel();
-    QWidget *replaceRow();
+    // Asks the model's replace question, once, while it is open.
+    void askToReplace();
     QWidget *errorLine();
     void chooseFile(const QString &title, const QStringList &filters, std::function<void(const QString &)> loaded);
     void exportKeystore();
@@ -63,4 +65,5 @@ private:
     QString m_pageKey;
     QString m_stepKey;
     bool m_appeared = false;
+    bool m_asking = false;
 };

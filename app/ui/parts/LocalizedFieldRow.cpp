@@ -141,7 +141,8 @@ LocalizedFieldRow::Chip LocalizedFieldRow::storeChip(const Listing &listing) con
             QStringLiteral("App Store and Play Store keep separate ") + lower
                 + QStringLiteral(". Click to link them back into one shared text."),
             true};
-    return {QStringLiteral("Linked"),
+    // "Shared", not "Linked": the language chip beside it says "Linked" of another link.
+    return {QStringLiteral("Shared"),
         QStringLiteral("App Store and Play Store share this ") + lower
             + QStringLiteral(". Click to give each store its own copy."),
         false};

@@ -4,9 +4,12 @@
 #include "app/core/SecretStore.h"
 #include "app/core/UserFacing.h"
 #include "app/model/ProfileSpace.h"
+#include "app/ui/kit/FileReveal.h"
 #include "app/ui/profiles/ProfileEditorSheet.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 
 ManageProfilesSheet::ManageProfilesSheet(
@@ -191,9 +194,15 @@ void ManageProfilesSheet::cancelDelete()
     Q_EMIT changed();
 }
 
+bool ManageProfilesSheet::showLeftBehind() const
+{
+    return m_leftBehindFolder && FileReveal::reveal(*m_leftBehindFolder);
+}
+
 void ManageProfilesSheet::clearDeleteError()
 {
     m_deleteError.reset();
+    m_leftBehindFolder.reset();
     Q_EMIT changed();
 }
 
@@ -203,6 +212,7 @@ QCoro::Task<void> ManageProfilesSheet::deleteConfirmed()
         co_return;
     Profile profile = *std::exchange(m_pendingDelete, std::nullopt);
     m_deleteError.reset();
+    m_leftBehindFolder.reset();
     m_deleteNote.reset();
     QPointer<ManageProfilesSheet> self(this);
     // The profile's items go with it: a locked keyring is asked to unlock first, while the sheet
@@ -226,6 +236,7 @@ QCoro::Task<void> ManageProfilesSheet::deleteConfirmed()
     m_deleting = true;
     Q_EMIT changed();
     std::optional<QString> failure;
+    bool leftData = false;
     std::optional<QString> note;
     try {
         auto deleting = m_store.deleteProfile(profile);
@@ -235,11 +246,16 @@ QCoro::Task<void> ManageProfilesSheet::deleteConfirmed()
         note = unconfirmed.userMessage();
     } catch (const std::exception &error) {
         failure = UserFacing::report(error, UserFacing::Activity::saving);
+        leftData = dynamic_cast<const ProfileLeftoversError *>(&error) != nullptr;
     }
     if (!self)
         co_return;
     m_deleting = false;
     m_deleteError = failure;
+    if (leftData) {
+        if (const auto folder = ProfileSpace(profile.id).folder(); folder && QFileInfo::exists(*folder))
+            m_leftBehindFolder = QDir::toNativeSeparators(*folder);
+    }
     // A deletion that settled before this resumed has told its news already.
     if (note && m_store.deletionUnconfirmed(profile.id))
         m_deleteNote = note;

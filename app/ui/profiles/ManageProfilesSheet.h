@@ -26,6 +26,11 @@ public:
     bool deleting() const { return m_deleting; }
     // Why the last delete did not happen.
     const std::optional<QString> &deleteError() const { return m_deleteError; }
+    // The folder a deleted profile left behind, while it is still there: the error line offers to
+    // show it in the file manager, where the user can remove it.
+    const std::optional<QString> &leftBehindFolder() const { return m_leftBehindFolder; }
+    // False when nothing could show it.
+    bool showLeftBehind() const;
     // What is known of a delete the keyring did not confirm: that it waits for the keyring, then
     // what became of it once the keyring answered (also when that was while the sheet was closed).
     const std::optional<QString> &deleteNote() const { return m_deleteNote; }
@@ -76,5 +81,6 @@ private:
     bool m_deleting = false;
     bool m_waitingForKeyring = false;
     std::optional<QString> m_deleteError;
+    std::optional<QString> m_leftBehindFolder;
     std::optional<QString> m_deleteNote;
 };

@@ -74,6 +74,11 @@ ManageProfilesSheetWidget::ManageProfilesSheetWidget(ManageProfilesSheet *model,
     m_error = KitLabels::wrapping(QString(), TextStyle::callout, BrandPalette::systemRed, std::nullopt, this);
     m_error->setObjectName(QStringLiteral("deleteError"));
     m_chrome->addContent(m_error);
+    auto *showLeftBehind = new BrandSecondaryButton(tr("Show in File Manager"), false, this);
+    showLeftBehind->setSymbol(QStringLiteral("folder"));
+    m_showLeftBehind = showLeftBehind;
+    m_showLeftBehind->setObjectName(QStringLiteral("showLeftBehind"));
+    m_chrome->addContent(m_showLeftBehind, Qt::AlignLeft);
 
     m_note = KitLabels::wrapping(QString(), TextStyle::callout, BrandPalette::textSecondary, std::nullopt, this);
     m_note->setObjectName(QStringLiteral("deleteNote"));
@@ -88,6 +93,7 @@ ManageProfilesSheetWidget::ManageProfilesSheetWidget(ManageProfilesSheet *model,
 
     connect(done, &QPushButton::clicked, m_model, &ManageProfilesSheet::close);
     connect(newProfile, &QPushButton::clicked, m_model, &ManageProfilesSheet::newProfile);
+    connect(m_showLeftBehind, &QPushButton::clicked, m_model, [model = m_model] { model->showLeftBehind(); });
     connect(m_model, &ManageProfilesSheet::changed, this, &ManageProfilesSheetWidget::sync);
     sync();
 }
@@ -207,6 +213,7 @@ void ManageProfilesSheetWidget::sync()
     m_keyringWait->setVisible(m_model->waitingForKeyring());
     m_error->setText(m_model->deleteError().value_or(QString()));
     m_error->setVisible(m_model->deleteError().has_value());
+    m_showLeftBehind->setVisible(m_model->leftBehindFolder().has_value());
     m_note->setText(m_model->deleteNote().value_or(QString()));
     m_note->setVisible(m_model->deleteNote().has_value());
     m_chrome->setEnabled(!m_model->deleting());

@@ -6,6 +6,8 @@
 #include <optional>
 #include <QWidget>
 
+class QPushButton;
+
 class ManageProfilesSheet;
 class ProfileSheetChrome;
 class QLabel;
@@ -47,6 +49,7 @@ private:
     QLabel *m_keyringNote;
     QLabel *m_keyringWait;
     QLabel *m_error;
+    QPushButton *m_showLeftBehind;
     QLabel *m_note;
     QWidget *m_busy;
     QList<Profile> m_built;

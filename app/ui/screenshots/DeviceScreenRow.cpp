@@ -71,6 +71,13 @@ bool DeviceScreenRow::isWrongShape() const
     return size && (size->width() != m_slot.orientedSize.width || size->height() != m_slot.orientedSize.height);
 }
 
+DeviceScreenRow::Mark DeviceScreenRow::mark() const
+{
+    if (!hasFile())
+        return Mark::none;
+    return filePixelSize() && !isWrongShape() ? Mark::ready : Mark::flagged;
+}
+
 bool DeviceScreenRow::showsOrientationWarning() const
 {
     if (!keepsOrientation(m_slot.platform))

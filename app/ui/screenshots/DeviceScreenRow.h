@@ -37,6 +37,10 @@ public:
     // The file's pixel size; none without a file or when it cannot be read.
     const std::optional<QSize> &filePixelSize() const { return m_pixelSize; }
     bool isWrongShape() const;
+    // The tile's mark. The seal stands only for a file the store takes as it is (its size read
+    // and exactly the slot's); any other file is flagged, so a refusal never reads as success.
+    enum class Mark { none, ready, flagged };
+    Mark mark() const;
     // Only Watch and Vision Pro keep their orientation whatever the picture: their rows warn.
     bool showsOrientationWarning() const;
     static QString orientationWarning();

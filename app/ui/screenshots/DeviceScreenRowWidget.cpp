@@ -156,11 +156,15 @@ void DeviceScreenRowWidget::importFile(const QString &file)
 void DeviceScreenRowWidget::sync()
 {
     const bool hasFile = m_row.hasFile();
-    setStyleSheetIfNew(m_tile, QStringLiteral("background: %1; border-radius: 8px;")
-                                   .arg(tinted(hasFile ? BrandPalette::systemGreen : QColor(Qt::gray), 0.18)
-                                            .name(QColor::HexArgb)));
-    m_tileIcon->setName(hasFile ? QStringLiteral("checkmark.seal.fill") : sfSymbol(m_row.slot().platform));
-    m_tileIcon->setColor(hasFile ? BrandPalette::systemGreen : BrandPalette::textSecondary);
+    const DeviceScreenRow::Mark mark = m_row.mark();
+    const QColor tint = mark == DeviceScreenRow::Mark::ready ? BrandPalette::systemGreen
+        : mark == DeviceScreenRow::Mark::flagged             ? BrandPalette::systemOrange
+                                                             : QColor(Qt::gray);
+    setStyleSheetIfNew(m_tile, QStringLiteral("background: %1; border-radius: 8px;").arg(tinted(tint, 0.18).name(QColor::HexArgb)));
+    m_tileIcon->setName(mark == DeviceScreenRow::Mark::ready ? QStringLiteral("checkmark.seal.fill")
+            : mark == DeviceScreenRow::Mark::flagged         ? QStringLiteral("exclamationmark.triangle.fill")
+                                                             : sfSymbol(m_row.slot().platform));
+    m_tileIcon->setColor(mark == DeviceScreenRow::Mark::none ? BrandPalette::textSecondary : tint);
 
     m_title->setText(m_row.title());
     m_size->setText(m_row.requiredSizeText());
@@ -216,7 +220,10 @@ void DeviceScreenRowWidget::paintEvent(QPaintEvent *)
     if (isDropTargeted()) {
         pen = QPen(BrandPalette::brandViolet, 2);
     } else {
-        pen = QPen(tinted(m_row.hasFile() ? BrandPalette::systemGreen : QColor(Qt::gray), 0.25), 1);
+        const QColor edge = m_row.mark() == DeviceScreenRow::Mark::flagged ? BrandPalette::systemOrange
+            : m_row.hasFile()                                              ? BrandPalette::systemGreen
+                                                                           : QColor(Qt::gray);
+        pen = QPen(tinted(edge, 0.25), 1);
         if (!m_row.hasFile())
             pen.setDashPattern({4, 4});
     }

@@ -10,6 +10,7 @@
 #include "app/secrets/KeychainStore.h"
 #include "app/ui/kit/UrlOpener.h"
 #include "app/ui/kit/AlertPresenter.h"
+#include "app/ui/kit/ReplaceQuestion.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/CapsuleLayout.h"
 #include "app/ui/kit/BrandInputField.h"
@@ -466,15 +467,13 @@ AISettingsTabWidget::AISettingsTabWidget(AISettingsTab *model, QWidget *parent)
     connect(m_remove, &QPushButton::clicked, m_model, &AISettingsTab::remove);
     connect(m_keyringAction, &QPushButton::clicked, m_model, &AISettingsTab::actOnKeyring);
     connect(m_model, &AISettingsTab::replaceQuestionRequested, this, [this] {
-        Alert alert;
-        alert.title = tr("Replace the saved token?");
-        alert.message = tr("A Claude token is already saved in the system keyring. Saving this one replaces it.");
-        alert.buttons = {{tr("Replace"), Alert::Button::Role::destructive}, {tr("Cancel"), Alert::Button::Role::cancel}};
+        const Alert alert = ReplaceQuestion::alert(tr("Replace the saved token?"),
+            tr("A Claude token is already saved in the system keyring. Saving this one replaces it."));
         QPointer<AISettingsTab> model(m_model);
         AlertPresenter::present(this, alert, [model](int button) {
             if (!model)
                 return;
-            if (button == 0)
+            if (ReplaceQuestion::replaces(button))
                 model->confirmReplace();
             else
                 model->cancelReplace();

@@ -122,6 +122,9 @@ void SettingsView::open(SettingsSection section)
     SheetHost::Size size;
     size.ideal = QSize(760, 640);
     size.minimum = QSize(600, 480);
+    // Over the settings sheet the page covers it whole at every window size: a page a little
+    // smaller would leave strips of the sheet below, its Done button among them, peeking out.
+    size.spansBelow = true;
     host->present(sheet, size, this);
 }
 

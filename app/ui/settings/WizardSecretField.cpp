@@ -1,5 +1,8 @@
 #include "app/ui/settings/WizardSecretField.h"
 
+#include "app/ui/kit/ElidedLabel.h"
+#include "app/ui/kit/SymbolIcon.h"
+
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/Clipboard.h"
 #include "app/ui/kit/FilePicker.h"
@@ -130,12 +133,23 @@ WizardSecretField::WizardSecretField(Setup setup, QWidget *parent)
     hint->setSpacing(8);
     hint->addWidget(KitLabels::make(m_setup.dropHint + tr(", pick it from Files, or paste its contents."),
         TextStyle::caption, BrandPalette::textSecondary, std::nullopt, this));
-    hint->addStretch(1);
-    m_fileName = new SymbolLabel(
-        QStringLiteral("checkmark.seal.fill"), QString(), TextStyle::caption, BrandPalette::systemGreen, std::nullopt, this);
+    // The file's name on one line, cut in the middle when long: it neither wraps under the hint
+    // nor widens the step.
+    m_fileName = new QWidget(this);
     m_fileName->setObjectName(QStringLiteral("keyFileName"));
+    auto *named = new QHBoxLayout(m_fileName);
+    named->setContentsMargins(0, 0, 0, 0);
+    named->setSpacing(6);
+    named->addStretch(1);
+    named->addWidget(new SymbolIcon(QStringLiteral("checkmark.seal.fill"), BrandPalette::systemGreen,
+        TextStyles::spec(TextStyle::caption).pixelSize + 2, m_fileName));
+    m_fileNameText = new ElidedLabel(m_fileName);
+    KitLabels::setUp(m_fileNameText, TextStyle::caption, BrandPalette::systemGreen);
+    m_fileNameText->setObjectName(QStringLiteral("keyFileNameText"));
+    named->addWidget(m_fileNameText);
+    m_fileName->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_fileName->hide();
-    hint->addWidget(m_fileName);
+    hint->addWidget(m_fileName, 1);
     column->addLayout(hint);
 
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
@@ -161,7 +175,7 @@ void WizardSecretField::setText(const QString &text)
 
 void WizardSecretField::setFileName(const std::optional<QString> &name)
 {
-    m_fileName->setText(name.value_or(QString()));
+    m_fileNameText->setFullText(name.value_or(QString()));
     m_fileName->setVisible(name.has_value());
 }
 

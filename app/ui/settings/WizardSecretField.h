@@ -10,6 +10,7 @@ class IconButton;
 class QLabel;
 class QPlainTextEdit;
 class SymbolLabel;
+class ElidedLabel;
 
 // The input for multi-line key material (a .p8 private key, a service-account JSON key): an
 // editor the user types or pastes into, a paste button, a file button, and the whole editor as a
@@ -71,6 +72,7 @@ private:
     QWidget *m_dropLayer;
     IconButton *m_paste;
     IconButton *m_load;
-    SymbolLabel *m_fileName;
+    QWidget *m_fileName;
+    ElidedLabel *m_fileNameText;
     bool m_dropTargeted = false;
 };

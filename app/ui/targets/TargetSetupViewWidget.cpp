@@ -4,6 +4,7 @@
 #include "app/model/CredentialSet.h"
 #include "app/model/ReleaseTarget.h"
 #include "app/ui/kit/AlertPresenter.h"
+#include "app/ui/kit/ReplaceQuestion.h"
 #include "app/ui/git/GitWidgets.h"
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/BrandButton.h"
@@ -511,20 +512,19 @@ void TargetSetupViewWidget::createKeystore()
         return;
     }
     // A keystore already in the form may be the only copy of the Play upload key.
-    Alert alert;
-    alert.title = tr("Replace the upload keystore?");
-    alert.message = tr("This form already holds an upload keystore. Google Play accepts updates only when they are signed "
-                       "with the key it knows, so a new keystore can lock you out of updating the app. Create a new one "
-                       "only if Play has never seen the current one.");
+    QString message = tr("This form already holds an upload keystore. Google Play takes an update only when it is signed "
+                         "with the key of the app's first upload. If this keystore has signed an upload, replacing it "
+                         "with a new one means the app can never be updated on Google Play again. Replace it only if "
+                         "Play has never seen it.");
     if (m_model->keystoreBase64().isEmpty() && m_model->keptKeystoreIsDamaged())
-        alert.message = m_model->damagedKeystoreText()
-            + tr(" Google Play accepts updates only when they are signed with the key it knows, so a new keystore can "
-                 "lock you out of updating the app. Create a new one only if Play has never seen the one you signed "
-                 "with.");
-    alert.buttons = {{tr("Cancel"), Alert::Button::Role::cancel}, {tr("Create New Keystore"), Alert::Button::Role::destructive}};
+        message = m_model->damagedKeystoreText()
+            + tr(" Google Play takes an update only when it is signed with the key of the app's first upload, so a new "
+                 "keystore means the app can never be updated on Google Play again if the one you signed with has "
+                 "signed an upload. Replace it only if Play has never seen it.");
+    const Alert alert = ReplaceQuestion::alert(tr("Replace the upload keystore?"), message);
     QPointer<TargetSetupView> model(m_model);
     AlertPresenter::present(this, alert, [model](int button) {
-        if (model && button == 1)
+        if (model && ReplaceQuestion::replaces(button))
             model->createKeystore();
     });
 }

@@ -19,6 +19,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QTest>
 #include <QVariantAnimation>
 #include <functional>
 #include <gtest/gtest.h>
@@ -107,6 +108,41 @@ TEST_F(RootViewWidgetTest, TheStackShowsTheEditorAndItsProjectGoneShowsUnavailab
     EXPECT_EQ(widget->currentPage()->objectName(), QStringLiteral("projectUnavailable"));
     widget->model()->goBack();
     EXPECT_EQ(widget->currentPage()->objectName(), QStringLiteral("projectBrowser"));
+}
+
+// The window has no navigation bar: the unavailable page itself leads back to the projects.
+TEST_F(RootViewWidgetTest, TheUnavailablePageLeadsBackToTheProjects)
+{
+    struct Way
+    {
+        const char *name;
+        std::function<void(QWidget *page)> take;
+    };
+    const QList<Way> ways {
+        {"Back to Projects", [this](QWidget *page) { button(page, QStringLiteral("backToProjects"))->click(); }},
+        {"Escape", [](QWidget *page) { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : page, Qt::Key_Escape); }},
+    };
+    UserDefaults::standard().setValue(RootView::tutorialSeenKey(), true);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        auto project = stored(QStringLiteral("Alpha"));
+        widget->model()->open(project);
+        store.container()->mainContext()->remove(project.get());
+        ASSERT_TRUE(uitest::waitUntil([&] { return widget->currentPage()->objectName() == "projectUnavailable"; }));
+        QWidget *page = widget->currentPage();
+        ASSERT_TRUE(uitest::waitUntil([&] { return page->isVisible(); }));
+        QPushButton *back = button(page, QStringLiteral("backToProjects"));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->text(), QStringLiteral("Back to Projects"));
+        EXPECT_TRUE(back->isEnabled());
+        EXPECT_TRUE(back->hasFocus()) << "the keyboard is on the way back";
+
+        way.take(page);
+        EXPECT_TRUE(widget->model()->path().isEmpty());
+        ASSERT_TRUE(uitest::waitUntil([&] { return widget->currentPage()->objectName() == "projectBrowser"; }));
+    }
 }
 
 TEST_F(RootViewWidgetTest, ABackupGoesThroughThePickerToTheSavedAlert)

@@ -1,6 +1,7 @@
 #include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/BrandButton.h"
+#include "app/ui/kit/ReplaceQuestion.h"
 #include "app/ui/kit/SheetHost.h"
 #include "tests/ui/kit/KitFakes.h"
 
@@ -302,6 +303,51 @@ TEST(AlertPresenter, ADestructiveAnswerIsRedAndFollowsCancel)
     EXPECT_EQ(answers, QList<int> {0}); // the answer keeps the model's index
 }
 
+// Every "already kept, replace it?" question: "Keep it" leads, is drawn as the default and takes
+// both Return and Escape; only a press of "Replace" replaces.
+TEST(AlertPresenter, AReplaceQuestionKeepsByDefault)
+{
+    struct Row
+    {
+        const char *name;
+        std::function<void(SheetHost *, QWidget *sheet)> press;
+        int answer;
+    };
+    const QList<Row> rows {
+        {"Return", [](SheetHost *host, QWidget *) { QTest::keyClick(host, Qt::Key_Return); }, ReplaceQuestion::keepButton},
+        {"Escape", [](SheetHost *host, QWidget *) { QTest::keyClick(host, Qt::Key_Escape); }, ReplaceQuestion::keepButton},
+        {"Keep it", [](SheetHost *, QWidget *sheet) { sheet->findChild<QPushButton *>("alertButton0")->click(); },
+            ReplaceQuestion::keepButton},
+        {"Replace", [](SheetHost *, QWidget *sheet) { sheet->findChild<QPushButton *>("alertButton1")->click(); },
+            ReplaceQuestion::replaceButton},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        SheetWindow fixture;
+        const Alert question = ReplaceQuestion::alert(QStringLiteral("Replace the upload keystore?"),
+            QStringLiteral("An upload keystore is already kept."));
+        EXPECT_EQ(question.returnButton(), ReplaceQuestion::keepButton);
+        EXPECT_EQ(question.escapeButton(), ReplaceQuestion::keepButton);
+        QList<int> answers;
+        AlertPresenter::present(&fixture.window, question, [&](int button) { answers << button; });
+        SheetHost *host = SheetHost::of(&fixture.window);
+        QWidget *sheet = host->topSheet();
+        QCoreApplication::processEvents();
+        auto *keep = sheet->findChild<BrandButton *>(QStringLiteral("alertButton0"));
+        auto *replace = sheet->findChild<BrandSecondaryButton *>(QStringLiteral("alertButton1"));
+        ASSERT_TRUE(keep && replace);
+        EXPECT_EQ(keep->text(), QStringLiteral("Keep it"));
+        EXPECT_TRUE(keep->isDefault());
+        EXPECT_EQ(replace->text(), QStringLiteral("Replace"));
+        EXPECT_TRUE(replace->isDestructive());
+        EXPECT_LT(keep->mapTo(sheet, QPoint()).x(), replace->mapTo(sheet, QPoint()).x());
+        row.press(host, sheet);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(answers, QList<int> {row.answer});
+        EXPECT_EQ(ReplaceQuestion::replaces(answers.value(0, -1)), row.answer == ReplaceQuestion::replaceButton);
+    }
+}
+
 TEST(AlertPresenter, WithNoWindowToLieOverTheAlertIsAWindowOfItsOwn)
 {
     const auto alertWindows = [] {
@@ -354,6 +400,29 @@ TEST(AlertPresenter, WithNoWindowToLieOverTheAlertIsAWindowOfItsOwn)
 // The sheets shown for a screen go with it; the window's own stay. A sheet shown from a sheet of
 // the screen goes too, also once the sheet between them has closed, and so does one whose screen
 // is gone already.
+// A sheet that spans the one below stays at least its size as the window changes, so the sheet
+// below never shows strips (and its buttons) beside it.
+TEST(SheetHost, ASheetSpanningTheOneBelowFollowsItsSize)
+{
+    SheetWindow fixture;
+    SheetHost *host = SheetHost::of(&fixture.window);
+    auto *below = new QWidget;
+    host->present(below, {QSize(860, 720), QSize(860, 720), QSize(860, 720)}, &fixture.window);
+    auto *page = new QWidget;
+    SheetHost::Size spanning {QSize(760, 640), QSize(600, 480)};
+    spanning.spansBelow = true;
+    host->present(page, spanning, below);
+    for (const QSize window : {QSize(1000, 650), QSize(1600, 1000), QSize(1000, 650), QSize(1200, 760)}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(window.width()).arg(window.height()).toStdString());
+        fixture.window.resize(window);
+        QCoreApplication::processEvents();
+        const QRect under = host->frameOf(below)->geometry();
+        const QRect over = host->frameOf(page)->geometry();
+        EXPECT_TRUE(over.contains(under)) << "the page covers the sheet below";
+        EXPECT_TRUE(SheetHost::isCovered(host->frameOf(below)));
+    }
+}
+
 TEST(SheetHost, SheetsShownForAScreenGoBeforeItIsTakenAway)
 {
     SheetWindow fixture;

@@ -13,15 +13,20 @@
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandInputField.h"
 #include "app/ui/kit/Haptics.h"
+#include "app/ui/kit/ReplaceQuestion.h"
 #include "app/ui/kit/WizardHeader.h"
 #include "app/ui/localrelease/ReleaseNeedsSheetModel.h"
 #include "app/ui/localrelease/ReleaseNeedsSheetWidget.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/TempProfile.h"
 #include "tests/ui/core/BrandLook.h"
+#include "tests/ui/core/WaitUntil.h"
+#include "tests/ui/kit/KitFakes.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -361,6 +366,9 @@ struct KeptSlot
     std::function<void(const ReleaseTarget &)> keep;
     // The step's write: its save, or Create a keystore.
     std::function<void(ReleaseNeedsSheetModel &)> act;
+    // The question's title, and words its message must hold.
+    const char *title;
+    const char *says;
 };
 
 QList<KeptSlot> keptSlots(QHash<QString, QByteArray> &files)
@@ -379,20 +387,24 @@ QList<KeptSlot> keptSlots(QHash<QString, QByteArray> &files)
                 SigningCertificate kept {"b2xk", "old", std::nullopt, QDateTime::currentDateTimeUtc(), std::nullopt};
                 kept.save(SigningSlots::distributionCertificate());
             },
-            [](ReleaseNeedsSheetModel &m) { m.saveCurrentStep(); }},
+            [](ReleaseNeedsSheetModel &m) { m.saveCurrentStep(); }, "Replace the distribution certificate?",
+            "every target and project signs with it"},
         {"profile", ReleaseNeed::provisioningProfile, ReleasePlatform::ios,
             [](ReleaseNeedsSheetModel &m) { m.loadProfileFile("/in/new.mobileprovision"); },
             [](const ReleaseTarget &t) { IOSProvisioningProfile {"b2xk", "Old", std::nullopt}.save(t.id(), AppleProfileKind::ios); },
-            [](ReleaseNeedsSheetModel &m) { m.saveCurrentStep(); }},
+            [](ReleaseNeedsSheetModel &m) { m.saveCurrentStep(); }, "Replace the provisioning profile?",
+            "already kept for Lumen"},
         {"keystore from a file", ReleaseNeed::androidKeystore, ReleasePlatform::android,
             [](ReleaseNeedsSheetModel &m) {
                 m.loadKeystoreFile("/in/new.jks");
                 m.setStorePassword("new");
                 m.setKeyPassword("new");
             },
-            keepKeystore, [](ReleaseNeedsSheetModel &m) { m.saveCurrentStep(); }},
+            keepKeystore, [](ReleaseNeedsSheetModel &m) { m.saveCurrentStep(); }, "Replace the upload keystore?",
+            "the app can never be updated on Google Play again"},
         {"created keystore", ReleaseNeed::androidKeystore, ReleasePlatform::android, [](ReleaseNeedsSheetModel &) {},
-            keepKeystore, [](ReleaseNeedsSheetModel &m) { runTask(m.createKeystore()); }},
+            keepKeystore, [](ReleaseNeedsSheetModel &m) { runTask(m.createKeystore()); }, "Replace the upload keystore?",
+            "the app can never be updated on Google Play again"},
     };
 }
 
@@ -411,6 +423,16 @@ TEST_F(ReleaseNeedsSheetTest, NothingKeptIsReplacedWithoutAsking)
 
         slot.act(*model);
         ASSERT_TRUE(model->replaceQuestion());
+        // The one form: "Keep it" is what Return and Escape answer, "Replace" the destructive act.
+        const auto question = model->replaceAlert();
+        ASSERT_TRUE(question);
+        EXPECT_EQ(question->title, slot.title);
+        EXPECT_TRUE(question->message.contains(slot.says)) << question->message.toStdString();
+        ASSERT_EQ(question->buttons.size(), 2);
+        EXPECT_EQ(question->buttons[question->returnButton()].title, "Keep it");
+        EXPECT_EQ(question->escapeButton(), question->returnButton());
+        EXPECT_EQ(question->buttons[ReplaceQuestion::replaceButton].title, "Replace");
+        EXPECT_EQ(question->buttons[ReplaceQuestion::replaceButton].role, Alert::Button::Role::destructive);
         EXPECT_EQ(keptItems(), kept) << "asked, nothing written";
         EXPECT_EQ(model->index(), 0);
         EXPECT_TRUE(generated.first.isEmpty()) << "no keystore is made before the answer";
@@ -676,6 +698,62 @@ TEST_F(ReleaseNeedsSheetTest, WidgetWalksABlockedRelease)
     EXPECT_EQ(primary->text(), "Save and release");
     QTest::mouseClick(primary, Qt::LeftButton);
     EXPECT_EQ(satisfied, 1);
+}
+
+// Save over a kept keystore asks in an alert of its own, in view wherever the page was scrolled
+// to; the page under it stays as it was, and only "Replace" writes.
+TEST_F(ReleaseNeedsSheetTest, TheReplaceQuestionIsAskedWhereTheUserPressed)
+{
+    ReleaseKeystore {QStringLiteral("b2xk"), QStringLiteral("old"), QStringLiteral("old"), QStringLiteral("old")}.save(
+        target->id());
+    files.insert("/in/new.jks", "new keystore");
+    auto *model = sheet({ReleaseNeed::androidKeystore}, ReleasePlatform::android).release();
+    ReleaseNeedsSheetWidget widget(model, context);
+    widget.resize(600, 480);
+    widget.show();
+    model->loadKeystoreFile("/in/new.jks");
+    model->setStorePassword("new");
+    model->setKeyPassword("new");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto *scroll = widget.findChild<QScrollArea *>("stepContent");
+    ASSERT_TRUE(scroll);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the step is taller than the sheet";
+    bar->setValue(bar->maximum());
+    const int scrolled = bar->value();
+    // The same step built again (another file in hand) stays where the user was.
+    files.insert("/in/other.jks", "another, longer keystore");
+    model->loadKeystoreFile("/in/other.jks");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(bar->value(), scrolled);
+    model->loadKeystoreFile("/in/new.jks");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    bar->setValue(bar->maximum());
+    QWidget *page = scroll->widget();
+    const auto kept = keptItems();
+
+    kittest::RecordedAlerts alerts;
+    auto *primary = widget.findChild<BrandButton *>("primary");
+    QTest::mouseClick(primary, Qt::LeftButton);
+    ASSERT_EQ(alerts.shown.size(), 1);
+    EXPECT_EQ(alerts.shown[0].over, &widget);
+    EXPECT_EQ(alerts.shown[0].alert.title, "Replace the upload keystore?");
+    EXPECT_EQ(scroll->widget(), page) << "the page is not built again";
+    EXPECT_EQ(bar->value(), bar->maximum());
+    for (const QAbstractButton *button : widget.findChildren<QAbstractButton *>())
+        EXPECT_NE(button->text(), "Replace") << "on the page, only the question replaces what is kept";
+
+    alerts.answer(ReplaceQuestion::keepButton);
+    EXPECT_FALSE(model->replaceQuestion());
+    EXPECT_EQ(keptItems(), kept);
+    EXPECT_EQ(satisfied, 0);
+
+    QTest::mouseClick(primary, Qt::LeftButton);
+    ASSERT_EQ(alerts.shown.size(), 2) << "asked again at the next press";
+    alerts.answer(ReplaceQuestion::replaceButton);
+    ASSERT_TRUE(uitest::waitUntil([&] { return satisfied == 1; }));
+    EXPECT_NE(keptItems(), kept);
+    EXPECT_EQ(alerts.shown.size(), 2);
 }
 
 // In the kit's look the store key step's buttons stand by their capsules on the text's edge, and

@@ -76,6 +76,9 @@ TEST(LocalizedFieldRow, NotesChipsAndCounterFollowTheListing)
     EXPECT_FALSE(row(F::subtitle, PlatformFamily::google, en).counter(listing).has_value());
     // The store link shows on name and description only, and only for both stores.
     EXPECT_TRUE(appleDefault.showsStoreLink());
+    // Side by side on one field, the store's chip and the language's never read alike.
+    EXPECT_EQ(appleGerman.storeChip(listing).label, QStringLiteral("Shared"));
+    EXPECT_EQ(appleGerman.languageChip(listing).label, QStringLiteral("Linked"));
     EXPECT_FALSE(row(F::keywords, PlatformFamily::apple, en).showsStoreLink());
     EXPECT_FALSE(row(F::name, PlatformFamily::apple, en, false).showsStoreLink());
     // A separated Play row never follows the default language.

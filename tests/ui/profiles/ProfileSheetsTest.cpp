@@ -3,6 +3,7 @@
 #include "app/core/ProfileStore.h"
 #include "app/core/UserDefaults.h"
 #include "app/model/ProfileSpace.h"
+#include "app/ui/kit/FileReveal.h"
 #include "app/ui/profiles/ManageProfilesSheet.h"
 #include "app/ui/profiles/ProfileEditorSheet.h"
 #include "app/model/CredentialSet.h"
@@ -26,7 +27,11 @@
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 using coretest::runTask;
 using Status = SecretStore::Status;
@@ -277,6 +282,62 @@ TEST_F(ProfileSheetsTest, DeletingTheActiveProfileSwitchesToTheMainOne)
     EXPECT_EQ(store->activeID(), ProfileSpace::defaultID());
     EXPECT_EQ(store->profiles().size(), 1);
     EXPECT_FALSE(sheet.deleteError());
+}
+
+// A file the system will not let go of (immutable), so the profile's folder stays after its
+// deletion; false where this filesystem or user cannot make one.
+static bool holdFast(const QString &path, bool hold)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = hold ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
+// A deletion that leaves the profile's folder behind names it and offers to show it, where the
+// user can remove what is left; a deletion that leaves nothing offers nothing.
+TEST_F(ProfileSheetsTest, AFolderLeftBehindCanBeShown)
+{
+    const Profile work = store->createProfile(QStringLiteral("Work"), std::nullopt);
+    const QString folder = *ProfileSpace(work.id).folder();
+    QDir().mkpath(folder);
+    const QString stuck = folder + QStringLiteral("/stuck");
+    QFile file(stuck);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    if (!holdFast(stuck, true))
+        GTEST_SKIP() << "this filesystem or user cannot make a file immutable";
+    QStringList revealed;
+    const auto previous = FileReveal::setHandler([&](const QString &path) {
+        revealed << path;
+        return true;
+    });
+    ManageProfilesSheet sheet(*store, [] { }, [] { });
+    sheet.requestDelete(work);
+    runTask(sheet.deleteConfirmed());
+    holdFast(stuck, false);
+    ASSERT_TRUE(sheet.deleteError());
+    EXPECT_TRUE(sheet.deleteError()->contains(QDir::toNativeSeparators(folder))) << sheet.deleteError()->toStdString();
+    EXPECT_EQ(sheet.leftBehindFolder(), QDir::toNativeSeparators(folder));
+    EXPECT_TRUE(sheet.showLeftBehind());
+    EXPECT_EQ(revealed, QStringList {QDir::toNativeSeparators(folder)});
+    sheet.clearDeleteError();
+    EXPECT_FALSE(sheet.leftBehindFolder());
+
+    const Profile side = store->createProfile(QStringLiteral("Side"), std::nullopt);
+    sheet.requestDelete(side);
+    runTask(sheet.deleteConfirmed());
+    EXPECT_FALSE(sheet.deleteError());
+    EXPECT_FALSE(sheet.leftBehindFolder());
+    FileReveal::setHandler(previous);
+    QDir(folder).removeRecursively();
 }
 
 TEST_F(ProfileSheetsTest, SwitcherLabelAndState)

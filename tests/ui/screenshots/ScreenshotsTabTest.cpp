@@ -293,4 +293,43 @@ TEST_F(ScreenshotsTabTest, DeviceRowTitlesShapesAndImport)
     EXPECT_EQ(changes, 2);
 }
 
+// The tile's seal says "the store takes this": a file of another size, or one whose size cannot
+// be read, is flagged instead.
+TEST_F(ScreenshotsTabTest, TheSealStandsOnlyForAFileTheStoreTakes)
+{
+    auto project = makeProject({TargetPlatform::ios, TargetPlatform::visionos});
+    ScreenshotsTab tab(project);
+    QHash<TargetPlatform, DeviceSlot> slots;
+    for (const DeviceSlot &slot : tab.deviceSlots())
+        slots.insert(slot.platform, slot);
+    const DeviceSlot iphone = slots.value(TargetPlatform::ios);
+    const QSize exact(iphone.orientedSize.width, iphone.orientedSize.height);
+    const QString unreadable = folders.path("in/broken.png");
+    QDir().mkpath(QFileInfo(unreadable).path());
+    QFile broken(unreadable);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a picture");
+    broken.close();
+    struct Row
+    {
+        const char *name;
+        TargetPlatform platform;
+        std::optional<QString> file;
+        DeviceScreenRow::Mark mark;
+    };
+    const QList<Row> rows {
+        {"no file", TargetPlatform::ios, std::nullopt, DeviceScreenRow::Mark::none},
+        {"the exact size", TargetPlatform::ios, addSource(*project, "iphone-exact", en, 1, exact), DeviceScreenRow::Mark::ready},
+        {"one pixel short", TargetPlatform::ios,
+            addSource(*project, "iphone-short", en, 1, exact - QSize(0, 1)), DeviceScreenRow::Mark::flagged},
+        {"the size turned", TargetPlatform::visionos, addSource(*project, "vision", en, 1, {100, 200}),
+            DeviceScreenRow::Mark::flagged},
+        {"a size that cannot be read", TargetPlatform::ios, unreadable, DeviceScreenRow::Mark::flagged},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(DeviceScreenRow(slots.value(row.platform), project, en, 1, row.file, {}, {}).mark(), row.mark);
+    }
+}
+
 } // namespace

@@ -158,10 +158,10 @@ TEST_F(SetupScreenTest, CreatingAKeystoreOverOneTheFormHoldsAsksFirst)
     });
     auto *create = widget.findChild<QPushButton *>("createKeystore");
     ASSERT_TRUE(create);
-    create->click(); // Cancel
+    create->click(); // Keep it
     EXPECT_EQ(generated, 0);
     EXPECT_EQ(widget.model()->keystoreBase64(), "T0xE");
-    create->click(); // Create New Keystore
+    create->click(); // Replace
     AlertPresenter::setHandler(previous);
     ASSERT_TRUE(uitest::waitUntil([&] { return generated == 1 && !widget.model()->isCreatingKeystore(); }));
     EXPECT_EQ(asked.size(), 2);

@@ -447,6 +447,9 @@ bool ProfileStore::refuses(const SwitchRun &run) const
         return true;
     if (run.target != ProfileSpace::defaultID() && indexOf(m_profiles, run.target) < 0)
         return true;
+    // A profile on its way out, its lock held here by the deletion that waits for the keyring.
+    if (deletionUnconfirmed(run.target))
+        return true;
     return run.goesOn && !run.goesOn();
 }
 

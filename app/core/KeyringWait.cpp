@@ -114,6 +114,15 @@ void KeyringWait::endWaiting()
     setWaiting(std::nullopt);
 }
 
+void KeyringWait::userChose(const QUuid &id)
+{
+    if (!m_waiting || m_waiting->id == id || m_userChose)
+        return;
+    qCInfo(lcProfiles) << "the user chose another profile; the waiting one opens when the user asks for it";
+    m_userChose = true;
+    Q_EMIT changed();
+}
+
 void KeyringWait::setListStatus(Status status)
 {
     if (status == m_listStatus)
@@ -128,37 +137,46 @@ void KeyringWait::setWaiting(std::optional<WaitingProfile> waiting)
     if (waiting == m_waiting)
         return;
     m_waiting = std::move(waiting);
+    if (!m_waiting)
+        m_userChose = false;
     Q_EMIT changed();
     watch();
 }
 
 void KeyringWait::startOpeningWaitingProfile()
 {
-    if (!m_waiting || m_openingWaiting || !listed(m_profiles.profiles(), m_waiting->id) || !opensNow())
+    if (!m_waiting || m_openingWaiting > 0 || m_userChose || !listed(m_profiles.profiles(), m_waiting->id)
+        || !opensNow())
         return;
-    openListedWaitingProfile(true);
+    openListedWaitingProfile(Opening::byItself);
 }
 
-QCoro::Task<void> KeyringWait::openListedWaitingProfile(bool byItself)
+QCoro::Task<void> KeyringWait::openListedWaitingProfile(Opening how)
 {
-    if (!m_waiting || m_openingWaiting || !listed(m_profiles.profiles(), m_waiting->id))
+    const bool byItself = how == Opening::byItself;
+    // The user's request also while one made by itself runs: it joins that switch and makes it the
+    // user's, so nothing the window does afterwards holds it back.
+    if (!m_waiting || (byItself && m_openingWaiting > 0) || !listed(m_profiles.profiles(), m_waiting->id))
         co_return;
-    m_openingWaiting = true;
+    ++m_openingWaiting;
     QPointer<KeyringWait> self(this);
     const QUuid id = m_waiting->id;
     std::optional<QString> failure;
     try {
         std::function<bool()> goesOn;
         if (byItself)
+            goesOn = [self] { return !self || (!self->m_userChose && self->opensNow()); };
+        else if (how == Opening::afterPrompt)
             goesOn = [self] { return !self || self->opensNow(); };
-        auto switching = m_profiles.switchTo(id, ProfileStore::UnsavedChanges::keep, std::move(goesOn));
+        auto switching = m_profiles.switchTo(id, ProfileStore::UnsavedChanges::keep,
+            byItself ? ProfileStore::Origin::byItself : ProfileStore::Origin::user, std::move(goesOn));
         co_await std::move(switching);
     } catch (const std::exception &error) {
         failure = UserFacing::report(error, UserFacing::Activity::saving);
     }
     if (!self)
         co_return;
-    m_openingWaiting = false;
+    --m_openingWaiting;
     // Opened, the wait is over (the switch ended it). A refused switch (a run is busy) is tried
     // again by the next check; a failed one says why until then.
     if (m_waiting && m_waiting->id == id && failure) {
@@ -239,10 +257,10 @@ QCoro::Task<void> KeyringWait::retry()
             co_return;
         prompted = true;
     }
-    // (A switch a check began already goes on by itself.) The prompt's answer comes at a moment
-    // of its own, perhaps while the user is busy with something else again.
+    // (A switch a check began is joined, and is the user's from then on.) The prompt's answer
+    // comes at a moment of its own, perhaps while the user is busy with something else again.
     if (m_waiting && m_listStatus == Status::success && (!prompted || opensNow()))
-        co_await openListedWaitingProfile(prompted);
+        co_await openListedWaitingProfile(prompted ? Opening::afterPrompt : Opening::chosen);
 }
 
 bool KeyringWait::needsWatching() const
@@ -279,7 +297,7 @@ void KeyringWait::recheck()
 {
     // Also while Brevano's own prompt is open: the keyring may be unlocked elsewhere meanwhile, and
     // the store then ends the prompt's wait.
-    if (m_openingWaiting || !needsWatching())
+    if (m_openingWaiting > 0 || !needsWatching())
         return;
     // The cheap state first: the list is read again only once the keyring can give it.
     const Status state = m_secrets->state();

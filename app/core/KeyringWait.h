@@ -100,6 +100,11 @@ public:
     void setOpensNow(std::function<bool()> now) { m_opensNow = std::move(now); }
     // The profile in use was chosen (a switch): nothing waits any longer.
     void endWaiting();
+    // The user asked for a switch to `id`. Another profile than the waiting one: the waiting one
+    // no longer opens by itself, only when the user asks for it (`heldForUser`).
+    void userChose(const QUuid &id);
+    // The user chose another profile while this one waited: it stays ready for the user's Open.
+    bool heldForUser() const { return m_userChose; }
 
 Q_SIGNALS:
     // `waitingProfile`, `listStatus` or `isUnlocking` changed.
@@ -110,8 +115,11 @@ private:
     // `readList`'s work on a list read (a ProfileStore::Listing).
     bool takeList(SecretStore::Status status, std::optional<QList<Profile>> profiles);
     void setWaiting(std::optional<WaitingProfile> waiting);
-    // `byItself`: nobody asked for it right now, so `m_opensNow` has its say until the switch is made.
-    QCoro::Task<void> openListedWaitingProfile(bool byItself);
+    // How a switch to the waiting profile comes about: by itself (nobody asked for it right now),
+    // at the answer of the unlock prompt the user asked for (which comes at a moment of its own),
+    // or as the user's choice. All but the last give `m_opensNow` its say until the switch is made.
+    enum class Opening { byItself, afterPrompt, chosen };
+    QCoro::Task<void> openListedWaitingProfile(Opening how);
     bool opensNow() const { return !m_opensNow || m_opensNow(); }
     // Checks quietly now and then while the keyring has not given the list or a profile waits.
     void watch();
@@ -131,6 +139,9 @@ private:
     bool m_creationDeclined = false;
     bool m_watching = false;
     bool m_listPending = false;
-    bool m_openingWaiting = false;
+    // Switches to the waiting profile asked for and not yet ended (the user's may join one begun
+    // by itself).
+    int m_openingWaiting = 0;
+    bool m_userChose = false;
     std::function<bool()> m_opensNow;
 };

@@ -17,6 +17,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QCoroFuture>
 #include <QCoroTimer>
 #include <QDateTime>
 #include <QDir>
@@ -31,6 +32,8 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QPromise>
+#include <QScopeGuard>
 #include <algorithm>
 #include <thread>
 #include <cerrno>
@@ -372,93 +375,185 @@ void ProfileStore::setRemoveVaultFolder(std::function<QCoro::Task<void>(ProfileS
     m_removeVaultFolder = std::move(remove);
 }
 
+// The one switch under way. Requests made while it runs change what it is for; each caller waits
+// for its end.
+struct ProfileStore::SwitchRun
+{
+    QUuid target;
+    UnsavedChanges unsaved = UnsavedChanges::keep;
+    Origin origin = Origin::user;
+    std::function<bool()> goesOn;
+    // Counts the requests that took the run's place: a caller whose request was replaced hears
+    // nothing of how the run ended.
+    quint64 replaced = 0;
+    std::exception_ptr failure;
+    QPromise<void> ended;
+};
+
 QCoro::Task<void> ProfileStore::switchTo(QUuid id, UnsavedChanges unsaved)
 {
-    return switchTo(id, unsaved, {});
+    return switchTo(id, unsaved, Origin::user);
 }
 
-QCoro::Task<void> ProfileStore::switchTo(QUuid id, UnsavedChanges unsaved, std::function<bool()> goesOn)
+QCoro::Task<void> ProfileStore::switchTo(QUuid id, UnsavedChanges unsaved, Origin origin, std::function<bool()> goesOn)
 {
+    QPointer<ProfileStore> self(this);
+    if (origin == Origin::user)
+        m_keyring->userChose(id);
+    std::shared_ptr<SwitchRun> run = m_switch;
+    if (run) {
+        // The user's choice stands against anything the store would do by itself.
+        if (origin == Origin::byItself && run->origin == Origin::user)
+            co_return;
+        if (id == run->target) {
+            // The same profile: one switch, and the user's request makes it the user's.
+            if (origin == Origin::user) {
+                run->origin = Origin::user;
+                run->goesOn = {};
+                run->unsaved = unsaved;
+            }
+        } else {
+            if (origin == Origin::byItself)
+                co_return;
+            // The latest choice wins; the switch under way goes there instead.
+            run->target = id;
+            run->unsaved = unsaved;
+            run->origin = origin;
+            run->goesOn = std::move(goesOn);
+            ++run->replaced;
+        }
+    } else {
+        run = std::make_shared<SwitchRun>();
+        run->target = id;
+        run->unsaved = unsaved;
+        run->origin = origin;
+        run->goesOn = std::move(goesOn);
+        run->ended.start();
+        m_switch = run;
+        Q_EMIT switchingChanged();
+        runSwitch(run);
+    }
+    const quint64 asked = run->replaced;
+    co_await run->ended.future();
+    if (!self)
+        co_return;
+    if (run->replaced == asked && run->failure)
+        std::rethrow_exception(run->failure);
+}
+
+bool ProfileStore::refuses(const SwitchRun &run) const
+{
+    if (run.target == m_activeID || m_busyCount > 0)
+        return true;
+    if (run.target != ProfileSpace::defaultID() && indexOf(m_profiles, run.target) < 0)
+        return true;
+    // A profile on its way out, its lock held here by the deletion that waits for the keyring.
+    if (deletionUnconfirmed(run.target))
+        return true;
+    return run.goesOn && !run.goesOn();
+}
+
+QCoro::Task<void> ProfileStore::runSwitch(std::shared_ptr<SwitchRun> run)
+{
+    QPointer<ProfileStore> self(this);
+    // From here a request starts a switch of its own.
+    const auto leave = [self, run] {
+        if (self && self->m_switch == run) {
+            self->m_switch.reset();
+            Q_EMIT self->switchingChanged();
+        }
+    };
+    // However it ends, its callers hear of it.
+    const auto ending = qScopeGuard([leave, run] {
+        leave();
+        run->ended.finish();
+    });
     // A switch closes the old store and with it everything built over it, the window's content
     // included, and it is asked for from inside that content: a profile menu delivering the chosen
     // entry, a button, a view being shown. Those go on using themselves once the call returns (the
     // menu writes to itself after its action has run), so nothing is torn down before the caller
     // has returned: the switch begins from the event loop.
-    QPointer<ProfileStore> self(this);
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     if (!self)
         co_return;
-    if (id == m_activeID || m_busyCount > 0)
-        co_return;
-    if (id != ProfileSpace::defaultID() && indexOf(m_profiles, id) < 0)
-        co_return;
-    if (goesOn && !goesOn())
-        co_return;
-
-    // The old store's last save happens when it closes, where a failure could only be logged: the
-    // changes are saved here, and a switch that would lose them is refused for the caller to ask.
-    // They are saved before the old profile's work is finished, so their vault copies are part of
-    // it.
-    const auto saveOpenChanges = [this, unsaved] {
-        ModelContext *context = m_container ? m_container->mainContext() : nullptr;
-        if (!context || !context->hasChanges() || unsaved != UnsavedChanges::keep)
-            return;
-        try {
-            context->save();
-        } catch (const PersistenceError &error) {
-            qCWarning(lcProfiles) << "not switching: the changes could not be saved:" << error.message();
-            throw UnsavedChangesError(UserFacing::message(error, UserFacing::Activity::saving), error.message());
-        }
-    };
-    // The new profile's lock first: a profile another Brevano has open is not opened here too.
-    std::unique_ptr<ProfileLock> lock;
-    OpenedStore opened;
-    const auto openNew = [this, &id, &lock, &opened] {
-        const qsizetype index = indexOf(m_profiles, id);
-        lock = takeLock(ProfileSpace(id), index >= 0 ? m_profiles.at(index).name : QString());
-        opened = makeContainer(ProfileSpace(id));
-    };
-    saveOpenChanges();
-    if (m_beforeSwitch) {
-        co_await m_beforeSwitch();
-        if (!self)
+    try {
+        if (refuses(*run))
             co_return;
-        // From here a switch that does not go on leaves the old profile active, and the work set
-        // aside for the switch takes up again.
-        try {
-            // A run may have started while the old profile's work was finishing, or the user may
-            // have turned to something a switch nobody asked for would tear away.
-            if (m_busyCount > 0 || (goesOn && !goesOn())) {
-                Q_EMIT switchAbandoned();
-                co_return;
-            }
-            // Changes made meanwhile; their copies wait for the old profile's next opening.
-            saveOpenChanges();
-            openNew();
-        } catch (...) {
-            Q_EMIT switchAbandoned();
-            throw;
-        }
-    } else {
-        openNew();
-    }
 
-    ProfileSpace::setCurrent(ProfileSpace(id));
-    // The new container goes in before the id changes, so views keyed on the id rebuild on it; the
-    // old one is closed (its pending changes saved) afterwards.
-    std::unique_ptr<ModelContainer> old = std::exchange(m_container, std::move(opened.container));
-    // Set before the views rebuild, so the new ones know their store was set aside.
-    m_lastRecovery = opened.recovery;
-    Q_EMIT containerChanged();
-    m_activeID = id;
-    Q_EMIT activeIDChanged();
-    old.reset();
-    // The old profile's lock goes only once its store is closed.
-    m_lock = std::move(lock);
-    m_defaults.setValue(activeIDKey(), accountOf(id));
-    qCInfo(lcProfiles) << "switched profile";
-    if (m_lastRecovery)
-        Q_EMIT storeRecovered(*m_lastRecovery);
+        // The old store's last save happens when it closes, where a failure could only be logged:
+        // the changes are saved here, and a switch that would lose them is refused for the caller
+        // to ask. They are saved before the old profile's work is finished, so their vault copies
+        // are part of it.
+        const auto saveOpenChanges = [this, &run] {
+            ModelContext *context = m_container ? m_container->mainContext() : nullptr;
+            if (!context || !context->hasChanges() || run->unsaved != UnsavedChanges::keep)
+                return;
+            try {
+                context->save();
+            } catch (const PersistenceError &error) {
+                qCWarning(lcProfiles) << "not switching: the changes could not be saved:" << error.message();
+                throw UnsavedChangesError(
+                    UserFacing::message(error, UserFacing::Activity::saving), error.message());
+            }
+        };
+        // The new profile's lock first: a profile another Brevano has open is not opened here too.
+        std::unique_ptr<ProfileLock> lock;
+        OpenedStore opened;
+        const auto openNew = [this, &lock, &opened](const QUuid &id) {
+            const qsizetype index = indexOf(m_profiles, id);
+            lock = takeLock(ProfileSpace(id), index >= 0 ? m_profiles.at(index).name : QString());
+            opened = makeContainer(ProfileSpace(id));
+        };
+        saveOpenChanges();
+        if (m_beforeSwitch) {
+            co_await m_beforeSwitch();
+            if (!self)
+                co_return;
+            // From here a switch that does not go on leaves the old profile active, and the work
+            // set aside for the switch takes up again.
+            try {
+                // Asked for again meanwhile (perhaps back to the profile in use), a run started
+                // while the old profile's work was finishing, or the user turned to something a
+                // switch nobody asked for would tear away.
+                if (refuses(*run)) {
+                    leave();
+                    Q_EMIT switchAbandoned();
+                    co_return;
+                }
+                // Changes made meanwhile; their copies wait for the old profile's next opening.
+                saveOpenChanges();
+                openNew(run->target);
+            } catch (...) {
+                leave();
+                Q_EMIT switchAbandoned();
+                throw;
+            }
+        } else {
+            openNew(run->target);
+        }
+
+        const QUuid id = run->target;
+        // Settled: what the new content asks for while it is built is a switch of its own.
+        leave();
+        ProfileSpace::setCurrent(ProfileSpace(id));
+        // The new container goes in before the id changes, so views keyed on the id rebuild on
+        // it; the old one is closed (its pending changes saved) afterwards.
+        std::unique_ptr<ModelContainer> old = std::exchange(m_container, std::move(opened.container));
+        // Set before the views rebuild, so the new ones know their store was set aside.
+        m_lastRecovery = opened.recovery;
+        Q_EMIT containerChanged();
+        m_activeID = id;
+        Q_EMIT activeIDChanged();
+        old.reset();
+        // The old profile's lock goes only once its store is closed.
+        m_lock = std::move(lock);
+        m_defaults.setValue(activeIDKey(), accountOf(id));
+        qCInfo(lcProfiles) << "switched profile";
+        if (m_lastRecovery)
+            Q_EMIT storeRecovered(*m_lastRecovery);
+    } catch (...) {
+        run->failure = std::current_exception();
+    }
 }
 
 Profile ProfileStore::createProfile(const QString &name, std::optional<QByteArray> imageData, QUuid id)
@@ -660,7 +755,7 @@ void ProfileStore::refresh()
     [](QPointer<ProfileStore> store) -> QCoro::Task<void> {
         try {
             if (store)
-                co_await store->switchTo(ProfileSpace::defaultID());
+                co_await store->switchTo(ProfileSpace::defaultID(), UnsavedChanges::keep, Origin::byItself);
         } catch (const std::exception &error) {
             qCWarning(lcProfiles) << "falling back to the default profile failed:" << error.what();
         }

@@ -125,7 +125,12 @@ public:
     // saved (unless they are to be discarded). The old profile's lock goes once the new one is
     // active. Begins only once the caller has returned to the event loop, so what asked for it
     // (the content the switch rebuilds) is never torn down under its own call.
+    // One switch at a time: asked for while one runs (it waits for the old profile's work), a
+    // switch to the same profile joins it and hears its outcome; one to another profile takes its
+    // place (the latest choice wins) and the earlier caller returns without a word.
     QCoro::Task<void> switchTo(QUuid id, UnsavedChanges unsaved = UnsavedChanges::keep);
+    // A switch is under way (from its request until the new profile is active or it gave up).
+    bool isSwitching() const { return m_switch != nullptr; }
     // Adds a profile (not switching to it), under `id` when one is given. Throws SecretStoreError
     // when the keyring refuses the write, SecretWriteUnconfirmed when it did not confirm it (the
     // profile may be kept all the same: the list read once the keyring answers tells); the list
@@ -315,13 +320,23 @@ Q_SIGNALS:
     // A deletion that waited for the keyring ended: `deleted` when the profile went (`deletionNews`
     // says so, or what it left behind), else it is listed and can be deleted again.
     void deletionSettled(const Profile &profile, bool deleted);
+    // `isSwitching` changed.
+    void switchingChanged();
 
 private:
     friend class KeyringWait;
 
-    // `switchTo` that gives up, as a run starting would make it, when `goesOn` says no after the
-    // work before the switch (a switch nobody asked for right now).
-    QCoro::Task<void> switchTo(QUuid id, UnsavedChanges unsaved, std::function<bool()> goesOn);
+    // Who asked for a switch: the user (a menu, a sheet, Open), or the store by itself (the
+    // waiting profile's quiet opening, the fall-back to the main profile).
+    enum class Origin { user, byItself };
+    struct SwitchRun;
+    // `switchTo` for either origin. One by itself never takes the place of the user's, and gives
+    // up, as a run starting would make it, when `goesOn` says no after the work before the switch.
+    QCoro::Task<void> switchTo(QUuid id, UnsavedChanges unsaved, Origin origin, std::function<bool()> goesOn = {});
+    // The switch under way, to whichever profile it is asked for last.
+    QCoro::Task<void> runSwitch(std::shared_ptr<SwitchRun> run);
+    // Whether the run, as asked for now, is not (or no longer) to be made.
+    bool refuses(const SwitchRun &run) const;
     void setProfiles(QList<Profile> profiles);
     // The space's lock, wired to `comeForwardRequested`; throws ProfileInUseError when another
     // process holds it, ProfileStoreError when it cannot be taken at all.
@@ -356,6 +371,7 @@ private:
     std::optional<StoreRecovery> m_lastRecovery;
     std::function<QCoro::Task<void>()> m_beforeSwitch;
     std::function<QCoro::Task<void>(ProfileSpace)> m_removeVaultFolder;
+    std::shared_ptr<SwitchRun> m_switch;
     bool m_answering = false;
     bool m_quitting = false;
     std::unique_ptr<KeyringWait> m_keyring;

@@ -545,3 +545,18 @@ TEST_F(ProfileStoreKeyringTest, ADeletionTheKeyringDidNotConfirmFinishesWholeOrL
 }
 
 } // namespace
+
+// A profile whose deletion waits for the keyring's answer holds its lock in this Brevano: choosing
+// it meanwhile switches nowhere, and never says another Brevano has it.
+TEST_F(ProfileStoreKeyringTest, AProfileWhoseDeletionWaitsIsNotSwitchedTo)
+{
+    defaults.setValue(ProfileStore::activeIDKey(), account(ProfileSpace::defaultID()));
+    auto store = start();
+    secrets->answerLate(InMemorySecretStore::Operation::remove, profilesService);
+    EXPECT_THROW(runTask(store->deleteProfile(work)), ProfileDeletionUnconfirmedError);
+    ASSERT_TRUE(store->deletionUnconfirmed(work.id));
+
+    EXPECT_NO_THROW(runTask(store->switchTo(work.id)));
+    EXPECT_EQ(store->activeID(), ProfileSpace::defaultID());
+    secrets->dropLate();
+}

@@ -11,13 +11,17 @@
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TempProfile.h"
 
+#include <QCoreApplication>
+#include <QCoroFuture>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
+#include <QPromise>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -241,6 +245,82 @@ TEST_F(ProfileStoreTest, ARunStartingDuringTheFlushKeepsTheOldProfile)
     EXPECT_EQ(store->activeID(), ProfileSpace::defaultID());
     EXPECT_TRUE(ProfileSpace::current().isDefault());
     EXPECT_EQ(abandoned, 1) << "what the flush set aside is taken up again";
+}
+
+// A switch asked for while one waits for the old profile's work: to the same profile it joins and
+// hears the same outcome; to another it takes the first one's place, and the first caller hears
+// nothing of how that ended. Either way the old profile's work is waited for once.
+TEST_F(ProfileStoreTest, ASwitchAskedForWhileOneWaitsJoinsItOrTakesItsPlace)
+{
+    enum class Target { work, broken, personal };
+    const struct
+    {
+        const char *name;
+        Target first;
+        Target second;
+        QUuid expected; // null: Work
+        bool firstHearsFailure;
+        bool secondHearsFailure;
+        int abandoned;
+    } cases[] = {
+        {"the same profile joins", Target::work, Target::work, {}, false, false, 0},
+        {"the same profile that cannot be opened: both hear why", Target::broken, Target::broken,
+            ProfileSpace::defaultID(), true, true, 1},
+        {"a profile that cannot be opened takes the place; only its caller hears why", Target::work, Target::broken,
+            ProfileSpace::defaultID(), false, true, 1},
+        {"one that can takes the place of one that cannot", Target::broken, Target::work, {}, false, false, 0},
+        {"back to the profile in use: nothing switches", Target::work, Target::personal, ProfileSpace::defaultID(),
+            false, false, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        defaults.remove(ProfileStore::activeIDKey()); // each case starts on the main profile
+        auto store = start();
+        const Profile work = store->createProfile("Work", std::nullopt);
+        const Profile broken = store->createProfile("Broken", std::nullopt);
+        touch(*ProfileSpace(broken.id).folder(), "a file where the profile folder belongs");
+        auto flushed = std::make_shared<QPromise<void>>();
+        flushed->start();
+        int flushes = 0;
+        store->setBeforeSwitch([&flushes, flushed]() -> QCoro::Task<void> {
+            ++flushes;
+            co_await flushed->future();
+        });
+        int abandoned = 0;
+        QObject::connect(store.get(), &ProfileStore::switchAbandoned, [&] { ++abandoned; });
+        const auto asking = [](QCoro::Task<void> task, int &ended, bool &failed) -> QCoro::Task<void> {
+            try {
+                co_await std::move(task);
+            } catch (const ProfileStoreError &) {
+                failed = true;
+            }
+            ++ended;
+        };
+        int ended = 0;
+        bool firstFailed = false;
+        bool secondFailed = false;
+        const auto idOf = [&](Target target) {
+            return target == Target::work ? work.id : target == Target::broken ? broken.id : ProfileSpace::defaultID();
+        };
+        const auto runEventsUntil = [](const std::function<bool()> &done) {
+            while (!done())
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        };
+        asking(store->switchTo(idOf(c.first)), ended, firstFailed);
+        runEventsUntil([&] { return flushes == 1; });
+        asking(store->switchTo(idOf(c.second)), ended, secondFailed);
+        EXPECT_TRUE(store->isSwitching());
+        flushed->finish();
+        runEventsUntil([&] { return ended == 2; });
+        EXPECT_EQ(flushes, 1);
+        EXPECT_FALSE(store->isSwitching());
+        EXPECT_EQ(store->activeID(), c.expected.isNull() ? work.id : c.expected);
+        EXPECT_EQ(firstFailed, c.firstHearsFailure);
+        EXPECT_EQ(secondFailed, c.secondHearsFailure);
+        EXPECT_EQ(abandoned, c.abandoned);
+        store.reset();
+        ProfileSpace::setCurrent(ProfileSpace());
+    }
 }
 
 // The open changes are saved before the work that must finish on the old profile, so what their

@@ -104,7 +104,7 @@ QWidget *mainWindow(gallery::Context &c, Keyring state, std::function<void(QWidg
     // Ready: the keyring is unlocked elsewhere while the user is in the middle of something.
     WaitingProfileGate *gate = nullptr;
     if (state == Keyring::ready)
-        gate = new WaitingProfileGate(store, {[] { return true; }}, window);
+        gate = new WaitingProfileGate(store, {[](WaitingProfileGate::Edits) { return true; }}, window);
     auto *notice = new KeyringNotice(store, gate);
     auto *noticeWidget = new KeyringNoticeWidget(notice, window);
     notice->setParent(noticeWidget);

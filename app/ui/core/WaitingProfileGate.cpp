@@ -5,6 +5,8 @@
 #include "app/core/ProfileStore.h"
 #include "app/ui/kit/SheetHost.h"
 
+#include <QCoroTask>
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QLineEdit>
@@ -38,7 +40,7 @@ WaitingProfileGate::WaitingProfileGate(ProfileStore &profiles, Services services
     , m_services(std::move(services))
 {
     if (!m_services.userIsMidway)
-        m_services.userIsMidway = [&profiles] { return userIsMidway(profiles); };
+        m_services.userIsMidway = [&profiles](Edits edits) { return userIsMidway(profiles, edits); };
     QPointer<WaitingProfileGate> self(this);
     m_profiles.setOpensWaitingProfileNow([self] { return !self || self->opensNow(); });
     connect(&m_profiles, &ProfileStore::keyringChanged, this, &WaitingProfileGate::followStore);
@@ -50,7 +52,7 @@ WaitingProfileGate::~WaitingProfileGate()
         m_installedOn->setOpensWaitingProfileNow({});
 }
 
-bool WaitingProfileGate::userIsMidway(const ProfileStore &profiles)
+bool WaitingProfileGate::userIsMidway(const ProfileStore &profiles, Edits edits)
 {
     if (profiles.busyCount() > 0 || KeepAwake::count() > 0 || AIClient::requestsInFlight() > 0)
         return true;
@@ -67,17 +69,28 @@ bool WaitingProfileGate::userIsMidway(const ProfileStore &profiles)
             return true;
         // The window's own focus, also while another program is in front: typing goes on there
         // when the user comes back.
-        if (isEditing(window->focusWidget()))
+        if (edits == Edits::count && isEditing(window->focusWidget()))
             return true;
     }
     return false;
+}
+
+bool WaitingProfileGate::holds() const
+{
+    if (m_held)
+        return true;
+    const auto &waiting = m_profiles.waitingProfile();
+    return waiting && m_profiles.keyring().heldForUser() && !waiting->failure
+        && waiting->reason == SecretStore::Status::success;
 }
 
 bool WaitingProfileGate::opensNow()
 {
     if (m_held)
         return false;
-    if (!m_services.userIsMidway())
+    // After the user's Open, the field the focus was left in is no sign of being busy: the user
+    // has chosen. Anything opened meanwhile still is.
+    if (!m_services.userIsMidway(m_choosing > 0 ? Edits::ignored : Edits::count))
         return true;
     const auto &waiting = m_profiles.waitingProfile();
     if (!waiting)
@@ -106,5 +119,10 @@ void WaitingProfileGate::open()
         m_held.reset();
         Q_EMIT changed();
     }
-    m_profiles.retryKeyring();
+    ++m_choosing;
+    [](QPointer<WaitingProfileGate> self, QCoro::Task<void> retrying) -> QCoro::Task<void> {
+        co_await std::move(retrying);
+        if (self)
+            --self->m_choosing;
+    }(QPointer<WaitingProfileGate>(this), m_profiles.retryKeyring());
 }

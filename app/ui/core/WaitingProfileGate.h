@@ -17,10 +17,12 @@ class WaitingProfileGate : public QObject
 {
     Q_OBJECT
 public:
+    // Whether an edit that has the focus counts as being in the middle of something.
+    enum class Edits { count, ignored };
     struct Services
     {
         // Whether the user is in the middle of something; empty: `userIsMidway`.
-        std::function<bool()> userIsMidway;
+        std::function<bool(Edits)> userIsMidway;
     };
     explicit WaitingProfileGate(ProfileStore &profiles, Services services = {}, QObject *parent = nullptr);
     ~WaitingProfileGate() override;
@@ -28,12 +30,14 @@ public:
     // A sheet, pop-up or alert is open in any window, a menu, a drag (a mouse button held), an edit
     // that has the focus of its window, or a run: a publish or release, an export, import or
     // restore (they keep the computer awake), an AI request.
-    static bool userIsMidway(const ProfileStore &profiles);
+    static bool userIsMidway(const ProfileStore &profiles, Edits edits = Edits::count);
 
-    // The waiting profile is listed and waits for the user's Open.
-    bool holds() const { return m_held.has_value(); }
+    // The waiting profile is listed and waits for the user's Open: held back while the user was in
+    // the middle of something, or because the user chose another profile meanwhile.
+    bool holds() const;
     // The user's choice: opens the waiting profile now (asking for the keyring's unlock first
-    // should it be locked again).
+    // should it be locked again). The field the user was typing in before choosing it does not
+    // hold it back again.
     void open();
 
 Q_SIGNALS:
@@ -48,4 +52,6 @@ private:
     Services m_services;
     // The waiting profile held for the user.
     std::optional<QUuid> m_held;
+    // The user's Open is under way.
+    int m_choosing = 0;
 };

@@ -20,15 +20,17 @@ ProfileSwitcher::ProfileSwitcher(
     connect(&store, &ProfileStore::activeIDChanged, this, &ProfileSwitcher::changed);
     connect(&store, &ProfileStore::busyCountChanged, this, &ProfileSwitcher::changed);
     connect(&store, &ProfileStore::keyringChanged, this, &ProfileSwitcher::changed);
+    connect(&store, &ProfileStore::switchingChanged, this, &ProfileSwitcher::changed);
     connect(&VaultSync::shared(), &VaultSync::flushStatusChanged, this, [this] {
-        if (m_switching)
+        if (m_store.isSwitching())
             Q_EMIT changed();
     });
 }
 
 std::optional<QString> ProfileSwitcher::busyText() const
 {
-    return m_switching ? VaultSync::shared().flushStatus() : std::nullopt;
+    // Whichever way the switch was asked for.
+    return m_store.isSwitching() ? VaultSync::shared().flushStatus() : std::nullopt;
 }
 
 Profile ProfileSwitcher::activeProfile() const
@@ -52,7 +54,8 @@ bool ProfileSwitcher::isActive(const Profile &profile) const
 
 bool ProfileSwitcher::isEnabled() const
 {
-    return m_store.busyCount() == 0 && !m_switching;
+    // Also while a switch waits for the old profile's work: another choice takes its place.
+    return m_store.busyCount() == 0;
 }
 
 QString ProfileSwitcher::tooltip() const
@@ -89,22 +92,13 @@ QCoro::Task<void> ProfileSwitcher::switchTo(QUuid id, bool discardUnsaved)
 {
     QPointer<ProfileSwitcher> self(this);
     std::optional<QString> failure;
-    // Busy while the old profile's work finishes: the menu is disabled meanwhile, and a choice that
-    // still comes in is dropped, not queued (the switch under way decides).
-    if (m_switching)
-        co_return;
-    m_switching = true;
-    Q_EMIT changed();
-    const auto done = [&self] {
-        if (self && std::exchange(self->m_switching, false))
-            Q_EMIT self->changed();
-    };
+    // A choice made while an earlier one waits for the old profile's work takes its place in the
+    // store; the earlier one then returns without a word.
     try {
         auto switching
             = m_store.switchTo(id, discardUnsaved ? ProfileStore::UnsavedChanges::discard : ProfileStore::UnsavedChanges::keep);
         co_await std::move(switching);
     } catch (const UnsavedChangesError &error) {
-        done();
         if (self) {
             startAsking(id);
             Q_EMIT unsavedChangesQuestionRequested(id, error.userMessage());
@@ -113,7 +107,6 @@ QCoro::Task<void> ProfileSwitcher::switchTo(QUuid id, bool discardUnsaved)
     } catch (const std::exception &error) {
         failure = UserFacing::report(error, UserFacing::Activity::saving);
     }
-    done();
     // A successful switch rebuilds the window, this switcher with it.
     if (!self || !failure)
         co_return;

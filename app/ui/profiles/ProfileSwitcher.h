@@ -83,7 +83,6 @@ private:
     void savedWhileAsking();
 
     ProfileStore &m_store;
-    bool m_switching = false;
     std::function<void()> m_onNewProfile;
     std::function<void()> m_onManageProfiles;
     std::optional<QString> m_switchError;

@@ -408,3 +408,57 @@ TEST_F(WaitingProfileSwitchTest, WhatKeepsTheProfileFromOpeningByItself)
     unlockElsewhere();
     ASSERT_TRUE(uitest::waitUntil([&] { return store->activeID() == work.id; })) << "nothing open: it opens";
 }
+
+// The user's Open opens, whatever field the focus was left in before pressing it: the notice does
+// not come back asking again.
+TEST_F(WaitingProfileSwitchTest, OpenOpensWithAFocusedField)
+{
+    const struct
+    {
+        const char *name;
+        // From a window where the field has the focus, up to the press of the notice's button.
+        std::function<void(QLineEdit *field, const std::function<void()> &endCopies)> before;
+    } cases[] = {
+        {"held for the typing, then the keyring locked again: Open asks for its password first",
+            [this](QLineEdit *field, const std::function<void()> &endCopies) {
+                endCopies();
+                unlockElsewhere();
+                ASSERT_EQ(notice()->retryButton()->text(), "Open");
+                secrets->setLocked(true);
+                secrets->setUnlockAnswer(InMemorySecretStore::UnlockAnswer::unlocks);
+                EXPECT_TRUE(field->hasFocus());
+            }},
+        {"pressed while the copies delay an opening begun by itself, the focus put in the field meanwhile",
+            [this](QLineEdit *field, const std::function<void()> &) {
+                field->clearFocus();
+                window->setFocus();
+                unlockElsewhere();
+                ASSERT_TRUE(store->isSwitching());
+                field->setFocus();
+                QTest::keyClicks(field, "Dear");
+            }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        begin();
+        auto *field = new QLineEdit;
+        show([field](ProfileStore &) {
+            auto *content = new QWidget;
+            (new QVBoxLayout(content))->addWidget(field);
+            return content;
+        });
+        field->setFocus();
+        auto copies = std::make_shared<QPromise<void>>();
+        copies->start();
+        store->setBeforeSwitch([copies]() -> QCoro::Task<void> { co_await copies->future(); });
+        c.before(field, [copies] { copies->finish(); });
+        if (HasFatalFailure())
+            return;
+        notice()->retryButton()->click();
+        copies->finish();
+        ASSERT_TRUE(uitest::waitUntil([&] { return store->activeID() == work.id; }))
+            << "notice: " << notice()->titleLabel()->text().toStdString();
+        EXPECT_FALSE(store->waitingProfile());
+        end();
+    }
+}

@@ -512,7 +512,7 @@ TEST_F(ProfileSheetsTest, SwitcherRefreshListsProfilesMadeElsewhere)
 }
 
 // A switch waits for the old profile's copies to the vault folder only as long as a quit does,
-// and meanwhile the capsule says what it waits for and takes no second choice.
+// and meanwhile the capsule says what it waits for; a second choice takes the first one's place.
 TEST_F(ProfileSheetsTest, SwitcherShowsTheBackupItWaitsFor)
 {
     using namespace std::chrono_literals;
@@ -549,14 +549,21 @@ TEST_F(ProfileSheetsTest, SwitcherShowsTheBackupItWaitsFor)
     ASSERT_TRUE(uitest::waitUntil([&] { return switcher->busyText().has_value(); }));
     EXPECT_EQ(switcher->busyText(), waiting);
     EXPECT_EQ(widget->toolTip(), waiting);
-    EXPECT_FALSE(widget->isEnabled());
-    runTask(switcher->choose(ProfileSpace::defaultID()));
-    EXPECT_FALSE(switched) << "a second choice waits for the first";
+    EXPECT_TRUE(widget->isEnabled()) << "the user may change their mind";
+    // Back to the profile in use: the switch under way goes nowhere.
+    bool rechosen = false;
+    [](ProfileSwitcher *s, bool *done) -> QCoro::Task<void> {
+        co_await s->choose(ProfileSpace::defaultID());
+        *done = true;
+    }(switcher, &rechosen);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(switched || rechosen) << "both wait for the old profile's copies";
 
     clock->advance(VaultSync::quitLimit);
-    ASSERT_TRUE(uitest::waitUntil([&] { return switched; }));
-    EXPECT_EQ(store->activeID(), work.id);
+    ASSERT_TRUE(uitest::waitUntil([&] { return switched && rechosen; }));
+    EXPECT_EQ(store->activeID(), ProfileSpace::defaultID()) << "the latest choice wins";
     EXPECT_FALSE(switcher->busyText());
+    EXPECT_FALSE(switcher->switchError());
     EXPECT_TRUE(widget->isEnabled());
 
     // The hung copy ends, and the shared vault sync is left as it was found.

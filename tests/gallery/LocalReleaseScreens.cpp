@@ -5,13 +5,13 @@
 #include "tests/gallery/Gallery.h"
 
 #include "app/core/InMemorySecretStore.h"
+#include "app/core/SecretStore.h"
 #include "app/model/CredentialSet.h"
+#include "app/model/ProfileSpace.h"
 #include "app/model/Project.h"
 #include "app/model/ReleaseTarget.h"
 #include "app/secrets/AndroidKeystoreRecord.h"
 #include "app/secrets/CredentialSync.h"
-#include "app/core/SecretStore.h"
-#include "app/model/ProfileSpace.h"
 #include "app/secrets/SecretRecordCoding.h"
 #include "app/secrets/SigningRecords.h"
 #include "app/secrets/SigningSlots.h"
@@ -20,7 +20,6 @@
 #include "app/ui/localrelease/ReleaseNeedsSheetWidget.h"
 
 #include <QDir>
-#include <QScrollArea>
 #include <QFile>
 
 namespace {
@@ -49,7 +48,7 @@ std::shared_ptr<CredentialSet> storedKey(const QString &name, const QString &tea
 
 QWidget *needsSheet(gallery::Context &c, QList<ReleaseNeed> needs, ReleasePlatform platform,
     QList<std::shared_ptr<CredentialSet>> credentials, std::function<void(ReleaseNeedsSheetModel &)> prepare = {},
-    std::function<void(const ReleaseTarget &)> keep = {})
+    std::function<void(const ReleaseTarget &)> kept = {})
 {
     memoryKeyring();
     ReleaseTarget::Setup setup;
@@ -58,8 +57,8 @@ QWidget *needsSheet(gallery::Context &c, QList<ReleaseNeed> needs, ReleasePlatfo
                                                              : QStringLiteral("Sample App for iPhone");
     setup.bundleID = QStringLiteral("com.vandrel.sample");
     auto target = ReleaseTarget::make(setup);
-    if (keep)
-        keep(*target);
+    if (kept)
+        kept(*target);
     ReleaseNeedsSheetModel::Services services;
     services.credentials = [credentials] { return credentials; };
     auto *model = new ReleaseNeedsSheetModel(ReleaseRunner::Blocked {target->id(), setup.displayName, platform, needs}, target,
@@ -142,6 +141,22 @@ BREVANO_GALLERY_SCREEN(releaseNeedsKeystore, {QStringLiteral("localrelease.needs
     });
 }});
 
+// Save pressed over what is kept: the question in front of the sheet.
+void pressSave(QWidget *shown)
+{
+    if (auto *primary = shown->findChild<BrandButton *>(QStringLiteral("primary")))
+        primary->click();
+}
+
+QString heldFile(gallery::Context &c, const QString &name, const QByteArray &bytes)
+{
+    const QString file = QDir(c.scratchFolder).filePath(name);
+    QFile out(file);
+    if (out.open(QIODevice::WriteOnly))
+        out.write(bytes);
+    return file;
+}
+
 // Bytes in a slot that are no record of its kind (a record cut short).
 void keepDamaged(const QUuid &slot, const QByteArray &bytes)
 {
@@ -165,49 +180,16 @@ BREVANO_GALLERY_SCREEN(releaseNeedsKeystoreDamaged, {QStringLiteral("localreleas
 
 BREVANO_GALLERY_SCREEN(releaseNeedsKeystoreDamagedAsk, {QStringLiteral("localrelease.needs.keystoreDamagedAsk"), {700, 900},
     [](gallery::Context &c) {
-        const QString file = QDir(c.scratchFolder).filePath(QStringLiteral("upload-keystore.jks"));
-        QFile out(file);
-        if (out.open(QIODevice::WriteOnly))
-            out.write("jks");
-        out.close();
-// Save pressed over what is kept: the question in front of the sheet.
-void pressSave(QWidget *shown)
-{
-    if (auto *primary = shown->findChild<BrandButton *>(QStringLiteral("primary")))
-        primary->click();
-}
-
-QString heldFile(gallery::Context &c, const QString &name, const QByteArray &bytes)
-{
-    const QString file = QDir(c.scratchFolder).filePath(name);
-    QFile out(file);
-    if (out.open(QIODevice::WriteOnly))
-        out.write(bytes);
-    return file;
-}
-
-BREVANO_GALLERY_SCREEN(releaseNeedsKeystoreReplace, {QStringLiteral("localrelease.needs.keystore.replace"), {700, 900},
-    [](gallery::Context &c) {
         const QString file = heldFile(c, QStringLiteral("upload-keystore.jks"), "jks");
         return needsSheet(c, {ReleaseNeed::androidKeystore}, ReleasePlatform::android, {},
             [file](ReleaseNeedsSheetModel &model) {
                 model.loadKeystoreFile(file);
                 model.setStorePassword(QStringLiteral("store-secret"));
                 model.setKeyPassword(QStringLiteral("key-secret"));
-                model.saveCurrentStep();
             },
             [](const ReleaseTarget &target) { keepDamaged(target.id(), R"({"jksBase64":"a","storePa)"); });
     },
-    // The question, as the user sees it once the page is scrolled to it.
-    [](QWidget *shown) {
-        auto *question = shown->findChild<QWidget *>(QStringLiteral("replaceQuestion"));
-        for (QWidget *up = question; up; up = up->parentWidget()) {
-            if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
-                scroll->ensureWidgetVisible(question, 0, 40);
-                break;
-            }
-        }
-    }});
+    pressSave});
 
 BREVANO_GALLERY_SCREEN(releaseNeedsCertificateDamaged, {QStringLiteral("localrelease.needs.certificateDamaged"), {700, 780},
     [](gallery::Context &c) {
@@ -218,6 +200,15 @@ BREVANO_GALLERY_SCREEN(releaseNeedsCertificateDamaged, {QStringLiteral("localrel
     // The sheet has read it on coming on screen.
     [](QWidget *) { forgetDamaged(SigningSlots::distributionCertificate()); }});
 
+
+BREVANO_GALLERY_SCREEN(releaseNeedsKeystoreReplace, {QStringLiteral("localrelease.needs.keystore.replace"), {700, 900},
+    [](gallery::Context &c) {
+        const QString file = heldFile(c, QStringLiteral("upload-keystore.jks"), "jks");
+        return needsSheet(c, {ReleaseNeed::androidKeystore}, ReleasePlatform::android, {},
+            [file](ReleaseNeedsSheetModel &model) {
+                model.loadKeystoreFile(file);
+                model.setStorePassword(QStringLiteral("store-secret"));
+                model.setKeyPassword(QStringLiteral("key-secret"));
             },
             [](const ReleaseTarget &target) {
                 ReleaseKeystore {QStringLiteral("b2xk"), QStringLiteral("old"), QStringLiteral("old"), QStringLiteral("upload")}

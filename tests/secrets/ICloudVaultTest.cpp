@@ -437,6 +437,33 @@ TEST_F(ICloudVaultTest, RemovesCopiesAndProfileFoldersAndMissingOnesAreNoError)
     EXPECT_TRUE(QFileInfo::exists(root + "/Projects"));
 }
 
+// Another vault at the vault folder's place (another drive with a vault of its own) loses nothing
+// to this one: no copy of it is removed, no profile folder, no leftover swept.
+TEST_F(ICloudVaultTest, NothingIsRemovedFromAnotherVaultAtTheFoldersPlace)
+{
+    const QString root = useVaultFolder();
+    const auto project = addProject("App", older);
+    const QUuid profileID("{6A1F0C3E-9B2D-4E7A-8C5F-1D2E3F4A5B6C}");
+    runTask(ICloudVault::upload(project));
+    const QString copy = root + "/Projects/" + ProfileSpace::lowerID(project->id());
+    const QString profileFolder = root + "/Profiles/6a1f0c3e-9b2d-4e7a-8c5f-1d2e3f4a5b6c";
+    writeFile(profileFolder + "/Projects/x/project.json", "x");
+    const QString leftover = root + "/Projects/.staging-" + ProfileSpace::lowerID(project->id())
+        + "-0123456789abcdef0123456789abcdef/project.json";
+    writeFile(leftover, "half a copy");
+    // The other vault's own mark.
+    writeFile(root + "/" + VaultFolder::markFileName(), R"({"vault":"0a9b8c7d-6e5f-4a3b-8c1d-2e3f4a5b6c7d"})");
+    const QStringList before = secretstest::entries(root + "/Projects");
+
+    EXPECT_THROW(runTask(ICloudVault::remove(project->id())), VaultFolder::Error);
+    EXPECT_THROW(runTask(ICloudVault::removeProfile(profileID)), VaultFolder::Error);
+    runTask(ICloudVault::sweepLeftovers());
+    EXPECT_TRUE(QFileInfo::exists(copy + "/project.json"));
+    EXPECT_TRUE(QFileInfo::exists(profileFolder + "/Projects/x/project.json"));
+    EXPECT_TRUE(QFileInfo::exists(leftover));
+    EXPECT_EQ(secretstest::entries(root + "/Projects"), before) << "not even a lock file";
+}
+
 TEST_F(ICloudVaultTest, PathsUseLowerCaseIdsAndTheProfileLayout)
 {
     const QString root = useVaultFolder();

@@ -18,6 +18,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QCoroTask>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <sys/stat.h>
@@ -88,6 +89,7 @@ void UserDefaults::syncPathLocked() const
             m_damageKept.reset();
             m_startDamage.reset();
             m_turnStuck = false;
+            m_copiesPruned = false;
         }
     }
     // Another process may have written the file since it was read here.
@@ -264,6 +266,95 @@ FileLock UserDefaults::takeTurnLocked(bool &timedOut, std::optional<std::chrono:
     return turn;
 }
 
+namespace {
+
+// One copy of a damaged settings file: "<file>.damaged" is the first, "<file>.damaged-<n>" the
+// n-th; a higher number is a later copy.
+struct DamagedCopy
+{
+    int number = 0;
+    QString path;
+};
+
+// The copies kept beside `settingsFile`, newest first. Names that only look alike
+// ("<file>.damaged-02", "<file>.damaged.bak") are not ours and stay.
+QList<DamagedCopy> damagedCopiesOf(const QString &settingsFile)
+{
+    const QFileInfo info(settingsFile);
+    const QString folder = info.absolutePath();
+    const QString base = info.fileName() + QStringLiteral(".damaged");
+    QList<DamagedCopy> copies;
+    const QStringList names = QDir(folder).entryList(
+        {base + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        int number = 0;
+        if (name == base)
+            number = 1;
+        else if (name.startsWith(base + QLatin1Char('-'))) {
+            const QString digits = name.mid(base.size() + 1);
+            bool ok = false;
+            number = digits.toInt(&ok);
+            if (!ok || number < 2 || QString::number(number) != digits)
+                continue;
+        } else
+            continue;
+        copies.append({number, folder + QLatin1Char('/') + name});
+    }
+    std::sort(copies.begin(), copies.end(), [](const DamagedCopy &a, const DamagedCopy &b) { return a.number > b.number; });
+    return copies;
+}
+
+QString damagedCopyPath(const QString &settingsFile, int number)
+{
+    return settingsFile + QStringLiteral(".damaged") + (number == 1 ? QString() : QStringLiteral("-%1").arg(number));
+}
+
+// The bytes of a kept copy; nothing when it cannot be read. Compared only with copies of the
+// same size, so a large foreign file is never read whole for nothing.
+std::optional<QByteArray> bytesOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+bool sameContent(const QString &a, const QString &b)
+{
+    const QFileInfo first(a);
+    const QFileInfo second(b);
+    if (first.size() != second.size())
+        return false;
+    const std::optional<QByteArray> left = bytesOf(a);
+    const std::optional<QByteArray> right = bytesOf(b);
+    return left && right && *left == *right;
+}
+
+} // namespace
+
+void UserDefaults::pruneDamagedCopiesLocked(const QString &keep) const
+{
+    // Newest first; `keep` (the copy a message names) always stays. A copy whose bytes another
+    // kept copy has already is not kept twice.
+    QList<DamagedCopy> copies = damagedCopiesOf(m_path);
+    QStringList kept;
+    if (!keep.isEmpty())
+        kept.append(keep);
+    for (const DamagedCopy &copy : std::as_const(copies)) {
+        if (copy.path == keep)
+            continue;
+        const bool repeated = std::any_of(
+            kept.cbegin(), kept.cend(), [&copy](const QString &other) { return sameContent(copy.path, other); });
+        if (!repeated && kept.size() < keptDamagedCopies) {
+            kept.append(copy.path);
+            continue;
+        }
+        // Another process pruning at the same time may have taken it already.
+        if (!QFile::remove(copy.path) && QFileInfo::exists(copy.path))
+            qCWarning(lcDefaults) << "an old copy of the damaged settings file could not be removed:" << copy.path;
+    }
+}
+
 QString UserDefaults::keepDamagedCopyLocked() const
 {
     if (m_damageKept == m_damaged)
@@ -271,43 +362,43 @@ QString UserDefaults::keepDamagedCopyLocked() const
     const QByteArray file = QFile::encodeName(m_path);
     struct stat damaged = {};
     const bool known = ::stat(file.constData(), &damaged) == 0;
-    QByteArray bytes;
-    bool bytesRead = false;
+    const QList<DamagedCopy> copies = damagedCopiesOf(m_path);
     QString kept;
-    for (int number = 1; number < 10000 && kept.isEmpty(); ++number) {
-        const QString candidate
-            = m_path + QStringLiteral(".damaged") + (number == 1 ? QString() : QStringLiteral("-%1").arg(number));
-        const QByteArray name = QFile::encodeName(candidate);
+    // Kept already (by another process that met the same file, or the same damage again): one
+    // copy is enough.
+    for (const DamagedCopy &copy : copies) {
         struct stat existing = {};
-        if (::lstat(name.constData(), &existing) == 0) {
-            // Kept already (by another process that met the same file): one copy is enough.
-            if (known && existing.st_dev == damaged.st_dev && existing.st_ino == damaged.st_ino)
-                kept = candidate;
-            else if (S_ISREG(existing.st_mode) && existing.st_size == damaged.st_size) {
-                if (!bytesRead) {
-                    QFile in(m_path);
-                    bytesRead = in.open(QIODevice::ReadOnly);
-                    bytes = in.readAll();
-                }
-                QFile other(candidate);
-                if (bytesRead && other.open(QIODevice::ReadOnly) && other.readAll() == bytes)
-                    kept = candidate;
-            }
+        if (::lstat(QFile::encodeName(copy.path).constData(), &existing) != 0)
             continue;
+        if ((known && existing.st_dev == damaged.st_dev && existing.st_ino == damaged.st_ino)
+            || (S_ISREG(existing.st_mode) && sameContent(copy.path, m_path))) {
+            kept = copy.path;
+            break;
         }
+    }
+    // A new copy takes the number after the newest, so the numbers keep telling the order even
+    // once the oldest are gone.
+    for (int number = copies.isEmpty() ? 1 : copies.first().number + 1, attempts = 0; kept.isEmpty() && attempts < 100;
+         ++number, ++attempts) {
+        const QString candidate = damagedCopyPath(m_path, number);
+        const QByteArray name = QFile::encodeName(candidate);
         // A link keeps the very bytes without a copy and fails, never overwrites, when the name
         // is taken meanwhile; a copy where the file system has no links.
         if (::link(file.constData(), name.constData()) == 0)
             kept = candidate;
-        else if (errno != EEXIST && QFile::copy(m_path, candidate))
+        else if (errno == EEXIST)
+            continue;
+        else if (!QFileInfo::exists(candidate) && QFile::copy(m_path, candidate))
             kept = candidate;
-        else if (errno != EEXIST)
+        else
             break;
     }
     if (kept.isEmpty())
         qCWarning(lcDefaults) << "damaged settings file could not be kept aside:" << m_path;
     else
         qCWarning(lcDefaults) << "damaged settings file kept as" << kept;
+    pruneDamagedCopiesLocked(kept);
+    m_copiesPruned = true;
     m_damageKept = m_damaged;
     m_damagedCopy = kept;
     return kept;
@@ -585,6 +676,10 @@ std::optional<QString> UserDefaults::saveLocked() const
     }
     if (written) {
         m_writeFailing = false;
+        // Copies left from before the bound (or by another program) go at this process's first
+        // write, under the same turn as every other change of the folder.
+        if (!std::exchange(m_copiesPruned, true))
+            pruneDamagedCopiesLocked(QString());
         return std::nullopt;
     }
     qCWarning(lcDefaults) << "cannot write settings file" << m_path << file.errorString();

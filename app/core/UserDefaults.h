@@ -35,7 +35,8 @@ class Clock;
 // file while another process holds good values: it keeps a copy aside and waits, its own changes
 // kept in memory, for that holder to mend the file. Only when nobody holds any values does it
 // start the settings afresh over the damaged file (a reset, which is told). Damaged copies are
-// kept as "<file>.damaged", "<file>.damaged-2" and so on, never overwritten.
+// kept as "<file>.damaged", "<file>.damaged-2" and so on, never overwritten: at most the newest
+// three, a damaged file met again (by this or another process) keeping its one copy.
 class UserDefaults : public QObject
 {
     Q_OBJECT
@@ -55,6 +56,9 @@ public:
         waiting, // another running Brevano holds the values: this one waits for it to mend the file
     };
     Q_ENUM(Damage)
+
+    // How many copies of damaged files are kept beside the settings file.
+    static constexpr int keptDamagedCopies = 3;
 
     // The key under which the file records each key's last write; never a setting of its own.
     static QString writeOrderKey() { return QStringLiteral("UserDefaults.writeOrder"); }
@@ -146,8 +150,12 @@ private:
     // The same, the turn already taken and the file read.
     void mendLocked() const;
     // Keeps a copy of the damaged file aside (a link to the same bytes where the file system has
-    // them), under the first free numbered name, once per damaged file; its path.
+    // them), numbered after the newest copy, once per damaged file (a copy of the same bytes is
+    // named again instead); its path. Then only the newest copies stay.
     QString keepDamagedCopyLocked() const;
+    // Under the writers' turn: removes all but the newest `keptDamagedCopies` copies with bytes of
+    // their own; `keep` stays whatever its age.
+    void pruneDamagedCopiesLocked(const QString &keep) const;
     // Another process (or another store over this file) holds good values of it.
     bool othersHoldValuesLocked() const;
     // Takes, or keeps, this process's place among the holders of good values.
@@ -191,6 +199,8 @@ private:
     // The damaged file at this stamp is copied aside (and waits for another holder).
     mutable std::optional<FileStamp> m_damageKept;
     mutable QString m_damagedCopy;
+    // The old copies were pruned since this file was first written here.
+    mutable bool m_copiesPruned = false;
     mutable std::chrono::milliseconds m_writerWait {2000};
     // The last wait for a turn ran out: the next writes look once without waiting.
     mutable bool m_turnStuck = false;

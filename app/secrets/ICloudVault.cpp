@@ -309,18 +309,19 @@ QCoro::Task<std::optional<QString>> vaultFolder()
 
 namespace {
 
-// Checks on the vault's threads that the chosen folder is still the one chosen; records the
-// mount that holds it when nothing (or an older place) was recorded. Answers the record in force.
-QCoro::Task<std::optional<QString>> checkChosenFolder(QString root)
+// Checks on the vault's threads that the chosen folder is still the one chosen and is the vault
+// (see VaultFolder::checkIdentity); keeps the record it answers while the folder is still the
+// chosen one. Answers that record.
+QCoro::Task<VaultFolder::Record> checkChosenFolder(QString root, QString profileVault)
 {
-    const std::optional<QString> recorded = VaultFolder::recordedMount(root);
-    auto checking = onVaultThreads([root, recorded]() { return VaultFolder::checkChosen(root, recorded); });
-    const QString mount = co_await std::move(checking);
-    if (mount.isEmpty())
-        co_return recorded;
-    if (mount != recorded)
-        VaultFolder::recordMount(root, mount);
-    co_return mount;
+    const std::optional<VaultFolder::Record> recorded = VaultFolder::record(root);
+    auto checking = onVaultThreads(
+        [root, recorded, profileVault]() { return VaultFolder::checkIdentity(root, recorded, profileVault); });
+    const VaultFolder::Record established = co_await std::move(checking);
+    // Another folder chosen meanwhile keeps its own record.
+    if (established != recorded && VaultFolder::containerLocation(QString()) == root)
+        VaultFolder::storeRecord(established);
+    co_return established;
 }
 
 } // namespace
@@ -343,10 +344,12 @@ QCoro::Task<void> upload(std::shared_ptr<Project> project)
         throw VaultError(VaultError::Kind::unavailable);
     if (snapshotFailure)
         std::rethrow_exception(snapshotFailure);
-    // A drive that is gone fails the copy before anything is written anywhere.
-    auto checking = checkChosenFolder(*root);
-    const std::optional<QString> recorded = co_await std::move(checking);
-    const QString target = projectFolderIn(space.projectsFolder(*root), project->id());
+    // A drive that is gone, or another one in its place, fails the copy before anything is
+    // written anywhere.
+    const QString profileVault = space.projectsFolder(*root);
+    auto checking = checkChosenFolder(*root, profileVault);
+    const VaultFolder::Record recorded = co_await std::move(checking);
+    const QString target = projectFolderIn(profileVault, project->id());
     // The copy holds the project's files and waits in the shared temporary folder: in a folder
     // that only this user may enter (mkdtemp makes it 0700).
     QTemporaryDir privateFolder(QDir::tempPath() + QLatin1Char('/') + stagingPrefix() + QStringLiteral("XXXXXX"));
@@ -368,9 +371,10 @@ QCoro::Task<void> upload(std::shared_ptr<Project> project)
         auto writing = onVaultThreads(
             [written = *snapshot, temporary]() { ProjectBackupService::writeSnapshot(written, temporary); });
         co_await std::move(writing);
-        // Checked again right before the copy goes in: the drive may have gone while it was made.
-        auto replacing = onVaultThreads([root = *root, recorded, target, temporary]() {
-            VaultFolder::checkChosen(root, recorded);
+        // Checked again right before the copy goes in: the drive may have gone, or been swapped,
+        // while it was made.
+        auto replacing = onVaultThreads([root = *root, recorded, profileVault, target, temporary]() {
+            VaultFolder::checkIdentity(root, recorded, profileVault);
             coordinatedReplace(root, target, temporary);
         });
         co_await std::move(replacing);
@@ -502,11 +506,17 @@ QCoro::Task<std::shared_ptr<Project>> restore(QUuid projectID, ModelContext &con
 
 QCoro::Task<void> remove(QUuid projectID)
 {
-    const std::optional<QString> folder = co_await vaultFolder();
-    if (!folder)
+    const ProfileSpace space = ProfileSpace::current();
+    auto resolving = ContainerResolver::shared().resolve(containerIdentifier());
+    const std::optional<QString> root = co_await std::move(resolving);
+    if (!root)
         throw VaultError(VaultError::Kind::unavailable);
-    const QString target = projectFolderIn(*folder, projectID);
-    auto deleting = onVaultThreads([target]() { coordinatedDelete(target); });
+    const QString target = projectFolderIn(space.projectsFolder(*root), projectID);
+    // Nothing is removed from another drive that stands at the vault folder's place.
+    auto deleting = onVaultThreads([root = *root, recorded = VaultFolder::record(*root), target]() {
+        VaultFolder::checkNotAnotherFolder(root, recorded);
+        coordinatedDelete(target);
+    });
     co_await std::move(deleting);
 }
 
@@ -519,7 +529,10 @@ QCoro::Task<void> removeProfile(QUuid profileID)
     if (!root)
         throw VaultError(VaultError::Kind::unavailable);
     const QString target = *root + QStringLiteral("/Profiles/") + ProfileSpace::lowerID(profileID);
-    auto deleting = onVaultThreads([target]() { coordinatedDelete(target); });
+    auto deleting = onVaultThreads([root = *root, recorded = VaultFolder::record(*root), target]() {
+        VaultFolder::checkNotAnotherFolder(root, recorded);
+        coordinatedDelete(target);
+    });
     co_await std::move(deleting);
 }
 
@@ -530,13 +543,19 @@ QString stagingPrefix()
 
 QCoro::Task<void> sweepLeftovers()
 {
-    const std::optional<QString> folder = co_await vaultFolder();
+    const ProfileSpace space = ProfileSpace::current();
+    auto resolving = ContainerResolver::shared().resolve(containerIdentifier());
+    const std::optional<QString> root = co_await std::move(resolving);
+    const std::optional<VaultFolder::Record> recorded = root ? VaultFolder::record(*root) : std::nullopt;
     const QString temporary = QDir::tempPath();
-    auto sweeping = onVaultThreads([folder, temporary]() {
+    auto sweeping = onVaultThreads([root, recorded, space, temporary]() {
         // A folder just made may not be held yet: only those quiet for a while are looked at.
         sweepTemporary(temporary, std::chrono::seconds(60));
-        if (folder)
-            sweepVaultFolder(*folder);
+        if (!root)
+            return;
+        // Another drive at the vault folder's place keeps what is its own.
+        VaultFolder::checkNotAnotherFolder(*root, recorded);
+        sweepVaultFolder(space.projectsFolder(*root));
     });
     try {
         co_await std::move(sweeping);

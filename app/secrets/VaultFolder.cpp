@@ -9,14 +9,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QUuid>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QThreadPool>
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -227,32 +231,124 @@ void VaultFolder::choose(const QString &folder, UserDefaults *defaults)
     UserDefaults &target = defaults ? *defaults : UserDefaults::standard();
     const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
     target.setValue(settingKey(), clean);
-    const QString table = mountTable();
-    if (table.isEmpty() || !QFileInfo(clean).isDir()) {
-        target.remove(volumeKey());
-        return;
+    Record chosen {clean, QString(), QString(), true};
+    if (QFileInfo(clean).isDir()) {
+        if (const QString table = mountTable(); !table.isEmpty())
+            chosen.mount = mountPointOf(nearestExistingFolder(clean), table);
+        try {
+            chosen.mark = placeMark(clean);
+        } catch (const Error &error) {
+            // The user's choice stands in for the mark until the first copy can place it.
+            qCWarning(lcVaultFolder) << "the vault folder's mark could not be placed yet:" << error.detail();
+        }
     }
-    recordMount(clean, mountPointOf(nearestExistingFolder(clean), table), &target);
+    storeRecord(chosen, &target);
 }
 
-std::optional<QString> VaultFolder::recordedMount(const QString &folder, UserDefaults *defaults)
+std::optional<VaultFolder::Record> VaultFolder::record(const QString &folder, UserDefaults *defaults)
 {
     UserDefaults &source = defaults ? *defaults : UserDefaults::standard();
     const std::optional<QJsonValue> value = source.value(volumeKey());
     if (!value || !value->isObject())
         return std::nullopt;
-    const QJsonObject record = value->toObject();
-    const QString mount = record.value(QStringLiteral("mount")).toString();
-    if (record.value(QStringLiteral("folder")).toString() != QDir::cleanPath(folder) || !mount.startsWith(QLatin1Char('/')))
+    const QJsonObject stored = value->toObject();
+    Record record;
+    record.folder = stored.value(QStringLiteral("folder")).toString();
+    if (record.folder != QDir::cleanPath(folder))
         return std::nullopt;
-    return mount;
+    record.mount = stored.value(QStringLiteral("mount")).toString();
+    if (!record.mount.startsWith(QLatin1Char('/')))
+        record.mount.clear();
+    record.mark = stored.value(QStringLiteral("mark")).toString();
+    record.confirmed = stored.value(QStringLiteral("confirmed")).toBool(false);
+    return record;
 }
 
-void VaultFolder::recordMount(const QString &folder, const QString &mount, UserDefaults *defaults)
+void VaultFolder::storeRecord(const Record &record, UserDefaults *defaults)
 {
     UserDefaults &target = defaults ? *defaults : UserDefaults::standard();
-    target.setValue(volumeKey(),
-        QJsonObject {{QStringLiteral("folder"), QDir::cleanPath(folder)}, {QStringLiteral("mount"), mount}});
+    QJsonObject stored {{QStringLiteral("folder"), QDir::cleanPath(record.folder)}};
+    // "mount" stays what earlier versions read; they skip the rest.
+    if (!record.mount.isEmpty())
+        stored.insert(QStringLiteral("mount"), record.mount);
+    if (!record.mark.isEmpty())
+        stored.insert(QStringLiteral("mark"), record.mark);
+    if (record.confirmed)
+        stored.insert(QStringLiteral("confirmed"), true);
+    target.setValue(volumeKey(), stored);
+}
+
+std::optional<QString> VaultFolder::recordedMount(const QString &folder, UserDefaults *defaults)
+{
+    const std::optional<Record> recorded = record(folder, defaults);
+    if (!recorded || recorded->mount.isEmpty())
+        return std::nullopt;
+    return recorded->mount;
+}
+
+namespace {
+
+QString markPath(const QString &root)
+{
+    return QDir::cleanPath(root) + QLatin1Char('/') + VaultFolder::markFileName();
+}
+
+} // namespace
+
+std::optional<QString> VaultFolder::markIn(const QString &root)
+{
+    QFile file(markPath(root));
+    // A mark is a few bytes; anything large is not one.
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 4096)
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    const QUuid id(document.object().value(QStringLiteral("vault")).toString());
+    if (id.isNull())
+        return std::nullopt;
+    return id.toString(QUuid::WithoutBraces);
+}
+
+QString VaultFolder::placeMark(const QString &root)
+{
+    if (const std::optional<QString> carried = markIn(root))
+        return *carried;
+    const QString path = markPath(root);
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QByteArray bytes
+        = QJsonDocument(QJsonObject {{QStringLiteral("vault"), id}}).toJson(QJsonDocument::Compact) + '\n';
+    // Written whole beside it, then linked into place: a link never replaces a mark that another
+    // process placed meanwhile, so every writer ends up with the one mark.
+    const QString staging = path + QStringLiteral(".") + QUuid::createUuid().toString(QUuid::Id128);
+    const auto writeNew = [&bytes, &root](const QByteArray &name) {
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return errno;
+        const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size() && ::fsync(fd) == 0;
+        const int writeError = written ? 0 : (errno ? errno : EIO);
+        ::close(fd);
+        if (!written) {
+            ::unlink(name.constData());
+            throwNotWritable(root, writeError);
+        }
+        return 0;
+    };
+    const QByteArray stagingName = QFile::encodeName(staging);
+    if (const int error = writeNew(stagingName))
+        throwNotWritable(root, error);
+    const int linked = ::link(stagingName.constData(), QFile::encodeName(path).constData());
+    int error = linked == 0 ? 0 : errno;
+    ::unlink(stagingName.constData());
+    // A file system without links (FAT drives, some network folders): made in place, never over
+    // one that is there.
+    if (error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS || error == EXDEV)
+        error = writeNew(QFile::encodeName(path));
+    if (error != 0 && error != EEXIST)
+        throwNotWritable(root, error);
+    if (const std::optional<QString> carried = markIn(root))
+        return *carried;
+    // Something that is not a mark stands at its name: the folder cannot be marked.
+    throw VaultFolder::Error(unwritableText(path, EEXIST),
+        QStringLiteral("%1 holds something that is not a vault mark").arg(markFileName()));
 }
 
 QString VaultFolder::mountPointOf(const QString &path, const QString &mountTable)
@@ -305,6 +401,88 @@ QString VaultFolder::checkChosen(const QString &root, const std::optional<QStrin
     if (::access(QFile::encodeName(root).constData(), W_OK | X_OK) != 0)
         throwNotWritable(root, errno);
     return now;
+}
+
+namespace {
+
+[[noreturn]] void throwNotTheVault(const QString &root)
+{
+    throw VaultFolder::Error(VaultFolder::Error::Kind::notTheVault,
+        QCoreApplication::translate("VaultFolder",
+            "The drive at the vault folder's place isn't the one you chose, so nothing was copied to it. Connect "
+            "the vault's drive, or choose the vault folder again."),
+        QStringLiteral("%1 does not carry the recorded vault mark").arg(root));
+}
+
+[[noreturn]] void throwUnconfirmed(const QString &root)
+{
+    throw VaultFolder::Error(VaultFolder::Error::Kind::unconfirmed,
+        QCoreApplication::translate("VaultFolder",
+            "Brevano can't be sure the vault folder is the one you chose: it holds no backups yet, and its drive "
+            "may not be connected. Nothing was copied. Choose the vault folder again to confirm it."),
+        QStringLiteral("%1 was chosen before folders were marked and proves nothing").arg(root));
+}
+
+// A profile's folder of the vault that holds at least one project's copy: a folder named by an id
+// with its record in it.
+bool holdsCopies(const QString &projectsFolder)
+{
+    const QFileInfoList entries
+        = QDir(projectsFolder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    return std::any_of(entries.cbegin(), entries.cend(), [](const QFileInfo &entry) {
+        return !QUuid::fromString(entry.fileName()).isNull()
+            && QFileInfo(entry.absoluteFilePath() + QStringLiteral("/project.json")).isFile();
+    });
+}
+
+// The chosen folder holds a vault: this profile's, or any other profile's (the folder is shared by
+// every profile, so either proves it is the one the copies went to).
+bool holdsVault(const QString &root, const QString &profileVault)
+{
+    if (holdsCopies(profileVault) || holdsCopies(root + QStringLiteral("/Projects")))
+        return true;
+    const QFileInfoList profiles = QDir(root + QStringLiteral("/Profiles"))
+                                       .entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    return std::any_of(profiles.cbegin(), profiles.cend(), [](const QFileInfo &profile) {
+        return holdsCopies(profile.absoluteFilePath() + QStringLiteral("/Projects"));
+    });
+}
+
+} // namespace
+
+VaultFolder::Record VaultFolder::checkIdentity(
+    const QString &root, const std::optional<Record> &recorded, const QString &profileVault, const QString &table)
+{
+    const std::optional<QString> recordedMount
+        = recorded && !recorded->mount.isEmpty() ? std::optional<QString>(recorded->mount) : std::nullopt;
+    const QString mount = checkChosen(root, recordedMount, table);
+    Record result = recorded.value_or(Record {});
+    result.folder = QDir::cleanPath(root);
+    const std::optional<QString> carried = markIn(root);
+    if (!result.mark.isEmpty()) {
+        if (carried != result.mark)
+            throwNotTheVault(root);
+    } else if (carried) {
+        // Marked by a Brevano that was sure of it (another profile's, another computer's).
+        result.mark = *carried;
+    } else if (result.confirmed || holdsVault(QDir::cleanPath(root), profileVault)) {
+        result.mark = placeMark(root);
+    } else {
+        throwUnconfirmed(root);
+    }
+    // The mount is recorded only once the folder is known to be the vault: a record made while
+    // its drive was away would name the disk below.
+    if (!mount.isEmpty())
+        result.mount = mount;
+    return result;
+}
+
+void VaultFolder::checkNotAnotherFolder(const QString &root, const std::optional<Record> &recorded)
+{
+    if (!recorded || recorded->mark.isEmpty() || !QFileInfo(root).isDir())
+        return;
+    if (markIn(root) != recorded->mark)
+        throwNotTheVault(root);
 }
 
 void VaultFolder::makeFoldersBelow(const QString &root, const QString &folder)

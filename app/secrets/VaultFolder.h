@@ -24,7 +24,26 @@ public:
     class Error : public BrevanoError
     {
     public:
+        enum class Kind {
+            other,
+            // The folder at the chosen path is not the vault: another drive, or a folder without
+            // the vault's mark. Only the user can settle it, by choosing the folder again.
+            notTheVault,
+            // Chosen with an earlier version, holding nothing that proves it is the vault: its
+            // drive may be away. The user confirms it by choosing it again.
+            unconfirmed,
+        };
         using BrevanoError::BrevanoError;
+        Error(Kind kind, QString userMessage, QString detail)
+            : BrevanoError(std::move(userMessage), std::move(detail))
+            , m_kind(kind)
+        { }
+        Kind kind() const noexcept { return m_kind; }
+        // Whether choosing the vault folder again is the way on.
+        bool asksForFolder() const noexcept { return m_kind != Kind::other; }
+
+    private:
+        Kind m_kind = Kind::other;
     };
 
     enum class DownloadStatus { notDownloaded, downloaded, current };
@@ -33,17 +52,41 @@ public:
     // The text setting that names the folder; unset or empty means there is no container.
     static QString settingKey() { return QStringLiteral("vaultFolderPath"); }
 
-    // The setting that records where the chosen folder stood when it was chosen:
-    // {"folder": <the folder's path>, "mount": <the mount point that held it>}. A drive that is
-    // unmounted leaves its mount point behind as a plain, empty folder of the disk below; the
-    // record tells that folder from the drive.
+    // The setting that records where the chosen folder stood when it was chosen and what tells it
+    // from any other folder at its path: {"folder": <the folder's path>, "mount": <the mount point
+    // that held it>, "mark": <the id of its mark>, "confirmed": <chosen by the user with marks in
+    // use>}. A drive that is unmounted leaves its mount point behind as a plain, empty folder of
+    // the disk below, and another drive may be mounted at the same place: neither carries the mark.
+    // Records of earlier versions have only "folder" and "mount" (or no record at all).
     static QString volumeKey() { return QStringLiteral("vaultFolderVolume"); }
+    // The file in the chosen folder that carries its mark: {"vault": <a random id>}.
+    static QString markFileName() { return QStringLiteral(".brevano-vault"); }
 
-    // Makes `folder` the chosen one: its clean absolute path and the mount that holds it now.
+    struct Record
+    {
+        QString folder;
+        QString mount; // empty when not known
+        QString mark; // empty: chosen before folders were marked, or the mark not placed yet
+        bool confirmed = false; // the user chose it with this version: a mark may go in unproven
+        friend bool operator==(const Record &, const Record &) = default;
+    };
+
+    // Makes `folder` the chosen one: its clean absolute path, the mount that holds it now, and its
+    // mark (the one it carries already, else a new one; placed at the first copy when it cannot be
+    // placed now).
     static void choose(const QString &folder, UserDefaults *defaults = nullptr);
+    // The record of `folder`; nothing when the record is of another folder or none.
+    static std::optional<Record> record(const QString &folder, UserDefaults *defaults = nullptr);
+    static void storeRecord(const Record &record, UserDefaults *defaults = nullptr);
     // The mount point recorded for `folder`; nothing when the record is of another folder or none.
     static std::optional<QString> recordedMount(const QString &folder, UserDefaults *defaults = nullptr);
-    static void recordMount(const QString &folder, const QString &mount, UserDefaults *defaults = nullptr);
+
+    // Blocking. The mark `root` carries; nothing when it has none (or none that can be read).
+    static std::optional<QString> markIn(const QString &root);
+    // Blocking. Gives `root` a new mark unless it carries one already (also one that another
+    // process placed at the same moment); answers the mark it carries then. Throws Error when the
+    // mark cannot be written.
+    static QString placeMark(const QString &root);
 
     // The mount point of a mount table (the text of /proc/self/mountinfo) that holds `path`, an
     // absolute path with no symbolic links in it.
@@ -63,6 +106,18 @@ public:
     // no longer holds it ("The vault folder's drive isn't connected."); answers the mount that does.
     static QString checkMounted(
         const QString &root, const std::optional<QString> &recorded, const QString &table = QString());
+
+    // Blocking; before anything is written into the chosen folder `root`: `checkChosen`, then
+    // whether it is the vault. With a recorded mark the folder must carry it; without one (a folder
+    // chosen with an earlier version) it gets its mark only where that is certain: it carries a
+    // mark already, the user chose it with this version, or it holds this profile's vault
+    // (`profileVault`, the profile's folder in it, holds a project's copy). Answers the record to
+    // keep; throws Error (notTheVault, unconfirmed) with nothing written.
+    static Record checkIdentity(const QString &root, const std::optional<Record> &recorded,
+        const QString &profileVault, const QString &table = QString());
+    // Blocking; before removing anything from `root`: throws Error (notTheVault) when the folder
+    // there carries another mark than the recorded one, or none.
+    static void checkNotAnotherFolder(const QString &root, const std::optional<Record> &recorded);
 
     // Makes the folders from `root` (which must exist: it is never made) down to `folder`.
     // Throws Error when one cannot be made.

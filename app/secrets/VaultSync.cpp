@@ -372,8 +372,11 @@ void VaultSync::storeFailures()
     }
     QJsonArray stored;
     for (const Failure &failure : std::as_const(m_failures)) {
-        stored.append(QJsonObject {{QStringLiteral("id"), failure.id.toString(QUuid::WithoutBraces)},
-            {QStringLiteral("name"), failure.name}, {QStringLiteral("message"), failure.message}});
+        QJsonObject entry {{QStringLiteral("id"), failure.id.toString(QUuid::WithoutBraces)},
+            {QStringLiteral("name"), failure.name}, {QStringLiteral("message"), failure.message}};
+        if (failure.asksForFolder)
+            entry.insert(QStringLiteral("asksForFolder"), true);
+        stored.append(entry);
     }
     defaults().setValue(key, stored);
 }
@@ -399,7 +402,7 @@ void VaultSync::restoreFailures(ModelContext &context, const QSet<QUuid> &listed
         if (std::any_of(m_failures.cbegin(), m_failures.cend(), [&id](const Failure &f) { return f.id == id; }))
             continue;
         const QString name = project->name().trimmed().isEmpty() ? tr("Untitled Project") : project->name();
-        m_failures.append(Failure {id, name, message});
+        m_failures.append(Failure {id, name, message, object.value(QStringLiteral("asksForFolder")).toBool(false)});
         shown = true;
     }
     if (dropped)
@@ -424,6 +427,11 @@ std::optional<QString> VaultSync::failure() const
         who = tr("%1, %2 and %n other projects", nullptr, int(names.size() - 2)).arg(names.at(0), names.at(1));
     // The latest cause: the one most likely to hold for the others too.
     return tr("%1 couldn't be copied to your vault folder. %2").arg(who, m_failures.last().message);
+}
+
+bool VaultSync::failureAsksForFolder() const
+{
+    return !m_failures.isEmpty() && m_failures.last().asksForFolder;
 }
 
 bool VaultSync::isRetrying() const
@@ -486,7 +494,8 @@ void VaultSync::report(const std::exception &error, const std::shared_ptr<Projec
         std::fflush(stdout);
     }
     const QString name = project && !project->name().trimmed().isEmpty() ? project->name() : tr("Untitled Project");
-    setFailure(id, Failure {id, name, descriptionOf(error)});
+    const auto *folderError = dynamic_cast<const VaultFolder::Error *>(&error);
+    setFailure(id, Failure {id, name, descriptionOf(error), folderError && folderError->asksForFolder()});
     const QString context = QStringLiteral("vault.upload");
     if (m_reporter)
         m_reporter(error, context);

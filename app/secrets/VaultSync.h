@@ -57,7 +57,8 @@ public:
     static QString enabledKey() { return QStringLiteral("iCloudBackupEnabled"); }
     // The profile-scoped list of projects whose copy is still to be made.
     static QString leftOverKey() { return QStringLiteral("vaultCopiesLeft"); }
-    // The profile-scoped failures of those copies: objects with "id", "name" and "message".
+    // The profile-scoped failures of those copies: objects with "id", "name" and "message" (and
+    // "asksForFolder" when only choosing the folder again goes on).
     static QString failedKey() { return QStringLiteral("vaultCopiesFailed"); }
 
     // A project whose latest copy failed.
@@ -66,6 +67,9 @@ public:
         QUuid id;
         QString name;
         QString message; // why, in the user's words
+        // Only choosing the vault folder again goes on (the folder at its place is not the vault,
+        // or not known to be).
+        bool asksForFolder = false;
         friend bool operator==(const Failure &, const Failure &) = default;
     };
 
@@ -121,6 +125,8 @@ public:
     const QList<Failure> &failures() const { return m_failures; }
     // What the screens say while any copy failed, naming the projects; none when none did.
     std::optional<QString> failure() const;
+    // Whether the failure `failure()` tells of is settled only by choosing the vault folder again.
+    bool failureAsksForFolder() const;
     // Forgets every failure, also in the current profile's settings.
     void clearFailure();
     // Whether a failed project's copy is being made again now (`failureChanged` tells).

@@ -20,6 +20,7 @@
 #include "app/secrets/VaultSync.h"
 #include "app/model/ModelContainer.h"
 #include "app/ui/core/MainWindow.h"
+#include "app/ui/core/VaultNoticeWidget.h"
 #include "app/ui/core/RootView.h"
 #include "app/ui/core/RootViewWidget.h"
 #include "app/ui/core/SettingsWindow.h"
@@ -353,6 +354,7 @@ MainWindow &VandrelBrevanoApp::mainWindow()
     window->setProfileRoot(new ProfileRoot(profiles, rootView));
     connect(window, &MainWindow::settingsRequested, this, &VandrelBrevanoApp::showSettings);
     connect(window, &MainWindow::aboutRequested, this, &VandrelBrevanoApp::showAbout);
+    connect(window->vaultNotice(), &VaultNoticeWidget::chooseFolderRequested, this, &VandrelBrevanoApp::chooseVaultFolder);
     connect(window, &MainWindow::firstShown, this, &VandrelBrevanoApp::onMainWindowFirstShown);
     m_updateAlerts = new SoftwareUpdateAlerts(AppUpdater::shared().controller(), window);
     m_mainWindow = window;

@@ -15,7 +15,9 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -585,4 +587,98 @@ TEST_F(UserDefaultsTest, AHeldBackChangeIsWrittenByItselfOnceTheWayIsFree)
         EXPECT_EQ(defaults.writeHeld(), QStringList()) << "nothing left held";
         EXPECT_EQ(clock->sleeperCount(), 0) << "the retries end once written";
     }
+}
+
+namespace {
+
+// The damaged copies beside `path`, by name.
+QStringList damagedCopies(const QString &path)
+{
+    const QFileInfo info(path);
+    return QDir(info.absolutePath())
+        .entryList({info.fileName() + QStringLiteral(".damaged*")}, QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+QList<QByteArray> contentsOf(const QString &folder, const QStringList &names)
+{
+    QList<QByteArray> contents;
+    for (const QString &name : names)
+        contents.append(readAll(folder + QLatin1Char('/') + name));
+    std::sort(contents.begin(), contents.end());
+    return contents;
+}
+
+} // namespace
+
+// The copies of damaged files stay bounded, however often the file is damaged and by whom: the
+// newest three with bytes of their own, and the copy each message names is there to be read.
+TEST_F(UserDefaultsTest, DamagedCopiesAreBoundedToTheNewestThree)
+{
+    const auto damage = [](int round) { return QByteArray("{damaged ") + QByteArray::number(round); };
+    const struct
+    {
+        const char *name;
+        int rounds;
+        bool sameDamage; // the same bytes every round
+        bool peer; // another Brevano writes after each damage too
+        QList<QByteArray> left; // the copies' contents at the end
+    } cases[] = {
+        {"repeated damage", 7, false, false, {damage(4), damage(5), damage(6)}},
+        {"identical damage", 5, true, false, {damage(0)}},
+        {"two writers", 6, false, true, {damage(3), damage(4), damage(5)}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folders.path(QStringLiteral("%1/defaults.json").arg(QString::fromLatin1(c.name)));
+        const QString folder = QFileInfo(path).absolutePath();
+        UserDefaults running(path);
+        QStringList told;
+        QObject::connect(
+            &running, &UserDefaults::damagedFileReplaced, [&told](const QString &message) { told << message; });
+        running.setValue(QStringLiteral("kept"), QStringLiteral("value"));
+        std::optional<Peer> other;
+        if (c.peer)
+            other.emplace(path);
+        for (int round = 0; round < c.rounds; ++round) {
+            SCOPED_TRACE(round);
+            writeFile(path, damage(c.sameDamage ? 0 : round));
+            if (other && round % 2 == 1) {
+                // The other one looks first this time: it holds values and mends the file itself.
+                other->set(QStringLiteral("peer"), QString::number(round));
+                EXPECT_EQ(running.intValue(QStringLiteral("peer")), round);
+            } else {
+                running.setValue(QStringLiteral("round"), round);
+                if (other)
+                    EXPECT_EQ(other->get(QStringLiteral("round")), QStringLiteral("[%1]").arg(round));
+            }
+            EXPECT_LE(damagedCopies(path).size(), UserDefaults::keptDamagedCopies);
+        }
+        EXPECT_EQ(contentsOf(folder, damagedCopies(path)), c.left);
+        EXPECT_EQ(UserDefaults(path).stringValue(QStringLiteral("kept")), QStringLiteral("value")) << "nothing lost";
+        if (!told.isEmpty()) {
+            // The latest message names a copy that is still there.
+            const QStringList copies = damagedCopies(path);
+            EXPECT_TRUE(std::any_of(copies.cbegin(), copies.cend(),
+                [&](const QString &name) { return told.last().contains(name); }))
+                << told.last().toStdString();
+        }
+    }
+}
+
+// Copies left from before the bound go at the first write: the newest three with bytes of their
+// own; names that only look like ours stay.
+TEST_F(UserDefaultsTest, OldDamagedCopiesArePrunedAtTheFirstWrite)
+{
+    const QString path = folders.path(QStringLiteral("d/defaults.json"));
+    writeFile(path, "{}");
+    writeFile(path + ".damaged", "one");
+    for (int number = 2; number <= 12; ++number)
+        writeFile(path + ".damaged-" + QString::number(number), number >= 10 ? "same" : "old " + QByteArray::number(number));
+    writeFile(path + ".damaged-02", "not ours");
+    writeFile(path + ".damaged.bak", "not ours");
+    UserDefaults defaults(path);
+    defaults.setValue(QStringLiteral("x"), 1);
+    EXPECT_EQ(damagedCopies(path),
+        (QStringList {"defaults.json.damaged-02", "defaults.json.damaged-12", "defaults.json.damaged-8",
+            "defaults.json.damaged-9", "defaults.json.damaged.bak"}));
 }

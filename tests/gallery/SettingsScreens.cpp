@@ -187,23 +187,33 @@ BREVANO_GALLERY_SCREEN(settingsHome, {QStringLiteral("settings.home"), {860, 900
     return new SettingsView(contextOf(c), c.profiles, services());
 }});
 // Backups going to a chosen vault folder, and two projects whose copies failed there: the Backup
-// row names them and shows the folder with its Change button.
-VaultSync &galleryVault()
+// row names them and shows the folder with its Change button. With `otherDrive`, the copies were
+// refused because another drive stands at the vault folder's place: Choose Vault Folder… beside
+// Retry.
+VaultSync &galleryVault(bool otherDrive = false)
 {
-    static VaultSync *vault = [] {
+    const auto make = [](bool refused) {
         auto *made = new VaultSync();
         made->setClock(std::make_shared<testsupport::ManualClock>());
         made->setPrinter([](const QString &) {});
         made->setReporter([](const std::exception &, const QString &) {});
-        made->setUpload([](std::shared_ptr<Project>) -> QCoro::Task<void> {
+        made->setUpload([refused](std::shared_ptr<Project>) -> QCoro::Task<void> {
+            if (refused) {
+                throw VaultFolder::Error(VaultFolder::Error::Kind::notTheVault,
+                    QStringLiteral("The drive at the vault folder's place isn't the one you chose, so nothing was "
+                                   "copied to it. Connect the vault's drive, or choose the vault folder again."),
+                    QStringLiteral("another mark"));
+            }
             throw BrevanoError(QStringLiteral("The vault folder could not be written. There is no space left on the "
                                               "disk “/media/backup”."),
                 QStringLiteral("ENOSPC"));
             co_return;
         });
         return made;
-    }();
-    return *vault;
+    };
+    static VaultSync *full = make(false);
+    static VaultSync *refused = make(true);
+    return *(otherDrive ? refused : full);
 }
 
 QWidget *withVaultFolder(QWidget *screen)
@@ -215,7 +225,7 @@ QWidget *withVaultFolder(QWidget *screen)
 }
 
 // The sample project and a second one fail their copies while the screen is up.
-void failCopies(gallery::Context &c, QWidget *screen)
+void failCopies(gallery::Context &c, QWidget *screen, VaultSync &vault)
 {
     ModelContext *context = &contextOf(c);
     auto other = Project::make(QStringLiteral("Weekend Planner"), {TargetPlatform::ios}, {LocaleCode(QStringLiteral("en-US"))},
@@ -223,9 +233,10 @@ void failCopies(gallery::Context &c, QWidget *screen)
     context->insert(other);
     context->save();
     for (const auto &project : {c.project, other})
-        QCoro::waitFor(galleryVault().uploadNow(project, project->id()));
-    QObject::connect(screen, &QObject::destroyed, [context, other] {
-        galleryVault().cancel(other->id());
+        QCoro::waitFor(vault.uploadNow(project, project->id()));
+    VaultSync *failing = &vault;
+    QObject::connect(screen, &QObject::destroyed, [context, other, failing] {
+        failing->cancel(other->id());
         context->remove(other.get());
         context->save();
     });
@@ -242,18 +253,38 @@ BREVANO_GALLERY_SCREEN(settingsHomeVaultFailed, {QStringLiteral("settings.home.v
         SettingsServices s = services();
         s.home.vault = []() -> VaultSync & { return galleryVault(); };
         auto *screen = withVaultFolder(new SettingsView(contextOf(c), c.profiles, s));
-        failCopies(c, screen);
+        failCopies(c, screen, galleryVault());
         return screen;
     }});
-// The notice at the window's foot for the same two failed copies, with its Retry.
+BREVANO_GALLERY_SCREEN(settingsHomeVaultOtherDrive, {QStringLiteral("settings.home.vaultOtherDrive"), {860, 900},
+    [](gallery::Context &c) -> QWidget * {
+        savedCredentials(c);
+        SettingsServices s = services();
+        s.home.vault = []() -> VaultSync & { return galleryVault(true); };
+        auto *screen = withVaultFolder(new SettingsView(contextOf(c), c.profiles, s));
+        failCopies(c, screen, galleryVault(true));
+        return screen;
+    }});
+// The notice at the window's foot for the same two failed copies, with its Retry (and Choose Vault
+// Folder… where another drive stands at the folder's place).
 BREVANO_GALLERY_SCREEN(coreVaultNotice, {QStringLiteral("core.vaultNotice"), {1000, 163},
     [](gallery::Context &c) -> QWidget * {
         auto *screen = withVaultFolder(new QWidget());
-        failCopies(c, screen);
+        failCopies(c, screen, galleryVault());
         auto *layout = new QVBoxLayout(screen);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addStretch(1);
         layout->addWidget(new VaultNoticeWidget(galleryVault(), screen));
+        return screen;
+    }});
+BREVANO_GALLERY_SCREEN(coreVaultNoticeOtherDrive, {QStringLiteral("core.vaultNotice.otherDrive"), {1000, 163},
+    [](gallery::Context &c) -> QWidget * {
+        auto *screen = withVaultFolder(new QWidget());
+        failCopies(c, screen, galleryVault(true));
+        auto *layout = new QVBoxLayout(screen);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addStretch(1);
+        layout->addWidget(new VaultNoticeWidget(galleryVault(true), screen));
         return screen;
     }});
 

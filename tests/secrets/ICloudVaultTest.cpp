@@ -83,7 +83,7 @@ protected:
         // A folder the user chose: it is there.
         const QString root = folders.root() + "/vault";
         QDir().mkpath(root);
-        UserDefaults::standard().setValue(VaultFolder::settingKey(), root);
+        VaultFolder::choose(root);
         return root;
     }
 
@@ -437,6 +437,33 @@ TEST_F(ICloudVaultTest, RemovesCopiesAndProfileFoldersAndMissingOnesAreNoError)
     EXPECT_TRUE(QFileInfo::exists(root + "/Projects"));
 }
 
+// Another vault at the vault folder's place (another drive with a vault of its own) loses nothing
+// to this one: no copy of it is removed, no profile folder, no leftover swept.
+TEST_F(ICloudVaultTest, NothingIsRemovedFromAnotherVaultAtTheFoldersPlace)
+{
+    const QString root = useVaultFolder();
+    const auto project = addProject("App", older);
+    const QUuid profileID("{6A1F0C3E-9B2D-4E7A-8C5F-1D2E3F4A5B6C}");
+    runTask(ICloudVault::upload(project));
+    const QString copy = root + "/Projects/" + ProfileSpace::lowerID(project->id());
+    const QString profileFolder = root + "/Profiles/6a1f0c3e-9b2d-4e7a-8c5f-1d2e3f4a5b6c";
+    writeFile(profileFolder + "/Projects/x/project.json", "x");
+    const QString leftover = root + "/Projects/.staging-" + ProfileSpace::lowerID(project->id())
+        + "-0123456789abcdef0123456789abcdef/project.json";
+    writeFile(leftover, "half a copy");
+    // The other vault's own mark.
+    writeFile(root + "/" + VaultFolder::markFileName(), R"({"vault":"0a9b8c7d-6e5f-4a3b-8c1d-2e3f4a5b6c7d"})");
+    const QStringList before = secretstest::entries(root + "/Projects");
+
+    EXPECT_THROW(runTask(ICloudVault::remove(project->id())), VaultFolder::Error);
+    EXPECT_THROW(runTask(ICloudVault::removeProfile(profileID)), VaultFolder::Error);
+    runTask(ICloudVault::sweepLeftovers());
+    EXPECT_TRUE(QFileInfo::exists(copy + "/project.json"));
+    EXPECT_TRUE(QFileInfo::exists(profileFolder + "/Projects/x/project.json"));
+    EXPECT_TRUE(QFileInfo::exists(leftover));
+    EXPECT_EQ(secretstest::entries(root + "/Projects"), before) << "not even a lock file";
+}
+
 TEST_F(ICloudVaultTest, PathsUseLowerCaseIdsAndTheProfileLayout)
 {
     const QString root = useVaultFolder();
@@ -540,7 +567,7 @@ TEST_F(ICloudVaultTest, ACopyThatCannotBeWrittenSaysWhy)
     testsupport::SmallDisk disk(folders.root() + "/small", 512 * 1024);
     if (!disk.mounted())
         GTEST_SKIP() << "no right to mount a small disk here";
-    UserDefaults::standard().setValue(VaultFolder::settingKey(), disk.folder());
+    VaultFolder::choose(disk.folder());
     ASSERT_TRUE(QDir().mkpath(disk.folder() + "/Projects"));
     disk.fill();
     const QString full = messageOf();
@@ -570,34 +597,135 @@ TEST_F(ICloudVaultTest, ACopyNeverLandsWhereAnUnpluggedDriveWas)
 
     for (const QString &chosen : {disk.folder(), disk.folder() + "/Brevano"}) {
         SCOPED_TRACE(chosen.toStdString());
-        ASSERT_TRUE(disk.mountAgain());
         ASSERT_TRUE(QDir().mkpath(chosen));
         VaultFolder::choose(chosen);
         EXPECT_EQ(messageOf(), "(copied)");
 
-        disk.unmount();
+        if (!disk.unplug())
+            GTEST_SKIP() << "no right to keep a disk aside here";
         ASSERT_FALSE(disk.mounted());
         EXPECT_TRUE(messageOf().startsWith("The vault folder's drive isn't connected.")) << messageOf().toStdString();
         EXPECT_TRUE(secretstest::entries(disk.folder()).isEmpty()) << "nothing is written on the local disk";
         EXPECT_THROW(runTask(ICloudVault::readVault()), VaultFolder::Error) << "the bare mount point is no empty vault";
 
-        ASSERT_TRUE(disk.mountAgain());
-        if (chosen != disk.folder())
-            ASSERT_TRUE(QDir().mkpath(chosen)); // the drive is back with the folder on it
+        ASSERT_TRUE(disk.plugBackIn());
         EXPECT_EQ(messageOf(), "(copied)") << "copies go on once the drive is back";
         EXPECT_TRUE(QFileInfo::exists(chosen + "/Projects/" + ProfileSpace::lowerID(project->id()) + "/project.json"));
         disk.unmount();
+        ASSERT_TRUE(disk.mountAgain());
     }
 
     // The first copy into a folder on a read-only disk names the disk, not a folder it could
     // not make.
-    ASSERT_TRUE(disk.mountAgain());
     VaultFolder::choose(disk.folder());
     ASSERT_TRUE(disk.setReadOnly(true));
     const QString readOnly = messageOf();
     EXPECT_TRUE(readOnly.contains("can't be written: the disk that holds it is read-only")) << readOnly.toStdString();
     ASSERT_TRUE(disk.setReadOnly(false));
     EXPECT_EQ(messageOf(), "(copied)");
+}
+
+// The vault's copies go to the drive the folder was chosen on and to no other: not to the disk
+// below while it is unplugged, not to another drive mounted at its place, and for a folder chosen
+// with an earlier version (no record of its drive) only once it is certain the folder is the
+// vault. Every refusal is told and writes nothing where it was refused.
+TEST_F(ICloudVaultTest, CopiesGoOnlyToTheChosenDrive)
+{
+    const auto project = addProject("App", older);
+    writeFile(libraryFile(*project, "kept.txt"), "kept");
+    const QString copyName = "/Projects/" + ProfileSpace::lowerID(project->id()) + "/project.json";
+    const QString gone = "The vault folder's drive isn't connected.";
+    const QString notTheVault = "The drive at the vault folder's place isn't the one you chose";
+    const QString unconfirmed = "Brevano can't be sure the vault folder is the one you chose";
+    const QString copied = "(copied)";
+    enum class Step {
+        chooseNow, // chosen with this version
+        chooseEarlier, // chosen with an earlier version: only the folder's path was kept
+        earlierCopies, // the earlier version's copies are on the drive
+        copy,
+        unplug,
+        plugBackIn,
+        swapDrive, // another, empty drive is mounted at the same place
+    };
+    struct Move
+    {
+        Step step;
+        QString told = {}; // for a copy: what it tells (the start of it)
+    };
+    const struct
+    {
+        const char *name;
+        QList<Move> moves;
+    } rows[] = {
+        {"this version, drive present", {{Step::chooseNow}, {Step::copy, copied}}},
+        {"this version, unplugged and back",
+            {{Step::chooseNow}, {Step::copy, copied}, {Step::unplug}, {Step::copy, gone}, {Step::plugBackIn},
+                {Step::copy, copied}}},
+        {"this version, another drive at the path",
+            {{Step::chooseNow}, {Step::copy, copied}, {Step::unplug}, {Step::swapDrive}, {Step::copy, notTheVault},
+                {Step::plugBackIn}, {Step::copy, copied}}},
+        {"this version, another drive chosen again",
+            {{Step::chooseNow}, {Step::copy, copied}, {Step::unplug}, {Step::swapDrive}, {Step::copy, notTheVault},
+                {Step::chooseNow}, {Step::copy, copied}}},
+        {"earlier version, drive present",
+            {{Step::chooseEarlier}, {Step::earlierCopies}, {Step::copy, copied}, {Step::unplug}, {Step::copy, gone}}},
+        {"earlier version, unplugged at the first copy",
+            {{Step::chooseEarlier}, {Step::earlierCopies}, {Step::unplug}, {Step::copy, unconfirmed},
+                {Step::plugBackIn}, {Step::copy, copied}, {Step::unplug}, {Step::copy, gone}}},
+        {"earlier version, another filesystem at the path at the first copy",
+            {{Step::chooseEarlier}, {Step::earlierCopies}, {Step::unplug}, {Step::swapDrive},
+                {Step::copy, unconfirmed}, {Step::chooseNow}, {Step::copy, copied}}},
+        {"earlier version, nothing copied yet", {{Step::chooseEarlier}, {Step::copy, unconfirmed}}},
+    };
+    int disks = 0;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ContainerResolver::shared().reset();
+        UserDefaults::standard().remove(VaultFolder::volumeKey());
+        testsupport::SmallDisk disk(folders.root() + "/drive-" + QString::number(++disks), 4 * 1024 * 1024);
+        if (!disk.mounted())
+            GTEST_SKIP() << "no right to mount a small disk here";
+        // A copy that goes lands on the drive in place; every refusal leaves what is there as it was.
+        for (const Move &move : row.moves) {
+            switch (move.step) {
+            case Step::chooseNow:
+                VaultFolder::choose(disk.folder());
+                break;
+            case Step::chooseEarlier:
+                UserDefaults::standard().setValue(VaultFolder::settingKey(), disk.folder());
+                break;
+            case Step::earlierCopies:
+                writeFile(disk.folder() + "/Projects/5d6e7f80-1a2b-4c3d-8e4f-5a6b7c8d9e0f/project.json", "{}");
+                break;
+            case Step::unplug:
+                if (!disk.unplug())
+                    GTEST_SKIP() << "no right to keep a disk aside here";
+                break;
+            case Step::plugBackIn:
+                if (disk.mounted())
+                    disk.unmount();
+                ASSERT_TRUE(disk.plugBackIn());
+                break;
+            case Step::swapDrive:
+                ASSERT_TRUE(disk.mountAgain());
+                break;
+            case Step::copy: {
+                SCOPED_TRACE(move.told.toStdString());
+                const QStringList before = secretstest::entries(disk.folder());
+                const QString told = uploadMessage(project);
+                EXPECT_TRUE(told.startsWith(move.told)) << told.toStdString();
+                if (move.told == copied) {
+                    EXPECT_TRUE(QFileInfo::exists(disk.folder() + copyName));
+                    EXPECT_TRUE(disk.mounted()) << "never a copy on the disk below";
+                } else {
+                    EXPECT_EQ(secretstest::entries(disk.folder()), before) << "nothing is written there";
+                    EXPECT_FALSE(QFileInfo::exists(disk.folder() + copyName));
+                }
+                break;
+            }
+            }
+        }
+    }
 }
 
 namespace {

@@ -63,7 +63,7 @@ protected:
     {
         // A vault folder the user chose: it is there.
         QDir().mkpath(folders.path("vault"));
-        UserDefaults::standard().setValue(VaultFolder::settingKey(), folders.path("vault"));
+        VaultFolder::choose(folders.path("vault"));
         ContainerResolver::shared().reset();
         sync.setClock(clock);
         sync.setDefaults(&UserDefaults::standard());

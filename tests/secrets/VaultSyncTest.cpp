@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -387,8 +388,10 @@ TEST_F(VaultSyncTest, AFailureIsKeptUntilACopySucceeds)
         QString folder;
         std::function<void()> failure;
         std::optional<QString> shown;
+        bool asksForFolder = false; // only choosing the folder again goes on
     };
     const QString folder = folders.path("vault");
+    const QString notTheVault = "The drive at the vault folder's place isn't the one you chose.";
     const Case cases[] = {
         {"no folder chosen", QString(),
             [] { throw ICloudVault::VaultError(ICloudVault::VaultError::Kind::unavailable); }, std::nullopt},
@@ -397,6 +400,11 @@ TEST_F(VaultSyncTest, AFailureIsKeptUntilACopySucceeds)
             ICloudVault::VaultError(ICloudVault::VaultError::Kind::unavailable).userMessage()},
         {"a full folder", folder, [] { throw BrevanoError("The vault folder is full.", "ENOSPC"); },
             QString("The vault folder is full.")},
+        {"another drive at the folder's place", folder,
+            [&notTheVault] {
+                throw VaultFolder::Error(VaultFolder::Error::Kind::notTheVault, notTheVault, "another mark");
+            },
+            notTheVault, true},
         {"a copy that succeeds", folder, nullptr, std::nullopt},
     };
     for (const Case &c : cases) {
@@ -404,8 +412,13 @@ TEST_F(VaultSyncTest, AFailureIsKeptUntilACopySucceeds)
         defaults.setValue(VaultFolder::settingKey(), c.folder);
         vault.failure = c.failure;
         runTask(sync.uploadNow(project, project->id()));
+        EXPECT_EQ(sync.failureAsksForFolder(), c.asksForFolder);
         if (c.shown) {
-            EXPECT_EQ(sync.failures(), (QList<VaultSync::Failure> {{project->id(), "App", *c.shown}}));
+            EXPECT_EQ(sync.failures(), (QList<VaultSync::Failure> {{project->id(), "App", *c.shown, c.asksForFolder}}));
+            // Kept for the next start with what it asks for.
+            const QJsonObject stored
+                = defaults.value(VaultSync::failedKey())->toArray().first().toObject();
+            EXPECT_EQ(stored.value("asksForFolder").toBool(false), c.asksForFolder);
             EXPECT_EQ(sync.failure(), QString("\u201CApp\u201D couldn't be copied to your vault folder. ") + *c.shown);
         } else {
             EXPECT_TRUE(sync.failures().isEmpty());

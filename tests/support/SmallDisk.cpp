@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@ SmallDisk::SmallDisk(const QString &folder, qint64 bytes)
     : m_folder(QDir::cleanPath(folder))
     , m_filler(m_folder + QStringLiteral("/.filler"))
     , m_options("size=" + QByteArray::number(bytes) + ",mode=0700")
+    , m_keptAt(QFileInfo(m_folder).absolutePath() + QStringLiteral("/.unplugged-") + QFileInfo(m_folder).fileName())
 {
     QDir().mkpath(m_folder);
     mountAgain();
@@ -34,6 +36,37 @@ SmallDisk::~SmallDisk()
 {
     if (m_mounted)
         ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+    if (m_kept)
+        ::umount2(QFile::encodeName(m_keptAt).constData(), MNT_DETACH);
+}
+
+bool SmallDisk::unplug()
+{
+    if (!m_mounted || m_kept)
+        return false;
+    QDir().mkpath(m_keptAt);
+    // A second place for the same file system, so it outlives the unmount at the first.
+    if (::mount(QFile::encodeName(m_folder).constData(), QFile::encodeName(m_keptAt).constData(), nullptr, MS_BIND,
+            nullptr)
+        != 0)
+        return false;
+    m_kept = true;
+    unmount();
+    return !m_mounted;
+}
+
+bool SmallDisk::plugBackIn()
+{
+    if (m_mounted || !m_kept)
+        return false;
+    if (::mount(QFile::encodeName(m_keptAt).constData(), QFile::encodeName(m_folder).constData(), nullptr, MS_BIND,
+            nullptr)
+        != 0)
+        return false;
+    m_mounted = true;
+    if (::umount2(QFile::encodeName(m_keptAt).constData(), MNT_DETACH) == 0)
+        m_kept = false;
+    return true;
 }
 
 void SmallDisk::fill()

@@ -29,11 +29,17 @@ public:
     // an empty disk of the same size back at the same place.
     void unmount();
     bool mountAgain();
+    // Takes the disk away with what it holds kept (held at a hidden place beside it), as an
+    // unplugged drive keeps its files; `plugBackIn` brings that same disk back at its place.
+    bool unplug();
+    bool plugBackIn();
 
 private:
     QString m_folder;
     QString m_filler;
     QByteArray m_options;
+    QString m_keptAt;
+    bool m_kept = false;
     bool m_mounted = false;
 };
 

@@ -24,6 +24,11 @@ VaultNoticeWidget::VaultNoticeWidget(VaultSync &vault, QWidget *parent)
     setAccessibleName(title());
     const SaveNoticeWidget::Shell shell = SaveNoticeWidget::buildShell(this, title(), QStringLiteral("vaultNotice"));
     m_message = shell.message;
+    m_choose = new BrandButton(tr("Choose Vault Folder\u2026"), BrandButtonStyle {true, false}, shell.row->parentWidget());
+    m_choose->setObjectName(QStringLiteral("chooseVaultFolder"));
+    m_choose->setAccessibleName(tr("Choose Vault Folder\u2026"));
+    shell.row->addWidget(m_choose, 0, Qt::AlignVCenter);
+    connect(m_choose, &QPushButton::clicked, this, &VaultNoticeWidget::chooseFolderRequested);
     m_retry = new BrandButton(tr("Retry"), BrandButtonStyle {true, false}, shell.row->parentWidget());
     m_retry->setObjectName(QStringLiteral("retryBackup"));
     m_retry->setAccessibleName(tr("Retry"));
@@ -50,6 +55,7 @@ void VaultNoticeWidget::sync()
 {
     m_message->setText(m_vault.failure().value_or(QString()));
     m_retry->setEnabled(!m_vault.isRetrying());
+    m_choose->setVisible(m_vault.failureAsksForFolder());
     setVisible(shown());
 }
 

@@ -8,8 +8,9 @@ class VaultSync;
 
 // The notice at the foot of the main window while any project's copy to the vault folder failed:
 // the warning symbol, "Backup failed" with the projects and the cause under it, and Retry, on a
-// glass panel like the save notice. Hidden once every failed project's copy has succeeded, and
-// while the backup is off.
+// glass panel like the save notice; Choose Vault Folder… beside it when only choosing the folder
+// again goes on (`chooseFolderRequested`). Hidden once every failed project's copy has succeeded,
+// and while the backup is off.
 class VaultNoticeWidget : public QWidget
 {
     Q_OBJECT
@@ -20,6 +21,10 @@ public:
     bool shown() const;
     QLabel *messageLabel() const { return m_message; }
     QPushButton *retryButton() const { return m_retry; }
+    QPushButton *chooseButton() const { return m_choose; }
+
+Q_SIGNALS:
+    void chooseFolderRequested();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -30,4 +35,5 @@ private:
     VaultSync &m_vault;
     QLabel *m_message;
     QPushButton *m_retry;
+    QPushButton *m_choose;
 };

@@ -427,15 +427,18 @@ void SettingsToggleRow::setAttentionShown(bool shown)
 
 QPushButton *SettingsToggleRow::statusButton(const QString &buttonText)
 {
-    if (m_statusButton)
-        return m_statusButton;
-    m_statusButton = new BrandSecondaryButton(buttonText, false, this);
-    m_statusButton->setObjectName(QStringLiteral("statusButton"));
-    m_statusButton->setAccessibleName(buttonText);
+    for (QPushButton *button : std::as_const(m_statusButtons)) {
+        if (button->accessibleName() == buttonText)
+            return button;
+    }
+    auto *button = new BrandSecondaryButton(buttonText, false, this);
+    button->setObjectName(QStringLiteral("statusButton"));
+    button->setAccessibleName(buttonText);
     m_statusRow->addSpacing(8);
-    m_statusRow->addWidget(m_statusButton, 0, Qt::AlignVCenter);
-    m_statusButton->hide();
-    return m_statusButton;
+    m_statusRow->addWidget(button, 0, Qt::AlignVCenter);
+    button->hide();
+    m_statusButtons.append(button);
+    return button;
 }
 
 void SettingsToggleRow::setOn(bool on)

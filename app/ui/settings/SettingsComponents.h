@@ -111,8 +111,8 @@ public:
     void setPath(const std::optional<QString> &path);
     QString pathText() const;
 
-    // A button at the end of the status line (Retry beside a failure); made on first use, shown
-    // and hidden by the owner.
+    // A button at the end of the status line (Retry beside a failure), one for each text, in the
+    // order first asked for; made on first use, shown and hidden by the owner.
     QPushButton *statusButton(const QString &buttonText);
 
 Q_SIGNALS:
@@ -122,7 +122,7 @@ private:
     SymbolIcon *m_statusIcon;
     QLabel *m_statusText;
     QHBoxLayout *m_statusRow;
-    QPushButton *m_statusButton = nullptr;
+    QList<QPushButton *> m_statusButtons;
     SectionStatus m_status;
     bool m_attentionShown = false;
     BrandSwitch *m_switch;

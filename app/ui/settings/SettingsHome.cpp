@@ -233,6 +233,11 @@ void SettingsHome::retryBackup()
     vault().retryFailed();
 }
 
+bool SettingsHome::backupAsksForFolder() const
+{
+    return hasVaultFolder() && backupEnabled() && vault().failureAsksForFolder();
+}
+
 QString SettingsHome::libraryPath() const
 {
     return QDir::toNativeSeparators(ProfileStore::libraryFolder());
@@ -435,6 +440,9 @@ SettingsHomeWidget::SettingsHomeWidget(SettingsHome *model, std::function<void(S
     m_backup->setObjectName(QStringLiteral("backup"));
     // A failed copy is told as a failure, with the notice's Retry beside it.
     m_backup->setAttentionShown(true);
+    QPushButton *choose = m_backup->statusButton(tr("Choose Vault Folder\u2026"));
+    choose->setObjectName(QStringLiteral("chooseVaultFolder"));
+    connect(choose, &QPushButton::clicked, this, &SettingsHomeWidget::chooseVaultFolder);
     QPushButton *retry = m_backup->statusButton(tr("Retry"));
     retry->setObjectName(QStringLiteral("retryBackup"));
     connect(retry, &QPushButton::clicked, m_model, &SettingsHome::retryBackup);
@@ -586,6 +594,7 @@ void SettingsHomeWidget::sync()
     const SettingsHome::BackupRetry retry = m_model->backupRetry();
     m_backup->statusButton(tr("Retry"))->setVisible(retry != SettingsHome::BackupRetry::hidden);
     m_backup->statusButton(tr("Retry"))->setEnabled(retry == SettingsHome::BackupRetry::shown);
+    m_backup->statusButton(tr("Choose Vault Folder\u2026"))->setVisible(m_model->backupAsksForFolder());
     m_backup->setPath(m_model->vaultFolderText());
     const auto fraction = m_model->exportFraction();
     m_progress->parentWidget()->setVisible(fraction.has_value());

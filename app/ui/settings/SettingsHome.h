@@ -83,6 +83,9 @@ public:
     BackupRetry backupRetry() const;
     // Tries every failed copy again now, as the window's notice does.
     void retryBackup();
+    // The Backup row offers Choose Vault Folder…: the latest failure is settled only by choosing
+    // the folder again (another drive at its place, or a folder of an earlier version unproven).
+    bool backupAsksForFolder() const;
     // Whether a vault folder is chosen; without one nothing is backed up, and the switch shows off.
     bool hasVaultFolder() const;
     bool backupSwitchOn() const { return backupEnabled() && hasVaultFolder(); }

@@ -66,7 +66,7 @@ protected:
         Haptics::resetCount();
         ContainerResolver::shared().reset();
         QDir().mkpath(folders.root() + "/vault");
-        UserDefaults::standard().setValue(VaultFolder::settingKey(), folders.root() + "/vault");
+        VaultFolder::choose(folders.root() + "/vault");
     }
     void TearDown() override
     {

@@ -958,6 +958,104 @@ TEST_F(SettingsPagesTest, ChoosingOrChangingTheVaultFolderTakesEffectAtOnce)
     EXPECT_TRUE(QFileInfo::exists(folders.path(QStringLiteral("Second")) + copyName));
 }
 
+// A folder at the vault folder's place that is not the vault (another drive, or one of an earlier
+// version that proves nothing) gets no copy: the Backup row and the window's notice say why and
+// offer Choose Vault Folder…; choosing the folder there confirms it, and the copies go in.
+TEST_F(SettingsPagesTest, AFolderThatIsNotTheVaultOffersChooseVaultFolder)
+{
+    kittest::RecordedFilePicks picks;
+    auto clock = std::make_shared<testsupport::ManualClock>();
+    VaultSync vault;
+    vault.setClock(clock);
+    vault.setPrinter([](const QString &) {});
+    vault.setReporter([](const std::exception &, const QString &) {});
+    SettingsHome::Services services;
+    services.vault = [&vault]() -> VaultSync & { return vault; };
+    SettingsHome home(context(), *store, services);
+    SettingsHomeWidget page(&home, {});
+    auto *backup = page.findChild<SettingsToggleRow *>(QStringLiteral("backup"));
+    ASSERT_NE(backup, nullptr);
+    auto *choose = backup->findChild<QPushButton *>(QStringLiteral("chooseVaultFolder"));
+    auto *retry = backup->findChild<QPushButton *>(QStringLiteral("retryBackup"));
+    ASSERT_NE(choose, nullptr);
+    ASSERT_NE(retry, nullptr);
+    VaultNoticeWidget notice(vault);
+    auto project = Project::make(QStringLiteral("App"), {TargetPlatform::ios}, {LocaleCode(QStringLiteral("en-US"))},
+        LocaleCode(QStringLiteral("en-US")), QString());
+    context().insert(project);
+    context().save();
+    const QString folder = folders.path(QStringLiteral("Vault"));
+    const QString copy = folder + QStringLiteral("/Projects/") + ProfileSpace::lowerID(project->id());
+    const auto copyNow = [&] {
+        vault.retryFailed();
+        if (vault.hasPending(project->id()))
+            clock->advance(VaultSync::debounce);
+        EXPECT_TRUE(uitest::waitUntil([&] {
+            return vault.failures().isEmpty() ? vault.taskCount() == 0 : !vault.isRetrying();
+        }));
+    };
+    const auto entries = [&folder] {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void()> reach;
+        QString told; // the cause the row names
+    } rows[] = {
+        {"another drive at the vault folder's place",
+            [&] {
+                QDir().mkpath(folder);
+                home.setVaultFolder(folder);
+                copyNow();
+                ASSERT_TRUE(QFileInfo::exists(copy + QStringLiteral("/project.json")));
+                // The drive swapped for one with nothing of the vault on it.
+                QDir(folder).removeRecursively();
+                QDir().mkpath(folder);
+                vault.schedule(project);
+            },
+            QStringLiteral("The drive at the vault folder's place isn't the one you chose, so nothing was copied to "
+                           "it. Connect the vault's drive, or choose the vault folder again.")},
+        {"a folder of an earlier version that proves nothing",
+            [&] {
+                QDir(folder).removeRecursively();
+                QDir().mkpath(folder);
+                UserDefaults::standard().remove(VaultFolder::volumeKey());
+                UserDefaults::standard().setValue(VaultFolder::settingKey(), folder);
+                vault.schedule(project);
+            },
+            QStringLiteral("Brevano can't be sure the vault folder is the one you chose: it holds no backups yet, and "
+                           "its drive may not be connected. Nothing was copied. Choose the vault folder again to "
+                           "confirm it.")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        row.reach();
+        copyNow();
+        const QString failure = QStringLiteral("\u201CApp\u201D couldn't be copied to your vault folder. ") + row.told;
+        EXPECT_EQ(home.backupSwitchStatus(), (SectionStatus {failure, true, false}));
+        EXPECT_EQ(backup->statusText(), failure);
+        EXPECT_TRUE(home.backupAsksForFolder());
+        EXPECT_TRUE(choose->isVisibleTo(backup));
+        EXPECT_TRUE(retry->isVisibleTo(backup)) << "the right drive may come back";
+        EXPECT_TRUE(notice.shown());
+        EXPECT_TRUE(notice.chooseButton()->isVisibleTo(&notice));
+        EXPECT_EQ(entries(), QStringList()) << "nothing is written into it";
+
+        // The user confirms the folder: it is marked and gets its copy.
+        choose->click();
+        ASSERT_FALSE(picks.requests.isEmpty());
+        EXPECT_EQ(picks.requests.last().request.mode, FilePicker::Mode::folders);
+        picks.choose({QUrl::fromLocalFile(folder)});
+        copyNow();
+        EXPECT_TRUE(QFileInfo::exists(copy + QStringLiteral("/project.json")));
+        EXPECT_EQ(home.backupSwitchStatus(), (SectionStatus {"Projects back up to your vault folder", false, true}));
+        EXPECT_FALSE(home.backupAsksForFolder());
+        EXPECT_FALSE(choose->isVisibleTo(backup));
+        EXPECT_FALSE(notice.shown());
+    }
+}
+
 // A row's status breaks between words, never inside one or before a closing bracket; one too
 // long for its lines is cut in the middle and still breaks between words.
 TEST(SettingsRowStatus, LinesBreakBetweenWordsAndALongTextIsCutInTheMiddle)

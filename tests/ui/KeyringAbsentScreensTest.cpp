@@ -22,6 +22,7 @@
 #include "app/ui/settings/CredentialWizardView.h"
 #include "app/ui/settings/CredentialsSettingsTab.h"
 #include "app/ui/settings/SettingsHome.h"
+#include "app/ui/targets/AddReleaseTargetView.h"
 #include "tests/support/TempProfile.h"
 #include "tests/ui/core/WaitUntil.h"
 
@@ -307,6 +308,17 @@ TEST_F(KeyringAbsentScreensTest, StoreAndGitHubScreensOfferCreateKeyringAndComeB
                     [accounts] { return accounts->keyringMessage(); }, [accounts] { return accounts->keyringActionTitle(); },
                     [accounts] { accounts->actOnKeyring(); },
                     [accounts] { return accounts->githubAccounts().isEmpty() ? QStringLiteral("no account") : QString(); }};
+            },
+            "no account"},
+        {"new release target",
+            [&](ModelContext &context, ProfileStore &profiles, const std::shared_ptr<Project> &project) {
+                AddReleaseTargetView::Services services {};
+                services.actOnKeyring = makeKeyring(profiles);
+                services.selectedAccountKey = [] { return QStringLiteral("test.github.selectedAccountID"); };
+                auto form = std::make_shared<AddReleaseTargetView>(context, project, nullptr, services);
+                return Look {form, [form] { return form->keyringDoubt(); }, [form] { return form->keyringMessage(); },
+                    [form] { return form->keyringActionTitle(); }, [form] { form->actOnKeyring(); },
+                    [form] { return form->githubAccounts().isEmpty() ? QStringLiteral("no account") : QString(); }};
             },
             "no account"},
     };

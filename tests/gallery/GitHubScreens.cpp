@@ -278,6 +278,13 @@ void screen(const char *name, QSize size, std::function<QWidget *()> build)
         return new AddReleaseTargetViewWidget(model, {});
     };
     screen("targets.add.noAccount", {720, 560}, [form] { return form(false, false); });
+    // No keyring yet: the account section names it, with Create Keyring in place of Connect GitHub.
+    screen("targets.add.noKeyring", {720, 560}, [form] {
+        KeyringAnswers::shared().setNoKeyring(true);
+        QWidget *shown = form(false, false);
+        QObject::connect(shown, &QObject::destroyed, [] { KeyringAnswers::shared().setNoKeyring(false); });
+        return shown;
+    });
     screen("targets.add.repository", {720, 900}, [form] { return form(true, true); });
 
     // One target of the sample repository, with the credentials its setup asks for.

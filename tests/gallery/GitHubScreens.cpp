@@ -5,6 +5,7 @@
 #include "tests/gallery/Gallery.h"
 
 #include "app/core/InMemorySecretStore.h"
+#include "app/core/KeyringAnswers.h"
 #include "app/core/SecretStore.h"
 #include "app/model/CredentialSet.h"
 #include "app/model/ModelContainer.h"
@@ -147,6 +148,19 @@ void screen(const char *name, QSize size, std::function<QWidget *()> build)
             testsupport::runTask(s.verifyToken());
         });
     });
+    // Save with no keyring yet: the failure says so, with Create Keyring beside it; the signed-in
+    // identity stays.
+    screen("git.connect.noKeyring", sheetSize, [] {
+        return connectSheet(false, [](GitHubConnectSheet &s) {
+            s.setPatText(testsupport::FakeGitHub::token());
+            testsupport::runTask(s.verifyToken());
+            world().secrets->setNoKeyring(true);
+            s.saveAccount();
+            world().secrets->setNoKeyring(false);
+            // The refusal told the whole program; the gallery's other screens have a keyring.
+            KeyringAnswers::shared().setNoKeyring(false);
+        });
+    });
     screen("git.connect.signIn", sheetSize, [] { return connectSheet(true, {}); });
     screen("git.connect.code", sheetSize, [] {
         return connectSheet(true, [](GitHubConnectSheet &s) { testsupport::runTask(s.startDeviceFlow()); });
@@ -155,6 +169,15 @@ void screen(const char *name, QSize size, std::function<QWidget *()> build)
     screen("git.accounts.empty", {760, 420}, [] {
         world().reset();
         return new ManageAccountsViewWidget(new ManageAccountsView(world().context()), {});
+    });
+    // No keyring yet: the page names it with Create Keyring in place of Connect Account.
+    screen("git.accounts.noKeyring", {760, 420}, [] {
+        world().reset();
+        auto *page = new ManageAccountsViewWidget(new ManageAccountsView(world().context()), {});
+        // Told only for this picture: the gallery's other screens have a keyring.
+        KeyringAnswers::shared().setNoKeyring(true);
+        QObject::connect(page, &QObject::destroyed, [] { KeyringAnswers::shared().setNoKeyring(false); });
+        return page;
     });
     screen("git.accounts.list", {760, 520}, [] {
         World &w = world();
@@ -204,6 +227,13 @@ void screen(const char *name, QSize size, std::function<QWidget *()> build)
         return gallery::onBackground(GitWidgets::centred(new GitPaneWidget(model, hosted), 820));
     };
     screen("git.pane.connectCard", {900, 800}, [pane] { return pane(false); });
+    // No keyring yet: the connect card names it and makes one before an account is connected.
+    screen("git.pane.connectCard.noKeyring", {900, 800}, [pane] {
+        KeyringAnswers::shared().setNoKeyring(true);
+        QWidget *shown = pane(false);
+        QObject::connect(shown, &QObject::destroyed, [] { KeyringAnswers::shared().setNoKeyring(false); });
+        return shown;
+    });
     // The card looks for the project's repository and scans it over the loopback peer: the
     // picture is of the card once both are done.
     gallery::add({QStringLiteral("git.pane.setupCard"), {900, 800}, [pane](gallery::Context &) { return pane(true); },
@@ -248,6 +278,13 @@ void screen(const char *name, QSize size, std::function<QWidget *()> build)
         return new AddReleaseTargetViewWidget(model, {});
     };
     screen("targets.add.noAccount", {720, 560}, [form] { return form(false, false); });
+    // No keyring yet: the account section names it, with Create Keyring in place of Connect GitHub.
+    screen("targets.add.noKeyring", {720, 560}, [form] {
+        KeyringAnswers::shared().setNoKeyring(true);
+        QWidget *shown = form(false, false);
+        QObject::connect(shown, &QObject::destroyed, [] { KeyringAnswers::shared().setNoKeyring(false); });
+        return shown;
+    });
     screen("targets.add.repository", {720, 900}, [form] { return form(true, true); });
 
     // One target of the sample repository, with the credentials its setup asks for.

@@ -4,6 +4,7 @@
 #include "tests/gallery/Gallery.h"
 
 #include "app/core/InMemorySecretStore.h"
+#include "app/core/KeyringAnswers.h"
 #include "app/core/ProfileStore.h"
 #include "app/model/CredentialSet.h"
 #include "app/model/ModelContainer.h"
@@ -179,6 +180,14 @@ BREVANO_GALLERY_SCREEN(importFormManual,
     }));
 BREVANO_GALLERY_SCREEN(importFormNoCredentials,
     importScreen(QStringLiteral("import.form.noCredentials"), {false}, [](ImportFromStoreView &v) {
+        v.choosePlatform(Platform::both);
+    }));
+// No keyring yet: each store section names it with Create Keyring in place of Connect.
+BREVANO_GALLERY_SCREEN(importFormNoKeyring,
+    importScreen(QStringLiteral("import.form.noKeyring"), {false}, [](ImportFromStoreView &v) {
+        // Told only for this picture: the gallery's other screens have a keyring.
+        KeyringAnswers::shared().setNoKeyring(true);
+        QObject::connect(&v, &QObject::destroyed, [] { KeyringAnswers::shared().setNoKeyring(false); });
         v.choosePlatform(Platform::both);
     }));
 BREVANO_GALLERY_SCREEN(importFormAndroid,

@@ -4,6 +4,7 @@
 
 #include "tests/gallery/Gallery.h"
 
+#include "app/core/KeyringAnswers.h"
 #include "app/core/ProfileStore.h"
 #include "app/model/CredentialSet.h"
 #include "app/model/ModelContainer.h"
@@ -309,6 +310,22 @@ BREVANO_GALLERY_SCREEN(projectsSettings, {QStringLiteral("projects.settings"), {
     settle();
     RemoteFlags::install({});
 }});
+// No keyring yet: the credential pickers name it, with Create Keyring in place of Verify.
+BREVANO_GALLERY_SCREEN(projectsSettingsNoKeyring, {QStringLiteral("projects.settings.noKeyring"), {720, 1000},
+    [](gallery::Context &c) -> QWidget * {
+        googleOn();
+        giveIcon(*c.project, c.scratchFolder, QColor(0x5B, 0x6C, 0xFF), QColor(0x9B, 0x5C, 0xFF), u'S');
+        c.project->setBundleID(QStringLiteral("com.example.sample"));
+        // Told only for this picture: the gallery's other screens have a keyring.
+        KeyringAnswers::shared().setNoKeyring(true);
+        QWidget *page = gallery::onBackground(new ProjectSettingsTabWidget(new ProjectSettingsTab(c.project), {}, nullptr), 0);
+        QObject::connect(page, &QObject::destroyed, [] { KeyringAnswers::shared().setNoKeyring(false); });
+        return page;
+    },
+    [](QWidget *) {
+        settle();
+        RemoteFlags::install({});
+    }});
 BREVANO_GALLERY_SCREEN(projectsEditor, {QStringLiteral("projects.editor"), window, [](gallery::Context &c) {
     // The editor opens on its Listing tab, hosted as the program hosts it.
     ProjectAreaParts parts;

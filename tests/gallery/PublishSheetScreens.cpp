@@ -4,6 +4,7 @@
 
 #include "tests/gallery/Gallery.h"
 
+#include "app/core/KeyringAnswers.h"
 #include "app/core/ProfileStore.h"
 #include "app/model/ModelContainer.h"
 #include "app/model/CredentialSet.h"
@@ -107,6 +108,27 @@ BREVANO_GALLERY_SCREEN(publishKeyringLocked, {QStringLiteral("publish.choosing.k
                     return SecretRead<QByteArray>::cannotTell(SecretStore::Status::locked);
                 };
             }));
+    }});
+
+// No keyring yet: each store row names it with Create Keyring, never "isn't connected yet".
+BREVANO_GALLERY_SCREEN(publishNoKeyring, {QStringLiteral("publish.choosing.noKeyring"), {820, 1500},
+    [](gallery::Context &c) {
+        // Told only for this picture: the gallery's other screens have a keyring.
+        KeyringAnswers::shared().setNoKeyring(true);
+        QWidget *made = shown(sheetFor(
+            c,
+            [](PublishSheet &sheet) {
+                sheet.project()->setPackageName(QStringLiteral("com.vandrel.sample"));
+                sheet.setSelectedLocales({en, de});
+                sheet.setDestination(PublishSheet::Destination::both);
+                sheet.destinationChanged();
+                sheet.refreshCredentialStatuses();
+            },
+            nullptr, PublishStart::listing, [](PublishSheet::Services &services) {
+                services.lookupSecret = [](const QUuid &, SecretStore::Keychain) { return SecretRead<QByteArray>::none(); };
+            }));
+        QObject::connect(made, &QObject::destroyed, [] { KeyringAnswers::shared().setNoKeyring(false); });
+        return made;
     }});
 
 BREVANO_GALLERY_SCREEN(publishDownload, {QStringLiteral("publish.choosing.download"), {820, 1100}, [](gallery::Context &c) {

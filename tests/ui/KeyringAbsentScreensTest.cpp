@@ -11,15 +11,23 @@
 #include "app/model/ReleaseTarget.h"
 #include "app/secrets/CredentialSync.h"
 #include "app/ui/core/KeyringNotice.h"
+#include "app/ui/git/GitPane.h"
+#include "app/ui/git/ManageAccountsView.h"
+#include "app/ui/import/ImportFromStoreView.h"
+#include "app/ui/kit/KeyringDoubt.h"
 #include "app/ui/localrelease/ReleaseNeedsSheetModel.h"
+#include "app/ui/projects/CredentialPicker.h"
+#include "app/ui/publish/PublishSheet.h"
 #include "app/ui/settings/AISettingsTab.h"
 #include "app/ui/settings/CredentialWizardView.h"
 #include "app/ui/settings/CredentialsSettingsTab.h"
 #include "app/ui/settings/SettingsHome.h"
+#include "app/ui/targets/AddReleaseTargetView.h"
 #include "tests/support/TempProfile.h"
 #include "tests/ui/core/WaitUntil.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -208,6 +216,151 @@ TEST_F(KeyringAbsentScreensTest, AKeyringMadeSinceBringsTheScreensBack)
     EXPECT_GE(changes, 1);
     EXPECT_EQ(page.keyringDoubt(), std::nullopt);
     EXPECT_FALSE(notice.shown());
+}
+
+// The store and GitHub screens with no keyring yet: each names it with Create Keyring where the
+// user is, and the button makes the keyring; the screen then shows its own state again by itself.
+TEST_F(KeyringAbsentScreensTest, StoreAndGitHubScreensOfferCreateKeyringAndComeBack)
+{
+    // What one screen shows of the keyring, what the button does, and its state once one is made.
+    struct Look
+    {
+        std::shared_ptr<QObject> screen;
+        std::function<std::optional<Status>()> doubt;
+        std::function<QString()> said;
+        std::function<QString()> action;
+        std::function<void()> act;
+        std::function<QString()> truth;
+    };
+    struct Screen
+    {
+        const char *name;
+        std::function<Look(ModelContext &, ProfileStore &, const std::shared_ptr<Project> &)> make;
+        // What the screen says once a keyring is there (the state it had hidden).
+        const char *truth;
+    };
+    const QString folder = folders.path(QStringLiteral("project"));
+    QDir().mkpath(folder);
+    const auto makeKeyring = [](ProfileStore &profiles) {
+        return [&profiles](Status why) { return KeyringDoubt::act(why, profiles); };
+    };
+    const std::vector<Screen> screens {
+        {"publish sheet, store row",
+            [&](ModelContext &context, ProfileStore &profiles, const std::shared_ptr<Project> &project) {
+                PublishSheet::Services services;
+                services.projectFolder = [folder](const Project &) { return folder; };
+                services.temporaryFolder = folder;
+                services.profiles = &profiles;
+                auto sheet = std::make_shared<PublishSheet>(project, context, services);
+                sheet->prepare();
+                const auto row = [sheet] { return sheet->credentialStatus(CredentialType::googlePlay); };
+                return Look {sheet,
+                    [row]() -> std::optional<Status> {
+                        if (row().kind != PublishSheet::CredentialStatus::Kind::keyringCannotTell)
+                            return std::nullopt;
+                        return row().keyring;
+                    },
+                    [row] { return row().text; }, [row] { return KeyringDoubt::actionTitle(row().keyring); },
+                    [sheet] { sheet->actOnKeyring(CredentialType::googlePlay); }, [row] { return row().text; }};
+            },
+            "Google Play Console isn't connected yet"},
+        {"credential picker",
+            [&](ModelContext &context, ProfileStore &profiles, const std::shared_ptr<Project> &) {
+                CredentialPicker::Services services;
+                services.actOnKeyring = makeKeyring(profiles);
+                auto picker = std::make_shared<CredentialPicker>(context, CredentialType::googlePlay,
+                    [] { return std::optional<QUuid>(); }, [](std::optional<QUuid>) { }, [] { }, services);
+                return Look {picker, [picker] { return picker->keyringDoubt(); },
+                    [picker] { return picker->statusLine().text; }, [picker] { return picker->verifyTitle(); },
+                    [picker] { picker->verify(); }, [picker] { return picker->verifyTitle(); }};
+            },
+            "Verify"},
+        {"store import",
+            [&](ModelContext &context, ProfileStore &profiles, const std::shared_ptr<Project> &) {
+                ImportFromStoreView::Services services;
+                services.actOnKeyring = makeKeyring(profiles);
+                services.restoreCredentials = [](ModelContext &) { };
+                auto import = std::make_shared<ImportFromStoreView>(context, ImportFromStoreView::Callbacks {}, services);
+                import->appear();
+                return Look {import, [import] { return import->keyringDoubt(); },
+                    [import] { return import->keyringMessage(); }, [import] { return import->keyringActionTitle(); },
+                    [import] { import->actOnKeyring(); },
+                    [import] { return import->playCredentialList().isEmpty() ? QStringLiteral("no key") : QString(); }};
+            },
+            "no key"},
+        {"repository setup, connect card",
+            [&](ModelContext &context, ProfileStore &profiles, const std::shared_ptr<Project> &project) {
+                GitPane::Services services;
+                services.actOnKeyring = makeKeyring(profiles);
+                services.hasComputerLogin = []() -> QCoro::Task<bool> { co_return false; };
+                auto pane = std::make_shared<GitPane>(context, project, nullptr, std::nullopt, services);
+                return Look {pane, [pane] { return pane->keyringDoubt(); }, [pane] { return pane->keyringMessage(); },
+                    [pane] { return pane->keyringActionTitle(); }, [pane] { pane->actOnKeyring(); },
+                    [pane] { return pane->showsConnectCard() ? QStringLiteral("Connect GitHub") : QString(); }};
+            },
+            "Connect GitHub"},
+        {"GitHub accounts",
+            [&](ModelContext &context, ProfileStore &profiles, const std::shared_ptr<Project> &) {
+                ManageAccountsView::Services services;
+                services.actOnKeyring = makeKeyring(profiles);
+                auto accounts = std::make_shared<ManageAccountsView>(context, services);
+                return Look {accounts, [accounts] { return accounts->keyringDoubt(); },
+                    [accounts] { return accounts->keyringMessage(); }, [accounts] { return accounts->keyringActionTitle(); },
+                    [accounts] { accounts->actOnKeyring(); },
+                    [accounts] { return accounts->githubAccounts().isEmpty() ? QStringLiteral("no account") : QString(); }};
+            },
+            "no account"},
+        {"new release target",
+            [&](ModelContext &context, ProfileStore &profiles, const std::shared_ptr<Project> &project) {
+                AddReleaseTargetView::Services services {};
+                services.actOnKeyring = makeKeyring(profiles);
+                services.selectedAccountKey = [] { return QStringLiteral("test.github.selectedAccountID"); };
+                auto form = std::make_shared<AddReleaseTargetView>(context, project, nullptr, services);
+                return Look {form, [form] { return form->keyringDoubt(); }, [form] { return form->keyringMessage(); },
+                    [form] { return form->keyringActionTitle(); }, [form] { form->actOnKeyring(); },
+                    [form] { return form->githubAccounts().isEmpty() ? QStringLiteral("no account") : QString(); }};
+            },
+            "no account"},
+    };
+    const QString said = SecretStore::describe(Status::noKeyring);
+    for (const bool elsewhere : {false, true}) {
+        for (const Screen &screen : screens) {
+            SCOPED_TRACE(screen.name);
+            SCOPED_TRACE(elsewhere ? "made elsewhere" : "Create Keyring pressed");
+            store.reset();
+            secrets = std::make_shared<InMemorySecretStore>();
+            SecretStore::setShared(secrets);
+            secrets->setNoKeyring(true);
+            // The profile store learns there is no keyring as the program does at start.
+            store = std::make_unique<ProfileStore>(secrets, UserDefaults::standard());
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(KeyringAnswers::shared().noKeyring());
+            ModelContext &context = *store->container()->mainContext();
+            auto project = Project::make(QStringLiteral("Lumen"), {TargetPlatform::ios, TargetPlatform::android},
+                {LocaleCode(QStringLiteral("en-US"))}, LocaleCode(QStringLiteral("en-US")), {});
+            project->setPackageName(QStringLiteral("com.example.lumen"));
+            context.insert(project);
+
+            const Look look = screen.make(context, *store, project);
+            EXPECT_EQ(look.doubt(), Status::noKeyring);
+            EXPECT_TRUE(look.said().contains(said)) << look.said().toStdString();
+            EXPECT_EQ(look.action(), "Create Keyring");
+
+            if (elsewhere) {
+                // Made from the desktop's own settings, and heard by the keyring's watch.
+                secrets->setNoKeyring(false);
+                KeyringAnswers::shared().setNoKeyring(false);
+            } else {
+                // The in-memory desktop makes the keyring as soon as it is asked.
+                look.act();
+            }
+            ASSERT_TRUE(uitest::waitUntil([&] { return !look.doubt(); }));
+            EXPECT_EQ(secrets->unlockPrompts(), elsewhere ? 0 : 1) << "the desktop's prompt to create it";
+            EXPECT_EQ(look.truth(), screen.truth);
+            EXPECT_FALSE(look.said().contains(said)) << look.said().toStdString();
+            context.remove(project.get());
+        }
+    }
 }
 
 } // namespace

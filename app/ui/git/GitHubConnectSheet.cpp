@@ -14,6 +14,8 @@
 #include "app/secrets/SecretRecordCoding.h"
 #include "app/ui/kit/UrlOpener.h"
 #include "app/ui/kit/Clipboard.h"
+#include "app/ui/kit/KeyringDoubt.h"
+#include "app/core/KeyringAnswers.h"
 
 #include <QJsonDocument>
 #include <QPointer>
@@ -48,6 +50,8 @@ GitHubConnectSheet::GitHubConnectSheet(ModelContext &context,
         m_services.openURL = [](const QUrl &url) { return UrlOpener::open(url); };
     if (!m_services.saveContext)
         m_services.saveContext = [](ModelContext &c) { c.save(); };
+    if (!m_services.actOnKeyring)
+        m_services.actOnKeyring = [](SecretStore::Status why) { return KeyringDoubt::act(why); };
     m_clientConfigured = !m_services.clientID().isEmpty();
     m_method = m_clientConfigured ? Method::oauth : Method::pat;
     connect(
@@ -359,6 +363,7 @@ void GitHubConnectSheet::saveAccount()
 {
     if (!m_verifiedUser)
         return;
+    m_saveKeyring.reset();
     if (m_replacing) {
         if (!replaceSignIn())
             return;
@@ -409,6 +414,12 @@ void GitHubConnectSheet::saveAccount()
         return;
     } catch (const std::exception &error) {
         m_statusMessage = UserFacing::report(error, UserFacing::Activity::saving);
+        // Refused for want of a keyring or an unlock: mended here, the signed-in identity kept.
+        if (const auto *refused = dynamic_cast<const SecretStoreError *>(&error);
+            refused && (refused->status() == SecretStore::Status::noKeyring || refused->status() == SecretStore::Status::locked)) {
+            m_saveKeyring = refused->status();
+            KeyringAnswers::shared().note(refused->status());
+        }
         // No account is left behind, and neither is a token under the id of an account that
         // does not exist.
         if (secretWritten) {
@@ -428,6 +439,36 @@ void GitHubConnectSheet::saveAccount()
         m_onSaved(credential);
     if (self && m_dismiss)
         m_dismiss();
+}
+
+QString GitHubConnectSheet::saveKeyringActionTitle() const
+{
+    const auto why = saveKeyring();
+    return why ? KeyringDoubt::actionTitle(*why) : QString();
+}
+
+void GitHubConnectSheet::actOnSaveKeyring()
+{
+    const auto why = saveKeyring();
+    if (!why || m_actingOnKeyring)
+        return;
+    m_actingOnKeyring = true;
+    Q_EMIT changed();
+    [](QPointer<GitHubConnectSheet> self, SecretStore::Status why) -> QCoro::Task<void> {
+        auto acting = self->m_services.actOnKeyring(why);
+        const SecretStore::Status answer = co_await std::move(acting);
+        if (!self)
+            co_return;
+        self->m_actingOnKeyring = false;
+        // Made or unlocked: the save the user asked for goes on.
+        if (answer == SecretStore::Status::success && self->canSave()) {
+            self->saveAccount();
+            co_return;
+        }
+        if (why == SecretStore::Status::noKeyring && answer == SecretStore::Status::noKeyring)
+            self->m_statusMessage = tr("No keyring was created.") + QLatin1Char(' ') + SecretStore::describe(answer);
+        Q_EMIT self->changed();
+    }(QPointer<GitHubConnectSheet>(this), *why);
 }
 
 void GitHubConnectSheet::close()

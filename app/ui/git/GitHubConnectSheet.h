@@ -2,6 +2,7 @@
 
 #include "app/ai/ErrorContext.h"
 #include "app/core/SecretRead.h"
+#include "app/core/SecretStore.h"
 #include "app/github/GitHubDeviceFlow.h"
 #include "app/github/GitHubRepo.h"
 #include "app/secrets/GitHubTokenRecord.h"
@@ -40,6 +41,9 @@ public:
         std::function<void(const QString &)> copyText; // the clipboard
         std::function<bool(const QUrl &)> openURL; // the browser
         std::function<void(ModelContext &)> saveContext; // ModelContext::save
+        // The desktop's prompt to create or unlock the keyring after a refused save
+        // (KeyringDoubt::act by default).
+        std::function<QCoro::Task<SecretStore::Status>(SecretStore::Status)> actOnKeyring;
     };
 
     GitHubConnectSheet(ModelContext &context, std::function<void(std::shared_ptr<CredentialSet>)> onSaved,
@@ -74,6 +78,13 @@ public:
     std::optional<QString> connectedLine() const;
     bool showsPrivateRepoWarning() const { return m_verifiedUser && m_seesPrivateRepos == false; }
     std::optional<QString> shownFailure() const;
+    // Why the keyring refused the last save when the user can mend it here: `noKeyring` (none
+    // yet) or `locked`. Create Keyring or Unlock then stands beside the failure, and the account
+    // is saved once the keyring is there; the signed-in identity is kept meanwhile.
+    std::optional<SecretStore::Status> saveKeyring() const { return m_statusMessage ? m_saveKeyring : std::nullopt; }
+    QString saveKeyringActionTitle() const;
+    bool isActingOnKeyring() const { return m_actingOnKeyring; }
+    void actOnSaveKeyring();
     static QString privateRepoWarning();
     static QString deviceIntro();
     static QString devicePageText(); // "github.com/login/device"
@@ -122,6 +133,8 @@ private:
     QString m_patText;
     std::optional<GitHubUser> m_verifiedUser;
     std::optional<QString> m_statusMessage;
+    std::optional<SecretStore::Status> m_saveKeyring;
+    bool m_actingOnKeyring = false;
     bool m_working = false;
     std::optional<bool> m_seesPrivateRepos;
     std::optional<GitHubDeviceFlow::Start> m_deviceStart;

@@ -183,6 +183,10 @@ GitHubConnectSheetWidget::GitHubConnectSheetWidget(GitHubConnectSheet *model, QW
         BrandPalette::systemRed, std::nullopt, content);
     m_failure->setObjectName(QStringLiteral("failure"));
     column->addWidget(m_failure);
+    m_saveKeyring = new BrandSecondaryButton(QString(), false, content);
+    m_saveKeyring->setObjectName(QStringLiteral("saveKeyring"));
+    connect(m_saveKeyring, &QPushButton::clicked, m_model, &GitHubConnectSheet::actOnSaveKeyring);
+    column->addWidget(m_saveKeyring, 0, Qt::AlignLeft);
     m_hint = new AIErrorHint({}, this);
     m_hint->setContext(GitHubConnectSheet::errorContext(m_model->method()));
     m_hintWidget = new AIErrorHintWidget(m_hint, content);
@@ -248,7 +252,11 @@ void GitHubConnectSheetWidget::sync()
     const auto failure = m_model->shownFailure();
     m_failure->setVisible(failure.has_value());
     m_failure->setText(failure.value_or(QString()));
-    m_hint->setMessage(failure.value_or(QString()));
+    m_saveKeyring->setVisible(m_model->saveKeyring().has_value());
+    m_saveKeyring->setText(m_model->saveKeyringActionTitle());
+    m_saveKeyring->setEnabled(!m_model->isActingOnKeyring());
+    // The keyring's own words say what to do; no AI advice is asked for them.
+    m_hint->setMessage(m_model->saveKeyring() ? QString() : failure.value_or(QString()));
     m_hintWidget->setVisible(failure.has_value() && m_hint->isShown());
 
     m_verify->setVisible(pat);

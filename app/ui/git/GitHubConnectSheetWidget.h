@@ -5,6 +5,7 @@
 class AIErrorHint;
 class BrandButton;
 class BrandInputField;
+class BrandSecondaryButton;
 class GitHubConnectSheet;
 class KitButton;
 class SegmentedPicker;
@@ -46,6 +47,7 @@ private:
     SymbolLabel *m_connected;
     SymbolLabel *m_privateWarning;
     SymbolLabel *m_failure;
+    BrandSecondaryButton *m_saveKeyring;
     AIErrorHint *m_hint;
     QWidget *m_hintWidget;
     KitButton *m_verify;

@@ -1,5 +1,6 @@
 #include "app/ui/git/GitPane.h"
 
+#include "app/core/KeyringAnswers.h"
 #include "app/core/UserDefaults.h"
 #include "app/github/GitHubClient.h"
 #include "app/release/LocalGit.h"
@@ -8,6 +9,7 @@
 #include "app/model/ProfileSpace.h"
 #include "app/model/Project.h"
 #include "app/model/ReleaseTarget.h"
+#include "app/ui/kit/KeyringDoubt.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -52,6 +54,40 @@ GitPane::GitPane(ModelContext &context, std::shared_ptr<Project> project, std::s
     };
     connect(&m_context, &ModelContext::objectInserted, this, relevant);
     connect(&m_context, &ModelContext::objectRemoved, this, relevant);
+    if (!m_services.actOnKeyring)
+        m_services.actOnKeyring = [](SecretStore::Status why) { return KeyringDoubt::act(why); };
+    // The connect card names a missing keyring, and comes back once one is made.
+    connect(&KeyringAnswers::shared(), &KeyringAnswers::noKeyringChanged, this, &GitPane::changed);
+}
+
+std::optional<SecretStore::Status> GitPane::keyringDoubt() const
+{
+    return showsConnectCard() ? KeyringDoubt::ofNone() : std::nullopt;
+}
+
+QString GitPane::keyringMessage() const
+{
+    const auto why = keyringDoubt();
+    return why ? KeyringDoubt::message(*why) : QString();
+}
+
+QString GitPane::keyringActionTitle() const
+{
+    const auto why = keyringDoubt();
+    return why ? KeyringDoubt::actionTitle(*why) : QString();
+}
+
+void GitPane::actOnKeyring()
+{
+    const auto why = keyringDoubt();
+    if (!why)
+        return;
+    [](QPointer<GitPane> self, SecretStore::Status why) -> QCoro::Task<void> {
+        auto acting = self->m_services.actOnKeyring(why);
+        co_await std::move(acting);
+        if (self)
+            Q_EMIT self->changed();
+    }(QPointer<GitPane>(this), *why);
 }
 
 QList<std::shared_ptr<CredentialSet>> GitPane::allCredentials() const

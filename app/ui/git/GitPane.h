@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/SecretStore.h"
 #include "app/model/ReleasePlatform.h"
 
 #include <QCoroTask>
@@ -63,6 +64,8 @@ public:
         std::function<QCoro::Task<bool>()> hasComputerLogin;
         // GitHubClient::connectMacLogin.
         std::function<QCoro::Task<void>(ModelContext &, QList<std::shared_ptr<CredentialSet>>)> adoptComputerLogin;
+        // Create Keyring when there is none yet (KeyringDoubt::act by default).
+        std::function<QCoro::Task<SecretStore::Status>(SecretStore::Status)> actOnKeyring;
     };
 
     GitPane(ModelContext &context, std::shared_ptr<Project> project, std::shared_ptr<Release> release,
@@ -83,6 +86,12 @@ public:
     const std::optional<SetupRequest> &setupRequest() const { return m_setupRequest; }
     static QString setupTitle(std::optional<ReleasePlatform> platform);
     bool showsConnectCard() const { return githubAccounts().isEmpty(); }
+    // `noKeyring` while the connect card shows and the desktop has no keyring yet to keep a
+    // GitHub token in: the card names it and offers Create Keyring before Connect GitHub.
+    std::optional<SecretStore::Status> keyringDoubt() const;
+    QString keyringMessage() const;
+    QString keyringActionTitle() const;
+    void actOnKeyring();
     bool showingConnect() const { return m_showingConnect; }
     bool connectingFromRelease() const { return m_connectingFromRelease; }
     // Set while the user is asked whether to use the computer's git login.

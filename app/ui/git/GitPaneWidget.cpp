@@ -13,6 +13,7 @@
 #include "app/ui/kit/IconButton.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/SheetHost.h"
+#include "app/ui/kit/SymbolLabel.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -66,6 +67,17 @@ QWidget *GitPaneWidget::connectCard()
     card->addWidget(KitLabels::wrapping(
         tr("Releases build on GitHub Actions in your own repository. Connect the account that can push to it."),
         TextStyle::callout, BrandPalette::textSecondary));
+    // No keyring yet: a token could not be kept, so the keyring is made first.
+    if (m_model->keyringDoubt()) {
+        card->addWidget(new SymbolLabel(QStringLiteral("lock.fill"), m_model->keyringMessage(), TextStyle::callout,
+            BrandPalette::textPrimary, std::nullopt, card));
+        auto *make = new BrandButton(m_model->keyringActionTitle(), BrandButtonStyle {false, false});
+        make->setObjectName(QStringLiteral("keyringAction"));
+        make->setFillsWidth(true);
+        connect(make, &QPushButton::clicked, m_model, &GitPane::actOnKeyring);
+        card->addWidget(make);
+        return card;
+    }
     auto *button = new BrandButton(tr("Connect GitHub"), BrandButtonStyle {false, false});
     button->setObjectName(QStringLiteral("connectGitHub"));
     button->setSymbol(QStringLiteral("chevron.left.forwardslash.chevron.right"));
@@ -178,9 +190,11 @@ void GitPaneWidget::syncSetupSheet()
     }
     // The connect card turns into the setup card as soon as an account exists, in place.
     const bool card = !m_model->showsConnectCard();
-    if (!m_setupContent || card != m_setupShowsCard) {
+    const bool keyring = m_model->keyringDoubt().has_value();
+    if (!m_setupContent || card != m_setupShowsCard || keyring != m_setupShowsKeyring) {
         delete m_setupContent;
         m_setupShowsCard = card;
+        m_setupShowsKeyring = keyring;
         if (card)
             m_setupContent = m_hosted.gitSetupCard ? m_hosted.gitSetupCard(m_model->setupCardArgs()) : new QWidget();
         else

@@ -46,6 +46,7 @@ private:
     QWidget *m_setupHolder = nullptr;
     QPointer<QWidget> m_setupContent;
     bool m_setupShowsCard = false;
+    bool m_setupShowsKeyring = false;
     QUuid m_setupID;
     QPointer<QWidget> m_connectOverSetup;
     QPointer<QWidget> m_connectOverPane;

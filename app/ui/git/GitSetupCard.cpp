@@ -67,6 +67,11 @@ GitSetupCard::GitSetupCard(ModelContext &context, std::shared_ptr<Project> proje
         if (m_keyringDoubt && !m_connecting && !m_isRunning)
             readKeptSecrets(true);
     });
+    // ... and when it turns out there is no keyring yet.
+    QObject::connect(&KeyringAnswers::shared(), &KeyringAnswers::noKeyringChanged, this, [this] {
+        if (m_appeared && !m_connecting && !m_isRunning)
+            readKeptSecrets(true);
+    });
 }
 
 GitSetupCard::~GitSetupCard()

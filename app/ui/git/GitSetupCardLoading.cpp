@@ -16,6 +16,7 @@
 #include "app/secrets/AndroidKeystoreRecord.h"
 #include "app/secrets/SigningRecords.h"
 #include "app/secrets/SigningSlots.h"
+#include "app/ui/kit/KeyringDoubt.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -149,6 +150,10 @@ void GitSetupCard::readKeptSecrets(bool keepEntered)
             m_profileFileName = profile->fileName.value_or(tr("Saved profile"));
         }
     }
+    // Nothing kept because there is no keyring yet: the card names it, with Create Keyring, and
+    // connects nothing it could not keep.
+    if (!m_keyringDoubt)
+        m_keyringDoubt = KeyringDoubt::ofNone();
     Q_EMIT changed();
     if (!m_keystoreBase64.isEmpty())
         checkKeystorePassword();

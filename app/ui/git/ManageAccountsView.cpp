@@ -8,6 +8,9 @@
 #include "app/model/ReleaseTarget.h"
 #include "app/secrets/CredentialSync.h"
 #include "app/secrets/GitHubTokenRecord.h"
+#include "app/ui/kit/KeyringDoubt.h"
+
+#include <QPointer>
 
 #include <algorithm>
 
@@ -18,6 +21,10 @@ ManageAccountsView::ManageAccountsView(ModelContext &context, Services services,
 {
     if (!m_services.deleteSecret)
         m_services.deleteSecret = [](const QUuid &id) { CredentialSync::deleteSecret(id); };
+    if (!m_services.actOnKeyring)
+        m_services.actOnKeyring = [](SecretStore::Status why) { return KeyringDoubt::act(why); };
+    // The page names a missing keyring, and comes back once one is made.
+    connect(&KeyringAnswers::shared(), &KeyringAnswers::noKeyringChanged, this, &ManageAccountsView::changed);
     // Both lists follow the store: accounts saved elsewhere and targets changed anywhere show at once.
     connect(&m_context, &ModelContext::objectInserted, this, [this](PersistentObject *object) {
         watch(object);
@@ -65,6 +72,36 @@ void ManageAccountsView::removeAccount(const std::shared_ptr<CredentialSet> &acc
         // The removal stays in the context and goes out with the next save.
     }
     Q_EMIT changed();
+}
+
+std::optional<SecretStore::Status> ManageAccountsView::keyringDoubt() const
+{
+    return KeyringDoubt::ofNone();
+}
+
+QString ManageAccountsView::keyringMessage() const
+{
+    const auto why = keyringDoubt();
+    return why ? KeyringDoubt::message(*why) : QString();
+}
+
+QString ManageAccountsView::keyringActionTitle() const
+{
+    const auto why = keyringDoubt();
+    return why ? KeyringDoubt::actionTitle(*why) : QString();
+}
+
+void ManageAccountsView::actOnKeyring()
+{
+    const auto why = keyringDoubt();
+    if (!why)
+        return;
+    [](QPointer<ManageAccountsView> self, SecretStore::Status why) -> QCoro::Task<void> {
+        auto acting = self->m_services.actOnKeyring(why);
+        co_await std::move(acting);
+        if (self)
+            Q_EMIT self->changed();
+    }(QPointer<ManageAccountsView>(this), *why);
 }
 
 void ManageAccountsView::watch(PersistentObject *object)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/core/SecretStore.h"
+
+#include <QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -22,6 +25,8 @@ public:
     struct Services
     {
         std::function<void(const QUuid &)> deleteSecret; // CredentialSync::deleteSecret
+        // Create Keyring when there is none yet (KeyringDoubt::act by default).
+        std::function<QCoro::Task<SecretStore::Status>(SecretStore::Status)> actOnKeyring;
     };
 
     explicit ManageAccountsView(ModelContext &context, Services services = {}, QObject *parent = nullptr);
@@ -56,6 +61,13 @@ public:
     void confirmReplace();
     void cancelReplace();
     const std::shared_ptr<CredentialSet> &replacing() const { return m_replacing; }
+
+    // `noKeyring` while the desktop has no keyring yet to keep a GitHub token in: the page names
+    // it and offers Create Keyring in place of Connect Account. Nothing otherwise.
+    std::optional<SecretStore::Status> keyringDoubt() const;
+    QString keyringMessage() const;
+    QString keyringActionTitle() const;
+    void actOnKeyring();
 
     bool showingConnect() const { return m_showingConnect; }
     // Closing the connect sheet also ends a replacement.

@@ -13,6 +13,7 @@
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/kit/SymbolIcon.h"
+#include "app/ui/kit/SymbolLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,6 +46,7 @@ ManageAccountsViewWidget::ManageAccountsViewWidget(ManageAccountsView *model, Sh
     connectButton->setObjectName(QStringLiteral("connectAccount"));
     connectButton->setSymbol(QStringLiteral("person.badge.plus"));
     connectButton->setFillsWidth(true);
+    m_connect = connectButton;
     connect(connectButton, &QPushButton::clicked, this, [this] { m_model->setShowingConnect(true); });
     column->addWidget(connectButton);
     column->addStretch();
@@ -64,6 +66,19 @@ void ManageAccountsViewWidget::sync()
             card->deleteLater();
         }
         delete item;
+    }
+    // No keyring yet: no token can be kept, so the keyring is made before an account is connected.
+    m_connect->setVisible(!m_model->keyringDoubt());
+    if (m_model->keyringDoubt()) {
+        auto *card = new GlassCard(16, 16);
+        card->setObjectName(QStringLiteral("keyring"));
+        card->addWidget(new SymbolLabel(QStringLiteral("lock.fill"), m_model->keyringMessage(), TextStyle::callout,
+            BrandPalette::textPrimary, std::nullopt, card));
+        auto *make = new BrandSecondaryButton(m_model->keyringActionTitle(), false, card);
+        make->setObjectName(QStringLiteral("keyringAction"));
+        connect(make, &QPushButton::clicked, m_model, &ManageAccountsView::actOnKeyring);
+        card->addWidget(make);
+        m_cardsLayout->addWidget(card);
     }
     for (const auto &account : m_model->githubAccounts()) {
         auto *card = new GlassCard(16, 16);

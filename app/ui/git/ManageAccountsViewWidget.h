@@ -38,5 +38,6 @@ private:
     SheetFactory m_makeSheet;
     QWidget *m_cards;
     QVBoxLayout *m_cardsLayout;
+    QWidget *m_connect;
     QWidget *m_sheet = nullptr;
 };

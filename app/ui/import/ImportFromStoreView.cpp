@@ -8,6 +8,9 @@
 #include "app/core/KeyringAnswers.h"
 #include "app/secrets/CredentialSync.h"
 #include "app/ui/kit/Haptics.h"
+#include "app/ui/kit/KeyringDoubt.h"
+
+#include <QPointer>
 
 #include <algorithm>
 
@@ -33,6 +36,8 @@ ImportFromStoreView::Services withDefaults(ImportFromStoreView::Services service
         services.findVaulted = &ICloudVault::findVaulted;
     if (!services.restore)
         services.restore = &ICloudVault::restore;
+    if (!services.actOnKeyring)
+        services.actOnKeyring = [](SecretStore::Status why) { return KeyringDoubt::act(why); };
     if (!services.restoreCredentials)
         services.restoreCredentials = &CredentialSync::restoreMissingCredentials;
     if (!services.haptic)
@@ -74,6 +79,8 @@ ImportFromStoreView::ImportFromStoreView(
         if (m_playCredentialID)
             loadPlayApps();
     });
+    // The sections name a missing keyring, and come back once one is made.
+    connect(&KeyringAnswers::shared(), &KeyringAnswers::noKeyringChanged, this, &ImportFromStoreView::changed);
 }
 
 ImportFromStoreView::~ImportFromStoreView()
@@ -214,6 +221,23 @@ ImportFromStoreView::AppRow ImportFromStoreView::appRow(CredentialType store) co
     return row;
 }
 
+std::optional<SecretStore::Status> ImportFromStoreView::keyringDoubt() const
+{
+    return KeyringDoubt::ofNone();
+}
+
+QString ImportFromStoreView::keyringMessage() const
+{
+    const auto why = keyringDoubt();
+    return why ? KeyringDoubt::message(*why) : QString();
+}
+
+QString ImportFromStoreView::keyringActionTitle() const
+{
+    const auto why = keyringDoubt();
+    return why ? KeyringDoubt::actionTitle(*why) : QString();
+}
+
 bool ImportFromStoreView::canAutoFillPackageName() const
 {
     const QString trimmed = trimSpaceSeparators(m_packageName);
@@ -298,6 +322,9 @@ StoreImporter::Input ImportFromStoreView::buildInput() const
         if (secret.cannotTell())
             throw SetupError(u"Couldn\u2019t read the .p8 key for \u201C"_qs + set->name() + u"\u201D. "_qs + secret.describe());
         const auto pem = secret.isFound() ? strictUtf8(secret.value()) : std::nullopt;
+        if (const auto none = keyringDoubt(); none && !secret.isFound())
+            throw SetupError(u"Couldn\u2019t read the .p8 key for \u201C"_qs + set->name() + u"\u201D. "_qs
+                + KeyringDoubt::message(*none));
         if (!pem || pem->isEmpty())
             throw SetupError(u"Couldn\u2019t read the .p8 key for \u201C"_qs + set->name()
                 + u"\u201D from the system keyring. Open it in Settings \u2192 Credentials and re-upload the .p8 file, then "
@@ -319,6 +346,9 @@ StoreImporter::Input ImportFromStoreView::buildInput() const
         if (secret.cannotTell())
             throw SetupError(u"Couldn\u2019t read the service-account JSON for \u201C"_qs + set->name() + u"\u201D. "_qs
                 + secret.describe());
+        if (const auto none = keyringDoubt(); none && !secret.isFound())
+            throw SetupError(u"Couldn\u2019t read the service-account JSON for \u201C"_qs + set->name() + u"\u201D. "_qs
+                + KeyringDoubt::message(*none));
         if (!secret.isFound() || secret.value().isEmpty())
             throw SetupError(u"Couldn\u2019t read the service-account JSON for \u201C"_qs + set->name()
                 + u"\u201D from the system keyring. Open it in Settings \u2192 Credentials and re-upload the JSON, then try "
@@ -497,6 +527,20 @@ void ImportFromStoreView::connectStore(CredentialType store)
 {
     m_wizardStore = store;
     Q_EMIT changed();
+}
+
+void ImportFromStoreView::actOnKeyring()
+{
+    const auto why = keyringDoubt();
+    if (!why)
+        return;
+    QPointer self(this);
+    [](QPointer<ImportFromStoreView> self, SecretStore::Status why) -> QCoro::Task<void> {
+        auto acting = self->m_services.actOnKeyring(why);
+        co_await std::move(acting);
+        if (self)
+            Q_EMIT self->changed();
+    }(self, *why);
 }
 
 void ImportFromStoreView::credentialWizardFinished(const std::shared_ptr<CredentialSet> &saved)

@@ -73,6 +73,8 @@ public:
             findVaulted;
         std::function<QCoro::Task<std::shared_ptr<Project>>(QUuid, ModelContext &)> restore;
         std::function<void(ModelContext &)> restoreCredentials;
+        // Create Keyring when there is none yet (KeyringDoubt::act by default).
+        std::function<QCoro::Task<SecretStore::Status>(SecretStore::Status)> actOnKeyring;
         std::function<void()> haptic;
         // The Google Play calls' context (its cancel is set per task).
         PlayContext play;
@@ -142,6 +144,12 @@ public:
     bool showsPlayAppPicker() const;
     // The app row of the App Store (appStoreConnect) or Google Play section.
     AppRow appRow(CredentialType store) const;
+    // `noKeyring` while the desktop has no keyring yet: no store key can be kept or read, so each
+    // store section names the keyring and offers Create Keyring (keyringActionTitle) rather than
+    // a key to connect. Nothing otherwise.
+    std::optional<SecretStore::Status> keyringDoubt() const;
+    QString keyringMessage() const;
+    QString keyringActionTitle() const;
     bool canAutoFillPackageName() const;
     bool canImport() const;
     QString projectFootnote() const;
@@ -166,6 +174,7 @@ public:
     void pickPlayAppInstead();
     void setPlayManualEntry(bool on);
     void connectStore(CredentialType store);
+    void actOnKeyring();
     void credentialWizardFinished(const std::shared_ptr<CredentialSet> &saved);
 
     void submitImport();

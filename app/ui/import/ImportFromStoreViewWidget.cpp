@@ -283,6 +283,18 @@ void ImportFromStoreViewWidget::buildStoreSection(StoreSection &s, bool apple)
         model->connectStore(apple ? CredentialType::appStoreConnect : CredentialType::googlePlay);
     });
 
+    s.keyring = new QWidget();
+    s.keyring->setObjectName(prefix + QStringLiteral("keyring"));
+    auto *keyringColumn = new QVBoxLayout(s.keyring);
+    keyringColumn->setContentsMargins(0, 0, 0, 0);
+    keyringColumn->setSpacing(8);
+    keyringColumn->addWidget(hintRow(QStringLiteral("lock.fill"), QString(), &s.keyringText));
+    s.keyringAction = new BrandSecondaryButton(QString(), false);
+    s.keyringAction->setObjectName(prefix + QStringLiteral("keyringAction"));
+    keyringColumn->addWidget(s.keyringAction, 0, Qt::AlignLeft);
+    s.section->addWidget(s.keyring);
+    connect(s.keyringAction, &QPushButton::clicked, model, &ImportFromStoreView::actOnKeyring);
+
     s.loading = new QWidget();
     s.loading->setObjectName(prefix + QStringLiteral("loading"));
     auto *loadingRow = new QHBoxLayout(s.loading);
@@ -409,9 +421,13 @@ void ImportFromStoreViewWidget::syncStoreSection(StoreSection &s, bool apple)
     const auto list = apple ? model->ascCredentialList() : model->playCredentialList();
     const std::optional<QUuid> chosen = apple ? model->ascCredentialID() : model->playCredentialID();
     const bool hasCredentials = !list.isEmpty();
+    const bool noKeyring = model->keyringDoubt().has_value();
     s.credential->setVisible(hasCredentials);
-    s.hint->setVisible(!hasCredentials);
-    s.connect->setVisible(!hasCredentials);
+    s.hint->setVisible(!hasCredentials && !noKeyring);
+    s.connect->setVisible(!hasCredentials && !noKeyring);
+    s.keyring->setVisible(noKeyring);
+    s.keyringText->setText(model->keyringMessage());
+    s.keyringAction->setText(model->keyringActionTitle());
 
     QList<QString> key;
     for (const auto &set : list)

@@ -59,6 +59,10 @@ private:
         BrandMenuField *credential = nullptr;
         QWidget *hint = nullptr;
         BrandSecondaryButton *connect = nullptr;
+        // No keyring yet: what is missing, and Create Keyring in place of Connect.
+        QWidget *keyring = nullptr;
+        QLabel *keyringText = nullptr;
+        BrandSecondaryButton *keyringAction = nullptr;
         QWidget *loading = nullptr;
         BrandMenuField *app = nullptr;
         PlainTextButton *enterInstead = nullptr;

@@ -59,6 +59,8 @@ CredentialPicker::CredentialPicker(ModelContext &context, CredentialType type,
         m_services.actOnKeyring = [](SecretStore::Status why) { return KeyringDoubt::act(why); };
     // Badges the keyring could not tell are worked out again once it answers.
     connect(&KeyringAnswers::shared(), &KeyringAnswers::answeredAgain, this, &CredentialPicker::refresh);
+    // ... and when it turns out there is no keyring yet, or one is made.
+    connect(&KeyringAnswers::shared(), &KeyringAnswers::noKeyringChanged, this, &CredentialPicker::refresh);
     auto onObject = [this](PersistentObject *object) {
         if (object->entityKind() == EntityKind::credentialSet)
             refresh();
@@ -85,9 +87,13 @@ void CredentialPicker::refresh()
         if (credential->type() != m_type)
             continue;
         const SecretPresence complete = m_services.completeness(*credential);
+        // A secret missing only because there is no keyring yet to keep it in is named so.
+        const std::optional<SecretStore::Status> none = complete.isNone() ? KeyringDoubt::ofNone() : std::nullopt;
         if (complete.cannotTell())
             m_doubts.insert(credential->id(), complete.status());
-        m_badges.insert(credential->id(), complete.cannotTell() ? Badge::keyringCannotTell
+        else if (none)
+            m_doubts.insert(credential->id(), *none);
+        m_badges.insert(credential->id(), complete.cannotTell() || none ? Badge::keyringCannotTell
                 : credential->isVerified()                      ? Badge::verified
                 : complete.isFound()                            ? Badge::none
                                                                 : Badge::incomplete);
@@ -143,11 +149,11 @@ CredentialPicker::StatusLine CredentialPicker::statusLine() const
     case Status::idle:
         break;
     }
+    if (const auto why = keyringDoubt())
+        return {KeyringDoubt::message(*why), QStringLiteral("lock.fill"), Tone::secondary};
     const auto selected = selectedCredential();
     if (!selected)
         return {};
-    if (const auto why = keyringDoubt())
-        return {KeyringDoubt::message(*why), QStringLiteral("lock.fill"), Tone::secondary};
     if (selected->isVerified())
         return {tr("Verified ") + relativeDate(*selected->lastVerifiedAt()), QStringLiteral("checkmark.seal.fill"),
             Tone::green};
@@ -168,9 +174,12 @@ QString CredentialPicker::verifyTitle() const
 std::optional<SecretStore::Status> CredentialPicker::keyringDoubt() const
 {
     const std::optional<QUuid> id = m_selection();
-    if (!id || !m_doubts.contains(*id))
-        return std::nullopt;
-    return m_doubts.value(*id);
+    if (id && m_doubts.contains(*id))
+        return m_doubts.value(*id);
+    // With no keyring yet nothing chosen or new can be kept either: said before a key is picked.
+    if (!selectedCredential())
+        return KeyringDoubt::ofNone();
+    return std::nullopt;
 }
 
 void CredentialPicker::select(std::optional<QUuid> id)
@@ -188,7 +197,7 @@ void CredentialPicker::createNew()
 QCoro::Task<void> CredentialPicker::verify()
 {
     std::shared_ptr<CredentialSet> credential = selectedCredential();
-    if (!credential || m_status == Status::verifying)
+    if (m_status == Status::verifying)
         co_return;
     QPointer<CredentialPicker> self(this);
     if (const auto why = keyringDoubt()) {
@@ -203,6 +212,8 @@ QCoro::Task<void> CredentialPicker::verify()
         self->refresh();
         co_return;
     }
+    if (!credential)
+        co_return;
     const quint64 check = ++m_check;
     const QUuid checked = credential->id();
     m_status = Status::verifying;

@@ -27,7 +27,8 @@ class CredentialPicker : public QObject
 public:
     enum class Status { success, failure, idle, verifying };
     // `keyringCannotTell`: the keyring could not tell whether the secret is kept (locked, not
-    // answering); the picker then names the keyring and offers Unlock or Try Again, never a new key.
+    // answering, or there is no keyring yet); the picker then names the keyring and offers Unlock,
+    // Try Again or Create Keyring, never a new key.
     enum class Badge { verified, none, incomplete, keyringCannotTell };
     enum class Tone { green, red, secondary };
 
@@ -68,7 +69,8 @@ public:
     // "Verify" or "Re-verify"; "Unlock" or "Try Again" while the keyring cannot tell about the
     // selected credential's secret (then `verify` asks the keyring instead of the store).
     QString verifyTitle() const;
-    // Why the keyring could not tell about the selected credential's secret; nothing otherwise.
+    // Why the keyring could not tell about the selected credential's secret, or `noKeyring` when
+    // there is no keyring yet to keep one in (also with none selected); nothing otherwise.
     std::optional<SecretStore::Status> keyringDoubt() const;
     const std::shared_ptr<CredentialSet> &pendingDelete() const { return m_pendingDelete; }
 

@@ -120,7 +120,8 @@ void CredentialPickerWidget::sync()
     }
     const bool selected = m_model->selectedCredential() != nullptr;
     const bool verifying = m_model->status() == CredentialPicker::Status::verifying;
-    m_verify->setVisible(selected);
+    // With no keyring yet the same button makes one, key chosen or not.
+    m_verify->setVisible(selected || m_model->keyringDoubt());
     m_verify->setEnabled(!verifying);
     m_verify->setText(m_model->verifyTitle());
     m_verify->setSpinner(verifying);

@@ -92,6 +92,11 @@ PublishSheet::PublishSheet(std::shared_ptr<Project> project, ModelContext &conte
         refreshCredentialStatuses();
         Q_EMIT changed();
     });
+    // ... and named anew once it turns out there is no keyring yet (or one is made).
+    connect(&KeyringAnswers::shared(), &KeyringAnswers::noKeyringChanged, this, [this] {
+        refreshCredentialStatuses();
+        Q_EMIT changed();
+    });
 }
 
 void PublishSheet::announceRequests()

@@ -66,7 +66,8 @@ struct PublishSheetServices
     std::function<QString(const Project &)> projectFolder;
     // Where the run's working folders go (the user's temporary folder when empty).
     QString temporaryFolder;
-    // The profile store whose busy count runs raise (ProfileStore::shared when unset).
+    // The profile store whose busy count runs raise and whose prompt unlocks or makes the keyring
+    // (ProfileStore::shared when unset).
     ProfileStore *profiles = nullptr;
     // Options handed to every export (translation, threads); the cancel token is the run's.
     PublishExporter::RunOptions exportOptions;
@@ -352,7 +353,8 @@ public:
     // something they depend on changes (refreshCredentialStatuses), not when drawn.
     struct CredentialStatus
     {
-        // `keyringCannotTell`: the linked key may be kept, the keyring cannot say (see `keyring`).
+        // `keyringCannotTell`: the linked key may be kept, the keyring cannot say (see `keyring`);
+        // also with no keyring yet (`keyring` is then `noKeyring`: Create Keyring).
         enum class Kind { ready, notConnected, chooseCredential, needsIdentifier, keyringCannotTell };
         Kind kind = Kind::notConnected;
         QString text;

@@ -520,6 +520,10 @@ void PublishSheet::refreshCredentialStatuses()
             // Named per store: both rows can stand one under the other with the same keyring news.
             status = {CredentialStatus::Kind::keyringCannotTell, name + QStringLiteral(": ") + failure->description(),
                 failure->keyringStatus()};
+        else if (const auto none = KeyringDoubt::ofNone(); none && (lookupFailed || credentials(store).isEmpty()))
+            // No key is kept because there is nowhere to keep one yet: Create Keyring, not a new key.
+            status = {CredentialStatus::Kind::keyringCannotTell, name + QStringLiteral(": ") + KeyringDoubt::message(*none),
+                *none};
         else if (!identifierMissing && !lookupFailed)
             status = {CredentialStatus::Kind::ready, name + QStringLiteral(" is ready to publish")};
         else if (credentials(store).isEmpty())
@@ -540,7 +544,8 @@ void PublishSheet::actOnKeyring(CredentialType store)
         return;
     QPointer self(this);
     [](QPointer<PublishSheet> self, SecretStore::Status why) -> QCoro::Task<void> {
-        auto acting = KeyringDoubt::act(why);
+        // Through the sheet's profile store: its prompt is the window's.
+        auto acting = KeyringDoubt::act(why, self->profiles());
         co_await std::move(acting);
         if (!self)
             co_return;

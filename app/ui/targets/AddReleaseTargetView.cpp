@@ -2,12 +2,14 @@
 
 #include "app/appstore/ASCAPI.h"
 #include "app/core/Blanks.h"
+#include "app/core/KeyringAnswers.h"
 #include "app/core/UserDefaults.h"
 #include "app/model/CredentialSet.h"
 #include "app/model/ModelContext.h"
 #include "app/model/ProfileSpace.h"
 #include "app/model/Project.h"
 #include "app/model/ReleaseTarget.h"
+#include "app/ui/kit/KeyringDoubt.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -117,6 +119,40 @@ AddReleaseTargetView::AddReleaseTargetView(ModelContext &context, std::shared_pt
         if (object->entityKind() == EntityKind::credentialSet)
             Q_EMIT changed();
     });
+    if (!m_services.actOnKeyring)
+        m_services.actOnKeyring = [](SecretStore::Status why) { return KeyringDoubt::act(why); };
+    // The form names a missing keyring, and comes back once one is made.
+    connect(&KeyringAnswers::shared(), &KeyringAnswers::noKeyringChanged, this, &AddReleaseTargetView::changed);
+}
+
+std::optional<SecretStore::Status> AddReleaseTargetView::keyringDoubt() const
+{
+    return githubAccounts().isEmpty() ? KeyringDoubt::ofNone() : std::nullopt;
+}
+
+QString AddReleaseTargetView::keyringMessage() const
+{
+    const auto why = keyringDoubt();
+    return why ? KeyringDoubt::message(*why) : QString();
+}
+
+QString AddReleaseTargetView::keyringActionTitle() const
+{
+    const auto why = keyringDoubt();
+    return why ? KeyringDoubt::actionTitle(*why) : QString();
+}
+
+void AddReleaseTargetView::actOnKeyring()
+{
+    const auto why = keyringDoubt();
+    if (!why)
+        return;
+    [](QPointer<AddReleaseTargetView> self, SecretStore::Status why) -> QCoro::Task<void> {
+        auto acting = self->m_services.actOnKeyring(why);
+        co_await std::move(acting);
+        if (self)
+            Q_EMIT self->changed();
+    }(QPointer<AddReleaseTargetView>(this), *why);
 }
 
 AddReleaseTargetView::~AddReleaseTargetView() = default;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/appstore/ASCUploader.h"
+#include "app/core/SecretStore.h"
 #include "app/github/GitHubRepo.h"
 #include "app/github/RepoProjectScanner.h"
 #include "app/model/ReleasePlatform.h"
@@ -59,6 +60,8 @@ public:
         // The profile-scoped key of the selected-account setting.
         std::function<QString()> selectedAccountKey;
         std::function<QCoro::Task<QList<ASCUploader::AppSummary>>(ASCUploader::Credentials)> listApps; // ASCAPI
+        // Create Keyring when there is none yet (KeyringDoubt::act by default).
+        std::function<QCoro::Task<SecretStore::Status>(SecretStore::Status)> actOnKeyring;
     };
 
     AddReleaseTargetView(ModelContext &context, std::shared_ptr<Project> project,
@@ -93,6 +96,12 @@ public:
 
     // --- Derived ---
     QList<std::shared_ptr<CredentialSet>> githubAccounts() const;
+    // `noKeyring` while no account is connected and the desktop has no keyring yet to keep a
+    // GitHub token in: the form names it and offers Create Keyring in place of Connect GitHub.
+    std::optional<SecretStore::Status> keyringDoubt() const;
+    QString keyringMessage() const;
+    QString keyringActionTitle() const;
+    void actOnKeyring();
     std::shared_ptr<CredentialSet> selectedAccount() const;
     QList<std::shared_ptr<CredentialSet>> storeCredentials() const;
     QString effectiveSubPath() const;

@@ -119,8 +119,18 @@ AddReleaseTargetViewWidget::AddReleaseTargetViewWidget(AddReleaseTargetView *mod
     m_connectFirst = new BrandSecondaryButton(tr("Connect GitHub"), false, accountBox);
     m_connectFirst->setObjectName(QStringLiteral("connectGitHub"));
     m_connectFirst->setSymbol(QStringLiteral("person.badge.plus"));
+    // No keyring yet: what is missing, and Create Keyring in place of Connect GitHub.
+    m_keyringNote = new SymbolLabel(QStringLiteral("lock.fill"), QString(), TextStyle::caption,
+        BrandPalette::textSecondary, std::nullopt, accountBox);
+    m_keyringNote->setObjectName(QStringLiteral("keyringNote"));
+    accountColumn->addWidget(m_keyringNote);
     for (KitButton *button : {m_connectAnother, m_connectFirst}) {
-        connect(button, &QPushButton::clicked, this, [this] { m_model->setShowingConnect(true); });
+        connect(button, &QPushButton::clicked, this, [this] {
+            if (m_model->keyringDoubt())
+                m_model->actOnKeyring();
+            else
+                m_model->setShowingConnect(true);
+        });
         accountColumn->addWidget(button, 0, Qt::AlignLeft);
     }
     column->addWidget(section(QStringLiteral("accountSection"), &unused, accountBox));
@@ -287,6 +297,11 @@ void AddReleaseTargetViewWidget::sync()
     m_account->setVisible(!accounts.isEmpty());
     m_connectAnother->setVisible(!accounts.isEmpty());
     m_connectFirst->setVisible(accounts.isEmpty());
+    const bool noKeyring = m_model->keyringDoubt().has_value();
+    m_keyringNote->setVisible(noKeyring);
+    m_keyringNote->setText(m_model->keyringMessage());
+    m_connectFirst->setText(noKeyring ? m_model->keyringActionTitle() : tr("Connect GitHub"));
+    m_connectFirst->setSymbol(noKeyring ? QStringLiteral("lock.fill") : QStringLiteral("person.badge.plus"));
 
     const bool account = m_model->selectedAccount() != nullptr;
     m_repoSection->setVisible(account);

@@ -13,6 +13,7 @@ class BrandMenuField;
 class CredentialSet;
 class KitButton;
 class SegmentedPicker;
+class SymbolLabel;
 class QLabel;
 class ReleaseTarget;
 class SymbolLabel;
@@ -52,6 +53,7 @@ private:
     BrandMenuField *m_account;
     KitButton *m_connectAnother;
     KitButton *m_connectFirst;
+    SymbolLabel *m_keyringNote;
     QWidget *m_repoSection;
     QWidget *m_repoLoading;
     SymbolLabel *m_repoError;

@@ -40,6 +40,15 @@ protected:
                 throw std::runtime_error("disk full");
             c.save();
         };
+        // The desktop's prompt to make the keyring: answered as the test says.
+        services.actOnKeyring = [this](SecretStore::Status) -> QCoro::Task<SecretStore::Status> {
+            ++keyringPrompts;
+            if (keyringMade) {
+                secrets->setNoKeyring(false);
+                KeyringAnswers::shared().setNoKeyring(false);
+            }
+            co_return keyringMade ? SecretStore::Status::success : SecretStore::Status::noKeyring;
+        };
         sheet = std::make_unique<GitHubConnectSheet>(
             context(), [this](std::shared_ptr<CredentialSet> c) { saved << c; }, [this] { ++dismissed; }, services);
     }
@@ -76,9 +85,65 @@ protected:
     QList<QUrl> opened;
     int dismissed = 0;
     bool failSave = false;
+    int keyringPrompts = 0;
+    bool keyringMade = true;
 };
 
 } // namespace
+
+// A save refused for want of a keyring offers Create Keyring beside the failure; the signed-in
+// identity stays, and the account is saved once the keyring is made.
+TEST_F(ConnectSheetTest, ASaveWithNoKeyringYetMakesOneInPlace)
+{
+    struct TellsAKeyring
+    {
+        ~TellsAKeyring() { KeyringAnswers::shared().setNoKeyring(false); }
+    } told;
+    const QString none = SecretStore::describe(SecretStore::Status::noKeyring);
+    struct Row
+    {
+        const char *name;
+        bool made;
+        int accounts;
+        const char *failureStarts;
+    };
+    for (const Row &row : {Row {"made", true, 1, nullptr}, Row {"not made", false, 0, "No keyring was created."}}) {
+        SCOPED_TRACE(row.name);
+        saved.clear();
+        dismissed = 0;
+        keyringPrompts = 0;
+        keyringMade = row.made;
+        github.setUser(QStringLiteral("octocat"), 583231, 2, 2);
+        make(QString());
+        sheet->setPatText(testsupport::FakeGitHub::token());
+        runTask(sheet->verifyToken());
+        ASSERT_TRUE(sheet->verifiedUser());
+        secrets->setNoKeyring(true);
+        sheet->saveAccount();
+        EXPECT_TRUE(saved.isEmpty());
+        EXPECT_TRUE(githubCredentials().isEmpty()) << "no account without its token";
+        ASSERT_EQ(sheet->saveKeyring(), SecretStore::Status::noKeyring);
+        EXPECT_TRUE(sheet->shownFailure().value_or(QString()).contains(none));
+        EXPECT_EQ(sheet->saveKeyringActionTitle(), "Create Keyring");
+        EXPECT_TRUE(sheet->verifiedUser()) << "the sign-in is kept";
+
+        sheet->actOnSaveKeyring();
+        ASSERT_TRUE(uitest::waitUntil([&] { return !sheet->isActingOnKeyring(); }));
+        EXPECT_EQ(keyringPrompts, 1);
+        EXPECT_EQ(saved.size(), row.accounts);
+        EXPECT_EQ(githubCredentials().size(), row.accounts);
+        if (row.made) {
+            EXPECT_EQ(dismissed, 1);
+            EXPECT_EQ(secretOf(saved.first()->id()), testsupport::FakeGitHub::token().toUtf8());
+        } else {
+            EXPECT_TRUE(sheet->shownFailure().value_or(QString()).startsWith(row.failureStarts));
+            EXPECT_EQ(sheet->saveKeyring(), SecretStore::Status::noKeyring) << "Create Keyring stays";
+            secrets->setNoKeyring(false);
+        }
+        for (const auto &account : githubCredentials())
+            context().remove(account.get());
+    }
+}
 
 TEST_F(ConnectSheetTest, TheMethodFollowsTheConfiguredClient)
 {

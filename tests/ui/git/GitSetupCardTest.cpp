@@ -523,6 +523,30 @@ TEST_F(GitSetupCardTest, WhatTheKeyringKeepsFillsTheCardOnceItAnswers)
     EXPECT_EQ(made.p12Base64(), QStringLiteral("T0xE")) << "an empty place takes what is kept";
 }
 
+// With no keyring yet nothing signing needs can be kept: the card names it (the keystore row
+// offers Create Keyring) and connects nothing; a keyring made since brings the card back.
+TEST_F(GitSetupCardTest, NoKeyringYetIsNamedAndAKeyringMadeSinceBringsTheCardBack)
+{
+    struct TellsAKeyring
+    {
+        ~TellsAKeyring() { KeyringAnswers::shared().setNoKeyring(false); }
+    } told;
+    secrets->setNoKeyring(true);
+    KeyringAnswers::shared().setNoKeyring(true);
+    auto &made = make();
+    made.restoreSavedInputs();
+    ASSERT_EQ(made.keyringDoubt(), SecretStore::Status::noKeyring);
+    EXPECT_EQ(made.keystoreStatusLine(), SecretStore::describe(SecretStore::Status::noKeyring));
+    runTask(made.createKeystore());
+    EXPECT_EQ(made.keystoreError(), SecretStore::describe(SecretStore::Status::noKeyring));
+    EXPECT_TRUE(made.keystoreBase64().isEmpty()) << "no keystore is made that could not be kept";
+
+    secrets->setNoKeyring(false);
+    KeyringAnswers::shared().setNoKeyring(false);
+    ASSERT_TRUE(uitest::waitUntil([&] { return !made.keyringDoubt(); }));
+    EXPECT_EQ(made.keystoreStatusLine(), QStringLiteral("None yet. Create one if you don't have a keystore."));
+}
+
 TEST_F(GitSetupCardTest, TheAccountsTokenReachesPrivatePackagesOnlyWithConsent)
 {
     for (const bool allow : {false, true}) {

@@ -44,11 +44,13 @@ AISettingsTab::AISettingsTab(Services services, QObject *parent)
         }
         if (!m_keyringDoubt)
             return;
-        bool cannotTell = false;
-        const std::optional<QString> kept = readKept(cannotTell);
-        if (!cannotTell)
-            m_hasSavedToken = kept.has_value();
-        Q_EMIT changed();
+        readKeptAgain();
+    });
+    // A keyring that locks or stops answering while the page is open is named here too, once any
+    // read has heard it.
+    connect(&KeyringAnswers::shared(), &KeyringAnswers::doubtChanged, this, [this] {
+        if (KeyringAnswers::shared().inDoubt() && !m_unconfirmedSave)
+            readKeptAgain();
     });
     if (!m_services.test) {
         m_services.test = [](QString token, QString model) {
@@ -106,6 +108,9 @@ QString AISettingsTab::testStatus() const
 
 QString AISettingsTab::saveStatus() const
 {
+    if (m_refusedForDoubt != Refused::nothing && m_keyringDoubt)
+        return (m_refusedForDoubt == Refused::save ? tr("Nothing was saved. ") : tr("The token was not removed. "))
+            + KeyringDoubt::message(*m_keyringDoubt);
     if (m_saveMessage)
         return *m_saveMessage;
     if (m_keyringDoubt)
@@ -134,18 +139,22 @@ void AISettingsTab::actOnKeyring()
 
 std::optional<QString> AISettingsTab::readKept(bool &cannotTell)
 {
-    cannotTell = false;
-    m_keyringDoubt.reset();
-    try {
-        return AIClient::savedClaudeToken();
-    } catch (const SecretStoreError &error) {
-        // Noted like every keyring read that cannot tell: the window says so and watches for the
-        // keyring to answer, and this page hears when it does.
-        KeyringAnswers::shared().note(error.status());
-        cannotTell = true;
-        m_keyringDoubt = error.status();
-        return std::nullopt;
-    }
+    const SecretRead<QString> kept = AIClient::claudeToken();
+    cannotTell = kept.cannotTell();
+    m_keyringDoubt = cannotTell ? std::optional(kept.status()) : std::nullopt;
+    // A refusal said while the keyring could not tell is over once it answers.
+    if (!cannotTell)
+        m_refusedForDoubt = Refused::nothing;
+    return kept.isFound() ? std::optional(kept.value()) : std::nullopt;
+}
+
+void AISettingsTab::readKeptAgain()
+{
+    bool cannotTell = false;
+    const std::optional<QString> kept = readKept(cannotTell);
+    if (!cannotTell)
+        m_hasSavedToken = kept.has_value();
+    Q_EMIT changed();
 }
 
 void AISettingsTab::appeared()
@@ -157,6 +166,7 @@ void AISettingsTab::appeared()
     m_testedOK = false;
     m_askingToReplace = false;
     m_unconfirmedSave.reset();
+    m_refusedForDoubt = Refused::nothing;
     m_modelText = AIClient::anthropicModel();
     bool cannotTell = false;
     const std::optional<QString> kept = readKept(cannotTell);
@@ -230,7 +240,8 @@ void AISettingsTab::save()
     const std::optional<QString> kept = readKept(cannotTell);
     if (cannotTell) {
         // Whether a token is kept is unknown: nothing is written over it.
-        m_saveMessage = tr("Nothing was saved. ") + KeyringDoubt::message(*m_keyringDoubt);
+        m_saveMessage.reset();
+        m_refusedForDoubt = Refused::save;
         Q_EMIT changed();
         return;
     }
@@ -284,11 +295,12 @@ void AISettingsTab::store(const QString &token)
         Q_EMIT changed();
         return;
     }
-    const std::optional<QString> stored = AIClient::claudeToken();
+    bool cannotTell = false;
+    const std::optional<QString> stored = readKept(cannotTell);
     m_saveMessage = stored == token ? tr("Saved to the system keyring.")
                                     : tr("Couldn't confirm the save. The system keyring didn't keep the value.");
-    m_hasSavedToken = stored.has_value();
-    m_keyringDoubt.reset();
+    if (!cannotTell)
+        m_hasSavedToken = stored.has_value();
     Q_EMIT changed();
 }
 
@@ -317,7 +329,8 @@ void AISettingsTab::remove()
     readKept(cannotTell);
     if (cannotTell) {
         // Removing now would only hide the token; it stays until the keyring answers.
-        m_saveMessage = tr("The token was not removed. ") + KeyringDoubt::message(*m_keyringDoubt);
+        m_saveMessage.reset();
+        m_refusedForDoubt = Refused::remove;
         Q_EMIT changed();
         return;
     }
@@ -331,7 +344,10 @@ void AISettingsTab::remove()
     }
     m_fieldValue.clear();
     m_saveMessage = tr("Removed.");
-    m_hasSavedToken = AIClient::claudeToken().has_value();
+    bool stillCannotTell = false;
+    const std::optional<QString> left = readKept(stillCannotTell);
+    if (!stillCannotTell)
+        m_hasSavedToken = left.has_value();
     Q_EMIT changed();
 }
 

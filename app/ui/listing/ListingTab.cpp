@@ -60,6 +60,13 @@ ListingTab::ListingTab(std::shared_ptr<Project> project, Services services, QObj
     connect(&KeyringAnswers::shared(), &KeyringAnswers::doubtChanged, this, [this] {
         if (m_showingAI)
             readAIReadiness();
+        // A generation that failed only because the keyring could not tell is not a failure to
+        // show once it answers: the user can simply generate again.
+        if (m_genErrorFromKeyring && !KeyringAnswers::shared().inDoubt()) {
+            m_genError.reset();
+            m_genErrorFromKeyring = false;
+            Q_EMIT changed();
+        }
     });
     connect(m_project.get(), &PersistentObject::changed, this, [this](const QString &property) {
         if (property == QLatin1String("locales"))
@@ -359,12 +366,14 @@ QCoro::Task<void> ListingTab::generate()
     const QString appName = listedName.isEmpty() ? project->name() : listedName;
     std::optional<ListingGenerator::Generated> result;
     std::optional<QString> failure;
+    bool keyringFailure = false;
     try {
         auto task = m_services.generate(appName, project->brief(), target.rawValue);
         result = co_await std::move(task);
     } catch (const Cancelled &) {
     } catch (const std::exception &error) {
         failure = UserFacing::report(error, UserFacing::Activity::ai);
+        keyringFailure = dynamic_cast<const SecretStoreError *>(&error) != nullptr;
     }
     if (!self)
         co_return;
@@ -390,6 +399,7 @@ QCoro::Task<void> ListingTab::generate()
         self->scheduleVault();
     }
     self->m_genError = failure;
+    self->m_genErrorFromKeyring = keyringFailure;
     self->m_generating = false;
     Q_EMIT self->changed();
 }

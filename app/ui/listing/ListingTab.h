@@ -122,6 +122,8 @@ private:
     AppleDevice m_pickedAppleDevice = AppleDevice::iphone;
     bool m_generating = false;
     std::optional<QString> m_genError;
+    // The generation failed because the keyring could not tell whether the token is kept.
+    bool m_genErrorFromKeyring = false;
     bool m_confirmingRegenerate = false;
     bool m_showingAI = false;
     SecretPresence m_aiReadiness = SecretPresence::none();

@@ -345,3 +345,31 @@ TEST(ListingTab, TheBriefSheetNamesAKeyringThatCannotTellAndComesBackWhenItAnswe
     }
     SecretStore::setShared(previous);
 }
+
+// A generation that failed because the keyring could not tell goes once the keyring answers; any
+// other failure stays until the next generation.
+TEST(ListingTab, AGenerationStoppedByTheKeyringIsNotShownOnceItAnswers)
+{
+    KeyringAnswers::shared().note(SecretStore::Status::success);
+    QCoreApplication::processEvents();
+    for (const bool keyring : {true, false}) {
+        SCOPED_TRACE(keyring ? "keyring" : "other");
+        ListingTab tab(project({TargetPlatform::ios}), generator([keyring](QString, QString, QString)
+                                                           -> QCoro::Task<ListingGenerator::Generated> {
+            if (keyring)
+                throw SecretStoreError(SecretStore::Status::locked);
+            throw ListingGenerator::GenError::missingBrief();
+            co_return {};
+        }));
+        runTask(tab.generate());
+        ASSERT_TRUE(tab.genError());
+        if (keyring)
+            EXPECT_EQ(*tab.genError(), SecretStore::describe(SecretStore::Status::locked));
+        KeyringAnswers::shared().note(SecretStore::Status::locked);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(tab.genError()) << "still true while the keyring cannot tell";
+        KeyringAnswers::shared().note(SecretStore::Status::success);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(tab.genError().has_value(), !keyring);
+    }
+}

@@ -52,9 +52,9 @@ QString defaultIncludedModel(); // "gemini-3.1-flash-lite"
 
 // Throws whatever the chosen client throws, SecretStoreError when the keyring cannot tell whether
 // the user's token is kept (and the included AI has no key), or AIClientError::managedUnavailable
-// when neither provider can be used (`managedOffline` when the remote settings that carry the included AI's key
-// could not be fetched for lack of a connection, at start and again now). A null cancel token
-// never cancels.
+// when neither provider can be used (`managedOffline` when the remote settings that carry the
+// included AI's key could not be fetched for lack of a connection, at start and again now). A null
+// cancel token never cancels.
 QCoro::Task<QString> complete(QString prompt, std::optional<QByteArray> image, int maxTokens,
     std::optional<QString> system, std::shared_ptr<CancelToken> cancel);
 

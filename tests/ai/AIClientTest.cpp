@@ -121,8 +121,9 @@ TEST_F(Router, ReadinessAndTheClientsOwnReadFollowTheKeyring)
         if (row.remote.isEmpty()) {
             // The Anthropic client reading the kept token itself: the keyring is named, never "no token".
             try {
-                EXPECT_EQ(runTask(AnthropicClient::send("Hi", std::nullopt, "m", 16, std::nullopt, std::nullopt, nullptr)),
-                    QStringLiteral("OK"));
+                const QString text
+                    = runTask(AnthropicClient::send("Hi", std::nullopt, "m", 16, std::nullopt, std::nullopt, nullptr));
+                EXPECT_EQ(text, QStringLiteral("OK"));
                 EXPECT_TRUE(row.ready.isFound());
             } catch (const SecretStoreError &error) {
                 EXPECT_TRUE(row.ready.cannotTell());

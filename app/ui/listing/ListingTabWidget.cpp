@@ -87,7 +87,8 @@ AIBriefInput::AIBriefInput(ListingTab *tab, QWidget *parent)
     notReady->setSpacing(6);
     m_notReadyIcon = new SymbolIcon(QStringLiteral("key"), BrandPalette::systemOrange, 12, m_notReady);
     notReady->addWidget(m_notReadyIcon);
-    m_notReadyText = KitLabels::wrapping(QString(), TextStyle::caption, BrandPalette::systemOrange, std::nullopt, m_notReady);
+    m_notReadyText
+        = KitLabels::wrapping(QString(), TextStyle::caption, BrandPalette::systemOrange, std::nullopt, m_notReady);
     m_notReadyText->setObjectName(QStringLiteral("aiNotReady"));
     // One line stands level with the keyring's button beside it.
     m_notReadyText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

@@ -305,7 +305,8 @@ TEST(ListingTab, TheBriefSheetNamesAKeyringThatCannotTellAndComesBackWhenItAnswe
         {"kept, answering", true, false, false, {}, {}},
         {"none kept, answering", false, false, false, unavailable, {}},
         {"kept, locked", true, true, false, SecretStore::describe(SecretStore::Status::locked), "Unlock"},
-        {"kept, not answering", true, false, true, SecretStore::describe(SecretStore::Status::notAnswering), "Try Again"},
+        {"kept, not answering", true, false, true, SecretStore::describe(SecretStore::Status::notAnswering),
+            "Try Again"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);

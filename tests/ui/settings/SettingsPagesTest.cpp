@@ -543,7 +543,8 @@ TEST_F(SettingsPagesTest, TheAIPageNeitherReplacesNorRemovesATokenTheKeyringCann
         EXPECT_EQ(asked, 0);
 
         doubt.apply(*secrets, false);
-        EXPECT_EQ(AIClient::claudeToken(), SecretRead<QString>::found("sk-ant-oat01-kept")) << "neither replaced nor removed";
+        EXPECT_EQ(AIClient::claudeToken(), SecretRead<QString>::found("sk-ant-oat01-kept"))
+            << "neither replaced nor removed";
         EXPECT_TRUE(KeychainStore::tombstones().isEmpty()) << "not hidden either";
         KeyringAnswers::shared().note(SecretStore::Status::success);
         QCoreApplication::processEvents();

@@ -1,5 +1,7 @@
 #include "app/appstore/ASCSigningCheck.h"
 
+#include "app/appstore/ASCSigningManager.h"
+
 #include "app/appstore/ASCDocument.h"
 #include "app/appstore/ASCSigningAPI.h"
 #include "app/core/HttpRequest.h"
@@ -69,6 +71,7 @@ struct ListedCertificate
 {
     QString name;
     QString serialNumber;
+    std::optional<QByteArray> der;
 };
 
 QCoro::Task<QList<ListedCertificate>> listCertificates(const ASCUploader::Credentials &credentials)
@@ -82,7 +85,8 @@ QCoro::Task<QList<ListedCertificate>> listCertificates(const ASCUploader::Creden
         if (!name.isString())
             continue;
         const QJsonValue serial = attributes.value("serialNumber"_L1);
-        certificates.append({name.toString(), serial.isString() ? serial.toString() : QString()});
+        certificates.append({name.toString(), serial.isString() ? serial.toString() : QString(),
+            ASCSigningManager::listedContent(attributes)});
     }
     co_return certificates;
 }
@@ -137,11 +141,18 @@ QCoro::Task<Result> run(ASCUploader::Credentials credentials, QString bundleID)
             count, hasProfile};
     }
     const auto stored = SigningCertificate::readDistribution().valueOrThrow();
-    if (stored && stored->isComplete() && stored->ascSerialNumber) {
+    if (stored && stored->isComplete()) {
+        // A certificate chosen as a file is known by its content; one whose file does not open is
+        // simply not found among the team's.
+        std::optional<ASCSigningManager::KeptIdentity> kept;
+        try {
+            kept = co_await ASCSigningManager::KeptIdentity::of(stored, u"distribution certificate"_s);
+        } catch (const DamagedRecordError &) {
+        }
         for (const ListedCertificate &certificate : certificates) {
             // The profile flag reports what the lookup found: a matching certificate says
             // nothing about whether a profile exists.
-            if (certificate.serialNumber == *stored->ascSerialNumber)
+            if (kept && kept->matches(certificate.serialNumber, certificate.der))
                 co_return Result {Verdict::looksFine(), count, hasProfile};
         }
     }

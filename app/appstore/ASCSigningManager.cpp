@@ -5,6 +5,7 @@
 #include "app/appstore/ASCSigningAPI.h"
 #include "app/appstore/CertificateSigningRequest.h"
 #include "app/core/Background.h"
+#include "app/github/KeystoreCheck.h"
 #include "app/secrets/DerEncoder.h"
 #include "app/secrets/RsaPrivateKey.h"
 #include "app/secrets/AndroidKeystoreRecord.h"
@@ -16,6 +17,10 @@
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <exception>
+#include <openssl/bn.h>
+#include <openssl/err.h>
+#include <openssl/pkcs12.h>
+#include <openssl/x509.h>
 
 Q_LOGGING_CATEGORY(lcSigning, "brevano.appstore.signing")
 
@@ -53,12 +58,40 @@ std::optional<QDateTime> internetDate(const QString &text)
     return date.isValid() ? std::optional(date) : std::nullopt;
 }
 
-// A stored record that may be reused: complete and tied to a serial number at Apple.
-std::optional<QString> reusableSerial(const std::optional<SigningCertificate> &record)
+// The leaf certificate of a PKCS#12 file, opened with its password. The file's password rounds are
+// bounded first (a crafted file could ask for minutes of work); nothing when it does not open.
+std::optional<std::pair<QByteArray, QString>> certificateInside(const QByteArray &file, const QString &password)
 {
-    if (!record || !record->isComplete() || !record->ascSerialNumber || record->ascSerialNumber->isEmpty())
+    if (KeystoreCheck::check(file, password) != KeystoreCheck::Result::opens)
         return std::nullopt;
-    return record->ascSerialNumber;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(file.constData());
+    PKCS12 *p12 = d2i_PKCS12(nullptr, &bytes, long(file.size()));
+    if (!p12) {
+        ERR_clear_error();
+        return std::nullopt;
+    }
+    EVP_PKEY *key = nullptr;
+    X509 *certificate = nullptr;
+    const QByteArray secret = password.toUtf8();
+    const bool parsed = PKCS12_parse(p12, secret.constData(), &key, &certificate, nullptr) == 1;
+    PKCS12_free(p12);
+    EVP_PKEY_free(key);
+    std::optional<std::pair<QByteArray, QString>> out;
+    if (parsed && certificate) {
+        unsigned char *der = nullptr;
+        const int length = i2d_X509(certificate, &der);
+        BIGNUM *number = ASN1_INTEGER_to_BN(X509_get0_serialNumber(certificate), nullptr);
+        char *hex = number ? BN_bn2hex(number) : nullptr;
+        if (length > 0 && hex)
+            out.emplace(QByteArray(reinterpret_cast<const char *>(der), length),
+                KeptIdentity::plainSerial(QString::fromLatin1(hex)));
+        OPENSSL_free(hex);
+        BN_free(number);
+        OPENSSL_free(der);
+    }
+    X509_free(certificate);
+    ERR_clear_error();
+    return out;
 }
 
 QJsonObject certificateRequestBody(const QString &certificateType, const QString &requestPEM)
@@ -173,6 +206,49 @@ QCoro::Task<SigningCertificate> packAndStore(NewCertificate job)
 
 } // namespace
 
+QString KeptIdentity::plainSerial(const QString &serial)
+{
+    QString text = serial.trimmed().toUpper();
+    while (text.size() > 1 && text.startsWith(u'0'))
+        text.remove(0, 1);
+    return text;
+}
+
+bool KeptIdentity::matches(const QString &listedSerial, const std::optional<QByteArray> &listedDer) const
+{
+    if (serial && !serial->isEmpty() && !listedSerial.isEmpty() && listedSerial == *serial)
+        return true;
+    if (!der)
+        return false;
+    if (listedDer)
+        return *listedDer == *der;
+    return !listedSerial.isEmpty() && plainSerial(listedSerial) == derSerial;
+}
+
+QCoro::Task<KeptIdentity> KeptIdentity::of(std::optional<SigningCertificate> stored, QString noun)
+{
+    KeptIdentity identity;
+    if (!stored)
+        co_return identity;
+    identity.serial = stored->ascSerialNumber;
+    if (!stored->isComplete() || (stored->ascSerialNumber && !stored->ascSerialNumber->isEmpty()))
+        co_return identity;
+    const QByteArray file = QByteArray::fromBase64(stored->p12Base64.toLatin1());
+    const QString password = stored->p12Password;
+    auto work = [file, password] { return certificateInside(file, password); };
+    const auto inside = co_await runInBackground(std::move(work));
+    if (!inside)
+        throw DamagedRecordError(noun);
+    identity.der = inside->first;
+    identity.derSerial = inside->second;
+    co_return identity;
+}
+
+std::optional<QByteArray> listedContent(const QJsonObject &attributes)
+{
+    return certificateBytes(attributes);
+}
+
 // --- Failure --------------------------------------------------------------------------------
 
 Failure::Failure(Kind kind, const QString &description, QString message, QList<ExistingCertificate> certificates)
@@ -208,9 +284,23 @@ Failure Failure::apple(const QString &text)
 
 namespace {
 
-// The team's distribution certificates, marking the one whose serial is `storedSerial` as ours.
-QCoro::Task<QList<ExistingCertificate>> listDistribution(
-    ASCUploader::Credentials credentials, std::optional<QString> storedSerial)
+// One listed certificate with its content, when the listing carries it.
+struct Listed
+{
+    ExistingCertificate certificate;
+    std::optional<QByteArray> der;
+};
+
+QList<ExistingCertificate> plain(const QList<Listed> &listed)
+{
+    QList<ExistingCertificate> out;
+    for (const Listed &entry : listed)
+        out.append(entry.certificate);
+    return out;
+}
+
+// The team's distribution certificates, marking the kept one as ours.
+QCoro::Task<QList<Listed>> listDistribution(ASCUploader::Credentials credentials, KeptIdentity kept)
 {
     QJsonObject answer;
     try {
@@ -222,22 +312,23 @@ QCoro::Task<QList<ExistingCertificate>> listDistribution(
         throw;
     }
 
-    QList<ExistingCertificate> certificates;
+    QList<Listed> certificates;
     for (const QJsonValue &element : dataList(answer)) {
         const QJsonObject resource = element.toObject();
         const auto id = ASCDocument::string(resource, "id"_L1);
         const auto attributes = object(resource, "attributes"_L1);
         if (!id || !attributes)
             continue;
-        ExistingCertificate certificate;
+        Listed entry;
+        ExistingCertificate &certificate = entry.certificate;
         certificate.id = *id;
         certificate.serialNumber = ASCDocument::string(*attributes, "serialNumber"_L1).value_or(QString());
         certificate.name = ASCDocument::string(*attributes, "name"_L1).value_or(u"Distribution certificate"_s);
         if (const auto expiration = ASCDocument::string(*attributes, "expirationDate"_L1))
             certificate.expirationDate = internetDate(*expiration);
-        certificate.isOurs
-            = storedSerial && !certificate.serialNumber.isEmpty() && certificate.serialNumber == *storedSerial;
-        certificates.append(certificate);
+        entry.der = certificateBytes(*attributes);
+        certificate.isOurs = kept.matches(certificate.serialNumber, entry.der);
+        certificates.append(entry);
     }
     co_return certificates;
 }
@@ -247,8 +338,8 @@ QCoro::Task<QList<ExistingCertificate>> listDistribution(
 QCoro::Task<QList<ExistingCertificate>> listDistributionCertificates(ASCUploader::Credentials credentials)
 {
     const auto stored = SigningCertificate::readDistribution().valueOrThrow();
-    std::optional<QString> serial = stored ? stored->ascSerialNumber : std::nullopt;
-    co_return co_await listDistribution(std::move(credentials), std::move(serial));
+    KeptIdentity kept = co_await KeptIdentity::of(stored, u"distribution certificate"_s);
+    co_return plain(co_await listDistribution(std::move(credentials), std::move(kept)));
 }
 
 QCoro::Task<ResolvedCertificate> ensureDistributionCertificate(
@@ -256,23 +347,29 @@ QCoro::Task<ResolvedCertificate> ensureDistributionCertificate(
 {
     report(progress, u"Checking your distribution certificate"_s);
     // One read of the stored record serves both the "ours" marks and the reuse check. A keyring
-    // that cannot tell ends here with its error: a new certificate would replace the kept one.
+    // that cannot tell, or a record that cannot be read, ends here with its error: a new
+    // certificate would replace the kept one.
     const auto stored = SigningCertificate::readDistribution().valueOrThrow();
-    std::optional<QString> storedSerial = stored ? stored->ascSerialNumber : std::nullopt;
-    const QList<ExistingCertificate> certificates = co_await listDistribution(credentials, std::move(storedSerial));
+    const KeptIdentity kept = co_await KeptIdentity::of(stored, u"distribution certificate"_s);
+    const QList<Listed> listed = co_await listDistribution(credentials, kept);
 
-    if (const auto serial = reusableSerial(stored)) {
-        for (const ExistingCertificate &certificate : certificates) {
-            if (certificate.serialNumber == *serial) {
+    if (stored && stored->isComplete()) {
+        for (const Listed &entry : listed) {
+            if (entry.certificate.isOurs) {
                 report(progress, u"Reusing the certificate you already have"_s);
-                co_return ResolvedCertificate {certificate.id, *stored, false};
+                co_return ResolvedCertificate {entry.certificate.id, *stored, false};
             }
         }
     }
     // Apple allows two distribution certificates per team.
-    if (certificates.size() >= 2)
-        throw Failure::certificateLimit(certificates);
+    if (listed.size() >= 2)
+        throw Failure::certificateLimit(plain(listed));
 
+    // A complete kept certificate that Apple no longer lists (revoked, or expired) can sign
+    // nothing: it is replaced, and the user is told.
+    const bool replacing = stored && stored->isComplete();
+    if (replacing)
+        report(progress, u"Apple no longer lists the certificate you kept, so a new one takes its place"_s);
     report(progress, u"Asking Apple for a distribution certificate"_s);
     CertificateSigningRequest::KeyAndRequest request = co_await makeRequest(commonName);
     const QJsonObject body = certificateRequestBody(u"DISTRIBUTION"_s, request.pem);
@@ -289,7 +386,7 @@ QCoro::Task<ResolvedCertificate> ensureDistributionCertificate(
     NewCertificate job {credentials, IssuedCertificate {id, *der, *attributes}, request.privateKey, u"distribution"_s,
         u"Apple Distribution"_s, SigningSlots::distributionCertificate()};
     SigningCertificate record = co_await packAndStore(std::move(job));
-    co_return ResolvedCertificate {*id, std::move(record), true};
+    co_return ResolvedCertificate {*id, std::move(record), true, replacing};
 }
 
 QCoro::Task<SigningCertificate> ensureMacInstallerCertificate(
@@ -305,16 +402,21 @@ QCoro::Task<SigningCertificate> ensureMacInstallerCertificate(
             throw Failure::notPermitted(failure.errorDescription());
         throw;
     }
-    QStringList serials;
-    for (const QJsonValue &element : dataList(listed)) {
-        const auto attributes = object(element.toObject(), "attributes"_L1);
-        if (const auto serial = attributes ? ASCDocument::string(*attributes, "serialNumber"_L1) : std::nullopt)
-            serials.append(*serial);
-    }
-    // As for the distribution certificate: what the keyring cannot tell is not replaced.
+    // As for the distribution certificate: what the keyring cannot tell, or cannot read, is not
+    // replaced, and a certificate chosen as a file is known by its content.
     const auto stored = SigningCertificate::readMacInstaller().valueOrThrow();
-    if (const auto serial = reusableSerial(stored); serial && serials.contains(*serial))
-        co_return *stored;
+    const KeptIdentity kept = co_await KeptIdentity::of(stored, u"Mac installer certificate"_s);
+    if (stored && stored->isComplete()) {
+        for (const QJsonValue &element : dataList(listed)) {
+            const auto attributes = object(element.toObject(), "attributes"_L1);
+            if (!attributes)
+                continue;
+            const QString serial = ASCDocument::string(*attributes, "serialNumber"_L1).value_or(QString());
+            if (kept.matches(serial, certificateBytes(*attributes)))
+                co_return *stored;
+        }
+        report(progress, u"Apple no longer lists the Mac package certificate you kept, so a new one takes its place"_s);
+    }
 
     report(progress, u"Asking Apple for a certificate to sign the Mac package"_s);
     CertificateSigningRequest::KeyAndRequest request = co_await makeRequest(commonName);

@@ -6,7 +6,9 @@
 #include "app/secrets/SigningRecords.h"
 
 #include <QCoroTask>
+#include <QByteArray>
 #include <QDateTime>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -43,6 +45,8 @@ struct ResolvedCertificate
     SigningCertificate stored;
     // Issued by this call rather than reused.
     bool created = false;
+    // A kept certificate that Apple no longer lists was replaced by the new one.
+    bool replaced = false;
 };
 
 // A provisioning profile as App Store Connect gives it.
@@ -78,13 +82,38 @@ private:
     QList<ExistingCertificate> m_certificates;
 };
 
+// How the kept certificate is found in Apple's list: by its recorded serial or, for a certificate
+// the user chose as a .p12 file (kept without Apple's serial), by the certificate inside the file.
+struct KeptIdentity
+{
+    std::optional<QString> serial;
+    // The certificate inside the file, as DER, and its serial number in hexadecimal.
+    std::optional<QByteArray> der;
+    QString derSerial;
+
+    // The identity of a kept record; the file is opened (its password rounds bounded) off the main
+    // thread. Throws DamagedRecordError (naming `noun`) for a complete record without a serial
+    // whose file does not open: it cannot be recognised, and must not be replaced unasked.
+    static QCoro::Task<KeptIdentity> of(std::optional<SigningCertificate> stored, QString noun);
+    // Whether a listed certificate (its serial, and its content when the listing carries it) is this one.
+    bool matches(const QString &listedSerial, const std::optional<QByteArray> &listedDer) const;
+    // A serial as Apple writes it: hexadecimal, letter case and leading zeros aside.
+    static QString plainSerial(const QString &serial);
+};
+// The certificate's DER from a listing's "certificateContent", read leniently as base64.
+std::optional<QByteArray> listedContent(const QJsonObject &attributes);
+
 // A short sentence before each step, on the main thread.
 using ProgressReporter = std::function<void(const QString &)>;
 
 QCoro::Task<QList<ExistingCertificate>> listDistributionCertificates(ASCUploader::Credentials credentials);
 
 // The distribution certificate in the slot while App Store Connect lists it, else a new one
-// (refused with `certificateLimit` when the team already holds two).
+// (refused with `certificateLimit` when the team already holds two). A kept certificate is known
+// by its serial at Apple or, when it was chosen as a file and has none, by the certificate inside
+// its PKCS#12 file; only one Apple no longer lists is replaced, and the progress says so. A kept
+// record that cannot be read (or whose file does not open) throws DamagedRecordError: no new
+// certificate is asked for while the kept one may still be good.
 QCoro::Task<ResolvedCertificate> ensureDistributionCertificate(
     ASCUploader::Credentials credentials, QString commonName, ProgressReporter progress);
 

@@ -72,12 +72,26 @@ SecretStore::Status InMemorySecretStore::find(
     return status;
 }
 
+bool InMemorySecretStore::heldLate(Operation operation, const QString &service, std::function<void()> change)
+{
+    if (!m_lateArmed || m_lateArmed->operation != operation
+        || (!m_lateArmed->service.isEmpty() && m_lateArmed->service != service))
+        return false;
+    m_lateArmed.reset();
+    m_lateChange = std::move(change);
+    m_notAnswering = true;
+    return true;
+}
+
 SecretStore::Status InMemorySecretStore::write(Keychain keychain, const Item &item)
 {
     QMutexLocker lock(&m_mutex);
     if (const Status s = refusal(Operation::write); s != Status::success)
         return s;
-    m_items[{keychainIndex(keychain), item.service, item.account}] = item;
+    const Key key {keychainIndex(keychain), item.service, item.account};
+    if (heldLate(Operation::write, item.service, [this, key, item] { m_items[key] = item; }))
+        return Status::notAnswering;
+    m_items[key] = item;
     return Status::success;
 }
 
@@ -86,7 +100,10 @@ SecretStore::Status InMemorySecretStore::remove(Keychain keychain, const QString
     QMutexLocker lock(&m_mutex);
     if (const Status s = refusal(Operation::remove); s != Status::success)
         return s;
-    return m_items.erase({keychainIndex(keychain), service, account}) ? Status::success : Status::itemNotFound;
+    const Key key {keychainIndex(keychain), service, account};
+    if (heldLate(Operation::remove, service, [this, key] { m_items.erase(key); }))
+        return Status::notAnswering;
+    return m_items.erase(key) ? Status::success : Status::itemNotFound;
 }
 
 SecretStore::Status InMemorySecretStore::list(Keychain keychain, const QString &service, QList<Item> &items)
@@ -113,10 +130,48 @@ SecretStore::Status InMemorySecretStore::removeAll(Keychain keychain, const QStr
     QMutexLocker lock(&m_mutex);
     if (const Status s = refusal(Operation::removeAll); s != Status::success)
         return s;
-    std::erase_if(m_items, [&](const auto &entry) {
-        return std::get<0>(entry.first) == keychainIndex(keychain) && std::get<1>(entry.first) == service;
-    });
+    auto change = [this, index = keychainIndex(keychain), service] {
+        std::erase_if(m_items, [&](const auto &entry) {
+            return std::get<0>(entry.first) == index && std::get<1>(entry.first) == service;
+        });
+    };
+    if (heldLate(Operation::removeAll, service, change))
+        return Status::notAnswering;
+    change();
     return Status::success;
+}
+
+void InMemorySecretStore::answerLate(Operation operation, const QString &service)
+{
+    QMutexLocker lock(&m_mutex);
+    m_lateArmed = LateCall {operation, service};
+}
+
+void InMemorySecretStore::endLate(bool lands)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_lateChange)
+        return;
+    if (lands)
+        m_lateChange();
+    m_lateChange = nullptr;
+    m_notAnswering = false;
+}
+
+void InMemorySecretStore::landLate()
+{
+    endLate(true);
+}
+
+void InMemorySecretStore::dropLate()
+{
+    endLate(false);
+}
+
+bool InMemorySecretStore::holdsLateCall() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_lateChange != nullptr;
 }
 
 QList<SecretStore::Item> InMemorySecretStore::allItems(Keychain keychain) const

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QPromise>
+#include <functional>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -12,10 +13,10 @@
 
 // A keyring that lives only in memory, for tests (and nothing else: the program never falls back
 // to it). It behaves like the system keyring, and a test can make any operation fail with a
-// chosen status, lock the keyring, script how the user answers an unlock prompt, or make the
-// keyring stop answering, to check how callers handle each. Like the system keyring's store, a call
-// that finds the keyring open while a prompt is open (unlocked elsewhere) answers the prompt's
-// askers at once.
+// chosen status, lock the keyring, script how the user answers an unlock prompt, make the keyring
+// stop answering, or have it answer a change late, to check how callers handle each. Like the
+// system keyring's store, a call that finds the keyring open while a prompt is open (unlocked
+// elsewhere) answers the prompt's askers at once.
 class InMemorySecretStore final : public SecretStore
 {
 public:
@@ -46,6 +47,18 @@ public:
     // Makes every call (items, `state`, `unlock`) answer `notAnswering` at once, or answer again.
     // Takes precedence over the lock and the scripted failures.
     void setNotAnswering(bool notAnswering);
+    // A keyring that hangs at a change: the next `operation` (write, remove or removeAll) of
+    // `service` (any service when empty) that would go through answers `notAnswering` without
+    // being made yet, as a call the bound gave up on while the keyring daemon still has it. From
+    // then on every call answers `notAnswering` until the test says how the held call ends:
+    // `landLate` makes it (as it would have been made then) and `dropLate` never does; either way
+    // the keyring answers again. Only one call is held at a time.
+    void answerLate(Operation operation, const QString &service = {});
+    void landLate();
+    void dropLate();
+    // Whether a call is held now (armed by `answerLate` and reached).
+    bool holdsLateCall() const;
+
     // Locks the keyring once `operations` more item operations have gone through (0: before the
     // next one), as a keyring that locks midway through a series of calls; -1 never.
     void lockAfter(int operations);
@@ -82,6 +95,10 @@ private:
     // `success` once the mutex is let go.
     std::shared_ptr<QPromise<Status>> takeSettledPrompt();
     static void settle(std::shared_ptr<QPromise<Status>> prompt);
+    // Holds `change` back when `answerLate` waits for this call; true when it did (the call then
+    // answers `notAnswering`).
+    bool heldLate(Operation operation, const QString &service, std::function<void()> change);
+    void endLate(bool lands);
 
     mutable QMutex m_mutex;
     std::map<Key, Item> m_items;
@@ -94,4 +111,11 @@ private:
     UnlockAnswer m_unlockAnswer = UnlockAnswer::unlocks;
     int m_unlockPrompts = 0;
     std::shared_ptr<QPromise<Status>> m_pendingUnlock;
+    struct LateCall
+    {
+        Operation operation;
+        QString service;
+    };
+    std::optional<LateCall> m_lateArmed;
+    std::function<void()> m_lateChange; // set while a call is held
 };

@@ -19,10 +19,30 @@ KeyringAnswers &KeyringAnswers::shared()
     return *answers;
 }
 
+void KeyringAnswers::setNoKeyring(bool none)
+{
+    if (m_noKeyring.exchange(none) == none)
+        return;
+    // A keyring made since: what was told as kept nowhere is read again.
+    QMetaObject::invokeMethod(
+        this,
+        [this, none] {
+            Q_EMIT noKeyringChanged();
+            Q_EMIT doubtChanged();
+            if (!none)
+                Q_EMIT answeredAgain();
+        },
+        Qt::QueuedConnection);
+}
+
 void KeyringAnswers::note(SecretStore::Status status)
 {
-    const SecretStore::Status now =
-        status == SecretStore::Status::itemNotFound ? SecretStore::Status::success : status;
+    if (status == SecretStore::Status::noKeyring)
+        setNoKeyring(true);
+    const SecretStore::Status now = status == SecretStore::Status::itemNotFound
+            || status == SecretStore::Status::noKeyring
+        ? SecretStore::Status::success
+        : status;
     const SecretStore::Status before = m_doubt.exchange(now);
     if (before == now)
         return;

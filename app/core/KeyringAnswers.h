@@ -20,8 +20,16 @@ public:
     static KeyringAnswers &shared();
 
     // The answer of one keyring call: `success` or `itemNotFound` say the keyring answered; any
-    // other status is a doubt.
+    // other status is a doubt. `noKeyring` is an answer too (nothing is kept, truly), and also
+    // tells that there is no keyring yet (`noKeyring()`).
     void note(SecretStore::Status status);
+
+    // The Secret Service answers but has no keyring to keep secrets in yet: reads that found
+    // nothing found nothing because of that, so screens name the keyring rather than a missing
+    // secret, and offer to create one. Told by whoever learns it (a write refused, the keyring's
+    // state); ended once a keyring is there.
+    bool noKeyring() const { return m_noKeyring.load(); }
+    void setNoKeyring(bool none);
 
     // The last doubt noted and not answered since; `success` while the keyring answers.
     SecretStore::Status doubt() const { return m_doubt.load(); }
@@ -32,9 +40,12 @@ Q_SIGNALS:
     void doubtChanged();
     // The keyring answered after a doubt: whatever could not be told can be read again now.
     void answeredAgain();
+    // `noKeyring` changed (a keyring made since also brings `answeredAgain`).
+    void noKeyringChanged();
 
 private:
     explicit KeyringAnswers(QObject *parent = nullptr);
 
     std::atomic<SecretStore::Status> m_doubt {SecretStore::Status::success};
+    std::atomic<bool> m_noKeyring {false};
 };

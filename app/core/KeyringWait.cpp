@@ -22,18 +22,22 @@ bool listed(const QList<Profile> &profiles, const QUuid &id)
 } // namespace
 
 KeyringWait::KeyringWait(ProfileStore &profiles, std::shared_ptr<SecretStore> secrets, std::shared_ptr<Clock> clock,
-    Status listStatus, std::optional<WaitingProfile> waiting)
+    Status listStatus, std::optional<WaitingProfile> waiting, Start start)
     : m_profiles(profiles)
     , m_secrets(std::move(secrets))
     , m_clock(std::move(clock))
     , m_waiting(std::move(waiting))
     , m_listStatus(listStatus)
+    , m_listPending(start.pending)
 {
     KeyringAnswers &answers = KeyringAnswers::shared();
-    answers.note(listStatus);
-    // A Secret Service that gave the list may still have no keyring to keep secrets in: nothing is
-    // kept until the user creates one.
-    m_noKeyring = listStatus == Status::success && m_secrets->state() == Status::noKeyring;
+    if (!m_listPending) {
+        answers.note(listStatus);
+        // A Secret Service that gave the list may still have no keyring to keep secrets in:
+        // nothing is kept until the user creates one.
+        answers.setNoKeyring(
+            listStatus == Status::success && (start.state ? *start.state : m_secrets->state()) == Status::noKeyring);
+    }
     connect(&answers, &KeyringAnswers::doubtChanged, this, [this] {
         Q_EMIT changed();
         watch();
@@ -43,9 +47,36 @@ KeyringWait::KeyringWait(ProfileStore &profiles, std::shared_ptr<SecretStore> se
 
 KeyringWait::~KeyringWait() = default;
 
+bool KeyringWait::hasNoKeyring() const
+{
+    return KeyringAnswers::shared().noKeyring();
+}
+
+void KeyringWait::takeFirstListing(Status listStatus, std::optional<QList<Profile>> profiles, Status state)
+{
+    if (!m_listPending)
+        return;
+    m_listPending = false;
+    qCInfo(lcProfiles) << "the keyring answered the first reading of the profile list, status"
+                       << static_cast<int>(listStatus);
+    if (profiles)
+        KeyringAnswers::shared().setNoKeyring(state == Status::noKeyring);
+    takeList(listStatus, std::move(profiles));
+    // Nothing was told while the answer was awaited: what there is to tell is told now.
+    Q_EMIT changed();
+    watch();
+    startOpeningWaitingProfile();
+}
+
 bool KeyringWait::readList()
 {
     ProfileStore::Listing listing = ProfileStore::readProfiles(*m_secrets);
+    return takeList(listing.status, std::move(listing.profiles));
+}
+
+bool KeyringWait::takeList(Status status, std::optional<QList<Profile>> read)
+{
+    ProfileStore::Listing listing {status, std::move(read)};
     KeyringAnswers::shared().note(listing.status);
     if (!listing.profiles) {
         // The list stays as it is: a keyring that cannot answer tells nothing about the profiles.
@@ -177,9 +208,10 @@ void KeyringWait::heard(Status status)
     // With no keyring yet reads answer that nothing is kept, which is true: no doubt to note.
     KeyringAnswers::shared().note(status == Status::noKeyring ? Status::success : status);
     const bool none = status == Status::noKeyring;
-    if (none == m_noKeyring || status == Status::notAnswering || status == Status::unavailable)
+    if (none == hasNoKeyring() || status == Status::notAnswering || status == Status::unavailable
+        || status == Status::noSessionBus)
         return;
-    m_noKeyring = none;
+    KeyringAnswers::shared().setNoKeyring(none);
     Q_EMIT changed();
     watch();
 }
@@ -196,7 +228,7 @@ QCoro::Task<void> KeyringWait::retry()
     Status now = readList() ? Status::success : m_listStatus;
     // The list came, but a read elsewhere could not tell, or there is no keyring yet: the
     // keyring's own state says why.
-    if (now == Status::success && (KeyringAnswers::shared().inDoubt() || m_noKeyring)) {
+    if (now == Status::success && (KeyringAnswers::shared().inDoubt() || hasNoKeyring())) {
         now = m_secrets->state();
         heard(now);
     }
@@ -215,7 +247,10 @@ QCoro::Task<void> KeyringWait::retry()
 
 bool KeyringWait::needsWatching() const
 {
-    return m_waiting.has_value() || m_listStatus != Status::success || m_noKeyring
+    // The first reading answers by itself; a check meanwhile would only queue behind it.
+    if (m_listPending)
+        return false;
+    return m_waiting.has_value() || m_listStatus != Status::success || hasNoKeyring()
         || KeyringAnswers::shared().inDoubt();
 }
 

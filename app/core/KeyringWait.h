@@ -1,6 +1,9 @@
 #pragma once
 
 #include "app/core/SecretStore.h"
+#include "app/model/Profile.h"
+
+#include <QList>
 
 #include <QCoroTask>
 #include <QObject>
@@ -41,18 +44,35 @@ public:
     // Between two quiet checks of the keyring while it has not given the list.
     static constexpr std::chrono::seconds recheckInterval {5};
 
+    // How the store's first reading of the list stands: `pending` while it has not answered (it
+    // answers through `takeFirstListing`); `state` the keyring's state when that reading asked it
+    // already (else it is asked here).
+    struct Start
+    {
+        bool pending = false;
+        std::optional<SecretStore::Status> state;
+    };
+
     // `listStatus` is how the keyring answered the store's first reading of the list; `waiting` the
     // profile that could not be opened then. Begins watching when either asks for it.
     KeyringWait(ProfileStore &profiles, std::shared_ptr<SecretStore> secrets, std::shared_ptr<Clock> clock,
-        SecretStore::Status listStatus, std::optional<WaitingProfile> waiting);
+        SecretStore::Status listStatus, std::optional<WaitingProfile> waiting, Start start);
     ~KeyringWait() override;
 
     const std::optional<WaitingProfile> &waitingProfile() const { return m_waiting; }
     SecretStore::Status listStatus() const { return m_listStatus; }
+    // The first reading of the list has not answered: nothing is known of the keyring yet, and
+    // nothing asks it meanwhile (the reading is bounded by the store).
+    bool isListPending() const { return m_listPending; }
+    // The first reading's answer, made off the main thread: taken as `readList` takes its own,
+    // and the profile that waited for it opens as after an unlock.
+    void takeFirstListing(
+        SecretStore::Status listStatus, std::optional<QList<Profile>> profiles, SecretStore::Status state);
     bool isUnlocking() const { return m_unlockers > 0; }
     // The Secret Service has no keyring yet to keep secrets in (reads find nothing kept, writes are
     // refused): the user may create one (`unlock`).
-    bool hasNoKeyring() const { return m_noKeyring; }
+    // Whoever learnt it (a check, the prompt, a refused write) told `KeyringAnswers`.
+    bool hasNoKeyring() const;
     // The user was asked to create a keyring and did not (cancelled the desktop's prompt).
     bool creationDeclined() const { return m_creationDeclined; }
 
@@ -87,6 +107,8 @@ Q_SIGNALS:
 
 private:
     void setListStatus(SecretStore::Status status);
+    // `readList`'s work on a list read (a ProfileStore::Listing).
+    bool takeList(SecretStore::Status status, std::optional<QList<Profile>> profiles);
     void setWaiting(std::optional<WaitingProfile> waiting);
     // `byItself`: nobody asked for it right now, so `m_opensNow` has its say until the switch is made.
     QCoro::Task<void> openListedWaitingProfile(bool byItself);
@@ -107,8 +129,8 @@ private:
     // Askers waiting for the prompt's answer.
     int m_unlockers = 0;
     bool m_creationDeclined = false;
-    bool m_noKeyring = false;
     bool m_watching = false;
+    bool m_listPending = false;
     bool m_openingWaiting = false;
     std::function<bool()> m_opensNow;
 };

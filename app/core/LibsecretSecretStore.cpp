@@ -97,7 +97,8 @@ SecretStore::Status statusOf(const GError *error)
             return SecretStore::Status::failed;
         }
     }
-    if (error->domain == G_DBUS_ERROR || error->domain == G_IO_ERROR || error->domain == G_SPAWN_ERROR)
+    if (error->domain == G_DBUS_ERROR || error->domain == G_IO_ERROR || error->domain == G_SPAWN_ERROR
+        || error->domain == G_SPAWN_EXIT_ERROR)
         return SecretStore::Status::unavailable;
     return SecretStore::Status::failed;
 }
@@ -130,8 +131,12 @@ SecretStore::Status defaultCollectionState(int timeoutMs)
 {
     ErrorHolder err;
     const Object<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, ending, &err.error));
-    if (err.error)
-        return statusOf(err.error);
+    // No session bus (none named, one named that is gone, or none that could be started): not a
+    // keyring failure, and not a missing keyring daemon either; the user is told which.
+    if (err.error) {
+        qCWarning(lcKeyring) << "no session bus:" << g_quark_to_string(err.error->domain) << err.error->code;
+        return SecretStore::Status::noSessionBus;
+    }
     const Variant alias(g_dbus_connection_call_sync(bus.get(), serviceName, servicePath,
         "org.freedesktop.Secret.Service", "ReadAlias", g_variant_new("(s)", "default"), G_VARIANT_TYPE("(o)"),
         G_DBUS_CALL_FLAGS_NONE, timeoutMs, ending, &err.error));

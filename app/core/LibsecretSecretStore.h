@@ -20,8 +20,9 @@
 class LibsecretSecretStore final : public SecretStore
 {
 public:
-    // A local Secret Service answers in milliseconds; the bound is kept short enough that a start
-    // behind a keyring that does not answer still shows the window within two seconds.
+    // A local Secret Service answers in milliseconds; the bound is kept short, so a screen that
+    // reads behind a keyring that does not answer hears so soon (the start reads off the main
+    // thread and never waits on it).
     explicit LibsecretSecretStore(std::chrono::milliseconds bound = std::chrono::milliseconds(1500),
         std::chrono::milliseconds recheck = std::chrono::seconds(2));
     ~LibsecretSecretStore() override;

@@ -3,9 +3,11 @@
 #include "app/core/BoundedFile.h"
 #include "app/core/Clock.h"
 #include "app/core/DiskTrouble.h"
+#include "app/core/KeyringAnswers.h"
 #include "app/core/PrivateFolder.h"
 #include "app/core/ProfileLock.h"
 #include "app/core/SecretStore.h"
+#include "app/core/SecretWrite.h"
 #include "app/core/UserDefaults.h"
 #include "app/core/UserFacing.h"
 #include "app/model/ModelContainer.h"
@@ -21,6 +23,8 @@
 #include <QStandardPaths>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QPromise>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
@@ -28,6 +32,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <algorithm>
+#include <thread>
 #include <cerrno>
 
 Q_LOGGING_CATEGORY(lcProfiles, "brevano.profiles")
@@ -103,6 +108,8 @@ QString keyringReason(SecretStore::Status status)
         return QCoreApplication::translate("ProfileStore", "the keyring did not answer");
     case SecretStore::Status::unavailable:
         return QCoreApplication::translate("ProfileStore", "no keyring was running");
+    case SecretStore::Status::noSessionBus:
+        return QCoreApplication::translate("ProfileStore", "there was no desktop session bus to reach a keyring over");
     default:
         return QCoreApplication::translate("ProfileStore", "keyring error %1").arg(static_cast<int>(status));
     }
@@ -136,24 +143,90 @@ ProfileStore::ProfileStore(
     , m_defaults(defaults)
     , m_clock(std::move(clock))
 {
+    open(readProfiles(*m_secrets), std::nullopt);
+}
+
+ProfileStore::ProfileStore(std::shared_ptr<SecretStore> secrets, UserDefaults &defaults, std::shared_ptr<Clock> clock,
+    QFuture<FirstListing> firstListing, QObject *parent)
+    : QObject(parent)
+    , m_secrets(std::move(secrets))
+    , m_defaults(defaults)
+    , m_clock(std::move(clock))
+{
+    if (firstListing.isFinished()) {
+        const FirstListing first = firstListing.result();
+        open(first.listing, first.state);
+        return;
+    }
+    qCInfo(lcProfiles) << "the keyring has not given the profile list yet; the window opens without waiting for it";
+    open(std::nullopt, std::nullopt);
+    // Heard on the main thread, from the event loop.
+    auto *watcher = new QFutureWatcher<FirstListing>(this);
+    connect(watcher, &QFutureWatcher<FirstListing>::finished, this, [this, watcher] {
+        const FirstListing first = watcher->result();
+        watcher->deleteLater();
+        m_keyring->takeFirstListing(first.listing.status, first.listing.profiles, first.state);
+        Q_EMIT firstListingHeard();
+    });
+    watcher->setFuture(firstListing);
+}
+
+QFuture<ProfileStore::FirstListing> ProfileStore::readFirstListing(std::shared_ptr<SecretStore> secrets)
+{
+    auto promise = std::make_shared<QPromise<FirstListing>>();
+    promise->start();
+    QFuture<FirstListing> future = promise->future();
+    // Never joined: a keyring call that hangs past the store's bound must not hold the program's end.
+    std::thread([promise, secrets = std::move(secrets)] {
+        FirstListing first;
+        first.listing = readProfiles(*secrets);
+        if (first.listing.profiles)
+            first.state = secrets->state();
+        promise->addResult(first);
+        promise->finish();
+    }).detach();
+    return future;
+}
+
+namespace {
+
+std::optional<QFuture<ProfileStore::FirstListing>> &startListing()
+{
+    static std::optional<QFuture<ProfileStore::FirstListing>> listing;
+    return listing;
+}
+
+} // namespace
+
+void ProfileStore::beginStartListing()
+{
+    if (!startListing())
+        startListing() = readFirstListing(SecretStore::shared());
+}
+
+void ProfileStore::open(std::optional<Listing> read, std::optional<SecretStore::Status> state)
+{
     std::optional<QUuid> saved;
     if (const auto text = m_defaults.stringValue(activeIDKey())) {
         const QUuid id = QUuid::fromString(*text);
         if (!id.isNull())
             saved = id;
     }
-    Listing listing = readProfiles(*m_secrets);
+    const bool pending = !read;
+    // Not heard yet: only the main profile is known, and nothing is told until the keyring answers.
+    const Listing listing = read.value_or(Listing {SecretStore::Status::success, std::nullopt});
     std::optional<WaitingProfile> waiting;
     QList<Profile> loaded = listing.profiles.value_or(QList<Profile> {Profile::personal()});
     QUuid chosen = ProfileSpace::defaultID();
     if (saved && indexOf(loaded, *saved) >= 0) {
         chosen = *saved;
     } else if (saved && *saved != ProfileSpace::defaultID() && !listing.profiles) {
-        // A keyring that cannot give the list is no sign the profile is gone: it waits for the
-        // keyring, and the main profile opens meanwhile so the user can work.
+        // A keyring that cannot give the list (or has not yet) is no sign the profile is gone: it
+        // waits for the keyring, and the main profile opens meanwhile so the user can work.
         qCInfo(lcProfiles) << "the keyring could not give the profile list; the profile in use waits for it, status"
-                           << static_cast<int>(listing.status);
-        waiting = WaitingProfile {*saved, std::nullopt, listing.status, std::nullopt};
+                           << static_cast<int>(pending ? SecretStore::Status::notAnswering : listing.status);
+        waiting = WaitingProfile {
+            *saved, std::nullopt, pending ? SecretStore::Status::notAnswering : listing.status, std::nullopt};
     }
 
     const qsizetype chosenIndex = indexOf(loaded, chosen);
@@ -164,17 +237,21 @@ ProfileStore::ProfileStore(
     OpenedStore opened = makeContainer(ProfileSpace(chosen));
     m_container = std::move(opened.container);
     m_lastRecovery = opened.recovery;
-    m_keyring = std::make_unique<KeyringWait>(*this, m_secrets, m_clock, listing.status, std::move(waiting));
+    m_keyring = std::make_unique<KeyringWait>(
+        *this, m_secrets, m_clock, listing.status, std::move(waiting), KeyringWait::Start {pending, state});
     connect(m_keyring.get(), &KeyringWait::changed, this, &ProfileStore::keyringChanged);
     // A profile chosen by a switch is the profile in use from then on, whatever waited.
     connect(this, &ProfileStore::activeIDChanged, this, [this] { m_keyring->endWaiting(); });
+    connect(&KeyringAnswers::shared(), &KeyringAnswers::answeredAgain, this, &ProfileStore::settleUnconfirmedDeletions);
 }
 
 ProfileStore::~ProfileStore() = default;
 
 ProfileStore &ProfileStore::shared()
 {
-    static ProfileStore *store = new ProfileStore(SecretStore::shared(), UserDefaults::standard());
+    static ProfileStore *store = startListing()
+        ? new ProfileStore(SecretStore::shared(), UserDefaults::standard(), Clock::system(), *startListing())
+        : new ProfileStore(SecretStore::shared(), UserDefaults::standard());
     return *store;
 }
 
@@ -384,11 +461,13 @@ QCoro::Task<void> ProfileStore::switchTo(QUuid id, UnsavedChanges unsaved, std::
         Q_EMIT storeRecovered(*m_lastRecovery);
 }
 
-Profile ProfileStore::createProfile(const QString &name, std::optional<QByteArray> imageData)
+Profile ProfileStore::createProfile(const QString &name, std::optional<QByteArray> imageData, QUuid id)
 {
-    Profile profile {QUuid::createUuid(), displayName(name), std::move(imageData), QDateTime::currentDateTimeUtc()};
+    Profile profile {id.isNull() ? QUuid::createUuid() : id, displayName(name), std::move(imageData),
+        QDateTime::currentDateTimeUtc()};
     saveProfile(*m_secrets, profile);
     QList<Profile> profiles = m_profiles;
+    profiles.removeIf([&](const Profile &p) { return p.id == profile.id; });
     profiles.append(profile);
     setProfiles(std::move(profiles));
     return profile;
@@ -424,34 +503,59 @@ QCoro::Task<void> ProfileStore::deleteProfile(Profile profile)
             co_return;
     }
     const ProfileSpace space(profile.id);
-    QStringList left;
-    {
-        // Another running Brevano may have the profile open: its store is not erased from under it.
-        std::unique_ptr<ProfileLock> erasing;
-        if (const auto folder = space.folder(); folder && QFileInfo(*folder).isDir()) {
-            ProfileLock::Attempt attempt = ProfileLock::take(space);
-            if (!attempt.lock && attempt.refusal == ProfileLock::Refusal::held)
-                throw ProfileInUseError(QCoreApplication::translate("ProfileStore",
-                                            "Brevano is already running with the profile \u201C%1\u201D. Quit "
-                                            "that Brevano first, then delete the profile.")
-                                            .arg(profile.name),
-                    space);
-            if (!attempt.lock)
-                throw lockRefusal(attempt, space);
-            erasing = std::move(attempt.lock);
-        }
-        // The profile's own item first: while it stays, nothing else is touched (the keyring may
-        // have locked since the check); once it is gone the profile does not come back, whatever
-        // of its data could not be removed after it.
-        const SecretStore::Status own
-            = m_secrets->remove(Keychain::dataProtection, profilesService(), accountOf(profile.id));
-        if (own != SecretStore::Status::success && own != SecretStore::Status::itemNotFound)
-            throw SecretStoreError(own);
-        QList<Profile> profiles = m_profiles;
-        profiles.removeIf([&](const Profile &p) { return p.id == profile.id; });
-        setProfiles(std::move(profiles));
-        left = eraseProfileData(*m_secrets, m_defaults, space);
+    // Another running Brevano may have the profile open: its store is not erased from under it.
+    // A deletion of it that waited for the keyring already holds its lock.
+    std::unique_ptr<ProfileLock> erasing;
+    if (const auto waiting = std::find_if(m_unconfirmedDeletions.begin(), m_unconfirmedDeletions.end(),
+            [&](const UnconfirmedDeletion &d) { return d.profile.id == profile.id; });
+        waiting != m_unconfirmedDeletions.end()) {
+        erasing = std::move(waiting->erasing);
+        m_unconfirmedDeletions.erase(waiting);
+        Q_EMIT profilesChanged();
+    } else if (const auto folder = space.folder(); folder && QFileInfo(*folder).isDir()) {
+        ProfileLock::Attempt attempt = ProfileLock::take(space);
+        if (!attempt.lock && attempt.refusal == ProfileLock::Refusal::held)
+            throw ProfileInUseError(QCoreApplication::translate("ProfileStore",
+                                        "Brevano is already running with the profile \u201C%1\u201D. Quit "
+                                        "that Brevano first, then delete the profile.")
+                                        .arg(profile.name),
+                space);
+        if (!attempt.lock)
+            throw lockRefusal(attempt, space);
+        erasing = std::move(attempt.lock);
     }
+    // The profile's own item first: while it stays, nothing else is touched (the keyring may have
+    // locked since the check); once it is gone the profile does not come back, whatever of its
+    // data could not be removed after it.
+    const SecretWrite own = m_secrets->erase(Keychain::dataProtection, profilesService(), accountOf(profile.id));
+    if (own.notConfirmedYet()) {
+        // The delete may still land: the profile stays listed, with everything it holds, until the
+        // keyring tells whether its item went.
+        qCWarning(lcProfiles) << "the keyring did not confirm a profile's deletion; looked at again once it answers";
+        m_unconfirmedDeletions.push_back({profile, std::move(erasing)});
+        Q_EMIT profilesChanged();
+        throw ProfileDeletionUnconfirmedError(
+            QCoreApplication::translate("ProfileStore",
+                "Brevano couldn't confirm that \u201C%1\u201D was deleted: the system keyring didn't answer in "
+                "time. Nothing else of it was removed. Once the keyring answers, Brevano finishes the deletion, or "
+                "keeps the profile as it is if the keyring still has it.")
+                .arg(profile.name),
+            QStringLiteral("profile item delete not confirmed"));
+    }
+    if (own.isRefused())
+        throw SecretStoreError(own.status());
+    co_await finishDeletion(std::move(profile), std::move(erasing));
+}
+
+QCoro::Task<void> ProfileStore::finishDeletion(Profile profile, std::unique_ptr<ProfileLock> erasing)
+{
+    QPointer<ProfileStore> self(this);
+    const ProfileSpace space(profile.id);
+    QList<Profile> profiles = m_profiles;
+    profiles.removeIf([&](const Profile &p) { return p.id == profile.id; });
+    setProfiles(std::move(profiles));
+    const QStringList left = eraseProfileData(*m_secrets, m_defaults, space);
+    erasing.reset();
     if (m_removeVaultFolder) {
         try {
             co_await m_removeVaultFolder(space);
@@ -472,8 +576,75 @@ QCoro::Task<void> ProfileStore::deleteProfile(Profile profile)
     }
 }
 
+bool ProfileStore::deletionUnconfirmed(const QUuid &id) const
+{
+    return std::any_of(m_unconfirmedDeletions.cbegin(), m_unconfirmedDeletions.cend(),
+        [&](const UnconfirmedDeletion &d) { return d.profile.id == id; });
+}
+
+void ProfileStore::settleUnconfirmedDeletions()
+{
+    for (auto it = m_unconfirmedDeletions.begin(); it != m_unconfirmedDeletions.end();) {
+        QByteArray data;
+        const SecretStore::Status status
+            = m_secrets->find(Keychain::dataProtection, profilesService(), accountOf(it->profile.id), data);
+        if (status != SecretStore::Status::success && status != SecretStore::Status::itemNotFound) {
+            // Still no answer about it: looked at again at the next answer.
+            ++it;
+            continue;
+        }
+        UnconfirmedDeletion settled = std::move(*it);
+        it = m_unconfirmedDeletions.erase(it);
+        settleDeletion(
+            std::move(settled.profile), std::move(settled.erasing), status == SecretStore::Status::itemNotFound);
+    }
+}
+
+QCoro::Task<void> ProfileStore::settleDeletion(Profile profile, std::unique_ptr<ProfileLock> erasing, bool gone)
+{
+    QPointer<ProfileStore> self(this);
+    if (!gone) {
+        qCInfo(lcProfiles) << "a profile deletion the keyring did not confirm did not happen";
+        erasing.reset();
+        setDeletionNews(QCoreApplication::translate("ProfileStore",
+            "The system keyring still has \u201C%1\u201D, so it was not deleted. Nothing of it was removed; you "
+            "can delete it again.")
+                            .arg(profile.name));
+        Q_EMIT profilesChanged();
+        Q_EMIT deletionSettled(profile, false);
+        co_return;
+    }
+    qCInfo(lcProfiles) << "a profile deletion the keyring did not confirm went through; finishing it";
+    std::optional<QString> news
+        = QCoreApplication::translate("ProfileStore", "\u201C%1\u201D was deleted once the system keyring answered.")
+              .arg(profile.name);
+    try {
+        auto finishing = finishDeletion(profile, std::move(erasing));
+        co_await std::move(finishing);
+    } catch (const ProfileLeftoversError &error) {
+        news = error.userMessage();
+    }
+    if (!self)
+        co_return;
+    setDeletionNews(std::move(news));
+    Q_EMIT deletionSettled(profile, true);
+}
+
+void ProfileStore::setDeletionNews(std::optional<QString> news)
+{
+    m_deletionNews = std::move(news);
+}
+
+void ProfileStore::clearDeletionNews()
+{
+    m_deletionNews.reset();
+}
+
 void ProfileStore::refresh()
 {
+    // The first reading brings the list by itself; reading it here too would wait on the keyring.
+    if (m_keyring->isListPending())
+        return;
     if (!m_keyring->readList())
         return;
     if (m_keyring->waitingProfile()) {
@@ -580,10 +751,7 @@ ProfileStore::Listing ProfileStore::readProfiles(SecretStore &secrets)
 void ProfileStore::saveProfile(SecretStore &secrets, const Profile &profile)
 {
     const QByteArray json = QJsonDocument(toJson(profile).toObject()).toJson(QJsonDocument::Compact);
-    const SecretStore::Status status
-        = secrets.write(Keychain::dataProtection, {profilesService(), accountOf(profile.id), json, true});
-    if (status != SecretStore::Status::success)
-        throw SecretStoreError(status);
+    secrets.store(Keychain::dataProtection, {profilesService(), accountOf(profile.id), json, true}).throwUnlessDone();
 }
 
 QStringList ProfileStore::moveStoreFilesAside(const QString &storePath)
@@ -690,9 +858,9 @@ QStringList ProfileStore::eraseProfileData(SecretStore &secrets, UserDefaults &d
     for (const QString &service : scopedServices()) {
         const QString scoped = space.scopedKey(service);
         for (const Keychain keychain : {Keychain::legacy, Keychain::dataProtection}) {
-            const SecretStore::Status status = secrets.removeAll(keychain, scoped);
-            if (status != SecretStore::Status::success && status != SecretStore::Status::itemNotFound && !refused)
-                refused = status;
+            const SecretWrite answer = secrets.eraseAll(keychain, scoped);
+            if (!answer.isDone() && !refused)
+                refused = answer.status();
         }
     }
     if (refused)

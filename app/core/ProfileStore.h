@@ -8,6 +8,7 @@
 #include "app/model/ProfileSpace.h"
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class Clock;
 class ModelContainer;
@@ -55,6 +57,15 @@ public:
     using ProfileStoreError::ProfileStoreError;
 };
 
+// The keyring did not confirm the delete of the profile's own item (it did not answer in time; the
+// delete may still land). Nothing else was removed: the profile stays listed, and once the keyring
+// answers the deletion either finishes or the profile stays as it was (`deletionSettled`).
+class ProfileDeletionUnconfirmedError : public ProfileStoreError
+{
+public:
+    using ProfileStoreError::ProfileStoreError;
+};
+
 // The active profile's changes could not be saved, so it was not switched away from (they would be
 // lost with its store); the message says why. Switching with `UnsavedChanges::discard` goes anyway.
 class UnsavedChangesError : public ProfileStoreError
@@ -84,6 +95,19 @@ public:
     explicit ProfileStore(std::shared_ptr<SecretStore> secrets, UserDefaults &defaults, QObject *parent = nullptr);
     ProfileStore(std::shared_ptr<SecretStore> secrets, UserDefaults &defaults, std::shared_ptr<Clock> clock,
         QObject *parent = nullptr);
+
+    // The first reading of the list, made off the main thread (`readFirstListing`).
+    struct FirstListing;
+    // Opens on a first reading of the list that may not have answered yet. Answered already, it is
+    // taken as the other constructors take their own reading. Not yet: the main profile opens at
+    // once, a saved other profile waits for the answer (`isListPending`), and nothing is told of
+    // the keyring until it answers; then the list is taken, and the profile that waited opens as
+    // after an unlock.
+    ProfileStore(std::shared_ptr<SecretStore> secrets, UserDefaults &defaults, std::shared_ptr<Clock> clock,
+        QFuture<FirstListing> firstListing, QObject *parent = nullptr);
+    // The program's start begins its first reading of the list here (before the window is made);
+    // `shared` then opens on it. Without it, `shared` reads the list itself.
+    static void beginStartListing();
     ~ProfileStore() override;
     static ProfileStore &shared();
 
@@ -102,11 +126,13 @@ public:
     // active. Begins only once the caller has returned to the event loop, so what asked for it
     // (the content the switch rebuilds) is never torn down under its own call.
     QCoro::Task<void> switchTo(QUuid id, UnsavedChanges unsaved = UnsavedChanges::keep);
-    // Adds a profile (not switching to it). Throws SecretStoreError when the keyring refuses the
-    // write; the list is then unchanged.
-    Profile createProfile(const QString &name, std::optional<QByteArray> imageData);
+    // Adds a profile (not switching to it), under `id` when one is given. Throws SecretStoreError
+    // when the keyring refuses the write, SecretWriteUnconfirmed when it did not confirm it (the
+    // profile may be kept all the same: the list read once the keyring answers tells); the list
+    // is then unchanged. A second call with the same id rewrites the same item.
+    Profile createProfile(const QString &name, std::optional<QByteArray> imageData, QUuid id = {});
     // Renames and re-pictures a listed profile; throws SecretStoreError (list unchanged) when the
-    // keyring refuses the write.
+    // keyring refuses the write, SecretWriteUnconfirmed when it did not confirm it.
     void updateProfile(const QUuid &id, const QString &name, std::optional<QByteArray> imageData);
     // Removes a profile with its folder, store, keyring items and scoped settings. Refused for the
     // default profile, and for the active one while a run is busy. Throws ProfileInUseError
@@ -114,7 +140,17 @@ public:
     // removed) when the keyring is locked or cannot answer (`openKeyring` first asks for the unlock)
     // or refuses to remove the profile's own item, which goes first. Once that item is gone every
     // other removal is tried and checked; ProfileLeftoversError names what could not be removed.
+    // When the keyring does not confirm that item's delete, throws ProfileDeletionUnconfirmedError
+    // and keeps the profile listed, its data and lock held, until the keyring answers again: then
+    // the item is looked for, and the deletion finishes whole if it is gone or is dropped if it is
+    // still there (`deletionSettled` either way).
     QCoro::Task<void> deleteProfile(Profile profile);
+    // A deletion of this profile waits for the keyring to confirm it.
+    bool deletionUnconfirmed(const QUuid &id) const;
+    // What became of the last deletion that waited for the keyring, for the profile sheets to tell
+    // (until `clearDeletionNews`).
+    const std::optional<QString> &deletionNews() const { return m_deletionNews; }
+    void clearDeletionNews();
     // Reloads the list from the keyring; falls back to the default profile when the active one
     // has vanished (deleted on another computer). A keyring that cannot answer keeps the list as it
     // is; one that answers with the waiting profile opens it. Never asks for the keyring's password.
@@ -133,6 +169,9 @@ public:
     bool isUnlocking() const { return m_keyring->isUnlocking(); }
     // The wait for the keyring itself, for what the window tells about it.
     const KeyringWait &keyring() const { return *m_keyring; }
+    // The first reading of the list has not answered yet: the list holds the main profile only,
+    // and the keyring has told nothing yet.
+    bool isListPending() const { return m_keyring->isListPending(); }
     // Asks the keyring to unlock (the desktop's own prompt; one prompt for every caller while it is
     // open, also ended by an unlock made elsewhere) and reads the list again once it is. With no
     // keyring yet, asks the desktop to create one. The keyring's answer: success when unlocked.
@@ -185,8 +224,17 @@ public:
         std::optional<QList<Profile>> profiles;
     };
     static Listing readProfiles(SecretStore &secrets);
+    // The list and, when the keyring gave it, the keyring's state (whether there is a keyring yet).
+    struct FirstListing
+    {
+        Listing listing;
+        SecretStore::Status state = SecretStore::Status::success;
+    };
+    // Reads the list on a thread of its own, so that a keyring that does not answer never holds
+    // the caller; begun as early in the start as the keyring can be asked.
+    static QFuture<FirstListing> readFirstListing(std::shared_ptr<SecretStore> secrets);
     // Writes the profile's item (add or update; an earlier item is replaced only once the new one
-    // is stored). Throws SecretStoreError on failure.
+    // is stored). Throws SecretStoreError when refused, SecretWriteUnconfirmed when not confirmed.
     static void saveProfile(SecretStore &secrets, const Profile &profile);
 
     // Why a store was set aside and opened afresh, and where the old files went.
@@ -262,6 +310,11 @@ Q_SIGNALS:
     void switchAbandoned();
     // A second start of the active profile asked for this process's window.
     void comeForwardRequested();
+    // The first reading of the list answered (only for a store opened before it did).
+    void firstListingHeard();
+    // A deletion that waited for the keyring ended: `deleted` when the profile went (`deletionNews`
+    // says so, or what it left behind), else it is listed and can be deleted again.
+    void deletionSettled(const Profile &profile, bool deleted);
 
 private:
     friend class KeyringWait;
@@ -273,8 +326,24 @@ private:
     // The space's lock, wired to `comeForwardRequested`; throws ProfileInUseError when another
     // process holds it, ProfileStoreError when it cannot be taken at all.
     std::unique_ptr<ProfileLock> takeLock(const ProfileSpace &space, const QString &profileName);
+    // The constructors' work: the saved profile opened on the list's first reading (none yet
+    // while it is pending).
+    void open(std::optional<Listing> listing, std::optional<SecretStore::Status> state);
     // The error of a lock that was not taken for want of a file or a writable place.
     static ProfileStoreError lockRefusal(const ProfileLock::Attempt &attempt, const ProfileSpace &space);
+    // Everything of a profile whose own item is gone: its list entry, data, settings and vault
+    // folder. Throws ProfileLeftoversError naming what could not be removed.
+    QCoro::Task<void> finishDeletion(Profile profile, std::unique_ptr<ProfileLock> erasing);
+    // Looks again at the deletions the keyring did not confirm, once it answers.
+    void settleUnconfirmedDeletions();
+    QCoro::Task<void> settleDeletion(Profile profile, std::unique_ptr<ProfileLock> erasing, bool gone);
+    void setDeletionNews(std::optional<QString> news);
+
+    struct UnconfirmedDeletion
+    {
+        Profile profile;
+        std::unique_ptr<ProfileLock> erasing; // held until it settles: no other Brevano opens it meanwhile
+    };
 
     std::shared_ptr<SecretStore> m_secrets;
     UserDefaults &m_defaults;
@@ -290,4 +359,6 @@ private:
     bool m_answering = false;
     bool m_quitting = false;
     std::unique_ptr<KeyringWait> m_keyring;
+    std::vector<UnconfirmedDeletion> m_unconfirmedDeletions;
+    std::optional<QString> m_deletionNews;
 };

@@ -10,6 +10,7 @@
 #include <optional>
 
 template <typename T> class SecretRead;
+class SecretWrite;
 
 // Our interface to the system keyring: generic-password items found by a service and an account.
 // The keyring has two namespaces: the normal one, where everything is written, and a "legacy" one
@@ -33,7 +34,7 @@ public:
     enum class Status : int {
         success = 0,
         itemNotFound = -25300,
-        unavailable = -25291, // no Secret Service reachable (no session bus, no keyring daemon)
+        unavailable = -25291, // the session bus answers, but no Secret Service (keyring daemon) is on it
         locked = -25308, // the keyring is locked and could not be unlocked without the user
         failed = -26276, // any other failure of the keyring service
         // The Secret Service is there but did not answer in time (a hung or stopped keyring
@@ -43,6 +44,9 @@ public:
         // The Secret Service runs but has no default keyring yet: nothing is kept, and nothing can
         // be until the user creates one (`unlock` asks the desktop to). The program's own number.
         noKeyring = -25991,
+        // There is no desktop session bus to reach a Secret Service over (Brevano was started
+        // outside a desktop session, or the session's bus is gone). The program's own number.
+        noSessionBus = -25992,
     };
 
     struct Item
@@ -76,7 +80,7 @@ public:
 
     // Whether items can be read now, without ever prompting and without waiting longer than the
     // store's bound: `success` (the default collection is unlocked), `locked`, `noKeyring` (none
-    // to keep items in yet), `unavailable` (no Secret Service) or `notAnswering`. Safe to call from the
+    // to keep items in yet), `unavailable` (no Secret Service), `noSessionBus` or `notAnswering`. Safe to call from the
     // main thread, for example on a timer while waiting for the user to unlock elsewhere.
     virtual Status state() = 0;
 
@@ -93,6 +97,13 @@ public:
     // The item's data as one of three answers: found, none (`itemNotFound`), or the keyring cannot
     // tell (any other status). The answer is also noted in `KeyringAnswers`.
     SecretRead<QByteArray> lookup(Keychain keychain, const QString &service, const QString &account);
+    // `write` and `remove` as one of three answers: done, refused, or not confirmed (the keyring
+    // did not answer in time and the change may still land). A delete of an item that is not there
+    // is done. The answer is also noted in `KeyringAnswers`, so a change not confirmed is looked at
+    // again once the keyring answers.
+    SecretWrite store(Keychain keychain, const Item &item);
+    SecretWrite erase(Keychain keychain, const QString &service, const QString &account);
+    SecretWrite eraseAll(Keychain keychain, const QString &service);
 
     // The store the program uses: the system keyring unless start-up or a test installed another.
     static std::shared_ptr<SecretStore> shared();
@@ -112,6 +123,9 @@ class SecretStoreError : public BrevanoError
 public:
     explicit SecretStoreError(SecretStore::Status status);
     SecretStore::Status status() const noexcept { return m_status; }
+
+protected:
+    SecretStoreError(SecretStore::Status status, QString userMessage);
 
 private:
     SecretStore::Status m_status;

@@ -92,11 +92,16 @@ QCoro::Task<QString> accessToken(std::shared_ptr<CredentialSet> credential)
     }
     if (mode == u"oauth") {
         // A keyring that cannot tell throws its own error: the account is still connected. Bytes
-        // that are no token record cannot sign in: the account is to be connected again.
+        // that are no token record are a damaged sign-in, named as such: the account is still
+        // there and is signed in again to replace it.
         const auto bytes = CredentialSync::lookupSecret(id);
         if (bytes.cannotTell())
             throw SecretStoreError(bytes.status());
-        const auto record = SecretRecordCoding::decode<GitHubTokenBlob>(bytes);
+        const auto record = SecretRecordCoding::decode<GitHubTokenBlob>(bytes, GitHubTokenBlob::noun());
+        if (record.isDamaged()) {
+            const auto login = credential->githubLogin();
+            throw GitHubError::damagedSignIn(login ? QStringLiteral("@") + *login : credential->name());
+        }
         if (!record.isFound())
             throw GitHubError::notConnected();
         const GitHubTokenBlob *blob = &record.value();

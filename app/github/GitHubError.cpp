@@ -65,6 +65,13 @@ GitHubError GitHubError::notConnected()
     return GitHubError(Kind::notConnected, 0, {}, description, description);
 }
 
+GitHubError GitHubError::damagedSignIn(const QString &account)
+{
+    const QString message = QStringLiteral("The kept GitHub sign-in for ") + account
+        + QStringLiteral(" can't be read. Open GitHub accounts and sign in to it again to replace it.");
+    return GitHubError(Kind::damagedSignIn, 0, {}, message, QStringLiteral("The kept GitHub sign-in can't be read."));
+}
+
 GitHubError GitHubError::badPublicKey()
 {
     const QString description = QStringLiteral("The repository's Actions public key was malformed.");

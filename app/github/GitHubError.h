@@ -10,12 +10,15 @@
 class GitHubError : public BrevanoError
 {
 public:
-    enum class Kind { http, bodyShape, oauth, notConnected, badPublicKey, sealFailed, missingClientSecret };
+    enum class Kind { http, bodyShape, oauth, notConnected, damagedSignIn, badPublicKey, sealFailed, missingClientSecret };
 
     static GitHubError http(int status, const QString &body);
     static GitHubError bodyShape(const QString &text);
     static GitHubError oauth(const QString &text);
     static GitHubError notConnected();
+    // The account's kept sign-in is there but cannot be read: the account is still connected and
+    // is signed in again to replace it. `account` is how the account is shown ("@login").
+    static GitHubError damagedSignIn(const QString &account);
     static GitHubError badPublicKey();
     static GitHubError sealFailed();
     static GitHubError missingClientSecret();

@@ -4,6 +4,7 @@
 #include "app/core/Utf8.h"
 #include "app/release/GitProcess.h"
 #include "app/release/LocalRelease.h"
+#include "app/release/RefLinks.h"
 
 #include <QDir>
 #include <QFile>
@@ -114,6 +115,31 @@ LocalGit::Result failedAfter(LocalGit::Result result, const QString &text)
     return result;
 }
 
+// What every work tree of the folder has checked out: its path, its HEAD's commit and the branch
+// HEAD reaches through its links, as git lists them; nothing when git cannot say.
+QCoro::Task<std::optional<QList<QByteArray>>> workTreeHeads(const LocalGit &reader)
+{
+    const std::optional<QByteArray> trees = co_await GitProcess::readBytes(
+        reader, {QStringLiteral("worktree"), QStringLiteral("list"), QStringLiteral("--porcelain")});
+    if (!trees)
+        co_return std::nullopt;
+    QList<QByteArray> heads;
+    for (const QByteArray &line : trees->split('\n')) {
+        if (line.startsWith("worktree ") || line.startsWith("HEAD ") || line.startsWith("branch ") || line == "detached")
+            heads << line;
+    }
+    co_return heads;
+}
+
+// The part of a ref link for git's words on a refused write-back.
+QString shownLink(const RefLinks::Found &found)
+{
+    const QString path = LocalRelease::visibleName(found.path);
+    return found.kind == RefLinks::Found::Kind::link
+        ? QStringLiteral("%1 is a link to %2").arg(path, LocalRelease::visibleName(found.target))
+        : QStringLiteral("%1 is a file with another name elsewhere").arg(path);
+}
+
 } // namespace
 
 BorrowedRepository::~BorrowedRepository()
@@ -132,17 +158,18 @@ QCoro::Task<std::unique_ptr<BorrowedRepository>> BorrowedRepository::borrowFolde
     if (withObjects) {
         const std::optional<QByteArray> paths = co_await GitProcess::readBytes(reader,
             {QStringLiteral("rev-parse"), QStringLiteral("--path-format=absolute"), QStringLiteral("--git-path"), QStringLiteral("objects"),
-                QStringLiteral("--git-path"), QStringLiteral("shallow"), QStringLiteral("--show-object-format")});
+                QStringLiteral("--git-path"), QStringLiteral("shallow"), QStringLiteral("--show-object-format"), QStringLiteral("--git-common-dir")});
         QStringList lines;
         if (paths && paths->endsWith('\n')) {
             if (const std::optional<QString> text = strictUtf8(paths->chopped(1)))
                 lines = text->split(u'\n');
         }
-        if (lines.size() != 3 || !QDir::isAbsolutePath(lines[0]) || !QDir::isAbsolutePath(lines[1]))
+        if (lines.size() != 4 || !QDir::isAbsolutePath(lines[0]) || !QDir::isAbsolutePath(lines[1]) || !QDir::isAbsolutePath(lines[3]))
             throw LocalGit::LaunchFailed(QStringLiteral("Git couldn't say where the folder keeps its objects."));
         borrowed->objects = lines[0];
         borrowed->shallowFile = lines[1];
         objectFormat = lines[2];
+        borrowed->commonDir = lines[3];
         const std::optional<QByteArray> listing = co_await GitProcess::readBytes(reader, {QStringLiteral("for-each-ref"), refFormat});
         std::optional<Listing> refs;
         if (listing)
@@ -281,6 +308,21 @@ QCoro::Task<LocalGit::Result> BorrowedRepository::settleFetch(
         std::sort(commands.begin(), commands.end(), [](const QByteArray &a, const QByteArray &b) {
             return a.mid(a.indexOf(' ') + 1) < b.mid(b.indexOf(' ') + 1);
         });
+        // Right before the write: no ref file, log or folder on the way is a link (git would write
+        // where it leads, or move a branch along) and what each work tree has checked out is known.
+        QList<QByteArray> names;
+        bool deletes = false;
+        for (const QByteArray &command : std::as_const(commands)) {
+            const QList<QByteArray> words = command.split(' ');
+            names << words.value(1);
+            deletes = deletes || words.value(0) == "delete";
+        }
+        if (const std::optional<RefLinks::Found> link = RefLinks::onTheWay(commonDir, names, deletes))
+            co_return failedAfter(std::move(result),
+                QStringLiteral("fatal: refusing to set the fetched refs through a link: %1; nothing was written").arg(shownLink(*link)));
+        const std::optional<QList<QByteArray>> headsBefore = co_await workTreeHeads(reader);
+        if (!headsBefore)
+            co_return failedAfter(std::move(result), QStringLiteral("fatal: the work trees' checkouts couldn't be read"));
         QByteArray input;
         for (const QByteArray &command : std::as_const(commands))
             input += "option no-deref\n" + command + '\n';
@@ -289,6 +331,25 @@ QCoro::Task<LocalGit::Result> BorrowedRepository::settleFetch(
             input, true);
         if (updated.status != 0)
             co_return failedAfter(std::move(result), updated.text());
+        // Nothing checked out may have moved with it; where something did, the refs go back.
+        if (co_await workTreeHeads(reader) != headsBefore) {
+            QByteArray undo;
+            for (const QByteArray &command : std::as_const(commands)) {
+                const QList<QByteArray> words = command.split(' ');
+                const QByteArray &name = words.value(1);
+                if (words.value(0) == "create")
+                    undo += "option no-deref\ndelete " + name + ' ' + words.value(2) + '\n';
+                else if (words.value(0) == "update")
+                    undo += "option no-deref\nupdate " + name + ' ' + words.value(3) + ' ' + words.value(2) + '\n';
+                else
+                    undo += "option no-deref\ncreate " + name + ' ' + words.value(2) + '\n';
+            }
+            co_await GitProcess::run(reader,
+                {QStringLiteral("-c"), QStringLiteral("core.hooksPath=/dev/null"), QStringLiteral("update-ref"), QStringLiteral("--stdin")},
+                undo, true);
+            co_return failedAfter(std::move(result),
+                QStringLiteral("fatal: setting the fetched refs moved what a work tree has checked out; they were set back"));
+        }
     }
     QFile cutOff(QDir(dir->path()).filePath(QStringLiteral("shallow")));
     std::optional<QByteArray> cut;

@@ -20,6 +20,7 @@ struct BorrowedRepository {
     QHash<QByteArray, QByteArray> refs; // the folder's plain refs as copied in: name → object
     QHash<QByteArray, QByteArray> symbolic; // its symbolic refs, copied as such: name → the ref named
     QSet<QByteArray> checkedOut; // the refs the folder's work trees have checked out, links followed
+    QString commonDir; // the folder's git folder that its work trees share, where its refs are kept
     QString shallowFile; // the folder's list of cut-off commits (a shallow clone's)
     std::optional<QByteArray> shallow; // its contents as copied in, when it exists
 
@@ -36,8 +37,9 @@ struct BorrowedRepository {
     static QCoro::Task<std::unique_ptr<BorrowedRepository>> borrowFolder(const LocalGit &git, bool withObjects);
 
     // Sets in the folder what a fetch here changed, once the login is gone: what a fetch in the
-    // folder would move and nothing else: no branch, and no ref a work tree has checked out.
-    // Returns the fetch's result, failed when it cannot.
+    // folder would move and nothing else: no branch, and no ref a work tree has checked out;
+    // nothing through a link among the folder's ref files, and nothing when a work tree's HEAD
+    // would move with it. Returns the fetch's result, failed when it cannot.
     QCoro::Task<LocalGit::Result> settleFetch(const LocalGit &git, const QStringList &arguments, LocalGit::Result result) const;
 
     // Puts the list of cut-off commits in place whole, or removes it.

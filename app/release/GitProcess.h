@@ -16,6 +16,33 @@ QString subcommand(const QStringList &arguments);
 // The address a fetch, push or ls-remote is given: its first argument that is not an option.
 QString remoteAddress(const QStringList &arguments);
 
+// What a command keeps of each of its streams: its words (standard error: progress, a hook's
+// text) keep their first and last MiB, with a line in between that says how much was left out;
+// its output (the listings the release reads) is kept whole up to `keptOutputBytes`, and past that
+// the command counts as failed, so no cut listing is ever read as whole.
+inline constexpr qsizetype keptErrorBytes = 1024 * 1024; // at each end
+inline constexpr qsizetype keptOutputBytes = 16 * 1024 * 1024;
+
+// The first and the last bytes of a stream, and how many went by between them.
+class KeptStream
+{
+public:
+    KeptStream(qsizetype first, qsizetype last);
+    void append(QByteArrayView chunk);
+    qint64 total() const { return m_total; }
+    qint64 leftOut() const;
+    // What is kept, with the line that says how much was left out where something was; cut
+    // between characters, so kept UTF-8 stays UTF-8.
+    QByteArray bytes() const;
+
+private:
+    qsizetype m_first = 0;
+    qsizetype m_last = 0;
+    qint64 m_total = 0;
+    QByteArray m_head;
+    QByteArray m_tail;
+};
+
 // Runs one git command. `untranslated`: git's messages in English, for output that is read by
 // its words. `borrowed`: the command runs in that private repository instead of the folder.
 QCoro::Task<LocalGit::Result> run(const LocalGit &git, QStringList arguments, std::optional<QByteArray> input,

@@ -7,6 +7,7 @@
 #include "app/release/GitLogin.h"
 #include "app/release/GitProcess.h"
 
+#include "app/core/Background.h"
 #include "app/core/CancelToken.h"
 #include "app/core/Utf8.h"
 #include "app/github/GitHubAppConfig.h"
@@ -118,6 +119,11 @@ public:
             start = i + 1;
         }
         m_pending.remove(0, start);
+        // A line that never ends is handed on in pieces rather than kept whole.
+        if (m_pending.size() > longestLine) {
+            emitLine(m_pending.left(longestLine));
+            m_pending.clear();
+        }
     }
 
     void finish()
@@ -128,6 +134,8 @@ public:
     }
 
 private:
+    static constexpr qsizetype longestLine = 64 * 1024;
+
     void emitLine(const QByteArray &line)
     {
         const QString text = QString::fromUtf8(line).trimmed();
@@ -139,7 +147,69 @@ private:
     QByteArray m_pending;
 };
 
+// Where the text of `bytes` ends once a character that the end cuts short is dropped.
+qsizetype wholeCharactersEnd(const QByteArray &bytes)
+{
+    qsizetype lead = bytes.size() - 1;
+    while (lead > 0 && bytes.size() - lead < 4 && (uchar(bytes[lead]) & 0xC0) == 0x80)
+        --lead;
+    if (lead < 0)
+        return 0;
+    const uchar first = uchar(bytes[lead]);
+    const qsizetype length = first < 0x80 ? 1 : (first & 0xE0) == 0xC0 ? 2 : (first & 0xF0) == 0xE0 ? 3 : (first & 0xF8) == 0xF0 ? 4 : 1;
+    return lead + length <= bytes.size() ? bytes.size() : lead;
+}
+
+// Where the text of `bytes` starts once the rest of a character cut at the start is dropped.
+qsizetype wholeCharactersStart(const QByteArray &bytes)
+{
+    qsizetype start = 0;
+    while (start < bytes.size() && start < 3 && (uchar(bytes[start]) & 0xC0) == 0x80)
+        ++start;
+    return start;
+}
+
 } // namespace
+
+GitProcess::KeptStream::KeptStream(qsizetype first, qsizetype last)
+    : m_first(first)
+    , m_last(last)
+{
+}
+
+void GitProcess::KeptStream::append(QByteArrayView chunk)
+{
+    m_total += chunk.size();
+    if (m_head.size() < m_first) {
+        const qsizetype taken = std::min(m_first - m_head.size(), chunk.size());
+        m_head.append(chunk.first(taken));
+        chunk = chunk.sliced(taken);
+    }
+    if (chunk.isEmpty() || m_last <= 0)
+        return;
+    m_tail.append(chunk);
+    // Trimmed once it holds twice what it keeps, so each byte is moved about once.
+    if (m_tail.size() > 2 * m_last)
+        m_tail.remove(0, m_tail.size() - m_last);
+}
+
+qint64 GitProcess::KeptStream::leftOut() const
+{
+    return m_total - m_head.size() - std::min<qsizetype>(m_tail.size(), m_last);
+}
+
+QByteArray GitProcess::KeptStream::bytes() const
+{
+    const qint64 omitted = leftOut();
+    if (omitted <= 0)
+        return m_head + m_tail;
+    // Cut between characters, so the text that is kept still reads as UTF-8.
+    const QByteArray tail = m_tail.right(m_last);
+    const qsizetype headEnd = wholeCharactersEnd(m_head);
+    const qsizetype tailStart = wholeCharactersStart(tail);
+    const qint64 dropped = omitted + (m_head.size() - headEnd) + tailStart;
+    return m_head.left(headEnd) + "\n[" + QByteArray::number(dropped) + " bytes left out here]\n" + tail.mid(tailStart);
+}
 
 LocalGit::Failure::Failure(QStringList arguments_, qint32 status_, QString output_)
     : BrevanoError(QStringLiteral("Git stopped before it finished."),
@@ -416,20 +486,20 @@ QCoro::Task<LocalGit::Result> GitProcess::run(const LocalGit &git, QStringList a
     if (!input)
         process.setStandardInputFile(QProcess::nullDevice());
 
-    QByteArray collected;
-    QByteArray collectedErrors;
+    GitProcess::KeptStream collected(GitProcess::keptOutputBytes, 0);
+    GitProcess::KeptStream collectedErrors(GitProcess::keptErrorBytes, GitProcess::keptErrorBytes);
     const std::function<void(const QString &)> listener = quiet ? std::function<void(const QString &)>() : git.outputLine;
     // Progress meters write to standard error; each stream keeps its own unfinished line.
     LineFeeder feeder(listener);
     LineFeeder errorFeeder(listener);
     QObject::connect(&process, &QProcess::readyReadStandardOutput, &process, [&] {
         const QByteArray chunk = process.readAllStandardOutput();
-        collected += chunk;
+        collected.append(chunk);
         feeder.feed(chunk);
     });
     QObject::connect(&process, &QProcess::readyReadStandardError, &process, [&] {
         const QByteArray chunk = process.readAllStandardError();
-        collectedErrors += chunk;
+        collectedErrors.append(chunk);
         errorFeeder.feed(chunk);
     });
     QMetaObject::Connection cancelConnection;
@@ -460,21 +530,33 @@ QCoro::Task<LocalGit::Result> GitProcess::run(const LocalGit &git, QStringList a
     }
     QObject::disconnect(cancelConnection);
     const QByteArray rest = process.readAllStandardOutput();
-    collected += rest;
+    collected.append(rest);
     feeder.feed(rest);
     feeder.finish();
     const QByteArray restErrors = process.readAllStandardError();
-    collectedErrors += restErrors;
+    collectedErrors.append(restErrors);
     errorFeeder.feed(restErrors);
     errorFeeder.finish();
     CancelToken::check(git.cancel);
 
-    LocalGit::Result result;
-    result.status = process.exitStatus() == QProcess::CrashExit ? -1 : process.exitCode();
-    const std::optional<QString> text = strictUtf8(collected);
-    result.output = text ? (trim ? text->trimmed() : *text) : QString();
-    result.bytes = collected;
-    result.error = strictUtf8(collectedErrors).value_or(QString()).trimmed();
+    const qint32 status = process.exitStatus() == QProcess::CrashExit ? -1 : process.exitCode();
+    // Megabytes of text take the window's thread too long to convert.
+    LocalGit::Result result = co_await runInBackground(
+        [status, trim, output = collected.bytes(), outputLeftOut = collected.leftOut(), errors = collectedErrors.bytes()] {
+            LocalGit::Result converted;
+            converted.status = status;
+            const std::optional<QString> text = strictUtf8(output);
+            converted.output = text ? (trim ? text->trimmed() : *text) : QString();
+            converted.bytes = output;
+            converted.error = strictUtf8(errors).value_or(QString()).trimmed();
+            if (outputLeftOut > 0) {
+                converted.status = converted.status == 0 ? 128 : converted.status;
+                const QString cut = QStringLiteral("fatal: git's output passed %1 MiB and was cut short, so it wasn't read")
+                                        .arg(GitProcess::keptOutputBytes / (1024 * 1024));
+                converted.error = converted.error.isEmpty() ? cut : converted.error + u'\n' + cut;
+            }
+            return converted;
+        });
     // The login goes before anything else runs.
     login.reset();
     if (lent && subcommand(arguments) == u"fetch")

@@ -4,10 +4,12 @@
 #include "app/core/CancelToken.h"
 #include "app/core/FolderFile.h"
 #include "app/core/PathIdentity.h"
+#include "app/release/RefLinks.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -61,6 +63,37 @@ bool isOwnLinkedWorkTree(const QString &git, const QString &common, const QStrin
         return false;
     const QString pointed = QString::fromUtf8(file.read(4096)).trimmed();
     return !pointed.isEmpty() && pathIdentity(QDir(git).absoluteFilePath(pointed)) == pathIdentity(QDir(topFolder).filePath(QStringLiteral(".git")));
+}
+
+// The refusal of a link (or a file shared by a hard link) among the git folder's ref files.
+Problem refsLink(const RefLinks::Found &found, const QString &topFolder)
+{
+    const QString relative = QDir(topFolder).relativeFilePath(found.path);
+    const bool inside = !(relative == u".." || relative.startsWith(u"../") || QDir::isAbsolutePath(relative));
+    const QString path = inside ? relative : found.path;
+    const QString shown = visibleName(path);
+    // As typed in a shell in the folder: a name of plain characters as it is, any other quoted.
+    static const QRegularExpression plain(QStringLiteral("\\A[A-Za-z0-9._/+-]+\\z"));
+    const QString typed = plain.match(path).hasMatch() ? path : u'\'' + QString(path).replace(u'\'', QStringLiteral("'\\''")) + u'\'';
+    const QString nothing = QStringLiteral(" Nothing was fetched, committed or pushed.");
+    if (found.kind == RefLinks::Found::Kind::sharedFile) {
+        // Packing takes the refs into git's own list and drops their files; a log stays a file.
+        const bool log = relative.startsWith(u".git/logs/") || relative.contains(u"/logs/");
+        const QString mend = log ? QStringLiteral("copy it and move the copy over it (\u201ccp %1 %1.copy && mv %1.copy %1\u201d)").arg(visibleName(typed))
+                                 : QStringLiteral("run \u201cgit pack-refs --all\u201d");
+        return Problem(QStringLiteral("Git's refs in this folder share a file"),
+            QStringLiteral("In this folder %1 is one file with another name elsewhere (a hard link, perhaps into another clone), so a change "
+                           "made there changes it here too, and the release won't fetch into it. Give the folder a file of its own: %2 in "
+                           "the folder, then press Release again.")
+                    .arg(shown, mend)
+                + nothing);
+    }
+    return Problem(QStringLiteral("Git's refs in this folder hold a link"),
+        QStringLiteral("In this folder %1 is a link to %2. Git follows such a link without a word, so a fetch would write where it leads, "
+                       "or move a branch along with GitHub's copy of it. Remove the link with \u201crm %3\u201d in the folder (what it "
+                       "leads to stays where it is; make any branch it stood for again with \u201cgit branch\u201d), then press Release again.")
+                .arg(shown, visibleName(found.target), visibleName(typed))
+            + nothing);
 }
 
 } // namespace
@@ -297,6 +330,9 @@ QCoro::Task<Snapshot> snapshot(QString folder, QString repoFullName)
                     Problem::Fix::chooseFolder);
         }
     }
+    // Checked before any step: a fetch would write through such a link, or move a branch with it.
+    if (const std::optional<RefLinks::Found> link = RefLinks::firstIn(commonFolder && !commonFolder->isEmpty() ? *commonFolder : gitDir.path()))
+        throw refsLink(*link, topFolder);
     // Only part of the files is checked out: git refuses to stage the release's own files.
     const std::optional<QString> sparse
         = co_await attempt({QStringLiteral("config"), QStringLiteral("--bool"), QStringLiteral("core.sparseCheckout")});

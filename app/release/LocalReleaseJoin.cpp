@@ -226,14 +226,15 @@ QCoro::Task<void> joinMainBranch(const LocalGit &git, QStringList identity, QStr
     const QString ownTrees = co_await git.run({QStringLiteral("log"), QStringLiteral("--format=%T"), QStringLiteral("--end-of-options"), QStringLiteral("HEAD"), u'^' + ref});
     if (ownTrees.split(u'\n', Qt::SkipEmptyParts).contains(mainTree)) {
         if (progress)
-            progress(main + QStringLiteral(" already has your earlier work, joining them"));
+            progress(visibleName(main) + QStringLiteral(" already has your earlier work, joining them"));
         co_await runGit(git, plus(identity, {QStringLiteral("merge"), QStringLiteral("-s"), QStringLiteral("ours"), QStringLiteral("--no-edit"), QStringLiteral("--end-of-options"), ref}));
         co_return;
     }
     if (!keepMine)
         co_return;
     if (progress)
-        progress(QStringLiteral("Bringing ") + main + QStringLiteral(" into ") + branch + QStringLiteral(", keeping your version where both changed"));
+        progress(QStringLiteral("Bringing ") + visibleName(main) + QStringLiteral(" into ") + visibleName(branch)
+            + QStringLiteral(", keeping your version where both changed"));
     const LocalGit::Result merge = co_await git.attempt(
         plus(identity, {QStringLiteral("merge"), QStringLiteral("--no-edit"), QStringLiteral("-X"), QStringLiteral("ours"), QStringLiteral("--end-of-options"), ref}));
     if (merge.status == 0)

@@ -180,7 +180,18 @@ QString lastCharacters(const QString &text, int count)
     return text.mid(position);
 }
 
-QString visibleControls(QStringView text)
+namespace {
+
+// Characters that draw nothing or change how the text around them is laid out: bidi marks,
+// embeddings, overrides and isolates, zero-width ones, the byte-order mark, line and paragraph
+// separators and the interlinear annotation marks. Shown, they would make a name read as another.
+bool isFormatCharacter(char16_t code)
+{
+    return code == 0x061C || code == 0x200B || code == 0x200D || code == 0x200E || code == 0x200F || code == 0x2028 || code == 0x2029
+        || (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069) || code == 0xFEFF || (code >= 0xFFF9 && code <= 0xFFFB);
+}
+
+QString escapedControls(QStringView text, bool lineBreaks)
 {
     const auto escaped = [](char16_t code, int digits) {
         return (digits == 2 ? QStringLiteral("\\x") : QStringLiteral("\\u"))
@@ -190,20 +201,32 @@ QString visibleControls(QStringView text)
     shown.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t code = text[i].unicode();
-        if (code == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+        if (lineBreaks && code == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
             continue; // a line break written as CR LF
-        if (code == u'\n')
+        if (lineBreaks && code == u'\n')
             shown += u'\n';
-        else if (code == u'\t')
+        else if (lineBreaks && code == u'\t')
             shown += u' ';
         else if (code < 0x20 || (code >= 0x7F && code <= 0x9F))
             shown += escaped(code, 2);
-        else if ((code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069))
+        else if (isFormatCharacter(code))
             shown += escaped(code, 4);
         else
             shown += text[i];
     }
     return shown;
+}
+
+} // namespace
+
+QString visibleControls(QStringView text)
+{
+    return escapedControls(text, true);
+}
+
+QString visibleName(QStringView text)
+{
+    return escapedControls(text, false);
 }
 
 QString firstCharacters(const QString &text, int count)

@@ -228,7 +228,10 @@ QCoro::Task<std::optional<Problem>> unreadableRemoteRef(const LocalGit &git, con
 
 QString leftOutLine(const QStringList &paths, const QString &kind)
 {
-    return QStringLiteral("Leaving out %1 %2: %3").arg(paths.size()).arg(kind, fileNames(paths.mid(0, 3)).join(QStringLiteral(", ")));
+    QStringList shown;
+    for (const QString &name : fileNames(paths.mid(0, 3)))
+        shown << visibleName(name);
+    return QStringLiteral("Leaving out %1 %2: %3").arg(paths.size()).arg(kind, shown.join(QStringLiteral(", ")));
 }
 
 } // namespace
@@ -418,7 +421,7 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
 
     const LocalGit::Result nothingStaged = co_await git.attempt({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--quiet")});
     if (nothingStaged.status != 0) {
-        say(QStringLiteral("Committing your changes on ") + branch);
+        say(QStringLiteral("Committing your changes on ") + visibleName(branch));
         const LocalGit::Result commit = co_await git.attempt(plus(identity, {QStringLiteral("commit"), QStringLiteral("-m"), commitMessage(plan.versions)}));
         if (commit.status != 0) {
             const QString lower = commit.text().toLower();
@@ -471,7 +474,7 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
     std::exception_ptr failure;
     if (!onMain) {
         co_await joinMainBranch(git, identity, branch, main, remoteMain, plan.preferMine, progress);
-        say(QStringLiteral("Merging ") + branch + QStringLiteral(" into ") + main);
+        say(QStringLiteral("Merging ") + visibleName(branch) + QStringLiteral(" into ") + visibleName(main));
         const LocalGit::Result localMain = co_await git.attempt(
             {QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"), QStringLiteral("refs/heads/") + main});
         if (localMain.status == 0)
@@ -507,7 +510,7 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
                         + QStringLiteral(", and releases. Nothing has been sent yet."),
                     Problem::Fix::keepMine, merge.text());
             }
-            say(QStringLiteral("Pushing ") + branch);
+            say(QStringLiteral("Pushing ") + visibleName(branch));
             co_await pushChecked(
                 {QStringLiteral("push"), remoteURL, QStringLiteral("refs/heads/") + branch + QStringLiteral(":refs/heads/") + branch}, branch, branch);
             co_await ignoring(restore, {QStringLiteral("update-ref"), QStringLiteral("refs/remotes/") + remote + u'/' + branch, QStringLiteral("refs/heads/") + branch});
@@ -525,7 +528,7 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
         // What the tags will name: the merge into the main branch keeps the files, checked again
         // before anything goes up from it.
         co_await checkOwnFiles(git, plan.files, QStringLiteral("commit on ") + main);
-        say(QStringLiteral("Pushing ") + main);
+        say(QStringLiteral("Pushing ") + visibleName(main));
         co_await pushChecked({QStringLiteral("push"), remoteURL, QStringLiteral("refs/heads/") + main + QStringLiteral(":refs/heads/") + main}, main, main);
         co_await ignoring(restore, {QStringLiteral("update-ref"), QStringLiteral("refs/remotes/") + remoteMain, QStringLiteral("refs/heads/") + main});
         const QString head = co_await git.run({QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
@@ -535,7 +538,7 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
                     throw Problem(tag + QStringLiteral(" has already been released"),
                         QStringLiteral("That tag is on an earlier commit. Change the version on this release and press Release again."));
             } else {
-                say(QStringLiteral("Tagging ") + tag);
+                say(QStringLiteral("Tagging ") + visibleName(tag));
                 if (plan.retagging.contains(tag))
                     co_await ignoring(git, {QStringLiteral("tag"), QStringLiteral("-d"), QStringLiteral("--end-of-options"), tag});
                 co_await runGit(git, plus(identity, {QStringLiteral("tag"), QStringLiteral("-a"), QStringLiteral("-m"), QStringLiteral("Release ") + tag, QStringLiteral("--end-of-options"), tag}));
@@ -546,7 +549,7 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
                 push = true;
             }
             if (push) {
-                say(QStringLiteral("Pushing ") + tag);
+                say(QStringLiteral("Pushing ") + visibleName(tag));
                 co_await pushChecked({QStringLiteral("push"), remoteURL, QStringLiteral("refs/tags/") + tag + QStringLiteral(":refs/tags/") + tag}, tag, main);
             }
         }

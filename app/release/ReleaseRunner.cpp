@@ -106,9 +106,11 @@ Needs needs(const ReleaseTarget &target, const SecretRead<std::shared_ptr<Creden
         if (store.isNone())
             out.missing.append(ReleaseNeed::playServiceAccount);
         const auto keystore = ReleaseKeystore::read(target.id());
+        // A kept keystore that cannot be read is asked for like a missing one: the needs sheet
+        // names it and replaces it only after the user says so.
         if (keystore.cannotTell())
             out.keyring = keystore.status();
-        else if (keystore.isNone() || !keystore.value().isComplete())
+        else if (!keystore.isFound() || !keystore.value().isComplete())
             out.missing.append(ReleaseNeed::androidKeystore);
         return out;
     }

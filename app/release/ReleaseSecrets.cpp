@@ -137,13 +137,17 @@ QCoro::Task<void> pushMissingSecrets(QString token, std::shared_ptr<ReleaseTarge
 QList<ReleaseNeed> signingNeeds(const ReleaseTarget &target)
 {
     QList<ReleaseNeed> out;
-    // Something kept that the keyring cannot show is never asked for: the keyring's error.
-    const auto certificate = SigningCertificate::readDistribution().valueOrThrow();
-    if (!certificate || !certificate->isComplete())
+    // Something kept that the keyring cannot show is never asked for: the keyring's error. A kept
+    // record that cannot be read is asked for: the needs sheet names it and asks before replacing.
+    const auto certificate = SigningCertificate::readDistribution();
+    if (certificate.cannotTell())
+        throw SecretStoreError(certificate.status());
+    if (!certificate.isFound() || !certificate.value().isComplete())
         out.append(ReleaseNeed::distributionCertificate);
-    const auto profile
-        = IOSProvisioningProfile::read(SigningSlots::provisioningProfile(target.id(), AppleProfileKind::ios)).valueOrThrow();
-    if (!profile || !profile->isComplete())
+    const auto profile = IOSProvisioningProfile::read(SigningSlots::provisioningProfile(target.id(), AppleProfileKind::ios));
+    if (profile.cannotTell())
+        throw SecretStoreError(profile.status());
+    if (!profile.isFound() || !profile.value().isComplete())
         out.append(ReleaseNeed::provisioningProfile);
     if (out.isEmpty())
         out = {ReleaseNeed::distributionCertificate, ReleaseNeed::provisioningProfile};
@@ -171,10 +175,15 @@ QCoro::Task<void> pushSigningSecrets(QString token, std::shared_ptr<ReleaseTarge
     Progress progress)
 {
     // A keyring that cannot tell ends the step with its error: asking Apple for a certificate
-    // while one is kept would make a second one.
-    std::optional<SigningCertificate> certificate = SigningCertificate::readDistribution().valueOrThrow();
-    std::optional<IOSProvisioningProfile> profile
-        = IOSProvisioningProfile::read(SigningSlots::provisioningProfile(target->id(), AppleProfileKind::ios)).valueOrThrow();
+    // while one is kept would make a second one. A kept record that cannot be read is not
+    // replaced behind the user's back: the needs sheet names it and asks first.
+    const auto certificateRead = SigningCertificate::readDistribution();
+    const auto profileRead = IOSProvisioningProfile::read(SigningSlots::provisioningProfile(target->id(), AppleProfileKind::ios));
+    if (!certificateRead.cannotTell() && !profileRead.cannotTell()
+        && (certificateRead.isDamaged() || profileRead.isDamaged()))
+        throw NeedsInput(signingNeeds(*target));
+    std::optional<SigningCertificate> certificate = certificateRead.valueOrThrow();
+    std::optional<IOSProvisioningProfile> profile = profileRead.valueOrThrow();
     if (!(certificate && certificate->isComplete() && profile && profile->isComplete())) {
         const ASCUploader::Credentials key = storeKey(*target, credentials);
         tell(progress, QStringLiteral("Getting your signing certificate from Apple"));

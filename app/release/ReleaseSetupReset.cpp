@@ -41,8 +41,9 @@ bool keptForProject(const ReleaseTarget &target)
         qCWarning(lcReset) << "the project already keeps another upload keystore; the target's stays in place";
         return false;
     }
-    // What the keyring cannot show under the project may be a keystore: it is not written over.
-    if (existing.cannotTell())
+    // What the keyring cannot show under the project may be a keystore, and one that cannot be read is
+    // still kept: neither is written over.
+    if (existing.cannotTell() || existing.isDamaged())
         return false;
     try {
         keystore.save(project);

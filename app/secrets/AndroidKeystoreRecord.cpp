@@ -34,9 +34,9 @@ bool ReleaseKeystore::isComplete() const
     return !jksBase64.isEmpty() && !storePassword.isEmpty() && !keyPassword.isEmpty() && aliasSet;
 }
 
-SecretRead<ReleaseKeystore> ReleaseKeystore::read(const QUuid &targetID)
+RecordRead<ReleaseKeystore> ReleaseKeystore::read(const QUuid &targetID)
 {
-    return SecretRecordCoding::read<ReleaseKeystore>(targetID);
+    return SecretRecordCoding::read<ReleaseKeystore>(targetID, QStringLiteral("upload keystore"));
 }
 
 void ReleaseKeystore::save(const QUuid &targetID) const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/SecretRead.h"
+#include "app/secrets/RecordRead.h"
 
 #include <QJsonValue>
 #include <QString>
@@ -20,8 +20,8 @@ struct ReleaseKeystore
     bool isComplete() const;
 
     // The record of the release target, moving a legacy copy across. A record that does not
-    // decode answers "cannot tell", never none (see SecretRecordCoding::read).
-    static SecretRead<ReleaseKeystore> read(const QUuid &targetID);
+    // decode (cut short, or without "keyAlias" as older ones are) answers "damaged", never none.
+    static RecordRead<ReleaseKeystore> read(const QUuid &targetID);
     // Stores the record under the release target's id; throws SecretStoreError when the keyring
     // refuses.
     void save(const QUuid &targetID) const;

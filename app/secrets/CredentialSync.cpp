@@ -2,6 +2,7 @@
 
 #include "app/core/KeyringAnswers.h"
 #include "app/core/SecretStore.h"
+#include "app/core/SecretWrite.h"
 #include "app/core/UserDefaults.h"
 #include "app/model/CredentialSecretLookup.h"
 #include "app/model/CredentialSet.h"
@@ -189,9 +190,7 @@ void CredentialSync::writeSecret(const QByteArray &secret, const QUuid &credenti
     const auto store = SecretStore::shared();
     const QString service = scopedSecretService();
     const QString account = accountOf(credentialID);
-    const Status status = store->write(Keychain::dataProtection, {service, account, secret, isSyncEnabled()});
-    if (status != Status::success)
-        throw SecretStoreError(status);
+    store->store(Keychain::dataProtection, {service, account, secret, isSyncEnabled()}).throwUnlessDone();
     // The legacy keychain is never written; its copy goes once the new item is safely stored.
     store->remove(Keychain::legacy, service, account);
 }
@@ -201,13 +200,27 @@ void CredentialSync::deleteSecret(const QUuid &credentialID)
     const auto store = SecretStore::shared();
     const QString service = scopedSecretService();
     const QString account = accountOf(credentialID);
-    const Status modern = store->remove(Keychain::dataProtection, service, account);
-    const Status legacy = store->remove(Keychain::legacy, service, account);
-    auto failed = [](Status s) { return s != Status::success && s != Status::itemNotFound; };
-    if (failed(modern))
-        throw SecretStoreError(modern);
-    if (failed(legacy))
-        throw SecretStoreError(legacy);
+    const SecretWrite modern = store->erase(Keychain::dataProtection, service, account);
+    const SecretWrite legacy = store->erase(Keychain::legacy, service, account);
+    // A delete that may still land is not told as refused, even when the other one was.
+    for (const SecretWrite &answer : {modern, legacy}) {
+        if (answer.notConfirmedYet())
+            answer.throwUnlessDone();
+    }
+    modern.throwUnlessDone();
+    legacy.throwUnlessDone();
+}
+
+SecretPresence CredentialSync::secretKept(const QUuid &credentialID)
+{
+    for (const Keychain keychain : {Keychain::dataProtection, Keychain::legacy}) {
+        const auto read = lookupSecretIn(keychain, credentialID);
+        if (read.isFound())
+            return SecretPresence::found({});
+        if (read.cannotTell())
+            return read.withoutValueAs<std::monostate>();
+    }
+    return SecretPresence::none();
 }
 
 bool CredentialSync::isSyncEnabled()
@@ -246,17 +259,20 @@ SecretStore::Status CredentialSync::readAllMeta(QList<Meta> &records)
 void CredentialSync::writeMeta(const Meta &meta)
 {
     const QByteArray json = QJsonDocument(toJson(meta).toObject()).toJson(QJsonDocument::Compact);
-    const Status status
-        = SecretStore::shared()->write(Keychain::dataProtection, {scopedMetaService(), accountOf(meta.id), json, true});
-    if (status != Status::success)
-        qCWarning(lcCredentials) << "writing a credential record failed, status" << static_cast<int>(status);
+    const SecretWrite answer
+        = SecretStore::shared()->store(Keychain::dataProtection, {scopedMetaService(), accountOf(meta.id), json, true});
+    if (!answer.isDone())
+        qCWarning(lcCredentials) << "writing a credential record was not confirmed or refused, status"
+                                 << static_cast<int>(answer.status());
 }
 
 void CredentialSync::deleteMeta(const QUuid &credentialID)
 {
-    const Status status = SecretStore::shared()->remove(Keychain::dataProtection, scopedMetaService(), accountOf(credentialID));
-    if (status != Status::success && status != Status::itemNotFound)
-        qCWarning(lcCredentials) << "removing a credential record failed, status" << static_cast<int>(status);
+    const SecretWrite answer
+        = SecretStore::shared()->erase(Keychain::dataProtection, scopedMetaService(), accountOf(credentialID));
+    if (!answer.isDone())
+        qCWarning(lcCredentials) << "removing a credential record was not confirmed or refused, status"
+                                 << static_cast<int>(answer.status());
 }
 
 void CredentialSync::publishMeta(const CredentialSet &credential)

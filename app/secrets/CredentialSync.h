@@ -55,11 +55,17 @@ public:
     // incomplete, else why the keyring cannot tell.
     static SecretPresence completeness(const CredentialSet &credential);
     // Stores the secret (an existing one is replaced only once the new one is written) and then
-    // removes a legacy copy. Throws SecretStoreError when the keyring refuses.
+    // removes a legacy copy. Throws SecretStoreError when the keyring refuses, and
+    // SecretWriteUnconfirmed (a SecretStoreError) when it did not answer in time: the secret may
+    // then be kept all the same, as a read once the keyring answers tells.
     static void writeSecret(const QByteArray &secret, const QUuid &credentialID);
     // Removes the secret from both keychains; a missing item is not an error. Throws
-    // SecretStoreError with the first real failure.
+    // SecretWriteUnconfirmed when a delete was not confirmed (it may still land), else
+    // SecretStoreError with the first refusal.
     static void deleteSecret(const QUuid &credentialID);
+    // Whether either keychain still holds the credential's secret, nothing moved: found, none
+    // (gone from both), or the keyring cannot tell. What a delete that was not confirmed did.
+    static SecretPresence secretKept(const QUuid &credentialID);
     static bool isSyncEnabled();
 
     // Every decodable metadata record of the current profile.

@@ -28,9 +28,9 @@ void fromJson(const QJsonValue &json, GitHubTokenBlob &out)
     out = std::move(blob);
 }
 
-SecretRead<GitHubTokenBlob> GitHubTokenBlob::read(const QUuid &credentialID)
+RecordRead<GitHubTokenBlob> GitHubTokenBlob::read(const QUuid &credentialID)
 {
-    return SecretRecordCoding::read<GitHubTokenBlob>(credentialID);
+    return SecretRecordCoding::read<GitHubTokenBlob>(credentialID, noun());
 }
 
 void GitHubTokenBlob::save(const QUuid &credentialID) const

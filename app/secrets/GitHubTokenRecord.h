@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/SecretRead.h"
+#include "app/secrets/RecordRead.h"
 
 #include <QDateTime>
 #include <QJsonValue>
@@ -18,9 +18,11 @@ struct GitHubTokenBlob
     std::optional<QDateTime> expiresAt;
 
     // The credential's record, moving a legacy copy across. Secret bytes that are not a record
-    // answer "cannot tell", never none (see SecretRecordCoding::read): an account signed in by
+    // answer "damaged", never none (see SecretRecordCoding::read): an account signed in by
     // device authorisation keeps a record, so anything else there is damaged, not absent.
-    static SecretRead<GitHubTokenBlob> read(const QUuid &credentialID);
+    static RecordRead<GitHubTokenBlob> read(const QUuid &credentialID);
+    // What a damaged record is called on screen.
+    static QString noun() { return QStringLiteral("GitHub sign-in"); }
     // Stores the record's JSON as the credential's secret; throws SecretStoreError.
     void save(const QUuid &credentialID) const;
     // Stores the token's UTF-8 bytes unchanged; throws SecretStoreError.

@@ -1,5 +1,6 @@
 #include "app/secrets/KeyBundle.h"
 
+#include "app/core/SecretWrite.h"
 #include "app/model/CredentialSet.h"
 #include "app/model/JsonCoding.h"
 #include "app/secrets/Base64.h"
@@ -475,6 +476,8 @@ KeyBundle::ApplyResult KeyBundle::apply(const Payload &payload, ProfileAccess &p
         try {
             profile.writeSecret(secret.data, secret.id);
             ++result.secretsAdded;
+        } catch (const SecretWriteUnconfirmed &) {
+            ++result.secretsUnconfirmed;
         } catch (const std::exception &) {
             ++result.secretsFailed;
         }
@@ -488,6 +491,8 @@ KeyBundle::ApplyResult KeyBundle::apply(const Payload &payload, ProfileAccess &p
             try {
                 profile.setSubscriptionToken(*payload.claudeToken);
                 result.tokenRestored = true;
+            } catch (const SecretWriteUnconfirmed &) {
+                result.tokenUnconfirmed = true;
             } catch (const std::exception &) {
                 result.tokenFailed = true;
             }

@@ -113,8 +113,13 @@ public:
         int credentialsFailed = 0;
         int secretsFailed = 0;
         bool tokenFailed = false;
+        // Writes the keyring did not confirm (it did not answer in time): they may be kept, and
+        // another apply once it answers tells (what is kept wins).
+        int secretsUnconfirmed = 0;
+        bool tokenUnconfirmed = false;
 
         int failedCount() const { return credentialsFailed + secretsFailed + (tokenFailed ? 1 : 0); }
+        int unconfirmedCount() const { return secretsUnconfirmed + (tokenUnconfirmed ? 1 : 0); }
 
         friend bool operator==(const ApplyResult &, const ApplyResult &) = default;
     };

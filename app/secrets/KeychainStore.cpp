@@ -81,6 +81,11 @@ SecretRead<QByteArray> read(Account account)
     return SecretStore::shared()->lookup(Keychain::dataProtection, scopedService(), name);
 }
 
+SecretRead<QByteArray> readItem(Account account)
+{
+    return SecretStore::shared()->lookup(Keychain::dataProtection, scopedService(), rawValue(account));
+}
+
 void set(const QByteArray &bytes, Account account)
 {
     const QString name = rawValue(account);
@@ -89,9 +94,7 @@ void set(const QByteArray &bytes, Account account)
     saveTombstones(hidden);
     // The store updates in place, or adds the new synchronisable item before it drops a this-computer
     // copy, so a refused write leaves the previous value where it was.
-    const Status status = SecretStore::shared()->write(Keychain::dataProtection, {scopedService(), name, bytes, true});
-    if (status != Status::success)
-        throw KeychainError(status);
+    SecretStore::shared()->store(Keychain::dataProtection, {scopedService(), name, bytes, true}).throwUnlessDone();
 }
 
 KeyBundleProfile::TokenAccess subscriptionTokenAccess()
@@ -100,7 +103,7 @@ KeyBundleProfile::TokenAccess subscriptionTokenAccess()
         [](const QByteArray &token) { set(token, Account::anthropicOAuthAccessToken); }};
 }
 
-SecretStore::Status remove(Account account)
+SecretWrite remove(Account account)
 {
     const QString name = rawValue(account);
     QSet<QString> hidden = tombstones();
@@ -108,14 +111,15 @@ SecretStore::Status remove(Account account)
     saveTombstones(hidden);
     const auto store = SecretStore::shared();
     const QString scoped = scopedService();
-    const Status status = store->remove(Keychain::dataProtection, scoped, name);
-    if (status != Status::success && status != Status::itemNotFound) {
-        // Blank what could not be removed; the tombstone hides the account either way.
+    const SecretWrite answer = store->erase(Keychain::dataProtection, scoped, name);
+    if (answer.isRefused()) {
+        // Blank what could not be removed; the tombstone hides the account either way. A removal
+        // that may still land is left to land: the keyring answers nothing else meanwhile.
         QByteArray existing;
         if (store->find(Keychain::dataProtection, scoped, name, existing) == Status::success)
             store->write(Keychain::dataProtection, {scoped, name, {}, true});
     }
-    return status;
+    return answer;
 }
 
 } // namespace KeychainStore

@@ -3,6 +3,7 @@
 #include "app/core/BrevanoError.h"
 #include "app/core/SecretRead.h"
 #include "app/core/SecretStore.h"
+#include "app/core/SecretWrite.h"
 #include "app/secrets/KeyBundleProfile.h"
 
 #include <QByteArray>
@@ -44,13 +45,16 @@ QString tombstoneKey(); // unscoped: "keychain.tombstoned"
 // The account's bytes: none when the account is tombstoned or has no item; cannot tell when the
 // keyring cannot answer (locked, not answering, unavailable), which is not a value that is not there.
 SecretRead<QByteArray> read(Account account);
+// The account's item as the keyring holds it, tombstone or not (whether a removal went through).
+SecretRead<QByteArray> readItem(Account account);
 // Clears the account's tombstone, then stores the bytes as a synchronisable item; an existing
-// item is replaced only once the new value is stored. Throws KeychainError when the keyring refuses.
+// item is replaced only once the new value is stored. Throws KeychainError when the keyring refuses,
+// SecretWriteUnconfirmed (a KeychainError) when it did not answer in time: the value may be kept.
 void set(const QByteArray &bytes, Account account);
-// Tombstones the account and removes its item; when the removal fails the value is blanked.
-// Never throws; the answer is the removal's: `success` or `itemNotFound` when no item is left,
-// else why the item could not be removed (it is then hidden by the tombstone, not gone).
-SecretStore::Status remove(Account account);
+// Tombstones the account and removes its item; when the keyring refuses the removal the value is
+// blanked. Never throws; the answer is the removal's: done when no item is left, refused (the item
+// is then hidden by the tombstone, not gone) or not confirmed (it may still go; hidden meanwhile).
+SecretWrite remove(Account account);
 
 // The AI subscription token ("anthropicOAuthAccessToken") as the key bundle reads and restores it.
 KeyBundleProfile::TokenAccess subscriptionTokenAccess();

@@ -2,6 +2,9 @@
 
 #include "app/secrets/CredentialSync.h"
 
+#include "app/core/SecretStore.h"
+#include "app/model/ProfileSpace.h"
+
 #include <QJsonDocument>
 #include <cmath>
 
@@ -20,6 +23,37 @@ const QDateTime &referenceDate()
 SecretRead<QByteArray> secret(const QUuid &slot)
 {
     return CredentialSync::lookupSecret(slot);
+}
+
+QString keepAside(const QUuid &slot)
+{
+    using Keychain = SecretStore::Keychain;
+    using Status = SecretStore::Status;
+    const SecretRead<QByteArray> kept = CredentialSync::lookupSecret(slot);
+    if (kept.isNone())
+        return {};
+    if (kept.cannotTell())
+        throw SecretStoreError(kept.status());
+    const auto store = SecretStore::shared();
+    const QString service = ProfileSpace::currentScopedKey(CredentialSync::secretService());
+    const QString base = slot.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".damaged");
+    // A bound well past any number of copies a person makes; it only keeps a keyring that answers
+    // "found" to everything from holding the loop.
+    constexpr int maximumCopies = 1000;
+    for (int number = 1; number <= maximumCopies; ++number) {
+        const QString account = number == 1 ? base : base + QStringLiteral("-%1").arg(number);
+        const SecretRead<QByteArray> taken = store->lookup(Keychain::dataProtection, service, account);
+        if (taken.isFound())
+            continue;
+        if (taken.cannotTell())
+            throw SecretStoreError(taken.status());
+        // Not synchronisable: the copy is for this computer's keyring, to be looked at or thrown away.
+        const Status written = store->write(Keychain::dataProtection, {service, account, kept.value(), false});
+        if (written != Status::success)
+            throw SecretStoreError(written);
+        return account;
+    }
+    throw SecretStoreError(Status::failed);
 }
 
 void save(const QJsonValue &record, const QUuid &slot)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/SecretRead.h"
+#include "app/secrets/RecordRead.h"
 #include "app/model/JsonCoding.h"
 
 #include <QByteArray>
@@ -20,26 +21,40 @@ SecretRead<QByteArray> secret(const QUuid &slot);
 
 // The record kept in a slot. None only when the keyring answered that the slot is empty. Bytes
 // that are not JSON, or not of T's shape, are a record the program cannot read: that answers
-// "cannot tell" (`failed`), never none, so nobody takes a damaged record for a free slot and
-// writes over it.
-template <typename T> SecretRead<T> decode(const SecretRead<QByteArray> &bytes)
+// "damaged" (named by `noun`), never none, so nobody takes a damaged record for a free slot and
+// writes over it, and never "cannot tell", since the keyring did answer.
+template <typename T> RecordRead<T> decode(const SecretRead<QByteArray> &bytes, const QString &noun)
 {
     if (!bytes.isFound())
-        return bytes.template withoutValueAs<T>();
+        return RecordRead<T>::from(bytes.template withoutValueAs<T>());
     QJsonParseError parse;
     const QJsonDocument document = QJsonDocument::fromJson(bytes.value(), &parse);
     if (parse.error != QJsonParseError::NoError || !document.isObject())
-        return SecretRead<T>::cannotTell(SecretStore::Status::failed);
+        return RecordRead<T>::damaged(noun);
     try {
-        return SecretRead<T>::found(fromJson<T>(document.object()));
+        return RecordRead<T>::found(fromJson<T>(document.object()));
     } catch (const JsonDecodeError &) {
-        return SecretRead<T>::cannotTell(SecretStore::Status::failed);
+        return RecordRead<T>::damaged(noun);
     }
 }
-template <typename T> SecretRead<T> read(const QUuid &slot)
+template <typename T> RecordRead<T> read(const QUuid &slot, const QString &noun)
 {
-    return decode<T>(secret(slot));
+    return decode<T>(secret(slot), noun);
 }
+// The record that kept bytes stand for, when they decode as one.
+template <typename T> std::optional<T> decoded(const QByteArray &kept)
+{
+    const auto read = decode<T>(SecretRead<QByteArray>::found(kept), QString());
+    return read.isFound() ? std::optional<T>(read.value()) : std::nullopt;
+}
+
+// Copies what the slot holds now to a keyring item of its own beside it ("<slot>.damaged", then
+// "<slot>.damaged-2" and so on; an existing copy is never overwritten), so a record that cannot be
+// read is not lost when it is replaced. The copy stays in the keyring, never in a file: the bytes
+// may hold a password or a token. Nothing is copied when the slot is empty. Returns the copy's
+// account name (empty when nothing was copied); throws SecretStoreError when the keyring cannot
+// tell or refuses, and then the caller must not replace the record.
+QString keepAside(const QUuid &slot);
 
 // Stores the record's compact JSON as the slot's secret; throws SecretStoreError.
 void save(const QJsonValue &record, const QUuid &slot);

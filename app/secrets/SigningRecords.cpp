@@ -122,14 +122,16 @@ void fromJson(const QJsonValue &json, IOSProvisioningProfile &out)
     out = std::move(profile);
 }
 
-SecretRead<SigningCertificate> SigningCertificate::readDistribution()
+RecordRead<SigningCertificate> SigningCertificate::readDistribution()
 {
-    return SecretRecordCoding::read<SigningCertificate>(SigningSlots::distributionCertificate());
+    return SecretRecordCoding::read<SigningCertificate>(
+        SigningSlots::distributionCertificate(), QStringLiteral("distribution certificate"));
 }
 
-SecretRead<SigningCertificate> SigningCertificate::readMacInstaller()
+RecordRead<SigningCertificate> SigningCertificate::readMacInstaller()
 {
-    return SecretRecordCoding::read<SigningCertificate>(SigningSlots::macInstallerCertificate());
+    return SecretRecordCoding::read<SigningCertificate>(
+        SigningSlots::macInstallerCertificate(), QStringLiteral("Mac installer certificate"));
 }
 
 void SigningCertificate::save(const QUuid &slot) const
@@ -137,9 +139,9 @@ void SigningCertificate::save(const QUuid &slot) const
     SecretRecordCoding::save(toJson(*this), slot);
 }
 
-SecretRead<IOSProvisioningProfile> IOSProvisioningProfile::read(const QUuid &slot)
+RecordRead<IOSProvisioningProfile> IOSProvisioningProfile::read(const QUuid &slot)
 {
-    return SecretRecordCoding::read<IOSProvisioningProfile>(slot);
+    return SecretRecordCoding::read<IOSProvisioningProfile>(slot, QStringLiteral("provisioning profile"));
 }
 
 void IOSProvisioningProfile::save(const QUuid &target, AppleProfileKind kind) const

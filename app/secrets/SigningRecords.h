@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/SecretRead.h"
+#include "app/secrets/RecordRead.h"
 #include "app/secrets/AppleProfileKind.h"
 
 #include <QByteArray>
@@ -23,9 +23,9 @@ struct SigningCertificate
     bool isComplete() const { return !p12Base64.isEmpty() && !p12Password.isEmpty(); }
 
     // The record of the fixed slot, moving a legacy copy across; a record that does not decode
-    // answers "cannot tell", never none (see SecretRecordCoding::read).
-    static SecretRead<SigningCertificate> readDistribution();
-    static SecretRead<SigningCertificate> readMacInstaller();
+    // answers "damaged", never none (see SecretRecordCoding::read).
+    static RecordRead<SigningCertificate> readDistribution();
+    static RecordRead<SigningCertificate> readMacInstaller();
     // Stores the record in a slot; throws SecretStoreError.
     void save(const QUuid &slot) const;
 
@@ -43,7 +43,7 @@ struct IOSProvisioningProfile
     bool isComplete() const { return !profileBase64.isEmpty() && !profileName.isEmpty(); }
 
     // Reads exactly the slot given (no kind is applied); as the certificate's read.
-    static SecretRead<IOSProvisioningProfile> read(const QUuid &slot);
+    static RecordRead<IOSProvisioningProfile> read(const QUuid &slot);
     // Stores the record in the slot of the target and kind; throws SecretStoreError.
     void save(const QUuid &target, AppleProfileKind kind) const;
 

@@ -197,8 +197,13 @@ VandrelBrevanoApp::VandrelBrevanoApp(Options options, QObject *parent)
     : QObject(parent)
     , m_options(std::move(options))
 {
-    if (!m_options.profiles)
+    if (!m_options.profiles) {
+        // The first reading of the profile list starts now, off the main thread, and runs beside
+        // the rest of the start: a keyring that does not answer never holds the window (it shows
+        // on the main profile, and the keyring's answer is told once it comes).
+        ProfileStore::beginStartListing();
         m_options.profiles = []() -> ProfileStore & { return ProfileStore::shared(); };
+    }
     if (!m_options.tellStartFailure)
         m_options.tellStartFailure = [](const QString &title, const QString &message) {
             // No window is there to carry it: the kit's alert comes as a window of its own.
@@ -288,8 +293,7 @@ void VandrelBrevanoApp::prepare(QApplication &application)
 
 void VandrelBrevanoApp::startUp()
 {
-    // The keyring's first check starts now and runs beside the rest of the start, so a keyring
-    // that does not answer costs the start one bounded wait at most.
+    // The keyring's first check starts now and runs beside the rest of the start.
     SecretStore::shared();
     configurePlatformServices();
     // Credential rows ask the keyring whether their secret is there.
@@ -323,6 +327,24 @@ MainWindow &VandrelBrevanoApp::mainWindow()
         services.beforeFirstRun = [self]() -> QCoro::Task<void> {
             if (self)
                 co_await self->afterStartNotices();
+        };
+        // The credential records are read from the keyring on the main thread: not before the keyring
+        // has answered the start's first reading, so a keyring that does not answer never holds the
+        // window (the first-run questions go on meanwhile).
+        QPointer<ProfileStore> profiles(&store);
+        services.restoreCredentials = [profiles](ModelContext &context) {
+            if (!profiles || !profiles->isListPending()) {
+                CredentialSync::restoreMissingCredentials(context);
+                return;
+            }
+            QPointer<ModelContext> later(&context);
+            QObject::connect(
+                profiles.data(), &ProfileStore::firstListingHeard, &context,
+                [later] {
+                    if (later)
+                        CredentialSync::restoreMissingCredentials(*later);
+                },
+                Qt::SingleShotConnection);
         };
         auto *model = new RootView(*container->mainContext(), std::move(services));
         return new RootViewWidget(model, store, appScreens(projectAreaParts(container->mainContext())));
@@ -492,9 +514,16 @@ void VandrelBrevanoApp::onMainWindowFirstShown()
 {
     qCInfo(lcStart, "main window shown");
     // The profile in use waits for a locked keyring: the desktop asks for the keyring's password
-    // now that the window is there to say what it waits for.
-    if (m_profiles && m_profiles->waitingProfile() && m_profiles->listStatus() == SecretStore::Status::locked)
-        m_profiles->retryKeyring();
+    // now that the window is there to say what it waits for (or once the keyring has said it is
+    // locked, when it had not answered yet).
+    const auto askForUnlock = [this] {
+        if (m_profiles && m_profiles->waitingProfile() && m_profiles->listStatus() == SecretStore::Status::locked)
+            m_profiles->retryKeyring();
+    };
+    if (m_profiles && m_profiles->isListPending())
+        connect(m_profiles, &ProfileStore::firstListingHeard, this, askForUnlock, Qt::SingleShotConnection);
+    else
+        askForUnlock();
     tellStoreRecovered(std::exchange(m_startRecovery, {}));
     // What the start found of the settings is told before any first-run question.
     const QList<Alert> startAlerts = std::exchange(m_startSettingsAlerts, {});

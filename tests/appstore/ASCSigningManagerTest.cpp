@@ -1,6 +1,8 @@
 #include "app/appstore/ASCSigningManager.h"
 
 #include "app/appstore/ASCSigningAPI.h"
+#include "app/model/ProfileSpace.h"
+#include "app/secrets/CredentialSync.h"
 #include "app/secrets/SigningSlots.h"
 #include "tests/appstore/ASCTestSupport.h"
 
@@ -409,3 +411,98 @@ TEST_F(ASCSigningManagerTest, RevokeRefusalsAndIdsThatAreNoPathSegment)
 }
 
 } // namespace
+
+// A certificate the user chose as a .p12 file is kept without Apple's serial: it is known by the
+// certificate inside the file, so Apple issues nothing while it is listed, and only once Apple no
+// longer lists it is a new one made, with the user told.
+TEST_F(ASCSigningManagerTest, ACertificateChosenAsAFileIsKnownByItsContent)
+{
+    const auto issued = run(ASCSigningManager::ensureDistributionCertificate(credentials(), "Lumen", {}));
+    ASSERT_EQ(fake.issuedCertificates().size(), 1);
+    SigningCertificate chosen = issued.stored;
+    chosen.ascSerialNumber.reset();
+    chosen.fileName = "dist.p12";
+    chosen.save(SigningSlots::distributionCertificate());
+
+    // Listed as Apple gives it, and, where a listing lacks the content, by the serial inside.
+    struct Case
+    {
+        const char *name;
+        std::function<void()> script;
+    };
+    const QString id = fake.issuedCertificates().first().id;
+    const QString serial = fake.issuedCertificates().first().serialNumber;
+    const Case cases[] = {
+        {"with its content", [] {}},
+        {"serial only", [&] {
+             const QJsonObject listed {{"type", "certificates"}, {"id", id},
+                 {"attributes", QJsonObject {{"serialNumber", "00" + serial.toLower()}, {"name", "Mine"}}}};
+             fake.server().enqueue("GET", "/v1/certificates",
+                 FakeResponse::json(200, QJsonDocument(QJsonObject {{"data", QJsonArray {listed}}}).toJson()));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        lines.clear();
+        c.script();
+        const auto reused = run(ASCSigningManager::ensureDistributionCertificate(credentials(), "Lumen", progress()));
+        EXPECT_FALSE(reused.created);
+        EXPECT_FALSE(reused.replaced);
+        EXPECT_EQ(reused.ascID, id);
+        EXPECT_EQ(reused.stored, chosen);
+        EXPECT_EQ(lines, QStringList({"Checking your distribution certificate", "Reusing the certificate you already have"}));
+        EXPECT_EQ(fake.issuedCertificates().size(), 1) << "no certificate is issued while the kept one is listed";
+        EXPECT_EQ(fake.resourceIDs("certificates").size(), 1);
+        EXPECT_EQ(SigningCertificate::readDistribution().valueOrThrow(), chosen);
+    }
+    const auto listed = run(ASCSigningManager::listDistributionCertificates(credentials()));
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_TRUE(listed.first().isOurs);
+
+    // Revoked elsewhere, with another certificate of the team still listed: replaced, and told.
+    run(ASCSigningManager::revokeCertificate(id, credentials()));
+    const QString stranger = addDistribution("OTHER1");
+    lines.clear();
+    const auto replaced = run(ASCSigningManager::ensureDistributionCertificate(credentials(), "Lumen", progress()));
+    EXPECT_TRUE(replaced.created);
+    EXPECT_TRUE(replaced.replaced);
+    EXPECT_NE(replaced.ascID, stranger);
+    EXPECT_TRUE(lines.contains("Apple no longer lists the certificate you kept, so a new one takes its place"));
+    ASSERT_EQ(fake.issuedCertificates().size(), 2);
+    EXPECT_EQ(SigningCertificate::readDistribution().valueOrThrow(), replaced.stored);
+}
+
+// A kept certificate that cannot be read, or whose file does not open with its password, cannot
+// be recognised: nothing is asked of Apple in its place.
+TEST_F(ASCSigningManagerTest, AKeptCertificateThatCannotBeReadIsNotReplaced)
+{
+    const QString account = SigningSlots::distributionCertificate().toString(QUuid::WithoutBraces).toUpper();
+    const auto issued = run(ASCSigningManager::ensureDistributionCertificate(credentials(), "Lumen", {}));
+    SigningCertificate wrongPassword = issued.stored;
+    wrongPassword.ascSerialNumber.reset();
+    wrongPassword.p12Password = "not-the-password";
+    SigningCertificate notAFile = wrongPassword;
+    notAFile.p12Base64 = QString::fromLatin1(QByteArray("not a pkcs12 file").toBase64());
+    const std::function<void()> keeps[] = {
+        [&] { secrets->seed(SecretStore::Keychain::dataProtection,
+                  {ProfileSpace::currentScopedKey(CredentialSync::secretService()), account, R"({"p12Base64":"MIIp12","p12Pass)", true}); },
+        [&] { secrets->seed(SecretStore::Keychain::dataProtection,
+                  {ProfileSpace::currentScopedKey(CredentialSync::secretService()), account, R"({"p12Base64":"MIIp12"})", true}); },
+        [&] { wrongPassword.save(SigningSlots::distributionCertificate()); },
+        [&] { notAFile.save(SigningSlots::distributionCertificate()); },
+    };
+    for (const auto &keep : keeps) {
+        keep();
+        const std::exception_ptr failure
+            = failureOf(ASCSigningManager::ensureDistributionCertificate(credentials(), "Lumen", {}));
+        ASSERT_TRUE(failure);
+        try {
+            std::rethrow_exception(failure);
+        } catch (const DamagedRecordError &error) {
+            EXPECT_EQ(error.userMessage(), "The kept distribution certificate can't be read, so it needs replacing.");
+        } catch (...) {
+            ADD_FAILURE() << "not named as a kept certificate that can't be read";
+        }
+        EXPECT_EQ(fake.issuedCertificates().size(), 1);
+    }
+}

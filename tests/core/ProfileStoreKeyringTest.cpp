@@ -471,4 +471,77 @@ TEST_F(ProfileStoreKeyringTest, ADeletionThatTheKeyringInterruptsSaysWhatWasLeft
     }
 }
 
+// The keyring hangs at the delete of the profile's own item (the bound gives up, the call already
+// sent lands later, or never): the profile stays listed with all it holds, and once the keyring
+// answers again the deletion either finishes whole or leaves the profile listed and deletable.
+TEST_F(ProfileStoreKeyringTest, ADeletionTheKeyringDidNotConfirmFinishesWholeOrLeavesTheProfileDeletable)
+{
+    const QString scoped = ProfileSpace(work.id).scopedKey("com.vandrelstudio.vandrelstore");
+    for (const bool lands : {true, false}) {
+        SCOPED_TRACE(lands ? "the delete lands" : "the delete never lands");
+        secrets = std::make_shared<InMemorySecretStore>();
+        secrets->seed(Keychain::dataProtection,
+            {profilesService, account(work.id), QJsonDocument(toJson(work).toObject()).toJson(), true});
+        secrets->seed(Keychain::dataProtection, {scoped, "credential", "secret", true});
+        ProfileStore::makeContainer(ProfileSpace(work.id));
+        defaults.setValue(ProfileStore::activeIDKey(), account(ProfileSpace::defaultID()));
+        auto store = start();
+        ASSERT_EQ(store->profiles().size(), 2);
+        std::optional<bool> settled;
+        QObject::connect(store.get(), &ProfileStore::deletionSettled, [&](const Profile &profile, bool deleted) {
+            EXPECT_EQ(profile.id, work.id);
+            settled = deleted;
+        });
+
+        secrets->answerLate(InMemorySecretStore::Operation::remove, profilesService);
+        try {
+            runTask(store->deleteProfile(work));
+            ADD_FAILURE() << "told as deleted";
+        } catch (const ProfileDeletionUnconfirmedError &error) {
+            EXPECT_TRUE(error.userMessage().contains("couldn't confirm")) << error.userMessage().toStdString();
+            EXPECT_FALSE(error.userMessage().contains("failed"));
+        }
+        EXPECT_EQ(store->profiles().size(), 2) << "listed while the keyring has not told";
+        EXPECT_TRUE(store->deletionUnconfirmed(work.id));
+        EXPECT_TRUE(QFileInfo::exists(ProfileSpace(work.id).storePath())) << "nothing else touched";
+        EXPECT_EQ(secrets->allItems(Keychain::dataProtection).size(), 2);
+        QCoreApplication::processEvents(); // the doubt is heard and watched
+        clock->advance(ProfileStore::recheckInterval);
+        EXPECT_TRUE(store->deletionUnconfirmed(work.id)) << "still no answer";
+
+        if (lands)
+            secrets->landLate();
+        else
+            secrets->dropLate();
+        // The window's quiet check hears the keyring answer; the deletion is looked at then.
+        clock->advance(ProfileStore::recheckInterval);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(settled);
+        EXPECT_EQ(*settled, lands);
+        EXPECT_FALSE(store->deletionUnconfirmed(work.id));
+        ASSERT_TRUE(store->deletionNews());
+        QByteArray data;
+        if (lands) {
+            EXPECT_EQ(store->profiles().size(), 1);
+            EXPECT_FALSE(QFileInfo::exists(ProfileSpace(work.id).storePath())) << "no data left unnamed";
+            EXPECT_EQ(secrets->find(Keychain::dataProtection, scoped, "credential", data), Status::itemNotFound);
+            EXPECT_TRUE(store->deletionNews()->contains("\u201CWork\u201D was deleted"));
+        } else {
+            EXPECT_EQ(store->profiles().size(), 2);
+            EXPECT_TRUE(QFileInfo::exists(ProfileSpace(work.id).storePath()));
+            EXPECT_EQ(secrets->find(Keychain::dataProtection, scoped, "credential", data), Status::success);
+            EXPECT_TRUE(store->deletionNews()->contains("still has")) << store->deletionNews()->toStdString();
+            // Deletable again, and this time it goes.
+            runTask(store->deleteProfile(work));
+            EXPECT_EQ(store->profiles().size(), 1);
+            EXPECT_FALSE(QFileInfo::exists(ProfileSpace(work.id).storePath()));
+        }
+        EXPECT_EQ(
+            secrets->find(Keychain::dataProtection, profilesService, account(work.id), data), Status::itemNotFound);
+        store.reset();
+        ProfileSpace::setCurrent(ProfileSpace());
+    }
+}
+
 } // namespace

@@ -131,10 +131,11 @@ TEST(SecretStoreStatus, UnreachableKeyringIsReportedInWords)
     LibsecretSecretStore store;
     QByteArray data;
     const Status status = store.find(Keychain::dataProtection, "brevano.test", "A", data);
-    EXPECT_EQ(status, Status::unavailable);
-    EXPECT_EQ(store.write(Keychain::dataProtection, {"brevano.test", "A", "secret", false}), Status::unavailable);
+    EXPECT_EQ(status, Status::noSessionBus);
+    EXPECT_EQ(store.write(Keychain::dataProtection, {"brevano.test", "A", "secret", false}), Status::noSessionBus);
+    EXPECT_EQ(store.state(), Status::noSessionBus);
     const SecretStoreError error(status);
-    EXPECT_TRUE(error.userMessage().contains("No system keyring is available"));
+    EXPECT_TRUE(error.userMessage().contains("there is no desktop session bus"));
     EXPECT_FALSE(error.userMessage().contains("secret\""));
 }
 

@@ -1,5 +1,12 @@
+#include "app/core/KeyringAnswers.h"
 #include "app/core/LibsecretSecretStore.h"
+#include "app/core/Clock.h"
+#include "app/core/ProfileStore.h"
+#include "app/core/UserDefaults.h"
+#include "app/model/ModelContainer.h"
+#include "tests/support/ManualClock.h"
 #include "tests/support/RunTask.h"
+#include "tests/support/TempProfile.h"
 
 #include <QThread>
 #include <atomic>
@@ -12,6 +19,8 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <QCoreApplication>
+#include <QFileInfo>
 
 // The system keyring when it is locked or does not answer, against a real gnome-keyring-daemon
 // whose login keyring has a password and starts locked, and when it has no keyring at all. Runs
@@ -315,6 +324,85 @@ TEST_F(SystemKeyringStates, AKeyringThatStopsAnsweringIsGivenUpOnOnceAndFoundAga
     store.removeAll(Keychain::dataProtection, service);
 }
 
+// The system keyring with the daemon stopped (SIGSTOP) just as a delete of one service reaches
+// it: the call is sent, the store's bound gives up on it, and it lands once the daemon goes on.
+class StopsAtDelete final : public SecretStore
+{
+public:
+    StopsAtDelete(std::shared_ptr<SecretStore> inner, pid_t daemon, QString service)
+        : m_inner(std::move(inner))
+        , m_daemon(daemon)
+        , m_service(std::move(service))
+    { }
+    Status find(Keychain k, const QString &s, const QString &a, QByteArray &data) override
+    {
+        return m_inner->find(k, s, a, data);
+    }
+    Status write(Keychain k, const Item &item) override { return m_inner->write(k, item); }
+    Status remove(Keychain k, const QString &s, const QString &a) override
+    {
+        if (s == m_service && !std::exchange(m_stopped, true))
+            ::kill(m_daemon, SIGSTOP);
+        return m_inner->remove(k, s, a);
+    }
+    Status list(Keychain k, const QString &s, QList<Item> &items) override { return m_inner->list(k, s, items); }
+    Status removeAll(Keychain k, const QString &s) override { return m_inner->removeAll(k, s); }
+    Status state() override { return m_inner->state(); }
+    QCoro::Task<Status> unlock() override { return m_inner->unlock(); }
+
+private:
+    std::shared_ptr<SecretStore> m_inner;
+    pid_t m_daemon;
+    QString m_service;
+    bool m_stopped = false;
+};
+
+TEST_F(SystemKeyringStates, AProfileDeletionStalledAtItsOwnDeleteFinishesWholeOnceTheKeyringAnswers)
+{
+    unlockWithPassword();
+    testsupport::TempUserFolders folders;
+    UserDefaults defaults(folders.path("config/defaults.json"));
+    auto real = std::make_shared<LibsecretSecretStore>(200ms, 50ms);
+    const Profile work {QUuid::createUuid(), QStringLiteral("Work"), std::nullopt, QDateTime::currentDateTimeUtc()};
+    ProfileStore::saveProfile(*real, work);
+    ProfileStore::makeContainer(ProfileSpace(work.id));
+    const QString account = work.id.toString(QUuid::WithoutBraces).toUpper();
+    auto clock = std::make_shared<testsupport::ManualClock>();
+    {
+        ProfileStore profiles(
+            std::make_shared<StopsAtDelete>(real, daemon, ProfileStore::profilesService()), defaults, clock);
+        const auto listed = [&] {
+            const QList<Profile> &all = profiles.profiles();
+            return std::any_of(all.cbegin(), all.cend(), [&](const Profile &p) { return p.id == work.id; });
+        };
+        ASSERT_TRUE(listed());
+
+        EXPECT_THROW(testsupport::runTask(profiles.deleteProfile(work)), ProfileDeletionUnconfirmedError);
+        EXPECT_TRUE(listed()) << "listed while the keyring has not told";
+        EXPECT_TRUE(QFileInfo::exists(ProfileSpace(work.id).storePath()));
+        QCoreApplication::processEvents(); // the doubt is heard and watched
+
+        ASSERT_EQ(::kill(daemon, SIGCONT), 0);
+        // The store's own check finds the daemon again (the test's time-out ends a wait that never does).
+        while (real->state() == Status::notAnswering)
+            QThread::msleep(20);
+        clock->advance(ProfileStore::recheckInterval); // the window's quiet check
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(profiles.deletionUnconfirmed(work.id));
+        EXPECT_FALSE(listed());
+        EXPECT_FALSE(QFileInfo::exists(ProfileSpace(work.id).storePath())) << "no data left behind, unnamed";
+        ASSERT_TRUE(profiles.deletionNews());
+        EXPECT_TRUE(profiles.deletionNews()->contains("was deleted"));
+    }
+    QByteArray data;
+    EXPECT_EQ(
+        real->find(Keychain::dataProtection, ProfileStore::profilesService(), account, data), Status::itemNotFound)
+        << "the delete the bound gave up on landed";
+    ProfileSpace::setCurrent(ProfileSpace());
+    KeyringAnswers::shared().note(Status::success);
+}
+
 // A Secret Service with no keyring yet (no default collection), as for a user whose desktop never
 // made one.
 class SystemKeyringNone : public ::testing::Test
@@ -359,6 +447,24 @@ protected:
 
     QString service;
 };
+
+// The start's first reading of the profile list, made off the main thread, tells a Secret Service
+// without a keyring as such, and a store opened on it says so at once. (Before the test below,
+// which makes the daemon's keyring.)
+TEST_F(SystemKeyringNone, TheStartsFirstReadingTellsThereIsNoKeyringYet)
+{
+    auto store = std::make_shared<LibsecretSecretStore>(10min);
+    QFuture<ProfileStore::FirstListing> first = ProfileStore::readFirstListing(store);
+    first.waitForFinished();
+    ASSERT_EQ(first.result().listing.status, Status::success);
+    EXPECT_EQ(first.result().state, Status::noKeyring);
+    {
+        ProfileStore profiles(store, UserDefaults::standard(), Clock::system(), first);
+        EXPECT_FALSE(profiles.isListPending());
+        EXPECT_TRUE(profiles.keyring().hasNoKeyring());
+    }
+    KeyringAnswers::shared().setNoKeyring(false);
+}
 
 TEST_F(SystemKeyringNone, NothingIsKeptAndMakingAKeyringIsToldAsTheUserAnswers)
 {

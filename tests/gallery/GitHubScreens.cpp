@@ -167,6 +167,16 @@ void screen(const char *name, QSize size, std::function<QWidget *()> build)
         w.context().insert(ReleaseTarget::make(setup));
         return new ManageAccountsViewWidget(new ManageAccountsView(w.context()), {});
     });
+    screen("git.accounts.damagedSignIn", {760, 520}, [] {
+        World &w = world();
+        w.reset();
+        auto work = w.account(QStringLiteral("Work"), QStringLiteral("octocat"), true, 1);
+        // A device sign-in whose kept record was cut short.
+        work->setGithubAuthModeRaw(QStringLiteral("oauth"));
+        CredentialSync::writeSecret(R"({"accessToken":"gho_a","refre)", work->id());
+        w.account(QStringLiteral("Side projects"), std::nullopt, false, 5);
+        return new ManageAccountsViewWidget(new ManageAccountsView(w.context()), {});
+    });
 
     auto pane = [](bool withAccount) {
         World &w = world();

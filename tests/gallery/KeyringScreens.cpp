@@ -28,6 +28,7 @@
 #include "app/ui/profiles/ProfileSwitcherWidget.h"
 #include "app/ui/projects/ProjectAreaParts.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -193,3 +194,54 @@ BREVANO_GALLERY_SCREEN(keyringNewProfileCancelled,
             sheet->model()->setName(QStringLiteral("Northwind Studio Apps and Games Limited"));
             sheet->model()->save();
         }));
+
+namespace {
+
+// Manage Profiles → Delete "Work" while the keyring hangs at the delete of its item: the sheet
+// says it couldn't confirm and the row waits; `lands` false then shows it answering without the
+// delete having happened, the profile listed and deletable again.
+void deleteUnconfirmed(QWidget *w, KeyringStart &start, std::optional<bool> lands)
+{
+    start.secrets->setLocked(false);
+    start.store->refresh();
+    ProfileSheets::presentManage(w, *start.store);
+    auto *sheet = w->window()->findChild<ManageProfilesSheetWidget *>();
+    const Profile work = start.store->profiles().last();
+    sheet->model()->requestDelete(work);
+    QCoreApplication::processEvents();
+    start.secrets->answerLate(InMemorySecretStore::Operation::remove, ProfileStore::profilesService());
+    // The alert's own button, as the user confirms.
+    for (QAbstractButton *button : w->window()->findChildren<QAbstractButton *>()) {
+        if (button->text() == QStringLiteral("Delete Profile")) {
+            button->click();
+            break;
+        }
+    }
+    QCoreApplication::processEvents();
+    if (!lands)
+        return;
+    if (*lands)
+        start.secrets->landLate();
+    else
+        start.secrets->dropLate();
+    KeyringAnswers::shared().note(start.secrets->state());
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+BREVANO_GALLERY_SCREEN(keyringDeleteUnconfirmedSmallest,
+    windowScreen(QStringLiteral("core.keyring.manage.deleteUnconfirmed.smallest"), smallest, Keyring::mainLocked,
+        [](QWidget *w, KeyringStart &start) { deleteUnconfirmed(w, start, std::nullopt); }));
+BREVANO_GALLERY_SCREEN(keyringDeleteUnconfirmedLarge,
+    windowScreen(QStringLiteral("core.keyring.manage.deleteUnconfirmed.large"), large, Keyring::mainLocked,
+        [](QWidget *w, KeyringStart &start) { deleteUnconfirmed(w, start, std::nullopt); }));
+BREVANO_GALLERY_SCREEN(keyringDeleteStillKeptSmallest,
+    windowScreen(QStringLiteral("core.keyring.manage.deleteStillKept.smallest"), smallest, Keyring::mainLocked,
+        [](QWidget *w, KeyringStart &start) { deleteUnconfirmed(w, start, false); }));
+BREVANO_GALLERY_SCREEN(keyringDeleteStillKeptLarge,
+    windowScreen(QStringLiteral("core.keyring.manage.deleteStillKept.large"), large, Keyring::mainLocked,
+        [](QWidget *w, KeyringStart &start) { deleteUnconfirmed(w, start, false); }));
+BREVANO_GALLERY_SCREEN(keyringDeleteLandedLarge,
+    windowScreen(QStringLiteral("core.keyring.manage.deleteLanded.large"), large, Keyring::mainLocked,
+        [](QWidget *w, KeyringStart &start) { deleteUnconfirmed(w, start, true); }));

@@ -1,7 +1,8 @@
 // The local release pane in its states: no folder yet, a refused folder and one waiting to be
 // published, release choices through the folder's fastlane switch, set-up targets with the
-// build settings, a release running beside a queued build, and failed and cancelled runs with
-// the problem box. A git folder of its own, a loopback GitHub and an own store.
+// build settings, a release running beside a queued build, failed and cancelled runs with the
+// problem box, and a folder the folder check refuses. A git folder of its own, a loopback GitHub
+// and an own store.
 
 #include "tests/gallery/Gallery.h"
 
@@ -13,6 +14,7 @@
 #include "app/model/Release.h"
 #include "app/model/ReleaseTarget.h"
 #include "app/release/LocalGit.h"
+#include "app/release/LocalRelease.h"
 #include "app/ui/localrelease/LocalReleaseSection.h"
 #include "app/ui/localrelease/LocalReleaseSectionWidget.h"
 #include "tests/support/FakeGitHub.h"
@@ -269,6 +271,31 @@ BREVANO_GALLERY_SCREEN(localReleaseFailed, {QStringLiteral("localrelease.pane.fa
         model.setFailure(LocalRelease::Problem(QStringLiteral("GitHub has changes you don't have"),
             QStringLiteral("Someone pushed to main since your last pull, and both changed fastlane/Fastfile."),
             LocalRelease::Problem::Fix::keepMine));
+    });
+}});
+
+// A copy of the code folder whose copy of GitHub's branches is a link out of it: the folder check's
+// own refusal, as a release from it ends.
+BREVANO_GALLERY_SCREEN(localReleaseRefsLink, {QStringLiteral("localrelease.pane.refslink"), {820, 1500}, [](gallery::Context &) {
+    return scrolled(build(Folders::both).model);
+}, [](QWidget *shown) {
+    settled(shown, [](LocalReleaseSection &model) {
+        static QTemporaryDir *dir = new QTemporaryDir();
+        const QString copy = dir->filePath(QStringLiteral("SampleApp"));
+        QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), codeFolder(), copy});
+        QDir().mkpath(dir->filePath(QStringLiteral("elsewhere")));
+        QDir(copy).mkpath(QStringLiteral(".git/refs/remotes"));
+        QFile::link(dir->filePath(QStringLiteral("elsewhere")), copy + QStringLiteral("/.git/refs/remotes/origin"));
+        // Caught inside the task: an exception never reaches the waiting loop.
+        const auto refused = [copy]() -> QCoro::Task<std::optional<LocalRelease::Problem>> {
+            try {
+                co_await LocalRelease::snapshot(copy, QStringLiteral("octocat/sample-app"));
+            } catch (const LocalRelease::Problem &problem) {
+                co_return problem;
+            }
+            co_return std::nullopt;
+        };
+        model.setFailure(QCoro::waitFor(refused()));
     });
 }});
 

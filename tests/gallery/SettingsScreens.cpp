@@ -8,6 +8,7 @@
 
 #include "app/ui/kit/Clipboard.h"
 #include "app/core/InMemorySecretStore.h"
+#include "app/core/KeyringAnswers.h"
 #include "app/core/ProfileStore.h"
 #include "app/model/CredentialSet.h"
 #include "app/model/ModelContainer.h"
@@ -154,6 +155,21 @@ BREVANO_GALLERY_SCREEN(settingsWizardPlayJSON, {QStringLiteral("settings.wizard.
             m.setPlayJSONText(QStringLiteral(R"({"type":"service_account","client_email":"publisher@sample.iam.gserviceaccount.com","private_key":"..."})"));
             m.setPlayJSONFileName(QStringLiteral("sample-1234.json"));
         });
+    }});
+// The save with no keyring yet: the error says so, with Create Keyring beside it; the verified key
+// stays in the wizard.
+BREVANO_GALLERY_SCREEN(settingsWizardNoKeyring, {QStringLiteral("settings.wizard.noKeyring"), sheet,
+    [](gallery::Context &c) {
+        savedCredentials(c);
+        return wizard(c, CredentialType::appStoreConnect, 4, appleKey);
+    },
+    [](QWidget *shown) {
+        auto *keyring = dynamic_cast<InMemorySecretStore *>(SecretStore::shared().get());
+        if (!keyring)
+            return;
+        keyring->setNoKeyring(true);
+        static_cast<CredentialWizardViewWidget *>(shown)->view()->saveCredential();
+        keyring->setNoKeyring(false);
     }});
 BREVANO_GALLERY_SCREEN(settingsWizardDiscard, {QStringLiteral("settings.wizard.discard"), sheet,
     [](gallery::Context &c) { return wizard(c, CredentialType::googlePlay, 1, {}); },
@@ -348,3 +364,26 @@ BREVANO_GALLERY_SCREEN(settingsKeyPassword, {QStringLiteral("settings.keyPasswor
     SheetHost::of(window)->present(sheet, {QSize(460, 0), QSize(460, 0)}, window);
     return window;
 }});
+// No keyring yet: a key whose secret could not be kept reads "No keyring yet" (never "Incomplete"),
+// and the page names it with Create Keyring.
+BREVANO_GALLERY_SCREEN(settingsCredentialsNoKeyring, {QStringLiteral("settings.credentials.noKeyring"), {760, 720},
+    [](gallery::Context &c) -> QWidget * {
+        savedCredentials(c);
+        auto *page = new SettingsSectionSheet(SettingsSection::credentials, contextOf(c), c.profiles, services(), [] { });
+        // Told only for this picture: the gallery's other screens have a keyring.
+        KeyringAnswers::shared().setNoKeyring(true);
+        QObject::connect(page, &QObject::destroyed, [] { KeyringAnswers::shared().setNoKeyring(false); });
+        return page;
+    },
+    [](QWidget *shown) { Q_EMIT shown->findChild<CredentialsSettingsTabWidget *>()->model()->changed(); }});
+// The AI page with no keyring yet: no token can be kept, and the page says so with Create Keyring.
+BREVANO_GALLERY_SCREEN(settingsAINoKeyring, {QStringLiteral("settings.ai.noKeyring"), {760, 720},
+    [](gallery::Context &c) -> QWidget * {
+        savedCredentials(c);
+        auto *page = new SettingsSectionSheet(SettingsSection::ai, contextOf(c), c.profiles, services(), [] { });
+        // Told only for this picture: the gallery's other screens have a keyring.
+        KeyringAnswers::shared().setNoKeyring(true);
+        QObject::connect(page, &QObject::destroyed, [] { KeyringAnswers::shared().setNoKeyring(false); });
+        return page;
+    },
+    [](QWidget *shown) { shown->findChild<AISettingsTabWidget *>()->model()->appeared(); }});

@@ -100,9 +100,26 @@ TEST_F(GitHubAccountTest, AppTokenExpiryMargin)
     auto forever = account("oauth");
     GitHubTokenBlob {"gho_forever", QString("ghr"), std::nullopt}.save(forever->id());
     EXPECT_EQ(runTask(GitHubClient::accessToken(forever)), "gho_forever");
-    auto bare = account("oauth");
-    CredentialSync::writeSecret("not json", bare->id());
-    EXPECT_EQ(errorOf<GitHubError>(GitHubClient::accessToken(bare)).kind(), GitHubError::Kind::notConnected);
+}
+
+// A device sign-in whose kept record cannot be read is named as that account's damaged sign-in,
+// never as no account connected.
+TEST_F(GitHubAccountTest, ADamagedSignInIsNamedNotDisconnected)
+{
+    for (const QByteArray &bytes : {QByteArray("not json"), QByteArray(R"({"accessToken":"gho_a","refre)"),
+             QByteArray(R"({"refreshToken":"ghr"})")}) {
+        SCOPED_TRACE(bytes.toStdString());
+        auto credential = account("oauth");
+        credential->setGithubLogin(QStringLiteral("octocat"));
+        CredentialSync::writeSecret(bytes, credential->id());
+        const GitHubError error = errorOf<GitHubError>(GitHubClient::accessToken(credential));
+        EXPECT_EQ(error.kind(), GitHubError::Kind::damagedSignIn);
+        EXPECT_EQ(error.userMessage(),
+            "The kept GitHub sign-in for @octocat can't be read. Open GitHub accounts and sign in to it again to "
+            "replace it.");
+    }
+    // Nothing kept at all is still no account.
+    EXPECT_EQ(errorOf<GitHubError>(GitHubClient::accessToken(account("oauth"))).kind(), GitHubError::Kind::notConnected);
 }
 
 TEST_F(GitHubAccountTest, ComputerLoginAsksGitEveryTime)

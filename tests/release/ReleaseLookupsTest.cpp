@@ -1,4 +1,6 @@
 #include "tests/release/ReleaseRunnerTestSupport.h"
+
+#include "app/model/ProfileSpace.h"
 #include "tests/support/KeptSecret.h"
 
 #include "app/model/Project.h"
@@ -141,6 +143,23 @@ TEST_F(ReleaseLookupsTest, NeedsTheKeyringCannotTellAreNeverListedAsMissing)
         row.set(false);
         EXPECT_TRUE(ReleaseRunner::needs(*android, {play}).isReady());
         EXPECT_TRUE(ReleaseRunner::needs(*apple, {key}).isReady());
+    }
+}
+
+// A kept keystore that cannot be read is asked for, so the needs sheet can name it and replace it:
+// the release is not held on the keyring, which did answer.
+TEST_F(ReleaseLookupsTest, ADamagedKeystoreIsANeedNotAKeyringDoubt)
+{
+    auto android = target(ReleasePlatform::android);
+    auto play = storeKey(CredentialType::googlePlay, "{}");
+    const QString account = android->id().toString(QUuid::WithoutBraces).toUpper();
+    for (const QByteArray &bytes : {QByteArray(R"({"jksBase64":"a","storePassword":"b","keyPassword":"c"})"),
+             QByteArray(R"({"jksBase64":"a","storePass)")}) {
+        SCOPED_TRACE(bytes.toStdString());
+        secrets->seed(SecretStore::Keychain::dataProtection,
+            {ProfileSpace::currentScopedKey(CredentialSync::secretService()), account, bytes, true});
+        EXPECT_EQ(ReleaseRunner::needs(*android, {play}),
+            (ReleaseRunner::Needs {{ReleaseNeed::androidKeystore}, std::nullopt}));
     }
 }
 

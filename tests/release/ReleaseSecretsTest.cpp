@@ -1,6 +1,8 @@
 #include "tests/release/ReleaseRunnerTestSupport.h"
 
 #include "app/appstore/ASCAPI.h"
+#include "app/appstore/ASCSigningManager.h"
+#include "app/model/ProfileSpace.h"
 #include "app/core/UserDefaults.h"
 #include "app/release/SetupCheck.h"
 #include "app/secrets/SigningRecords.h"
@@ -135,6 +137,71 @@ TEST_F(ReleaseSecretsTest, SigningFromAppleAndItsRefusals)
     ASSERT_TRUE(kept && kept->isComplete());
     EXPECT_EQ(opened("IOS_PROVISIONING_PROFILE_BASE64"), kept->profileBase64);
     EXPECT_EQ(opened("IOS_DIST_P12_BASE64"), SigningCertificate::readDistribution().valueOrThrow()->p12Base64);
+}
+
+// A damaged certificate or profile record blocks the release on that need (the needs sheet names
+// it and asks before replacing it), never on a keyring error, and Apple is not asked for one.
+TEST_F(ReleaseSecretsTest, DamagedSigningRecordsAreNeedsAndAppleIsNotAsked)
+{
+    auto ios = target(ReleasePlatform::ios);
+    auto key = appleKey();
+    const QString service = ProfileSpace::currentScopedKey(CredentialSync::secretService());
+    const auto accountOf = [](const QUuid &slot) { return slot.toString(QUuid::WithoutBraces).toUpper(); };
+    SigningCertificate certificate;
+    certificate.p12Base64 = "cDEy";
+    certificate.p12Password = "pw";
+    certificate.save(SigningSlots::distributionCertificate());
+    IOSProvisioningProfile {"cHJvZg==", "Demo Profile", std::nullopt}.save(ios->id(), AppleProfileKind::ios);
+    struct Row
+    {
+        const char *name;
+        QUuid slot;
+        QByteArray bytes;
+        ReleaseNeed need;
+    };
+    const Row rows[] = {
+        {"half a certificate", SigningSlots::distributionCertificate(), R"({"p12Base64":"cDEy"})",
+            ReleaseNeed::distributionCertificate},
+        {"a certificate cut short", SigningSlots::distributionCertificate(), R"({"p12Base64":"cD)",
+            ReleaseNeed::distributionCertificate},
+        {"a profile cut short", ios->id(), R"({"profileBase64":"cHJv)", ReleaseNeed::provisioningProfile},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QByteArray good;
+        secrets->find(SecretStore::Keychain::dataProtection, service, accountOf(row.slot), good);
+        secrets->seed(SecretStore::Keychain::dataProtection, {service, accountOf(row.slot), row.bytes, true});
+        EXPECT_EQ(ReleaseRunner::signingNeeds(*ios), QList<ReleaseNeed> {row.need});
+        const auto blocked
+            = errorOf<ReleaseRunner::NeedsInput>(ReleaseRunner::pushSigningSecrets(token(), ios, {key}, progress()));
+        EXPECT_EQ(blocked.needs(), QList<ReleaseNeed> {row.need});
+        EXPECT_TRUE(apple.server().requests().isEmpty());
+        EXPECT_TRUE(github.secrets().isEmpty());
+        secrets->seed(SecretStore::Keychain::dataProtection, {service, accountOf(row.slot), good, true});
+    }
+}
+
+// The certificate the user chose as a .p12 file (kept without Apple's serial) is the one the
+// release signs with while Apple lists it: a missing profile is made for it, and no new
+// certificate is issued.
+TEST_F(ReleaseSecretsTest, ACertificateChosenAsAFileIsNotReplacedByTheRelease)
+{
+    auto ios = target(ReleasePlatform::ios);
+    auto key = appleKey();
+    const ASCUploader::Credentials credentials {testsupport::FakeAppStoreConnect::keyID(),
+        testsupport::FakeAppStoreConnect::issuerID(), apple.privateKeyPEM()};
+    SigningCertificate chosen = runTask(ASCSigningManager::ensureDistributionCertificate(credentials, "Lumen", {})).stored;
+    ASSERT_EQ(apple.issuedCertificates().size(), 1);
+    chosen.ascSerialNumber.reset();
+    chosen.fileName = "dist.p12";
+    chosen.save(SigningSlots::distributionCertificate());
+
+    runTask(ReleaseRunner::pushSigningSecrets(token(), ios, {key}, progress()));
+    EXPECT_EQ(apple.issuedCertificates().size(), 1);
+    EXPECT_EQ(apple.resourceIDs("certificates").size(), 1);
+    EXPECT_TRUE(lines.contains("Reusing the certificate you already have"));
+    EXPECT_EQ(SigningCertificate::readDistribution().valueOrThrow(), chosen);
+    EXPECT_EQ(opened("IOS_DIST_P12_BASE64"), chosen.p12Base64);
 }
 
 TEST_F(ReleaseSecretsTest, MacInstallerGoesAgainWhenHalfOfItIsMissing)

@@ -49,7 +49,7 @@ TEST_F(ReleaseKeystoreTest, RoundTripAndUnreadableRecords)
     const QString account = target.toString(QUuid::WithoutBraces).toUpper();
     secrets->seed(Keychain::dataProtection,
         {service, account, R"({"jksBase64":"a","storePassword":"b","keyPassword":"c"})", true});
-    const auto unreadable = SecretRead<ReleaseKeystore>::cannotTell(SecretStore::Status::failed);
+    const auto unreadable = RecordRead<ReleaseKeystore>::damaged("upload keystore");
     EXPECT_EQ(ReleaseKeystore::read(target), unreadable) << "a record without keyAlias is kept, not none";
     secrets->seed(Keychain::dataProtection, {service, account, "not json", true});
     EXPECT_EQ(ReleaseKeystore::read(target), unreadable);

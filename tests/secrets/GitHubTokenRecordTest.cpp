@@ -34,7 +34,7 @@ TEST_F(GitHubTokenBlobTest, PlainTokensAreNotRecords)
     const QUuid id = QUuid::createUuid();
     GitHubTokenBlob::savePlainToken("ghp_personal", id);
     EXPECT_EQ(secrets->allItems(Keychain::dataProtection).first().data, "ghp_personal");
-    EXPECT_TRUE(GitHubTokenBlob::read(id).cannotTell()) << "a bare token is no record, and no missing one either";
+    EXPECT_TRUE(GitHubTokenBlob::read(id).isDamaged()) << "a bare token is no record, and no missing one either";
     GitHubTokenBlob::savePlainToken("", id);
     EXPECT_EQ(secrets->allItems(Keychain::dataProtection).first().data, "");
 }

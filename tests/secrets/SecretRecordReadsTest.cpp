@@ -17,17 +17,29 @@ namespace {
 using Keychain = SecretStore::Keychain;
 using Status = SecretStore::Status;
 
-// What one reader answered: which of the three answers, and the keyring's status with it.
+// What one reader answered: the keyring's three answers, or a record that is kept but cannot be
+// read, and the keyring's status with it.
+enum class Kind { found, none, damaged, cannotTell };
 struct Answer
 {
-    SecretAnswer answer;
+    Kind answer;
     Status status;
     friend bool operator==(const Answer &, const Answer &) = default;
 };
 
 template <typename T> Answer answerOf(const SecretRead<T> &read)
 {
-    return {read.answer(), read.status()};
+    const Kind kind = read.isFound() ? Kind::found : read.isNone() ? Kind::none : Kind::cannotTell;
+    return {kind, read.status()};
+}
+
+template <typename T> Answer answerOf(const RecordRead<T> &read)
+{
+    const Kind kind = read.isFound() ? Kind::found
+        : read.isNone()              ? Kind::none
+        : read.isDamaged()           ? Kind::damaged
+                                     : Kind::cannotTell;
+    return {kind, read.status()};
 }
 
 // A reader of something kept in the keyring: how to keep a good value, where its item lives
@@ -110,22 +122,23 @@ TEST_F(SecretRecordReadsTest, EveryReaderTellsAKeyringThatCannotAnswerFromNothin
         SCOPED_TRACE(reader.name);
         secrets = std::make_shared<InMemorySecretStore>();
         SecretStore::setShared(secrets);
-        EXPECT_EQ(reader.read(), (Answer {SecretAnswer::none, Status::itemNotFound}));
+        EXPECT_EQ(reader.read(), (Answer {Kind::none, Status::itemNotFound}));
         reader.keep();
-        EXPECT_EQ(reader.read(), (Answer {SecretAnswer::found, Status::success}));
+        EXPECT_EQ(reader.read(), (Answer {Kind::found, Status::success}));
         for (const State &doubt : doubts) {
             SCOPED_TRACE(doubt.name);
             doubt.set(*secrets, true);
-            EXPECT_EQ(reader.read(), (Answer {SecretAnswer::cannotTell, doubt.status}));
+            EXPECT_EQ(reader.read(), (Answer {Kind::cannotTell, doubt.status}));
             EXPECT_EQ(KeyringAnswers::shared().doubt(), doubt.status);
             doubt.set(*secrets, false);
-            EXPECT_EQ(reader.read(), (Answer {SecretAnswer::found, Status::success}));
+            EXPECT_EQ(reader.read(), (Answer {Kind::found, Status::success}));
             EXPECT_FALSE(KeyringAnswers::shared().inDoubt());
         }
     }
 }
 
-// Bytes kept in a record's slot that are not that record are something kept: never none.
+// Bytes kept in a record's slot that are not that record (not JSON, cut short, another shape) are
+// something kept that cannot be read: never none, and never the keyring's doubt.
 TEST_F(SecretRecordReadsTest, ADamagedRecordIsKeptNotMissing)
 {
     for (const Reader &reader : readers()) {
@@ -133,11 +146,47 @@ TEST_F(SecretRecordReadsTest, ADamagedRecordIsKeptNotMissing)
             continue; // readers of bare bytes take any bytes
         SCOPED_TRACE(reader.name);
         const QString item = reader.slot.toString(QUuid::WithoutBraces).toUpper();
-        for (const QByteArray &bytes : {QByteArray("not json"), QByteArray("[1,2]"), QByteArray(R"({"other":true})")}) {
+        reader.keep();
+        QByteArray good;
+        ASSERT_EQ(secrets->find(Keychain::dataProtection, ProfileSpace::currentScopedKey(reader.service), item, good),
+            Status::success);
+        const QByteArray cut = good.left(good.size() / 2);
+        for (const QByteArray &bytes : {QByteArray("not json"), QByteArray("[1,2]"), QByteArray(R"({"other":true})"), cut}) {
             SCOPED_TRACE(bytes.toStdString());
             secrets->seed(Keychain::dataProtection, {reader.service, item, bytes, true});
-            EXPECT_EQ(reader.read(), (Answer {SecretAnswer::cannotTell, Status::failed}));
+            EXPECT_EQ(reader.read(), (Answer {Kind::damaged, Status::success}));
             EXPECT_FALSE(KeyringAnswers::shared().inDoubt()) << "the keyring itself answered";
         }
     }
+}
+
+// A damaged record is copied aside before it is replaced: beside its slot, under the first free
+// numbered name, never over an earlier copy, and not at all while the keyring cannot tell.
+TEST_F(SecretRecordReadsTest, KeepingADamagedRecordAsideNeverOverwritesACopy)
+{
+    const QString service = ProfileSpace::currentScopedKey(CredentialSync::secretService());
+    const QString item = target.toString(QUuid::WithoutBraces).toUpper();
+    const auto copy = [&](const QString &account) {
+        QByteArray data;
+        return secrets->find(Keychain::dataProtection, service, account, data) == Status::success ? data : QByteArray();
+    };
+    EXPECT_EQ(SecretRecordCoding::keepAside(target), QString()) << "nothing kept, nothing copied";
+
+    secrets->seed(Keychain::dataProtection, {service, item, R"({"jksBase64":"a","stor)", true});
+    EXPECT_EQ(SecretRecordCoding::keepAside(target), item + ".damaged");
+    secrets->seed(Keychain::dataProtection, {service, item, "second", true});
+    EXPECT_EQ(SecretRecordCoding::keepAside(target), item + ".damaged-2");
+    EXPECT_EQ(copy(item + ".damaged"), R"({"jksBase64":"a","stor)");
+    EXPECT_EQ(copy(item + ".damaged-2"), "second");
+    EXPECT_TRUE(ReleaseKeystore::read(target).isDamaged()) << "the slot itself is left as it is";
+
+    secrets->setLocked(true);
+    try {
+        SecretRecordCoding::keepAside(target);
+        ADD_FAILURE() << "a locked keyring copies nothing";
+    } catch (const SecretStoreError &error) {
+        EXPECT_EQ(error.status(), Status::locked);
+    }
+    secrets->setLocked(false);
+    EXPECT_EQ(copy(item + ".damaged-3"), QByteArray());
 }

@@ -38,7 +38,7 @@ TEST_F(SigningRecordsTest, CertificateRoundTripAndRequiredDate)
 
     secrets->seed(Keychain::dataProtection,
         {service, "5E11E7A0-0000-4000-A000-D157C0DE0002", R"({"p12Base64":"a","p12Password":"b"})", true});
-    EXPECT_EQ(SigningCertificate::readMacInstaller(), SecretRead<SigningCertificate>::cannotTell(SecretStore::Status::failed))
+    EXPECT_EQ(SigningCertificate::readMacInstaller(), RecordRead<SigningCertificate>::damaged("Mac installer certificate"))
         << "importedAt is required: the record is kept but cannot be read, which is not none";
 }
 

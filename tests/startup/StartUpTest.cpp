@@ -41,6 +41,11 @@
 #include <QLineEdit>
 #include <QTest>
 #include <cstdio>
+#include "app/core/KeyringAnswers.h"
+#include "tests/support/ManualClock.h"
+#include <QPromise>
+#include <QLabel>
+#include <atomic>
 #include <gtest/gtest.h>
 
 using testsupport::FakeResponse;
@@ -403,6 +408,144 @@ TEST_F(StartUpTest, ALockedKeyringAsksForTheUnlockOnceTheWindowIsThereAndThenOpe
     EXPECT_EQ(UserDefaults::standard().stringValue(ProfileStore::activeIDKey()), account);
     EXPECT_TRUE(told.isEmpty()) << told.join(' ').toStdString();
     app.mainWindow().close();
+    UserDefaults::standard().remove(ProfileStore::activeIDKey());
+}
+
+namespace {
+
+// The keyring as the start meets it when its daemon is stopped: every call the main thread makes is
+// counted (none must be made before the window shows); the first reading of the list, made off
+// the main thread, is answered when the test says so.
+class CountingSecretStore final : public SecretStore
+{
+public:
+    explicit CountingSecretStore(std::shared_ptr<InMemorySecretStore> inner)
+        : m_inner(std::move(inner))
+    { }
+    std::atomic<int> calls {0};
+    Status find(Keychain k, const QString &s, const QString &a, QByteArray &d) override
+    {
+        ++calls;
+        return m_inner->find(k, s, a, d);
+    }
+    Status write(Keychain k, const Item &i) override
+    {
+        ++calls;
+        return m_inner->write(k, i);
+    }
+    Status remove(Keychain k, const QString &s, const QString &a) override
+    {
+        ++calls;
+        return m_inner->remove(k, s, a);
+    }
+    Status list(Keychain k, const QString &s, QList<Item> &i) override
+    {
+        ++calls;
+        return m_inner->list(k, s, i);
+    }
+    Status removeAll(Keychain k, const QString &s) override
+    {
+        ++calls;
+        return m_inner->removeAll(k, s);
+    }
+    Status state() override
+    {
+        ++calls;
+        return m_inner->state();
+    }
+    QCoro::Task<Status> unlock() override
+    {
+        ++calls;
+        return m_inner->unlock();
+    }
+
+private:
+    std::shared_ptr<InMemorySecretStore> m_inner;
+};
+
+} // namespace
+
+// A keyring that does not answer at start costs the start nothing: the window shows on the main
+// profile before any keyring call is made or awaited, says nothing of the keyring until it answers,
+// and then tells its answer (or opens the profile in use, once listed).
+TEST_F(StartUpTest, TheWindowShowsBeforeTheKeyringAnswersAndItsAnswerIsToldOnceItComes)
+{
+    coretest::ScopedTelemetry telemetry;
+    telemetry.tracking->answer = false;
+    const Profile work {QUuid::createUuid(), QStringLiteral("Work"), std::nullopt, QDateTime::currentDateTimeUtc()};
+    const QString account = work.id.toString(QUuid::WithoutBraces).toUpper();
+    struct Case
+    {
+        const char *name;
+        QString saved; // the profile in use when Brevano last ran
+        SecretStore::Status answer;
+        bool opensWork;
+        const char *title; // the notice once the keyring answered; empty: none shown
+    };
+    const Case cases[] = {
+        {"main profile, keyring answers late", {}, SecretStore::Status::success, false, ""},
+        {"other profile, keyring answers late", account, SecretStore::Status::success, true, ""},
+        {"other profile, keyring never answers", account, SecretStore::Status::notAnswering, false,
+            "Profile waiting for the keyring"},
+        {"main profile, keyring never answers", {}, SecretStore::Status::notAnswering, false, "Keyring not answering"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto inner = std::make_shared<InMemorySecretStore>();
+        inner->seed(SecretStore::Keychain::dataProtection,
+            {ProfileStore::profilesService(), account, QJsonDocument(toJson(work).toObject()).toJson(), true});
+        auto secrets = std::make_shared<CountingSecretStore>(inner);
+        if (c.saved.isEmpty())
+            UserDefaults::standard().remove(ProfileStore::activeIDKey());
+        else
+            UserDefaults::standard().setValue(ProfileStore::activeIDKey(), c.saved);
+
+        QPromise<ProfileStore::FirstListing> first;
+        first.start();
+        std::unique_ptr<ProfileStore> store;
+        QStringList told;
+        VandrelBrevanoApp::Options options = startOptions(store, inner, told);
+        options.profiles = [&]() -> ProfileStore & {
+            if (!store)
+                store = std::make_unique<ProfileStore>(
+                    secrets, UserDefaults::standard(), std::make_shared<testsupport::ManualClock>(), first.future());
+            return *store;
+        };
+        VandrelBrevanoApp app(std::move(options));
+        ASSERT_EQ(app.launch(), VandrelBrevanoApp::Launch::shown);
+        ASSERT_TRUE(app.mainWindow().isVisible());
+        EXPECT_EQ(secrets->calls.load(), 0) << "no keyring call on the way to the window";
+        EXPECT_EQ(store->activeID(), ProfileSpace::defaultID());
+        EXPECT_TRUE(store->isListPending());
+        QApplication::processEvents();
+        EXPECT_FALSE(app.mainWindow().keyringNotice()->isVisible()) << "nothing told before the keyring answers";
+        EXPECT_EQ(secrets->calls.load(), 0);
+
+        // The keyring's answer to the first reading, as the store's thread gives it.
+        ProfileStore::FirstListing answer;
+        answer.listing.status = c.answer;
+        if (c.answer == SecretStore::Status::success)
+            answer.listing.profiles = QList<Profile> {Profile::personal(), work};
+        first.addResult(answer);
+        first.finish();
+        ASSERT_TRUE(waitUntil([&] { return !store->isListPending(); }));
+        if (c.opensWork)
+            ASSERT_TRUE(waitUntil([&] { return store->activeID() == work.id; }));
+        else
+            EXPECT_EQ(store->activeID(), ProfileSpace::defaultID());
+        const QString title = QString::fromUtf8(c.title);
+        if (title.isEmpty()) {
+            QApplication::processEvents();
+            EXPECT_FALSE(app.mainWindow().keyringNotice()->isVisible());
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return app.mainWindow().keyringNotice()->isVisible(); }));
+            EXPECT_EQ(app.mainWindow().keyringNotice()->titleLabel()->text(), title);
+        }
+        EXPECT_TRUE(told.isEmpty()) << told.join(' ').toStdString();
+        app.mainWindow().close();
+        KeyringAnswers::shared().note(SecretStore::Status::success);
+        QApplication::processEvents();
+    }
     UserDefaults::standard().remove(ProfileStore::activeIDKey());
 }
 

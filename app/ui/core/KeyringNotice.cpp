@@ -39,6 +39,9 @@ Status KeyringNotice::keyringStatus() const
 
 bool KeyringNotice::shown() const
 {
+    // Nothing is told of a keyring that has not answered yet; the first reading's answer is.
+    if (m_profiles.isListPending())
+        return false;
     return m_profiles.waitingProfile() || keyringStatus() != Status::success;
 }
 
@@ -82,6 +85,8 @@ QString KeyringNotice::title() const
         return tr("Keyring not answering");
     case Status::unavailable:
         return tr("No keyring");
+    case Status::noSessionBus:
+        return tr("No session bus");
     case Status::noKeyring:
         return tr("No keyring yet");
     default:
@@ -114,6 +119,10 @@ QString KeyringNotice::message() const
         case Status::unavailable:
             return tr("No system keyring is running (such as GNOME Keyring or KWallet), so Brevano can't show other "
                       "profiles or use store keys and tokens. Start one, then try again.");
+        case Status::noSessionBus:
+            return tr("Brevano found no desktop session bus (D-Bus) to reach the system keyring over, so it can't "
+                      "show other profiles or use store keys and tokens. Start Brevano from your desktop session, "
+                      "then try again.");
         default:
             return tr("The system keyring could not be read, so Brevano can't show all your profiles or use your "
                       "store keys and tokens.");
@@ -153,6 +162,10 @@ QString KeyringNotice::message() const
         why = tr("Brevano couldn't open %1 because no system keyring is running (such as GNOME Keyring or KWallet). "
                  "It opens once one runs.");
         break;
+    case Status::noSessionBus:
+        why = tr("Brevano couldn't open %1 because it found no desktop session bus (D-Bus) to reach the system "
+                 "keyring over. Start Brevano from your desktop session to open it.");
+        break;
     default:
         why = tr("Brevano couldn't open %1 because the system keyring could not be read. It opens as soon as it "
                  "can be.");
@@ -174,6 +187,9 @@ QString KeyringNotice::doubtMessage() const
     case Status::unavailable:
         return tr("No system keyring is running (such as GNOME Keyring or KWallet), so Brevano can't use store keys "
                   "and tokens. Start one, then try again.");
+    case Status::noSessionBus:
+        return tr("Brevano found no desktop session bus (D-Bus) to reach the system keyring over, so it can't use "
+                  "store keys and tokens. Start Brevano from your desktop session, then try again.");
     case Status::noKeyring: {
         const QString none = tr("Your desktop has no keyring yet, so Brevano can't keep store keys and tokens. Create "
                                 "one to keep them: your desktop asks for its password.");

@@ -3,12 +3,15 @@
 #include "app/core/Blanks.h"
 #include "app/core/CancelToken.h"
 #include "app/core/Clock.h"
+#include "app/core/KeyringAnswers.h"
+#include "app/core/SecretWrite.h"
 #include "app/core/UserFacing.h"
 #include "app/github/GitHubAppConfig.h"
 #include "app/github/GitHubClient.h"
 #include "app/model/CredentialSet.h"
 #include "app/model/ModelContext.h"
 #include "app/secrets/CredentialSync.h"
+#include "app/secrets/SecretRecordCoding.h"
 #include "app/ui/kit/UrlOpener.h"
 #include "app/ui/kit/Clipboard.h"
 
@@ -47,6 +50,8 @@ GitHubConnectSheet::GitHubConnectSheet(ModelContext &context,
         m_services.saveContext = [](ModelContext &c) { c.save(); };
     m_clientConfigured = !m_services.clientID().isEmpty();
     m_method = m_clientConfigured ? Method::oauth : Method::pat;
+    connect(
+        &KeyringAnswers::shared(), &KeyringAnswers::answeredAgain, this, &GitHubConnectSheet::settleUnconfirmedSave);
 }
 
 GitHubConnectSheet::~GitHubConnectSheet()
@@ -268,10 +273,104 @@ void GitHubConnectSheet::openVerificationPage()
         m_services.openURL(url);
 }
 
+std::optional<QByteArray> GitHubConnectSheet::secretBytes() const
+{
+    if (m_method == Method::pat)
+        return trimmedToken().toUtf8();
+    if (m_pendingBlob)
+        return QJsonDocument(toJson(*m_pendingBlob).toObject()).toJson(QJsonDocument::Compact);
+    return std::nullopt;
+}
+
+SecretAnswer GitHubConnectSheet::unconfirmedSecret() const
+{
+    const std::optional<QByteArray> secret = secretBytes();
+    if (!m_unconfirmedID || !secret)
+        return SecretAnswer::none;
+    const auto kept = CredentialSync::lookupSecretIn(SecretStore::Keychain::dataProtection, *m_unconfirmedID);
+    if (kept.cannotTell())
+        return SecretAnswer::cannotTell;
+    return kept.isFound() && kept.value() == *secret ? SecretAnswer::found : SecretAnswer::none;
+}
+
+void GitHubConnectSheet::settleUnconfirmedSave()
+{
+    if (!m_unconfirmedID)
+        return;
+    switch (unconfirmedSecret()) {
+    case SecretAnswer::found:
+        saveAccount();
+        return;
+    case SecretAnswer::none:
+        // The keyring has answered: the write it had will not land any more.
+        m_unconfirmedID.reset();
+        m_statusMessage = QStringLiteral("The system keyring didn't keep the token, so the account wasn't saved. "
+                                         "Save again to keep it.");
+        Q_EMIT changed();
+        return;
+    case SecretAnswer::cannotTell:
+        return;
+    }
+}
+
+void GitHubConnectSheet::setReplacing(std::shared_ptr<CredentialSet> account)
+{
+    m_replacing = std::move(account);
+    Q_EMIT changed();
+}
+
+bool GitHubConnectSheet::replaceSignIn()
+{
+    CredentialSet &account = *m_replacing;
+    const auto login = account.githubLogin();
+    if (login && login->compare(m_verifiedUser->login, Qt::CaseInsensitive) != 0) {
+        m_statusMessage = QStringLiteral("This sign-in is for @") + m_verifiedUser->login
+            + QStringLiteral(", not @") + *login + QStringLiteral(". Sign in as @") + *login
+            + QStringLiteral(" to replace its kept sign-in.");
+        Q_EMIT changed();
+        return false;
+    }
+    try {
+        // The unreadable sign-in is copied aside before the new one takes its place.
+        SecretRecordCoding::keepAside(account.id());
+        if (m_method == Method::pat)
+            GitHubTokenBlob::savePlainToken(trimmedToken(), account.id());
+        else if (m_pendingBlob)
+            m_pendingBlob->save(account.id());
+    } catch (const std::exception &error) {
+        m_statusMessage = UserFacing::report(error, UserFacing::Activity::saving);
+        Q_EMIT changed();
+        return false;
+    }
+    account.setGithubLogin(m_verifiedUser->login);
+    account.setGithubUserID(m_verifiedUser->id);
+    account.setGithubAuthModeRaw(rawValue(m_method));
+    account.setGithubTokenExpiresAt(m_method == Method::oauth && m_pendingBlob ? m_pendingBlob->expiresAt : std::nullopt);
+    account.setLastVerifiedAt(QDateTime::currentDateTimeUtc());
+    try {
+        m_services.saveContext(m_context);
+    } catch (const std::exception &) {
+        // The sign-in is kept; the account's changes stay in the context for its next save.
+    }
+    return true;
+}
+
 void GitHubConnectSheet::saveAccount()
 {
     if (!m_verifiedUser)
         return;
+    if (m_replacing) {
+        if (!replaceSignIn())
+            return;
+        if (m_pollCancel)
+            m_pollCancel->cancel();
+        QPointer self(this);
+        if (m_onSaved)
+            m_onSaved(m_replacing);
+        if (self && m_dismiss)
+            m_dismiss();
+        return;
+    }
     QString accountName = trimBlanks(m_name);
     if (accountName.isEmpty())
         accountName = QStringLiteral("@") + m_verifiedUser->login;
@@ -279,7 +378,9 @@ void GitHubConnectSheet::saveAccount()
     if (m_method == Method::oauth && m_pendingBlob)
         expiry = m_pendingBlob->expiresAt;
 
-    auto credential = CredentialSet::make(accountName, CredentialType::github);
+    // A save whose token the keyring did not confirm keeps its id, so the token is found under it.
+    auto credential = CredentialSet::make(accountName, CredentialType::github, QDateTime::currentDateTimeUtc(),
+        m_unconfirmedID.value_or(QUuid::createUuid()));
     credential->setGithubLogin(m_verifiedUser->login);
     credential->setGithubUserID(m_verifiedUser->id);
     credential->setGithubAuthModeRaw(rawValue(m_method));
@@ -287,16 +388,25 @@ void GitHubConnectSheet::saveAccount()
     credential->setLastVerifiedAt(QDateTime::currentDateTimeUtc());
     m_context.insert(credential);
     bool secretWritten = false;
+    const std::optional<QByteArray> secret = secretBytes();
     try {
-        if (m_method == Method::pat) {
-            GitHubTokenBlob::savePlainToken(trimmedToken(), credential->id());
-            secretWritten = true;
-        } else if (m_pendingBlob) {
-            CredentialSync::writeSecret(QJsonDocument(toJson(*m_pendingBlob).toObject()).toJson(QJsonDocument::Compact),
-                credential->id());
+        if (secret) {
+            if (unconfirmedSecret() != SecretAnswer::found)
+                CredentialSync::writeSecret(*secret, credential->id());
             secretWritten = true;
         }
+        m_unconfirmedID.reset();
         m_services.saveContext(m_context);
+    } catch (const SecretWriteUnconfirmed &) {
+        // Not a failure: the token may be kept. Looked at once the keyring answers, and the save
+        // finished then if it is.
+        m_unconfirmedID = credential->id();
+        m_statusMessage = QStringLiteral("Couldn't confirm the save: the system keyring didn't answer in time. "
+                                         "Brevano checks again once it answers, and finishes the save if the token "
+                                         "was kept.");
+        m_context.remove(credential.get());
+        Q_EMIT changed();
+        return;
     } catch (const std::exception &error) {
         m_statusMessage = UserFacing::report(error, UserFacing::Activity::saving);
         // No account is left behind, and neither is a token under the id of an account that

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ai/ErrorContext.h"
+#include "app/core/SecretRead.h"
 #include "app/github/GitHubDeviceFlow.h"
 #include "app/github/GitHubRepo.h"
 #include "app/secrets/GitHubTokenRecord.h"
@@ -46,6 +47,12 @@ public:
     // Closing cancels a running wait.
     ~GitHubConnectSheet() override;
 
+    // Signs in again for an account whose kept sign-in cannot be read: saving then writes the new
+    // sign-in under that account (the unreadable copy kept aside first) instead of adding one, and
+    // only for the same GitHub user.
+    void setReplacing(std::shared_ptr<CredentialSet> account);
+    const std::shared_ptr<CredentialSet> &replacing() const { return m_replacing; }
+
     // --- State ---
     bool showsMethodPicker() const { return m_clientConfigured; }
     Method method() const { return m_method; }
@@ -88,8 +95,17 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // Writes the sign-in under the account being replaced; false (and the reason shown) when not.
+    bool replaceSignIn();
     QString trimmedToken() const;
     void resetVerification();
+    // The bytes the account's token is kept as (the token, or the signed-in record).
+    std::optional<QByteArray> secretBytes() const;
+    // Whether the token of a save the keyring did not confirm is kept: found when it holds these
+    // bytes, none when not (or no save waits), else cannot tell.
+    SecretAnswer unconfirmedSecret() const;
+    // Once the keyring answers: finishes a save whose token landed, or says it was not kept.
+    void settleUnconfirmedSave();
     // A failed step of signing in: its message shown, the sheet free again.
     void stopWithError(const std::exception &error);
     QCoro::Task<void> waitForAuthorization(GitHubDeviceFlow::Start start, std::shared_ptr<CancelToken> cancel,
@@ -97,6 +113,7 @@ private:
 
     ModelContext &m_context;
     std::function<void(std::shared_ptr<CredentialSet>)> m_onSaved;
+    std::shared_ptr<CredentialSet> m_replacing;
     std::function<void()> m_dismiss;
     Services m_services;
     bool m_clientConfigured = false;
@@ -112,4 +129,6 @@ private:
     std::shared_ptr<CancelToken> m_pollCancel;
     // Bumped by every change of method or token text: an answer for an older one is dropped.
     quint64 m_attempt = 0;
+    // The account id of a save whose token the keyring did not confirm.
+    std::optional<QUuid> m_unconfirmedID;
 };

@@ -17,7 +17,12 @@ QWidget *manageAccounts(ModelContext &context)
 {
     ModelContext *where = &context;
     return new ManageAccountsViewWidget(new ManageAccountsView(context),
-        [where](std::function<void()> close) { return connectSheet(*where, {}, std::move(close)); });
+        [where](std::function<void()> close, std::shared_ptr<CredentialSet> replacing) {
+            auto *sheet = new GitHubConnectSheet(*where, {}, std::move(close));
+            if (replacing)
+                sheet->setReplacing(std::move(replacing));
+            return new GitHubConnectSheetWidget(sheet);
+        });
 }
 
 } // namespace GitScreens

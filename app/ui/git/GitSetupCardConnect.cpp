@@ -15,6 +15,7 @@
 #include "app/release/ReleaseRunner.h"
 #include "app/secrets/AndroidKeystoreRecord.h"
 #include "app/secrets/CredentialSync.h"
+#include "app/secrets/SecretRecordCoding.h"
 #include "app/secrets/SigningRecords.h"
 #include "app/secrets/SigningSlots.h"
 #include "app/release/ReleaseText.h"
@@ -234,9 +235,19 @@ QCoro::Task<void> GitSetupCard::connect()
         if (platform == ReleasePlatform::android) {
             ReleaseKeystore keystore {m_keystoreBase64, m_storePassword, effectiveKeyPassword(), trimBlanks(m_keyAlias)};
             // A keystore the keyring cannot show under this target may be the only copy of the key.
-            if (const auto kept = ReleaseKeystore::read(target.id()); kept.cannotTell()) {
+            const auto kept = ReleaseKeystore::read(target.id());
+            if (kept.cannotTell()) {
                 stop(kept.describe());
                 co_return;
+            }
+            // One that cannot be read is kept aside before the keystore chosen here replaces it.
+            if (kept.isDamaged()) {
+                try {
+                    SecretRecordCoding::keepAside(target.id());
+                } catch (const std::exception &error) {
+                    stop(UserFacing::report(error, UserFacing::Activity::credentials));
+                    co_return;
+                }
             }
             try {
                 keystore.save(target.id());
@@ -388,10 +399,18 @@ QCoro::Task<void> GitSetupCard::connect()
                 || IOSProvisioningProfile::read(SigningSlots::provisioningProfile(target.id(), AppleProfileKind::ios))
                        .cannotTell());
         try {
-            if (plan.certificate && !keptUnknown)
+            // Kept records that cannot be read are kept aside before these replace them.
+            if (plan.certificate && !keptUnknown) {
+                if (SigningCertificate::readDistribution().isDamaged())
+                    SecretRecordCoding::keepAside(SigningSlots::distributionCertificate());
                 plan.certificate->save(SigningSlots::distributionCertificate());
-            if (plan.profile && !keptUnknown)
+            }
+            if (plan.profile && !keptUnknown) {
+                const QUuid slot = SigningSlots::provisioningProfile(target.id(), AppleProfileKind::ios);
+                if (IOSProvisioningProfile::read(slot).isDamaged())
+                    SecretRecordCoding::keepAside(slot);
                 plan.profile->save(target.id(), AppleProfileKind::ios);
+            }
         } catch (const std::exception &) {
             // GitHub holds them; the next set-up asks for the files again.
         }

@@ -52,6 +52,7 @@ ManageAccountsViewWidget::ManageAccountsViewWidget(ManageAccountsView *model, Sh
     connect(m_model, &ManageAccountsView::changed, this, &ManageAccountsViewWidget::sync);
     connect(m_model, &ManageAccountsView::disconnectQuestionRequested, this, &ManageAccountsViewWidget::askDisconnect);
     connect(m_model, &ManageAccountsView::failureRaised, this, &ManageAccountsViewWidget::showFailure);
+    connect(m_model, &ManageAccountsView::replaceQuestionRequested, this, &ManageAccountsViewWidget::askReplace);
     sync();
 }
 
@@ -93,6 +94,24 @@ void ManageAccountsViewWidget::sync()
         });
         row->addWidget(disconnect);
         card->contentLayout()->addLayout(row);
+        if (const auto damaged = m_model->damagedLine(*account)) {
+            auto *notice = new QHBoxLayout();
+            notice->setSpacing(6);
+            notice->addWidget(new SymbolIcon(QStringLiteral("exclamationmark.triangle.fill"), BrandPalette::systemOrange, 14),
+                0, Qt::AlignTop);
+            QLabel *text = KitLabels::wrapping(*damaged, TextStyle::callout, BrandPalette::textPrimary);
+            text->setObjectName(QStringLiteral("damagedSignIn"));
+            notice->addWidget(text, 1);
+            card->contentLayout()->addLayout(notice);
+            auto *again = new BrandSecondaryButton(tr("Sign In Again"), false);
+            again->setObjectName(QStringLiteral("signInAgain"));
+            again->setSymbol(QStringLiteral("arrow.clockwise"));
+            connect(again, &QPushButton::clicked, this, [this, weak] {
+                if (auto a = weak.lock())
+                    m_model->requestReplace(a);
+            });
+            card->contentLayout()->addWidget(again, 0, Qt::AlignLeft);
+        }
         m_cardsLayout->addWidget(card);
     }
     if (m_model->showingConnect() && !m_sheet && m_makeSheet) {
@@ -105,7 +124,7 @@ void ManageAccountsViewWidget::sync()
             self->m_sheet = nullptr;
             self->m_model->setShowingConnect(false);
         };
-        m_sheet = m_makeSheet(close);
+        m_sheet = m_makeSheet(close, m_model->replacing());
         if (m_sheet) {
             SheetHost::of(this)->present(m_sheet, {QSize(620, 700), QSize(480, 480)}, this);
             SheetHost::setEscapeHandler(m_sheet, close);
@@ -129,6 +148,26 @@ void ManageAccountsViewWidget::askDisconnect()
             self->m_model->disconnect();
         else
             self->m_model->cancelDisconnect();
+    });
+}
+
+void ManageAccountsViewWidget::askReplace()
+{
+    if (!m_model->pendingReplace())
+        return;
+    Alert alert;
+    alert.title = tr("Replace the kept sign-in?");
+    alert.message = m_model->replaceQuestion();
+    // Keeping what is kept is the default answer.
+    alert.buttons = {{tr("Keep it"), Alert::Button::Role::primary}, {tr("Replace"), Alert::Button::Role::normal}};
+    QPointer<ManageAccountsViewWidget> self(this);
+    AlertPresenter::present(this, alert, [self](int button) {
+        if (!self)
+            return;
+        if (button == 1)
+            self->m_model->confirmReplace();
+        else
+            self->m_model->cancelReplace();
     });
 }
 

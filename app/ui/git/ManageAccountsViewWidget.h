@@ -2,6 +2,9 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
+
+class CredentialSet;
 
 class GitHubConnectSheet;
 class ManageAccountsView;
@@ -14,7 +17,8 @@ class ManageAccountsViewWidget : public QWidget
 {
     Q_OBJECT
 public:
-    using SheetFactory = std::function<QWidget *(std::function<void()> close)>;
+    // The connect sheet; `replacing` is the account signed in again over its damaged sign-in, if any.
+    using SheetFactory = std::function<QWidget *(std::function<void()> close, std::shared_ptr<CredentialSet> replacing)>;
 
     ManageAccountsViewWidget(ManageAccountsView *model, SheetFactory makeSheet, QWidget *parent = nullptr);
 
@@ -27,6 +31,7 @@ protected:
 private:
     void sync();
     void askDisconnect();
+    void askReplace();
     void showFailure();
 
     ManageAccountsView *m_model;

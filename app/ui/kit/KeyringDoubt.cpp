@@ -16,6 +16,10 @@ QString badge(SecretStore::Status why)
         return QStringLiteral("Keyring not answering");
     case SecretStore::Status::unavailable:
         return QStringLiteral("No keyring available");
+    case SecretStore::Status::noSessionBus:
+        return QStringLiteral("No session bus");
+    case SecretStore::Status::noKeyring:
+        return QStringLiteral("No keyring yet");
     default:
         break;
     }
@@ -29,20 +33,54 @@ QString message(SecretStore::Status why)
 
 QString actionTitle(SecretStore::Status why)
 {
-    return why == SecretStore::Status::locked ? QStringLiteral("Unlock") : QStringLiteral("Try Again");
+    switch (why) {
+    case SecretStore::Status::locked:
+        return QStringLiteral("Unlock");
+    case SecretStore::Status::noKeyring:
+        return QStringLiteral("Create Keyring");
+    default:
+        break;
+    }
+    return QStringLiteral("Try Again");
 }
 
-QCoro::Task<SecretStore::Status> act(SecretStore::Status why)
+std::optional<SecretStore::Status> ofNone()
+{
+    if (KeyringAnswers::shared().noKeyring())
+        return SecretStore::Status::noKeyring;
+    return std::nullopt;
+}
+
+namespace {
+
+// `profiles` is reached only for a prompt; ProfileStore::shared() when none is given.
+QCoro::Task<SecretStore::Status> acting(SecretStore::Status why, ProfileStore *profiles)
 {
     SecretStore::Status answer;
-    if (why == SecretStore::Status::locked) {
-        auto unlocking = ProfileStore::shared().unlockKeyring();
+    // The desktop's unlock prompt is also its prompt to create a keyring.
+    if (why == SecretStore::Status::locked || why == SecretStore::Status::noKeyring) {
+        auto unlocking = (profiles ? *profiles : ProfileStore::shared()).unlockKeyring();
         answer = co_await std::move(unlocking);
     } else {
         answer = SecretStore::shared()->state();
     }
     KeyringAnswers::shared().note(answer);
+    // The keyring's own state: one that is open or locked is there.
+    if (answer == SecretStore::Status::success || answer == SecretStore::Status::locked)
+        KeyringAnswers::shared().setNoKeyring(false);
     co_return answer;
+}
+
+} // namespace
+
+QCoro::Task<SecretStore::Status> act(SecretStore::Status why)
+{
+    return acting(why, nullptr);
+}
+
+QCoro::Task<SecretStore::Status> act(SecretStore::Status why, ProfileStore &profiles)
+{
+    return acting(why, &profiles);
 }
 
 void actFor(QObject *owner, SecretStore::Status why, std::function<void()> then)

@@ -569,8 +569,26 @@ void LocalReleaseSection::setReport(const QUuid &source, Report report)
 
 void LocalReleaseSection::note(const QString &line)
 {
-    m_log.prepend(line);
+    prependKept(m_log, line);
     Q_EMIT changed();
+}
+
+void LocalReleaseSection::prependKept(QStringList &log, const QString &line)
+{
+    if (line.size() <= keptLogCharacters) {
+        log.prepend(line);
+    } else {
+        // Cut between characters: a surrogate pair stays whole on both sides.
+        qsizetype headEnd = keptLogCharacters / 2;
+        if (line[headEnd - 1].isHighSurrogate())
+            --headEnd;
+        qsizetype tailStart = line.size() - keptLogCharacters / 2;
+        if (line[tailStart].isLowSurrogate())
+            ++tailStart;
+        log.prepend(line.left(headEnd) + tr("\n[%1 characters left out here]\n").arg(tailStart - headEnd) + line.mid(tailStart));
+    }
+    while (log.size() > keptLogLines)
+        log.removeLast();
 }
 
 void LocalReleaseSection::setFailure(std::optional<LocalRelease::Problem> problem)

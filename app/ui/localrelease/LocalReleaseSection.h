@@ -323,6 +323,12 @@ public:
     }
     // Puts a progress line first in `log`.
     void note(const QString &line);
+    // What the log keeps: its newest lines, each at most this long (git's words on a failure can
+    // run to megabytes: the start and the end of a longer line stay, with a line between them).
+    static constexpr qsizetype keptLogLines = 100;
+    static constexpr qsizetype keptLogCharacters = 16 * 1024;
+    // Puts a line first in a log, kept as above.
+    static void prependKept(QStringList &log, const QString &line);
     // The first GitHub account's token; nothing when there is none or it cannot be read.
     QCoro::Task<std::optional<QString>> gitHubToken();
     // A token for the app's own GitHub calls about a folder: git's login when the user agreed to

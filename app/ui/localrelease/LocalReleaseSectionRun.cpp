@@ -68,7 +68,7 @@ QCoro::Task<void> LocalReleaseSection::release(ReleasePlatform platform, bool pr
     const auto note = [self](const QString &line) {
         if (!self)
             return;
-        self->m_log.prepend(line);
+        prependKept(self->m_log, line);
         Q_EMIT self->changed();
     };
 

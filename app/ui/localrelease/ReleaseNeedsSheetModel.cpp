@@ -2,6 +2,7 @@
 
 #include "app/core/Blanks.h"
 #include "app/core/KeyringAnswers.h"
+#include "app/core/SecretWrite.h"
 #include "app/core/UserFacing.h"
 #include "app/github/KeystoreFileDocument.h"
 #include "app/model/CredentialSet.h"
@@ -41,11 +42,24 @@ QString keystoreQuestion(const QString &targetName)
                          "the Play Store from taking updates. Replace it?");
 }
 
+QString damagedKeystoreQuestion(const QString &targetName)
+{
+    return QStringLiteral("The kept upload keystore for ") + targetName
+        + QStringLiteral(" can't be read. If ") + targetName
+        + QStringLiteral(" is already on the Play Store, every update must be signed with the key it was first signed "
+                         "with, so replacing it can stop the Play Store from taking updates. The unreadable copy is "
+                         "kept aside in the keyring. Replace it?");
+}
+
 // The record kept in a slot, when its bytes decode as one.
 template <typename T> std::optional<T> keptRecord(const QByteArray &kept)
 {
-    const auto read = SecretRecordCoding::decode<T>(SecretRead<QByteArray>::found(kept));
-    return read.isFound() ? std::optional<T>(read.value()) : std::nullopt;
+    return SecretRecordCoding::decoded<T>(kept);
+}
+
+template <typename T> bool decodes(const QByteArray &kept)
+{
+    return keptRecord<T>(kept).has_value();
 }
 
 } // namespace
@@ -76,15 +90,20 @@ ReleaseNeedsSheetModel::ReleaseNeedsSheetModel(ReleaseRunner::Blocked blocked, s
     }
     if (!m_services.unlockKeyring) {
         m_services.unlockKeyring = [this] {
-            const auto why = pageDoubt().value_or(SecretStore::Status::locked);
+            const auto why = m_errorKeyring ? *m_errorKeyring : pageDoubt().value_or(SecretStore::Status::locked);
             QCoro::connect(KeyringDoubt::act(why), this, [](SecretStore::Status) {});
         };
     }
     // What could not be told is read again once the keyring answers.
     connect(&KeyringAnswers::shared(), &KeyringAnswers::answeredAgain, this, [this] {
+        settleUnconfirmedSave();
         // The store need's page asks its credentials again as it is drawn.
         if (m_keyringDoubt)
             readKept();
+        // "Unlock it and try again" is said no longer once it is unlocked: the step can be tried.
+        if (m_errorKeyring)
+            setError(std::nullopt);
+        readDamage();
         Q_EMIT changed();
     });
 }
@@ -209,6 +228,7 @@ void ReleaseNeedsSheetModel::appear()
     }
     m_teamID = m_target->teamID().value_or(QString());
     readKept();
+    readDamage();
     Q_EMIT changed();
 }
 
@@ -231,6 +251,59 @@ void ReleaseNeedsSheetModel::readKept()
     }
     if (m_keyAlias.isEmpty())
         m_keyAlias = QStringLiteral("upload");
+}
+
+void ReleaseNeedsSheetModel::readDamage()
+{
+    m_damaged.clear();
+    for (const ReleaseNeed need : m_blocked.needs) {
+        bool damaged = false;
+        switch (need) {
+        case ReleaseNeed::androidKeystore:
+            damaged = ReleaseKeystore::read(m_target->id()).isDamaged();
+            break;
+        case ReleaseNeed::distributionCertificate:
+            damaged = SigningCertificate::readDistribution().isDamaged();
+            break;
+        case ReleaseNeed::provisioningProfile:
+            damaged = IOSProvisioningProfile::read(SigningSlots::provisioningProfile(m_target->id(), AppleProfileKind::ios))
+                          .isDamaged();
+            break;
+        case ReleaseNeed::appleTeamID:
+        case ReleaseNeed::appStoreConnectKey:
+        case ReleaseNeed::playServiceAccount:
+            break;
+        }
+        if (damaged && !m_damaged.contains(need))
+            m_damaged.append(need);
+    }
+}
+
+std::optional<QString> ReleaseNeedsSheetModel::damagedNotice() const
+{
+    const auto need = currentNeed();
+    if (!need || !m_damaged.contains(*need))
+        return std::nullopt;
+    const QString &target = m_blocked.targetName;
+    switch (*need) {
+    case ReleaseNeed::androidKeystore:
+        return QStringLiteral("The kept upload keystore for ") + target
+            + QStringLiteral(" can't be read. Import the keystore you signed with or create a new one; it replaces "
+                             "the unreadable one only once you say so.");
+    case ReleaseNeed::distributionCertificate:
+        return QStringLiteral("The kept distribution certificate can't be read. Choose the .p12 file again; it "
+                              "replaces the unreadable one only once you say so, and every target and project then "
+                              "signs with it.");
+    case ReleaseNeed::provisioningProfile:
+        return QStringLiteral("The kept provisioning profile for ") + target
+            + QStringLiteral(" can't be read. Choose the profile file again; it replaces the unreadable one only once "
+                             "you say so.");
+    case ReleaseNeed::appleTeamID:
+    case ReleaseNeed::appStoreConnectKey:
+    case ReleaseNeed::playServiceAccount:
+        break;
+    }
+    return std::nullopt;
 }
 
 std::optional<SecretStore::Status> ReleaseNeedsSheetModel::storeDoubt() const
@@ -272,22 +345,28 @@ void ReleaseNeedsSheetModel::unlockKeyring()
         m_services.unlockKeyring();
 }
 
-bool ReleaseNeedsSheetModel::mayWrite(
-    const QUuid &slot, Pending then, const QString &question, const std::function<bool(const QByteArray &)> &same)
+bool ReleaseNeedsSheetModel::mayWrite(const Kept &slot, Pending then)
 {
     if (m_replaceConfirmed)
         return true;
-    const SecretRead<QByteArray> kept = SecretRecordCoding::secret(slot);
+    const SecretRead<QByteArray> kept = SecretRecordCoding::secret(slot.slot);
     if (kept.isNone())
         return true;
     if (kept.cannotTell()) {
-        setError(kept.describe());
+        setError(kept.describe(), kept.status());
         return false;
     }
-    if (same && same(kept.value()))
+    m_asideSlot.reset();
+    if (slot.decodes && !slot.decodes(kept.value())) {
+        m_pending = then;
+        m_replaceQuestion = slot.damagedQuestion;
+        m_asideSlot = slot.slot;
+        return false;
+    }
+    if (slot.same && slot.same(kept.value()))
         return true;
     m_pending = then;
-    m_replaceQuestion = question;
+    m_replaceQuestion = slot.question;
     return false;
 }
 
@@ -296,6 +375,17 @@ QCoro::Task<void> ReleaseNeedsSheetModel::confirmReplacement()
     QPointer self(this);
     const Pending pending = std::exchange(m_pending, Pending::none);
     m_replaceQuestion.reset();
+    // An unreadable record is copied aside before anything replaces it; without the copy nothing
+    // is written.
+    if (const auto aside = std::exchange(m_asideSlot, std::nullopt); aside && pending != Pending::none) {
+        try {
+            SecretRecordCoding::keepAside(*aside);
+        } catch (const std::exception &error) {
+            setError(UserFacing::report(error, UserFacing::Activity::credentials));
+            Q_EMIT changed();
+            co_return;
+        }
+    }
     m_replaceConfirmed = true;
     switch (pending) {
     case Pending::none:
@@ -310,45 +400,102 @@ QCoro::Task<void> ReleaseNeedsSheetModel::confirmReplacement()
     if (!self)
         co_return;
     m_replaceConfirmed = false;
+    readDamage();
     Q_EMIT changed();
 }
 
-bool ReleaseNeedsSheetModel::mayWriteStep(ReleaseNeed need)
+ReleaseNeedsSheetModel::Kept ReleaseNeedsSheetModel::keptFor(ReleaseNeed need) const
 {
+    const QString &target = m_blocked.targetName;
     switch (need) {
     case ReleaseNeed::distributionCertificate:
-        return mayWrite(SigningSlots::distributionCertificate(), Pending::saveStep,
+        return {SigningSlots::distributionCertificate(),
             QStringLiteral("A distribution certificate is already kept, and every target and project signs with it. "
                            "Replace it with this one?"),
-            [this](const QByteArray &kept) {
+            QStringLiteral("The kept distribution certificate can't be read, and every target and project signs with "
+                           "it. The unreadable copy is kept aside in the keyring. Replace it with this one?"),
+            decodes<SigningCertificate>, [this](const QByteArray &kept) {
                 const auto certificate = keptRecord<SigningCertificate>(kept);
                 return certificate && certificate->p12Base64 == m_p12Base64 && certificate->p12Password == m_p12Password;
-            });
+            }};
     case ReleaseNeed::provisioningProfile:
-        return mayWrite(SigningSlots::provisioningProfile(m_target->id(), AppleProfileKind::ios), Pending::saveStep,
-            QStringLiteral("A provisioning profile is already kept for ") + m_blocked.targetName
+        return {SigningSlots::provisioningProfile(m_target->id(), AppleProfileKind::ios),
+            QStringLiteral("A provisioning profile is already kept for ") + target
                 + QStringLiteral(". Replace it with this one?"),
-            [this](const QByteArray &kept) {
+            QStringLiteral("The kept provisioning profile for ") + target
+                + QStringLiteral(" can't be read. The unreadable copy is kept aside in the keyring. Replace it with "
+                                 "this one?"),
+            decodes<IOSProvisioningProfile>, [this](const QByteArray &kept) {
                 const auto profile = keptRecord<IOSProvisioningProfile>(kept);
                 return profile && profile->profileBase64 == m_profileBase64 && profile->profileName == m_profileName;
-            });
+            }};
     case ReleaseNeed::androidKeystore:
-        return mayWrite(m_target->id(), Pending::saveStep, keystoreQuestion(m_blocked.targetName),
+        return {m_target->id(), keystoreQuestion(target), damagedKeystoreQuestion(target), decodes<ReleaseKeystore>,
             [this](const QByteArray &kept) {
                 return keptRecord<ReleaseKeystore>(kept)
                     == ReleaseKeystore {m_keystoreBase64, m_storePassword, m_keyPassword, trimBlanks(m_keyAlias)};
-            });
+            }};
     case ReleaseNeed::appleTeamID:
     case ReleaseNeed::appStoreConnectKey:
     case ReleaseNeed::playServiceAccount:
         break;
     }
-    return true;
+    return {};
+}
+
+bool ReleaseNeedsSheetModel::mayWriteStep(ReleaseNeed need)
+{
+    const Kept kept = keptFor(need);
+    return kept.slot.isNull() || mayWrite(kept, Pending::saveStep);
+}
+
+void ReleaseNeedsSheetModel::settleUnconfirmedSave()
+{
+    if (m_unconfirmed == Unconfirmed::none)
+        return;
+    const auto need
+        = m_unconfirmed == Unconfirmed::createdKeystore ? std::optional(ReleaseNeed::androidKeystore) : currentNeed();
+    const Kept record = need ? keptFor(*need) : Kept {};
+    if (record.slot.isNull()) {
+        m_unconfirmed = Unconfirmed::none;
+        return;
+    }
+    const SecretRead<QByteArray> kept = SecretRecordCoding::secret(record.slot);
+    if (kept.cannotTell())
+        return;
+    const bool landed = kept.isFound() && record.same(kept.value());
+    const Unconfirmed which = std::exchange(m_unconfirmed, Unconfirmed::none);
+    if (which == Unconfirmed::createdKeystore) {
+        if (landed) {
+            m_keystoreStored = true;
+            m_target->setAndroidKeyAlias(trimBlanks(m_keyAlias));
+            saveContext();
+            setError(std::nullopt);
+        } else {
+            setError(QStringLiteral("The system keyring didn't keep the new keystore, so Brevano doesn't have it. "
+                                    "Create it again, or choose the file you saved."));
+        }
+        return;
+    }
+    if (landed) {
+        // Kept after all: the step goes on as a save the keyring confirmed (writing the same
+        // record again changes nothing).
+        saveCurrentStep();
+        return;
+    }
+    setError(QStringLiteral("The system keyring didn't keep it, so nothing was saved. Press Save to try again."));
+}
+
+QString ReleaseNeedsSheetModel::unconfirmedText()
+{
+    return QStringLiteral("Couldn't confirm the save: the system keyring didn't answer in time. Brevano checks again "
+                          "once it answers.");
 }
 
 void ReleaseNeedsSheetModel::keepKept()
 {
     m_pending = Pending::none;
+    m_asideSlot.reset();
     m_replaceQuestion.reset();
     Q_EMIT changed();
 }
@@ -366,9 +513,23 @@ void ReleaseNeedsSheetModel::close()
     Q_EMIT dismissRequested();
 }
 
-void ReleaseNeedsSheetModel::setError(std::optional<QString> error)
+void ReleaseNeedsSheetModel::setError(std::optional<QString> error, std::optional<SecretStore::Status> keyring)
 {
     m_error = std::move(error);
+    m_errorKeyring = m_error ? keyring : std::nullopt;
+}
+
+void ReleaseNeedsSheetModel::setError(const std::exception &error)
+{
+    std::optional<SecretStore::Status> keyring;
+    if (const auto *refused = dynamic_cast<const SecretStoreError *>(&error))
+        keyring = refused->status();
+    setError(UserFacing::report(error, UserFacing::Activity::credentials), keyring);
+}
+
+QString ReleaseNeedsSheetModel::errorKeyringTitle() const
+{
+    return m_errorKeyring ? KeyringDoubt::actionTitle(*m_errorKeyring) : QString();
 }
 
 void ReleaseNeedsSheetModel::saveContext()
@@ -437,6 +598,7 @@ void ReleaseNeedsSheetModel::saveCurrentStep()
     if (!need || !canSave())
         return;
     setError(std::nullopt);
+    m_unconfirmed = Unconfirmed::none;
     m_replaceQuestion.reset();
     if (!mayWriteStep(*need)) {
         Q_EMIT changed();
@@ -475,8 +637,13 @@ void ReleaseNeedsSheetModel::saveCurrentStep()
         case ReleaseNeed::playServiceAccount:
             return;
         }
+    } catch (const SecretWriteUnconfirmed &) {
+        m_unconfirmed = Unconfirmed::step;
+        setError(unconfirmedText());
+        Q_EMIT changed();
+        return;
     } catch (const std::exception &error) {
-        setError(UserFacing::report(error, UserFacing::Activity::credentials));
+        setError(error);
         Q_EMIT changed();
         return;
     }
@@ -563,7 +730,10 @@ QCoro::Task<void> ReleaseNeedsSheetModel::createKeystore()
         co_return;
     setError(std::nullopt);
     m_replaceQuestion.reset();
-    if (!mayWrite(m_target->id(), Pending::createKeystore, keystoreQuestion(m_blocked.targetName))) {
+    Kept kept = keptFor(ReleaseNeed::androidKeystore);
+    // Any keystore kept is asked about: a new one is never the same.
+    kept.same = {};
+    if (!mayWrite(kept, Pending::createKeystore)) {
         Q_EMIT changed();
         co_return;
     }
@@ -620,8 +790,11 @@ QCoro::Task<void> ReleaseNeedsSheetModel::makeKeystore()
         m_target->setAndroidKeyAlias(alias);
         m_keystoreStored = true;
         saveContext();
+    } catch (const SecretWriteUnconfirmed &) {
+        m_unconfirmed = Unconfirmed::createdKeystore;
+        setError(unconfirmedText());
     } catch (const std::exception &error) {
-        setError(UserFacing::report(error, UserFacing::Activity::credentials));
+        setError(error);
     }
     m_keystoreDoc = *bytes;
     Q_EMIT changed();

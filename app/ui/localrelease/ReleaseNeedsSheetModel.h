@@ -54,6 +54,11 @@ public:
     // State.
     int index() const { return m_index; }
     const std::optional<QString> &error() const { return m_error; }
+    // The keyring behind `error` when the user can act on it from the page (it was locked, had no
+    // keyring yet, or could not tell): the error then carries Unlock, Create Keyring or Try Again
+    // (`errorKeyringTitle`, `unlockKeyring`).
+    const std::optional<SecretStore::Status> &errorKeyring() const { return m_errorKeyring; }
+    QString errorKeyringTitle() const;
     const QString &p12Base64() const { return m_p12Base64; }
     const QString &p12Password() const { return m_p12Password; }
     const std::optional<QString> &p12FileName() const { return m_p12FileName; }
@@ -85,6 +90,10 @@ public:
     QString unlockTitle() const;
     // Something is kept where the step would write: the question asked before it is replaced.
     const std::optional<QString> &replaceQuestion() const { return m_replaceQuestion; }
+    // What is kept for the current need is there but cannot be read (cut short, or of an older
+    // shape): the sentence that names it. The page still offers to supply a new one, which
+    // replaces the kept one only after a yes, and the unreadable bytes are kept aside first.
+    std::optional<QString> damagedNotice() const;
 
     void setP12Password(const QString &text);
     void setTeamID(const QString &text);
@@ -145,14 +154,31 @@ private:
     // Whether the step may write `slot`: nothing kept there, what is kept is `same`, or the user
     // said to replace it. Otherwise asks (`then` goes on after a yes) or, when the keyring cannot
     // tell, refuses with its sentence; either way nothing is written.
-    bool mayWrite(const QUuid &slot, Pending then, const QString &question,
-        const std::function<bool(const QByteArray &kept)> &same = {});
+    // `damagedQuestion` is asked instead when what is kept does not `decode`; a yes then keeps the
+    // kept bytes aside before anything is written.
+    struct Kept
+    {
+        QUuid slot;
+        QString question;
+        QString damagedQuestion;
+        std::function<bool(const QByteArray &kept)> decodes;
+        std::function<bool(const QByteArray &kept)> same;
+    };
+    bool mayWrite(const Kept &kept, Pending then);
+    Kept keptFor(ReleaseNeed need) const;
+    void readDamage();
     bool mayWriteStep(ReleaseNeed need);
+    // Once the keyring answers: a save it did not confirm goes on if its record was kept, else
+    // says that nothing was saved.
+    void settleUnconfirmedSave();
+    static QString unconfirmedText();
     QCoro::Task<void> makeKeystore();
     void advance();
     void finish();
     void saveContext();
-    void setError(std::optional<QString> error);
+    void setError(std::optional<QString> error, std::optional<SecretStore::Status> keyring = std::nullopt);
+    // The same for a failed step: a keyring's refusal keeps its status for the page's button.
+    void setError(const std::exception &error);
 
     ReleaseRunner::Blocked m_blocked;
     std::shared_ptr<ReleaseTarget> m_target;
@@ -163,6 +189,7 @@ private:
 
     int m_index = 0;
     std::optional<QString> m_error;
+    std::optional<SecretStore::Status> m_errorKeyring;
     QString m_p12Base64;
     QString m_p12Password;
     std::optional<QString> m_p12FileName;
@@ -182,8 +209,15 @@ private:
     std::optional<CredentialType> m_wizardStore;
     bool m_finished = false;
     std::optional<SecretStore::Status> m_keyringDoubt;
+    // The needs whose kept record is there but cannot be read.
+    QList<ReleaseNeed> m_damaged;
+    // The slot whose unreadable record a yes keeps aside before it is replaced.
+    std::optional<QUuid> m_asideSlot;
     std::optional<QString> m_replaceQuestion;
     Pending m_pending = Pending::none;
     // The user said to replace what is kept, for the action asked about.
     bool m_replaceConfirmed = false;
+    // A save the keyring did not confirm: the current step's, or the created keystore's.
+    enum class Unconfirmed { none, step, createdKeystore };
+    Unconfirmed m_unconfirmed = Unconfirmed::none;
 };

@@ -236,9 +236,10 @@ void ReleaseNeedsSheetWidget::sync()
               .arg(m_model->keystoreBase64().size())
               .arg(m_model->creatingKeystore())
               .arg(m_model->error().value_or(QString()))
-        + QStringLiteral("/%1/%2")
+        + QStringLiteral("/%1/%2/%3")
               .arg(m_model->keyringDoubtText())
-              .arg(m_model->replaceQuestion().value_or(QString()));
+              .arg(m_model->replaceQuestion().value_or(QString()))
+              .arg(m_model->damagedNotice().value_or(QString()));
     if (key != m_pageKey) {
         m_pageKey = key;
         // A new step is pushed in from the trailing edge on a short spring (at once where the kit
@@ -327,6 +328,18 @@ QWidget *ReleaseNeedsSheetWidget::needPage()
         connect(chip, &QAbstractButton::clicked, this, [url = link->url] { UrlOpener::open(url); });
         CapsuleLayout::byCapsule(chip);
         column->addWidget(chip, 0, Qt::AlignLeft);
+    }
+    if (const auto notice = m_model->damagedNotice()) {
+        auto *row = new QWidget(page);
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(6);
+        line->addWidget(new SymbolIcon(QStringLiteral("exclamationmark.triangle.fill"), BrandPalette::systemOrange, 14, row),
+            0, Qt::AlignTop);
+        auto *text = KitLabels::wrapping(*notice, TextStyle::callout, BrandPalette::textPrimary, std::nullopt, row);
+        text->setObjectName(QStringLiteral("damagedNotice"));
+        line->addWidget(text, 1);
+        column->addWidget(row);
     }
     column->addWidget(needPanel());
     return page;
@@ -535,6 +548,14 @@ QWidget *ReleaseNeedsSheetWidget::errorLine()
         std::nullopt, row);
     text->setObjectName(QStringLiteral("error"));
     layout->addWidget(text, 1);
+    // A keyring that refused is acted on right beside what it said.
+    if (m_model->errorKeyring()) {
+        auto *act = new BrandSecondaryButton(m_model->errorKeyringTitle(), false, row);
+        act->setObjectName(QStringLiteral("errorKeyring"));
+        CapsuleLayout::byCapsule(act);
+        connect(act, &QAbstractButton::clicked, m_model, &ReleaseNeedsSheetModel::unlockKeyring);
+        layout->addWidget(act, 0, Qt::AlignTop);
+    }
     return row;
 }
 

@@ -20,6 +20,25 @@ ManageProfilesSheet::ManageProfilesSheet(
     connect(&store, &ProfileStore::activeIDChanged, this, &ManageProfilesSheet::changed);
     connect(&store, &ProfileStore::busyCountChanged, this, &ManageProfilesSheet::changed);
     connect(&store, &ProfileStore::keyringChanged, this, &ManageProfilesSheet::changed);
+    auto takeNews = [this] {
+        if (!m_store.deletionNews())
+            return;
+        m_deleteNote = m_store.deletionNews();
+        m_store.clearDeletionNews();
+        Q_EMIT changed();
+    };
+    connect(&store, &ProfileStore::deletionSettled, this, takeNews);
+    takeNews();
+}
+
+bool ManageProfilesSheet::deletionUnconfirmed(const Profile &profile) const
+{
+    return m_store.deletionUnconfirmed(profile.id);
+}
+
+QString ManageProfilesSheet::unconfirmedCaption()
+{
+    return tr("Deletion not confirmed yet");
 }
 
 std::optional<Profile> ManageProfilesSheet::waitingProfile() const
@@ -57,6 +76,9 @@ std::optional<QString> ManageProfilesSheet::keyringNote() const
         return tr("The system keyring does not answer, so profiles kept in it may be missing here until it answers.");
     case SecretStore::Status::unavailable:
         return tr("No system keyring is running, so profiles kept in one may be missing here.");
+    case SecretStore::Status::noSessionBus:
+        return tr("Brevano found no desktop session bus to reach the system keyring over, so profiles kept in it may "
+                  "be missing here.");
     default:
         return tr("The system keyring could not be read, so profiles kept in it may be missing here.");
     }
@@ -88,12 +110,14 @@ bool ManageProfilesSheet::isMain(const Profile &profile)
 
 bool ManageProfilesSheet::canDelete(const Profile &profile) const
 {
-    return !isMain(profile) && !(isActive(profile) && m_store.busyCount() > 0) && !m_deleting
-        && !m_waitingForKeyring;
+    return !isMain(profile) && !(isActive(profile) && m_store.busyCount() > 0) && !m_deleting && !m_waitingForKeyring
+        && !deletionUnconfirmed(profile);
 }
 
 QString ManageProfilesSheet::deleteTooltip(const Profile &profile) const
 {
+    if (deletionUnconfirmed(profile))
+        return tr("Brevano is waiting for the system keyring to confirm this profile's deletion.");
     if (isActive(profile) && m_store.busyCount() > 0)
         return tr("This profile can be deleted once the current publish or release finishes.");
     return tr("Delete profile");
@@ -179,6 +203,7 @@ QCoro::Task<void> ManageProfilesSheet::deleteConfirmed()
         co_return;
     Profile profile = *std::exchange(m_pendingDelete, std::nullopt);
     m_deleteError.reset();
+    m_deleteNote.reset();
     QPointer<ManageProfilesSheet> self(this);
     // The profile's items go with it: a locked keyring is asked to unlock first, while the sheet
     // stays usable (the prompt may stay open a long time); nothing is erased if it stays locked.
@@ -201,9 +226,13 @@ QCoro::Task<void> ManageProfilesSheet::deleteConfirmed()
     m_deleting = true;
     Q_EMIT changed();
     std::optional<QString> failure;
+    std::optional<QString> note;
     try {
         auto deleting = m_store.deleteProfile(profile);
         co_await std::move(deleting);
+    } catch (const ProfileDeletionUnconfirmedError &unconfirmed) {
+        // Not a failure: the keyring may still make it; the store settles it once it answers.
+        note = unconfirmed.userMessage();
     } catch (const std::exception &error) {
         failure = UserFacing::report(error, UserFacing::Activity::saving);
     }
@@ -211,5 +240,8 @@ QCoro::Task<void> ManageProfilesSheet::deleteConfirmed()
         co_return;
     m_deleting = false;
     m_deleteError = failure;
+    // A deletion that settled before this resumed has told its news already.
+    if (note && m_store.deletionUnconfirmed(profile.id))
+        m_deleteNote = note;
     Q_EMIT changed();
 }

@@ -26,6 +26,12 @@ public:
     bool deleting() const { return m_deleting; }
     // Why the last delete did not happen.
     const std::optional<QString> &deleteError() const { return m_deleteError; }
+    // What is known of a delete the keyring did not confirm: that it waits for the keyring, then
+    // what became of it once the keyring answered (also when that was while the sheet was closed).
+    const std::optional<QString> &deleteNote() const { return m_deleteNote; }
+    // The profile's deletion waits for the keyring to confirm it: listed, not deletable meanwhile.
+    bool deletionUnconfirmed(const Profile &profile) const;
+    static QString unconfirmedCaption();
     // A delete waits for the keyring to be unlocked (the desktop's prompt is open); the sheet stays
     // usable meanwhile.
     bool waitingForKeyring() const;
@@ -70,4 +76,5 @@ private:
     bool m_deleting = false;
     bool m_waitingForKeyring = false;
     std::optional<QString> m_deleteError;
+    std::optional<QString> m_deleteNote;
 };

@@ -75,6 +75,10 @@ ManageProfilesSheetWidget::ManageProfilesSheetWidget(ManageProfilesSheet *model,
     m_error->setObjectName(QStringLiteral("deleteError"));
     m_chrome->addContent(m_error);
 
+    m_note = KitLabels::wrapping(QString(), TextStyle::callout, BrandPalette::textSecondary, std::nullopt, this);
+    m_note->setObjectName(QStringLiteral("deleteNote"));
+    m_chrome->addContent(m_note);
+
     // While a delete runs: everything disabled, a spinner over the sheet.
     m_busy = new QWidget(this);
     m_busy->setObjectName(QStringLiteral("deleting"));
@@ -122,6 +126,10 @@ void ManageProfilesSheetWidget::rebuildRows()
         texts->addWidget(name);
         QLabel *inUse = KitLabels::make(tr("In use"), TextStyle::caption, BrandPalette::systemGreen, std::nullopt, row);
         texts->addWidget(inUse);
+        QLabel *unconfirmed = KitLabels::make(ManageProfilesSheet::unconfirmedCaption(), TextStyle::caption,
+            BrandPalette::systemOrange, std::nullopt, row);
+        unconfirmed->setObjectName(QStringLiteral("unconfirmedCaption"));
+        texts->addWidget(unconfirmed);
         h->addLayout(texts, 1);
         h->addSpacing(8);
         auto *edit = new IconButton(QStringLiteral("square.and.pencil"), tr("Rename or change picture"), 28, 16, row);
@@ -146,7 +154,7 @@ void ManageProfilesSheetWidget::rebuildRows()
         }
         connect(edit, &QAbstractButton::clicked, m_model, [this, profile] { m_model->edit(profile); });
         m_rows->addWidget(row);
-        m_rowWidgets.append({profile, inUse, remove});
+        m_rowWidgets.append({profile, inUse, unconfirmed, remove});
     }
     if (m_builtWaiting) {
         // The profile in use that waits for the keyring: listed, never dropped; nothing to edit or
@@ -185,6 +193,7 @@ void ManageProfilesSheetWidget::sync()
         rebuildRows();
     for (const Row &row : std::as_const(m_rowWidgets)) {
         row.inUse->setVisible(m_model->isActive(row.profile));
+        row.unconfirmed->setVisible(m_model->deletionUnconfirmed(row.profile));
         if (row.remove) {
             row.remove->setEnabled(m_model->canDelete(row.profile));
             row.remove->setToolTip(m_model->deleteTooltip(row.profile));
@@ -198,6 +207,8 @@ void ManageProfilesSheetWidget::sync()
     m_keyringWait->setVisible(m_model->waitingForKeyring());
     m_error->setText(m_model->deleteError().value_or(QString()));
     m_error->setVisible(m_model->deleteError().has_value());
+    m_note->setText(m_model->deleteNote().value_or(QString()));
+    m_note->setVisible(m_model->deleteNote().has_value());
     m_chrome->setEnabled(!m_model->deleting());
     m_busy->setVisible(m_model->deleting());
     m_busy->raise();

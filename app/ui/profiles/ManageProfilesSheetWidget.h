@@ -33,6 +33,7 @@ private:
     {
         Profile profile;
         QLabel *inUse;
+        QLabel *unconfirmed;
         IconButton *remove;
     };
     void sync();
@@ -46,6 +47,7 @@ private:
     QLabel *m_keyringNote;
     QLabel *m_keyringWait;
     QLabel *m_error;
+    QLabel *m_note;
     QWidget *m_busy;
     QList<Profile> m_built;
     std::optional<Profile> m_builtWaiting;

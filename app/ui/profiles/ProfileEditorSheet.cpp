@@ -1,7 +1,9 @@
 #include "app/ui/profiles/ProfileEditorSheet.h"
 
 #include "app/core/Background.h"
+#include "app/core/KeyringAnswers.h"
 #include "app/core/ProfileStore.h"
+#include "app/core/SecretWrite.h"
 #include "app/core/UserFacing.h"
 #include "app/ui/profiles/ProfileSwitcher.h"
 
@@ -23,6 +25,45 @@ ProfileEditorSheet::ProfileEditorSheet(
         if (m_saving)
             Q_EMIT changed();
     });
+    connect(
+        &KeyringAnswers::shared(), &KeyringAnswers::answeredAgain, this, &ProfileEditorSheet::settleUnconfirmedSave);
+}
+
+void ProfileEditorSheet::settleUnconfirmedSave()
+{
+    if (!m_unconfirmed || m_saving)
+        return;
+    m_store.refresh();
+    if (m_store.listStatus() != SecretStore::Status::success)
+        return;
+    m_unconfirmed = false;
+    const QUuid id = m_profile ? m_profile->id : m_created.value_or(m_previewID);
+    const QList<Profile> &listed = m_store.profiles();
+    const auto it = std::find_if(listed.cbegin(), listed.cend(), [&](const Profile &p) { return p.id == id; });
+    const bool kept
+        = it != listed.cend() && it->name == ProfileStore::displayName(m_name) && it->imageData == m_imageData;
+    if (!kept) {
+        m_saveError = tr("The system keyring didn't keep the profile, so nothing was saved. Press %1 to try again.")
+                          .arg(confirmTitle());
+        Q_EMIT changed();
+        return;
+    }
+    if (m_profile) {
+        m_saveError.reset();
+        Q_EMIT changed();
+        if (m_onClose)
+            m_onClose();
+        return;
+    }
+    // Created after all: the save goes on to the switch, as if the keyring had said so at once.
+    m_created = id;
+    save();
+}
+
+QString ProfileEditorSheet::unconfirmedText()
+{
+    return tr("Couldn't confirm the save: the system keyring didn't answer in time. Brevano checks again once it "
+              "answers.");
 }
 
 bool ProfileEditorSheet::waitingForKeyring() const
@@ -140,6 +181,7 @@ QCoro::Task<void> ProfileEditorSheet::save()
     if (name.isEmpty() || m_saving)
         co_return;
     m_saveError.reset();
+    m_unconfirmed = false;
     QPointer<ProfileEditorSheet> self(this);
 
     // The profile is kept in the keyring: a locked one is asked to unlock first, without holding
@@ -160,6 +202,11 @@ QCoro::Task<void> ProfileEditorSheet::save()
     if (m_profile) {
         try {
             m_store.updateProfile(m_profile->id, name, m_imageData);
+        } catch (const SecretWriteUnconfirmed &) {
+            m_unconfirmed = true;
+            m_saveError = unconfirmedText();
+            Q_EMIT changed();
+            co_return;
         } catch (const std::exception &error) {
             m_saveError = UserFacing::report(error, UserFacing::Activity::saving);
             Q_EMIT changed();
@@ -176,9 +223,16 @@ QCoro::Task<void> ProfileEditorSheet::save()
             id = *m_created;
             m_store.updateProfile(id, name, m_imageData);
         } else {
-            id = m_store.createProfile(name, m_imageData).id;
+            // Its preview id: a save made again after one the keyring did not confirm rewrites
+            // the same profile rather than adding a second.
+            id = m_store.createProfile(name, m_imageData, m_previewID).id;
             m_created = id;
         }
+    } catch (const SecretWriteUnconfirmed &) {
+        m_unconfirmed = true;
+        m_saveError = unconfirmedText();
+        Q_EMIT changed();
+        co_return;
     } catch (const std::exception &error) {
         m_saveError = UserFacing::report(error, UserFacing::Activity::saving);
         Q_EMIT changed();

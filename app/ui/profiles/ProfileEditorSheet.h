@@ -32,6 +32,8 @@ public:
     // still closes the sheet.
     bool waitingForKeyring() const;
     static QString waitingForKeyringText();
+    // What Create or Save says when the keyring did not confirm the write.
+    static QString unconfirmedText();
 
     QString trimmedName() const { return m_name.trimmed(); }
     Profile previewProfile() const;
@@ -66,6 +68,10 @@ private:
     bool m_saving = false;
     // A created profile whose switch failed: a second Create retries the switch, not the creation.
     std::optional<QUuid> m_created;
+    // A Create or Save whose write the keyring did not confirm: once it answers, the list read
+    // again tells whether it was kept (then the save goes on) or not (then it says so).
+    bool m_unconfirmed = false;
+    void settleUnconfirmedSave();
     // The keyring's answer when it cannot take the profile; empty when it can.
     QString keyringProblem(SecretStore::Status status) const;
 

@@ -211,6 +211,8 @@ std::optional<QString> ProfileSwitcher::keyringItem() const
         return tr("Keyring not answering: Try Again");
     case SecretStore::Status::unavailable:
         return tr("No keyring running: Try Again");
+    case SecretStore::Status::noSessionBus:
+        return tr("No session bus for the keyring: Try Again");
     default:
         return tr("Keyring unreadable: Try Again");
     }

@@ -160,7 +160,7 @@ void AutomationTab::confirmDelete(bool eraseKeystore)
 
 std::optional<QString> AutomationTab::exportPendingKeystore(const QString &path) const
 {
-    const auto read = m_pendingDelete ? ReleaseKeystore::read(m_pendingDelete->id()) : SecretRead<ReleaseKeystore>::none();
+    const auto read = m_pendingDelete ? ReleaseKeystore::read(m_pendingDelete->id()) : RecordRead<ReleaseKeystore>::none();
     if (read.cannotTell())
         return read.describe();
     if (!read.isFound())

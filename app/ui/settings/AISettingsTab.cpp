@@ -4,6 +4,7 @@
 #include "app/ai/AnthropicClient.h"
 #include "app/core/Graphemes.h"
 #include "app/core/KeyringAnswers.h"
+#include "app/core/SecretWrite.h"
 #include "app/core/UserDefaults.h"
 #include "app/core/UserFacing.h"
 #include "app/secrets/KeychainStore.h"
@@ -42,6 +43,10 @@ AISettingsTab::AISettingsTab(Services services, QObject *parent)
             confirmPendingSave();
             return;
         }
+        if (m_unconfirmedRemoval) {
+            confirmPendingRemoval();
+            return;
+        }
         if (!m_keyringDoubt)
             return;
         readKeptAgain();
@@ -49,7 +54,7 @@ AISettingsTab::AISettingsTab(Services services, QObject *parent)
     // A keyring that locks or stops answering while the page is open is named here too, once any
     // read has heard it.
     connect(&KeyringAnswers::shared(), &KeyringAnswers::doubtChanged, this, [this] {
-        if (KeyringAnswers::shared().inDoubt() && !m_unconfirmedSave)
+        if (KeyringAnswers::shared().inDoubt() && !m_unconfirmedSave && !m_unconfirmedRemoval)
             readKeptAgain();
     });
     if (!m_services.test) {
@@ -145,6 +150,10 @@ std::optional<QString> AISettingsTab::readKept(bool &cannotTell)
     // A refusal said while the keyring could not tell is over once it answers.
     if (!cannotTell)
         m_refusedForDoubt = Refused::nothing;
+    // None kept, because there is no keyring yet to keep one in: the page names it, with Create
+    // Keyring.
+    if (kept.isNone())
+        m_keyringDoubt = KeyringDoubt::ofNone();
     return kept.isFound() ? std::optional(kept.value()) : std::nullopt;
 }
 
@@ -166,6 +175,7 @@ void AISettingsTab::appeared()
     m_testedOK = false;
     m_askingToReplace = false;
     m_unconfirmedSave.reset();
+    m_unconfirmedRemoval = false;
     m_refusedForDoubt = Refused::nothing;
     m_modelText = AIClient::anthropicModel();
     bool cannotTell = false;
@@ -275,12 +285,12 @@ void AISettingsTab::cancelReplace()
 void AISettingsTab::store(const QString &token)
 {
     m_unconfirmedSave.reset();
+    m_unconfirmedRemoval = false;
     try {
         KeychainStore::set(token.toUtf8(), KeychainStore::Account::anthropicOAuthAccessToken);
     } catch (const SecretStoreError &error) {
         if (error.status() == SecretStore::Status::notAnswering) {
             // The write may have landed: it is checked again once the keyring answers.
-            KeyringAnswers::shared().note(error.status());
             m_unconfirmedSave = token;
             m_saveMessage = tr("Couldn't confirm the save: the system keyring didn't answer. Brevano checks again "
                                "once it answers.");
@@ -288,6 +298,11 @@ void AISettingsTab::store(const QString &token)
             return;
         }
         m_saveMessage = UserFacing::report(error, UserFacing::Activity::credentials, QStringLiteral(__FILE__), __LINE__);
+        // Refused for want of a keyring: Create Keyring stands beside the message.
+        if (error.status() == SecretStore::Status::noKeyring) {
+            KeyringAnswers::shared().note(error.status());
+            m_keyringDoubt = error.status();
+        }
         Q_EMIT changed();
         return;
     } catch (const std::exception &error) {
@@ -295,12 +310,11 @@ void AISettingsTab::store(const QString &token)
         Q_EMIT changed();
         return;
     }
-    bool cannotTell = false;
-    const std::optional<QString> stored = readKept(cannotTell);
-    m_saveMessage = stored == token ? tr("Saved to the system keyring.")
-                                    : tr("Couldn't confirm the save. The system keyring didn't keep the value.");
-    if (!cannotTell)
-        m_hasSavedToken = stored.has_value();
+    // The keyring said it keeps the token: that is the answer, whatever a read just after it
+    // could tell (the keyring may lock in between).
+    m_saveMessage = tr("Saved to the system keyring.");
+    m_hasSavedToken = true;
+    m_keyringDoubt.reset();
     Q_EMIT changed();
 }
 
@@ -316,8 +330,13 @@ void AISettingsTab::confirmPendingSave()
     }
     const QString token = *std::exchange(m_unconfirmedSave, std::nullopt);
     m_hasSavedToken = kept.has_value();
-    m_saveMessage = kept == token ? tr("Saved to the system keyring.")
-                                  : tr("Couldn't confirm the save. The system keyring didn't keep the value.");
+    if (kept == token)
+        m_saveMessage = tr("Saved to the system keyring.");
+    else if (kept)
+        m_saveMessage = tr("The system keyring didn't keep the new token; it still has the one saved before. Save "
+                           "again to replace it.");
+    else
+        m_saveMessage = tr("The system keyring didn't keep the token, so nothing was saved. Save again to keep it.");
     Q_EMIT changed();
 }
 
@@ -334,20 +353,53 @@ void AISettingsTab::remove()
         Q_EMIT changed();
         return;
     }
-    const SecretStore::Status removed = KeychainStore::remove(KeychainStore::Account::anthropicOAuthAccessToken);
+    removeKept();
+}
+
+void AISettingsTab::removeKept()
+{
+    m_unconfirmedSave.reset();
+    m_unconfirmedRemoval = false;
+    const SecretWrite removed = KeychainStore::remove(KeychainStore::Account::anthropicOAuthAccessToken);
     resetTest();
-    if (removed != SecretStore::Status::success && removed != SecretStore::Status::itemNotFound) {
-        m_saveMessage = tr("The token was not removed. ") + SecretStore::describe(removed);
+    if (removed.notConfirmedYet()) {
+        // Hidden from every reader already; whether the keyring still holds it is looked at once
+        // it answers, and the removal made again if it does.
+        m_unconfirmedRemoval = true;
+        m_fieldValue.clear();
+        m_hasSavedToken = false;
+        m_saveMessage = tr("Couldn't confirm the removal: the system keyring didn't answer. Brevano no longer uses "
+                           "the token, and checks again once the keyring answers.");
+        Q_EMIT changed();
+        return;
+    }
+    if (removed.isRefused()) {
+        m_saveMessage = tr("The token was not removed. ") + SecretStore::describe(removed.status());
         m_hasSavedToken = true;
         Q_EMIT changed();
         return;
     }
     m_fieldValue.clear();
     m_saveMessage = tr("Removed.");
-    bool stillCannotTell = false;
-    const std::optional<QString> left = readKept(stillCannotTell);
-    if (!stillCannotTell)
-        m_hasSavedToken = left.has_value();
+    m_hasSavedToken = false;
+    Q_EMIT changed();
+}
+
+void AISettingsTab::confirmPendingRemoval()
+{
+    // The tombstone hides the token from readers, so the keyring's own item is what tells.
+    const SecretRead<QByteArray> left = KeychainStore::readItem(KeychainStore::Account::anthropicOAuthAccessToken);
+    if (left.cannotTell()) {
+        Q_EMIT changed();
+        return;
+    }
+    m_unconfirmedRemoval = false;
+    if (left.isFound()) {
+        // The delete never landed: made again, as the user asked.
+        removeKept();
+        return;
+    }
+    m_saveMessage = tr("Removed.");
     Q_EMIT changed();
 }
 

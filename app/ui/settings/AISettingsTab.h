@@ -53,9 +53,13 @@ public:
     bool canTest() const { return !m_testing && !trimmedToken().isEmpty(); }
     bool canSave() const;
     // Also while the keyring cannot tell whether a token is kept: Remove is never disabled for that.
-    bool canRemove() const { return m_hasSavedToken || m_keyringDoubt.has_value(); }
-    // Why the keyring could not tell whether a token is kept, at the last look; nothing while it
-    // answers. The page then names the keyring and offers Unlock or Try Again.
+    bool canRemove() const
+    {
+        return m_hasSavedToken || (m_keyringDoubt && *m_keyringDoubt != SecretStore::Status::noKeyring);
+    }
+    // Why the keyring could not tell whether a token is kept, at the last look (or `noKeyring`:
+    // none is kept as there is no keyring yet); nothing while it answers. The page then names the
+    // keyring and offers Unlock, Create Keyring or Try Again.
     const std::optional<SecretStore::Status> &keyringDoubt() const { return m_keyringDoubt; }
     QString keyringActionTitle() const;
     void actOnKeyring();
@@ -93,6 +97,9 @@ private:
     void store(const QString &token);
     // A save the keyring did not confirm, checked again once it answers.
     void confirmPendingSave();
+    // Removes the kept token; a removal the keyring did not confirm is checked once it answers.
+    void removeKept();
+    void confirmPendingRemoval();
 
     Services m_services;
     QString m_modelText;
@@ -111,6 +118,8 @@ private:
     bool m_askingToReplace = false;
     // The token of a save whose write the keyring did not answer; it may have landed.
     std::optional<QString> m_unconfirmedSave;
+    // A removal whose delete the keyring did not answer; the token is hidden meanwhile.
+    bool m_unconfirmedRemoval = false;
 };
 
 class AISettingsTabWidget : public QWidget

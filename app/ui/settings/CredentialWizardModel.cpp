@@ -5,6 +5,7 @@
 #include "app/core/Background.h"
 #include "app/core/BoundedFile.h"
 #include "app/core/Clock.h"
+#include "app/core/SecretWrite.h"
 #include "app/core/UserFacing.h"
 #include "app/model/CredentialSet.h"
 #include "app/model/ModelContext.h"
@@ -12,6 +13,7 @@
 #include "app/secrets/CredentialSync.h"
 #include "app/ui/kit/Clipboard.h"
 #include "app/ui/kit/Haptics.h"
+#include "app/ui/kit/KeyringDoubt.h"
 #include "app/ui/settings/WizardClipboardChip.h"
 #include "app/ui/settings/WizardParts.h"
 #include "app/verify/CredentialVerification.h"
@@ -92,6 +94,8 @@ CredentialWizardModel::CredentialWizardModel(CredentialType store, bool asksForA
     }
     if (!m_services.clock)
         m_services.clock = Clock::system();
+    if (!m_services.actOnKeyring)
+        m_services.actOnKeyring = [](SecretStore::Status why) { return KeyringDoubt::act(why); };
 }
 
 // --- inputs ---------------------------------------------------------------------------------------
@@ -418,6 +422,16 @@ QCoro::Task<void> CredentialWizardModel::verify()
     Q_EMIT changed();
 }
 
+SecretAnswer CredentialWizardModel::unconfirmedSecret() const
+{
+    if (!m_unconfirmedSecretID)
+        return SecretAnswer::none;
+    const auto kept = CredentialSync::lookupSecretIn(SecretStore::Keychain::dataProtection, *m_unconfirmedSecretID);
+    if (kept.cannotTell())
+        return SecretAnswer::cannotTell;
+    return kept.isFound() && kept.value() == secretBytes() ? SecretAnswer::found : SecretAnswer::none;
+}
+
 std::shared_ptr<CredentialSet> CredentialWizardModel::save(ModelContext &context, const std::shared_ptr<Project> &project)
 {
     const QString identifier = m_bundleIdentifier.trimmed();
@@ -457,7 +471,9 @@ std::shared_ptr<CredentialSet> CredentialWizardModel::save(ModelContext &context
     }
 
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    auto credential = CredentialSet::make(m_credentialName.trimmed(), m_store, now);
+    // A save whose secret may have landed keeps its id, so the secret is found under it.
+    auto credential = CredentialSet::make(
+        m_credentialName.trimmed(), m_store, now, m_unconfirmedSecretID.value_or(QUuid::createUuid()));
     if (m_store == CredentialType::appStoreConnect) {
         credential->setAscKeyID(m_keyID.trimmed());
         credential->setAscIssuerID(m_issuerID.trimmed());
@@ -467,11 +483,17 @@ std::shared_ptr<CredentialSet> CredentialWizardModel::save(ModelContext &context
     credential->setLastVerifiedAt(now);
     context.insert(credential);
     try {
-        CredentialSync::writeSecret(secretBytes(), credential->id());
+        if (unconfirmedSecret() != SecretAnswer::found)
+            CredentialSync::writeSecret(secretBytes(), credential->id());
+    } catch (const SecretWriteUnconfirmed &) {
+        m_unconfirmedSecretID = credential->id();
+        context.remove(credential.get());
+        throw;
     } catch (...) {
         context.remove(credential.get());
         throw;
     }
+    m_unconfirmedSecretID.reset();
     // The project changes only together with a stored credential and secret.
     changeProject(credential->id());
     try {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/core/SecretRead.h"
+#include "app/core/SecretStore.h"
 #include "app/model/CredentialType.h"
 #include "app/ui/settings/WizardStep.h"
 #include "app/verify/VerifyStatus.h"
@@ -43,6 +45,9 @@ public:
             verify;
         // Times the 3-second notes (the system clock by default).
         std::shared_ptr<Clock> clock;
+        // The keyring's prompt when a save was refused for want of a keyring or an unlock
+        // (KeyringDoubt::act by default): the desktop's prompt to create or unlock it.
+        std::function<QCoro::Task<SecretStore::Status>(SecretStore::Status)> actOnKeyring;
     };
 
     using Field = WizardStep::Field;
@@ -58,6 +63,7 @@ public:
         Services services = {}, QObject *parent = nullptr);
 
     CredentialType store() const { return m_store; }
+    const Services &services() const { return m_services; }
     const QList<WizardStep> &steps() const { return m_steps; }
     bool collectsCredential() const { return m_collectsCredential; }
     int stepIndex() const { return m_stepIndex; }
@@ -107,7 +113,15 @@ public:
     // Saves the credential (secret first, then the store) and only then links and names the
     // project; a failure takes everything of this call back and throws. None when the wizard
     // only asked which app the project is.
+    // A secret the keyring did not confirm (SecretWriteUnconfirmed) is remembered: the next save
+    // uses the same credential id, and `unconfirmedSecret` tells whether it landed.
     std::shared_ptr<CredentialSet> save(ModelContext &context, const std::shared_ptr<Project> &project);
+    // Whether a save's secret the keyring did not confirm is kept: found when the keyring holds
+    // this key (the save can be finished without writing it again), none when it does not or no
+    // save waits, or the keyring still cannot tell.
+    SecretAnswer unconfirmedSecret() const;
+    bool hasUnconfirmedSecret() const { return m_unconfirmedSecretID.has_value(); }
+    void forgetUnconfirmedSecret() { m_unconfirmedSecretID.reset(); }
 
     static bool isBundleIdentifier(const QString &text);
 
@@ -141,4 +155,6 @@ private:
     // The Key ID named by the last key file's name, for the mismatch warning.
     std::optional<QString> m_fileKeyID;
     VerifyStatus m_verifyStatus = VerifyStatus::unverified();
+    // The credential id of a save whose secret the keyring did not confirm.
+    std::optional<QUuid> m_unconfirmedSecretID;
 };

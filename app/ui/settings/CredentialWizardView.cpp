@@ -1,6 +1,9 @@
+#include "app/core/KeyringAnswers.h"
+#include "app/core/SecretWrite.h"
 #include "app/ui/settings/CredentialWizardView.h"
 
 #include "app/core/UserFacing.h"
+#include "app/ui/kit/KeyringDoubt.h"
 #include "app/model/CredentialSet.h"
 #include "app/ui/kit/TelemetryScreenBinding.h"
 #include "app/ui/kit/Haptics.h"
@@ -20,6 +23,30 @@ CredentialWizardView::CredentialWizardView(CredentialWizardModel *model, ModelCo
 {
     m_model->setParent(this);
     connect(m_model, &CredentialWizardModel::changed, this, &CredentialWizardView::changed);
+    connect(
+        &KeyringAnswers::shared(), &KeyringAnswers::answeredAgain, this, &CredentialWizardView::settleUnconfirmedSave);
+}
+
+void CredentialWizardView::settleUnconfirmedSave()
+{
+    if (!m_model->hasUnconfirmedSecret())
+        return;
+    switch (m_model->unconfirmedSecret()) {
+    case SecretAnswer::found:
+        // The key landed: the save finishes as if the keyring had said so at once.
+        saveCredential();
+        return;
+    case SecretAnswer::none:
+        // The keyring has answered: the write it had will not land any more.
+        m_model->forgetUnconfirmedSecret();
+        m_saveError = QStringLiteral("The system keyring didn't keep the key, so nothing was saved. Press %1 to try "
+                                     "again.")
+                          .arg(m_finishLabel);
+        Q_EMIT changed();
+        return;
+    case SecretAnswer::cannotTell:
+        return;
+    }
 }
 
 QWidget *CredentialWizardView::make(ModelContext &context, Request request, std::function<void()> dismiss)
@@ -153,10 +180,22 @@ void CredentialWizardView::advanceOrFinish()
 void CredentialWizardView::saveCredential()
 {
     std::shared_ptr<CredentialSet> saved;
+    m_saveKeyring.reset();
     try {
         saved = m_model->save(m_context, m_project);
+    } catch (const SecretWriteUnconfirmed &) {
+        // Not a failure: the key may be kept; looked at again once the keyring answers.
+        m_saveError = QStringLiteral("Couldn't confirm the save: the system keyring didn't answer in time. Brevano "
+                                     "checks again once it answers, and finishes the save if the key was kept.");
+        Q_EMIT changed();
+        return;
     } catch (const std::exception &error) {
         m_saveError = UserFacing::report(error, UserFacing::Activity::credentials, QStringLiteral(__FILE__), __LINE__);
+        // Refused before anything was written: the user can make or unlock the keyring right here,
+        // without leaving the verified key behind.
+        if (const auto *refused = dynamic_cast<const SecretStoreError *>(&error);
+            refused && (refused->status() == SecretStore::Status::noKeyring || refused->status() == SecretStore::Status::locked))
+            m_saveKeyring = refused->status();
         Haptics::perform();
         Q_EMIT changed();
         return;
@@ -169,6 +208,34 @@ void CredentialWizardView::saveCredential()
         onComplete(saved);
     if (dismiss)
         dismiss();
+}
+
+QString CredentialWizardView::saveKeyringActionTitle() const
+{
+    return m_saveKeyring ? KeyringDoubt::actionTitle(*m_saveKeyring) : QString();
+}
+
+void CredentialWizardView::actOnSaveKeyring()
+{
+    if (!m_saveKeyring || m_actingOnKeyring)
+        return;
+    m_actingOnKeyring = true;
+    Q_EMIT changed();
+    [](QPointer<CredentialWizardView> self, SecretStore::Status why) -> QCoro::Task<void> {
+        auto acting = self->m_model->services().actOnKeyring(why);
+        const SecretStore::Status answer = co_await std::move(acting);
+        if (!self)
+            co_return;
+        self->m_actingOnKeyring = false;
+        // Made or unlocked: the save the user asked for goes on, with the key still in the wizard.
+        if (answer == SecretStore::Status::success && self->m_model->isLastStep() && self->primaryEnabled()) {
+            self->saveCredential();
+            co_return;
+        }
+        if (why == SecretStore::Status::noKeyring && answer == SecretStore::Status::noKeyring)
+            self->m_saveError = tr("No keyring was created.") + QLatin1Char(' ') + SecretStore::describe(answer);
+        Q_EMIT self->changed();
+    }(QPointer<CredentialWizardView>(this), *m_saveKeyring);
 }
 
 void CredentialWizardView::stepShown()

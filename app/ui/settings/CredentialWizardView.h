@@ -63,6 +63,14 @@ public:
     CredentialWizardModel *model() const { return m_model; }
     const QString &finishLabel() const { return m_finishLabel; }
     const std::optional<QString> &saveError() const { return m_saveError; }
+    // Why the keyring refused the last save when the user can mend it here: `noKeyring` (none
+    // yet) or `locked`. The page then offers Create Keyring or Unlock beside the error, and the
+    // save is made once the keyring is there; the verified key is kept meanwhile.
+    const std::optional<SecretStore::Status> &saveKeyring() const { return m_saveKeyring; }
+    QString saveKeyringActionTitle() const;
+    // The desktop's prompt is open.
+    bool isActingOnKeyring() const { return m_actingOnKeyring; }
+    void actOnSaveKeyring();
     const std::optional<DiscardAnchor> &discardAnchor() const { return m_discardAnchor; }
 
     // "App Store Connect", "Google Play Console", "GitHub".
@@ -90,6 +98,9 @@ public:
     void saveCredential();
     // What a page does when it shows: the verify page checks an unverified key.
     void stepShown();
+    // Once the keyring answers: a save whose key it did not confirm finishes if the key is kept,
+    // else says that nothing was saved.
+    void settleUnconfirmedSave();
 
 Q_SIGNALS:
     void changed();
@@ -102,5 +113,7 @@ private:
     OnComplete m_onComplete;
     std::function<void()> m_dismiss;
     std::optional<QString> m_saveError;
+    std::optional<SecretStore::Status> m_saveKeyring;
+    bool m_actingOnKeyring = false;
     std::optional<DiscardAnchor> m_discardAnchor;
 };

@@ -360,6 +360,10 @@ void CredentialWizardViewWidget::buildPage()
     m_page.saveError = new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), QString(), TextStyle::callout, BrandPalette::systemRed, std::nullopt, page);
     m_page.saveError->setObjectName(QStringLiteral("saveError"));
     column->addWidget(m_page.saveError);
+    m_page.saveKeyring = new BrandSecondaryButton(QString(), false, page);
+    m_page.saveKeyring->setObjectName(QStringLiteral("saveKeyring"));
+    connect(m_page.saveKeyring, &QPushButton::clicked, m_view, &CredentialWizardView::actOnSaveKeyring);
+    column->addWidget(m_page.saveKeyring, 0, Qt::AlignLeft);
     m_page.hint = new AIErrorHint({}, page);
     m_page.hint->setContext(m_view->errorContext());
     column->addWidget(new AIErrorHintWidget(m_page.hint, page));
@@ -657,7 +661,11 @@ void CredentialWizardViewWidget::sync()
         m_page.mismatch->setVisible(model->keyIDMismatchWarning().has_value());
         m_page.saveError->setText(m_view->saveError().value_or(QString()));
         m_page.saveError->setVisible(m_view->saveError().has_value());
-        m_page.hint->setMessage(m_view->saveError().value_or(QString()));
+        m_page.saveKeyring->setVisible(m_view->saveKeyring().has_value());
+        m_page.saveKeyring->setText(m_view->saveKeyringActionTitle());
+        m_page.saveKeyring->setEnabled(!m_view->isActingOnKeyring());
+        // The keyring's own words say what to do; no AI advice is asked for them.
+        m_page.hint->setMessage(m_view->saveKeyring() ? QString() : m_view->saveError().value_or(QString()));
     }
     m_confetti->setVisible(model->verifyStatus().kind() == Kind::verified);
     if (m_confetti->isVisible())

@@ -66,6 +66,8 @@ private:
         SymbolLabel *flash = nullptr;
         SymbolLabel *mismatch = nullptr;
         SymbolLabel *saveError = nullptr;
+        // Create Keyring or Unlock beside a save the keyring refused.
+        QPushButton *saveKeyring = nullptr;
         AIErrorHint *hint = nullptr;
     };
 

@@ -3,6 +3,7 @@
 #include "app/core/KeyringAnswers.h"
 #include "app/core/ProfileStore.h"
 #include "app/core/SecretRead.h"
+#include "app/core/SecretWrite.h"
 #include "app/model/RemoteFlags.h"
 #include "app/core/UserDefaults.h"
 #include "app/core/UserFacing.h"
@@ -55,7 +56,47 @@ CredentialsSettingsTab::CredentialsSettingsTab(
     connect(&m_profiles, &ProfileStore::profilesChanged, this, &CredentialsSettingsTab::changed);
     connect(&m_profiles, &ProfileStore::activeIDChanged, this, &CredentialsSettingsTab::changed);
     // Rows the keyring could not tell about are read again once it answers.
-    connect(&KeyringAnswers::shared(), &KeyringAnswers::answeredAgain, this, &CredentialsSettingsTab::changed);
+    connect(&KeyringAnswers::shared(), &KeyringAnswers::answeredAgain, this, [this] {
+        settleUnconfirmedDelete();
+        Q_EMIT changed();
+    });
+    // ... and told anew when it turns out there is no keyring yet.
+    connect(&KeyringAnswers::shared(), &KeyringAnswers::noKeyringChanged, this, &CredentialsSettingsTab::changed);
+}
+
+void CredentialsSettingsTab::settleUnconfirmedDelete()
+{
+    if (!m_unconfirmedDelete)
+        return;
+    const auto credential = m_context.find<CredentialSet>(*m_unconfirmedDelete);
+    if (!credential) {
+        m_unconfirmedDelete.reset();
+        return;
+    }
+    const SecretPresence kept = CredentialSync::secretKept(*m_unconfirmedDelete);
+    if (kept.cannotTell())
+        return;
+    m_unconfirmedDelete.reset();
+    if (kept.isFound()) {
+        m_deleteError = tr("The system keyring still has the key of \u201C%1\u201D, so it wasn't deleted. You can "
+                           "delete it again.")
+                            .arg(credential->name());
+        return;
+    }
+    // The key went: the deletion finishes as one the keyring had confirmed at once.
+    m_deleteError.reset();
+    removeCredential(credential);
+}
+
+void CredentialsSettingsTab::removeCredential(const std::shared_ptr<CredentialSet> &credential)
+{
+    CredentialSync::deleteMeta(credential->id());
+    m_context.remove(credential.get());
+    try {
+        m_context.save();
+    } catch (const std::exception &) {
+        // Kept in memory; the next autosave tries again.
+    }
 }
 
 QList<std::shared_ptr<CredentialSet>> CredentialsSettingsTab::credentials(CredentialType type) const
@@ -144,8 +185,18 @@ void CredentialsSettingsTab::confirmDelete()
         return;
     }
     const QUuid id = credential->id();
+    m_unconfirmedDelete.reset();
     try {
         CredentialSync::deleteSecret(id);
+    } catch (const SecretWriteUnconfirmed &) {
+        // The key may be gone already: the credential stays until the keyring tells.
+        m_unconfirmedDelete = id;
+        m_deleteError = tr("Brevano couldn't confirm that \u201C%1\u201D was deleted: the system keyring didn't "
+                           "answer in time. It stays here until the keyring answers; Brevano then finishes the "
+                           "deletion if its key is gone.")
+                            .arg(credential->name());
+        Q_EMIT changed();
+        return;
     } catch (const std::exception &error) {
         // The credential stays, so its secret is never left behind without a way to reach it.
         // Said first: the keyring's sentence alone ("…is locked. Unlock it and try again.") does
@@ -155,13 +206,7 @@ void CredentialsSettingsTab::confirmDelete()
         Q_EMIT changed();
         return;
     }
-    CredentialSync::deleteMeta(id);
-    m_context.remove(credential.get());
-    try {
-        m_context.save();
-    } catch (const std::exception &) {
-        // Kept in memory; the next autosave tries again.
-    }
+    removeCredential(credential);
     Q_EMIT changed();
 }
 
@@ -187,8 +232,12 @@ QString CredentialsSettingsTab::rowStatus(const CredentialSet &credential)
     const SecretPresence complete = CredentialSync::completeness(credential);
     if (complete.cannotTell())
         return KeyringDoubt::badge(complete.status());
-    if (complete.isNone())
+    if (complete.isNone()) {
+        // Nothing is kept because there is nowhere to keep it yet: the keyring is named.
+        if (const auto why = KeyringDoubt::ofNone())
+            return KeyringDoubt::badge(*why);
         return QStringLiteral("Incomplete");
+    }
     if (credential.isVerified())
         return QStringLiteral("Verified");
     return QStringLiteral("Ready");
@@ -202,7 +251,8 @@ std::optional<SecretStore::Status> CredentialsSettingsTab::keyringDoubt() const
         if (const SecretPresence complete = CredentialSync::completeness(*credential); complete.cannotTell())
             return complete.status();
     }
-    return std::nullopt;
+    // With no keyring yet a key can't be added either: said with or without keys listed.
+    return KeyringDoubt::ofNone();
 }
 
 QString CredentialsSettingsTab::keyringMessage() const
@@ -226,7 +276,7 @@ void CredentialsSettingsTab::actOnKeyring()
     }
     QPointer self(this);
     [](QPointer<CredentialsSettingsTab> self, SecretStore::Status why) -> QCoro::Task<void> {
-        auto acting = KeyringDoubt::act(why);
+        auto acting = KeyringDoubt::act(why, self->m_profiles);
         co_await std::move(acting);
         if (self)
             Q_EMIT self->changed();

@@ -69,10 +69,12 @@ public:
     void appeared();
 
     // "Incomplete", "Verified" or "Ready"; while the keyring cannot tell whether the secret is
-    // kept, what the keyring is (KeyringDoubt::badge): a kept key is never called incomplete.
+    // kept, what the keyring is (KeyringDoubt::badge): a kept key is never called incomplete. With
+    // no keyring yet, "No keyring yet" rather than "Incomplete".
     static QString rowStatus(const CredentialSet &credential);
-    // Why the keyring could not tell about a listed credential's secret at the last look; nothing
-    // while it answers. The page then says so and offers Unlock or Try Again.
+    // Why the keyring could not tell about a listed credential's secret at the last look, or
+    // `noKeyring` when there is no keyring yet; nothing while it answers. The page then says so and
+    // offers Unlock, Create Keyring or Try Again.
     std::optional<SecretStore::Status> keyringDoubt() const;
     QString keyringMessage() const;
     QString keyringActionTitle() const;
@@ -94,6 +96,10 @@ private:
     std::optional<CredentialType> m_adding;
     std::shared_ptr<CredentialSet> m_pendingDelete;
     std::optional<QString> m_deleteError;
+    // A credential whose key's delete the keyring did not confirm: finished or kept once it answers.
+    std::optional<QUuid> m_unconfirmedDelete;
+    void settleUnconfirmedDelete();
+    void removeCredential(const std::shared_ptr<CredentialSet> &credential);
 };
 
 // The page's widget.

@@ -147,6 +147,8 @@ QCoro::Task<void> LocalBackupImport::openKeys(QString password)
             outcome.applied.credentialsFailed += result.credentialsFailed;
             outcome.applied.secretsFailed += result.secretsFailed;
             outcome.applied.tokenFailed = outcome.applied.tokenFailed || result.tokenFailed;
+            outcome.applied.secretsUnconfirmed += result.secretsUnconfirmed;
+            outcome.applied.tokenUnconfirmed = outcome.applied.tokenUnconfirmed || result.tokenUnconfirmed;
         }
         finishKeys(outcome);
     } else {
@@ -176,13 +178,18 @@ void LocalBackupImport::finishKeys(std::optional<KeyOutcome> outcome)
         const int restored = applied.credentialsAdded + applied.secretsAdded + (applied.tokenRestored ? 1 : 0);
         if (restored > 0)
             sentence = QStringLiteral(" Store keys restored.");
-        else if (applied.failedCount() == 0)
+        else if (applied.failedCount() == 0 && applied.unconfirmedCount() == 0)
             sentence = QStringLiteral(" Your store keys were already on this device.");
         // What did not come across is said, with why.
         if (applied.failedCount() > 0)
             sentence += QStringLiteral(" %1 of the store keys couldn't be saved on this computer (the keyring "
                                        "refused them) and were not restored.")
                             .arg(applied.failedCount());
+        // Not refused: they may be kept. Importing again once the keyring answers keeps what is there.
+        if (applied.unconfirmedCount() > 0)
+            sentence += QStringLiteral(" %1 of the store keys couldn't be confirmed as saved: the system keyring "
+                                       "didn't answer in time. Import the same folder again once it answers.")
+                            .arg(applied.unconfirmedCount());
         if (outcome->wrongPassword > 0)
             sentence += QStringLiteral(" %1 store keys file%2 didn't open with this password and %3 not restored.")
                             .arg(outcome->wrongPassword)

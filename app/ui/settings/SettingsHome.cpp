@@ -101,6 +101,8 @@ SettingsHome::SettingsHome(ModelContext &context, ProfileStore &profiles, Servic
     // What the keyring could not tell is read again once it answers, and what it told is read
     // again once another reader hears it locked or silent.
     connect(&KeyringAnswers::shared(), &KeyringAnswers::doubtChanged, this, &SettingsHome::changed);
+    // ... and once it turns out there is no keyring yet.
+    connect(&KeyringAnswers::shared(), &KeyringAnswers::noKeyringChanged, this, &SettingsHome::changed);
 }
 
 SectionStatus SettingsHome::profileStatus() const
@@ -142,6 +144,9 @@ SectionStatus SettingsHome::credentialsStatus() const
         return {KeyringDoubt::message(*doubt), true, false};
     if (play)
         return {apple ? tr("App Store Connect and Play Store connected") : tr("Play Store connected"), false, true};
+    // Nothing is kept because there is no keyring yet to keep it in: named, not "not connected".
+    if (const auto none = KeyringDoubt::ofNone(); none && !(apple && (play || !google)))
+        return {KeyringDoubt::message(*none), true, false};
     if (!apple)
         return {tr("Not connected, needed to publish"), true, false};
     return {tr("App Store Connect connected"), false, true};
@@ -153,8 +158,11 @@ SectionStatus SettingsHome::aiStatus() const
     // A token the keyring cannot show now is not a missing one.
     if (token.cannotTell())
         return {KeyringDoubt::message(token.status()), true};
-    if (token.isNone())
+    if (token.isNone()) {
+        if (const auto none = KeyringDoubt::ofNone())
+            return {KeyringDoubt::message(*none), true};
         return {tr("Add your Claude token")};
+    }
     return {tr("Claude token saved"), false, true};
 }
 

@@ -53,7 +53,7 @@ void remove(ModelContext &context, const std::shared_ptr<ReleaseTarget> &target,
 
 std::optional<QString> exportKeystore(const QUuid &targetID, const QString &path)
 {
-    const SecretRead<ReleaseKeystore> read = ReleaseKeystore::read(targetID);
+    const auto read = ReleaseKeystore::read(targetID);
     if (read.cannotTell())
         return read.describe();
     if (!read.isFound())

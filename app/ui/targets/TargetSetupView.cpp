@@ -11,6 +11,7 @@
 #include "app/model/ReleaseTarget.h"
 #include "app/secrets/AndroidKeystoreRecord.h"
 #include "app/secrets/CredentialSync.h"
+#include "app/secrets/SecretRecordCoding.h"
 #include "app/ui/git/GitSetupCard.h"
 #include "app/ui/kit/KeyringDoubt.h"
 #include "app/ui/targets/TargetWorkflowText.h"
@@ -304,6 +305,8 @@ void TargetSetupView::loadSavedValues()
         takeSavedKeystore(saved.value());
     } else if (saved.cannotTell()) {
         m_keyringDoubt = saved.status();
+    } else if (saved.isDamaged()) {
+        m_keystoreError = damagedKeystoreText();
     }
     Q_EMIT changed();
 }
@@ -320,8 +323,8 @@ QCoro::Task<void> TargetSetupView::setUpAutomation()
     // not replaced by the form's.
     m_keystoreError.reset();
     const SecretRead<QByteArray> storeSecret = CredentialSync::lookupSecret(storeCredential()->id());
-    const SecretRead<ReleaseKeystore> kept
-        = m_target->isAndroid() ? ReleaseKeystore::read(m_target->id()) : SecretRead<ReleaseKeystore>::none();
+    const RecordRead<ReleaseKeystore> kept
+        = m_target->isAndroid() ? ReleaseKeystore::read(m_target->id()) : RecordRead<ReleaseKeystore>::none();
     if (storeSecret.cannotTell() || kept.cannotTell()) {
         m_keyringDoubt = storeSecret.cannotTell() ? storeSecret.status() : kept.status();
         m_keystoreError = SecretStore::describe(*m_keyringDoubt);
@@ -335,6 +338,22 @@ QCoro::Task<void> TargetSetupView::setUpAutomation()
                                          "here. Close the setup and open it again to use the kept one.");
         Q_EMIT changed();
         co_return;
+    }
+    // A kept keystore that cannot be read is replaced only by one the user put in this form after
+    // being told, and its bytes are kept aside first.
+    if (kept.isDamaged()) {
+        if (m_keystoreBase64.isEmpty()) {
+            m_keystoreError = damagedKeystoreText();
+            Q_EMIT changed();
+            co_return;
+        }
+        try {
+            SecretRecordCoding::keepAside(m_target->id());
+        } catch (const std::exception &error) {
+            m_keystoreError = UserFacing::report(error, UserFacing::Activity::credentials, QStringLiteral(__FILE__), __LINE__);
+            Q_EMIT changed();
+            co_return;
+        }
     }
     // The store key's secret read above (the keyring could tell it).
     GitHubPipelineSetup::Inputs inputs = pipelineInputs(storeSecret.valueOrThrow());
@@ -475,7 +494,20 @@ void TargetSetupView::applyFormToTarget()
 
 bool TargetSetupView::createWouldReplaceKeystore() const
 {
-    return !m_keystoreBase64.isEmpty() || ReleaseKeystore::read(m_target->id()).isFound();
+    const auto kept = ReleaseKeystore::read(m_target->id());
+    return !m_keystoreBase64.isEmpty() || kept.isFound() || kept.isDamaged();
+}
+
+bool TargetSetupView::keptKeystoreIsDamaged() const
+{
+    return ReleaseKeystore::read(m_target->id()).isDamaged();
+}
+
+QString TargetSetupView::damagedKeystoreText() const
+{
+    return QStringLiteral("The kept upload keystore for ") + m_target->displayName()
+        + QStringLiteral(" can't be read. Choose the keystore file or make a new one here; the unreadable one is kept "
+                         "aside in the keyring when it is replaced.");
 }
 
 QString TargetSetupView::unlockTitle() const

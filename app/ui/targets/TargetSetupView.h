@@ -128,6 +128,9 @@ public:
     // Keystore. A keystore the form holds, or one kept for the target, is replaced only after the
     // screen asked the user; while the keyring cannot tell, creating is refused.
     bool createWouldReplaceKeystore() const;
+    // The kept keystore is there but cannot be read: what the keystore section says.
+    bool keptKeystoreIsDamaged() const;
+    QString damagedKeystoreText() const;
     QCoro::Task<void> createKeystore();
     // Nothing changes when the file cannot be read.
     void importKeystore(const QString &path);

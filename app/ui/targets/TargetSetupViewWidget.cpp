@@ -516,6 +516,11 @@ void TargetSetupViewWidget::createKeystore()
     alert.message = tr("This form already holds an upload keystore. Google Play accepts updates only when they are signed "
                        "with the key it knows, so a new keystore can lock you out of updating the app. Create a new one "
                        "only if Play has never seen the current one.");
+    if (m_model->keystoreBase64().isEmpty() && m_model->keptKeystoreIsDamaged())
+        alert.message = m_model->damagedKeystoreText()
+            + tr(" Google Play accepts updates only when they are signed with the key it knows, so a new keystore can "
+                 "lock you out of updating the app. Create a new one only if Play has never seen the one you signed "
+                 "with.");
     alert.buttons = {{tr("Cancel"), Alert::Button::Role::cancel}, {tr("Create New Keystore"), Alert::Button::Role::destructive}};
     QPointer<TargetSetupView> model(m_model);
     AlertPresenter::present(this, alert, [model](int button) {

@@ -1,8 +1,12 @@
 #include "tests/ui/git/GitTestSupport.h"
 
+#include "app/core/KeyringAnswers.h"
 #include "app/github/GitHubError.h"
 #include "app/ui/git/GitHubConnectSheet.h"
 #include "app/ui/git/GitHubConnectSheetWidget.h"
+#include "app/ui/git/ManageAccountsView.h"
+#include "app/model/ProfileSpace.h"
+#include "app/secrets/CredentialSync.h"
 #include "app/ui/kit/BrandButton.h"
 #include "tests/ui/core/BrandLook.h"
 #include "tests/ui/core/WaitUntil.h"
@@ -133,6 +137,52 @@ TEST_F(ConnectSheetTest, APastedTokenIsTrimmedVerifiedAndStored)
     EXPECT_TRUE(credential->isVerified());
     EXPECT_EQ(secretOf(credential->id()), std::optional(testsupport::FakeGitHub::token().toUtf8()));
     EXPECT_FALSE(context().hasChanges());
+}
+
+// A save whose token write the keyring hangs at: said as not confirmed (not failed), and once the
+// keyring answers the account is saved if the token landed, or the sheet says it was not kept and
+// a second save makes one account, not two.
+TEST_F(ConnectSheetTest, ASaveTheKeyringDidNotConfirmIsFinishedOrToldOnceItAnswers)
+{
+    github.setUser(QStringLiteral("octocat"), 583231, 2, 2);
+    for (const bool lands : {true, false}) {
+        SCOPED_TRACE(lands ? "lands" : "never lands");
+        saved.clear();
+        dismissed = 0;
+        make(QString());
+        sheet->setPatText(testsupport::FakeGitHub::token());
+        runTask(sheet->verifyToken());
+        ASSERT_TRUE(sheet->canSave());
+        secrets->answerLate(InMemorySecretStore::Operation::write);
+        sheet->saveAccount();
+        ASSERT_TRUE(sheet->statusMessage());
+        EXPECT_TRUE(sheet->statusMessage()->startsWith("Couldn't confirm the save"))
+            << sheet->statusMessage()->toStdString();
+        EXPECT_TRUE(githubCredentials().isEmpty()) << "no account before the keyring tells";
+        EXPECT_EQ(dismissed, 0);
+
+        if (lands)
+            secrets->landLate();
+        else
+            secrets->dropLate();
+        KeyringAnswers::shared().note(SecretStore::shared()->state());
+        QCoreApplication::processEvents();
+        if (lands) {
+            ASSERT_EQ(saved.size(), 1) << "told as saved";
+            EXPECT_EQ(dismissed, 1);
+        } else {
+            EXPECT_TRUE(saved.isEmpty());
+            EXPECT_TRUE(sheet->statusMessage()->contains("didn't keep")) << sheet->statusMessage()->toStdString();
+            sheet->saveAccount();
+            ASSERT_EQ(saved.size(), 1);
+        }
+        ASSERT_EQ(githubCredentials().size(), 1);
+        EXPECT_EQ(
+            secretOf(githubCredentials().first()->id()), std::optional(testsupport::FakeGitHub::token().toUtf8()));
+        for (const auto &c : githubCredentials())
+            context().remove(c.get());
+        context().save();
+    }
 }
 
 TEST_F(ConnectSheetTest, EditingTheTokenUndoesTheIdentityAndDropsALateAnswer)
@@ -303,4 +353,64 @@ TEST_F(ConnectSheetTest, TheSignInButtonsLineUpWithTheTextAndKeepTheirGlow)
     runTask(model->startDeviceFlow());
     ASSERT_TRUE(model->deviceStart());
     expectLinedUp("openDevicePage", "codeTitle");
+}
+
+// A device sign-in that cannot be read is named on the accounts list; signing in again asks
+// first, keeps the unreadable bytes aside and writes the new sign-in under the same account,
+// only for the same GitHub user.
+TEST_F(ConnectSheetTest, ADamagedSignInIsNamedAndReplacedUnderTheSameAccount)
+{
+    const QByteArray damaged = R"({"accessToken":"gho_old","refre)";
+    auto account = CredentialSet::make(QStringLiteral("Work"), CredentialType::github);
+    account->setGithubLogin(QStringLiteral("octocat"));
+    account->setGithubAuthModeRaw(QStringLiteral("oauth"));
+    context().insert(account);
+    CredentialSync::writeSecret(damaged, account->id());
+    auto personal = CredentialSet::make(QStringLiteral("Side"), CredentialType::github);
+    personal->setGithubAuthModeRaw(QStringLiteral("pat"));
+    context().insert(personal);
+    CredentialSync::writeSecret("ghp_personal", personal->id());
+
+    ManageAccountsView view(context());
+    ASSERT_TRUE(view.damagedLine(*account));
+    EXPECT_EQ(*view.damagedLine(*account),
+        "The kept GitHub sign-in for @octocat can't be read. Sign in again to replace it; the unreadable copy is kept "
+        "aside in the keyring.");
+    EXPECT_EQ(view.damagedLine(*personal), std::nullopt);
+    view.requestReplace(account);
+    EXPECT_TRUE(view.replaceQuestion().contains("@octocat"));
+    EXPECT_FALSE(view.showingConnect()) << "asked first";
+    view.confirmReplace();
+    EXPECT_TRUE(view.showingConnect());
+    ASSERT_EQ(view.replacing(), account);
+
+    // Signed in as someone else: refused, nothing written.
+    github.setUser(QStringLiteral("someone"), 1, 0, 0);
+    make(QString());
+    sheet->setReplacing(view.replacing());
+    sheet->setPatText(testsupport::FakeGitHub::token());
+    runTask(sheet->verifyToken());
+    ASSERT_TRUE(sheet->canSave());
+    sheet->saveAccount();
+    EXPECT_TRUE(saved.isEmpty());
+    EXPECT_TRUE(sheet->statusMessage().value_or(QString()).contains("Sign in as @octocat"));
+    EXPECT_EQ(secretOf(account->id()), std::optional(damaged));
+
+    github.setUser(QStringLiteral("octocat"), 583231, 0, 0);
+    sheet->setPatText(testsupport::FakeGitHub::token() + QStringLiteral(" "));
+    runTask(sheet->verifyToken());
+    sheet->saveAccount();
+    ASSERT_EQ(saved, QList<std::shared_ptr<CredentialSet>> {account});
+    EXPECT_EQ(dismissed, 1);
+    EXPECT_EQ(githubCredentials().size(), 2) << "no account is added";
+    EXPECT_EQ(secretOf(account->id()), std::optional(testsupport::FakeGitHub::token().toUtf8()));
+    EXPECT_EQ(account->githubAuthModeRaw(), std::optional(QStringLiteral("pat")));
+    EXPECT_EQ(account->githubUserID(), std::optional<qint64>(583231));
+    QByteArray aside;
+    EXPECT_EQ(secrets->find(SecretStore::Keychain::dataProtection,
+                  ProfileSpace::currentScopedKey(CredentialSync::secretService()),
+                  account->id().toString(QUuid::WithoutBraces).toUpper() + ".damaged", aside),
+        SecretStore::Status::success);
+    EXPECT_EQ(aside, damaged);
+    EXPECT_EQ(view.damagedLine(*account), std::nullopt);
 }

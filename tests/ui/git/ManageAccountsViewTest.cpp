@@ -1,5 +1,6 @@
 #include "tests/ui/git/GitTestSupport.h"
 
+#include "app/core/KeyringAnswers.h"
 #include "app/core/SecretStore.h"
 #include "app/ui/git/ManageAccountsView.h"
 #include "tests/ui/core/OneShotRequest.h"
@@ -83,6 +84,48 @@ TEST_F(ManageAccountsTest, DisconnectErasesTheTokenAndKeepsTheTargetsLink)
     EXPECT_EQ(secretOf(kept->id()), std::optional(QByteArray("ghp_home")));
     EXPECT_EQ(used->githubAccountID(), gone->id());
     EXPECT_FALSE(context().hasChanges());
+}
+
+// A disconnect whose token delete the keyring hangs at (it lands later, or never): said as not
+// confirmed, the account kept meanwhile, and once the keyring answers it goes, or stays with a
+// word that it was not disconnected.
+TEST_F(ManageAccountsTest, ADisconnectTheKeyringDidNotConfirmFinishesOrStaysOnceItAnswers)
+{
+    for (const bool lands : {true, false}) {
+        SCOPED_TRACE(lands ? "lands" : "never lands");
+        auto work = account(QStringLiteral("Work"), QStringLiteral("work"));
+        CredentialSync::writeSecret("ghp_work", work->id());
+        context().save();
+        make();
+        secrets->answerLate(InMemorySecretStore::Operation::remove);
+        view->requestDisconnect(work);
+        view->disconnect();
+        ASSERT_TRUE(view->failure());
+        EXPECT_TRUE(view->failure()->contains("couldn't confirm")) << view->failure()->toStdString();
+        EXPECT_FALSE(view->failure()->contains("failed"));
+        EXPECT_EQ(view->githubAccounts(), QList {work});
+
+        if (lands)
+            secrets->landLate();
+        else
+            secrets->dropLate();
+        KeyringAnswers::shared().note(SecretStore::shared()->state());
+        QCoreApplication::processEvents();
+        if (lands) {
+            EXPECT_TRUE(work->isDeleted());
+            EXPECT_TRUE(view->githubAccounts().isEmpty());
+            EXPECT_FALSE(view->failure());
+        } else {
+            EXPECT_FALSE(work->isDeleted());
+            ASSERT_TRUE(view->failure());
+            EXPECT_TRUE(view->failure()->contains("still has")) << view->failure()->toStdString();
+            EXPECT_EQ(secretOf(work->id()), std::optional(QByteArray("ghp_work")));
+            view->requestDisconnect(work);
+            view->disconnect();
+            EXPECT_TRUE(work->isDeleted()) << "disconnected at the next try";
+        }
+        EXPECT_EQ(secretOf(work->id()), std::nullopt);
+    }
 }
 
 TEST_F(ManageAccountsTest, AKeyringThatRefusesKeepsTheAccountAndSaysSo)

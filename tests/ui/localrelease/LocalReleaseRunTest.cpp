@@ -334,3 +334,52 @@ TEST_F(ReleaseRunTest, ABuildNumberThatCantGoIntoTheProjectStopsTheReleaseBefore
     EXPECT_TRUE(pane.awaiting().isEmpty());
     EXPECT_FALSE(pane.running());
 }
+
+TEST_F(ReleaseRunTest, AHooksMegabytesOfWordsReachTheLogBounded)
+{
+    GitFixture &git = *fixture;
+    googleEnabled = false;
+    const QString said = QDir(git.root()).filePath(QStringLiteral("said.txt"));
+    git.write(QStringLiteral("said.txt"), "FIRST" + QByteArray(6 * 1024 * 1024, 'h') + "LAST", git.root());
+    git.write(QStringLiteral(".git/hooks/pre-commit"), QStringLiteral("#!/bin/sh\ncat '%1' >&2\nexit 1\n").arg(said).toUtf8());
+    QFile::setPermissions(QDir(git.work()).filePath(QStringLiteral(".git/hooks/pre-commit")),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    git.write(QStringLiteral("mine.txt"), "mine\n");
+    addSource(ReleasePlatform::ios, git.work());
+    release->setAppStoreVersion(QStringLiteral("1.2.0"));
+    context().save();
+    auto &pane = make();
+
+    testsupport::runTask(pane.release(ReleasePlatform::ios));
+    ASSERT_TRUE(pane.failure().has_value());
+    EXPECT_EQ(pane.failure()->title, u"The commit didn't go through");
+    ASSERT_FALSE(pane.log().isEmpty());
+    // The newest line is git's words: their start and end, with the line that says what's missing.
+    const QString words = pane.log().first();
+    EXPECT_TRUE(words.startsWith(u"FIRST"));
+    EXPECT_TRUE(words.endsWith(u"LAST"));
+    EXPECT_TRUE(words.contains(u"characters left out here]"));
+    for (const QString &line : pane.log())
+        EXPECT_LE(line.size(), LocalReleaseSection::keptLogCharacters + 64);
+}
+
+TEST(LocalReleaseLog, KeepsItsNewestLinesEachBounded)
+{
+    QStringList log;
+    for (int i = 0; i < LocalReleaseSection::keptLogLines + 50; ++i)
+        LocalReleaseSection::prependKept(log, QString::number(i));
+    EXPECT_EQ(log.size(), LocalReleaseSection::keptLogLines);
+    EXPECT_EQ(log.first(), QString::number(LocalReleaseSection::keptLogLines + 49));
+    EXPECT_EQ(log.last(), u"50");
+
+    // A cut never splits a pair of code units.
+    const QString pairs
+        = QStringLiteral("a") + QString::fromUcs4(U"\U0001F600").repeated(LocalReleaseSection::keptLogCharacters) + QStringLiteral("b");
+    LocalReleaseSection::prependKept(log, pairs);
+    const QString kept = log.first();
+    EXPECT_LE(kept.size(), LocalReleaseSection::keptLogCharacters + 64);
+    const qsizetype line = kept.indexOf(u'\n');
+    ASSERT_GT(line, 0);
+    EXPECT_FALSE(kept[line - 1].isHighSurrogate());
+    EXPECT_FALSE(kept[kept.lastIndexOf(u'\n') + 1].isLowSurrogate());
+}

@@ -4,6 +4,7 @@
 #include "app/model/ModelContainer.h"
 #include "app/model/ModelContext.h"
 #include "app/model/Project.h"
+#include "app/model/ProfileSpace.h"
 #include "app/model/ReleaseTarget.h"
 #include "app/secrets/AndroidKeystoreRecord.h"
 #include "app/secrets/CredentialSync.h"
@@ -423,6 +424,142 @@ TEST_F(ReleaseNeedsSheetTest, NothingKeptIsReplacedWithoutAsking)
         EXPECT_NE(keptItems(), kept) << "replaced after the yes";
         EXPECT_FALSE(model->replaceQuestion());
     }
+}
+
+// Each store of the sheet whose write the keyring hangs at (the bound gives up; the write lands
+// later or never): it says it couldn't confirm the save, never that it failed, and once the
+// keyring answers the step goes on if the record was kept, or says that nothing was saved.
+TEST_F(ReleaseNeedsSheetTest, AStoreTheKeyringDidNotConfirmGoesOnOrSaysNothingWasSavedOnceItAnswers)
+{
+    for (const bool lands : {true, false}) {
+        for (const KeptSlot &slot : keptSlots(files)) {
+            SCOPED_TRACE(std::string(slot.name) + (lands ? ", the write lands" : ", the write never lands"));
+            secrets = std::make_shared<InMemorySecretStore>();
+            SecretStore::setShared(secrets);
+            slot.keep(*target);
+            const auto before = keptItems();
+            auto model = sheet({slot.need, ReleaseNeed::appleTeamID}, slot.platform);
+            model->appear();
+            slot.fill(*model);
+            slot.act(*model);
+            ASSERT_TRUE(model->replaceQuestion());
+            secrets->answerLate(InMemorySecretStore::Operation::write);
+            runTask(model->confirmReplacement());
+            ASSERT_TRUE(model->error());
+            EXPECT_TRUE(model->error()->startsWith("Couldn't confirm the save")) << model->error()->toStdString();
+            EXPECT_FALSE(model->error()->contains("failed"));
+            EXPECT_EQ(model->index(), 0);
+
+            if (lands)
+                secrets->landLate();
+            else
+                secrets->dropLate();
+            KeyringAnswers::shared().note(SecretStore::shared()->state());
+            QCoreApplication::processEvents();
+            if (lands) {
+                EXPECT_EQ(model->error(), std::nullopt);
+                EXPECT_NE(keptItems(), before);
+                // A step goes on to the next need; a created keystore stays for its export.
+                EXPECT_EQ(model->index(), QString(slot.name) == "created keystore" ? 0 : 1);
+            } else {
+                ASSERT_TRUE(model->error());
+                EXPECT_TRUE(model->error()->contains("didn't keep")) << model->error()->toStdString();
+                EXPECT_EQ(keptItems(), before) << "what was kept stays";
+                EXPECT_EQ(model->index(), 0);
+            }
+        }
+    }
+}
+
+// What a slot holds when its record is damaged: cut short, or of an older shape.
+QList<std::pair<const char *, QByteArray>> damagedRecords(ReleaseNeed need)
+{
+    switch (need) {
+    case ReleaseNeed::androidKeystore:
+        return {{"cut short", R"({"jksBase64":"b2xk","storePassword":"old","keyPa)"},
+            {"without keyAlias", R"({"jksBase64":"b2xk","storePassword":"old","keyPassword":"old"})"}};
+    case ReleaseNeed::distributionCertificate:
+        return {{"cut short", R"({"p12Base64":"b2xk","p12Passw)"}, {"half a record", R"({"p12Base64":"b2xk"})"}};
+    case ReleaseNeed::provisioningProfile:
+        return {{"cut short", R"({"profileBase64":"b2)"}, {"without its name", R"({"profileBase64":"b2xk"})"}};
+    default:
+        return {};
+    }
+}
+
+// A damaged record is named on its page (never as a keyring error with Try Again), the page still
+// offers a new one, and that replaces the damaged one only after a yes, with the damaged bytes
+// kept aside first.
+TEST_F(ReleaseNeedsSheetTest, ADamagedRecordIsNamedAndReplacedAfterAYesWithItsBytesKeptAside)
+{
+    for (const KeptSlot &slot : keptSlots(files)) {
+        for (const auto &[shape, bytes] : damagedRecords(slot.need)) {
+            SCOPED_TRACE(std::string(slot.name) + ", " + shape);
+            secrets = std::make_shared<InMemorySecretStore>();
+            SecretStore::setShared(secrets);
+            generated = {};
+            const QUuid slotID = slot.need == ReleaseNeed::distributionCertificate ? SigningSlots::distributionCertificate()
+                                                                                   : target->id();
+            const QString service = ProfileSpace::currentScopedKey(CredentialSync::secretService());
+            const QString account = slotID.toString(QUuid::WithoutBraces).toUpper();
+            secrets->seed(SecretStore::Keychain::dataProtection, {service, account, bytes, true});
+            const auto kept = keptItems();
+
+            auto *model = sheet({slot.need, ReleaseNeed::appleTeamID}, slot.platform).release();
+            ReleaseNeedsSheetWidget widget(model, context);
+            widget.resize(640, 720);
+            widget.show();
+            ASSERT_TRUE(model->damagedNotice());
+            EXPECT_TRUE(model->damagedNotice()->contains("can't be read")) << model->damagedNotice()->toStdString();
+            EXPECT_EQ(model->pageDoubt(), std::nullopt) << "the keyring answered";
+            EXPECT_EQ(widget.findChild<BrandButton *>("unlockKeyring"), nullptr);
+            const auto *notice = widget.findChild<QLabel *>("damagedNotice");
+            ASSERT_TRUE(notice);
+            EXPECT_EQ(notice->text(), *model->damagedNotice());
+            if (slot.need == ReleaseNeed::androidKeystore)
+                EXPECT_TRUE(widget.findChild<BrandButton *>("createKeystore")) << "a new keystore can be made";
+
+            slot.fill(*model);
+            slot.act(*model);
+            ASSERT_TRUE(model->replaceQuestion());
+            EXPECT_TRUE(model->replaceQuestion()->contains("can't be read")) << model->replaceQuestion()->toStdString();
+            EXPECT_EQ(keptItems(), kept) << "asked, nothing written";
+            model->keepKept();
+            EXPECT_EQ(keptItems(), kept);
+
+            slot.act(*model);
+            runTask(model->confirmReplacement());
+            EXPECT_EQ(model->error(), std::nullopt);
+            const auto after = keptItems();
+            EXPECT_EQ(after.value(service + u'/' + account + ".damaged"), bytes) << "the damaged bytes are kept aside";
+            EXPECT_NE(after.value(service + u'/' + account), bytes);
+            EXPECT_EQ(model->damagedNotice(), std::nullopt);
+        }
+    }
+}
+
+// Keeping the damaged bytes aside is refused by the keyring: nothing replaces them.
+TEST_F(ReleaseNeedsSheetTest, ADamagedRecordThatCannotBeKeptAsideIsNotReplaced)
+{
+    const QString service = ProfileSpace::currentScopedKey(CredentialSync::secretService());
+    const QString account = target->id().toString(QUuid::WithoutBraces).toUpper();
+    secrets->seed(SecretStore::Keychain::dataProtection, {service, account, R"({"jksBase64":"b2xk"})", true});
+    files.insert("/in/new.jks", "new keystore");
+    auto model = sheet({ReleaseNeed::androidKeystore}, ReleasePlatform::android);
+    model->appear();
+    model->loadKeystoreFile("/in/new.jks");
+    model->setStorePassword("new");
+    model->setKeyPassword("new");
+    model->saveCurrentStep();
+    ASSERT_TRUE(model->replaceQuestion());
+    const auto kept = keptItems();
+    secrets->setFailure(InMemorySecretStore::Operation::write, SecretStore::Status::failed);
+    runTask(model->confirmReplacement());
+    secrets->setFailure(InMemorySecretStore::Operation::write, SecretStore::Status::success);
+    EXPECT_TRUE(model->error());
+    EXPECT_EQ(keptItems(), kept);
+    EXPECT_EQ(satisfied, 0);
+    EXPECT_TRUE(model->damagedNotice());
 }
 
 TEST_F(ReleaseNeedsSheetTest, AKeyringThatCannotTellRefusesEveryStoreAndWritesNothing)

@@ -1,4 +1,5 @@
 #include "app/core/InMemorySecretStore.h"
+#include "app/core/KeyringAnswers.h"
 #include "app/core/ProfileStore.h"
 #include "app/model/ModelContainer.h"
 #include "app/ui/profiles/ManageProfilesSheet.h"
@@ -179,6 +180,102 @@ TEST_F(ProfileKeyringTest, DeletingWithALockedKeyringErasesNothingUntilItIsUnloc
     EXPECT_EQ(manage.deleteError(), std::nullopt);
     EXPECT_EQ(store->profiles().size(), 1);
     EXPECT_FALSE(QFile::exists(ProfileSpace(work.id).storePath()));
+}
+
+// The keyring hangs at the write or delete of a profile's item and answers later, the call landed
+// or not: the sheets say they couldn't confirm it (never that it failed), and once the keyring
+// answers they tell what really happened. A deletion is finished whole or left deletable again.
+TEST_F(ProfileKeyringTest, AProfileChangeTheKeyringDidNotConfirmIsToldAsWhatHappenedOnceItAnswers)
+{
+    using Operation = InMemorySecretStore::Operation;
+    struct Case
+    {
+        const char *name;
+        Operation operation;
+        bool lands;
+    };
+    const Case cases[] = {
+        {"delete lands", Operation::remove, true},
+        {"delete never lands", Operation::remove, false},
+        {"create lands", Operation::write, true},
+        {"create never lands", Operation::write, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        secrets = std::make_shared<InMemorySecretStore>();
+        SecretStore::setShared(secrets);
+        secrets->seed(SecretStore::Keychain::dataProtection,
+            {ProfileStore::profilesService(), work.id.toString(QUuid::WithoutBraces).toUpper(),
+                QJsonDocument(toJson(work).toObject()).toJson(), true});
+        closed = 0;
+        auto store = start(ProfileSpace::defaultID());
+        ASSERT_EQ(store->profiles().size(), 2);
+        ProfileStore::makeContainer(ProfileSpace(work.id));
+        ManageProfilesSheet manage(
+            *store, [] {}, [] {});
+        ProfileEditorSheet create(*store, std::nullopt, [&] { ++closed; });
+        create.setName("Side");
+
+        secrets->answerLate(c.operation, ProfileStore::profilesService());
+        QString said;
+        if (c.operation == Operation::remove) {
+            manage.requestDelete(work);
+            runTask(manage.deleteConfirmed());
+            EXPECT_EQ(manage.deleteError(), std::nullopt) << "not told as a failure";
+            said = manage.deleteNote().value_or(QString());
+            EXPECT_EQ(manage.profiles().size(), 2);
+            EXPECT_TRUE(manage.deletionUnconfirmed(work));
+            EXPECT_FALSE(manage.canDelete(work)) << "one deletion at a time";
+        } else {
+            runTask(create.save());
+            said = create.saveError().value_or(QString());
+            EXPECT_EQ(said, ProfileEditorSheet::unconfirmedText());
+            EXPECT_EQ(closed, 0);
+        }
+        EXPECT_TRUE(said.contains("couldn't confirm", Qt::CaseInsensitive)) << said.toStdString();
+        for (const char *word : {"failed", "didn't keep", "wasn't"})
+            EXPECT_FALSE(said.contains(word)) << word;
+
+        QCoreApplication::processEvents(); // the doubt is heard and watched
+        if (c.lands)
+            secrets->landLate();
+        else
+            secrets->dropLate();
+        clock->advance(ProfileStore::recheckInterval); // the window's quiet check hears the answer
+        QCoreApplication::processEvents();
+
+        if (c.operation == Operation::remove) {
+            EXPECT_FALSE(manage.deletionUnconfirmed(work));
+            const QString told = manage.deleteNote().value_or(QString());
+            if (c.lands) {
+                EXPECT_EQ(told, "\u201CWork\u201D was deleted once the system keyring answered.");
+                EXPECT_EQ(manage.profiles().size(), 1);
+                EXPECT_FALSE(QFile::exists(ProfileSpace(work.id).storePath())) << "no data left behind, unnamed";
+            } else {
+                EXPECT_TRUE(told.contains("still has")) << told.toStdString();
+                EXPECT_EQ(manage.profiles().size(), 2);
+                EXPECT_TRUE(manage.canDelete(work)) << "deletable again";
+                EXPECT_TRUE(QFile::exists(ProfileSpace(work.id).storePath()));
+            }
+        } else if (c.lands) {
+            // Created after all: the save goes on to the switch and the sheet closes, once only.
+            ASSERT_TRUE(uitest::waitUntil([&] { return closed == 1; }));
+            ASSERT_EQ(store->profiles().size(), 3);
+            EXPECT_EQ(store->activeID(), store->profiles().last().id);
+        } else {
+            EXPECT_EQ(create.saveError(),
+                "The system keyring didn't keep the profile, so nothing was saved. Press Create to try again.");
+            EXPECT_EQ(store->profiles().size(), 2);
+            EXPECT_EQ(closed, 0);
+            // Trying again makes one profile, not a second beside a late one.
+            runTask(create.save());
+            EXPECT_EQ(closed, 1);
+            EXPECT_EQ(store->profiles().size(), 3);
+        }
+        store.reset();
+        ProfileSpace::setCurrent(ProfileSpace());
+    }
+    KeyringAnswers::shared().note(Status::success);
 }
 
 } // namespace

@@ -31,6 +31,8 @@ protected:
     QWidget window;
     QList<std::shared_ptr<CredentialSet>> completed;
     int completions = 0;
+    // The desktop's prompt to create or unlock the keyring, as the wizard reaches it.
+    std::function<QCoro::Task<SecretStore::Status>(SecretStore::Status)> actOnKeyring;
 
     QWidget *present(CredentialType store, bool asksForApp, bool collects, std::shared_ptr<Project> project = {})
     {
@@ -49,6 +51,7 @@ protected:
         request.services.verify = [](CredentialType, QString, QString, QByteArray) -> QCoro::Task<VerifyStatus> {
             co_return VerifyStatus::verified(QStringLiteral("Verified."));
         };
+        request.services.actOnKeyring = actOnKeyring;
         return CredentialWizardView::present(&window, context(), std::move(request));
     }
     SheetHost *host() { return SheetHost::of(&window); }
@@ -187,3 +190,65 @@ TEST_F(WizardSheetTest, TheVerifyPageChecksAndAFailedSaveStaysOpenUntilARetry)
     ASSERT_TRUE(completed.value(0));
     EXPECT_EQ(context().fetch<CredentialSet>().size(), 1);
 }
+
+// With no keyring yet the save offers to make one right in the wizard: the verified key stays, and
+// is saved once the keyring is there; a keyring the user did not make leaves the wizard as it was.
+TEST_F(WizardSheetTest, ASaveWithNoKeyringYetOffersCreateKeyringInPlaceAndSavesOnceItIsMade)
+{
+    struct Case
+    {
+        const char *name;
+        bool makes;
+    };
+    for (const Case c : {Case {"declined", false}, Case {"made", true}}) {
+        SCOPED_TRACE(c.name);
+        secrets->setNoKeyring(true);
+        int prompts = 0;
+        actOnKeyring = [this, &prompts, c](SecretStore::Status why) -> QCoro::Task<SecretStore::Status> {
+            EXPECT_EQ(why, SecretStore::Status::noKeyring);
+            ++prompts;
+            if (!c.makes)
+                co_return SecretStore::Status::noKeyring;
+            secrets->setNoKeyring(false);
+            co_return SecretStore::Status::success;
+        };
+        present(CredentialType::googlePlay, false, true);
+        CredentialWizardViewWidget *wizard = sheet();
+        CredentialWizardModel *model = wizard->view()->model();
+        model->setPlayJSONText(settingstest::serviceJSON);
+        model->setStepIndex(int(model->steps().size()) - 1);
+        ASSERT_TRUE(uitest::waitUntil([&] { return model->verifyStatus().kind() == VerifyStatus::Kind::verified; }));
+
+        wizard->primaryButton()->click();
+        EXPECT_EQ(host()->count(), 1);
+        EXPECT_EQ(wizard->view()->saveKeyring(), SecretStore::Status::noKeyring);
+        auto *create = wizard->findChild<QPushButton *>(QStringLiteral("saveKeyring"));
+        ASSERT_TRUE(create);
+        EXPECT_TRUE(create->isVisible());
+        EXPECT_EQ(create->text(), "Create Keyring");
+        EXPECT_EQ(context().fetch<CredentialSet>().size(), 0);
+
+        create->click();
+        if (c.makes) {
+            ASSERT_TRUE(uitest::waitUntil([&] { return host()->count() == 0; }));
+            ASSERT_EQ(completions, 1);
+            ASSERT_TRUE(completed.value(0));
+            EXPECT_EQ(context().fetch<CredentialSet>().size(), 1);
+            EXPECT_EQ(CredentialSync::lookupSecret(completed.value(0)->id()).valueOrThrow(),
+                settingstest::serviceJSON.toUtf8())
+                << "the key verified before the keyring was made";
+        } else {
+            ASSERT_TRUE(uitest::waitUntil([&] { return !wizard->view()->isActingOnKeyring(); }));
+            EXPECT_EQ(host()->count(), 1) << "the wizard and its key stay";
+            EXPECT_EQ(model->verifyStatus().kind(), VerifyStatus::Kind::verified);
+            EXPECT_EQ(model->playJSONText(), settingstest::serviceJSON);
+            EXPECT_TRUE(wizard->view()->saveError()->startsWith("No keyring was created."));
+            EXPECT_TRUE(create->isVisible()) << "it can be asked again";
+            EXPECT_EQ(completions, 0);
+            host()->dismiss(wizard);
+            ASSERT_TRUE(uitest::waitUntil([&] { return host()->count() == 0; }));
+        }
+        EXPECT_EQ(prompts, 1);
+    }
+}
+

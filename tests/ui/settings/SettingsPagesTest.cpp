@@ -30,6 +30,8 @@
 #include "app/ui/settings/SettingsView.h"
 #include "app/ui/kit/SheetHost.h"
 #include "app/ai/AIEndpoints.h"
+#include "app/ui/settings/CredentialWizardModel.h"
+#include "app/ui/settings/CredentialWizardView.h"
 #include "tests/support/RunTask.h"
 #include "tests/ui/settings/SettingsTestSupport.h"
 
@@ -607,7 +609,8 @@ TEST_F(SettingsPagesTest, AnAITokenSaveTheKeyringDidNotConfirmIsCheckedOnceItAns
         const char *after;
     };
     for (const Case &c : {Case {"landed", true, "Saved to the system keyring."},
-             Case {"lost", false, "Couldn't confirm the save. The system keyring didn't keep the value."}}) {
+             Case {"lost", false,
+                 "The system keyring didn't keep the token, so nothing was saved. Save again to keep it."}}) {
         SCOPED_TRACE(c.name);
         KeychainStore::remove(KeychainStore::Account::anthropicOAuthAccessToken);
         AISettingsTab page(services);
@@ -627,6 +630,171 @@ TEST_F(SettingsPagesTest, AnAITokenSaveTheKeyringDidNotConfirmIsCheckedOnceItAns
         QCoreApplication::processEvents();
         EXPECT_EQ(page.saveMessage(), c.after);
         EXPECT_EQ(page.hasSavedToken(), c.landed);
+    }
+}
+
+// Every writer and deleter of a secret on the settings pages against a keyring that answers, is
+// locked, does not answer, or answers a change late (the bound gave up on it; it lands or not):
+// none says "failed" or "didn't keep" while the truth is "not confirmed", each says it couldn't
+// confirm, and each tells the truth once the keyring answers again.
+TEST_F(SettingsPagesTest, EverySecretWriteTellsNotConfirmedAsSuchAndThenWhatHappened)
+{
+    using Operation = InMemorySecretStore::Operation;
+    enum class Keyring { answers, locked, notAnswering, lateLands, lateDropped };
+    // One screen's write: `act` makes it, `said` is what the screen says, `made` whether the change
+    // is in the keyring and the store.
+    struct Screen
+    {
+        std::function<void()> act;
+        std::function<QString()> said;
+        std::function<bool()> made;
+        std::shared_ptr<void> keep;
+    };
+    struct Writer
+    {
+        const char *name;
+        Operation late;
+        std::function<Screen()> open;
+        const char *saved; // what it says once a late change is seen made
+        const char *notMade; // part of what it says once a late change is seen not made
+        bool madeAfterDropped; // the screen makes the change itself once the keyring answers
+    };
+    AISettingsTab::Services ai;
+    ai.test = [](QString, QString) -> QCoro::Task<QString> { co_return QStringLiteral("OK"); };
+    const QByteArray token = "sk-ant-api03-new";
+    const Writer writers[] = {
+        {"AI token save", Operation::write,
+            [&] {
+                KeychainStore::remove(KeychainStore::Account::anthropicOAuthAccessToken);
+                auto page = std::make_shared<AISettingsTab>(ai);
+                page->appeared();
+                page->setFieldValue(QString::fromUtf8(token));
+                runTask(page->testConnection());
+                return Screen {[page] { page->save(); }, [page] { return page->saveMessage().value_or(QString()); },
+                    [token] {
+                        const auto kept = KeychainStore::read(KeychainStore::Account::anthropicOAuthAccessToken);
+                        return kept.isFound() && kept.value() == token;
+                    },
+                    page};
+            },
+            "Saved to the system keyring.", "didn't keep", false},
+        {"AI token removal", Operation::remove,
+            [&] {
+                KeychainStore::set("sk-ant-oat01-old", KeychainStore::Account::anthropicOAuthAccessToken);
+                auto page = std::make_shared<AISettingsTab>(ai);
+                page->appeared();
+                return Screen {[page] { page->remove(); }, [page] { return page->saveMessage().value_or(QString()); },
+                    [] { return KeychainStore::readItem(KeychainStore::Account::anthropicOAuthAccessToken).isNone(); },
+                    page};
+            },
+            "Removed.", "", true},
+        {"credential deletion", Operation::remove,
+            [&] {
+                const auto apple = credential(CredentialType::appStoreConnect, QStringLiteral("Apple"), true);
+                const QUuid id = apple->id();
+                auto page = std::make_shared<CredentialsSettingsTab>(context(), *store);
+                return Screen {[page, apple] {
+                                   page->requestDelete(apple);
+                                   page->confirmDelete();
+                               },
+                    [page] { return page->deleteError().value_or(QString()); },
+                    [this, id] {
+                        return !context().find<CredentialSet>(id) && CredentialSync::secretKept(id).isNone();
+                    },
+                    page};
+            },
+            "", "still has", false},
+        {"credential wizard save", Operation::write,
+            [&] {
+                auto *model = new CredentialWizardModel(CredentialType::appStoreConnect, false, true, QString(), {});
+                model->setKeyID(QStringLiteral("W3QH7KZ2RM"));
+                model->setIssuerID(QStringLiteral("5b2e9f40-7c1a-4d38-9e6b-2a0f4c8d1e73"));
+                model->setP8Text(settingstest::pem);
+                auto closed = std::make_shared<int>(0);
+                auto view = std::make_shared<CredentialWizardView>(
+                    model, context(), nullptr, QStringLiteral("Save"), nullptr, [closed] { ++*closed; });
+                return Screen {[view] { view->saveCredential(); },
+                    [view, closed] {
+                        return *closed ? QStringLiteral("closed") : view->saveError().value_or(QString());
+                    },
+                    [this] {
+                        const auto all = context().fetch<CredentialSet>();
+                        return all.size() == 1 && CredentialSync::secretKept(all.first()->id()).isFound();
+                    },
+                    view};
+            },
+            "closed", "didn't keep", false},
+    };
+    for (const Writer &writer : writers) {
+        for (const Keyring keyring :
+            {Keyring::answers, Keyring::locked, Keyring::notAnswering, Keyring::lateLands, Keyring::lateDropped}) {
+            SCOPED_TRACE(std::string(writer.name) + " / keyring " + std::to_string(static_cast<int>(keyring)));
+            secrets = std::make_shared<InMemorySecretStore>();
+            SecretStore::setShared(secrets);
+            for (const auto &c : context().fetch<CredentialSet>())
+                context().remove(c.get());
+            context().save();
+            KeyringAnswers::shared().note(SecretStore::Status::success);
+            QCoreApplication::processEvents();
+            const Screen screen = writer.open();
+            switch (keyring) {
+            case Keyring::answers:
+                break;
+            case Keyring::locked:
+                secrets->setLocked(true);
+                break;
+            case Keyring::notAnswering:
+                secrets->setNotAnswering(true);
+                break;
+            case Keyring::lateLands:
+            case Keyring::lateDropped:
+                secrets->answerLate(writer.late);
+                break;
+            }
+            screen.act();
+            const QString said = screen.said();
+            const bool late = keyring == Keyring::lateLands || keyring == Keyring::lateDropped;
+            // A keyring that does not answer may be refused before anything is sent ("Nothing was
+            // saved"); a change that was sent is never told as failed.
+            if (late || keyring == Keyring::notAnswering) {
+                for (const char *word : {"failed", "didn't keep", "wasn't deleted"})
+                    EXPECT_FALSE(said.contains(word)) << word << " in: " << said.toStdString();
+            }
+            if (late) {
+                EXPECT_TRUE(said.contains("couldn't confirm", Qt::CaseInsensitive)) << said.toStdString();
+                EXPECT_FALSE(said.contains("not removed")) << said.toStdString();
+            } else if (keyring != Keyring::notAnswering) {
+                EXPECT_FALSE(said.contains("couldn't confirm", Qt::CaseInsensitive)) << said.toStdString();
+            }
+
+            secrets->setLocked(false);
+            secrets->setNotAnswering(false);
+            if (keyring == Keyring::lateLands)
+                secrets->landLate();
+            else if (keyring == Keyring::lateDropped)
+                secrets->dropLate();
+            // The window's quiet check hears the keyring answer again.
+            KeyringAnswers::shared().note(SecretStore::shared()->state());
+            QCoreApplication::processEvents();
+            switch (keyring) {
+            case Keyring::answers:
+                EXPECT_TRUE(screen.made());
+                break;
+            case Keyring::locked:
+            case Keyring::notAnswering:
+                EXPECT_FALSE(screen.made()) << "nothing reached the keyring";
+                break;
+            case Keyring::lateLands:
+                EXPECT_TRUE(screen.made());
+                EXPECT_EQ(screen.said(), writer.saved) << "a change that landed is told as made";
+                break;
+            case Keyring::lateDropped:
+                EXPECT_EQ(screen.made(), writer.madeAfterDropped);
+                EXPECT_FALSE(screen.said().contains("couldn't confirm", Qt::CaseInsensitive));
+                EXPECT_TRUE(screen.said().contains(writer.notMade)) << screen.said().toStdString();
+                break;
+            }
+        }
     }
 }
 

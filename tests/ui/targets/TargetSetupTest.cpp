@@ -3,6 +3,7 @@
 
 #include "app/github/KeystoreFileDocument.h"
 #include "app/core/KeyringAnswers.h"
+#include "app/model/ProfileSpace.h"
 #include "app/secrets/AndroidKeystoreRecord.h"
 #include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/FilePicker.h"
@@ -424,6 +425,37 @@ TEST_F(TargetSetupTest, AKeystoreTheKeyringCannotTellIsNeitherMadeAnewNorWritten
     EXPECT_EQ(ReleaseKeystore::read(target->id()).valueOrThrow(), kept);
     EXPECT_TRUE(github.server().requests().isEmpty());
     KeyringAnswers::shared().note(SecretStore::Status::success);
+}
+
+// A kept keystore that cannot be read is named, is never replaced by an empty form, and the
+// keystore the user then puts in the form replaces it only after its bytes are kept aside.
+TEST_F(TargetSetupTest, ADamagedKeptKeystoreIsNamedAndKeptAsideBeforeTheFormsReplacesIt)
+{
+    storeKey(CredentialType::googlePlay, QStringLiteral("Play"), 0, QByteArray("{}"));
+    auto target = shopTarget(ReleasePlatform::android);
+    const QString service = ProfileSpace::currentScopedKey(CredentialSync::secretService());
+    const QString account = target->id().toString(QUuid::WithoutBraces).toUpper();
+    const QByteArray damaged = R"({"jksBase64":"S0VQVA==","storePassword":"s","keyPassword":"k"})";
+    secrets->seed(SecretStore::Keychain::dataProtection, {service, account, damaged, true});
+    auto view = screen(target);
+    view->setPackageName(QStringLiteral("com.shop.app"));
+    EXPECT_EQ(view->keyringDoubt(), std::nullopt);
+    ASSERT_TRUE(view->keystoreError());
+    EXPECT_TRUE(view->keystoreError()->contains("can't be read")) << view->keystoreError()->toStdString();
+    EXPECT_TRUE(view->createWouldReplaceKeystore()) << "making one asks first";
+
+    runTask(view->setUpAutomation());
+    EXPECT_TRUE(github.server().requests().isEmpty()) << "an empty form replaces nothing";
+    EXPECT_TRUE(ReleaseKeystore::read(target->id()).isDamaged());
+
+    fillAndroid(*view);
+    runTask(view->setUpAutomation());
+    EXPECT_TRUE(view->finished());
+    EXPECT_TRUE(ReleaseKeystore::read(target->id()).isFound());
+    QByteArray aside;
+    ASSERT_EQ(secrets->find(SecretStore::Keychain::dataProtection, service, account + ".damaged", aside),
+        SecretStore::Status::success);
+    EXPECT_EQ(aside, damaged);
 }
 
 TEST_F(TargetSetupTest, CreatingImportingAndPasswords)

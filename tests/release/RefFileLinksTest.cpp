@@ -1,0 +1,246 @@
+// File-system links among a folder's ref files, which git follows without a word: the folder check
+// refuses them before any step, and the write-back of a fetch with the login never sets a ref
+// through one, nor lets a checked-out branch move with it.
+#include "app/release/LocalRelease.h"
+
+#include "tests/release/GitFixture.h"
+#include "tests/release/GitHttpServer.h"
+#include "tests/release/GitRefsSupport.h"
+#include "tests/support/RunTask.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace LocalRelease;
+using releasetest::GitFixture;
+using releasetest::GitHttpServer;
+using releasetest::pushTheirs;
+using releasetest::refsOf;
+using releasetest::shell;
+using testsupport::errorOf;
+using testsupport::runTask;
+
+namespace {
+
+const QString token = QStringLiteral("ghp_9Qz7secret");
+
+Plan planFor(const GitFixture &fixture)
+{
+    Plan plan;
+    plan.folder = fixture.work();
+    plan.repoFullName = fixture.repoFullName();
+    plan.mainBranch = QStringLiteral("main");
+    plan.versions = {{ReleasePlatform::ios, QStringLiteral("1.0.0")}};
+    plan.files = {{QStringLiteral(".github/workflows/release-ios.yml"), QStringLiteral("name: Release iOS\n")}};
+    plan.token = token;
+    return plan;
+}
+
+// Every file under a folder with its contents, links not followed: what a write there would change.
+QByteArray filesUnder(const QString &folder)
+{
+    QByteArray listing;
+    QDirIterator files(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QStringList names;
+    while (files.hasNext())
+        names << files.next();
+    names.sort();
+    for (const QString &name : std::as_const(names)) {
+        const QFileInfo info(name);
+        listing += name.toUtf8() + ' ';
+        if (info.isSymLink()) {
+            listing += "-> " + info.symLinkTarget().toUtf8() + '\n';
+        } else if (info.isFile()) {
+            QFile file(name);
+            if (file.open(QIODevice::ReadOnly))
+                listing += file.readAll();
+        }
+        listing += '\n';
+    }
+    return listing;
+}
+
+// A folder whose origin is GitHub on loopback, with another developer's newer main there, a
+// folder outside the repository and a second clone of the same repository beside it.
+struct Linked
+{
+    GitFixture fixture;
+    GitHttpServer github {fixture};
+    QString outside = QDir(fixture.root()).filePath(QStringLiteral("outside"));
+    QString second = QDir(fixture.root()).filePath(QStringLiteral("second"));
+    QString theirs;
+
+    Linked()
+    {
+        QDir().mkpath(outside);
+        // Cloned before GitHub moved on, as the work folder was.
+        fixture.git({QStringLiteral("clone"), QStringLiteral("-q"), fixture.bare(), second}, fixture.root());
+        theirs = pushTheirs(fixture);
+        github.clearRequests();
+    }
+
+    // A shell line with %1 for the folder outside and %2 for the second clone.
+    QString filled(QString line) const
+    {
+        return line.replace(QStringLiteral("%1"), outside).replace(QStringLiteral("%2"), second);
+    }
+
+    // What must stay as it is, whatever the release does.
+    struct Kept
+    {
+        QByteArray refs;
+        QString head;
+        QByteArray outside;
+        QByteArray second;
+        QString secondHead;
+        bool operator==(const Kept &) const = default;
+    };
+    Kept kept() const
+    {
+        return {refsOf(fixture.work()), fixture.head(), filesUnder(outside), filesUnder(second + QStringLiteral("/.git/refs")),
+            fixture.head(QStringLiteral("HEAD"), second)};
+    }
+};
+
+struct Row
+{
+    const char *name;
+    QString setup; // a shell line in the work folder; %1 the folder outside, %2 the second clone
+    QString shown; // the path the message names
+    bool shared = false; // a hard link rather than a link
+    QString mend = QStringLiteral("\u201crm %1\u201d").arg(shown); // what the message says to do
+};
+
+const Row rows[] = {
+    {"a branch that is a file link to origin/main", QStringLiteral("ln -sfn ../remotes/origin/main .git/refs/heads/main"),
+        QStringLiteral(".git/refs/heads/main")},
+    {"the branches' folder is a link to origin's", QStringLiteral("rm -r .git/refs/heads && ln -s remotes/origin .git/refs/heads"),
+        QStringLiteral(".git/refs/heads")},
+    {"origin's folder is a link to the branches", QStringLiteral("rm -r .git/refs/remotes/origin && ln -s ../heads .git/refs/remotes/origin"),
+        QStringLiteral(".git/refs/remotes/origin")},
+    {"origin's folder leads out of the repository",
+        QStringLiteral("cp -a .git/refs/remotes/origin/. '%1' && rm -r .git/refs/remotes/origin && ln -s '%1' .git/refs/remotes/origin"),
+        QStringLiteral(".git/refs/remotes/origin")},
+    {"origin's folder leads into the second clone's branches",
+        QStringLiteral("rm -r .git/refs/remotes/origin && ln -s '%2/.git/refs/heads' .git/refs/remotes/origin"),
+        QStringLiteral(".git/refs/remotes/origin")},
+    {"git's retired symlink form of a symbolic ref", QStringLiteral("ln -s refs/heads/main .git/refs/remotes/origin/feature"),
+        QStringLiteral(".git/refs/remotes/origin/feature")},
+    {"a linked work tree's own refs lead out of the repository",
+        QStringLiteral("git worktree add -q -b side ../linked && mkdir -p .git/worktrees/linked/refs && "
+                       "ln -s '%1' .git/worktrees/linked/refs/bisect"),
+        QStringLiteral(".git/worktrees/linked/refs/bisect")},
+    {"a ref log leads out of the repository", QStringLiteral("rm -r .git/logs/refs/remotes && ln -s '%1' .git/logs/refs/remotes"),
+        QStringLiteral(".git/logs/refs/remotes")},
+    {"origin/main is one file with the second clone's", QStringLiteral("ln -f .git/refs/remotes/origin/main '%2/.git/refs/remotes/origin/main'"),
+        QStringLiteral(".git/refs/remotes/origin/main"), true, QStringLiteral("\u201cgit pack-refs --all\u201d")},
+    {"origin/main's log is one file with the second clone's",
+        QStringLiteral("mkdir -p '%2/.git/logs/refs/remotes/origin' && ln -f .git/logs/refs/remotes/origin/main '%2/.git/logs/refs/remotes/origin/main'"),
+        QStringLiteral(".git/logs/refs/remotes/origin/main"), true,
+        QStringLiteral("\u201ccp .git/logs/refs/remotes/origin/main .git/logs/refs/remotes/origin/main.copy && "
+                       "mv .git/logs/refs/remotes/origin/main.copy .git/logs/refs/remotes/origin/main\u201d")},
+};
+
+} // namespace
+
+TEST(RefFileLinks, ALinkAmongTheRefFilesStopsTheReleaseBeforeAnyStep)
+{
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Linked linked;
+        shell(linked.fixture.work(), linked.filled(row.setup));
+        linked.fixture.write(QStringLiteral("mine.txt"), "mine\n");
+        const Linked::Kept before = linked.kept();
+
+        const Problem problem = errorOf<Problem>(release(planFor(linked.fixture), {}));
+        EXPECT_EQ(problem.title, row.shared ? u"Git's refs in this folder share a file" : u"Git's refs in this folder hold a link");
+        EXPECT_TRUE(problem.detail.startsWith(QStringLiteral("In this folder %1 is ").arg(row.shown))) << problem.detail.toStdString();
+        EXPECT_TRUE(problem.detail.contains(row.mend)) << problem.detail.toStdString();
+        EXPECT_TRUE(problem.detail.endsWith(u"Nothing was fetched, committed or pushed."));
+        // Before any step: GitHub was never asked, and nothing moved anywhere.
+        EXPECT_TRUE(linked.github.requests().isEmpty());
+        EXPECT_EQ(linked.kept(), before);
+        EXPECT_EQ(linked.fixture.head(QStringLiteral("main"), linked.fixture.bare()), linked.theirs);
+        EXPECT_EQ(linked.fixture.git({QStringLiteral("tag")}, linked.fixture.bare()), QString());
+        EXPECT_EQ(linked.fixture.read(QStringLiteral("mine.txt")), "mine\n");
+        // The check looks at the files alone: the same refusal with git's own login.
+        Plan own = planFor(linked.fixture);
+        own.token.reset();
+        EXPECT_EQ(errorOf<Problem>(release(own, {})).title, problem.title);
+    }
+}
+
+TEST(RefFileLinks, DoneAsTheMessageSaysTheReleaseGoesThroughWithGitHubsNewerWork)
+{
+    const Row &outside = rows[3];
+    const Row &shared = rows[8];
+    const Row &sharedLog = rows[9];
+    for (const auto &[row, mend] : {std::pair {&outside, QStringLiteral("rm .git/refs/remotes/origin")},
+             std::pair {&shared, QStringLiteral("git pack-refs --all")},
+             std::pair {&sharedLog,
+                 QStringLiteral("cp .git/logs/refs/remotes/origin/main .git/logs/refs/remotes/origin/main.copy && "
+                                "mv .git/logs/refs/remotes/origin/main.copy .git/logs/refs/remotes/origin/main")}}) {
+        SCOPED_TRACE(row->name);
+        Linked linked;
+        shell(linked.fixture.work(), linked.filled(row->setup));
+        linked.fixture.write(QStringLiteral("mine.txt"), "mine\n");
+        const QByteArray outsideBefore = filesUnder(linked.outside);
+        const QByteArray secondBefore = filesUnder(linked.second + QStringLiteral("/.git/refs"));
+        (void)errorOf<Problem>(release(planFor(linked.fixture), {}));
+
+        shell(linked.fixture.work(), mend);
+        const QMap<ReleasePlatform, QString> tags = runTask(release(planFor(linked.fixture), {}));
+        EXPECT_EQ(tags.value(ReleasePlatform::ios), u"v1.0.0");
+        EXPECT_EQ(linked.fixture.gitStatus({QStringLiteral("merge-base"), QStringLiteral("--is-ancestor"), linked.theirs,
+                      linked.fixture.head(QStringLiteral("main"), linked.fixture.bare())}),
+            0);
+        EXPECT_EQ(linked.fixture.read(QStringLiteral("theirs.txt")), "theirs\n");
+        EXPECT_EQ(filesUnder(linked.outside), outsideBefore);
+        EXPECT_EQ(filesUnder(linked.second + QStringLiteral("/.git/refs")), secondBefore);
+    }
+}
+
+TEST(RefFileLinks, TheWriteBackSetsNoRefThroughALinkAndMovesNothingCheckedOut)
+{
+    // Each past the folder check, as if made while the fetch ran: the fetch alone, with the login.
+    struct WriteRow
+    {
+        const char *name;
+        QString setup;
+        QStringList options;
+        QString said; // in git's words on the refusal
+    };
+    const WriteRow writeRows[] = {
+        {"a branch that is a file link to origin/main", rows[0].setup, {}, QStringLiteral("moved what a work tree has checked out")},
+        {"the branches' folder is a link to origin's", rows[1].setup, {}, QStringLiteral("moved what a work tree has checked out")},
+        {"origin's folder is a link to the branches", rows[2].setup, {}, QStringLiteral("refs/remotes/origin is a link to ../heads")},
+        {"origin's folder leads out of the repository", rows[3].setup, {}, QStringLiteral("refs/remotes/origin is a link to")},
+        {"origin's folder leads into the second clone's branches", rows[4].setup, {}, QStringLiteral("refs/remotes/origin is a link to")},
+        {"a ref log leads out of the repository", rows[7].setup, {}, QStringLiteral("logs/refs/remotes is a link to")},
+        {"the packed refs lead out of a fetch that prunes",
+            QStringLiteral("git update-ref refs/remotes/origin/gone HEAD && git pack-refs --all && mv .git/packed-refs '%1/packed' && "
+                           "ln -s '%1/packed' .git/packed-refs"),
+            {QStringLiteral("--prune")}, QStringLiteral("packed-refs is a link to")},
+        {"origin/main is one file with the second clone's", rows[8].setup, {},
+            QStringLiteral("refs/remotes/origin/main is a file with another name elsewhere")},
+    };
+    for (const WriteRow &row : writeRows) {
+        SCOPED_TRACE(row.name);
+        Linked linked;
+        shell(linked.fixture.work(), linked.filled(row.setup));
+        const Linked::Kept before = linked.kept();
+
+        const LocalGit git(linked.fixture.work(), token);
+        const QStringList arguments = QStringList {QStringLiteral("fetch"), QStringLiteral("--no-tags")} + row.options
+            + QStringList {linked.fixture.httpsAddress(), QStringLiteral("+refs/heads/*:refs/remotes/origin/*")};
+        const LocalGit::Result result = runTask(git.attempt(arguments));
+        EXPECT_NE(result.status, 0);
+        EXPECT_TRUE(result.error.contains(row.said)) << result.error.toStdString();
+        EXPECT_FALSE(linked.github.requests().isEmpty()); // it did fetch
+        EXPECT_EQ(linked.kept(), before);
+        EXPECT_EQ(linked.fixture.git({QStringLiteral("status"), QStringLiteral("--porcelain")}), QString());
+    }
+}

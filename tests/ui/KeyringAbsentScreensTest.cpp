@@ -1,0 +1,213 @@
+#include "app/core/InMemorySecretStore.h"
+#include "app/core/KeyringAnswers.h"
+#include "app/core/ProfileStore.h"
+#include "app/core/SecretStore.h"
+#include "app/core/UserDefaults.h"
+#include "app/model/CredentialSet.h"
+#include "app/model/ModelContainer.h"
+#include "app/model/LocaleCode.h"
+#include "app/model/ModelContext.h"
+#include "app/model/Project.h"
+#include "app/model/ReleaseTarget.h"
+#include "app/secrets/CredentialSync.h"
+#include "app/ui/core/KeyringNotice.h"
+#include "app/ui/localrelease/ReleaseNeedsSheetModel.h"
+#include "app/ui/settings/AISettingsTab.h"
+#include "app/ui/settings/CredentialWizardView.h"
+#include "app/ui/settings/CredentialsSettingsTab.h"
+#include "app/ui/settings/SettingsHome.h"
+#include "tests/support/TempProfile.h"
+#include "tests/ui/core/WaitUntil.h"
+
+#include <QCoreApplication>
+#include <functional>
+#include <gtest/gtest.h>
+
+// Every screen that reads a secret, on a desktop where the keyring is missing in one of three ways:
+// each names what is missing, and offers Create Keyring where a keyring can be made.
+namespace {
+
+using Status = SecretStore::Status;
+using Operation = InMemorySecretStore::Operation;
+
+struct Absence
+{
+    const char *name;
+    std::function<void(InMemorySecretStore &)> apply;
+    Status status;
+    // What a row or a badge says, the notice's title, and the button both offer.
+    const char *badge;
+    const char *noticeTitle;
+    const char *action;
+};
+
+const std::vector<Absence> &absences()
+{
+    static const auto everyCall = [](Status status) {
+        return [status](InMemorySecretStore &s) {
+            for (Operation operation :
+                {Operation::find, Operation::write, Operation::remove, Operation::list, Operation::removeAll})
+                s.setFailure(operation, status);
+        };
+    };
+    static const std::vector<Absence> all {
+        {"no keyring yet", [](InMemorySecretStore &s) { s.setNoKeyring(true); }, Status::noKeyring, "No keyring yet",
+            "No keyring yet", "Create Keyring"},
+        {"no Secret Service", everyCall(Status::unavailable), Status::unavailable, "No keyring available", "No keyring",
+            "Try Again"},
+        {"no session bus", everyCall(Status::noSessionBus), Status::noSessionBus, "No session bus", "No session bus",
+            "Try Again"},
+    };
+    return all;
+}
+
+class KeyringAbsentScreensTest : public testsupport::TempProfileTest
+{
+protected:
+    void SetUp() override
+    {
+        previous = SecretStore::shared();
+        SecretStore::setShared(secrets);
+        CredentialSync::installSecretLookup();
+    }
+    void TearDown() override
+    {
+        store.reset();
+        SecretStore::setShared(previous);
+        ProfileSpace::setCurrent(ProfileSpace());
+        KeyringAnswers::shared().setNoKeyring(false);
+        KeyringAnswers::shared().note(Status::success);
+        QCoreApplication::processEvents();
+    }
+
+    std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
+    std::shared_ptr<SecretStore> previous;
+    std::unique_ptr<ProfileStore> store;
+};
+
+TEST_F(KeyringAbsentScreensTest, EveryScreenThatReadsASecretNamesWhatIsMissing)
+{
+    for (const Absence &absent : absences()) {
+        SCOPED_TRACE(absent.name);
+        secrets = std::make_shared<InMemorySecretStore>();
+        SecretStore::setShared(secrets);
+        // A store key saved before, whose secret the keyring can't give now.
+        store.reset();
+        store = std::make_unique<ProfileStore>(secrets, UserDefaults::standard());
+        ModelContext &context = *store->container()->mainContext();
+        auto apple = CredentialSet::make(QStringLiteral("Apple"), CredentialType::appStoreConnect, QDateTime::currentDateTimeUtc());
+        apple->setAscKeyID(QStringLiteral("W3QH7KZ2RM"));
+        apple->setAscIssuerID(QStringLiteral("5b2e9f40-7c1a-4d38-9e6b-2a0f4c8d1e73"));
+        context.insert(apple);
+        context.save();
+        absent.apply(*secrets);
+        // The profile store learns how the keyring stands as the program does at start.
+        store.reset();
+        store = std::make_unique<ProfileStore>(secrets, UserDefaults::standard());
+        ModelContext &reopened = *store->container()->mainContext();
+        const auto row = reopened.fetch<CredentialSet>().value(0);
+        ASSERT_TRUE(row);
+        const QString said = SecretStore::describe(absent.status);
+
+        SettingsHome::Services homeServices;
+        homeServices.googleEnabled = [] { return false; };
+        SettingsHome home(reopened, *store, homeServices);
+        EXPECT_EQ(home.credentialsStatus().text, said) << "settings summary";
+
+        CredentialsSettingsTab::Services pageServices;
+        pageServices.googleEnabled = [] { return false; };
+        CredentialsSettingsTab page(reopened, *store, pageServices);
+        EXPECT_EQ(CredentialsSettingsTab::rowStatus(*row), absent.badge) << "never \"Incomplete\"";
+        EXPECT_EQ(page.keyringDoubt(), absent.status);
+        EXPECT_EQ(page.keyringMessage(), said);
+        EXPECT_EQ(page.keyringActionTitle(), absent.action);
+
+        AISettingsTab ai;
+        ai.appeared();
+        EXPECT_EQ(ai.keyringDoubt(), absent.status) << "AI page";
+        EXPECT_EQ(ai.saveStatus(), said);
+        EXPECT_EQ(ai.keyringActionTitle(), absent.action);
+
+        // The wizard's save: refused, named, and (with none yet) Create Keyring beside it.
+        CredentialWizardModel::Services wizardServices;
+        auto *wizardModel = new CredentialWizardModel(CredentialType::googlePlay, false, true, QString(), wizardServices);
+        CredentialWizardView wizard(wizardModel, reopened, nullptr, QStringLiteral("Save"), {}, {});
+        wizardModel->setPlayJSONText(QStringLiteral(
+            R"({"type":"service_account","client_email":"pub@proj.iam.gserviceaccount.com","private_key":"k"})"));
+        wizard.saveCredential();
+        ASSERT_TRUE(wizard.saveError()) << "wizard";
+        EXPECT_TRUE(wizard.saveError()->contains(said)) << wizard.saveError()->toStdString();
+        if (absent.status == Status::noKeyring) {
+            EXPECT_EQ(wizard.saveKeyring(), Status::noKeyring);
+            EXPECT_EQ(wizard.saveKeyringActionTitle(), "Create Keyring");
+        } else {
+            EXPECT_EQ(wizard.saveKeyring(), std::nullopt) << "nothing to make here: the text says what is missing";
+        }
+
+        // The needs sheet's save of a certificate: refused, named, with the button beside it.
+        ReleaseTarget::Setup setup;
+        setup.displayName = QStringLiteral("Lumen");
+        setup.bundleID = QStringLiteral("com.example.lumen");
+        auto target = ReleaseTarget::make(setup);
+        reopened.insert(target);
+        ReleaseNeedsSheetModel::Services needsServices;
+        needsServices.credentials = [] { return QList<std::shared_ptr<CredentialSet>> {}; };
+        needsServices.readFile = [](const QString &) -> std::optional<QByteArray> { return QByteArray("p12 bytes"); };
+        int unlockRequests = 0;
+        needsServices.unlockKeyring = [&unlockRequests] { ++unlockRequests; };
+        auto project = Project::make(QStringLiteral("Lumen"), {TargetPlatform::ios}, {LocaleCode(QStringLiteral("en-US"))},
+            LocaleCode(QStringLiteral("en-US")), {});
+        ReleaseNeedsSheetModel needs(ReleaseRunner::Blocked {target->id(), QStringLiteral("Lumen"), ReleasePlatform::ios,
+                                         {ReleaseNeed::distributionCertificate}},
+            target, project, &reopened, [] { }, needsServices);
+        needs.appear();
+        needs.loadCertificateFile(QStringLiteral("/in/dist.p12"));
+        needs.setP12Password(QStringLiteral("pw"));
+        needs.saveCurrentStep();
+        ASSERT_TRUE(needs.error()) << "needs sheet";
+        EXPECT_TRUE(needs.error()->contains(said)) << needs.error()->toStdString();
+        EXPECT_EQ(needs.errorKeyring(), absent.status);
+        EXPECT_EQ(needs.errorKeyringTitle(), absent.action);
+        needs.unlockKeyring();
+        EXPECT_EQ(unlockRequests, 1);
+
+        QCoreApplication::processEvents();
+        KeyringNotice notice(*store);
+        EXPECT_TRUE(notice.shown()) << "notice";
+        EXPECT_EQ(notice.title(), absent.noticeTitle);
+        EXPECT_EQ(notice.actionTitle(), absent.action);
+        EXPECT_NE(notice.title(), "Keyring unreadable");
+
+        for (const QString &text : {home.credentialsStatus().text, page.keyringMessage(), ai.saveStatus(),
+                 *wizard.saveError(), *needs.error(), notice.message()}) {
+            EXPECT_FALSE(text.contains(QStringLiteral("Keychain error"))) << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("foot of"))) << text.toStdString();
+        }
+        reopened.remove(target.get());
+    }
+}
+
+// Once the keyring is made, what was told as missing for want of it is read again by itself.
+TEST_F(KeyringAbsentScreensTest, AKeyringMadeSinceBringsTheScreensBack)
+{
+    secrets->setNoKeyring(true);
+    store = std::make_unique<ProfileStore>(secrets, UserDefaults::standard());
+    CredentialsSettingsTab::Services pageServices;
+    pageServices.googleEnabled = [] { return false; };
+    CredentialsSettingsTab page(*store->container()->mainContext(), *store, pageServices);
+    ASSERT_EQ(page.keyringDoubt(), Status::noKeyring);
+    KeyringNotice notice(*store);
+    ASSERT_EQ(notice.actionTitle(), "Create Keyring");
+
+    int changes = 0;
+    QObject::connect(&page, &CredentialsSettingsTab::changed, [&changes] { ++changes; });
+    page.actOnKeyring();
+    // The in-memory desktop makes the keyring as soon as it is asked.
+    ASSERT_TRUE(uitest::waitUntil([&] { return !page.keyringDoubt() && changes > 0; }));
+    EXPECT_EQ(secrets->unlockPrompts(), 1) << "the desktop's prompt to create it";
+    EXPECT_GE(changes, 1);
+    EXPECT_EQ(page.keyringDoubt(), std::nullopt);
+    EXPECT_FALSE(notice.shown());
+}
+
+} // namespace

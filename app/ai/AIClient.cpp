@@ -81,9 +81,12 @@ QString defaultIncludedModel()
     return QStringLiteral("gemini-3.1-flash-lite");
 }
 
-bool isReady()
+SecretPresence isReady()
 {
-    return !remoteConfigString(QStringLiteral("gemini_api_key")).isEmpty() || claudeToken().has_value();
+    if (!remoteConfigString(QStringLiteral("gemini_api_key")).isEmpty())
+        return SecretPresence::found({});
+    const SecretRead<QString> token = claudeToken();
+    return token.isFound() ? SecretPresence::found({}) : token.withoutValueAs<std::monostate>();
 }
 
 namespace {
@@ -114,7 +117,7 @@ QCoro::Task<QString> complete(QString prompt, std::optional<QByteArray> image, i
     // a request fetches them again: the AI comes back with the connection, and while there is none
     // the user is told so rather than to wait.
     bool offline = false;
-    if (remoteConfigString(QStringLiteral("gemini_api_key")).isEmpty() && !claudeToken()
+    if (remoteConfigString(QStringLiteral("gemini_api_key")).isEmpty() && !claudeToken().isFound()
         && RemoteConfig::shared().lastFetchFoundNoConnection()) {
         try {
             co_await RemoteConfig::shared().fetchAndActivate();
@@ -133,7 +136,10 @@ QCoro::Task<QString> complete(QString prompt, std::optional<QByteArray> image, i
             auto task = IncludedAIClient::generate(prompt, image, model, maxTokens, system, cancel);
             text = co_await std::move(task);
         } else {
-            if (!savedClaudeToken())
+            const SecretRead<QString> token = claudeToken();
+            if (token.cannotTell())
+                throw SecretStoreError(token.status());
+            if (token.isNone())
                 throw offline ? AIClientError::managedOffline() : AIClientError::managedUnavailable();
             const QString model = anthropicModel();
             const std::optional<QString> noToken;
@@ -150,22 +156,13 @@ QCoro::Task<QString> complete(QString prompt, std::optional<QByteArray> image, i
     }
 }
 
-std::optional<QString> claudeToken()
+SecretRead<QString> claudeToken()
 {
-    try {
-        return savedClaudeToken();
-    } catch (const KeychainStore::KeychainError &) {
-        return std::nullopt;
-    }
-}
-
-std::optional<QString> savedClaudeToken()
-{
-    const std::optional<QByteArray> bytes
-        = KeychainStore::read(KeychainStore::Account::anthropicOAuthAccessToken).valueOrThrow();
-    if (!bytes || bytes->isEmpty())
-        return std::nullopt;
-    return strictUtf8(*bytes);
+    const SecretRead<QByteArray> bytes = KeychainStore::read(KeychainStore::Account::anthropicOAuthAccessToken);
+    if (!bytes.isFound())
+        return bytes.withoutValueAs<QString>();
+    const std::optional<QString> text = bytes.value().isEmpty() ? std::nullopt : strictUtf8(bytes.value());
+    return text ? SecretRead<QString>::found(*text) : SecretRead<QString>::none();
 }
 
 QString anthropicModel()

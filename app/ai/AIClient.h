@@ -2,6 +2,7 @@
 
 #include "app/core/BrevanoError.h"
 #include "app/core/CancelToken.h"
+#include "app/core/SecretRead.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -49,20 +50,22 @@ QString anthropicModelKey(); // "ai.model.anthropic"
 QString defaultAnthropicModel(); // "claude-haiku-4-5"
 QString defaultIncludedModel(); // "gemini-3.1-flash-lite"
 
-// Throws whatever the chosen client throws, or AIClientError::managedUnavailable when neither
-// provider can be used (`managedOffline` when the remote settings that carry the included AI's key
-// could not be fetched for lack of a connection, at start and again now). A null cancel token
-// never cancels.
+// Throws whatever the chosen client throws, SecretStoreError when the keyring cannot tell whether
+// the user's token is kept (and the included AI has no key), or AIClientError::managedUnavailable
+// when neither provider can be used (`managedOffline` when the remote settings that carry the
+// included AI's key could not be fetched for lack of a connection, at start and again now). A null
+// cancel token never cancels.
 QCoro::Task<QString> complete(QString prompt, std::optional<QByteArray> image, int maxTokens,
     std::optional<QString> system, std::shared_ptr<CancelToken> cancel);
 
-// The stored Claude token as stored (not trimmed); none when missing, not UTF-8 or empty.
-std::optional<QString> claudeToken();
-// The same, but throws SecretStoreError when the keyring cannot answer (locked, not answering):
-// the token may well be there, so the user is told about the keyring, not asked for a token.
-std::optional<QString> savedClaudeToken();
-// Whether a provider can take a request: the included AI has its key, or a Claude token is stored.
-bool isReady();
+// The stored Claude token as stored (not trimmed): found, none (missing, not UTF-8 or empty), or
+// the keyring cannot tell (locked, not answering): the token may well be there, so the user is
+// told about the keyring, never asked for a token.
+SecretRead<QString> claudeToken();
+// Whether a provider can take a request: found when the included AI has its key or a Claude token
+// is stored, none when neither, cannot tell when there is no included key and the keyring cannot
+// say whether a token is kept.
+SecretPresence isReady();
 // Requests of `complete` not answered yet: an AI run is in progress while this is above 0.
 int requestsInFlight();
 // The stored model name; the default when nothing or an empty text is stored.

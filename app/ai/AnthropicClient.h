@@ -41,8 +41,9 @@ private:
 QString subscriptionTokenPrefix(); // "sk-ant-oat"
 
 // Returns the text of the answer's first text block, unchanged. Without a token the stored Claude
-// token is used; with neither, noCredential before any traffic. Throws APIError, NetworkError,
-// Cancelled or AIAnswerJsonError.
+// token is used; with neither, noCredential before any traffic, and SecretStoreError when the
+// keyring cannot tell whether a token is stored. Throws APIError, NetworkError, Cancelled or
+// AIAnswerJsonError.
 QCoro::Task<QString> send(QString prompt, std::optional<QByteArray> image, QString model, int maxTokens,
     std::optional<QString> system, std::optional<QString> token, std::shared_ptr<CancelToken> cancel);
 

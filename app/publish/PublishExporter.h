@@ -2,6 +2,7 @@
 
 #include "app/core/BrevanoError.h"
 #include "app/core/CancelToken.h"
+#include "app/core/SecretRead.h"
 #include "app/model/LocaleCode.h"
 #include "app/model/TargetPlatform.h"
 
@@ -161,11 +162,13 @@ QMap<QString, QString> reusableTranslations(const Project &project, const Locale
 // The screen numbers of screen-map keys ("3|en-US" gives 3), one per key that has one.
 QList<int> screenNumbers(const QStringList &keys);
 
-// How the run translates: whether AI can be asked, the request (one string per input, in order),
-// and the sentence shown for a failed request.
+// How the run translates: whether AI can be asked (yes, no, or the keyring cannot tell whether the
+// user's token is kept), the request (one string per input, in order), and the sentence shown for
+// a failed request. While the keyring cannot tell, every locale that needs a request fails with the
+// keyring's sentence: the export ends with issues and the locales can be retried.
 struct Translation
 {
-    std::function<bool()> available;
+    std::function<SecretPresence()> available;
     std::function<QCoro::Task<QStringList>(
         QStringList strings, LocaleCode source, LocaleCode target, QList<std::optional<int>> caps)>
         translate;

@@ -154,6 +154,9 @@ QString translationErrorMessage(const std::exception &error)
     }
     if (dynamic_cast<const NetworkError *>(&error))
         return offline;
+    // The user's token may well be kept behind a locked or silent keyring: the keyring is named.
+    if (const auto *keyring = dynamic_cast<const SecretStoreError *>(&error))
+        return keyring->userMessage();
     const auto *own = dynamic_cast<const BrevanoError *>(&error);
     const QString description = (own ? own->userMessage() : QString::fromUtf8(error.what())).toLower();
     auto mentions = [&](std::initializer_list<const char *> words) {
@@ -172,9 +175,7 @@ QString translationErrorMessage(const std::exception &error)
 Translation aiTranslation(std::shared_ptr<CancelToken> cancel)
 {
     Translation t;
-    t.available = [] {
-        return !remoteConfigString(QStringLiteral("gemini_api_key")).isEmpty() || AIClient::claudeToken().has_value();
-    };
+    t.available = [] { return AIClient::isReady(); };
     t.translate = [cancel](QStringList strings, LocaleCode source, LocaleCode target,
                       QList<std::optional<int>> caps) -> QCoro::Task<QStringList> {
         auto task = Translator::translate(strings, source.rawValue, target.rawValue, caps, 3, cancel, nullptr);
@@ -200,9 +201,16 @@ QCoro::Task<> translateMissingLocales(Project &project, const QString &projectFo
     if (targets.isEmpty())
         co_return;
     enum class Mode { keepExisting, ai, noAI };
-    const Mode mode = selection.neverTranslate ? Mode::keepExisting
-        : (translation.available && translation.available()) ? Mode::ai
-                                                              : Mode::noAI;
+    Mode mode = Mode::keepExisting;
+    // The keyring could not tell whether the user's token is kept: the locales are handled as with
+    // AI, and each request it would take fails with the keyring's answer instead of being sent.
+    std::optional<SecretStore::Status> keyringDoubt;
+    if (!selection.neverTranslate) {
+        const SecretPresence available = translation.available ? translation.available() : SecretPresence::none();
+        mode = available.isNone() ? Mode::noAI : Mode::ai;
+        if (available.cannotTell())
+            keyringDoubt = available.status();
+    }
     for (const LocaleCode &l : targets) {
         const QString prefix = LocaleCode::flag(l) + u' ' + l.rawValue;
         if (mode == Mode::keepExisting) {
@@ -252,6 +260,8 @@ QCoro::Task<> translateMissingLocales(Project &project, const QString &projectFo
         std::exception_ptr failure;
         if (!batch.isEmpty()) {
             try {
+                if (keyringDoubt)
+                    throw SecretStoreError(*keyringDoubt);
                 auto request = translation.translate(batch, project.defaultLocale(), l, caps);
                 answer = co_await std::move(request);
             } catch (const Cancelled &) {

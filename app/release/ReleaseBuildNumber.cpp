@@ -19,7 +19,8 @@ QCoro::Task<QString> nextBuildNumber(std::shared_ptr<ReleaseTarget> target, QStr
     qint64 number = own + 1;
     const auto found = target->isAndroid() ? SecretRead<std::shared_ptr<CredentialSet>>::none()
                                            : storeCredential(*target, credentials);
-    const auto store = found.isFound() ? found.value() : nullptr;
+    // A key the keyring cannot show may well be kept: the number is not guessed without Apple's.
+    const auto store = found.valueOrThrow().value_or(nullptr);
     if (store && store->type() == CredentialType::appStoreConnect) {
         if (const auto key = secretText(store->id()).valueOrThrow()) {
             if (progress)

@@ -75,12 +75,74 @@ TEST_F(Router, AKeyringThatCannotAnswerIsNamedNotTakenForNoToken)
         const auto error = errorOf<SecretStoreError>(AIClient::complete("Hi", std::nullopt, 256, std::nullopt, nullptr));
         EXPECT_EQ(error.status(), status);
         EXPECT_EQ(error.userMessage(), SecretStore::describe(status));
-        EXPECT_THROW(AIClient::savedClaudeToken(), SecretStoreError);
-        EXPECT_FALSE(AIClient::claudeToken()) << "the plain reading still never fails";
+        EXPECT_EQ(AIClient::claudeToken(), SecretRead<QString>::cannotTell(status)) << "never taken for no token";
     }
     EXPECT_TRUE(server.requests().isEmpty());
     secrets->setNotAnswering(false);
-    EXPECT_EQ(AIClient::savedClaudeToken(), QStringLiteral("sk-saved"));
+    EXPECT_EQ(AIClient::claudeToken(), SecretRead<QString>::found(QStringLiteral("sk-saved")));
+}
+
+// Every reader of the token has three answers: ready, no token, or the keyring cannot tell. A
+// keyring that cannot tell never reads as "no token", and each reader settles to the truth once
+// the keyring answers again.
+TEST_F(Router, ReadinessAndTheClientsOwnReadFollowTheKeyring)
+{
+    using Status = SecretStore::Status;
+    const struct
+    {
+        const char *name;
+        QByteArray token; // empty: none kept
+        QJsonObject remote;
+        bool locked;
+        bool notAnswering;
+        SecretPresence ready;
+    } rows[] = {
+        {"a kept token, keyring answering", "sk-saved", {}, false, false, SecretPresence::found({})},
+        {"no token, keyring answering", "", {}, false, false, SecretPresence::none()},
+        {"a kept token, keyring locked", "sk-saved", {}, true, false, SecretPresence::cannotTell(Status::locked)},
+        {"no token, keyring locked", "", {}, true, false, SecretPresence::cannotTell(Status::locked)},
+        {"a kept token, keyring silent", "sk-saved", {}, false, true, SecretPresence::cannotTell(Status::notAnswering)},
+        // The included AI needs no token: the keyring is not even asked.
+        {"included key, keyring locked", "", {{"gemini_api_key", "key-1"}}, true, false, SecretPresence::found({})},
+    };
+    anthropicAnswers(QStringLiteral("OK"));
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        // Gone without the mark of a removal by the user, which would hide it from the keyring.
+        KeychainStore::remove(KeychainStore::Account::anthropicOAuthAccessToken);
+        KeychainStore::saveTombstones({});
+        if (!row.token.isEmpty())
+            storeToken(row.token);
+        setRemote(row.remote);
+        secrets->setLocked(row.locked);
+        secrets->setNotAnswering(row.notAnswering);
+
+        EXPECT_EQ(AIClient::isReady(), row.ready);
+        if (row.remote.isEmpty()) {
+            // The Anthropic client reading the kept token itself: the keyring is named, never "no token".
+            try {
+                const QString text
+                    = runTask(AnthropicClient::send("Hi", std::nullopt, "m", 16, std::nullopt, std::nullopt, nullptr));
+                EXPECT_EQ(text, QStringLiteral("OK"));
+                EXPECT_TRUE(row.ready.isFound());
+            } catch (const SecretStoreError &error) {
+                EXPECT_TRUE(row.ready.cannotTell());
+                EXPECT_EQ(error.status(), row.ready.status());
+            } catch (const AnthropicClient::APIError &error) {
+                EXPECT_TRUE(row.ready.isNone());
+                EXPECT_EQ(error.kind(), AnthropicClient::APIError::Kind::noCredential);
+            }
+            if (!row.ready.isFound())
+                EXPECT_TRUE(server.requests().isEmpty()) << "nothing is sent without a token";
+        }
+
+        // The keyring answers again: the truth, whatever it said before.
+        secrets->setLocked(false);
+        secrets->setNotAnswering(false);
+        const bool ready = !row.token.isEmpty() || !row.remote.isEmpty();
+        EXPECT_EQ(AIClient::isReady(), ready ? SecretPresence::found({}) : SecretPresence::none());
+        server.clearRequests();
+    }
 }
 
 // The remote settings that carry the included AI's key could not be fetched for lack of a
@@ -141,11 +203,11 @@ TEST(AIClientSettings, ModelNameAndTokenReading)
 
 TEST_F(Router, ClaudeTokenIsNoneWhenMissingEmptyOrNotUtf8)
 {
-    EXPECT_FALSE(AIClient::claudeToken());
+    EXPECT_TRUE(AIClient::claudeToken().isNone());
     storeToken("\xff\xfe");
-    EXPECT_FALSE(AIClient::claudeToken());
+    EXPECT_TRUE(AIClient::claudeToken().isNone());
     storeToken(" tok ");
-    EXPECT_EQ(AIClient::claudeToken(), QStringLiteral(" tok "));
+    EXPECT_EQ(AIClient::claudeToken(), SecretRead<QString>::found(QStringLiteral(" tok ")));
 }
 
 TEST(AIClientErrorText, ManagedHttpTextByStatus)

@@ -109,12 +109,20 @@ BREVANO_GALLERY_SCREEN(listingOverLimit, {QStringLiteral("listing.appStore.overL
 ListingTab::Services readyAI(bool fails = false)
 {
     ListingTab::Services services;
-    services.aiReady = [] { return true; };
+    services.aiReady = [] { return SecretPresence::found({}); };
     services.generate = [fails](QString, QString, QString) -> QCoro::Task<ListingGenerator::Generated> {
         if (fails)
             throw AIClientError::managedHTTP(503, std::nullopt);
         co_return ListingGenerator::Generated {};
     };
+    return services;
+}
+
+// An AI whose token the keyring cannot tell about (locked, not answering).
+ListingTab::Services keyringAI(SecretStore::Status why)
+{
+    ListingTab::Services services = readyAI();
+    services.aiReady = [why] { return SecretPresence::cannotTell(why); };
     return services;
 }
 
@@ -127,6 +135,25 @@ ListingTab &modelOf(QWidget *shown)
 BREVANO_GALLERY_SCREEN(listingAIBrief, {QStringLiteral("listing.aiBrief"), {1000, 900}, [](gallery::Context &c) {
     return tab(c, [](ListingTab &) {}, readyAI());
 }, [](QWidget *shown) { modelOf(shown).openAIBrief(); }});
+
+// The brief sheet behind a keyring that cannot tell whether the token is kept: named, with Unlock
+// or Try Again, and Fill with AI off until it answers.
+BREVANO_GALLERY_SCREEN(listingAIBriefLocked, {QStringLiteral("listing.aiBrief.keyringLocked"), {1000, 900},
+    [](gallery::Context &c) { return tab(c, [](ListingTab &) {}, keyringAI(SecretStore::Status::locked)); },
+    [](QWidget *shown) { modelOf(shown).openAIBrief(); }});
+
+BREVANO_GALLERY_SCREEN(listingAIBriefSilent, {QStringLiteral("listing.aiBrief.keyringNotAnswering"), {1000, 900},
+    [](gallery::Context &c) { return tab(c, [](ListingTab &) {}, keyringAI(SecretStore::Status::notAnswering)); },
+    [](QWidget *shown) { modelOf(shown).openAIBrief(); }});
+
+// No included AI and no token: the AI isn't available.
+BREVANO_GALLERY_SCREEN(listingAIBriefNoAI, {QStringLiteral("listing.aiBrief.unavailable"), {1000, 900},
+    [](gallery::Context &c) {
+        ListingTab::Services services = readyAI();
+        services.aiReady = [] { return SecretPresence::none(); };
+        return tab(c, [](ListingTab &) {}, services);
+    },
+    [](QWidget *shown) { modelOf(shown).openAIBrief(); }});
 
 // "Fill with AI" over a language that already has copy: the replace question.
 BREVANO_GALLERY_SCREEN(listingAIBriefConfirm, {QStringLiteral("listing.aiBrief.confirm"), {1000, 900}, [](gallery::Context &c) {

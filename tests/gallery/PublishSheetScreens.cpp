@@ -161,6 +161,19 @@ BREVANO_GALLERY_SCREEN(publishListingFixing, {QStringLiteral("publish.listingChe
     }));
 }});
 
+// The fix behind a keyring that cannot tell whether the AI's token is kept: nothing was cut, the
+// keyring is named with Unlock beside it.
+BREVANO_GALLERY_SCREEN(publishListingKeyring, {QStringLiteral("publish.listingCheck.keyringLocked"), {820, 760},
+    [](gallery::Context &c) {
+        return shown(sheetFor(c, [](PublishSheet &sheet) {
+            sheet.setSelectedLocales({en, de, fr});
+            sheet.setListingViolations({{PlatformFamily::apple, de, Listing::Field::name, 40, 30},
+                {PlatformFamily::google, de, Listing::Field::name, 60, 50}});
+            sheet.setAutoFixError(ListingAutoFix::keyringNote(SecretStore::Status::locked));
+            sheet.setAutoFixKeyringDoubt(SecretStore::Status::locked);
+        }));
+    }});
+
 BREVANO_GALLERY_SCREEN(publishPreparing, {QStringLiteral("publish.progress.preparing"), {820, 760}, [](gallery::Context &c) {
     return shown(sheetFor(c, [](PublishSheet &sheet) {
         sheet.setInFlight(true);
@@ -242,5 +255,23 @@ BREVANO_GALLERY_SCREEN(publishResultsExport, {QStringLiteral("publish.results.ex
         sheet.setSummary(problemSummary());
     }));
 }});
+
+// An export whose translations waited on a keyring that does not answer: with issues, the keyring
+// named per language, Retry failed.
+BREVANO_GALLERY_SCREEN(publishResultsKeyring, {QStringLiteral("publish.results.export.keyring"), {820, 1000},
+    [](gallery::Context &c) {
+        return shown(sheetFor(c, [](PublishSheet &sheet) {
+            sheet.setLastRunWasStoreUpload(false);
+            PublishExporter::Summary summary;
+            summary.folder = QStringLiteral("/tmp/Sample App export");
+            PublishExporter::Summary::PlatformStats ios;
+            ios.rendered = ios.expected = 10;
+            summary.perPlatform = {{TargetPlatform::ios, ios}};
+            const QString said = SecretStore::describe(SecretStore::Status::notAnswering);
+            summary.translationFailures = {{de, said}, {fr, said}};
+            summary.textFilesWritten = 3;
+            sheet.setSummary(summary);
+        }));
+    }});
 
 } // namespace

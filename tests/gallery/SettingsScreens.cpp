@@ -4,6 +4,8 @@
 
 #include "tests/gallery/Gallery.h"
 
+#include <QCoreApplication>
+
 #include "app/ui/kit/Clipboard.h"
 #include "app/core/InMemorySecretStore.h"
 #include "app/core/KeyringAnswers.h"
@@ -380,6 +382,8 @@ BREVANO_GALLERY_SCREEN(settingsAIKeyringLocked, {QStringLiteral("settings.ai.key
             return;
         keyring->setLocked(true);
         shown->findChild<AISettingsTabWidget *>()->model()->appeared();
+        // The page hears the doubt it noted while the keyring is still locked, as it would.
+        QCoreApplication::processEvents();
         keyring->setLocked(false);
     }});
 BREVANO_GALLERY_SCREEN(settingsAI, {QStringLiteral("settings.ai"), {760, 720}, [](gallery::Context &c) -> QWidget * {

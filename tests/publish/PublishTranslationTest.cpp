@@ -1,11 +1,21 @@
+#include "app/ai/AIEndpoints.h"
 #include "app/core/BrevanoError.h"
+#include "app/core/InMemorySecretStore.h"
+#include "app/core/RemoteConfig.h"
+#include "app/core/UserDefaults.h"
+#include "app/secrets/KeychainStore.h"
 #include "app/model/Project.h"
 #include "app/model/ProjectScreens.h"
 #include "app/publish/PublishExporter.h"
 #include "tests/support/TempProfile.h"
 #include "tests/core/RunTask.h"
+#include "tests/support/FakeServer.h"
 
 #include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 
 using namespace PublishExporter;
@@ -30,7 +40,7 @@ protected:
     Translation scripted()
     {
         Translation t;
-        t.available = [] { return true; };
+        t.available = [] { return SecretPresence::found({}); };
         t.translate = [this](QStringList strings, LocaleCode, LocaleCode target,
                           QList<std::optional<int>> caps) -> QCoro::Task<QStringList> {
             requests.append(strings);
@@ -132,7 +142,7 @@ TEST_F(PublishTranslationTest, KeepExistingAndNoAIModesTranslateNothing)
     s.neverTranslate = false;
     lines.clear();
     Translation none;
-    none.available = [] { return false; };
+    none.available = [] { return SecretPresence::none(); };
     run(s, none, &lines);
     EXPECT_EQ(lines[0].message,
         "⚠️ " + LocaleCode::flag(de) + " de-DE — INCLUDED AI UNAVAILABLE RIGHT NOW. Export will use the default locale's text.");
@@ -189,3 +199,63 @@ TEST(TranslationErrorMessageTest, RowsInOrder)
 }
 
 } // namespace
+
+// The AI translator itself, with the user's token kept behind a keyring that cannot tell: the
+// export finishes with issues that name the keyring (never as complete, never as "no credential"),
+// nothing is sent, and once the keyring answers the retry of the failed locale translates it.
+TEST_F(PublishTranslationTest, AKeyringThatCannotTellEndsTheExportWithIssuesNamingIt)
+{
+    testsupport::FakeServer server;
+    const QJsonObject answer {{"content",
+        QJsonArray {QJsonObject {{"type", "text"}, {"text", R"({"items":["Planer"]})"}}}}};
+    server.on("POST", "/v1/messages", testsupport::FakeResponse::json(200, QJsonDocument(answer).toJson()));
+    const auto previous = SecretStore::shared();
+    const auto secrets = std::make_shared<InMemorySecretStore>();
+    SecretStore::setShared(secrets);
+    RemoteConfig::shared().setDefaults({});
+    UserDefaults::standard().setValue(AIEndpoints::anthropicBaseKey(), server.baseUrl().toString());
+    KeychainStore::set("sk-ant-api03-kept", KeychainStore::Account::anthropicOAuthAccessToken);
+    Selection s;
+    s.listingCopy = true;
+    s.locales = {en, de};
+
+    for (const auto why : {SecretStore::Status::locked, SecretStore::Status::notAnswering}) {
+        SCOPED_TRACE(static_cast<int>(why));
+        Listing listing;
+        listing.name.insert(en, "Planner");
+        project->setListing(listing);
+        secrets->setLocked(why == SecretStore::Status::locked);
+        secrets->setNotAnswering(why == SecretStore::Status::notAnswering);
+        QList<Progress> lines;
+        const Summary summary = run(s, std::nullopt, &lines);
+
+        const QString said = SecretStore::describe(why);
+        EXPECT_TRUE(summary.hasProblems()) << "with issues, never complete";
+        ASSERT_EQ(summary.translationFailures.size(), 1);
+        EXPECT_EQ(summary.translationFailures[0].locale, de);
+        EXPECT_EQ(summary.translationFailures[0].message, said);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines[0].message, "❌ " + LocaleCode::flag(de) + " de-DE — " + said);
+        EXPECT_EQ(lines[0].locale, de);
+        QFile readme(QDir(summary.folder).filePath("README.txt"));
+        ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(readme.readAll());
+        EXPECT_FALSE(text.contains("no credential")) << text.toStdString();
+        EXPECT_TRUE(text.contains("translation to de-DE: " + said)) << text.toStdString();
+        EXPECT_TRUE(server.requests().isEmpty());
+        EXPECT_TRUE(project->listing().name.value(de).isEmpty());
+
+        // The keyring answers: retrying the failed locale translates it.
+        secrets->setLocked(false);
+        secrets->setNotAnswering(false);
+        Selection retry = s;
+        retry.locales = {en, summary.translationFailures[0].locale};
+        lines.clear();
+        const Summary again = run(retry, std::nullopt, &lines);
+        EXPECT_TRUE(again.translationFailures.isEmpty());
+        EXPECT_EQ(project->listing().name.value(de), "Planer");
+        EXPECT_EQ(server.requests().size(), 1);
+        server.clearRequests();
+    }
+    SecretStore::setShared(previous);
+}

@@ -92,3 +92,28 @@ TEST_F(ReleaseBuildNumberTest, TheRequestedNumberElseOneAboveTheHighestAppleOrTh
         EXPECT_EQ(t->lastBuildNumber(), row.last) << "the number is recorded by the dispatch, not here";
     }
 }
+
+// Behind a keyring that cannot tell whether the App Store key is kept, the number is not guessed
+// from the target's own: Apple may hold higher ones, and a number it already has is refused.
+TEST_F(ReleaseBuildNumberTest, AKeyringThatCannotTellIsNamedInsteadOfGuessing)
+{
+    appleHas({QStringLiteral("20")});
+    auto t = target(ReleasePlatform::ios);
+    t->setLastBuildNumber(3);
+    auto key = storeKey(CredentialType::appStoreConnect, apple.privateKeyPEM().toUtf8());
+    key->setAscKeyID(testsupport::FakeAppStoreConnect::keyID());
+    key->setAscIssuerID(testsupport::FakeAppStoreConnect::issuerID());
+    for (const bool locked : {true, false}) {
+        SCOPED_TRACE(locked ? "locked" : "not answering");
+        secrets->setLocked(locked);
+        secrets->setNotAnswering(!locked);
+        try {
+            runTask(ReleaseRunner::nextBuildNumber(t, QString(), {key}, progress()));
+            ADD_FAILURE() << "a number was given";
+        } catch (const SecretStoreError &error) {
+            EXPECT_EQ(error.status(), locked ? SecretStore::Status::locked : SecretStore::Status::notAnswering);
+        }
+    }
+    secrets->setNotAnswering(false);
+    EXPECT_EQ(runTask(ReleaseRunner::nextBuildNumber(t, QString(), {key}, progress())), QStringLiteral("21"));
+}

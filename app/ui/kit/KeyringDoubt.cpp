@@ -3,6 +3,8 @@
 #include "app/core/KeyringAnswers.h"
 #include "app/core/ProfileStore.h"
 
+#include <QPointer>
+
 namespace KeyringDoubt {
 
 QString badge(SecretStore::Status why)
@@ -79,6 +81,16 @@ QCoro::Task<SecretStore::Status> act(SecretStore::Status why)
 QCoro::Task<SecretStore::Status> act(SecretStore::Status why, ProfileStore &profiles)
 {
     return acting(why, &profiles);
+}
+
+void actFor(QObject *owner, SecretStore::Status why, std::function<void()> then)
+{
+    [](QPointer<QObject> owner, SecretStore::Status why, std::function<void()> then) -> QCoro::Task<void> {
+        auto acting = act(why);
+        co_await std::move(acting);
+        if (owner && then)
+            then();
+    }(QPointer<QObject>(owner), why, std::move(then));
 }
 
 } // namespace KeyringDoubt

@@ -3,7 +3,9 @@
 #include "app/core/SecretStore.h"
 
 #include <QCoroTask>
+#include <QObject>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class ProfileStore;
@@ -28,6 +30,9 @@ QString actionTitle(SecretStore::Status why);
 // the keyring whether it answers now. Either way the answer is noted in KeyringAnswers, so the
 // screens that could not tell read again.
 QCoro::Task<SecretStore::Status> act(SecretStore::Status why);
+// `act`, then `then` once the keyring has answered, unless `owner` is gone by then.
+void actFor(QObject *owner, SecretStore::Status why, std::function<void()> then);
+
 // The same through this profile store's prompt (the window's shares it; ProfileStore::shared()
 // by default).
 QCoro::Task<SecretStore::Status> act(SecretStore::Status why, ProfileStore &profiles);

@@ -2,10 +2,12 @@
 
 #include "app/ai/AIClient.h"
 #include "app/core/CancelToken.h"
+#include "app/core/KeyringAnswers.h"
 #include "app/core/ProfileStore.h"
 #include "app/core/UserFacing.h"
 #include "app/model/Project.h"
 #include "app/secrets/VaultSync.h"
+#include "app/ui/kit/KeyringDoubt.h"
 #include "app/ui/parts/LocalizedFieldRow.h"
 
 #include <QLocale>
@@ -55,6 +57,17 @@ ListingTab::ListingTab(std::shared_ptr<Project> project, Services services, QObj
         m_services.projectFolder = ProfileStore::projectFolder(*m_project);
     if (!m_services.scheduleVault)
         m_services.scheduleVault = &VaultSync::scheduleShared;
+    connect(&KeyringAnswers::shared(), &KeyringAnswers::doubtChanged, this, [this] {
+        if (m_showingAI)
+            readAIReadiness();
+        // A generation that failed only because the keyring could not tell is not a failure to
+        // show once it answers: the user can simply generate again.
+        if (m_genErrorFromKeyring && !KeyringAnswers::shared().inDoubt()) {
+            m_genError.reset();
+            m_genErrorFromKeyring = false;
+            Q_EMIT changed();
+        }
+    });
     connect(m_project.get(), &PersistentObject::changed, this, [this](const QString &property) {
         if (property == QLatin1String("locales"))
             localesChanged();
@@ -100,9 +113,38 @@ void ListingTab::setShowingAI(bool showing)
     Q_EMIT changed();
 }
 
-bool ListingTab::aiReady() const
+void ListingTab::readAIReadiness()
 {
-    return m_services.aiReady();
+    const SecretPresence now = m_services.aiReady();
+    if (now == m_aiReadiness)
+        return;
+    m_aiReadiness = now;
+    Q_EMIT changed();
+}
+
+std::optional<SecretStore::Status> ListingTab::aiKeyringDoubt() const
+{
+    return m_aiReadiness.cannotTell() ? std::optional(m_aiReadiness.status()) : std::nullopt;
+}
+
+QString ListingTab::aiNotReadyText() const
+{
+    return m_aiReadiness.match([](std::monostate) { return QString(); },
+        [] { return QStringLiteral("The included AI isn’t available right now. Try again in a moment."); },
+        [](SecretStore::Status why) { return KeyringDoubt::message(why); });
+}
+
+void ListingTab::actOnAIKeyring()
+{
+    const std::optional<SecretStore::Status> why = aiKeyringDoubt();
+    if (!why)
+        return;
+    // A keyring that answers now changes its doubt, which reads the readiness again; one that still
+    // cannot tell may say so differently (locked, then not answering).
+    KeyringDoubt::actFor(this, *why, [this] {
+        if (m_showingAI)
+            readAIReadiness();
+    });
 }
 
 QList<AppleDevice> ListingTab::appleDevicesOf(const QList<TargetPlatform> &platforms)
@@ -275,6 +317,7 @@ bool ListingTab::hasCopyInLocale() const
 
 void ListingTab::openAIBrief()
 {
+    readAIReadiness();
     setShowingAI(true);
     Q_EMIT briefRequested();
 }
@@ -323,12 +366,14 @@ QCoro::Task<void> ListingTab::generate()
     const QString appName = listedName.isEmpty() ? project->name() : listedName;
     std::optional<ListingGenerator::Generated> result;
     std::optional<QString> failure;
+    bool keyringFailure = false;
     try {
         auto task = m_services.generate(appName, project->brief(), target.rawValue);
         result = co_await std::move(task);
     } catch (const Cancelled &) {
     } catch (const std::exception &error) {
         failure = UserFacing::report(error, UserFacing::Activity::ai);
+        keyringFailure = dynamic_cast<const SecretStoreError *>(&error) != nullptr;
     }
     if (!self)
         co_return;
@@ -354,6 +399,7 @@ QCoro::Task<void> ListingTab::generate()
         self->scheduleVault();
     }
     self->m_genError = failure;
+    self->m_genErrorFromKeyring = keyringFailure;
     self->m_generating = false;
     Q_EMIT self->changed();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ai/ListingGenerator.h"
+#include "app/core/SecretRead.h"
 #include "app/model/AppleDevice.h"
 #include "app/model/Listing.h"
 #include "app/ui/kit/AlertPresenter.h"
@@ -26,8 +27,9 @@ public:
     {
         // Writes a listing: app name, brief, language code (ListingGenerator with 3 attempts by default).
         std::function<QCoro::Task<ListingGenerator::Generated>(QString, QString, QString)> generate;
-        // Whether an AI provider can take a request (AIClient::isReady by default).
-        std::function<bool()> aiReady;
+        // Whether an AI provider can take a request (AIClient::isReady by default): ready, none,
+        // or the keyring cannot tell whether the user's token is kept.
+        std::function<SecretPresence()> aiReady;
         // The folder that holds the project's files (ProfileStore::projectFolder by default).
         QString projectFolder;
         // Queues the project's vault upload after every change the tab makes (VaultSync by default;
@@ -51,7 +53,15 @@ public:
     bool confirmingRegenerate() const { return m_confirmingRegenerate; }
     bool showingAI() const { return m_showingAI; }
     void setShowingAI(bool showing);
-    bool aiReady() const;
+    // The AI's readiness as last read: when the brief sheet opens, and again whenever the
+    // keyring's answer changes while it is open (so an unlock brings the sheet back by itself).
+    bool aiReady() const { return m_aiReadiness.isFound(); }
+    // Why the keyring cannot tell whether the user's token is kept; none while it answers.
+    std::optional<SecretStore::Status> aiKeyringDoubt() const;
+    // The line the brief sheet shows while the AI cannot take a request; empty while it can.
+    QString aiNotReadyText() const;
+    // Unlock or Try Again for the keyring the AI's token waits on.
+    void actOnAIKeyring();
 
     // Derived values.
     QList<AppleDevice> projectAppleDevices() const;
@@ -103,6 +113,7 @@ private:
     // Every listing edit ends here: the project takes the listing and its vault copy follows.
     void storeListing(const Listing &listing);
     void scheduleVault();
+    void readAIReadiness();
 
     std::shared_ptr<Project> m_project;
     Services m_services;
@@ -111,6 +122,9 @@ private:
     AppleDevice m_pickedAppleDevice = AppleDevice::iphone;
     bool m_generating = false;
     std::optional<QString> m_genError;
+    // The generation failed because the keyring could not tell whether the token is kept.
+    bool m_genErrorFromKeyring = false;
     bool m_confirmingRegenerate = false;
     bool m_showingAI = false;
+    SecretPresence m_aiReadiness = SecretPresence::none();
 };

@@ -14,6 +14,7 @@
 #include "app/ui/kit/FillWithAIButton.h"
 #include "app/ui/kit/GlassEditor.h"
 #include "app/ui/parts/LanguageMenuButton.h"
+#include "app/ui/kit/KeyringDoubt.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/kit/StorePicker.h"
@@ -84,10 +85,20 @@ AIBriefInput::AIBriefInput(ListingTab *tab, QWidget *parent)
     auto *notReady = new QHBoxLayout(m_notReady);
     notReady->setContentsMargins(0, 0, 0, 0);
     notReady->setSpacing(6);
-    notReady->addWidget(new SymbolIcon(QStringLiteral("key"), BrandPalette::systemOrange, 12, m_notReady));
-    notReady->addWidget(KitLabels::wrapping(QStringLiteral("The included AI isn’t available right now. Try again in a moment."),
-                            TextStyle::caption, BrandPalette::systemOrange, std::nullopt, m_notReady),
-        1);
+    m_notReadyIcon = new SymbolIcon(QStringLiteral("key"), BrandPalette::systemOrange, 12, m_notReady);
+    notReady->addWidget(m_notReadyIcon);
+    m_notReadyText
+        = KitLabels::wrapping(QString(), TextStyle::caption, BrandPalette::systemOrange, std::nullopt, m_notReady);
+    m_notReadyText->setObjectName(QStringLiteral("aiNotReady"));
+    // One line stands level with the keyring's button beside it.
+    m_notReadyText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    notReady->addWidget(m_notReadyText, 1);
+    // The token may well be kept behind a keyring that cannot tell: the keyring is unlocked or
+    // asked again here, where the user is.
+    m_keyringAction = new BrandSecondaryButton(QString(), false, m_notReady);
+    m_keyringAction->setObjectName(QStringLiteral("aiKeyringAction"));
+    CapsuleLayout::byCapsule(m_keyringAction);
+    notReady->addWidget(m_keyringAction, 0, Qt::AlignVCenter);
     column->addWidget(m_notReady);
     auto *buttons = new QHBoxLayout;
     auto *cancel = new BrandSecondaryButton(QStringLiteral("Cancel"), false, this);
@@ -116,6 +127,10 @@ AIBriefInput::AIBriefInput(ListingTab *tab, QWidget *parent)
         Q_EMIT closeRequested();
         m_tab->requestGeneration();
     });
+    connect(m_keyringAction, &QPushButton::clicked, this, [this] {
+        if (m_tab)
+            m_tab->actOnAIKeyring();
+    });
     connect(tab, &ListingTab::changed, this, &AIBriefInput::sync);
     m_editor->setFocus();
     sync();
@@ -131,11 +146,21 @@ void AIBriefInput::sync()
     if (!m_tab)
         return;
     const bool ready = m_tab->aiReady();
+    const std::optional<SecretStore::Status> doubt = m_tab->aiKeyringDoubt();
     m_placeholder->setVisible(m_editor->toPlainText().isEmpty());
     m_notReady->setVisible(!ready);
+    m_notReadyText->setText(m_tab->aiNotReadyText());
+    m_notReadyIcon->setName(doubt ? QStringLiteral("lock.fill") : QStringLiteral("key"));
+    m_keyringAction->setVisible(doubt.has_value());
+    if (doubt)
+        m_keyringAction->setText(KeyringDoubt::actionTitle(*doubt));
     const bool can = canGenerate(ready, m_tab->generating(), m_editor->toPlainText());
-    m_fill->setState({QStringLiteral("Fill with AI"), m_tab->generating(), false,
-        can ? std::nullopt : std::optional(QStringLiteral("Describe your app first.")),
+    std::optional<QString> reason;
+    if (!ready)
+        reason = m_tab->aiNotReadyText();
+    else if (!can)
+        reason = QStringLiteral("Describe your app first.");
+    m_fill->setState({QStringLiteral("Fill with AI"), m_tab->generating(), false, reason,
         QStringLiteral("Write every listing field from the description above.")});
 }
 

@@ -7,6 +7,8 @@
 #include <QWidget>
 
 class AIErrorHint;
+class BrandSecondaryButton;
+class SymbolIcon;
 class QAbstractButton;
 class BrandToggleRow;
 class FillWithAIButton;
@@ -41,6 +43,9 @@ private:
     QPlainTextEdit *m_editor;
     QLabel *m_placeholder;
     QWidget *m_notReady;
+    SymbolIcon *m_notReadyIcon;
+    QLabel *m_notReadyText;
+    BrandSecondaryButton *m_keyringAction;
     FillWithAIButton *m_fill;
 };
 

@@ -41,6 +41,11 @@ QString localTrim(const QString &text, int limit)
     return before.mid(start, end - start);
 }
 
+QString keyringNote(SecretStore::Status why)
+{
+    return QStringLiteral("Nothing was shortened. ") + SecretStore::describe(why);
+}
+
 QCoro::Task<std::optional<QString>> run(
     std::shared_ptr<Project> project, QList<ListingViolation> violations, Services services)
 {
@@ -50,7 +55,10 @@ QCoro::Task<std::optional<QString>> run(
         services.translate = [](QStringList texts, LocaleCode from, LocaleCode to, QList<std::optional<int>> caps) {
             return Translator::translate(texts, from.rawValue, to.rawValue, caps, 3, nullptr, nullptr);
         };
-    const bool ai = services.aiReady();
+    const SecretPresence readiness = services.aiReady();
+    if (readiness.cannotTell())
+        co_return keyringNote(readiness.status());
+    const bool ai = readiness.isFound();
     QStringList notLinked;
     QStringList failures;
     for (const ListingViolation &v : violations) {

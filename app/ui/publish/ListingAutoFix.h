@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/SecretRead.h"
 #include "app/model/ListingViolation.h"
 
 #include <QCoroTask>
@@ -19,7 +20,7 @@ namespace ListingAutoFix {
 
 struct Services
 {
-    std::function<bool()> aiReady; // AIClient::isReady by default
+    std::function<SecretPresence()> aiReady; // AIClient::isReady by default
     // Translator::translate with 3 attempts by default.
     std::function<QCoro::Task<QStringList>(QStringList, LocaleCode, LocaleCode, QList<std::optional<int>>)> translate;
 };
@@ -28,8 +29,13 @@ struct Services
 // white space; unchanged when it fits or the limit is 0 or less.
 QString localTrim(const QString &text, int limit);
 
+// What the fix says when it left everything as it was because the keyring could not tell.
+QString keyringNote(SecretStore::Status why);
+
 // Fixes every violation in list order, writing each fixed text into the project at once. The
-// result is the note to show: the failed translations, else the unlinked texts, else none.
+// result is the note to show: the failed translations, else the unlinked texts, else none. While
+// the keyring cannot tell whether the user's AI token is kept, nothing is changed (a local trim
+// would throw away what the AI could still write) and the note names the keyring.
 QCoro::Task<std::optional<QString>> run(
     std::shared_ptr<Project> project, QList<ListingViolation> violations, Services services = {});
 

@@ -6,6 +6,7 @@
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/FoldableTitle.h"
 #include "app/ui/kit/GlassPanel.h"
+#include "app/ui/kit/KeyringDoubt.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/MediaParts.h"
 #include "app/ui/kit/SymbolIcon.h"
@@ -123,7 +124,19 @@ PublishListingCheckPage::PublishListingCheckPage(PublishSheet *model, QWidget *p
     column->addLayout(actions);
     m_fixError = new SymbolCaption(QStringLiteral("exclamationmark.triangle.fill"), BrandPalette::systemOrange, QString(),
         BrandPalette::systemOrange, page);
-    column->addWidget(m_fixError);
+    auto *fixNote = new QHBoxLayout;
+    fixNote->setSpacing(10);
+    fixNote->addWidget(m_fixError, 0, Qt::AlignVCenter);
+    // Beside a note that names the keyring: unlock it or ask it again where the user is.
+    m_fixKeyring = new BrandSecondaryButton(QString(), false, page);
+    m_fixKeyring->setObjectName(QStringLiteral("autoFixKeyring"));
+    connect(m_fixKeyring, &QPushButton::clicked, page, [guard] {
+        if (guard)
+            guard->actOnAutoFixKeyring();
+    });
+    fixNote->addWidget(m_fixKeyring, 0, Qt::AlignVCenter);
+    fixNote->addStretch(1);
+    column->addLayout(fixNote);
     column->addStretch(1);
     setWidget(page);
     sync();
@@ -182,6 +195,9 @@ void PublishListingCheckPage::sync()
     m_fixError->setVisible(m->autoFixError().has_value());
     if (m->autoFixError())
         m_fixError->setText(*m->autoFixError());
+    m_fixKeyring->setVisible(m->autoFixKeyringDoubt().has_value() && !running);
+    if (m->autoFixKeyringDoubt())
+        m_fixKeyring->setText(KeyringDoubt::actionTitle(*m->autoFixKeyringDoubt()));
 }
 
 // ---- Progress.

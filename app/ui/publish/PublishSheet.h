@@ -47,7 +47,7 @@ class ScreenReview;
 // What the choosing form reaches outside the sheet.
 struct PublishSheetChoiceServices
 {
-    std::function<bool()> aiReady; // AIClient::isReady
+    std::function<SecretPresence()> aiReady; // AIClient::isReady
     ListingAutoFix::Services autoFix;
     // App name, description, privacy URL, current text, language (TVPrivacyPolicyWriter).
     std::function<QCoro::Task<QString>(QString, QString, QString, QString, QString)> writeTVPrivacyPolicy;
@@ -239,6 +239,9 @@ public:
     BREVANO_SHEET_STATE(bool, showLog, setShowLog, false)
     BREVANO_SHEET_STATE(bool, autoFixRunning, setAutoFixRunning, false)
     BREVANO_SHEET_STATE(std::optional<QString>, autoFixError, setAutoFixError)
+    // Why the last auto-fix changed nothing: the keyring could not tell whether the AI's token is
+    // kept. Read again as the keyring's answer changes; gone once it answers.
+    BREVANO_SHEET_STATE(std::optional<SecretStore::Status>, autoFixKeyringDoubt, setAutoFixKeyringDoubt)
     // Why the last "Mark selected as already uploaded" could not be saved.
     BREVANO_SHEET_STATE(std::optional<QString>, manifestSaveError, setManifestSaveError)
 
@@ -375,6 +378,10 @@ public:
     void backToEdit();
     void startAutoFix();
     QCoro::Task<void> autoFixListing(QList<ListingViolation> violations);
+    // Unlock or Try Again for the keyring the auto-fix waits on.
+    void actOnAutoFixKeyring();
+    // The keyring's answer changed: the doubt that stopped the auto-fix is read again.
+    void readAutoFixReadiness();
     void skipOverLimitLocales(const QSet<LocaleCode> &keeping);
     // The locales with a field over a store's limit, and the selected ones left when those are skipped.
     QSet<LocaleCode> localesOverLimits() const;

@@ -124,6 +124,7 @@ private:
     BrandSecondaryButton *m_skip = nullptr;
     QLabel *m_nothingLeft = nullptr;
     SymbolCaption *m_fixError = nullptr;
+    BrandSecondaryButton *m_fixKeyring = nullptr;
 };
 
 // The progress of a run: images being made ready, then the upload board, and the log.

@@ -50,11 +50,13 @@ AISettingsTab::AISettingsTab(Services services, QObject *parent)
         }
         if (!m_keyringDoubt)
             return;
-        bool cannotTell = false;
-        const std::optional<QString> kept = readKept(cannotTell);
-        if (!cannotTell)
-            m_hasSavedToken = kept.has_value();
-        Q_EMIT changed();
+        readKeptAgain();
+    });
+    // A keyring that locks or stops answering while the page is open is named here too, once any
+    // read has heard it.
+    connect(&KeyringAnswers::shared(), &KeyringAnswers::doubtChanged, this, [this] {
+        if (KeyringAnswers::shared().inDoubt() && !m_unconfirmedSave && !m_unconfirmedRemoval)
+            readKeptAgain();
     });
     if (!m_services.test) {
         m_services.test = [](QString token, QString model) {
@@ -112,6 +114,9 @@ QString AISettingsTab::testStatus() const
 
 QString AISettingsTab::saveStatus() const
 {
+    if (m_refusedForDoubt != Refused::nothing && m_keyringDoubt)
+        return (m_refusedForDoubt == Refused::save ? tr("Nothing was saved. ") : tr("The token was not removed. "))
+            + KeyringDoubt::message(*m_keyringDoubt);
     if (m_saveMessage)
         return *m_saveMessage;
     if (m_keyringDoubt)
@@ -140,23 +145,26 @@ void AISettingsTab::actOnKeyring()
 
 std::optional<QString> AISettingsTab::readKept(bool &cannotTell)
 {
-    cannotTell = false;
-    m_keyringDoubt.reset();
-    try {
-        std::optional<QString> kept = AIClient::savedClaudeToken();
-        // None kept, because there is no keyring yet to keep one in: the page names it, with
-        // Create Keyring.
-        if (!kept)
-            m_keyringDoubt = KeyringDoubt::ofNone();
-        return kept;
-    } catch (const SecretStoreError &error) {
-        // Noted like every keyring read that cannot tell: the window says so and watches for the
-        // keyring to answer, and this page hears when it does.
-        KeyringAnswers::shared().note(error.status());
-        cannotTell = true;
-        m_keyringDoubt = error.status();
-        return std::nullopt;
-    }
+    const SecretRead<QString> kept = AIClient::claudeToken();
+    cannotTell = kept.cannotTell();
+    m_keyringDoubt = cannotTell ? std::optional(kept.status()) : std::nullopt;
+    // A refusal said while the keyring could not tell is over once it answers.
+    if (!cannotTell)
+        m_refusedForDoubt = Refused::nothing;
+    // None kept, because there is no keyring yet to keep one in: the page names it, with Create
+    // Keyring.
+    if (kept.isNone())
+        m_keyringDoubt = KeyringDoubt::ofNone();
+    return kept.isFound() ? std::optional(kept.value()) : std::nullopt;
+}
+
+void AISettingsTab::readKeptAgain()
+{
+    bool cannotTell = false;
+    const std::optional<QString> kept = readKept(cannotTell);
+    if (!cannotTell)
+        m_hasSavedToken = kept.has_value();
+    Q_EMIT changed();
 }
 
 void AISettingsTab::appeared()
@@ -169,6 +177,7 @@ void AISettingsTab::appeared()
     m_askingToReplace = false;
     m_unconfirmedSave.reset();
     m_unconfirmedRemoval = false;
+    m_refusedForDoubt = Refused::nothing;
     m_modelText = AIClient::anthropicModel();
     bool cannotTell = false;
     const std::optional<QString> kept = readKept(cannotTell);
@@ -242,7 +251,8 @@ void AISettingsTab::save()
     const std::optional<QString> kept = readKept(cannotTell);
     if (cannotTell) {
         // Whether a token is kept is unknown: nothing is written over it.
-        m_saveMessage = tr("Nothing was saved. ") + KeyringDoubt::message(*m_keyringDoubt);
+        m_saveMessage.reset();
+        m_refusedForDoubt = Refused::save;
         Q_EMIT changed();
         return;
     }
@@ -339,7 +349,8 @@ void AISettingsTab::remove()
     readKept(cannotTell);
     if (cannotTell) {
         // Removing now would only hide the token; it stays until the keyring answers.
-        m_saveMessage = tr("The token was not removed. ") + KeyringDoubt::message(*m_keyringDoubt);
+        m_saveMessage.reset();
+        m_refusedForDoubt = Refused::remove;
         Q_EMIT changed();
         return;
     }

@@ -92,6 +92,8 @@ private:
     void resetTest();
     // What the keyring keeps: the token, none, or that it cannot tell (then `m_keyringDoubt`).
     std::optional<QString> readKept(bool &cannotTell);
+    // Reads what is kept again (the keyring answered, locked or stopped answering) and shows it.
+    void readKeptAgain();
     void store(const QString &token);
     // A save the keyring did not confirm, checked again once it answers.
     void confirmPendingSave();
@@ -109,6 +111,10 @@ private:
     bool m_testedOK = false;
     QString m_lastTestedValue;
     std::optional<SecretStore::Status> m_keyringDoubt;
+    // A save or remove refused because the keyring could not tell whether a token is kept: its
+    // message names the keyring as it is now, and goes once the keyring answers.
+    enum class Refused { nothing, save, remove };
+    Refused m_refusedForDoubt = Refused::nothing;
     bool m_askingToReplace = false;
     // The token of a save whose write the keyring did not answer; it may have landed.
     std::optional<QString> m_unconfirmedSave;

@@ -98,8 +98,9 @@ SettingsHome::SettingsHome(ModelContext &context, ProfileStore &profiles, Servic
     connect(&m_profiles, &ProfileStore::activeIDChanged, this, &SettingsHome::changed);
     connect(&UserDefaults::standard(), &UserDefaults::changed, this, &SettingsHome::changed);
     connect(&vault(), &VaultSync::failureChanged, this, &SettingsHome::changed);
-    // What the keyring could not tell is read again once it answers.
-    connect(&KeyringAnswers::shared(), &KeyringAnswers::answeredAgain, this, &SettingsHome::changed);
+    // What the keyring could not tell is read again once it answers, and what it told is read
+    // again once another reader hears it locked or silent.
+    connect(&KeyringAnswers::shared(), &KeyringAnswers::doubtChanged, this, &SettingsHome::changed);
     // ... and once it turns out there is no keyring yet.
     connect(&KeyringAnswers::shared(), &KeyringAnswers::noKeyringChanged, this, &SettingsHome::changed);
 }
@@ -153,15 +154,14 @@ SectionStatus SettingsHome::credentialsStatus() const
 
 SectionStatus SettingsHome::aiStatus() const
 {
-    try {
-        if (!AIClient::savedClaudeToken()) {
-            if (const auto none = KeyringDoubt::ofNone())
-                return {KeyringDoubt::message(*none), true};
-            return {tr("Add your Claude token")};
-        }
-    } catch (const SecretStoreError &error) {
-        // A token the keyring cannot show now is not a missing one.
-        return {error.userMessage(), true};
+    const SecretRead<QString> token = AIClient::claudeToken();
+    // A token the keyring cannot show now is not a missing one.
+    if (token.cannotTell())
+        return {KeyringDoubt::message(token.status()), true};
+    if (token.isNone()) {
+        if (const auto none = KeyringDoubt::ofNone())
+            return {KeyringDoubt::message(*none), true};
+        return {tr("Add your Claude token")};
     }
     return {tr("Claude token saved"), false, true};
 }

@@ -1,10 +1,21 @@
 #include "app/core/CancelToken.h"
+#include "app/core/InMemorySecretStore.h"
+#include "app/core/KeyringAnswers.h"
+#include "app/core/RemoteConfig.h"
+#include "app/secrets/KeychainStore.h"
+#include "app/ui/kit/FillWithAIButton.h"
+#include "app/ui/listing/ListingTabWidget.h"
+#include "tests/support/TempProfile.h"
 #include "app/model/Project.h"
 #include "app/model/RemoteFlags.h"
 #include "app/ui/listing/ListingTab.h"
 #include "app/ui/listing/TVPrivacyPolicyField.h"
 #include "tests/support/RunTask.h"
 
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <gtest/gtest.h>
 
 using testsupport::runTask;
@@ -22,7 +33,7 @@ std::shared_ptr<Project> project(QList<TargetPlatform> platforms)
 
 ListingTab::Services generator(std::function<QCoro::Task<ListingGenerator::Generated>(QString, QString, QString)> generate)
 {
-    return {std::move(generate), [] { return true; }};
+    return {std::move(generate), [] { return SecretPresence::found({}); }};
 }
 
 } // namespace
@@ -267,4 +278,99 @@ TEST(TVPrivacyPolicyField, WritesIntoTheLanguageItStartedForAndKeepsTheMap)
     ASSERT_TRUE(listing.tvPrivacyPolicy.has_value());
     EXPECT_TRUE(listing.tvPrivacyPolicy->isEmpty());
     EXPECT_FALSE(field.writing());
+}
+
+// The brief sheet's AI, read through the kept token: a keyring that cannot tell is named with
+// Unlock or Try Again (never "isn't available"), and the sheet comes back by itself once the
+// keyring answers again.
+TEST(ListingTab, TheBriefSheetNamesAKeyringThatCannotTellAndComesBackWhenItAnswers)
+{
+    testsupport::TempUserFolders folders;
+    const auto previous = SecretStore::shared();
+    const auto secrets = std::make_shared<InMemorySecretStore>();
+    SecretStore::setShared(secrets);
+    RemoteConfig::shared().setDefaults({});
+    KeyringAnswers::shared().note(SecretStore::Status::success);
+    QCoreApplication::processEvents();
+    const QString unavailable = QStringLiteral("The included AI isn’t available right now. Try again in a moment.");
+    const struct
+    {
+        const char *name;
+        bool kept;
+        bool locked;
+        bool notAnswering;
+        QString text; // what the sheet says; empty when the AI is ready
+        QString action; // the keyring's button, when shown
+    } rows[] = {
+        {"kept, answering", true, false, false, {}, {}},
+        {"none kept, answering", false, false, false, unavailable, {}},
+        {"kept, locked", true, true, false, SecretStore::describe(SecretStore::Status::locked), "Unlock"},
+        {"kept, not answering", true, false, true, SecretStore::describe(SecretStore::Status::notAnswering),
+            "Try Again"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        KeychainStore::remove(KeychainStore::Account::anthropicOAuthAccessToken);
+        KeychainStore::saveTombstones({});
+        if (row.kept)
+            KeychainStore::set("sk-ant-api03-kept", KeychainStore::Account::anthropicOAuthAccessToken);
+        secrets->setLocked(row.locked);
+        secrets->setNotAnswering(row.notAnswering);
+        ListingTab::Services services;
+        services.generate = [](QString, QString, QString) -> QCoro::Task<ListingGenerator::Generated> { co_return {}; };
+        services.scheduleVault = [](const std::shared_ptr<Project> &) {};
+        ListingTab tab(project({TargetPlatform::ios}), services);
+        tab.openAIBrief();
+        AIBriefInput sheet(&tab);
+        sheet.editor()->setPlainText(QStringLiteral("A calm focus timer."));
+        auto *said = sheet.findChild<QLabel *>(QStringLiteral("aiNotReady"));
+        auto *action = sheet.findChild<QAbstractButton *>(QStringLiteral("aiKeyringAction"));
+        ASSERT_TRUE(said && action);
+        EXPECT_EQ(tab.aiReady(), row.text.isEmpty());
+        EXPECT_EQ(tab.aiNotReadyText(), row.text);
+        EXPECT_EQ(said->text(), row.text);
+        EXPECT_EQ(!action->isHidden(), !row.action.isEmpty());
+        if (!row.action.isEmpty())
+            EXPECT_EQ(action->text(), row.action);
+        EXPECT_EQ(FillWithAIButton::enabled(sheet.fillButton()->state()), row.text.isEmpty());
+
+        // The keyring answers again (a check of its own, or an unlock elsewhere): the truth.
+        secrets->setLocked(false);
+        secrets->setNotAnswering(false);
+        KeyringAnswers::shared().note(SecretStore::Status::success);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(tab.aiReady(), row.kept);
+        EXPECT_FALSE(tab.aiKeyringDoubt());
+        EXPECT_TRUE(action->isHidden());
+        EXPECT_EQ(FillWithAIButton::enabled(sheet.fillButton()->state()), row.kept);
+    }
+    SecretStore::setShared(previous);
+}
+
+// A generation that failed because the keyring could not tell goes once the keyring answers; any
+// other failure stays until the next generation.
+TEST(ListingTab, AGenerationStoppedByTheKeyringIsNotShownOnceItAnswers)
+{
+    KeyringAnswers::shared().note(SecretStore::Status::success);
+    QCoreApplication::processEvents();
+    for (const bool keyring : {true, false}) {
+        SCOPED_TRACE(keyring ? "keyring" : "other");
+        ListingTab tab(project({TargetPlatform::ios}), generator([keyring](QString, QString, QString)
+                                                           -> QCoro::Task<ListingGenerator::Generated> {
+            if (keyring)
+                throw SecretStoreError(SecretStore::Status::locked);
+            throw ListingGenerator::GenError::missingBrief();
+            co_return {};
+        }));
+        runTask(tab.generate());
+        ASSERT_TRUE(tab.genError());
+        if (keyring)
+            EXPECT_EQ(*tab.genError(), SecretStore::describe(SecretStore::Status::locked));
+        KeyringAnswers::shared().note(SecretStore::Status::locked);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(tab.genError()) << "still true while the keyring cannot tell";
+        KeyringAnswers::shared().note(SecretStore::Status::success);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(tab.genError().has_value(), !keyring);
+    }
 }

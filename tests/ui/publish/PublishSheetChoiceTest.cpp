@@ -1,3 +1,4 @@
+#include "app/core/KeyringAnswers.h"
 #include "app/model/CredentialSet.h"
 #include "app/model/Listing.h"
 #include "app/model/Release.h"
@@ -29,7 +30,7 @@ public:
         s.choice.now = [] { return now; };
         s.choice.hasPublishedScreens = [this](const QString &) { return publishedBefore; };
         s.choice.scheduleVault = [this](const std::shared_ptr<Project> &) { ++vaultUploads; };
-        s.choice.aiReady = [] { return false; };
+        s.choice.aiReady = [] { return SecretPresence::none(); };
         auto sheet = std::make_unique<PublishSheet>(project, context(), s);
         sheet->setStartStore(store);
         sheet->setStartDevices(devices);
@@ -263,4 +264,67 @@ TEST_F(PublishSheetChoiceTest, ExportRetryWithoutAFolderGoesBackToChoosing)
     sheet->closeAfterRun();
     EXPECT_FALSE(sheet->summary());
     EXPECT_EQ(closes, 1);
+}
+
+// The sheet's readers of the keyring follow it by themselves: a key row that was ready names the
+// keyring once it is heard locked or silent, and is ready again once it answers; the AI auto-fix
+// changes nothing behind a keyring that cannot tell whether the token is kept, names it with
+// Unlock or Try Again, and is free to run again once the keyring answers.
+TEST_F(PublishSheetChoiceTest, KeyRowsAndTheAutoFixFollowTheKeyring)
+{
+    using Status = SecretStore::Status;
+    KeyringAnswers::shared().note(Status::success);
+    QCoreApplication::processEvents();
+    for (const Status why : {Status::locked, Status::notAnswering}) {
+        SCOPED_TRACE(static_cast<int>(why));
+        Listing listing;
+        listing.name = {{en, QStringLiteral("A name that is far too long for it")}};
+        project->setListing(listing);
+        SecretPresence readiness = SecretPresence::cannotTell(why);
+        int translations = 0;
+        PublishSheet::Services s = services();
+        s.choice.aiReady = [&readiness] { return readiness; };
+        s.choice.autoFix.translate = [&translations](QStringList, LocaleCode, LocaleCode,
+                                         QList<std::optional<int>>) -> QCoro::Task<QStringList> {
+            ++translations;
+            co_return QStringList {QStringLiteral("Plans")};
+        };
+        s.choice.now = [] { return now; };
+        s.choice.hasPublishedScreens = [](const QString &) { return false; };
+        s.choice.scheduleVault = [](const std::shared_ptr<Project> &) {};
+        PublishSheet sheet(project, context(), s);
+        sheet.setStartStore(PlatformFamily::apple);
+        sheet.setStartWith(PublishStart::listing);
+        sheet.prepare();
+        EXPECT_TRUE(sheet.credentialStatus(CredentialType::appStoreConnect).ready());
+        sheet.setSelectedLocales({en});
+        sheet.publish();
+        ASSERT_EQ(sheet.listingViolations().size(), 1);
+
+        // Heard by another reader: the row says what is true now.
+        keyringCannotTell = why;
+        KeyringAnswers::shared().note(why);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(sheet.credentialStatus(CredentialType::appStoreConnect).kind,
+            PublishSheet::CredentialStatus::Kind::keyringCannotTell);
+
+        testsupport::runTask(sheet.autoFixListing(sheet.listingViolations()));
+        EXPECT_EQ(project->listing().name.value(en), QStringLiteral("A name that is far too long for it"))
+            << "nothing is cut while the AI may well be there";
+        EXPECT_EQ(sheet.autoFixError(), ListingAutoFix::keyringNote(why));
+        EXPECT_EQ(sheet.autoFixKeyringDoubt(), why);
+        EXPECT_EQ(translations, 0);
+
+        // The keyring answers again.
+        keyringCannotTell.reset();
+        readiness = SecretPresence::found({});
+        KeyringAnswers::shared().note(Status::success);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(sheet.credentialStatus(CredentialType::appStoreConnect).ready());
+        EXPECT_FALSE(sheet.autoFixKeyringDoubt());
+        EXPECT_FALSE(sheet.autoFixError());
+        testsupport::runTask(sheet.autoFixListing(sheet.listingViolations()));
+        EXPECT_EQ(translations, 1);
+        EXPECT_EQ(project->listing().name.value(en), QStringLiteral("Plans"));
+    }
 }

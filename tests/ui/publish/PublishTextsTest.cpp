@@ -151,7 +151,7 @@ TEST(ListingAutoFix, TranslatesTrimsSkipsUnlinkedAndFixesThePlayCopy)
         {PlatformFamily::google, en, F::fullDescription, 30, 10},
     };
     QList<QString> translatedTo;
-    ListingAutoFix::Services services {[] { return true; },
+    ListingAutoFix::Services services {[] { return SecretPresence::found({}); },
         [&translatedTo](QStringList texts, LocaleCode, LocaleCode to, QList<std::optional<int>> caps)
             -> QCoro::Task<QStringList> {
             translatedTo << to.rawValue + QLatin1Char('/') + QString::number(caps.value(0).value_or(-1));
@@ -173,7 +173,7 @@ TEST(ListingAutoFix, TranslatesTrimsSkipsUnlinkedAndFixesThePlayCopy)
     EXPECT_TRUE(note->startsWith(QStringLiteral("1 field(s) couldn't be re-translated — local trim was used instead. "
                                                 "First: fr-FR Name: ")));
     // Without AI: everything trimmed locally, the unlinked note shown.
-    services.aiReady = [] { return false; };
+    services.aiReady = [] { return SecretPresence::none(); };
     const auto second = runTask(ListingAutoFix::run(project, {violations.at(1)}, services));
     EXPECT_EQ(second, QStringLiteral("Not linked, so left for you to shorten: ") + LocaleCode::displayName(de)
             + QStringLiteral(" Keywords."));

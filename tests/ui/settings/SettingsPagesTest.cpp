@@ -426,12 +426,12 @@ TEST_F(SettingsPagesTest, AIPageNeverShowsTheSavedTokenAndSavesOnlyATestedOne)
     QObject::connect(&page, &AISettingsTab::replaceQuestionRequested, [&asked] { ++asked; });
     page.save();
     EXPECT_EQ(asked, 1) << "a kept token is not replaced without asking";
-    EXPECT_EQ(AIClient::claudeToken(), "sk-ant-oat01-saved");
+    EXPECT_EQ(AIClient::claudeToken(), SecretRead<QString>::found("sk-ant-oat01-saved"));
     page.save();
     EXPECT_EQ(asked, 1) << "asked once";
     page.confirmReplace();
     EXPECT_EQ(page.saveMessage(), "Saved to the system keyring.");
-    EXPECT_EQ(AIClient::claudeToken(), "sk-ant-api03-new") << "saved trimmed";
+    EXPECT_EQ(AIClient::claudeToken(), SecretRead<QString>::found("sk-ant-api03-new")) << "saved trimmed";
     EXPECT_EQ(page.fieldValue(), "  sk-ant-api03-new\n") << "the field keeps what was typed";
 
     reply = QString(70, u'x');
@@ -448,7 +448,7 @@ TEST_F(SettingsPagesTest, AIPageNeverShowsTheSavedTokenAndSavesOnlyATestedOne)
     EXPECT_EQ(page.saveMessage(), "Removed.");
     EXPECT_TRUE(page.fieldValue().isEmpty());
     EXPECT_FALSE(page.hasSavedToken());
-    EXPECT_FALSE(AIClient::claudeToken());
+    EXPECT_TRUE(AIClient::claudeToken().isNone());
 
     UserDefaults::standard().setValue(AIClient::anthropicModelKey(), QStringLiteral("claude-custom"));
     page.appeared();
@@ -538,20 +538,64 @@ TEST_F(SettingsPagesTest, TheAIPageNeitherReplacesNorRemovesATokenTheKeyringCann
         int asked = 0;
         const auto question = QObject::connect(&page, &AISettingsTab::replaceQuestionRequested, [&asked] { ++asked; });
         page.save();
-        EXPECT_EQ(page.saveMessage(), "Nothing was saved. " + said);
+        EXPECT_EQ(page.saveStatus(), "Nothing was saved. " + said);
         page.remove();
-        EXPECT_EQ(page.saveMessage(), "The token was not removed. " + said);
+        EXPECT_EQ(page.saveStatus(), "The token was not removed. " + said);
         QObject::disconnect(question);
         EXPECT_EQ(asked, 0);
 
         doubt.apply(*secrets, false);
-        EXPECT_EQ(AIClient::savedClaudeToken(), "sk-ant-oat01-kept") << "neither replaced nor removed";
+        EXPECT_EQ(AIClient::claudeToken(), SecretRead<QString>::found("sk-ant-oat01-kept"))
+            << "neither replaced nor removed";
         EXPECT_TRUE(KeychainStore::tombstones().isEmpty()) << "not hidden either";
         KeyringAnswers::shared().note(SecretStore::Status::success);
         QCoreApplication::processEvents();
         EXPECT_TRUE(page.hasSavedToken()) << "read again once the keyring answers";
         EXPECT_FALSE(page.keyringDoubt());
     }
+}
+
+// What the AI page says of the keyring follows it by itself: a lock another reader heard is named
+// at once, a refused save names the keyring as it is now, and once the keyring answers the refusal
+// is over and the page says what is kept.
+TEST_F(SettingsPagesTest, TheAIPageFollowsTheKeyringByItself)
+{
+    using Status = SecretStore::Status;
+    KeyringAnswers::shared().note(Status::success);
+    QCoreApplication::processEvents();
+    KeychainStore::set("sk-ant-oat01-kept", KeychainStore::Account::anthropicOAuthAccessToken);
+    AISettingsTab::Services services;
+    services.test = [](QString, QString) -> QCoro::Task<QString> { co_return QStringLiteral("OK"); };
+    AISettingsTab page(services);
+    page.appeared();
+    const QString kept = QStringLiteral("A token is saved. Paste a new one to replace it.");
+    EXPECT_EQ(page.saveStatus(), kept);
+
+    secrets->setLocked(true);
+    KeyringAnswers::shared().note(Status::locked);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page.keyringDoubt(), Status::locked);
+    EXPECT_EQ(page.saveStatus(), SecretStore::describe(Status::locked));
+    EXPECT_EQ(page.keyringActionTitle(), "Unlock");
+
+    page.setFieldValue(QStringLiteral("sk-ant-api03-new"));
+    runTask(page.testConnection());
+    page.save();
+    EXPECT_EQ(page.saveStatus(), "Nothing was saved. " + SecretStore::describe(Status::locked));
+    secrets->setLocked(false);
+    secrets->setNotAnswering(true);
+    KeyringAnswers::shared().note(Status::notAnswering);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page.saveStatus(), "Nothing was saved. " + SecretStore::describe(Status::notAnswering));
+    EXPECT_EQ(page.keyringActionTitle(), "Try Again");
+
+    secrets->setNotAnswering(false);
+    KeyringAnswers::shared().note(Status::success);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(page.keyringDoubt());
+    EXPECT_EQ(page.saveStatus(), kept);
+    EXPECT_TRUE(page.canSave()) << "the tested token can be saved now";
+    EXPECT_EQ(AIClient::claudeToken(), SecretRead<QString>::found("sk-ant-oat01-kept"));
 }
 
 TEST_F(SettingsPagesTest, AnAITokenSaveTheKeyringDidNotConfirmIsCheckedOnceItAnswers)

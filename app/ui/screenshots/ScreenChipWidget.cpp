@@ -50,7 +50,7 @@ void ScreenChipWidget::sync()
 {
     setObjectName(QStringLiteral("screen%1").arg(m_chip.index));
     m_name->setText(m_chip.displayName);
-    m_check->setVisible(m_chip.hasAny);
+    m_check->setVisible(m_chip.hasAny && !m_chip.hasRefused);
     update();
 }
 

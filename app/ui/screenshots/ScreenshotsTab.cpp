@@ -8,6 +8,7 @@
 #include "app/model/ProjectScreens.h"
 #include "app/model/PublishManifest.h"
 #include "app/model/RemoteFlags.h"
+#include "app/publish/ImageFiles.h"
 #include "app/secrets/VaultSync.h"
 #include "app/model/LanguageNames.h"
 
@@ -187,6 +188,20 @@ bool ScreenshotsTab::hasAnyScreenshot(int screen) const
     return false;
 }
 
+bool ScreenshotsTab::hasRefusedScreenshot(int screen) const
+{
+    for (const DeviceSlot &slot : deviceSlots()) {
+        const auto file = sourceFile(slot, screen);
+        if (!file)
+            continue;
+        // Only the picture's header is read.
+        const auto size = ImageFiles::imagePixelSize(*file);
+        if (!size || size->width() != slot.orientedSize.width || size->height() != slot.orientedSize.height)
+            return true;
+    }
+    return false;
+}
+
 QString ScreenshotsTab::screenDisplayName(int screen) const
 {
     return ProjectScreens::screenName(*m_project, screen);
@@ -213,7 +228,10 @@ QList<ScreenshotsTab::Chip> ScreenshotsTab::chips() const
     const int count = screenCount();
     QList<Chip> out;
     for (int n = 1; n <= count; ++n)
-        out.append({n, screenDisplayName(n), n == m_screenIndex, hasAnyScreenshot(n), n >= 2, n < count});
+    {
+        const bool any = hasAnyScreenshot(n);
+        out.append({n, screenDisplayName(n), n == m_screenIndex, any, any && hasRefusedScreenshot(n), n >= 2, n < count});
+    }
     return out;
 }
 

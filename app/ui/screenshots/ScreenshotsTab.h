@@ -69,6 +69,8 @@ public:
     QString playLimitText() const;
     std::optional<QString> sourceFile(const DeviceSlot &slot, int screen) const;
     bool hasAnyScreenshot(int screen) const;
+    // Whether a device's file for the screen is one the store would refuse (see `Chip`).
+    bool hasRefusedScreenshot(int screen) const;
     QString screenDisplayName(int screen) const;
     // "1 of 2 added" for the pictures card.
     QString picturesCountText() const;
@@ -84,6 +86,9 @@ public:
         QString displayName;
         bool selected = false;
         bool hasAny = false;
+        // A file of the screen the store would refuse as it is (its size not the slot's, or not
+        // readable): the chip then shows no tick, so a refusal never reads as done.
+        bool hasRefused = false;
         bool canMoveLeft = false;
         bool canMoveRight = false;
         friend bool operator==(const Chip &, const Chip &) = default;

@@ -332,4 +332,21 @@ TEST_F(ScreenshotsTabTest, TheSealStandsOnlyForAFileTheStoreTakes)
     }
 }
 
+// The screen's chip carries its tick only while every file of the screen is one the store takes.
+TEST_F(ScreenshotsTabTest, AScreenChipIsTickedOnlyForFilesTheStoreTakes)
+{
+    auto project = makeProject({TargetPlatform::ios});
+    ScreenshotsTab tab(project);
+    const DeviceSlot iphone = tab.deviceSlots().value(0);
+    const QSize exact(iphone.orientedSize.width, iphone.orientedSize.height);
+    addSource(*project, iphone.orientedSize.id, en, 1, exact);
+    addSource(*project, iphone.orientedSize.id, en, 2, exact - QSize(0, 1));
+    const QList<ScreenshotsTab::Chip> chips = tab.chips();
+    ASSERT_EQ(chips.size(), 2);
+    EXPECT_TRUE(chips[0].hasAny);
+    EXPECT_FALSE(chips[0].hasRefused);
+    EXPECT_TRUE(chips[1].hasAny);
+    EXPECT_TRUE(chips[1].hasRefused) << "a file one pixel short of the slot is no done screen";
+}
+
 } // namespace

@@ -51,6 +51,8 @@ QWidget *needsSheet(gallery::Context &c, QList<ReleaseNeed> needs, ReleasePlatfo
     std::function<void(const ReleaseTarget &)> kept = {})
 {
     memoryKeyring();
+    if (auto *keyring = dynamic_cast<InMemorySecretStore *>(SecretStore::shared().get()))
+        keyring->setLocked(false);
     ReleaseTarget::Setup setup;
     setup.platform = platform;
     setup.displayName = platform == ReleasePlatform::android ? QStringLiteral("Sample App for Android")
@@ -123,9 +125,10 @@ BREVANO_GALLERY_SCREEN(releaseNeedsSaveLocked, {QStringLiteral("localrelease.nee
                 auto *keyring = dynamic_cast<InMemorySecretStore *>(SecretStore::shared().get());
                 if (!keyring)
                     return;
-                keyring->setFailure(InMemorySecretStore::Operation::write, SecretStore::Status::locked);
+                // Locked as the save reaches it, and still locked when the picture is taken (the next
+                // sheet opens it again): a keyring that answered again would take the sentence away.
+                keyring->lockAfter(0);
                 model.saveCurrentStep();
-                keyring->setFailure(InMemorySecretStore::Operation::write, SecretStore::Status::success);
             });
     }});
 

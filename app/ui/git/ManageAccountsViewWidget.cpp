@@ -93,7 +93,9 @@ void ManageAccountsViewWidget::sync()
         texts->addWidget(title);
         texts->addWidget(KitLabels::make(m_model->targetsLine(*account), TextStyle::caption, BrandPalette::textSecondary));
         row->addLayout(texts, 1);
-        if (account->isVerified()) {
+        // A sign-in that can't be read is no verified one, whatever its last check said.
+        const auto damaged = m_model->damagedLine(*account);
+        if (account->isVerified() && !damaged) {
             auto *seal = new SymbolIcon(QStringLiteral("checkmark.seal.fill"), BrandPalette::systemGreen, 18);
             seal->setObjectName(QStringLiteral("verified"));
             row->addWidget(seal);
@@ -109,7 +111,7 @@ void ManageAccountsViewWidget::sync()
         });
         row->addWidget(disconnect);
         card->contentLayout()->addLayout(row);
-        if (const auto damaged = m_model->damagedLine(*account)) {
+        if (damaged) {
             auto *notice = new QHBoxLayout();
             notice->setSpacing(6);
             notice->addWidget(new SymbolIcon(QStringLiteral("exclamationmark.triangle.fill"), BrandPalette::systemOrange, 14),

@@ -112,8 +112,9 @@ for option in --version --help; do
     lines="$(wc -l <"$tmp/option.out")"
     [ "$lines" -ge 1 ] && [ "$lines" -le 15 ] || { cat "$tmp/option.out" >&2; fail "$option printed $lines lines"; }
     [ ! -e "$tmp/nohome" ] || fail "$option wrote into the home folder: $(find "$tmp/nohome")"
+    [ "$option" != --version ] || grep -qx "Brevano [0-9][0-9.]* (build .*)" "$tmp/option.out" \
+        || fail "--version says: $(cat "$tmp/option.out")"
 done
-env -i PATH=/usr/bin:/bin "$program" --version | grep -qx "Brevano [0-9][0-9.]* (build .*)" || fail "--version says: $("$program" --version)"
 
 # The library comes from the prefix through a relative run path, never from the build folder.
 if objdump -p "$program" | grep -E 'R(UN)?PATH' | grep -qF "$build"; then

@@ -85,8 +85,7 @@ SecretPresence isReady()
 {
     if (!remoteConfigString(QStringLiteral("gemini_api_key")).isEmpty())
         return SecretPresence::found({});
-    const SecretRead<QString> token = claudeToken();
-    return token.isFound() ? SecretPresence::found({}) : token.withoutValueAs<std::monostate>();
+    return claudeToken().map([](const QString &) { return std::monostate {}; });
 }
 
 namespace {
@@ -136,14 +135,12 @@ QCoro::Task<QString> complete(QString prompt, std::optional<QByteArray> image, i
             auto task = IncludedAIClient::generate(prompt, image, model, maxTokens, system, cancel);
             text = co_await std::move(task);
         } else {
-            const SecretRead<QString> token = claudeToken();
-            if (token.cannotTell())
-                throw SecretStoreError(token.status());
-            if (token.isNone())
+            // Read once here and handed on, so the request does not ask the keyring again.
+            const std::optional<QString> token = claudeToken().valueOrThrow();
+            if (!token)
                 throw offline ? AIClientError::managedOffline() : AIClientError::managedUnavailable();
             const QString model = anthropicModel();
-            const std::optional<QString> noToken;
-            auto task = AnthropicClient::send(prompt, image, model, maxTokens, system, noToken, cancel);
+            auto task = AnthropicClient::send(prompt, image, model, maxTokens, system, token, cancel);
             text = co_await std::move(task);
         }
         reportOutcome(source, true);

@@ -84,16 +84,10 @@ QString firstText(const HttpResponse &response)
 QCoro::Task<QString> send(QString prompt, std::optional<QByteArray> image, QString model, int maxTokens,
     std::optional<QString> system, std::optional<QString> token, std::shared_ptr<CancelToken> cancel)
 {
-    std::optional<QString> credential = token;
-    if (!credential) {
-        // A token the keyring cannot show now may well be kept: the keyring is named, not the token.
-        const SecretRead<QString> kept = AIClient::claudeToken();
-        if (kept.cannotTell())
-            throw SecretStoreError(kept.status());
-        if (kept.isNone())
-            throw APIError::noCredential();
-        credential = kept.value();
-    }
+    // A token the keyring cannot show now may well be kept: the keyring is named, not the token.
+    const std::optional<QString> credential = token ? token : AIClient::claudeToken().valueOrThrow();
+    if (!credential)
+        throw APIError::noCredential();
 
     QUrl url = AIEndpoints::anthropicBase();
     url.setPath(url.path().chopped(url.path().endsWith(u'/') ? 1 : 0) + QStringLiteral("/v1/messages"));

@@ -1,5 +1,7 @@
 #include "app/core/ProfileStore.h"
 
+#include "app/core/SecretRead.h"
+
 #include "app/core/BoundedFile.h"
 #include "app/core/Clock.h"
 #include "app/core/DiskTrouble.h"
@@ -32,7 +34,6 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QPromise>
 #include <QScopeGuard>
 #include <algorithm>
 #include <thread>
@@ -226,10 +227,10 @@ void ProfileStore::open(std::optional<Listing> read, std::optional<SecretStore::
     } else if (saved && *saved != ProfileSpace::defaultID() && !listing.profiles) {
         // A keyring that cannot give the list (or has not yet) is no sign the profile is gone: it
         // waits for the keyring, and the main profile opens meanwhile so the user can work.
+        const SecretStore::Status why = pending ? SecretStore::Status::notAnswering : listing.status;
         qCInfo(lcProfiles) << "the keyring could not give the profile list; the profile in use waits for it, status"
-                           << static_cast<int>(pending ? SecretStore::Status::notAnswering : listing.status);
-        waiting = WaitingProfile {
-            *saved, std::nullopt, pending ? SecretStore::Status::notAnswering : listing.status, std::nullopt};
+                           << static_cast<int>(why);
+        waiting = WaitingProfile {*saved, std::nullopt, why, std::nullopt};
     }
 
     const qsizetype chosenIndex = indexOf(loaded, chosen);
@@ -680,18 +681,16 @@ bool ProfileStore::deletionUnconfirmed(const QUuid &id) const
 void ProfileStore::settleUnconfirmedDeletions()
 {
     for (auto it = m_unconfirmedDeletions.begin(); it != m_unconfirmedDeletions.end();) {
-        QByteArray data;
-        const SecretStore::Status status
-            = m_secrets->find(Keychain::dataProtection, profilesService(), accountOf(it->profile.id), data);
-        if (status != SecretStore::Status::success && status != SecretStore::Status::itemNotFound) {
+        const SecretRead<QByteArray> kept
+            = m_secrets->lookup(Keychain::dataProtection, profilesService(), accountOf(it->profile.id));
+        if (kept.cannotTell()) {
             // Still no answer about it: looked at again at the next answer.
             ++it;
             continue;
         }
         UnconfirmedDeletion settled = std::move(*it);
         it = m_unconfirmedDeletions.erase(it);
-        settleDeletion(
-            std::move(settled.profile), std::move(settled.erasing), status == SecretStore::Status::itemNotFound);
+        settleDeletion(std::move(settled.profile), std::move(settled.erasing), kept.isNone());
     }
 }
 

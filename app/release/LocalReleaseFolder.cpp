@@ -1,6 +1,7 @@
 // The code-folder checks before a release, the build-output rule, and the GitHub remotes of a folder.
 #include "app/release/LocalRelease.h"
 
+#include "app/core/Background.h"
 #include "app/core/CancelToken.h"
 #include "app/core/FolderFile.h"
 #include "app/core/PathIdentity.h"
@@ -331,7 +332,10 @@ QCoro::Task<Snapshot> snapshot(QString folder, QString repoFullName)
         }
     }
     // Checked before any step: a fetch would write through such a link, or move a branch with it.
-    if (const std::optional<RefLinks::Found> link = RefLinks::firstIn(commonFolder && !commonFolder->isEmpty() ? *commonFolder : gitDir.path()))
+    // The walk reads every file under refs/ and logs/: off the window's thread.
+    const QString refsHome = commonFolder && !commonFolder->isEmpty() ? *commonFolder : gitDir.path();
+    const std::optional<RefLinks::Found> link = co_await runInBackground([refsHome] { return RefLinks::firstIn(refsHome); });
+    if (link)
         throw refsLink(*link, topFolder);
     // Only part of the files is checked out: git refuses to stage the release's own files.
     const std::optional<QString> sparse

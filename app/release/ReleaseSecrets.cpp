@@ -134,17 +134,19 @@ QCoro::Task<void> pushMissingSecrets(QString token, std::shared_ptr<ReleaseTarge
     co_await std::move(send);
 }
 
-QList<ReleaseNeed> signingNeeds(const ReleaseTarget &target)
+namespace {
+
+// What the two records read leave to ask for. Something kept that the keyring cannot show is never
+// asked for: the keyring's error. A kept record that cannot be read is asked for: the needs sheet
+// names it and asks before replacing.
+QList<ReleaseNeed> needsFrom(
+    const RecordRead<SigningCertificate> &certificate, const RecordRead<IOSProvisioningProfile> &profile)
 {
     QList<ReleaseNeed> out;
-    // Something kept that the keyring cannot show is never asked for: the keyring's error. A kept
-    // record that cannot be read is asked for: the needs sheet names it and asks before replacing.
-    const auto certificate = SigningCertificate::readDistribution();
     if (certificate.cannotTell())
         throw SecretStoreError(certificate.status());
     if (!certificate.isFound() || !certificate.value().isComplete())
         out.append(ReleaseNeed::distributionCertificate);
-    const auto profile = IOSProvisioningProfile::read(SigningSlots::provisioningProfile(target.id(), AppleProfileKind::ios));
     if (profile.cannotTell())
         throw SecretStoreError(profile.status());
     if (!profile.isFound() || !profile.value().isComplete())
@@ -152,6 +154,14 @@ QList<ReleaseNeed> signingNeeds(const ReleaseTarget &target)
     if (out.isEmpty())
         out = {ReleaseNeed::distributionCertificate, ReleaseNeed::provisioningProfile};
     return out;
+}
+
+} // namespace
+
+QList<ReleaseNeed> signingNeeds(const ReleaseTarget &target)
+{
+    return needsFrom(SigningCertificate::readDistribution(),
+        IOSProvisioningProfile::read(SigningSlots::provisioningProfile(target.id(), AppleProfileKind::ios)));
 }
 
 QCoro::Task<void> pushSigningSecretsIfMissing(QString token, std::shared_ptr<ReleaseTarget> target,
@@ -181,7 +191,7 @@ QCoro::Task<void> pushSigningSecrets(QString token, std::shared_ptr<ReleaseTarge
     const auto profileRead = IOSProvisioningProfile::read(SigningSlots::provisioningProfile(target->id(), AppleProfileKind::ios));
     if (!certificateRead.cannotTell() && !profileRead.cannotTell()
         && (certificateRead.isDamaged() || profileRead.isDamaged()))
-        throw NeedsInput(signingNeeds(*target));
+        throw NeedsInput(needsFrom(certificateRead, profileRead));
     std::optional<SigningCertificate> certificate = certificateRead.valueOrThrow();
     std::optional<IOSProvisioningProfile> profile = profileRead.valueOrThrow();
     if (!(certificate && certificate->isComplete() && profile && profile->isComplete())) {

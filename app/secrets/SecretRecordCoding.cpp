@@ -1,5 +1,7 @@
 #include "app/secrets/SecretRecordCoding.h"
 
+#include "app/core/SecretWrite.h"
+
 #include "app/secrets/CredentialSync.h"
 
 #include "app/core/SecretStore.h"
@@ -48,9 +50,7 @@ QString keepAside(const QUuid &slot)
         if (taken.cannotTell())
             throw SecretStoreError(taken.status());
         // Not synchronisable: the copy is for this computer's keyring, to be looked at or thrown away.
-        const Status written = store->write(Keychain::dataProtection, {service, account, kept.value(), false});
-        if (written != Status::success)
-            throw SecretStoreError(written);
+        store->store(Keychain::dataProtection, {service, account, kept.value(), false}).throwUnlessDone();
         return account;
     }
     throw SecretStoreError(Status::failed);

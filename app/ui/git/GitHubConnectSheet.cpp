@@ -15,7 +15,6 @@
 #include "app/ui/kit/UrlOpener.h"
 #include "app/ui/kit/Clipboard.h"
 #include "app/ui/kit/KeyringDoubt.h"
-#include "app/core/KeyringAnswers.h"
 
 #include <QJsonDocument>
 #include <QPointer>

@@ -82,7 +82,7 @@ QWidget *alertContent(const Alert &alert, QList<KitButton *> &buttons)
     for (int i = 0; i < shown.size(); ++i) {
         const auto &spec = shown[i];
         KitButton *button = nullptr;
-        if (spec.role == Alert::Button::Role::primary || (i == alert.defaultButton && i == alert.returnButton()))
+        if (spec.role == Alert::Button::Role::primary || i == alert.defaultButton)
             button = new BrandButton(spec.title, BrandButtonStyle {true, false});
         else {
             auto *secondary = new BrandSecondaryButton(spec.title, false);

@@ -12,7 +12,6 @@ public:
     explicit ElidedLabel(QWidget *parent = nullptr);
 
     void setFullText(const QString &text);
-    const QString &fullText() const { return m_full; }
 
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;

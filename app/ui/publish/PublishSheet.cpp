@@ -88,15 +88,11 @@ PublishSheet::PublishSheet(std::shared_ptr<Project> project, ModelContext &conte
     // Every state change passes here, whichever code path set the value.
     connect(this, &PublishSheet::changed, this, &PublishSheet::announceRequests);
     // A key the keyring could not tell about is looked up again once it answers, and a ready key
-    // is looked up again when the keyring is heard locked or silent: the rows say what is true now.
+    // is looked up again when the keyring is heard locked or silent, or without a keyring yet
+    // (that news comes with a change of the doubt too): the rows say what is true now.
     connect(&KeyringAnswers::shared(), &KeyringAnswers::doubtChanged, this, [this] {
         refreshCredentialStatuses();
         readAutoFixReadiness();
-        Q_EMIT changed();
-    });
-    // ... and named anew once it turns out there is no keyring yet (or one is made).
-    connect(&KeyringAnswers::shared(), &KeyringAnswers::noKeyringChanged, this, [this] {
-        refreshCredentialStatuses();
         Q_EMIT changed();
     });
 }

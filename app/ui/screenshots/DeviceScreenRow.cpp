@@ -75,7 +75,12 @@ DeviceScreenRow::Mark DeviceScreenRow::mark() const
 {
     if (!hasFile())
         return Mark::none;
-    return filePixelSize() && !isWrongShape() ? Mark::ready : Mark::flagged;
+    return fitsSlot(filePixelSize(), m_slot) ? Mark::ready : Mark::flagged;
+}
+
+bool DeviceScreenRow::fitsSlot(const std::optional<QSize> &size, const DeviceSlot &slot)
+{
+    return size && size->width() == slot.orientedSize.width && size->height() == slot.orientedSize.height;
 }
 
 bool DeviceScreenRow::showsOrientationWarning() const

@@ -41,6 +41,9 @@ public:
     // and exactly the slot's); any other file is flagged, so a refusal never reads as success.
     enum class Mark { none, ready, flagged };
     Mark mark() const;
+    // Whether a picture of `size` is one the store takes in the slot as it is (read, and exactly
+    // the slot's size).
+    static bool fitsSlot(const std::optional<QSize> &size, const DeviceSlot &slot);
     // Only Watch and Vision Pro keep their orientation whatever the picture: their rows warn.
     bool showsOrientationWarning() const;
     static QString orientationWarning();

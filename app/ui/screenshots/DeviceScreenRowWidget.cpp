@@ -24,6 +24,15 @@ QColor tinted(const QColor &color, double opacity)
     return BrandPalette::withOpacity(color, opacity);
 }
 
+// The tile's and the edge's colour: green for a file the store takes, orange for one it would
+// refuse, gray without a file.
+QColor markTint(DeviceScreenRow::Mark mark)
+{
+    return mark == DeviceScreenRow::Mark::ready ? BrandPalette::systemGreen
+        : mark == DeviceScreenRow::Mark::flagged ? BrandPalette::systemOrange
+                                                 : QColor(Qt::gray);
+}
+
 void setStyleSheetIfNew(QWidget *widget, const QString &sheet)
 {
     if (widget->styleSheet() != sheet)
@@ -157,9 +166,7 @@ void DeviceScreenRowWidget::sync()
 {
     const bool hasFile = m_row.hasFile();
     const DeviceScreenRow::Mark mark = m_row.mark();
-    const QColor tint = mark == DeviceScreenRow::Mark::ready ? BrandPalette::systemGreen
-        : mark == DeviceScreenRow::Mark::flagged             ? BrandPalette::systemOrange
-                                                             : QColor(Qt::gray);
+    const QColor tint = markTint(mark);
     setStyleSheetIfNew(m_tile, QStringLiteral("background: %1; border-radius: 8px;").arg(tinted(tint, 0.18).name(QColor::HexArgb)));
     m_tileIcon->setName(mark == DeviceScreenRow::Mark::ready ? QStringLiteral("checkmark.seal.fill")
             : mark == DeviceScreenRow::Mark::flagged         ? QStringLiteral("exclamationmark.triangle.fill")
@@ -220,10 +227,7 @@ void DeviceScreenRowWidget::paintEvent(QPaintEvent *)
     if (isDropTargeted()) {
         pen = QPen(BrandPalette::brandViolet, 2);
     } else {
-        const QColor edge = m_row.mark() == DeviceScreenRow::Mark::flagged ? BrandPalette::systemOrange
-            : m_row.hasFile()                                              ? BrandPalette::systemGreen
-                                                                           : QColor(Qt::gray);
-        pen = QPen(tinted(edge, 0.25), 1);
+        pen = QPen(tinted(markTint(m_row.mark()), 0.25), 1);
         if (!m_row.hasFile())
             pen.setDashPattern({4, 4});
     }

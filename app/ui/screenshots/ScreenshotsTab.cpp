@@ -1,5 +1,7 @@
 #include "app/ui/screenshots/ScreenshotsTab.h"
 
+#include "app/ui/screenshots/DeviceScreenRow.h"
+
 #include "app/core/ProfileStore.h"
 #include "app/core/UserDefaults.h"
 #include "app/design/MarketingScreen.h"
@@ -195,8 +197,7 @@ bool ScreenshotsTab::hasRefusedScreenshot(int screen) const
         if (!file)
             continue;
         // Only the picture's header is read.
-        const auto size = ImageFiles::imagePixelSize(*file);
-        if (!size || size->width() != slot.orientedSize.width || size->height() != slot.orientedSize.height)
+        if (!DeviceScreenRow::fitsSlot(ImageFiles::imagePixelSize(*file), slot))
             return true;
     }
     return false;

@@ -99,10 +99,9 @@ SettingsHome::SettingsHome(ModelContext &context, ProfileStore &profiles, Servic
     connect(&UserDefaults::standard(), &UserDefaults::changed, this, &SettingsHome::changed);
     connect(&vault(), &VaultSync::failureChanged, this, &SettingsHome::changed);
     // What the keyring could not tell is read again once it answers, and what it told is read
-    // again once another reader hears it locked or silent.
+    // again once another reader hears it locked or silent, or that there is no keyring yet (that
+    // news comes with a change of the doubt too).
     connect(&KeyringAnswers::shared(), &KeyringAnswers::doubtChanged, this, &SettingsHome::changed);
-    // ... and once it turns out there is no keyring yet.
-    connect(&KeyringAnswers::shared(), &KeyringAnswers::noKeyringChanged, this, &SettingsHome::changed);
 }
 
 SectionStatus SettingsHome::profileStatus() const

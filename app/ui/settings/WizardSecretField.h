@@ -9,7 +9,6 @@
 class IconButton;
 class QLabel;
 class QPlainTextEdit;
-class SymbolLabel;
 class ElidedLabel;
 
 // The input for multi-line key material (a .p8 private key, a service-account JSON key): an

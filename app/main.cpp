@@ -29,6 +29,7 @@ int main(int argc, char *argv[])
     }
     // Read before the window system's plugin takes it out of the environment.
     const StartupFeedback::Launch launchFeedback = StartupFeedback::fromEnvironment();
+    const bool feedbackTaken = StartupFeedback::takeFromWindowSystem(launchFeedback);
     std::optional<GraphicalSession::StartGuard> startGuard(std::in_place);
     QApplication app(argc, argv);
     startGuard.reset();
@@ -50,6 +51,9 @@ int main(int argc, char *argv[])
     });
     switch (brevano.launch()) {
     case VandrelBrevanoApp::Launch::shown:
+        // The window is up: a launch id the window system's plugin could not have ended is ended here.
+        if (feedbackTaken)
+            StartupFeedback::endWithoutWindow(launchFeedback);
         break;
     case VandrelBrevanoApp::Launch::handedOver:
         // The running Brevano's window came forward; this start shows none, so it ends the
@@ -58,6 +62,8 @@ int main(int argc, char *argv[])
         return 0;
     case VandrelBrevanoApp::Launch::refused:
         // The reason is on screen in a window of its own: the process ends once it is dismissed.
+        if (feedbackTaken)
+            StartupFeedback::endWithoutWindow(launchFeedback);
         if (std::ranges::any_of(QApplication::topLevelWidgets(), [](const QWidget *w) { return w->isVisible(); }))
             QApplication::exec();
         return 1;

@@ -14,6 +14,9 @@ set(CPACK_DEBIAN_PACKAGE_NAME brevano)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${BREVANO_HOMEPAGE}")
+# The staged folders are 755 whatever the packager's umask (scripts/package checks every mode).
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
 # Debian asks for a maintainer with an address that reaches a person.
 set(BREVANO_MAINTAINER "Vandrel Studio <packages@vandrelstudio.com>" CACHE STRING
   "Maintainer of the Debian package: a name and an e-mail address")

@@ -56,11 +56,27 @@ Launch fromEnvironment()
     return {qgetenv("DESKTOP_STARTUP_ID"), qgetenv("XDG_ACTIVATION_TOKEN")};
 }
 
+namespace {
+
+// A value with a space, quote or backslash is quoted, with quotes and backslashes escaped.
+bool needsQuoting(const QByteArray &id)
+{
+    return std::any_of(id.begin(), id.end(), [](char c) { return c == ' ' || c == '"' || c == '\\'; });
+}
+
+} // namespace
+
+bool takeFromWindowSystem(const Launch &launch)
+{
+    if (launch.x11Id.isEmpty() || !needsQuoting(launch.x11Id))
+        return false;
+    qunsetenv("DESKTOP_STARTUP_ID");
+    return true;
+}
+
 QByteArray removeMessage(const QByteArray &id)
 {
-    // A value with a space, quote or backslash is quoted, with quotes and backslashes escaped.
-    const bool plain = std::none_of(id.begin(), id.end(), [](char c) { return c == ' ' || c == '"' || c == '\\'; });
-    if (plain)
+    if (!needsQuoting(id))
         return "remove: ID=" + id;
     QByteArray quoted = id;
     quoted.replace('\\', "\\\\").replace('"', "\\\"");

@@ -18,6 +18,14 @@ struct Launch
 // them out of the environment once it starts).
 Launch fromEnvironment();
 
+// Qt's window system plugin ends a first start's feedback itself once its window maps, but writes
+// an id with a space, quote or backslash unquoted (as a launcher that puts the program's path in the
+// id makes it), which the desktop cannot match: it would wait for its own time limit. Such an id is
+// taken out of the environment before the application object exists, so the plugin sends nothing,
+// and the caller ends the feedback with `endWithoutWindow` once its window is shown. Returns whether
+// the id was taken.
+bool takeFromWindowSystem(const Launch &launch);
+
 // The message that ends the feedback of `id` ("remove: ID=<id>", the id quoted where it must be).
 QByteArray removeMessage(const QByteArray &id);
 

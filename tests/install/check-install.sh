@@ -33,8 +33,20 @@ trap cleanup EXIT
 prefix="$tmp/prefix"
 
 # As the README says for a user: the program alone, stripped; then the library's developer files.
-cmake --install "$build" --prefix "$prefix" --component Runtime --strip >"$tmp/install.log" 2>&1 \
+# Installed under a packager's tight umask, every user can still read and run what is installed.
+(umask 027 && cmake --install "$build" --prefix "$prefix" --component Runtime --strip) >"$tmp/install.log" 2>&1 \
     || { cat "$tmp/install.log" >&2; fail "cmake --install --component Runtime failed"; }
+odd="$(find "$prefix" -mindepth 1 \( -type d ! -perm 0755 \) -o \( -type f ! -perm 0644 ! -perm 0755 \) -printf '%m %P\n')"
+[ -z "$odd" ] || fail "installed under umask 027, these are not 755 / 644: $odd"
+# The program is run (755); the library, as Debian's shared libraries, only read (644).
+[ "$(stat -c %a "$prefix/bin/Brevano")" = 755 ] || fail "the program is $(stat -c %a "$prefix/bin/Brevano"), not 755"
+[ "$(stat -L -c %a "$prefix/lib/brevano/libVandrelAnalytics.so.1")" = 644 ] || fail "the library is not 644"
+# A prefix with a backslash is refused before anything is installed.
+status=0
+cmake --install "$build" --prefix "$tmp/back\\slash" --component Runtime >"$tmp/refused.log" 2>&1 || status=$?
+[ "$status" -ne 0 ] && grep -q "holds a backslash" "$tmp/refused.log" \
+    || { cat "$tmp/refused.log" >&2; fail "a prefix with a backslash was not refused with the project's sentence"; }
+[ -z "$(find "$tmp" -maxdepth 1 -name 'back*')" ] || fail "a refused prefix left folders: $(find "$tmp" -maxdepth 1 -name 'back*')"
 [ ! -e "$prefix/include" ] || fail "the Runtime component installed developer files: $(ls "$prefix/include")"
 cmake --install "$build" --prefix "$prefix" --component Development >>"$tmp/install.log" 2>&1 \
     || { cat "$tmp/install.log" >&2; fail "cmake --install --component Development failed"; }
@@ -102,6 +114,20 @@ for elf in "$program" "$prefix/lib/brevano/libVandrelAnalytics.so.1"; do
     fi
     readelf -n "$elf" | grep -q "Build ID: [0-9a-f]\{40\}" || fail "$elf has no full-length build id"
 done
+
+# Debian's hardening: a strong stack protector and the C library's checked functions are called, and
+# the code is built for control-flow protection (IBT and shadow stack; the linked program carries the
+# mark only where the C library's start files do too, which Debian 12's do not).
+readelf --dyn-syms --wide "$program" | grep -q ' __stack_chk_fail' || fail "the program has no stack protector"
+readelf --dyn-syms --wide "$program" | grep -qE ' __[a-z0-9_]+_chk(@|$| )' || fail "the program calls no checked (fortified) function"
+readelf -n "$build/app/CMakeFiles/Brevano.dir/main.cpp.o" | grep -q "x86 feature: IBT, SHSTK" \
+    || fail "the program's code is not built for control-flow protection"
+
+# The debug information names sources as the source tree lays them out, relative to a compilation
+# folder of ".", whatever the build folder: so a debugger run in the source tree finds them.
+units="$(readelf --debug-dump=info "$build/app/Brevano" 2>/dev/null | grep -E 'DW_AT_(name|comp_dir)' | grep -A1 -E ': app/main\.cpp$' | head -2)"
+echo "$units" | grep -q ': app/main\.cpp$' && echo "$units" | grep -qE 'DW_AT_comp_dir +: (\(indexed string: 0x[0-9a-f]+\): )?\.$' \
+    || fail "the debug information does not name app/main.cpp in the compilation folder '.': $units"
 
 # The options answered without a display and before anything starts: a few lines, status 0, no
 # settings written.
@@ -216,15 +242,27 @@ Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>"$tmp/displayfd" >"$tmp/
 xvfb=$!
 # Xvfb writes its display number once it accepts clients.
 read -r number <"$tmp/displayfd" || { cat "$tmp/xvfb.log" >&2; fail "Xvfb did not start"; }
-start DISPLAY=":$number" QT_QPA_PLATFORM=xcb
+# A first start whose launch id needs quoting (a space, as a launcher that puts the program's path
+# in it makes) ends its launch feedback with a message the desktop can read, once its window is up.
+listener="$build/tests/brevano_startup_listener"
+[ -x "$listener" ] || fail "no $listener (build the tests)"
+mkfifo "$tmp/first"
+DISPLAY=":$number" "$listener" 120 >"$tmp/first" &
+listening=$!
+exec 4<"$tmp/first"
+read -r ready <&4 || fail "the startup listener did not start"
+[ "$ready" = "listening" ] || fail "the startup listener said '$ready'"
+start DISPLAY=":$number" QT_QPA_PLATFORM=xcb DESKTOP_STARTUP_ID='/opt/my apps/Brevano "1"_TIME0'
+read -r heard <&4 || true
+exec 4<&-
+wait "$listening" || true
+[ "$heard" = 'remove: ID="/opt/my apps/Brevano \"1\"_TIME0"' ] || { cat "$log" >&2; fail "a first start with a launch id to quote did not end its feedback (heard: '$heard')"; }
 wmclass="$(sed -n 's/^StartupWMClass=//p' "$entry")"
 window="$(DISPLAY=":$number" xwininfo -root -children | grep -F "(\"Brevano\" \"$wmclass\")" | awk '{ print $1; exit }')"
 [ -n "$window" ] || { DISPLAY=":$number" xwininfo -root -children >&2; fail "no window of class $wmclass"; }
 DISPLAY=":$number" xprop -id "$window" _NET_WM_ICON | grep -q "Icon (32 x 32)" || fail "the window carries no icon"
 # A second start from the menu hands over to this one and ends its own launch feedback: the
 # desktop hears "remove" for the startup id it gave that start.
-listener="$build/tests/brevano_startup_listener"
-[ -x "$listener" ] || fail "no $listener (build the tests)"
 mkfifo "$tmp/heard"
 DISPLAY=":$number" "$listener" 120 >"$tmp/heard" &
 listening=$!

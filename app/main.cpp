@@ -6,11 +6,82 @@
 #include "app/ui/VandrelBrevanoApp.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <optional>
+
+namespace {
+
+// A start that cannot go on: the reason is on screen in a window of its own, and the process ends
+// once it is dismissed.
+int refused()
+{
+    if (std::ranges::any_of(QApplication::topLevelWidgets(), [](const QWidget *w) { return w->isVisible(); }))
+        QApplication::exec();
+    return 1;
+}
+
+int run(int argc, char *argv[])
+{
+    // Read before the window system's plugin takes it out of the environment.
+    const StartupFeedback::Launch launchFeedback = StartupFeedback::fromEnvironment();
+    std::optional<GraphicalSession::StartGuard> startGuard(std::in_place);
+    QApplication app(argc, argv);
+    startGuard.reset();
+    int code = 0;
+    // Before the application object goes (and with it what its threads use): every thread and
+    // child of the program's own is ended and waited for, within a bound.
+    const auto endWork = qScopeGuard([&code] { ProcessExit::endWork(code); });
+    VandrelBrevanoApp::prepare(app);
+
+    // A Brevano already running in this desktop session brings its window forward, whatever
+    // profile it has open: this start ends here, before it has started anything else.
+    VandrelBrevanoApp::SessionStart session = VandrelBrevanoApp::claimSession();
+    switch (session.launch) {
+    case VandrelBrevanoApp::Launch::shown:
+        break;
+    case VandrelBrevanoApp::Launch::handedOver:
+        // This start shows no window, so it ends the desktop's launch feedback itself.
+        StartupFeedback::endWithoutWindow(launchFeedback);
+        return code = 0;
+    case VandrelBrevanoApp::Launch::refused:
+        return code = refused();
+    }
+
+    LocalGit::installAsGitHubLogin();
+    // A login that a crash or a quit mid-push left on disk goes now.
+    LocalGit::removeLeftovers();
+
+    VandrelBrevanoApp::Options options;
+    options.session = std::move(session.instance);
+    VandrelBrevanoApp brevano(std::move(options));
+    // A termination request (logout, Ctrl+C, a closed terminal) quits as Quit does: the shutdown
+    // saves and closes everything before the process ends; a second one while it runs ends sooner.
+    ProcessExit::quitOnTerminationSignals(&brevano, [&brevano] { brevano.requestQuit(); });
+    // Once the store is closed and the profile's lock given up, nothing left can lose an edit: from
+    // then on a termination signal ends the process at once, and the process ends at the latest 5 s
+    // later, whatever still runs (a vault copy into a folder that hangs, a destructor that hangs).
+    QObject::connect(&brevano, &VandrelBrevanoApp::profileReleased, [] {
+        ProcessExit::endWithin(std::chrono::seconds(5));
+    });
+    switch (brevano.launch()) {
+    case VandrelBrevanoApp::Launch::shown:
+        break;
+    case VandrelBrevanoApp::Launch::handedOver:
+        // The running Brevano's window came forward (a holder of the profile outside this
+        // session); this start shows none, so it ends the desktop's launch feedback itself.
+        StartupFeedback::endWithoutWindow(launchFeedback);
+        return code = 0;
+    case VandrelBrevanoApp::Launch::refused:
+        return code = refused();
+    }
+    return code = QApplication::exec();
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -27,40 +98,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s\n", line->constData());
         return 1;
     }
-    // Read before the window system's plugin takes it out of the environment.
-    const StartupFeedback::Launch launchFeedback = StartupFeedback::fromEnvironment();
-    std::optional<GraphicalSession::StartGuard> startGuard(std::in_place);
-    QApplication app(argc, argv);
-    startGuard.reset();
-    VandrelBrevanoApp::prepare(app);
-    LocalGit::installAsGitHubLogin();
-    // A login that a crash or a quit mid-push left on disk goes now.
-    LocalGit::removeLeftovers();
-
-    VandrelBrevanoApp brevano;
-    // A termination request (logout, Ctrl+C, a closed terminal) quits as Quit does: the shutdown
-    // saves and closes everything before the process ends; a second one while it runs ends sooner.
-    ProcessExit::quitOnTerminationSignals(&brevano, [&brevano] { brevano.requestQuit(); });
-    // Once the store is closed and the profile's lock given up, nothing left can lose an edit: from
-    // then on a termination signal ends the process at once, and the process ends at the latest 5 s
-    // later, whatever still runs (work on the shared thread pool, which the application's end waits
-    // for; a destructor that hangs). Vault copies run on threads of their own that it never waits for.
-    QObject::connect(&brevano, &VandrelBrevanoApp::profileReleased, [] {
-        ProcessExit::endWithin(std::chrono::seconds(5));
-    });
-    switch (brevano.launch()) {
-    case VandrelBrevanoApp::Launch::shown:
-        break;
-    case VandrelBrevanoApp::Launch::handedOver:
-        // The running Brevano's window came forward; this start shows none, so it ends the
-        // desktop's launch feedback itself.
-        StartupFeedback::endWithoutWindow(launchFeedback);
-        return 0;
-    case VandrelBrevanoApp::Launch::refused:
-        // The reason is on screen in a window of its own: the process ends once it is dismissed.
-        if (std::ranges::any_of(QApplication::topLevelWidgets(), [](const QWidget *w) { return w->isVisible(); }))
-            QApplication::exec();
-        return 1;
-    }
-    return QApplication::exec();
+    const int code = run(argc, argv);
+    // The application object is gone: what its end started is waited for too, before the
+    // program's statics go.
+    return ProcessExit::finish(code);
 }

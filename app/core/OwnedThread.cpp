@@ -30,17 +30,25 @@ Registry &registry()
     return *instance;
 }
 
-// Joins the ended threads nobody holds any longer (the caller holds the registry's mutex).
-void sweep(Registry &r)
+// Takes the ended threads nobody holds any longer out of the registry (the caller holds its
+// mutex); they are joined once it is let go, since what the work leaves behind may take it too.
+std::vector<std::shared_ptr<OwnedThread::State>> sweep(Registry &r)
 {
-    std::erase_if(r.threads, [](const std::shared_ptr<OwnedThread::State> &state) {
+    std::vector<std::shared_ptr<OwnedThread::State>> done;
+    std::erase_if(r.threads, [&done](const std::shared_ptr<OwnedThread::State> &state) {
         if (!state->ended || state.use_count() > 1)
             return false;
-        // Ended: what is left of it is its return.
-        state->thread.join();
         state->joined = true;
+        done.push_back(state);
         return true;
     });
+    return done;
+}
+
+void joinAll(const std::vector<std::shared_ptr<OwnedThread::State>> &done)
+{
+    for (const auto &state : done)
+        state->thread.join();
 }
 
 } // namespace
@@ -50,16 +58,20 @@ OwnedThread::OwnedThread(std::function<void()> work, std::function<void()> stop)
 {
     m_state->stop = std::move(stop);
     Registry &r = registry();
-    std::lock_guard lock(r.mutex);
-    sweep(r);
-    r.threads.push_back(m_state);
-    m_state->thread = std::thread([state = m_state.get(), work = std::move(work)] {
-        work();
-        Registry &r = registry();
+    std::vector<std::shared_ptr<State>> done;
+    {
         std::lock_guard lock(r.mutex);
-        state->ended = true;
-        r.ended.notify_all();
-    });
+        done = sweep(r);
+        r.threads.push_back(m_state);
+        m_state->thread = std::thread([state = m_state.get(), work = std::move(work)] {
+            work();
+            Registry &r = registry();
+            std::lock_guard lock(r.mutex);
+            state->ended = true;
+            r.ended.notify_all();
+        });
+    }
+    joinAll(done);
 }
 
 OwnedThread::OwnedThread(OwnedThread &&other) noexcept
@@ -112,8 +124,12 @@ void OwnedThread::release()
 {
     m_state.reset();
     Registry &r = registry();
-    std::lock_guard lock(r.mutex);
-    sweep(r);
+    std::vector<std::shared_ptr<State>> done;
+    {
+        std::lock_guard lock(r.mutex);
+        done = sweep(r);
+    }
+    joinAll(done);
 }
 
 bool OwnedThread::stopAndJoinAll(QDeadlineTimer deadline)
@@ -146,8 +162,7 @@ bool OwnedThread::stopAndJoinAll(QDeadlineTimer deadline)
     });
     const bool none = r.threads.empty();
     lock.unlock();
-    for (const auto &state : done)
-        state->thread.join();
+    joinAll(done);
     return none;
 }
 

@@ -432,8 +432,8 @@ QString VandrelBrevanoApp::waitingForQuittingSessionMessage()
 
 QString VandrelBrevanoApp::unansweredSessionMessage()
 {
-    return tr("Brevano is already running but does not answer. Quit it (or end it if it hangs), then start Brevano "
-              "again.");
+    return tr("The Brevano already running in this session does not answer. Quit it (or end it if it hangs), then "
+              "start Brevano again.");
 }
 
 QString VandrelBrevanoApp::quittingSessionMessage()

@@ -15,13 +15,24 @@
 
 namespace {
 
-// A start that cannot go on: the reason is on screen in a window of its own, and the process ends
-// once it is dismissed.
-int refused()
+// How a start that shows no main window of its own ends, or nothing when it shows one.
+std::optional<int> endedWithoutWindow(VandrelBrevanoApp::Launch launch, const StartupFeedback::Launch &feedback)
 {
-    if (std::ranges::any_of(QApplication::topLevelWidgets(), [](const QWidget *w) { return w->isVisible(); }))
-        QApplication::exec();
-    return 1;
+    switch (launch) {
+    case VandrelBrevanoApp::Launch::shown:
+        break;
+    case VandrelBrevanoApp::Launch::handedOver:
+        // The running Brevano's window came forward; this start shows none, so it ends the
+        // desktop's launch feedback itself.
+        StartupFeedback::endWithoutWindow(feedback);
+        return 0;
+    case VandrelBrevanoApp::Launch::refused:
+        // The reason is on screen in a window of its own: the process ends once it is dismissed.
+        if (std::ranges::any_of(QApplication::topLevelWidgets(), [](const QWidget *w) { return w->isVisible(); }))
+            QApplication::exec();
+        return 1;
+    }
+    return std::nullopt;
 }
 
 int run(int argc, char *argv[])
@@ -40,16 +51,8 @@ int run(int argc, char *argv[])
     // A Brevano already running in this desktop session brings its window forward, whatever
     // profile it has open: this start ends here, before it has started anything else.
     VandrelBrevanoApp::SessionStart session = VandrelBrevanoApp::claimSession();
-    switch (session.launch) {
-    case VandrelBrevanoApp::Launch::shown:
-        break;
-    case VandrelBrevanoApp::Launch::handedOver:
-        // This start shows no window, so it ends the desktop's launch feedback itself.
-        StartupFeedback::endWithoutWindow(launchFeedback);
-        return code = 0;
-    case VandrelBrevanoApp::Launch::refused:
-        return code = refused();
-    }
+    if (const auto ended = endedWithoutWindow(session.launch, launchFeedback))
+        return code = *ended;
 
     LocalGit::installAsGitHubLogin();
     // A login that a crash or a quit mid-push left on disk goes now.
@@ -67,17 +70,9 @@ int run(int argc, char *argv[])
     QObject::connect(&brevano, &VandrelBrevanoApp::profileReleased, [] {
         ProcessExit::endWithin(std::chrono::seconds(5));
     });
-    switch (brevano.launch()) {
-    case VandrelBrevanoApp::Launch::shown:
-        break;
-    case VandrelBrevanoApp::Launch::handedOver:
-        // The running Brevano's window came forward (a holder of the profile outside this
-        // session); this start shows none, so it ends the desktop's launch feedback itself.
-        StartupFeedback::endWithoutWindow(launchFeedback);
-        return code = 0;
-    case VandrelBrevanoApp::Launch::refused:
-        return code = refused();
-    }
+    // A profile another session's Brevano holds is handed over to it the same way.
+    if (const auto ended = endedWithoutWindow(brevano.launch(), launchFeedback))
+        return code = *ended;
     return code = QApplication::exec();
 }
 

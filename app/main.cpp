@@ -6,11 +6,85 @@
 #include "app/ui/VandrelBrevanoApp.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <optional>
+
+namespace {
+
+// How a start that shows no main window of its own ends, or nothing when it shows one. `taken`: the
+// launch id was kept from the window system's plugin, which would have sent it unquoted.
+std::optional<int> endedWithoutWindow(VandrelBrevanoApp::Launch launch, const StartupFeedback::Launch &feedback,
+    bool taken)
+{
+    switch (launch) {
+    case VandrelBrevanoApp::Launch::shown:
+        // The window is up: a launch id the plugin could not have ended is ended here.
+        if (taken)
+            StartupFeedback::endWithoutWindow(feedback);
+        break;
+    case VandrelBrevanoApp::Launch::handedOver:
+        // The running Brevano's window came forward; this start shows none, so it ends the
+        // desktop's launch feedback itself.
+        StartupFeedback::endWithoutWindow(feedback);
+        return 0;
+    case VandrelBrevanoApp::Launch::refused:
+        // The reason is on screen in a window of its own: the process ends once it is dismissed.
+        if (taken)
+            StartupFeedback::endWithoutWindow(feedback);
+        if (std::ranges::any_of(QApplication::topLevelWidgets(), [](const QWidget *w) { return w->isVisible(); }))
+            QApplication::exec();
+        return 1;
+    }
+    return std::nullopt;
+}
+
+int run(int argc, char *argv[])
+{
+    // Read before the window system's plugin takes it out of the environment.
+    const StartupFeedback::Launch launchFeedback = StartupFeedback::fromEnvironment();
+    const bool feedbackTaken = StartupFeedback::takeFromWindowSystem(launchFeedback);
+    std::optional<GraphicalSession::StartGuard> startGuard(std::in_place);
+    QApplication app(argc, argv);
+    startGuard.reset();
+    int code = 0;
+    // Before the application object goes (and with it what its threads use): every thread and
+    // child of the program's own is ended and waited for, within a bound.
+    const auto endWork = qScopeGuard([&code] { ProcessExit::endWork(code); });
+    VandrelBrevanoApp::prepare(app);
+
+    // A Brevano already running in this desktop session brings its window forward, whatever
+    // profile it has open: this start ends here, before it has started anything else.
+    VandrelBrevanoApp::SessionStart session = VandrelBrevanoApp::claimSession();
+    if (const auto ended = endedWithoutWindow(session.launch, launchFeedback, feedbackTaken))
+        return code = *ended;
+
+    LocalGit::installAsGitHubLogin();
+    // A login that a crash or a quit mid-push left on disk goes now.
+    LocalGit::removeLeftovers();
+
+    VandrelBrevanoApp::Options options;
+    options.session = std::move(session.instance);
+    VandrelBrevanoApp brevano(std::move(options));
+    // A termination request (logout, Ctrl+C, a closed terminal) quits as Quit does: the shutdown
+    // saves and closes everything before the process ends; a second one while it runs ends sooner.
+    ProcessExit::quitOnTerminationSignals(&brevano, [&brevano] { brevano.requestQuit(); });
+    // Once the store is closed and the profile's lock given up, nothing left can lose an edit: from
+    // then on a termination signal ends the process at once, and the process ends at the latest 5 s
+    // later, whatever still runs (a vault copy into a folder that hangs, a destructor that hangs).
+    QObject::connect(&brevano, &VandrelBrevanoApp::profileReleased, [] {
+        ProcessExit::endWithin(std::chrono::seconds(5));
+    });
+    // A profile another session's Brevano holds is handed over to it the same way.
+    if (const auto ended = endedWithoutWindow(brevano.launch(), launchFeedback, feedbackTaken))
+        return code = *ended;
+    return code = QApplication::exec();
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -27,46 +101,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s\n", line->constData());
         return 1;
     }
-    // Read before the window system's plugin takes it out of the environment.
-    const StartupFeedback::Launch launchFeedback = StartupFeedback::fromEnvironment();
-    const bool feedbackTaken = StartupFeedback::takeFromWindowSystem(launchFeedback);
-    std::optional<GraphicalSession::StartGuard> startGuard(std::in_place);
-    QApplication app(argc, argv);
-    startGuard.reset();
-    VandrelBrevanoApp::prepare(app);
-    LocalGit::installAsGitHubLogin();
-    // A login that a crash or a quit mid-push left on disk goes now.
-    LocalGit::removeLeftovers();
-
-    VandrelBrevanoApp brevano;
-    // A termination request (logout, Ctrl+C, a closed terminal) quits as Quit does: the shutdown
-    // saves and closes everything before the process ends; a second one while it runs ends sooner.
-    ProcessExit::quitOnTerminationSignals(&brevano, [&brevano] { brevano.requestQuit(); });
-    // Once the store is closed and the profile's lock given up, nothing left can lose an edit: from
-    // then on a termination signal ends the process at once, and the process ends at the latest 5 s
-    // later, whatever still runs (work on the shared thread pool, which the application's end waits
-    // for; a destructor that hangs). Vault copies run on threads of their own that it never waits for.
-    QObject::connect(&brevano, &VandrelBrevanoApp::profileReleased, [] {
-        ProcessExit::endWithin(std::chrono::seconds(5));
-    });
-    switch (brevano.launch()) {
-    case VandrelBrevanoApp::Launch::shown:
-        // The window is up: a launch id the window system's plugin could not have ended is ended here.
-        if (feedbackTaken)
-            StartupFeedback::endWithoutWindow(launchFeedback);
-        break;
-    case VandrelBrevanoApp::Launch::handedOver:
-        // The running Brevano's window came forward; this start shows none, so it ends the
-        // desktop's launch feedback itself.
-        StartupFeedback::endWithoutWindow(launchFeedback);
-        return 0;
-    case VandrelBrevanoApp::Launch::refused:
-        // The reason is on screen in a window of its own: the process ends once it is dismissed.
-        if (feedbackTaken)
-            StartupFeedback::endWithoutWindow(launchFeedback);
-        if (std::ranges::any_of(QApplication::topLevelWidgets(), [](const QWidget *w) { return w->isVisible(); }))
-            QApplication::exec();
-        return 1;
-    }
-    return QApplication::exec();
+    const int code = run(argc, argv);
+    // The application object is gone: what its end started is waited for too, before the
+    // program's statics go.
+    return ProcessExit::finish(code);
 }

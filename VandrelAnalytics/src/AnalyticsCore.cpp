@@ -10,8 +10,10 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
+#include <algorithm>
 #include <cmath>
-#include <thread>
+#include <mutex>
+#include <vector>
 
 namespace vandrel {
 
@@ -47,6 +49,9 @@ double secondsBetween(const QDateTime &from, const QDateTime &to)
 {
     return double(from.msecsTo(to)) / 1000.0;
 }
+
+std::mutex coresMutex;
+std::vector<AnalyticsCore *> liveCores;
 
 } // namespace
 
@@ -108,10 +113,49 @@ AnalyticsCore::AnalyticsCore(Environment environment)
         auto queue = std::make_unique<EventQueue>(queueKey(stream), m_defaults, environment.queueCapacity);
         m_pipelines.emplace(stream, std::make_unique<StreamPipeline>(stream, std::move(queue), m_clock));
     }
+    {
+        std::lock_guard lock(coresMutex);
+        liveCores.push_back(this);
+    }
+    endWorkWithTheApplication();
+}
+
+void AnalyticsCore::endWorkWithTheApplication()
+{
+    // Once per application object (the list of such routines is emptied as it runs).
+    if (QCoreApplication::instance()) {
+        qRemovePostRoutine(&AnalyticsCore::endWorkAtExit);
+        qAddPostRoutine(&AnalyticsCore::endWorkAtExit);
+    }
+}
+
+void AnalyticsCore::endWorkAtExit()
+{
+    std::vector<AnalyticsCore *> cores;
+    {
+        std::lock_guard lock(coresMutex);
+        cores = liveCores;
+    }
+    for (AnalyticsCore *core : cores)
+        core->endWork();
+}
+
+void AnalyticsCore::endWork()
+{
+    m_personIdResolution.reset();
+    for (auto &[stream, pipeline] : m_pipelines)
+        pipeline->queue().waitForPersist();
+    if (m_defaults)
+        m_defaults->sync();
 }
 
 AnalyticsCore::~AnalyticsCore()
 {
+    {
+        std::lock_guard lock(coresMutex);
+        std::erase(liveCores, this);
+    }
+    m_personIdResolution.reset();
     for (const auto &connection : std::as_const(m_lifecycleObservers))
         QObject::disconnect(connection);
 }
@@ -136,6 +180,7 @@ void AnalyticsCore::configure(const VandrelAnalyticsConfig &config)
     m_config = config;
     console::setDebugLogging(config.isDebug());
 
+    endWorkWithTheApplication();
     if (!m_personId && m_personIdStore)
         startResolvingPersonId();
 
@@ -185,9 +230,10 @@ void AnalyticsCore::startResolvingPersonId()
     }
     m_resolvingPersonId = true;
     // The keyring's client may wait for a keyring that does not answer: never on the caller's
-    // thread. The answer comes back through the event loop; a core gone by then drops it.
-    std::thread([store = m_personIdStore, kept, app, core = QPointer<AnalyticsCore>(this)] {
-        const QString id = resolvePersonIdFrom(kept, *store);
+    // thread. The answer comes back through the event loop; a core gone by then drops it. The
+    // resolution's thread is joined with the core, or before the application object goes.
+    QPointer<AnalyticsCore> core(this);
+    m_personIdResolution = std::make_unique<PersonIdResolution>(m_personIdStore, kept, [app, core](const QString &id) {
         QMetaObject::invokeMethod(
             app,
             [core, id] {
@@ -195,11 +241,13 @@ void AnalyticsCore::startResolvingPersonId()
                     core->applyPersonId(id);
             },
             Qt::QueuedConnection);
-    }).detach();
+    });
 }
 
 void AnalyticsCore::applyPersonId(const QString &id)
 {
+    // Its thread has given its answer and is ending.
+    m_personIdResolution.reset();
     m_resolvingPersonId = false;
     m_personId = id;
     m_defaults->setValue(personIdDefaultsKey(), id);

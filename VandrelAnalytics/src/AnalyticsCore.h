@@ -24,6 +24,8 @@
 
 namespace vandrel {
 
+class PersonIdResolution;
+
 // Time spent on the current screen while the application is active.
 struct VANDREL_INTERNAL ScreenTimer
 {
@@ -140,6 +142,11 @@ private:
     void observeLifecycle();
     void startICloudIdentity(const std::optional<QString> &container);
     void startResolvingPersonId();
+    // The application object is going: the person id's thread is stopped and the queues' and the
+    // defaults' writes are done, before what they use is freed.
+    void endWork();
+    static void endWorkAtExit();
+    static void endWorkWithTheApplication();
     void applyPersonId(const QString &id);
     void applyICloudIdentity(const ICloudUserRecordFetching::Result &result, const QString &container);
     bool eventsPipelineEnabled() const;
@@ -159,6 +166,7 @@ private:
     std::optional<QString> m_userId;
     std::optional<QString> m_personId;
     bool m_resolvingPersonId = false;
+    std::unique_ptr<PersonIdResolution> m_personIdResolution;
     std::optional<QString> m_iCloudId;
     std::optional<QString> m_iCloudFetchedContainer;
     bool m_isInForeground = false;

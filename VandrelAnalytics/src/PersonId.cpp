@@ -1,7 +1,12 @@
 #include "PersonId.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QUuid>
+#include <algorithm>
+#include <mutex>
+#include <vector>
 
 VandrelPersonIdStore::~VandrelPersonIdStore() = default;
 
@@ -17,10 +22,21 @@ const QString kDefaultsKey = QStringLiteral("VandrelAnalytics_personId");
 const QStringList kAttributes {QStringLiteral("service"), QStringLiteral("com.vandrelstudio.vandrelanalytics"),
     QStringLiteral("account"), QStringLiteral("person_id")};
 
-// Runs a client to its end within the time allowed; its standard output, or a failure.
+// Set on a resolution's thread: its clients end as soon as it is stopped.
+thread_local const std::atomic<bool> *stopping = nullptr;
+
+bool stopRequested()
+{
+    return stopping && stopping->load(std::memory_order_acquire);
+}
+
+// Runs a client to its end within the time allowed; its standard output, or a failure. A client
+// still running when its resolution is stopped is killed (looked at every few milliseconds).
 QByteArray runClient(const QString &program, const QStringList &arguments, int timeoutMs,
     const QByteArray *input = nullptr)
 {
+    if (stopRequested())
+        throw VandrelPersonIdStoreError(KeyringPersonIdStore::errUnavailable);
     QProcess process;
     process.start(program, arguments);
     if (!process.waitForStarted(timeoutMs))
@@ -28,10 +44,16 @@ QByteArray runClient(const QString &program, const QStringList &arguments, int t
     if (input)
         process.write(*input);
     process.closeWriteChannel();
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished(1000);
-        throw VandrelPersonIdStoreError(KeyringPersonIdStore::errUnavailable);
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        const int slice = int(std::clamp<qint64>(deadline.remainingTime(), 1, 25));
+        if (process.waitForFinished(slice) || process.state() == QProcess::NotRunning)
+            break;
+        if (stopRequested() || deadline.hasExpired()) {
+            process.kill();
+            process.waitForFinished(1000);
+            throw VandrelPersonIdStoreError(KeyringPersonIdStore::errUnavailable);
+        }
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         throw VandrelPersonIdStoreError(KeyringPersonIdStore::errUnavailable);
@@ -151,6 +173,66 @@ QString resolvePersonIdFrom(const QString &kept, VandrelPersonIdStore &store)
     // An item that already existed wins over the candidate.
     const VandrelPersonIdRead again = store.read();
     return again.isFound() ? again.id() : candidate;
+}
+
+namespace {
+
+std::mutex resolutionsMutex;
+std::vector<PersonIdResolution *> resolutions;
+
+void stopResolutionsAtExit()
+{
+    PersonIdResolution::stopAll();
+}
+
+} // namespace
+
+PersonIdResolution::PersonIdResolution(
+    std::shared_ptr<VandrelPersonIdStore> store, QString kept, std::function<void(const QString &)> done)
+{
+    {
+        std::lock_guard lock(resolutionsMutex);
+        resolutions.push_back(this);
+    }
+    // Before the application object frees what the thread's clients use; once per application
+    // (the list of such routines is emptied as it runs).
+    if (QCoreApplication::instance()) {
+        qRemovePostRoutine(stopResolutionsAtExit);
+        qAddPostRoutine(stopResolutionsAtExit);
+    }
+    m_thread = std::thread([this, store = std::move(store), kept = std::move(kept), done = std::move(done)] {
+        stopping = &m_stopping;
+        const QString id = resolvePersonIdFrom(kept, *store);
+        if (!m_stopping.load(std::memory_order_acquire))
+            done(id);
+        stopping = nullptr;
+    });
+}
+
+PersonIdResolution::~PersonIdResolution()
+{
+    stop();
+    std::lock_guard lock(resolutionsMutex);
+    std::erase(resolutions, this);
+}
+
+void PersonIdResolution::stop()
+{
+    m_stopping.store(true, std::memory_order_release);
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+        m_thread.join();
+}
+
+void PersonIdResolution::stopAll()
+{
+    std::vector<PersonIdResolution *> running;
+    {
+        std::lock_guard lock(resolutionsMutex);
+        running = resolutions;
+    }
+    // The resolutions are made and ended on the thread that ends the application.
+    for (PersonIdResolution *resolution : running)
+        resolution->stop();
 }
 
 QString resolvePersonId(Defaults &defaults, VandrelPersonIdStore &store)

@@ -5,6 +5,10 @@
 #include "VandrelAnalytics/VandrelPersonIdStore.h"
 
 #include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
 
 namespace vandrel {
 
@@ -56,5 +60,29 @@ VANDREL_INTERNAL QString resolvePersonId(Defaults &defaults, VandrelPersonIdStor
 VANDREL_INTERNAL QString resolvePersonIdFrom(const QString &kept, VandrelPersonIdStore &store);
 // The defaults key of the resolved id's copy.
 VANDREL_INTERNAL QString personIdDefaultsKey();
+
+// `resolvePersonIdFrom` on a thread of its own, so a keyring that does not answer never holds the
+// caller, and never outliving its owner or the application: `stop` ends a keyring client still
+// running on it at once (killed, the read counted as one that cannot tell) and joins the thread,
+// and the application object's end does so for every resolution still under way, before anything
+// it runs on is freed. A store of the application's own is waited for as it is.
+class VANDREL_INTERNAL PersonIdResolution
+{
+public:
+    // `done` gets the answer on the resolution's thread, unless it was stopped first.
+    PersonIdResolution(std::shared_ptr<VandrelPersonIdStore> store, QString kept,
+        std::function<void(const QString &)> done);
+    ~PersonIdResolution();
+    PersonIdResolution(const PersonIdResolution &) = delete;
+    PersonIdResolution &operator=(const PersonIdResolution &) = delete;
+
+    void stop();
+    // Stops every resolution under way (the application object's end).
+    static void stopAll();
+
+private:
+    std::atomic<bool> m_stopping {false};
+    std::thread m_thread;
+};
 
 } // namespace vandrel

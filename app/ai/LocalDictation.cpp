@@ -1,5 +1,7 @@
 #include "app/ai/LocalDictation.h"
 
+#include "app/core/OwnedThread.h"
+
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSource>
@@ -140,7 +142,14 @@ public:
     {
         m_state->decoder = std::move(decoder);
         m_state->handler = std::move(handler);
-        std::thread([state = m_state] { run(*state); }).detach();
+        // Not waited for by the task; the process's end stops it and waits for it.
+        const std::weak_ptr<State> stopped = m_state;
+        OwnedThread([state = m_state] { run(*state); },
+            [stopped] {
+                if (const auto state = stopped.lock())
+                    stop(*state);
+            })
+            .release();
     }
     ~SphinxTask() override { finish(); }
 
@@ -179,6 +188,16 @@ private:
             m_state->finished = m_state->finished || finish;
         }
         m_state->wake.notify_one();
+    }
+
+    static void stop(State &state)
+    {
+        {
+            std::lock_guard lock(state.lock);
+            state.ended = true;
+            state.finished = true;
+        }
+        state.wake.notify_one();
     }
 
     static void run(State &state)

@@ -1,5 +1,7 @@
 #include "app/compose/FontCatalog.h"
 
+#include "app/core/ProcessExit.h"
+
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -219,7 +221,9 @@ void FontCatalog::onTextThread(const std::function<void()> &work)
     }
     static QThreadPool *const text = [] {
         auto *pool = new QThreadPool; // for the process: text may be drawn while it quits
+        pool->setObjectName(QStringLiteral("text"));
         pool->setMaxThreadCount(1);
+        ProcessExit::waitAtEnd(pool);
         return pool;
     }();
     std::promise<void> done;

@@ -34,7 +34,7 @@ QByteArray helpText()
                              "  --version    show the version and exit\n"
                              "\n"
                              "Without these options Brevano opens its window on the desktop's display; a second\n"
-                             "start of the same profile brings the running window forward.\n");
+                             "start in the same desktop session brings the running window forward.\n");
 }
 
 } // namespace CommandLine

@@ -1,5 +1,7 @@
 #include "app/core/LibsecretSecretStore.h"
 
+#include "app/core/OwnedThread.h"
+
 #include <QCoroFuture>
 #include <QFuture>
 #include <QLoggingCategory>
@@ -322,9 +324,22 @@ struct LibsecretSecretStore::Worker
     bool stopping = false;
     std::shared_ptr<QPromise<Status>> pendingUnlock;
     GCancellable *const cancel = g_cancellable_new();
-    std::thread thread;
+    OwnedThread thread;
 
     ~Worker() { g_object_unref(cancel); }
+
+    // The store's end, or the process's: the thread stops, its call in flight is cancelled, and
+    // callers still waiting hear at once.
+    void stop()
+    {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+            wake.notify_all();
+            finished.notify_all();
+        }
+        g_cancellable_cancel(cancel);
+    }
 
     // Remembers a keyring that did not answer (the caller holds `mutex`).
     void markNotAnswering()
@@ -351,9 +366,11 @@ struct LibsecretSecretStore::Worker
         wake.notify_all();
         // A keyring found not answering meanwhile (by another call or the first check) ends the
         // wait at once.
-        if (!finished.wait_for(lock, bound, [&] { return job->done || notAnswering; }) || !job->done) {
+        if (!finished.wait_for(lock, bound, [&] { return job->done || notAnswering || stopping; }) || !job->done) {
             job->abandoned = true;
-            markNotAnswering();
+            // A store (or process) that is ending is no sign of a keyring that does not answer.
+            if (!stopping)
+                markNotAnswering();
             return std::nullopt;
         }
         return std::move(*result);
@@ -441,7 +458,11 @@ LibsecretSecretStore::LibsecretSecretStore(std::chrono::milliseconds bound, std:
 {
     m_worker->bound = bound;
     m_worker->recheck = recheck;
-    m_worker->thread = std::thread([worker = m_worker] { worker->loop(); });
+    const std::weak_ptr<Worker> stopped = m_worker;
+    m_worker->thread = OwnedThread([worker = m_worker] { worker->loop(); }, [stopped] {
+        if (const auto worker = stopped.lock())
+            worker->stop();
+    });
 }
 
 LibsecretSecretStore::~LibsecretSecretStore()
@@ -449,15 +470,14 @@ LibsecretSecretStore::~LibsecretSecretStore()
     bool busy = false;
     {
         std::lock_guard lock(m_worker->mutex);
-        m_worker->stopping = true;
         busy = m_worker->busy;
-        m_worker->wake.notify_all();
     }
-    g_cancellable_cancel(m_worker->cancel);
+    m_worker->stop();
     // A call that still runs (the cancel reaches D-Bus calls, not every wait inside the keyring
-    // library) is left to end by itself; it holds its own share of the state.
+    // library) is left to end by itself; it holds its own share of the state, and the process's
+    // end waits for it.
     if (busy)
-        m_worker->thread.detach();
+        m_worker->thread.release();
     else
         m_worker->thread.join();
 }
@@ -554,7 +574,7 @@ QCoro::Task<SecretStore::Status> LibsecretSecretStore::unlock()
             m_worker->pendingUnlock = promise;
             // The prompt may stay open for minutes: it gets a thread of its own, so the store's
             // thread keeps answering (`locked`) meanwhile.
-            std::thread([worker = m_worker, promise] {
+            const auto prompt = [worker = m_worker, promise] {
                 ending = worker->cancel;
                 const Status status = unlockNow();
                 bool ours = false;
@@ -572,7 +592,13 @@ QCoro::Task<SecretStore::Status> LibsecretSecretStore::unlock()
                     promise->addResult(status);
                     promise->finish();
                 }
-            }).detach();
+            };
+            // Not waited for here; the process's end cancels it and waits for it.
+            const auto cancelPrompt = [stopped = std::weak_ptr<Worker>(m_worker)] {
+                if (const auto worker = stopped.lock())
+                    g_cancellable_cancel(worker->cancel);
+            };
+            OwnedThread(prompt, cancelPrompt).release();
         }
         promise = m_worker->pendingUnlock;
     }

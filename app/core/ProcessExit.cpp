@@ -1,7 +1,17 @@
 #include "app/core/ProcessExit.h"
 
+#include "app/core/OwnedThread.h"
+
+#include <QDeadlineTimer>
+#include <QLoggingCategory>
+#include <QProcess>
 #include <QSocketNotifier>
+#include <QThreadPool>
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -30,7 +40,37 @@ void onTerminationSignal(int)
     errno = saved;
 }
 
+// The bound of `endWithin`: a thread that ends the process unless `finish` stops it first.
+struct Watchdog
+{
+    std::mutex mutex;
+    std::condition_variable stop;
+    bool stopping = false;
+    std::thread thread;
+};
+
+Watchdog &watchdog()
+{
+    static auto *const instance = new Watchdog;
+    return *instance;
+}
+
+struct AtEnd
+{
+    std::mutex mutex;
+    std::vector<QThreadPool *> pools;
+    std::vector<QProcess *> children;
+};
+
+AtEnd &atEnd()
+{
+    static auto *const instance = new AtEnd;
+    return *instance;
+}
+
 } // namespace
+
+Q_LOGGING_CATEGORY(lcExit, "brevano.quit.end")
 
 void ProcessExit::quitOnTerminationSignals(QObject *context, std::function<void()> quit)
 {
@@ -64,18 +104,99 @@ void ProcessExit::quitOnTerminationSignals(QObject *context, std::function<void(
 void ProcessExit::endWithin(std::chrono::milliseconds bound)
 {
     released.store(true, std::memory_order_release);
-    static std::atomic_flag armed = ATOMIC_FLAG_INIT;
-    if (armed.test_and_set())
+    Watchdog &w = watchdog();
+    std::lock_guard lock(w.mutex);
+    if (w.thread.joinable() || w.stopping)
         return;
-    std::thread([bound] {
-        std::this_thread::sleep_for(bound);
+    w.thread = std::thread([&w, bound] {
+        std::unique_lock lock(w.mutex);
+        if (w.stop.wait_for(lock, bound, [&w] { return w.stopping; }))
+            return;
         // Not flushed here: the main thread may hold the streams' lock where it hangs.
         std::_Exit(0);
-    }).detach();
+    });
 }
 
-void ProcessExit::endNow()
+void ProcessExit::endNow(int code)
 {
     std::fflush(nullptr);
-    std::_Exit(0);
+    std::_Exit(code);
+}
+
+void ProcessExit::waitAtEnd(QThreadPool *pool)
+{
+    AtEnd &e = atEnd();
+    std::lock_guard lock(e.mutex);
+    if (std::ranges::find(e.pools, pool) == e.pools.end())
+        e.pools.push_back(pool);
+}
+
+ProcessExit::EndsWithProcess::EndsWithProcess(QProcess &process)
+    : m_process(&process)
+{
+    AtEnd &e = atEnd();
+    std::lock_guard lock(e.mutex);
+    e.children.push_back(m_process);
+}
+
+ProcessExit::EndsWithProcess::~EndsWithProcess()
+{
+    AtEnd &e = atEnd();
+    std::lock_guard lock(e.mutex);
+    std::erase(e.children, m_process);
+}
+
+void ProcessExit::endWork(int code, std::chrono::milliseconds bound)
+{
+    const QDeadlineTimer deadline(bound);
+    AtEnd &e = atEnd();
+    std::vector<QThreadPool *> pools;
+    std::vector<QProcess *> children;
+    {
+        std::lock_guard lock(e.mutex);
+        pools = e.pools;
+        children = e.children;
+    }
+    // Everything is asked at once, then waited for: the bound is for all of it together.
+    for (QProcess *child : children)
+        if (child->state() != QProcess::NotRunning)
+            child->terminate();
+    for (QProcess *child : children) {
+        if (child->state() == QProcess::NotRunning)
+            continue;
+        if (!child->waitForFinished(int(std::max<qint64>(1, deadline.remainingTime())))) {
+            child->kill();
+            child->waitForFinished(1000);
+        }
+    }
+    bool ended = OwnedThread::stopAndJoinAll(deadline);
+    pools.insert(pools.begin(), QThreadPool::globalInstance());
+    for (QThreadPool *pool : pools) {
+        // Waiting for a pool also ends its idle threads.
+        if (!pool->waitForDone(int(std::max<qint64>(0, deadline.remainingTime())))) {
+            qCWarning(lcExit) << "work on the thread pool" << pool->objectName() << "did not end in time";
+            ended = false;
+        }
+    }
+    // Threads the pools' last work started.
+    ended = OwnedThread::stopAndJoinAll(QDeadlineTimer(std::max<qint64>(0, deadline.remainingTime()))) && ended;
+    if (!ended) {
+        qCWarning(lcExit) << "work still runs at the end; the process ends without waiting for it";
+        endNow(code);
+    }
+}
+
+int ProcessExit::finish(int code, std::chrono::milliseconds bound)
+{
+    Watchdog &w = watchdog();
+    {
+        std::lock_guard lock(w.mutex);
+        w.stopping = true;
+    }
+    w.stop.notify_all();
+    if (w.thread.joinable())
+        w.thread.join();
+    if (!OwnedThread::stopAndJoinAll(QDeadlineTimer(bound)))
+        endNow(code);
+    return code;
 }

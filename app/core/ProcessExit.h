@@ -4,6 +4,9 @@
 #include <chrono>
 #include <functional>
 
+class QProcess;
+class QThreadPool;
+
 // How the process ends. A termination signal asks to quit through the event loop, as Quit does,
 // so the shutdown saves and closes everything first; once the profile has been let go nothing may
 // keep the process alive any longer.
@@ -19,5 +22,30 @@ public:
     // ~QCoreApplication waits for, a destructor that hangs).
     static void endWithin(std::chrono::milliseconds bound);
     // Ends the process now, without running destructors; standard output and error are flushed.
-    [[noreturn]] static void endNow();
+    [[noreturn]] static void endNow(int code = 0);
+
+    // A pool of the program's own, beside Qt's shared one, that the end waits for.
+    static void waitAtEnd(QThreadPool *pool);
+    // Registers a child process for as long as it lives: the end asks it to terminate and kills
+    // it when it does not end promptly. Main thread only.
+    class EndsWithProcess
+    {
+    public:
+        explicit EndsWithProcess(QProcess &process);
+        ~EndsWithProcess();
+        EndsWithProcess(const EndsWithProcess &) = delete;
+        EndsWithProcess &operator=(const EndsWithProcess &) = delete;
+
+    private:
+        QProcess *m_process;
+    };
+    // The application's end, before its object goes: every thread of the program's own
+    // (`OwnedThread`) is asked to stop and every child to terminate, and they, Qt's shared pool and
+    // the pools given to `waitAtEnd` are waited for, for `bound` at most (a child still running
+    // then is killed). Should anything still run after that, the process ends at once with `code`,
+    // before any destructor can free what it touches.
+    static void endWork(int code, std::chrono::milliseconds bound = std::chrono::seconds(3));
+    // The last step of main, once the application object is gone: the bound of `endWithin` is no
+    // longer needed, and threads started since `endWork` are waited for as there. Returns `code`.
+    static int finish(int code, std::chrono::milliseconds bound = std::chrono::seconds(1));
 };

@@ -1,26 +1,15 @@
 #include "app/core/ProfileLock.h"
 
 #include <QCryptographicHash>
-#include <QDeadlineTimer>
-#include <QEventLoop>
-#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QLoggingCategory>
 #include <QStandardPaths>
 #include <unistd.h>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcProfileLock, "brevano.profiles.lock")
-
-namespace {
-
-// A local answer: the holder's event loop may be busy for a moment, never for long.
-constexpr int askTimeoutMs = 3000;
-
-} // namespace
 
 ProfileLock::ProfileLock(const ProfileSpace &space, FileLock fileLock, FileLock folderLock, FileLock runtimeLock)
     : m_space(space)
@@ -128,43 +117,24 @@ void ProfileLock::listenForSecondStarts()
 {
     if (m_server || !isHeld())
         return;
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
     // Holding the lock, any socket left under the name is a crashed holder's.
-    QLocalServer::removeServer(socketName(m_space));
-    if (!m_server->listen(socketName(m_space)))
-        qCWarning(lcProfileLock) << "cannot listen for a second start:" << m_server->errorString();
-    connect(m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            if (m_quitting) {
-                // Said at once; the connection (the server's child) closes with the lock.
-                socket->write("q", 1);
-                socket->flush();
-                continue;
-            }
-            // The answer: the system accepts a connection even for a holder that is stopped or
-            // hung, so only a byte written here tells the second start that someone came forward.
-            socket->write("1", 1);
-            socket->flush();
-            socket->disconnectFromServer();
-            Q_EMIT comeForwardRequested();
-        }
-    });
+    m_server = new ComeForwardServer(socketName(m_space), this);
+    if (m_quitting)
+        m_server->answerQuitting();
+    connect(m_server, &ComeForwardServer::comeForwardRequested, this, &ProfileLock::comeForwardRequested);
+    m_server->listen();
 }
 
 void ProfileLock::answerQuitting()
 {
     m_quitting = true;
+    if (m_server)
+        m_server->answerQuitting();
 }
 
 void ProfileLock::release()
 {
-    if (m_server) {
-        m_server->close();
-        delete m_server;
-        m_server = nullptr;
-    }
+    delete std::exchange(m_server, nullptr);
     // The file is not removed: a start that opened it a moment ago would lock a file no later
     // start can see.
     m_fileLock.release();
@@ -175,46 +145,5 @@ void ProfileLock::release()
 ProfileLock::Answer ProfileLock::askHolderToComeForward(
     const ProfileSpace &space, std::chrono::milliseconds patience, const std::function<void()> &waiting)
 {
-    QLocalSocket socket;
-    socket.connectToServer(socketName(space));
-    if (!socket.waitForConnected(askTimeoutMs))
-        return Answer::notListening;
-    // Asked at start, before the program's own event loop runs: a loop of its own waits, so a
-    // holder in this very process (as in tests) can answer too.
-    const auto waitUpTo = [&socket](std::chrono::milliseconds limit, bool orAnswer) {
-        if (socket.state() != QLocalSocket::ConnectedState)
-            return;
-        QEventLoop wait;
-        QTimer timer;
-        timer.setSingleShot(true);
-        connect(&timer, &QTimer::timeout, &wait, &QEventLoop::quit);
-        if (orAnswer)
-            connect(&socket, &QLocalSocket::readyRead, &wait, &QEventLoop::quit);
-        connect(&socket, &QLocalSocket::disconnected, &wait, &QEventLoop::quit);
-        timer.start(limit);
-        wait.exec();
-    };
-    if (socket.bytesAvailable() == 0)
-        waitUpTo(std::chrono::milliseconds(askTimeoutMs), true);
-    char answer = 0;
-    if (!socket.getChar(&answer)) {
-        // Gone without a word: a holder that has just let go, which the next try of the lock shows.
-        const bool connected = socket.state() == QLocalSocket::ConnectedState;
-        socket.abort();
-        return connected ? Answer::silent : Answer::notListening;
-    }
-    if (answer == 'q') {
-        // The holder keeps the connection until its lock goes.
-        const QDeadlineTimer deadline(patience);
-        if (waiting && socket.state() == QLocalSocket::ConnectedState && !deadline.hasExpired())
-            waiting();
-        while (socket.state() == QLocalSocket::ConnectedState && !deadline.hasExpired()) {
-            socket.readAll();
-            waitUpTo(std::chrono::milliseconds(deadline.remainingTime()), false);
-        }
-        socket.abort();
-        return Answer::quitting;
-    }
-    socket.abort();
-    return Answer::cameForward;
+    return ComeForwardServer::ask(socketName(space), patience, waiting);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/ComeForward.h"
 #include "app/core/FileLock.h"
 #include "app/model/ProfileSpace.h"
 
@@ -8,8 +9,6 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-
-class QLocalServer;
 
 // One running Brevano per profile, so two writers never meet on one store. The holder keeps an
 // advisory lock on an open lock file beside the profile's store, and another on the folder that
@@ -53,12 +52,7 @@ public:
     bool isHeld() const { return m_fileLock.isHeld(); }
 
     // What the holder of a space's lock said when a second start asked it to come forward.
-    enum class Answer {
-        cameForward,
-        quitting, // it is shutting down; returned once it has let go, or after `patience`
-        notListening, // nobody listens (a holder still starting, or one that has just let go)
-        silent, // it took the connection but never answered: stopped or hung
-    };
+    using Answer = ComeForwardServer::Answer;
     // `waiting` is called once a quitting holder has answered and the wait for it begins, so the
     // asker can say what it waits for.
     static Answer askHolderToComeForward(
@@ -95,6 +89,6 @@ private:
     FileLock m_fileLock;
     FileLock m_folderLock; // not held where the folder cannot be locked (then the file's lock alone counts)
     FileLock m_runtimeLock; // not held where the runtime folder cannot take it
-    QLocalServer *m_server = nullptr;
+    ComeForwardServer *m_server = nullptr;
     bool m_quitting = false;
 };

@@ -7,6 +7,7 @@
 #include "app/core/DiskTrouble.h"
 #include "app/core/KeyringAnswers.h"
 #include "app/core/PrivateFolder.h"
+#include "app/core/OwnedThread.h"
 #include "app/core/ProfileLock.h"
 #include "app/core/SecretStore.h"
 #include "app/core/SecretWrite.h"
@@ -180,15 +181,16 @@ QFuture<ProfileStore::FirstListing> ProfileStore::readFirstListing(std::shared_p
     auto promise = std::make_shared<QPromise<FirstListing>>();
     promise->start();
     QFuture<FirstListing> future = promise->future();
-    // Never joined: a keyring call that hangs past the store's bound must not hold the program's end.
-    std::thread([promise, secrets = std::move(secrets)] {
+    // Not waited for here: the process's end waits for it (its keyring calls end with the store's
+    // bound, or at once once the keyring's thread is stopped).
+    OwnedThread([promise, secrets = std::move(secrets)] {
         FirstListing first;
         first.listing = readProfiles(*secrets);
         if (first.listing.profiles)
             first.state = secrets->state();
         promise->addResult(first);
         promise->finish();
-    }).detach();
+    }).release();
     return future;
 }
 

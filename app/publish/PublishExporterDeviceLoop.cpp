@@ -6,6 +6,7 @@
 
 #include "app/ai/Characters.h"
 #include "app/compose/FontCatalog.h"
+#include "app/core/ProcessExit.h"
 #include "app/compose/ProjectSlot.h"
 #include "app/compose/ScreenshotRenderer.h"
 #include "app/core/Background.h"
@@ -49,8 +50,11 @@ QThreadPool &renderPool(int threads)
     QThreadPool *&pool = pools[threads];
     if (!pool) {
         pool = new QThreadPool;
+        pool->setObjectName(QStringLiteral("render"));
         pool->setMaxThreadCount(threads);
         pool->setExpiryTimeout(30000);
+        // Its threads end with the process's end, which waits for the renders still running.
+        ProcessExit::waitAtEnd(pool);
     }
     return *pool;
 }

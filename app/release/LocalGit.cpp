@@ -7,6 +7,7 @@
 #include "app/release/GitLogin.h"
 #include "app/release/GitProcess.h"
 
+#include "app/core/ProcessExit.h"
 #include "app/core/Background.h"
 #include "app/core/CancelToken.h"
 #include "app/core/Utf8.h"
@@ -463,6 +464,8 @@ QCoro::Task<LocalGit::Result> GitProcess::run(const LocalGit &git, QStringList a
     }
 
     QProcess process;
+    // A git still running when Brevano ends is ended with it, not left behind.
+    const ProcessExit::EndsWithProcess endsWithBrevano(process);
     process.setProgram(*executable);
     process.setArguments(arguments);
     process.setWorkingDirectory(borrowed ? borrowed->dir->path() : git.folder);

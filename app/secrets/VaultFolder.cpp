@@ -2,6 +2,7 @@
 
 #include "app/core/Clock.h"
 #include "app/core/DiskTrouble.h"
+#include "app/core/ProcessExit.h"
 #include "app/core/FileLock.h"
 #include "app/core/UserDefaults.h"
 
@@ -549,10 +550,12 @@ void VaultFolder::coordinateWriting(
 
 QThreadPool *VaultFolder::pool()
 {
-    // Never destroyed: a destroyed pool waits for its threads, and the exit must not.
+    // Never destroyed: a destroyed pool waits for its threads for as long as they run. The
+    // process's end waits for it within its bound instead.
     static QThreadPool *threads = [] {
         auto *created = new QThreadPool();
         created->setObjectName(QStringLiteral("vault"));
+        ProcessExit::waitAtEnd(created);
         return created;
     }();
     return threads;

@@ -6,11 +6,13 @@
 #include "app/core/AppUpdate.h"
 #include "app/core/AppUpdater.h"
 #include "app/core/BuildInfo.h"
+#include "app/core/GraphicalSession.h"
 #include "app/core/PlatformServices.h"
 #include "app/core/ProcessExit.h"
 #include "app/core/ProfileLock.h"
 #include "app/core/ProfileStore.h"
 #include "app/core/RemoteConfig.h"
+#include "app/core/SessionInstance.h"
 #include "app/core/SecretStore.h"
 #include "app/core/Telemetry.h"
 #include "app/core/TrackingAuthorization.h"
@@ -146,6 +148,22 @@ QWidget *waitingWindow(const QString &message)
     return window;
 }
 
+// Says what a start waits for: a line on standard error and a small window of its own; what it
+// returns ends the telling.
+std::function<void()> tellWaitingByDefault(const QString &message)
+{
+    std::fputs((message + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+    QPointer<QWidget> window = waitingWindow(message);
+    return [window] { delete window.data(); };
+}
+
+// No window is there to carry it: the kit's alert comes as a window of its own.
+void tellStartFailureByDefault(const QString &title, const QString &message)
+{
+    AlertPresenter::present(nullptr, Alert::notice(title, message));
+}
+
 } // namespace
 
 // The screens of other areas the project screens place (editor tabs, language picker, credential
@@ -207,17 +225,11 @@ VandrelBrevanoApp::VandrelBrevanoApp(Options options, QObject *parent)
         m_options.profiles = []() -> ProfileStore & { return ProfileStore::shared(); };
     }
     if (!m_options.tellStartFailure)
-        m_options.tellStartFailure = [](const QString &title, const QString &message) {
-            // No window is there to carry it: the kit's alert comes as a window of its own.
-            AlertPresenter::present(nullptr, Alert::notice(title, message));
-        };
+        m_options.tellStartFailure = tellStartFailureByDefault;
     if (!m_options.tellWaiting)
-        m_options.tellWaiting = [](const QString &message) -> std::function<void()> {
-            std::fputs((message + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
-            std::fflush(stderr);
-            QPointer<QWidget> window = waitingWindow(message);
-            return [window] { delete window.data(); };
-        };
+        m_options.tellWaiting = tellWaitingByDefault;
+    if (m_options.session)
+        connect(m_options.session.get(), &SessionInstance::comeForwardRequested, this, &VandrelBrevanoApp::comeForward);
     // The settings file tells its first failed write (not every one after it); start-up writes too.
     connect(&UserDefaults::standard(), &UserDefaults::writeFailed, this, &VandrelBrevanoApp::tellSettingsNotSaved);
     connect(&UserDefaults::standard(), &UserDefaults::damagedFileReplaced, this,
@@ -360,18 +372,7 @@ MainWindow &VandrelBrevanoApp::mainWindow()
     m_mainWindow = window;
     // A second start of this profile hands over to this window; a store set aside on a switch is
     // told at once, one set aside at start once the window is first shown.
-    connect(&profiles, &ProfileStore::comeForwardRequested, this, [this] {
-        // Once the shutdown has begun the store says so instead; this is a request already on its way.
-        if (m_atQuit != AtQuit::running && m_atQuit != AtQuit::asking)
-            return;
-        showMainWindow();
-        if (!m_mainWindow)
-            return;
-        // A minimised window comes back as it was before (maximised stays maximised).
-        if (m_mainWindow->isMinimized())
-            m_mainWindow->setWindowState(m_mainWindow->windowState() & ~Qt::WindowMinimized);
-        m_mainWindow->activateWindow();
-    });
+    connect(&profiles, &ProfileStore::comeForwardRequested, this, &VandrelBrevanoApp::comeForward);
     connect(&profiles, &ProfileStore::storeRecovered, this,
         [this](const ProfileStore::StoreRecovery &recovery) { tellStoreRecovered(recovery.movedFiles); });
     if (const auto &recovery = profiles.lastRecovery())
@@ -395,6 +396,21 @@ SettingsWindow &VandrelBrevanoApp::settingsWindow()
     return *m_settingsWindow;
 }
 
+void VandrelBrevanoApp::comeForward()
+{
+    // Once the shutdown has begun the store and the session say so instead; this is a request
+    // already on its way.
+    if (m_atQuit != AtQuit::running && m_atQuit != AtQuit::asking)
+        return;
+    showMainWindow();
+    if (!m_mainWindow)
+        return;
+    // A minimised window comes back as it was before (maximised stays maximised).
+    if (m_mainWindow->isMinimized())
+        m_mainWindow->setWindowState(m_mainWindow->windowState() & ~Qt::WindowMinimized);
+    m_mainWindow->activateWindow();
+}
+
 void VandrelBrevanoApp::showMainWindow()
 {
     MainWindow &window = mainWindow();
@@ -404,7 +420,96 @@ void VandrelBrevanoApp::showMainWindow()
     window.raise();
 }
 
+QString VandrelBrevanoApp::waitingForStartingSessionMessage()
+{
+    return tr("Brevano is already starting. This start waits for it and brings its window forward once it is ready.");
+}
+
+QString VandrelBrevanoApp::waitingForQuittingSessionMessage()
+{
+    return tr("Brevano is still quitting. This start waits for it and goes on once it has quit.");
+}
+
+QString VandrelBrevanoApp::unansweredSessionMessage()
+{
+    return tr("The Brevano already running in this session does not answer. Quit it (or end it if it hangs), then "
+              "start Brevano again.");
+}
+
+QString VandrelBrevanoApp::quittingSessionMessage()
+{
+    return tr("Brevano is still quitting. Start Brevano again once it has quit.");
+}
+
+VandrelBrevanoApp::SessionStart VandrelBrevanoApp::claimSession(SessionOptions options)
+{
+    using Answer = SessionInstance::Answer;
+    if (!options.tellStartFailure)
+        options.tellStartFailure = tellStartFailureByDefault;
+    if (!options.tellWaiting)
+        options.tellWaiting = tellWaitingByDefault;
+    const QString session = options.session.value_or(SessionInstance::sessionOf(GraphicalSession::currentEnvironment()));
+    const QDeadlineTimer patience(options.patience.value_or(std::chrono::minutes(1)));
+    // A Brevano still starting is waited for without a word at first: most are ready at once.
+    const QDeadlineTimer quietWhileStarting(std::chrono::seconds(3));
+    // Said once for as long as the wait is for the same thing.
+    QString telling;
+    std::function<void()> endTelling;
+    const auto ending = qScopeGuard([&endTelling] {
+        if (endTelling)
+            endTelling();
+    });
+    const auto say = [&](const QString &message) {
+        if (telling == message)
+            return;
+        if (endTelling)
+            std::exchange(endTelling, nullptr)();
+        telling = message;
+        endTelling = options.tellWaiting(message);
+    };
+    for (;;) {
+        SessionInstance::Attempt attempt = SessionInstance::claim(session);
+        if (attempt.claim == SessionInstance::Claim::taken)
+            return {Launch::shown, std::shared_ptr<SessionInstance>(std::move(attempt.instance))};
+        if (attempt.claim == SessionInstance::Claim::unavailable)
+            return {Launch::shown, nullptr};
+        const auto left = std::chrono::milliseconds(std::max<qint64>(0, patience.remainingTime()));
+        const Answer answer = SessionInstance::askToComeForward(
+            session, left, [&say] { say(waitingForQuittingSessionMessage()); });
+        if (answer == Answer::cameForward)
+            return {Launch::handedOver, nullptr};
+        if (answer == Answer::silent || patience.hasExpired()) {
+            options.tellStartFailure(tr("Brevano is already running"),
+                answer == Answer::quitting ? quittingSessionMessage() : unansweredSessionMessage());
+            return {Launch::refused, nullptr};
+        }
+        // Quitting and now gone: the session is looked at again at once. Nobody listening: the
+        // Brevano holding the session is still starting (or has just let go); a moment, then again.
+        if (answer == Answer::notListening) {
+            if (telling.isEmpty() && quietWhileStarting.hasExpired())
+                say(waitingForStartingSessionMessage());
+            QEventLoop wait;
+            QTimer::singleShot(std::min(std::chrono::milliseconds(100), left), &wait, &QEventLoop::quit);
+            wait.exec();
+        }
+    }
+}
+
 VandrelBrevanoApp::Launch VandrelBrevanoApp::launch()
+{
+    const Launch launched = launchOnProfile();
+    if (launched == Launch::shown) {
+        // The session's second starts too, now that the window they bring forward is there.
+        if (m_options.session)
+            m_options.session->answerSecondStarts();
+    } else if (m_options.session) {
+        // No window of this start's own: the session's next start is not to wait for this one.
+        m_options.session->release();
+    }
+    return launched;
+}
+
+VandrelBrevanoApp::Launch VandrelBrevanoApp::launchOnProfile()
 {
     using Answer = ProfileLock::Answer;
     const QDeadlineTimer patience(m_options.holderPatience.value_or(std::chrono::minutes(1)));
@@ -854,6 +959,8 @@ QCoro::Task<void> VandrelBrevanoApp::shutDown()
     // A second start from now on waits for this one to let go instead of bringing a window back.
     if (m_profiles)
         m_profiles->answerQuitting();
+    if (m_options.session)
+        m_options.session->answerQuitting();
     QPointer<VandrelBrevanoApp> self(this);
     // 1. What is pending goes to the store. When it cannot, the user has chosen to quit without
     // it (the store keeps its cause in the log).
@@ -907,6 +1014,9 @@ void VandrelBrevanoApp::releaseHeld()
     // profile's lock is given up, so the next start opens it at once.
     if (m_profiles)
         m_profiles->close();
+    // And the session, once the profile is free: a start waiting for this one goes on.
+    if (m_options.session)
+        m_options.session->release();
     qCInfo(lcQuit) << "shut down";
     Q_EMIT profileReleased();
 }

@@ -1,7 +1,15 @@
 #include "VandrelAnalytics/src/PersonId.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 using vandrel::KeyringPersonIdStore;
@@ -27,7 +35,8 @@ QString fakeClient(const QTemporaryDir &dir, const QByteArray &mode)
     writeScript(path,
         "#!/bin/sh\nitem=\"" + QFile::encodeName(dir.filePath(QStringLiteral("item"))) + "\"\nprompted=\""
             + QFile::encodeName(dir.filePath(QStringLiteral("prompted"))) + "\"\nmode=" + mode + "\n"
-            + R"sh(if [ "$mode" = silent ]; then exec sleep 600; fi
+            + "\nsilent=\"" + QFile::encodeName(dir.filePath(QStringLiteral("silent.pid"))) + "\"\n"
+            + R"sh(if [ "$mode" = silent ]; then echo $$ > "$silent.new"; mv "$silent.new" "$silent"; exec sleep 600; fi
 case "$1" in
   search)
     [ -f "$item" ] || exit 0
@@ -83,6 +92,21 @@ std::optional<QByteArray> itemOf(const QTemporaryDir &dir)
     if (!item.open(QIODevice::ReadOnly))
         return std::nullopt;
     return item.readAll();
+}
+
+// The process id of the silent client once it runs (it writes it before it waits for ever).
+qint64 silentClient(const QTemporaryDir &dir)
+{
+    QFile pid(dir.filePath(QStringLiteral("silent.pid")));
+    while (!pid.exists())
+        QThread::msleep(5);
+    EXPECT_TRUE(pid.open(QIODevice::ReadOnly));
+    return pid.readAll().trimmed().toLongLong();
+}
+
+bool isRunning(qint64 pid)
+{
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno != ESRCH);
 }
 
 } // namespace
@@ -154,4 +178,59 @@ TEST(KeyringPersonIdStore, AKeyringThatCannotAnswerKeepsItsIdAndRaisesNoPrompt)
         EXPECT_EQ(itemOf(dir), c.storedAfter);
         EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("prompted"))));
     }
+}
+
+// A resolution stopped while the keyring's client does not answer ends that client at once (it is
+// not left to its time limit, nor left running), gives no answer and leaves no thread behind.
+TEST(PersonIdResolution, StoppingEndsTheKeyringClientStillRunning)
+{
+    QTemporaryDir dir;
+    auto store = std::make_shared<KeyringPersonIdStore>(
+        fakeClient(dir, "silent"), fakeBus(dir, "silent"), 10 * 60 * 1000);
+    std::atomic<bool> answered {false};
+    auto resolution = std::make_unique<vandrel::PersonIdResolution>(
+        store, QStringLiteral("kept"), [&answered](const QString &) { answered = true; });
+    const qint64 client = silentClient(dir);
+    ASSERT_TRUE(isRunning(client));
+    resolution->stop();
+    EXPECT_FALSE(isRunning(client)) << "the client was ended with the resolution";
+    EXPECT_FALSE(answered);
+    resolution.reset();
+}
+
+// Run only as a child of the test below: leaves a resolution waiting for a client that never
+// answers, and returns; the application object's end must end both.
+TEST(PersonIdResolutionChild, DISABLED_LeftRunningAtTheEnd)
+{
+    static QTemporaryDir dir;
+    dir.setAutoRemove(false);
+    auto store = std::make_shared<KeyringPersonIdStore>(
+        fakeClient(dir, "silent"), fakeBus(dir, "silent"), 10 * 60 * 1000);
+    new vandrel::PersonIdResolution(store, QString(), [](const QString &) { });
+    std::printf("client %lld folder %s\n", silentClient(dir), qPrintable(dir.path()));
+    std::fflush(stdout);
+}
+
+// The application object's end stops a resolution still under way: the keyring's client is ended
+// and the thread joined before what they use goes, and the process ends normally, at once.
+TEST(PersonIdResolution, TheApplicationsEndStopsAResolutionStillUnderWay)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_also_run_disabled_tests"),
+            QStringLiteral("--gtest_filter=PersonIdResolutionChild.DISABLED_LeftRunningAtTheEnd")});
+    ASSERT_TRUE(child.waitForStarted());
+    ASSERT_TRUE(child.waitForFinished(5 * 60 * 1000)) << "the end waited for the client";
+    const QByteArray out = child.readAllStandardOutput();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << child.readAllStandardError().toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString() << child.readAllStandardError().toStdString();
+    const qsizetype at = out.indexOf("client ");
+    ASSERT_GE(at, 0) << out.toStdString();
+    const QList<QByteArray> words = out.mid(at).split(' ');
+    ASSERT_GE(words.size(), 4);
+    const qint64 client = words.at(1).toLongLong();
+    EXPECT_FALSE(isRunning(client)) << "the keyring's client outlived the process";
+    if (isRunning(client))
+        ::kill(pid_t(client), SIGKILL);
+    QDir(QString::fromLocal8Bit(words.at(3).trimmed())).removeRecursively();
 }

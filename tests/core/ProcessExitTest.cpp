@@ -1,13 +1,17 @@
 // How the process ends: termination signals as requests through the event loop, a signal ignored
 // at start (nohup) left ignored, and an end within a bound once the profile has been let go. Each
 // case runs in a child process of its own, so this program's own signals stay as they were.
+#include "app/core/OwnedThread.h"
 #include "app/core/ProcessExit.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
 #include <QThreadPool>
+#include <cerrno>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
 #include <cstdio>
 #include <fcntl.h>
 #include <future>
@@ -127,6 +131,96 @@ TEST(ProcessExitTest, OnceTheProfileIsLetGoTheProcessEndsWhateverStillRuns)
         if (child.state() != QProcess::NotRunning) {
             child.kill();
             child.waitForFinished();
+        }
+    }
+}
+
+namespace {
+
+bool isRunning(qint64 pid)
+{
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno != ESRCH);
+}
+
+// Work that runs until it is asked to stop (or, when `deaf`, for ever).
+struct Waiting
+{
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stopping = false;
+
+    void run(bool deaf)
+    {
+        std::unique_lock lock(mutex);
+        wake.wait(lock, [this, deaf] { return stopping && !deaf; });
+    }
+    void stop()
+    {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+    }
+};
+
+} // namespace
+
+// Run only as a child of the test below: leaves a thread of its own, a pool's work and a child
+// process running, and ends its work as the program's end does.
+TEST(ProcessExitChild, DISABLED_EndsItsWork)
+{
+    const bool deaf = qEnvironmentVariable("BREVANO_TEST_THREAD") == QLatin1String("deaf");
+    static Waiting waiting;
+    OwnedThread([deaf] { waiting.run(deaf); }, [] { waiting.stop(); })
+        .release();
+    static QThreadPool pool;
+    ProcessExit::waitAtEnd(&pool);
+    std::promise<void> started;
+    pool.start([&started] { started.set_value(); });
+    started.get_future().wait();
+    QProcess sleeper;
+    const ProcessExit::EndsWithProcess endsWithUs(sleeper);
+    sleeper.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+    ASSERT_TRUE(sleeper.waitForStarted());
+    std::printf("child %lld\n", sleeper.processId());
+    std::fflush(stdout);
+    ProcessExit::endWork(7, deaf ? std::chrono::milliseconds(200) : std::chrono::minutes(5));
+    std::printf("threads left %d\n", OwnedThread::running());
+    std::printf("ended work\n");
+    std::fflush(stdout);
+}
+
+// The program's end asks its own threads to stop and joins them, waits for its pools and ends its
+// children; should a thread not stop within the bound, the process ends at once with its status
+// rather than run its statics' destructors under that thread.
+TEST(ProcessExitTest, TheEndStopsAndJoinsWhatRunsOrEndsAtOnceWhenItCannot)
+{
+    for (const char *thread : {"listening", "deaf"}) {
+        SCOPED_TRACE(thread);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("BREVANO_TEST_THREAD"), QString::fromLatin1(thread));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_also_run_disabled_tests"),
+                QStringLiteral("--gtest_filter=ProcessExitChild.DISABLED_EndsItsWork")});
+        ASSERT_TRUE(child.waitForStarted());
+        ASSERT_TRUE(child.waitForFinished(5 * 60 * 1000));
+        const QByteArray out = child.readAllStandardOutput();
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        const qsizetype at = out.indexOf("child ");
+        ASSERT_GE(at, 0) << out.toStdString() << child.readAllStandardError().toStdString();
+        const qint64 sleeper = out.mid(at + 6, out.indexOf('\n', at) - at - 6).toLongLong();
+        EXPECT_FALSE(isRunning(sleeper)) << "the child process outlived the end";
+        if (isRunning(sleeper))
+            ::kill(pid_t(sleeper), SIGKILL);
+        if (std::string_view(thread) == "listening") {
+            EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+            EXPECT_TRUE(out.contains("threads left 0\nended work")) << out.toStdString();
+        } else {
+            EXPECT_EQ(child.exitCode(), 7) << "ended at once with its status";
+            EXPECT_FALSE(out.contains("ended work")) << out.toStdString();
         }
     }
 }

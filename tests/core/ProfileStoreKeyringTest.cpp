@@ -356,7 +356,9 @@ TEST_F(ProfileStoreKeyringTest, AReadThatCannotTellIsWatchedUntilTheKeyringAnswe
     auto store = start();
     ASSERT_EQ(store->activeID(), work.id);
     int answeredAgain = 0;
-    QObject::connect(&KeyringAnswers::shared(), &KeyringAnswers::answeredAgain, [&] { ++answeredAgain; });
+    // Heard only while this test runs: the answers are the process's, and later tests change them too.
+    QObject listening;
+    QObject::connect(&KeyringAnswers::shared(), &KeyringAnswers::answeredAgain, &listening, [&] { ++answeredAgain; });
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         answeredAgain = 0;

@@ -17,7 +17,7 @@ build="$1"
 id="$2"
 source="$(cd "$(dirname "$0")/../.." && pwd)"
 shift 2
-for tool in cmake desktop-file-validate appstreamcli ldd objdump readelf gzip dbus-run-session Xvfb xwininfo xprop; do
+for tool in cmake desktop-file-validate appstreamcli ldd objdump readelf gzip dbus-run-session Xvfb xwininfo xprop pgrep; do
     command -v "$tool" >/dev/null 2>&1 || fail "$tool not found (run scripts/install-deps)"
 done
 
@@ -276,6 +276,12 @@ read -r heard <&4 || true
 exec 4<&-
 wait "$listening" || true
 [ "$heard" = "remove: ID=brevano-check_TIME0" ] || { cat "$tmp/second.log" >&2; fail "the second start left its launch feedback running (heard: '$heard')"; }
+# It left nothing running: the installed program runs once, as the first start.
+running=0
+for started in $(pgrep -x Brevano || true); do
+    [ "$(readlink "/proc/$started/exe" 2>/dev/null)" = "$program" ] && running=$((running + 1))
+done
+[ "$running" -eq 1 ] || fail "after the second start the program runs $running times"
 stop
 kill "$xvfb"
 wait "$xvfb" || true

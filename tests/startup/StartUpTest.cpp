@@ -5,6 +5,8 @@
 #include "app/core/ProfileLock.h"
 #include "app/core/ProfileStore.h"
 #include "app/core/RemoteConfig.h"
+#include "app/core/FileLock.h"
+#include "app/core/SessionInstance.h"
 #include "app/core/Telemetry.h"
 #include "app/core/TrackingAuthorization.h"
 #include "app/core/UserDefaults.h"
@@ -26,6 +28,8 @@
 #include "tests/support/TempProfile.h"
 
 #include <QJsonDocument>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -44,6 +48,7 @@
 #include "app/core/KeyringAnswers.h"
 #include "tests/support/ManualClock.h"
 #include <QPromise>
+#include <QCoroFuture>
 #include <QLabel>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -318,6 +323,190 @@ TEST_F(StartUpTest, ASecondStartOfTheSameProfileHandsOverToTheFirst)
         EXPECT_TRUE(secondTold.first().contains("does not answer"));
         EXPECT_TRUE(secondTold.first().contains(QDir::toNativeSeparators(ProfileLock::lockPath(ProfileSpace()))));
         EXPECT_EQ(secondStore, nullptr);
+    }
+}
+
+namespace {
+
+// A session of the test's own: no other test, nor a Brevano of the person running the tests,
+// shares it.
+QString freshSession()
+{
+    return QStringLiteral("test:") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// A second start's options on a session, with what it tells recorded.
+VandrelBrevanoApp::SessionOptions secondStartOn(const QString &session, QStringList &told, QStringList &waited)
+{
+    VandrelBrevanoApp::SessionOptions options;
+    options.session = session;
+    options.tellStartFailure = [&told](const QString &, const QString &message) { told << message; };
+    options.tellWaiting = [&waited](const QString &message) -> std::function<void()> {
+        waited << message;
+        return [] { };
+    };
+    return options;
+}
+
+} // namespace
+
+// One Brevano a desktop session: a second start finds the running one by the session, whatever
+// profile it has open (the main one, another, one waiting for the keyring, in the middle of a
+// switch), brings its window forward and ends without opening any profile of its own.
+TEST_F(StartUpTest, ASecondStartOfTheSessionHandsOverWhateverProfileIsOpen)
+{
+    coretest::ScopedTelemetry telemetry;
+    telemetry.tracking->answer = false;
+    enum class InUse { main, another, waitingForTheKeyring, switching };
+    const struct Case
+    {
+        const char *name;
+        InUse inUse;
+    } cases[] = {
+        {"the main profile", InUse::main},
+        {"another profile", InUse::another},
+        {"another profile waiting for the keyring", InUse::waitingForTheKeyring},
+        {"a switch under way", InUse::switching},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto secrets = std::make_shared<InMemorySecretStore>();
+        const Profile work {QUuid::createUuid(), QStringLiteral("Work"), std::nullopt, QDateTime::currentDateTimeUtc()};
+        const QString account = work.id.toString(QUuid::WithoutBraces).toUpper();
+        secrets->seed(SecretStore::Keychain::dataProtection,
+            {ProfileStore::profilesService(), account, QJsonDocument(toJson(work).toObject()).toJson(), true});
+        if (c.inUse == InUse::another || c.inUse == InUse::waitingForTheKeyring)
+            UserDefaults::standard().setValue(ProfileStore::activeIDKey(), account);
+        if (c.inUse == InUse::waitingForTheKeyring) {
+            secrets->setLocked(true);
+            secrets->setUnlockAnswer(InMemorySecretStore::UnlockAnswer::waits);
+        }
+        const QString session = freshSession();
+        QStringList firstTold, secondTold, secondWaited;
+        VandrelBrevanoApp::SessionStart first = VandrelBrevanoApp::claimSession(secondStartOn(session, firstTold, secondWaited));
+        ASSERT_EQ(first.launch, VandrelBrevanoApp::Launch::shown);
+        ASSERT_TRUE(first.instance);
+        std::unique_ptr<ProfileStore> firstStore;
+        VandrelBrevanoApp::Options options = startOptions(firstStore, secrets, firstTold);
+        options.session = first.instance;
+        VandrelBrevanoApp firstApp(std::move(options));
+        ASSERT_EQ(firstApp.launch(), VandrelBrevanoApp::Launch::shown);
+        const QUuid expected = c.inUse == InUse::another ? work.id : ProfileSpace::defaultID();
+        EXPECT_EQ(firstStore->activeID(), expected);
+        if (c.inUse == InUse::waitingForTheKeyring)
+            EXPECT_TRUE(firstStore->waitingProfile());
+        // A switch held at its first step (the old profile's work before the switch).
+        std::optional<QPromise<void>> holdSwitch;
+        if (c.inUse == InUse::switching) {
+            holdSwitch.emplace();
+            holdSwitch->start();
+            firstStore->setBeforeSwitch([future = holdSwitch->future()]() -> QCoro::Task<void> { co_await future; });
+            [](ProfileStore &store, QUuid id) -> QCoro::Task<void> { co_await store.switchTo(id); }(*firstStore, work.id);
+            ASSERT_TRUE(waitUntil([&] { return firstStore->isSwitching(); }));
+        }
+        QSignalSpy asked(first.instance.get(), &SessionInstance::comeForwardRequested);
+        firstApp.mainWindow().showMinimized();
+
+        const VandrelBrevanoApp::SessionStart second
+            = VandrelBrevanoApp::claimSession(secondStartOn(session, secondTold, secondWaited));
+        EXPECT_EQ(second.launch, VandrelBrevanoApp::Launch::handedOver);
+        EXPECT_FALSE(second.instance);
+        EXPECT_TRUE(secondTold.isEmpty()) << secondTold.join(' ').toStdString();
+        EXPECT_TRUE(secondWaited.isEmpty()) << secondWaited.join(' ').toStdString();
+        EXPECT_TRUE(asked.count() > 0 || asked.wait(10000));
+        EXPECT_TRUE(firstApp.mainWindow().isVisible());
+        EXPECT_FALSE(firstApp.mainWindow().isMinimized());
+        EXPECT_EQ(firstStore->activeID(), expected) << "the running Brevano keeps the profile it has open";
+        EXPECT_TRUE(firstTold.isEmpty()) << firstTold.join(' ').toStdString();
+
+        if (secrets->unlockPending())
+            secrets->answerUnlock(InMemorySecretStore::UnlockAnswer::cancels);
+        if (holdSwitch) {
+            holdSwitch->finish();
+            ASSERT_TRUE(waitUntil([&] { return !firstStore->isSwitching(); }));
+            EXPECT_EQ(firstStore->activeID(), work.id);
+        }
+        firstApp.mainWindow().close();
+        QApplication::processEvents();
+        UserDefaults::standard().remove(ProfileStore::activeIDKey());
+    }
+}
+
+// The session's Brevano answers second starts only once its window is there (until then they wait
+// for it, as for one still starting), and lets the session go with the profile: a start after the
+// quit is the session's Brevano itself.
+TEST_F(StartUpTest, TheSessionIsAnsweredOnceTheWindowIsUpAndLetGoWithTheProfile)
+{
+    coretest::ScopedTelemetry telemetry;
+    telemetry.tracking->answer = false;
+    auto secrets = std::make_shared<InMemorySecretStore>();
+    const QString session = freshSession();
+    QStringList told, waited;
+    VandrelBrevanoApp::SessionStart first = VandrelBrevanoApp::claimSession(secondStartOn(session, told, waited));
+    ASSERT_TRUE(first.instance);
+    std::unique_ptr<ProfileStore> store;
+    VandrelBrevanoApp::Options options = startOptions(store, secrets, told);
+    options.session = first.instance;
+    options.exit = [] { };
+    VandrelBrevanoApp app(std::move(options));
+    EXPECT_EQ(SessionInstance::askToComeForward(session, std::chrono::milliseconds(0)),
+        SessionInstance::Answer::notListening);
+    // A second start while this one is still starting waits for its window and hands over then.
+    QTimer::singleShot(0, &app, [&app] { EXPECT_EQ(app.launch(), VandrelBrevanoApp::Launch::shown); });
+    EXPECT_EQ(VandrelBrevanoApp::claimSession(secondStartOn(session, told, waited)).launch,
+        VandrelBrevanoApp::Launch::handedOver);
+    EXPECT_TRUE(app.mainWindow().isVisible());
+
+    QCoro::waitFor(app.shutDown());
+    EXPECT_EQ(app.atQuit(), VandrelBrevanoApp::AtQuit::shutDown);
+    const VandrelBrevanoApp::SessionStart after = VandrelBrevanoApp::claimSession(secondStartOn(session, told, waited));
+    EXPECT_EQ(after.launch, VandrelBrevanoApp::Launch::shown);
+    EXPECT_TRUE(after.instance) << "the session is free once the quit has let go of the profile";
+    EXPECT_TRUE(told.isEmpty()) << told.join(' ').toStdString();
+    EXPECT_TRUE(waited.isEmpty()) << waited.join(' ').toStdString();
+}
+
+// A second start of the session waits for a Brevano that is quitting and then becomes the
+// session's Brevano; one that takes the question but never answers is told as one that hangs.
+TEST_F(StartUpTest, ASecondStartWaitsForAQuittingSessionAndTellsOfOneThatHangs)
+{
+    {
+        const QString session = freshSession();
+        SessionInstance::Attempt holder = SessionInstance::claim(session);
+        ASSERT_TRUE(holder.instance);
+        holder.instance->answerSecondStarts();
+        holder.instance->answerQuitting();
+        // Let go once the second start has heard that it is quitting.
+        QTimer letGo;
+        QObject::connect(&letGo, &QTimer::timeout, [&] {
+            for (QLocalSocket *asked : holder.instance->findChildren<QLocalSocket *>())
+                if (asked->bytesToWrite() == 0 && holder.instance->isHeld())
+                    return holder.instance->release();
+        });
+        letGo.start(0);
+        QStringList told, waited;
+        const VandrelBrevanoApp::SessionStart second = VandrelBrevanoApp::claimSession(secondStartOn(session, told, waited));
+        EXPECT_EQ(second.launch, VandrelBrevanoApp::Launch::shown);
+        EXPECT_TRUE(second.instance);
+        EXPECT_EQ(waited, QStringList {VandrelBrevanoApp::waitingForQuittingSessionMessage()});
+        EXPECT_TRUE(told.isEmpty()) << told.join(' ').toStdString();
+    }
+    {
+        // What a stopped holder looks like from outside: the lock held, the socket taken, no answer.
+        const QString session = freshSession();
+        const FileLock lock = FileLock::onFile(SessionInstance::lockPath(session));
+        ASSERT_TRUE(lock.isHeld());
+        QLocalServer silent;
+        ASSERT_TRUE(silent.listen(SessionInstance::socketPath(session)));
+        silent.setMaxPendingConnections(0);
+        QStringList told, waited;
+        VandrelBrevanoApp::SessionOptions options = secondStartOn(session, told, waited);
+        options.patience = std::chrono::minutes(30);
+        const VandrelBrevanoApp::SessionStart second = VandrelBrevanoApp::claimSession(options);
+        EXPECT_EQ(second.launch, VandrelBrevanoApp::Launch::refused);
+        EXPECT_FALSE(second.instance);
+        EXPECT_EQ(told, QStringList {VandrelBrevanoApp::unansweredSessionMessage()});
+        EXPECT_TRUE(told.first().contains(QStringLiteral("does not answer")));
     }
 }
 

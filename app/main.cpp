@@ -32,6 +32,14 @@ int main(int argc, char *argv[])
     std::optional<GraphicalSession::StartGuard> startGuard(std::in_place);
     QApplication app(argc, argv);
     startGuard.reset();
+    // Qt has taken its own options out of the arguments: whatever option is left is unknown.
+    QList<QByteArray> remaining;
+    for (int i = 0; i < argc; ++i)
+        remaining.append(QByteArray(argv[i]));
+    if (const auto refusal = CommandLine::unknownOption(remaining)) {
+        std::fputs(refusal->constData(), stderr);
+        return 2;
+    }
     VandrelBrevanoApp::prepare(app);
     LocalGit::installAsGitHubLogin();
     // A login that a crash or a quit mid-push left on disk goes now.

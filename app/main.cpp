@@ -50,6 +50,14 @@ int run(int argc, char *argv[])
     std::optional<GraphicalSession::StartGuard> startGuard(std::in_place);
     QApplication app(argc, argv);
     startGuard.reset();
+    // Qt has taken its own options out of the arguments: whatever option is left is unknown.
+    QList<QByteArray> remaining;
+    for (int i = 0; i < argc; ++i)
+        remaining.append(QByteArray(argv[i]));
+    if (const auto refusal = CommandLine::unknownOption(remaining)) {
+        std::fputs(refusal->constData(), stderr);
+        return 2;
+    }
     int code = 0;
     // Before the application object goes (and with it what its threads use): every thread and
     // child of the program's own is ended and waited for, within a bound.

@@ -27,8 +27,9 @@ template <typename Work> void onMainThread(Work work)
 
 bool DictationPlatform::hasSystemRecognizer()
 {
-    const std::shared_ptr<SpeechRecognizer> recognizer = this->recognizer(std::nullopt);
-    return recognizer && recognizer->isAvailable();
+    // A recogniser that lacks a piece (a speech model not installed) still counts: its button is
+    // offered, and pressing it says what to install rather than the button silently missing.
+    return this->recognizer(std::nullopt) != nullptr;
 }
 
 std::shared_ptr<DictationPlatform> DictationPlatform::system()

@@ -19,6 +19,18 @@ std::optional<QByteArray> immediateAnswer(const QList<QByteArray> &arguments)
     return std::nullopt;
 }
 
+std::optional<QByteArray> unknownOption(const QList<QByteArray> &remaining)
+{
+    for (qsizetype i = 1; i < remaining.size(); ++i) {
+        const QByteArray &argument = remaining.at(i);
+        if (argument == "--")
+            break;
+        if (argument.size() > 1 && argument.startsWith('-'))
+            return "Brevano: unknown option \"" + argument + "\"\n" + helpText();
+    }
+    return std::nullopt;
+}
+
 QByteArray versionLine()
 {
     return "Brevano " + BuildInfo::version().toUtf8() + " (build " + BuildInfo::build().toUtf8() + ")";

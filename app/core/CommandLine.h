@@ -13,6 +13,11 @@ namespace CommandLine {
 // other command line (Qt's own options, such as -platform, go on to the application).
 std::optional<QByteArray> immediateAnswer(const QList<QByteArray> &arguments);
 
+// What to print for an option neither the program nor Qt knows (a mistyped `--versio`), given the
+// arguments left once Qt took its own: a line naming it, then the usage. Nothing when every option
+// is known; arguments after "--" are not options.
+std::optional<QByteArray> unknownOption(const QList<QByteArray> &remaining);
+
 // "Brevano <version> (build <number>)".
 QByteArray versionLine();
 QByteArray helpText();

@@ -3,7 +3,8 @@
 // no input for 10 seconds. The project is one as a user has it: the wizard's first look, three
 // screens of app screenshots in a device frame with headlines, so the editor draws what it draws
 // on a desktop. The figure to read is "cpu_percent", the share of one core the main
-// thread used; the goal is under 1 for every screen. `--animations` measures with the kit's
+// thread used (also printed plainly after the table, as the table's "7.5m" means 0.0075); the goal
+// is under 1 for every screen. `--animations` measures with the kit's
 // animations on, as on a desktop, instead of the offscreen platform's default (off).
 // `--size WIDTHxHEIGHT` gives the main window that size (say 1000x650, a small laptop's screen)
 // instead of the size the program picks for the screen. The screens: the project list, the
@@ -262,8 +263,16 @@ Program &program()
     return *instance;
 }
 
+// Each screen's figure, printed plainly at the end: the table writes small counters with an SI
+// prefix ("7.5m" is 0.0075 %), which reads as 7.5 % at a glance.
+QList<std::pair<QString, double>> &figures()
+{
+    static QList<std::pair<QString, double>> list;
+    return list;
+}
+
 // Opens the screen, lets it settle, then measures a quiet stretch.
-void idle(benchmark::State &state, const std::function<bool(Program &)> &open)
+void idle(benchmark::State &state, const QString &screen, const std::function<bool(Program &)> &open)
 {
     Program &p = program();
     if (!open(p)) {
@@ -276,7 +285,9 @@ void idle(benchmark::State &state, const std::function<bool(Program &)> &open)
         runEvents(quietMs);
         const double used = threadCpuSeconds() - before;
         state.SetIterationTime(quietMs / 1000.0);
-        state.counters["cpu_percent"] = 100.0 * used / (quietMs / 1000.0);
+        const double percent = 100.0 * used / (quietMs / 1000.0);
+        state.counters["cpu_percent"] = percent;
+        figures().append({screen, percent});
     }
 }
 
@@ -310,7 +321,8 @@ int main(int argc, char **argv)
         AnimationPolicy::setOverride(true);
 
     const auto add = [](const char *name, std::function<bool(Program &)> open) {
-        benchmark::RegisterBenchmark(name, [open](benchmark::State &s) { idle(s, open); })
+        const QString screen = QString::fromLatin1(name).section(u'/', 1, 1);
+        benchmark::RegisterBenchmark(name, [open, screen](benchmark::State &s) { idle(s, screen, open); })
             ->Iterations(1)
             ->UseManualTime()
             ->Unit(benchmark::kSecond);
@@ -338,6 +350,8 @@ int main(int argc, char **argv)
     int count = int(args.size());
     benchmark::Initialize(&count, args.data());
     benchmark::RunSpecifiedBenchmarks();
+    for (const auto &[screen, percent] : figures())
+        std::printf("%-22s %.4f %% of a core\n", qPrintable(screen + u':'), percent);
     benchmark::Shutdown();
     return 0;
 }

@@ -356,6 +356,9 @@ TEST_F(Dictation, AnUnsupportedFieldLanguageUsesTheSystemLanguage)
     EXPECT_FALSE(session.errorMessage());
     EXPECT_EQ(platform->asked, (QList<std::optional<QString>> {QStringLiteral("fr-FR"), std::nullopt}));
     EXPECT_TRUE(platform->hasSystemRecognizer());
+    // One whose model is not installed is still offered: its press names what to install.
+    platform->english->available = false;
+    EXPECT_TRUE(platform->hasSystemRecognizer());
     platform->systemHasRecognizer = false;
     EXPECT_FALSE(platform->hasSystemRecognizer());
 }

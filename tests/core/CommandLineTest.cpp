@@ -32,3 +32,24 @@ TEST(CommandLine, VersionAndHelpAreAnsweredAndNothingElse)
     EXPECT_TRUE(help.startsWith("Usage: Brevano"));
     EXPECT_TRUE(help.endsWith('\n'));
 }
+
+// What Qt leaves of the arguments: any option still there is a mistake, named before the usage.
+TEST(CommandLine, AnOptionLeftOverIsNamedWithTheUsage)
+{
+    const QByteArray help = CommandLine::helpText();
+    const struct
+    {
+        QList<QByteArray> remaining;
+        std::optional<QByteArray> answer;
+    } cases[] = {
+        {{"Brevano"}, std::nullopt},
+        {{"Brevano", "--versio"}, "Brevano: unknown option \"--versio\"\n" + help},
+        {{"Brevano", "-x", "--y"}, "Brevano: unknown option \"-x\"\n" + help},
+        // Not options: a plain word, a lone "-", anything after "--", the program's own name.
+        {{"Brevano", "notes.txt", "-"}, std::nullopt},
+        {{"Brevano", "--", "--versio"}, std::nullopt},
+        {{"--versio"}, std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CommandLine::unknownOption(c.remaining), c.answer) << c.remaining.join(' ').constData();
+}

@@ -1,4 +1,5 @@
 #include "app/ui/git/ManageAccountsViewWidget.h"
+#include "app/ui/kit/ReplaceQuestion.h"
 
 #include "app/core/TelemetryScreen.h"
 #include "app/model/CredentialSet.h"
@@ -11,6 +12,7 @@
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/GlassCard.h"
 #include "app/ui/kit/KitLabels.h"
+#include "app/ui/kit/ReplaceQuestion.h"
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/kit/SymbolIcon.h"
 #include "app/ui/kit/SymbolLabel.h"
@@ -172,16 +174,12 @@ void ManageAccountsViewWidget::askReplace()
 {
     if (!m_model->pendingReplace())
         return;
-    Alert alert;
-    alert.title = tr("Replace the kept sign-in?");
-    alert.message = m_model->replaceQuestion();
-    // Keeping what is kept is the default answer.
-    alert.buttons = {{tr("Keep it"), Alert::Button::Role::primary}, {tr("Replace"), Alert::Button::Role::normal}};
+    const Alert alert = ReplaceQuestion::alert(tr("Replace the kept sign-in?"), m_model->replaceQuestion());
     QPointer<ManageAccountsViewWidget> self(this);
     AlertPresenter::present(this, alert, [self](int button) {
         if (!self)
             return;
-        if (button == 1)
+        if (ReplaceQuestion::replaces(button))
             self->m_model->confirmReplace();
         else
             self->m_model->cancelReplace();

@@ -260,6 +260,7 @@ private:
     void runSucceeded(const QString &key);
     void runEnded(const std::exception &error, const std::shared_ptr<CancelToken> &token);
     void runFinished();
+    void keepUndo(const QuickDesign::Snapshot &before);
 
     std::shared_ptr<Project> m_project;
     ModelContext *m_context;

@@ -232,13 +232,13 @@ QCoro::Task<void> QuickDesignCard::startStyleRun(bool firstDesign)
         self->m_usedLooks.insert(choice.first);
         if (self->m_usedLooks.size() >= 8)
             self->m_usedLooks = {choice.first};
-        self->m_undo = snapshot;
+        self->keepUndo(snapshot);
         self->runSucceeded(key);
     } catch (const std::exception &error) {
         if (!self)
             co_return;
         // The run may have changed screens before it failed.
-        self->m_undo = snapshot;
+        self->keepUndo(snapshot);
         self->runEnded(error, token);
     }
 }
@@ -262,7 +262,7 @@ QCoro::Task<void> QuickDesignCard::refineStyle(QString request)
             co_return;
         self->m_refineNote = note;
         self->m_refineText.clear();
-        self->m_undo = snapshot;
+        self->keepUndo(snapshot);
         self->runSucceeded(request);
     } catch (const std::exception &error) {
         if (!self)
@@ -286,12 +286,12 @@ QCoro::Task<void> QuickDesignCard::rewriteHeadlines()
         co_await std::move(run);
         if (!self)
             co_return;
-        self->m_undo = snapshot;
+        self->keepUndo(snapshot);
         self->runSucceeded(headlinesKey());
     } catch (const std::exception &error) {
         if (!self)
             co_return;
-        self->m_undo = snapshot;
+        self->keepUndo(snapshot);
         self->runEnded(error, token);
     }
 }
@@ -311,6 +311,15 @@ QCoro::Task<void> QuickDesignCard::clearDoneLater(QString key)
         self->m_doneAction.reset();
         Q_EMIT self->changed();
     }
+}
+
+void QuickDesignCard::keepUndo(const QuickDesign::Snapshot &before)
+{
+    // A run that left every style and text as it was has nothing to undo: no Undo that does nothing.
+    if (before == QuickDesign::Snapshot::capture(*m_project))
+        m_undo.reset();
+    else
+        m_undo = before;
 }
 
 void QuickDesignCard::undoLastRun()

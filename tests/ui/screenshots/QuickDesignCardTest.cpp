@@ -584,7 +584,8 @@ TEST_F(QuickDesignCardTest, StopAndFailuresOfRuns)
     EXPECT_EQ(c->refineNote(), "Warmer now.");
     EXPECT_TRUE(c->refineText().isEmpty());
     EXPECT_EQ(c->doneAction(), "  warmer  ");
-    EXPECT_TRUE(c->undo());
+    // That restyle left every style and text as it was: no Undo that would do nothing.
+    EXPECT_FALSE(c->undo());
     c->setRefineText("   ");
     EXPECT_FALSE(c->canApplyRefine());
 }

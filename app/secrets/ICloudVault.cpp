@@ -460,9 +460,9 @@ QCoro::Task<VaultListing> readVault()
         if (const auto *project = std::get_if<VaultedProject>(&row)) {
             if (!erased.contains(project->id))
                 listing.projects.append(*project);
-        }
-        else
+        } else {
             unreadable(entry, std::get<Unread>(row).reason, std::get<Unread>(row).name);
+        }
     }
     std::stable_sort(listing.projects.begin(), listing.projects.end(),
         [](const VaultedProject &a, const VaultedProject &b) { return a.updatedAt > b.updatedAt; });

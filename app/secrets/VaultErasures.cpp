@@ -147,8 +147,8 @@ void VaultErasures::supersede(const QUuid &profile, const QUuid &project, UserDe
     QMutexLocker locker(&listMutex);
     UserDefaults &settings = settingsOf(defaults);
     QList<Entry> entries = read(settings);
-    const qsizetype removed = entries.removeIf(
-        [&](const Entry &entry) { return entry.profile == profile && entry.project == project; });
+    const qsizetype removed
+        = entries.removeIf([&](const Entry &entry) { return entry.profile == profile && entry.project == project; });
     if (removed > 0)
         store(settings, entries);
 }
@@ -238,8 +238,8 @@ QCoro::Task<std::optional<QString>> VaultErasures::erase(QUuid projectID, QStrin
     if (!root || !self)
         co_return std::nullopt;
     const std::optional<VaultFolder::Record> recorded = VaultFolder::record(*root, settings);
-    const Entry entry {projectID, space.id, *root, recorded ? recorded->mark : QString(),
-        recorded ? recorded->mount : QString()};
+    const Entry entry {
+        projectID, space.id, *root, recorded ? recorded->mark : QString(), recorded ? recorded->mount : QString()};
     // Written down before it is tried: a quit or a crash during the try leaves it for the next start.
     add(entry);
     auto trying = runInBackground([entry, settings]() { return attempt(entry, settings); }, VaultFolder::pool());

@@ -161,7 +161,8 @@ TEST_F(VaultErasuresTest, AnEraseWaitsForTheVaultsOwnDriveAndHoldsItsCopyMeanwhi
             ASSERT_TRUE(QDir().rename(root, aside));
         if (otherDrive) {
             // Another drive, holding an old copy of the same project that is not the vault's.
-            writeFile(copy + "/project.json", secretstest::readFile(aside + "/Projects/" + ProfileSpace::lowerID(project->id()) + "/project.json"));
+            writeFile(copy + "/project.json",
+                secretstest::readFile(aside + "/Projects/" + ProfileSpace::lowerID(project->id()) + "/project.json"));
             if (row.place == Place::anotherMark)
                 writeFile(root + "/" + VaultFolder::markFileName(), "{\"vault\":\"" + otherMark.toUtf8() + "\"}\n");
         }
@@ -292,12 +293,14 @@ TEST_F(VaultErasuresTest, AnEraseIsMadeWhenTheVaultsDriveIsMountedAgain)
             GTEST_SKIP() << "no right to keep a disk aside here";
         if (swapped) {
             ASSERT_TRUE(disk.mountAgain());
-            writeFile(disk.folder() + "/" + VaultFolder::markFileName(), "{\"vault\":\"" + otherMark.toUtf8() + "\"}\n");
+            writeFile(
+                disk.folder() + "/" + VaultFolder::markFileName(), "{\"vault\":\"" + otherMark.toUtf8() + "\"}\n");
             writeFile(copy + "/project.json", "{}");
         }
         const std::optional<QString> told = runTask(erasures.erase(project->id(), project->name()));
         ASSERT_TRUE(told.has_value());
-        EXPECT_TRUE(told->contains(swapped ? "isn't the one you chose" : "when the vault folder's drive is connected again"))
+        EXPECT_TRUE(
+            told->contains(swapped ? "isn't the one you chose" : "when the vault folder's drive is connected again"))
             << told->toStdString();
         EXPECT_FALSE(refusalOf(ICloudVault::readVault()).isEmpty()) << "nothing is read from what stands there";
         if (swapped) {

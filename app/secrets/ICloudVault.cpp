@@ -11,6 +11,7 @@
 #include "app/model/Project.h"
 #include "app/secrets/FolderCopy.h"
 #include "app/secrets/ProjectBackupService.h"
+#include "app/secrets/VaultErasures.h"
 #include "app/secrets/VaultFolder.h"
 
 #include <QCoreApplication>
@@ -28,6 +29,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QMap>
+#include <QSet>
 #include <algorithm>
 #include <cctype>
 #include <exception>
@@ -230,6 +232,16 @@ QString leftoverTarget(const QString &entry, const QString &prefix)
     throw VaultFolder::Error(userText, detail);
 }
 
+// Before reading the chosen folder: its drive is there (not the bare mount point it leaves), and
+// the folder at its place carries the vault's mark (not another drive's, none, or a damaged one).
+void checkReadable(const QString &root, const std::optional<VaultFolder::Record> &recorded)
+{
+    const std::optional<QString> mount
+        = recorded && !recorded->mount.isEmpty() ? std::optional<QString>(recorded->mount) : std::nullopt;
+    VaultFolder::checkMounted(root, mount);
+    VaultFolder::checkNotAnotherFolder(root, recorded, VaultFolder::Purpose::read);
+}
+
 } // namespace
 
 // ---- ContainerResolver
@@ -365,19 +377,27 @@ QCoro::Task<void> upload(std::shared_ptr<Project> project)
     const auto hold = std::make_shared<FolderHold>(staging);
 
     std::exception_ptr failure;
+    bool copied = false;
     try {
         // Copying the project's files can take a while and runs off the main thread, as the
         // replace does.
         auto writing = onVaultThreads(
             [written = *snapshot, temporary]() { ProjectBackupService::writeSnapshot(written, temporary); });
         co_await std::move(writing);
-        // Checked again right before the copy goes in: the drive may have gone, or been swapped,
-        // while it was made.
-        auto replacing = onVaultThreads([root = *root, recorded, profileVault, target, temporary]() {
-            VaultFolder::checkIdentity(root, recorded, profileVault);
-            coordinatedReplace(root, target, temporary);
-        });
-        co_await std::move(replacing);
+        // Deleted while its copy was made: no copy of it goes in (an erase may wait for it).
+        if (!project->isDeleted()) {
+            // The project is in the library (again): this copy takes the place of any copy an
+            // erase waits for.
+            VaultErasures::supersede(space.id, project->id());
+            // Checked again right before the copy goes in: the drive may have gone, or been
+            // swapped, while it was made.
+            auto replacing = onVaultThreads([root = *root, recorded, profileVault, target, temporary]() {
+                VaultFolder::checkIdentity(root, recorded, profileVault);
+                coordinatedReplace(root, target, temporary);
+            });
+            co_await std::move(replacing);
+            copied = true;
+        }
     } catch (...) {
         failure = std::current_exception();
     }
@@ -387,6 +407,9 @@ QCoro::Task<void> upload(std::shared_ptr<Project> project)
     co_await std::move(cleaning);
     if (failure)
         std::rethrow_exception(failure);
+    // The vault's folder answers: erases that wait for it may go now.
+    if (copied && !VaultErasures::waiting().isEmpty())
+        VaultErasures::shared().finishWaiting();
 }
 
 QCoro::Task<VaultListing> readVault()
@@ -396,11 +419,14 @@ QCoro::Task<VaultListing> readVault()
     const std::optional<QString> chosen = co_await std::move(resolving);
     if (!chosen)
         throw VaultError(VaultError::Kind::unavailable);
-    // The bare mount point of an unplugged drive is not an empty vault.
-    auto checking = onVaultThreads([chosen = *chosen, recorded = VaultFolder::recordedMount(*chosen)]() {
-        return VaultFolder::checkMounted(chosen, recorded);
+    // The bare mount point of an unplugged drive is not an empty vault, and another drive at its
+    // place is not the vault.
+    auto checking = onVaultThreads([chosen = *chosen, recorded = VaultFolder::record(*chosen)]() {
+        checkReadable(chosen, recorded);
     });
     co_await std::move(checking);
+    // Copies the user asked to erase are never offered, while their erase waits for the drive.
+    const QSet<QUuid> erased = VaultErasures::heldFor(space.id);
     const QString root = space.projectsFolder(*chosen);
     auto scanning = onVaultThreads([root]() { return projectFolders(root); });
     const QList<FolderEntry> entries = co_await std::move(scanning);
@@ -411,6 +437,8 @@ QCoro::Task<VaultListing> readVault()
             listing.unreadable.append({QFileInfo(entry.path).fileName(), reason, name, entry.path});
     };
     for (const FolderEntry &entry : entries) {
+        if (erased.contains(QUuid::fromString(QFileInfo(entry.path).fileName())))
+            continue;
         // A folder that cannot be opened will not open by waiting.
         if (!entry.opens) {
             unreadable(entry, QCoreApplication::translate("ICloudVault", "Its folder cannot be opened."));
@@ -429,10 +457,12 @@ QCoro::Task<VaultListing> readVault()
         }
         auto reading = onVaultThreads([path = entry.path]() { return readRow(path); });
         const RowOrReason row = co_await std::move(reading);
-        if (const auto *project = std::get_if<VaultedProject>(&row))
-            listing.projects.append(*project);
-        else
+        if (const auto *project = std::get_if<VaultedProject>(&row)) {
+            if (!erased.contains(project->id))
+                listing.projects.append(*project);
+        } else {
             unreadable(entry, std::get<Unread>(row).reason, std::get<Unread>(row).name);
+        }
     }
     std::stable_sort(listing.projects.begin(), listing.projects.end(),
         [](const VaultedProject &a, const VaultedProject &b) { return a.updatedAt > b.updatedAt; });
@@ -490,10 +520,21 @@ QCoro::Task<std::optional<VaultedProject>> findVaulted(
 QCoro::Task<std::shared_ptr<Project>> restore(QUuid projectID, ModelContext &context)
 {
     QPointer<ModelContext> guard(&context);
-    const std::optional<QString> folder = co_await vaultFolder();
-    if (!folder)
+    const ProfileSpace space = ProfileSpace::current();
+    auto resolving = ContainerResolver::shared().resolve(containerIdentifier());
+    const std::optional<QString> root = co_await std::move(resolving);
+    if (!root)
         throw VaultError(VaultError::Kind::unavailable);
-    const QString projectFolder = projectFolderIn(*folder, projectID);
+    if (VaultErasures::heldFor(space.id).contains(projectID)) {
+        throw VaultFolder::Error(QCoreApplication::translate("ICloudVault",
+                                     "This vault backup is erased as you asked when you deleted its project, so it "
+                                     "can't be restored."),
+            QStringLiteral("the copy waits to be erased"));
+    }
+    auto checking = onVaultThreads(
+        [root = *root, recorded = VaultFolder::record(*root)]() { checkReadable(root, recorded); });
+    co_await std::move(checking);
+    const QString projectFolder = projectFolderIn(space.projectsFolder(*root), projectID);
     auto downloading = downloadFolder(projectFolder, restoreWait);
     co_await std::move(downloading);
     auto reading = onVaultThreads([projectFolder]() { return ProjectBackupService::read(projectFolder); });

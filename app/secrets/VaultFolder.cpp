@@ -20,6 +20,7 @@
 #include <QThreadPool>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -227,23 +228,27 @@ QString nearestExistingFolder(QString path)
 
 } // namespace
 
-void VaultFolder::choose(const QString &folder, UserDefaults *defaults)
+std::optional<VaultFolder::Error> VaultFolder::choose(const QString &folder, UserDefaults *defaults)
 {
     UserDefaults &target = defaults ? *defaults : UserDefaults::standard();
     const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
     target.setValue(settingKey(), clean);
     Record chosen {clean, QString(), QString(), true};
+    std::optional<Error> trouble;
     if (QFileInfo(clean).isDir()) {
         if (const QString table = mountTable(); !table.isEmpty())
             chosen.mount = mountPointOf(nearestExistingFolder(clean), table);
         try {
-            chosen.mark = placeMark(clean);
+            // Chosen again over a damaged mark: the user says this is the vault, so it is mended.
+            chosen.mark = placeMark(clean, true);
         } catch (const Error &error) {
             // The user's choice stands in for the mark until the first copy can place it.
             qCWarning(lcVaultFolder) << "the vault folder's mark could not be placed yet:" << error.detail();
+            trouble = error;
         }
     }
     storeRecord(chosen, &target);
+    return trouble;
 }
 
 std::optional<VaultFolder::Record> VaultFolder::record(const QString &folder, UserDefaults *defaults)
@@ -296,23 +301,92 @@ QString markPath(const QString &root)
 
 } // namespace
 
-std::optional<QString> VaultFolder::markIn(const QString &root)
+namespace {
+
+// The mark a file's bytes hold; nothing when they hold none.
+std::optional<QString> markOf(const QByteArray &bytes)
 {
-    QFile file(markPath(root));
-    // A mark is a few bytes; anything large is not one.
-    if (!file.open(QIODevice::ReadOnly) || file.size() > 4096)
-        return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
     const QUuid id(document.object().value(QStringLiteral("vault")).toString());
     if (id.isNull())
         return std::nullopt;
     return id.toString(QUuid::WithoutBraces);
 }
 
-QString VaultFolder::placeMark(const QString &root)
+} // namespace
+
+std::optional<QString> VaultFolder::markIn(const QString &root)
 {
-    if (const std::optional<QString> carried = markIn(root))
-        return *carried;
+    QFile file(markPath(root));
+    // A mark is a few bytes; anything large is not one.
+    if (!file.open(QIODevice::ReadOnly) || file.size() > largestMark)
+        return std::nullopt;
+    return markOf(file.readAll());
+}
+
+VaultFolder::Mark VaultFolder::markAt(const QString &root)
+{
+    Mark mark;
+    if (const std::optional<QString> carried = markIn(root)) {
+        mark.state = Mark::State::carried;
+        mark.id = *carried;
+        return mark;
+    }
+    const QByteArray path = QFile::encodeName(markPath(root));
+    struct stat info;
+    if (::lstat(path.constData(), &info) != 0) {
+        // Nothing there; a place that cannot be looked at is no mark either, and nothing to mend.
+        mark.state = errno == ENOENT ? Mark::State::missing : Mark::State::foreign;
+        return mark;
+    }
+    if (!S_ISREG(info.st_mode) || info.st_size > largestMark) {
+        mark.state = Mark::State::foreign;
+        return mark;
+    }
+    mark.state = Mark::State::damaged;
+    mark.device = quint64(info.st_dev);
+    mark.inode = quint64(info.st_ino);
+    return mark;
+}
+
+namespace {
+
+// Takes the damaged mark file `found` away: moved aside first, and removed only when what was
+// moved is the very file that was looked at (another process may have placed a mark meanwhile,
+// which goes back). Throws Error when the folder refuses.
+void setDamagedMarkAside(const QString &root, const VaultFolder::Mark &found)
+{
+    const QByteArray path = QFile::encodeName(markPath(root));
+    const QByteArray aside
+        = QFile::encodeName(markPath(root) + QStringLiteral(".damaged-") + QUuid::createUuid().toString(QUuid::Id128));
+    if (::rename(path.constData(), aside.constData()) != 0) {
+        if (errno == ENOENT)
+            return; // gone meanwhile: nothing to mend
+        throwNotWritable(root, errno);
+    }
+    struct stat moved;
+    const bool same = ::lstat(aside.constData(), &moved) == 0 && quint64(moved.st_dev) == found.device
+        && quint64(moved.st_ino) == found.inode;
+    if (same) {
+        ::unlink(aside.constData());
+        return;
+    }
+    // Not the file looked at: it goes back, unless its place was taken again meanwhile.
+    if (::renameat2(AT_FDCWD, aside.constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE) != 0)
+        qCWarning(lcVaultFolder) << "a mark placed meanwhile was kept aside as" << QFile::decodeName(aside);
+}
+
+} // namespace
+
+QString VaultFolder::placeMark(const QString &root, bool mendDamaged)
+{
+    const Mark found = markAt(root);
+    if (found.state == Mark::State::carried)
+        return found.id;
+    if (found.state == Mark::State::foreign || (found.state == Mark::State::damaged && !mendDamaged))
+        throw refusal(root, found, Purpose::copy);
+    if (found.state == Mark::State::damaged)
+        setDamagedMarkAside(root, found);
     const QString path = markPath(root);
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QByteArray bytes
@@ -345,11 +419,61 @@ QString VaultFolder::placeMark(const QString &root)
         error = writeNew(QFile::encodeName(path));
     if (error != 0 && error != EEXIST)
         throwNotWritable(root, error);
-    if (const std::optional<QString> carried = markIn(root))
-        return *carried;
-    // Something that is not a mark stands at its name: the folder cannot be marked.
-    throw VaultFolder::Error(unwritableText(path, EEXIST),
-        QStringLiteral("%1 holds something that is not a vault mark").arg(markFileName()));
+    const Mark placed = markAt(root);
+    if (placed.state == Mark::State::carried)
+        return placed.id;
+    // Another process put something that is not a mark at its name meanwhile.
+    throw refusal(root, placed, Purpose::copy);
+}
+
+VaultFolder::Error VaultFolder::refusal(const QString &root, const Mark &found, Purpose purpose)
+{
+    const bool copy = purpose == Purpose::copy;
+    switch (found.state) {
+    case Mark::State::carried:
+        break;
+    case Mark::State::missing:
+        return Error(Error::Kind::markMissing,
+            copy ? QCoreApplication::translate("VaultFolder",
+                       "The folder at the vault folder's place doesn't carry the vault's mark (its hidden file "
+                       "\u201C.brevano-vault\u201D): it may be another drive, or the mark was removed. Nothing was "
+                       "copied to it. Connect the vault's drive, or choose the vault folder again to mark it anew.")
+                 : QCoreApplication::translate("VaultFolder",
+                       "The folder at the vault folder's place doesn't carry the vault's mark (its hidden file "
+                       "\u201C.brevano-vault\u201D): it may be another drive, or the mark was removed. No backup is "
+                       "restored from it. Connect the vault's drive, or choose the vault folder again to mark it anew."),
+            QStringLiteral("%1 carries no vault mark").arg(root));
+    case Mark::State::damaged:
+        return Error(Error::Kind::markDamaged,
+            copy ? QCoreApplication::translate("VaultFolder",
+                       "The vault folder's mark (its hidden file \u201C.brevano-vault\u201D) is damaged, so Brevano "
+                       "can't tell the folder is the one you chose. Nothing was copied to it. Choose the vault folder "
+                       "again to mend the mark.")
+                 : QCoreApplication::translate("VaultFolder",
+                       "The vault folder's mark (its hidden file \u201C.brevano-vault\u201D) is damaged, so Brevano "
+                       "can't tell the folder is the one you chose. No backup is restored from it. Choose the vault "
+                       "folder again to mend the mark."),
+            QStringLiteral("%1 holds a damaged vault mark").arg(root));
+    case Mark::State::foreign:
+        return Error(Error::Kind::markDamaged,
+            copy ? QCoreApplication::translate("VaultFolder",
+                       "Something that isn't Brevano's mark stands at \u201C.brevano-vault\u201D in the vault folder, "
+                       "so Brevano can't tell the folder is the one you chose. Nothing was copied to it. Move that "
+                       "item away, then choose the vault folder again.")
+                 : QCoreApplication::translate("VaultFolder",
+                       "Something that isn't Brevano's mark stands at \u201C.brevano-vault\u201D in the vault folder, "
+                       "so Brevano can't tell the folder is the one you chose. No backup is restored from it. Move "
+                       "that item away, then choose the vault folder again."),
+            QStringLiteral("%1 holds something that is not a vault mark at the mark's name").arg(root));
+    }
+    return Error(Error::Kind::notTheVault,
+        copy ? QCoreApplication::translate("VaultFolder",
+                   "The drive at the vault folder's place isn't the one you chose, so nothing was copied to it. "
+                   "Connect the vault's drive, or choose the vault folder again.")
+             : QCoreApplication::translate("VaultFolder",
+                   "The drive at the vault folder's place isn't the one you chose, so no backup is restored from it. "
+                   "Connect the vault's drive, or choose the vault folder again."),
+        QStringLiteral("%1 does not carry the recorded vault mark").arg(root));
 }
 
 QString VaultFolder::mountPointOf(const QString &path, const QString &mountTable)
@@ -406,15 +530,6 @@ QString VaultFolder::checkChosen(const QString &root, const std::optional<QStrin
 
 namespace {
 
-[[noreturn]] void throwNotTheVault(const QString &root)
-{
-    throw VaultFolder::Error(VaultFolder::Error::Kind::notTheVault,
-        QCoreApplication::translate("VaultFolder",
-            "The drive at the vault folder's place isn't the one you chose, so nothing was copied to it. Connect "
-            "the vault's drive, or choose the vault folder again."),
-        QStringLiteral("%1 does not carry the recorded vault mark").arg(root));
-}
-
 [[noreturn]] void throwUnconfirmed(const QString &root)
 {
     throw VaultFolder::Error(VaultFolder::Error::Kind::unconfirmed,
@@ -459,13 +574,13 @@ VaultFolder::Record VaultFolder::checkIdentity(
     const QString mount = checkChosen(root, recordedMount, table);
     Record result = recorded.value_or(Record {});
     result.folder = QDir::cleanPath(root);
-    const std::optional<QString> carried = markIn(root);
+    const Mark carried = markAt(root);
     if (!result.mark.isEmpty()) {
-        if (carried != result.mark)
-            throwNotTheVault(root);
-    } else if (carried) {
+        if (carried.state != Mark::State::carried || carried.id != result.mark)
+            throw refusal(root, carried, Purpose::copy);
+    } else if (carried.state == Mark::State::carried) {
         // Marked by a Brevano that was sure of it (another profile's, another computer's).
-        result.mark = *carried;
+        result.mark = carried.id;
     } else if (result.confirmed || holdsVault(QDir::cleanPath(root), profileVault)) {
         result.mark = placeMark(root);
     } else {
@@ -478,12 +593,13 @@ VaultFolder::Record VaultFolder::checkIdentity(
     return result;
 }
 
-void VaultFolder::checkNotAnotherFolder(const QString &root, const std::optional<Record> &recorded)
+void VaultFolder::checkNotAnotherFolder(const QString &root, const std::optional<Record> &recorded, Purpose purpose)
 {
     if (!recorded || recorded->mark.isEmpty() || !QFileInfo(root).isDir())
         return;
-    if (markIn(root) != recorded->mark)
-        throwNotTheVault(root);
+    const Mark carried = markAt(root);
+    if (carried.state != Mark::State::carried || carried.id != recorded->mark)
+        throw refusal(root, carried, purpose);
 }
 
 void VaultFolder::makeFoldersBelow(const QString &root, const QString &folder)

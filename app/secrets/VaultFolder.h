@@ -32,6 +32,12 @@ public:
             // Chosen with an earlier version, holding nothing that proves it is the vault: its
             // drive may be away. The user confirms it by choosing it again.
             unconfirmed,
+            // The folder carries no mark where the vault's was recorded: another drive without
+            // one, or the mark was removed.
+            markMissing,
+            // What stands at the mark's name holds no mark: a damaged mark file (choosing the
+            // folder again mends it), or something else that is not a mark at all.
+            markDamaged,
         };
         using BrevanoError::BrevanoError;
         Error(Kind kind, QString userMessage, QString detail)
@@ -61,6 +67,31 @@ public:
     static QString volumeKey() { return QStringLiteral("vaultFolderVolume"); }
     // The file in the chosen folder that carries its mark: {"vault": <a random id>}.
     static QString markFileName() { return QStringLiteral(".brevano-vault"); }
+    // A mark file is a few bytes; a larger file at its name was never one.
+    static constexpr qint64 largestMark = 4096;
+
+    // What stands at the mark's name in a folder.
+    struct Mark
+    {
+        enum class State {
+            missing, // nothing
+            carried, // a mark: `id`
+            // A small regular file that holds no mark (empty, garbled or unreadable): a mark a
+            // fault damaged. Only such a file is ever replaced, and only when the user chooses
+            // the folder again.
+            damaged,
+            // Something that was never a mark (a folder, a link, a large file): left as it is.
+            foreign,
+        };
+        State state = State::missing;
+        QString id;
+        // The damaged file's identity, so that only the very file looked at is replaced.
+        quint64 device = 0;
+        quint64 inode = 0;
+    };
+
+    // What is refused, for the refusal's words.
+    enum class Purpose { copy, read };
 
     struct Record
     {
@@ -72,9 +103,11 @@ public:
     };
 
     // Makes `folder` the chosen one: its clean absolute path, the mount that holds it now, and its
-    // mark (the one it carries already, else a new one; placed at the first copy when it cannot be
-    // placed now).
-    static void choose(const QString &folder, UserDefaults *defaults = nullptr);
+    // mark (the one it carries already, else a new one in place of a missing or damaged one;
+    // placed at the first copy when it cannot be placed now). The choice is kept in every case;
+    // answers why the folder could not be marked now (the copies will fail the same way), or
+    // nothing.
+    static std::optional<Error> choose(const QString &folder, UserDefaults *defaults = nullptr);
     // The record of `folder`; nothing when the record is of another folder or none.
     static std::optional<Record> record(const QString &folder, UserDefaults *defaults = nullptr);
     static void storeRecord(const Record &record, UserDefaults *defaults = nullptr);
@@ -83,10 +116,16 @@ public:
 
     // Blocking. The mark `root` carries; nothing when it has none (or none that can be read).
     static std::optional<QString> markIn(const QString &root);
+    // Blocking. What stands at the mark's name in `root`.
+    static Mark markAt(const QString &root);
     // Blocking. Gives `root` a new mark unless it carries one already (also one that another
-    // process placed at the same moment); answers the mark it carries then. Throws Error when the
-    // mark cannot be written.
-    static QString placeMark(const QString &root);
+    // process placed at the same moment); answers the mark it carries then. A damaged mark is
+    // replaced only when `mendDamaged` says so (the user chose the folder again). Throws Error when
+    // the mark cannot be written, or (markDamaged) when what stands at its name is kept.
+    static QString placeMark(const QString &root, bool mendDamaged = false);
+    // The refusal of a folder at the vault's place that carries `found` where the vault's mark
+    // was recorded: another drive's mark, none, a damaged one.
+    static Error refusal(const QString &root, const Mark &found, Purpose purpose);
 
     // The mount point of a mount table (the text of /proc/self/mountinfo) that holds `path`, an
     // absolute path with no symbolic links in it.
@@ -115,9 +154,10 @@ public:
     // keep; throws Error (notTheVault, unconfirmed) with nothing written.
     static Record checkIdentity(const QString &root, const std::optional<Record> &recorded,
         const QString &profileVault, const QString &table = QString());
-    // Blocking; before removing anything from `root`: throws Error (notTheVault) when the folder
-    // there carries another mark than the recorded one, or none.
-    static void checkNotAnotherFolder(const QString &root, const std::optional<Record> &recorded);
+    // Blocking; before removing or reading anything in `root`: throws Error (`refusal`) when the
+    // folder there carries another mark than the recorded one, or none.
+    static void checkNotAnotherFolder(
+        const QString &root, const std::optional<Record> &recorded, Purpose purpose = Purpose::copy);
 
     // Makes the folders from `root` (which must exist: it is never made) down to `folder`.
     // Throws Error when one cannot be made.

@@ -19,6 +19,7 @@
 #include "app/core/UserDefaults.h"
 #include "app/secrets/ICloudVault.h"
 #include "app/secrets/VaultFolder.h"
+#include "app/secrets/VaultErasures.h"
 #include "app/secrets/VaultSync.h"
 #include "app/model/ModelContainer.h"
 #include "app/ui/core/MainWindow.h"
@@ -90,10 +91,13 @@ QWidget *placeholder(const QString &name)
 // Waiting vault uploads go out before a profile switch (they belong to the old profile's vault
 // folder), for a few seconds at most as at quit (the folder may hang): what is left is copied when
 // that profile is next open. A deleted profile's vault folder goes with it; copies a quit left
-// unwritten go once their profile is open. Installing again only replaces.
+// unwritten go once their profile is open, and erases that wait for the vault's drive go once it
+// is back. Installing again only replaces.
 void installVaultHooks(ProfileStore &profiles)
 {
     VaultSync::shared().follow(profiles);
+    VaultErasures::shared().watchMounts();
+    VaultErasures::shared().finishWaiting();
     profiles.setBeforeSwitch([]() { return VaultSync::shared().flushPending(VaultSync::quitLimit); });
     profiles.setRemoveVaultFolder([](ProfileSpace space) { return ICloudVault::removeProfile(space.id); });
 }

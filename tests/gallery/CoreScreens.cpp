@@ -9,6 +9,8 @@
 #include "app/model/ModelContainer.h"
 #include "app/model/ModelContext.h"
 #include "app/model/Project.h"
+#include "app/secrets/VaultErasures.h"
+#include "app/secrets/VaultFolder.h"
 #include "app/secrets/VaultSync.h"
 #include "app/ui/core/AppUpdateGate.h"
 #include "app/ui/core/AppUpdateGateWidget.h"
@@ -217,6 +219,24 @@ BREVANO_GALLERY_SCREEN(coreBackupSaved, rootScreen(QStringLiteral("core.root.ale
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     FilePicker::setHandler(previous);
+}));
+// A project deleted with its vault backup while the vault folder's drive is away: the erase waits,
+// and says so.
+BREVANO_GALLERY_SCREEN(coreEraseWaits, rootScreen(QStringLiteral("core.root.alert.eraseWaits"), window, [](RootViewWidget &w) {
+    RootView &r = *w.model();
+    UserDefaults::standard().setValue(VaultFolder::settingKey(), QStringLiteral("/media/backup/Brevano Vault"));
+    auto gone = Project::make(QStringLiteral("Weekend Planner"), {TargetPlatform::ios}, {LocaleCode(QStringLiteral("en-US"))},
+        LocaleCode(QStringLiteral("en-US")), {});
+    r.context().insert(gone);
+    r.context().save();
+    r.deleteProject(gone, true);
+    QElapsedTimer waited;
+    waited.start();
+    while (!r.vaultEraseNotice() && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    UserDefaults::standard().remove(VaultErasures::settingKey());
+    UserDefaults::standard().remove(VaultFolder::settingKey());
 }));
 // The questions and answers the application itself shows over the main window.
 BREVANO_GALLERY_SCREEN(coreTrackingQuestion, rootScreen(QStringLiteral("core.root.alert.tracking"), window, [](RootViewWidget &w) {

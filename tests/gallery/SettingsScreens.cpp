@@ -267,6 +267,28 @@ BREVANO_GALLERY_SCREEN(settingsHomeVaultOtherDrive, {QStringLiteral("settings.ho
         failCopies(c, screen, galleryVault(true));
         return screen;
     }});
+// The copies refused because the vault folder's mark is damaged: choosing the folder again mends it.
+BREVANO_GALLERY_SCREEN(settingsHomeVaultMarkDamaged, {QStringLiteral("settings.home.vaultMarkDamaged"), {860, 900},
+    [](gallery::Context &c) -> QWidget * {
+        savedCredentials(c);
+        static VaultSync *damaged = [] {
+            auto *made = new VaultSync();
+            made->setClock(std::make_shared<testsupport::ManualClock>());
+            made->setPrinter([](const QString &) {});
+            made->setReporter([](const std::exception &, const QString &) {});
+            made->setUpload([](std::shared_ptr<Project>) -> QCoro::Task<void> {
+                throw VaultFolder::refusal(QStringLiteral("/media/backup/Brevano Vault"),
+                    VaultFolder::Mark {VaultFolder::Mark::State::damaged}, VaultFolder::Purpose::copy);
+                co_return;
+            });
+            return made;
+        }();
+        SettingsServices s = services();
+        s.home.vault = []() -> VaultSync & { return *damaged; };
+        auto *screen = withVaultFolder(new SettingsView(contextOf(c), c.profiles, s));
+        failCopies(c, screen, *damaged);
+        return screen;
+    }});
 // The notice at the window's foot for the same two failed copies, with its Retry (and Choose Vault
 // Folder… where another drive stands at the folder's place).
 BREVANO_GALLERY_SCREEN(coreVaultNotice, {QStringLiteral("core.vaultNotice"), {1000, 163},

@@ -635,7 +635,7 @@ TEST_F(ICloudVaultTest, CopiesGoOnlyToTheChosenDrive)
     writeFile(libraryFile(*project, "kept.txt"), "kept");
     const QString copyName = "/Projects/" + ProfileSpace::lowerID(project->id()) + "/project.json";
     const QString gone = "The vault folder's drive isn't connected.";
-    const QString notTheVault = "The drive at the vault folder's place isn't the one you chose";
+    const QString noMark = "The folder at the vault folder's place doesn't carry the vault's mark";
     const QString unconfirmed = "Brevano can't be sure the vault folder is the one you chose";
     const QString copied = "(copied)";
     enum class Step {
@@ -662,10 +662,10 @@ TEST_F(ICloudVaultTest, CopiesGoOnlyToTheChosenDrive)
             {{Step::chooseNow}, {Step::copy, copied}, {Step::unplug}, {Step::copy, gone}, {Step::plugBackIn},
                 {Step::copy, copied}}},
         {"this version, another drive at the path",
-            {{Step::chooseNow}, {Step::copy, copied}, {Step::unplug}, {Step::swapDrive}, {Step::copy, notTheVault},
+            {{Step::chooseNow}, {Step::copy, copied}, {Step::unplug}, {Step::swapDrive}, {Step::copy, noMark},
                 {Step::plugBackIn}, {Step::copy, copied}}},
         {"this version, another drive chosen again",
-            {{Step::chooseNow}, {Step::copy, copied}, {Step::unplug}, {Step::swapDrive}, {Step::copy, notTheVault},
+            {{Step::chooseNow}, {Step::copy, copied}, {Step::unplug}, {Step::swapDrive}, {Step::copy, noMark},
                 {Step::chooseNow}, {Step::copy, copied}}},
         {"earlier version, drive present",
             {{Step::chooseEarlier}, {Step::earlierCopies}, {Step::copy, copied}, {Step::unplug}, {Step::copy, gone}}},

@@ -12,6 +12,8 @@
 #include <vector>
 #include <gtest/gtest.h>
 #include <optional>
+#include <functional>
+#include <unistd.h>
 
 namespace {
 
@@ -132,7 +134,7 @@ TEST(VaultFolder, ACopyGoesOnlyWhereTheFolderIsTheVault)
     const QString otherMark = QStringLiteral("0a9b8c7d-6e5f-4a3b-8c1d-2e3f4a5b6c7d");
     const QString profile = QStringLiteral("Profiles/2b4f6d8e-1a3c-4e5f-9a7b-8c9d0e1f2a3b/Projects");
     enum class Holds { nothing, thisProfilesVault, anotherProfilesVault };
-    enum class Answer { copies, driveGone, notTheVault, unconfirmed };
+    enum class Answer { copies, driveGone, notTheVault, markMissing, unconfirmed };
     const struct
     {
         const char *name;
@@ -149,7 +151,7 @@ TEST(VaultFolder, ACopyGoesOnlyWhereTheFolderIsTheVault)
         {"this version, another drive with a vault of its own", true, VaultFolder::Record {{}, "drive", mark},
             otherMark, Holds::thisProfilesVault, Answer::notTheVault},
         {"this version, another drive without a mark", true, VaultFolder::Record {{}, "drive", mark}, std::nullopt,
-            Holds::thisProfilesVault, Answer::notTheVault},
+            Holds::thisProfilesVault, Answer::markMissing},
         {"this version, chosen while the mark could not be placed", true,
             VaultFolder::Record {{}, "drive", {}, true}, std::nullopt, Holds::nothing, Answer::copies},
         {"earlier version, drive present with this profile's vault", true, std::nullopt, std::nullopt,
@@ -224,6 +226,11 @@ TEST(VaultFolder, ACopyGoesOnlyWhereTheFolderIsTheVault)
                 "The drive at the vault folder's place isn't the one you chose, so nothing was copied to it. Connect "
                 "the vault's drive, or choose the vault folder again.");
             break;
+        case Answer::markMissing:
+            EXPECT_EQ(kind, VaultFolder::Error::Kind::markMissing);
+            EXPECT_TRUE(message.startsWith("The folder at the vault folder's place doesn't carry the vault's mark"))
+                << message.toStdString();
+            break;
         case Answer::unconfirmed:
             EXPECT_EQ(kind, VaultFolder::Error::Kind::unconfirmed);
             EXPECT_TRUE(message.startsWith("Brevano can't be sure the vault folder is the one you chose"))
@@ -235,7 +242,7 @@ TEST(VaultFolder, ACopyGoesOnlyWhereTheFolderIsTheVault)
             EXPECT_EQ(entriesOf(drive), before) << "nothing is written where the copy is refused";
         }
         EXPECT_EQ(kind.has_value() && *kind != VaultFolder::Error::Kind::other,
-            row.answer == Answer::notTheVault || row.answer == Answer::unconfirmed)
+            row.answer == Answer::notTheVault || row.answer == Answer::markMissing || row.answer == Answer::unconfirmed)
             << "only choosing the folder again settles it";
     }
 }
@@ -300,6 +307,206 @@ TEST_F(VaultFolderChoiceTest, RecordsOfEveryVersionRead)
     const QString mark = chosen->mark;
     VaultFolder::choose(folder);
     EXPECT_EQ(VaultFolder::record(folder)->mark, mark);
+}
+
+// What stands at the mark's name where the vault's mark was recorded, as a copy and a read of the
+// vault tell it: another drive's mark, no mark, a damaged one and something that never was a mark
+// are each named for what they are, and nothing is written.
+TEST(VaultFolder, WhatStandsAtTheMarksNameIsToldForWhatItIs)
+{
+    const QString mark = QStringLiteral("6f1d3c52-8a5e-4b7e-9d2a-0c4b1e7f9a31");
+    using State = VaultFolder::Mark::State;
+    using Kind = VaultFolder::Error::Kind;
+    enum class Put { markOf, bytes, unreadable, folder, link, large };
+    const struct
+    {
+        const char *name;
+        std::optional<Put> put; // nothing: no file at the mark's name
+        QByteArray bytes;
+        State state;
+        std::optional<Kind> refused; // nothing: the folder is the vault
+        const char *copyText; // the start of what a copy tells
+        const char *readText; // the start of what a read tells
+    } rows[] = {
+        {"the vault's own mark", Put::markOf, mark.toUtf8(), State::carried, std::nullopt, "", ""},
+        {"another drive's mark", Put::markOf, "0a9b8c7d-6e5f-4a3b-8c1d-2e3f4a5b6c7d", State::carried, Kind::notTheVault,
+            "The drive at the vault folder's place isn't the one you chose, so nothing was copied to it.",
+            "The drive at the vault folder's place isn't the one you chose, so no backup is restored from it."},
+        {"no mark", std::nullopt, {}, State::missing, Kind::markMissing,
+            "The folder at the vault folder's place doesn't carry the vault's mark",
+            "The folder at the vault folder's place doesn't carry the vault's mark"},
+        {"an empty mark file", Put::bytes, "", State::damaged, Kind::markDamaged,
+            "The vault folder's mark (its hidden file \u201C.brevano-vault\u201D) is damaged",
+            "The vault folder's mark (its hidden file \u201C.brevano-vault\u201D) is damaged"},
+        {"a cut mark file", Put::bytes, "{\"vault\":\"6f1d3c52-8a5e", State::damaged, Kind::markDamaged,
+            "The vault folder's mark (its hidden file \u201C.brevano-vault\u201D) is damaged",
+            "The vault folder's mark (its hidden file \u201C.brevano-vault\u201D) is damaged"},
+        {"zeros where the mark was", Put::bytes, QByteArray(48, '\0'), State::damaged, Kind::markDamaged,
+            "The vault folder's mark (its hidden file \u201C.brevano-vault\u201D) is damaged",
+            "The vault folder's mark (its hidden file \u201C.brevano-vault\u201D) is damaged"},
+        // Root reads it all the same: then it is told as the garbled file it also is.
+        {"a mark file that cannot be read", Put::unreadable, "garbled", State::damaged, Kind::markDamaged,
+            "The vault folder's mark (its hidden file \u201C.brevano-vault\u201D) is damaged",
+            "The vault folder's mark (its hidden file \u201C.brevano-vault\u201D) is damaged"},
+        {"a folder at the mark's name", Put::folder, {}, State::foreign, Kind::markDamaged,
+            "Something that isn't Brevano's mark stands at \u201C.brevano-vault\u201D in the vault folder",
+            "Something that isn't Brevano's mark stands at \u201C.brevano-vault\u201D in the vault folder"},
+        {"a link at the mark's name", Put::link, {}, State::foreign, Kind::markDamaged,
+            "Something that isn't Brevano's mark stands at \u201C.brevano-vault\u201D in the vault folder",
+            "Something that isn't Brevano's mark stands at \u201C.brevano-vault\u201D in the vault folder"},
+        {"a large file at the mark's name", Put::large, QByteArray(8192, 'x'), State::foreign, Kind::markDamaged,
+            "Something that isn't Brevano's mark stands at \u201C.brevano-vault\u201D in the vault folder",
+            "Something that isn't Brevano's mark stands at \u201C.brevano-vault\u201D in the vault folder"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir temp;
+        const QString drive = QDir(temp.path()).canonicalPath() + "/drive";
+        ASSERT_TRUE(QDir().mkpath(drive));
+        const QString at = drive + "/" + VaultFolder::markFileName();
+        if (row.put == Put::markOf) {
+            writeMark(drive, QString::fromUtf8(row.bytes));
+        } else if (row.put == Put::folder) {
+            ASSERT_TRUE(QDir().mkpath(at));
+        } else if (row.put == Put::link) {
+            ASSERT_EQ(::symlink("notes.txt", QFile::encodeName(at).constData()), 0);
+        } else if (row.put) {
+            QFile file(at);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(row.bytes);
+            file.close();
+            if (row.put == Put::unreadable)
+                ASSERT_TRUE(file.setPermissions(QFileDevice::Permissions()));
+        }
+        EXPECT_EQ(VaultFolder::markAt(drive).state, row.state);
+        const QStringList before = entriesOf(drive);
+        const QString onlyRoot = QStringLiteral("22 1 8:1 / / rw - ext4 /dev/vda rw\n");
+        const VaultFolder::Record recorded {drive, "/", mark, true};
+        const auto refusedWith = [&](const std::function<void()> &check) -> std::optional<VaultFolder::Error> {
+            try {
+                check();
+            } catch (const VaultFolder::Error &error) {
+                return error;
+            }
+            return std::nullopt;
+        };
+        const std::optional<VaultFolder::Error> copy
+            = refusedWith([&] { VaultFolder::checkIdentity(drive, recorded, drive + "/Projects", onlyRoot); });
+        const std::optional<VaultFolder::Error> read = refusedWith(
+            [&] { VaultFolder::checkNotAnotherFolder(drive, recorded, VaultFolder::Purpose::read); });
+        ASSERT_EQ(copy.has_value(), row.refused.has_value());
+        ASSERT_EQ(read.has_value(), row.refused.has_value());
+        if (row.refused) {
+            EXPECT_EQ(copy->kind(), *row.refused);
+            EXPECT_EQ(read->kind(), *row.refused);
+            EXPECT_TRUE(copy->asksForFolder());
+            EXPECT_TRUE(copy->userMessage().startsWith(QString::fromUtf8(row.copyText))) << copy->userMessage().toStdString();
+            EXPECT_TRUE(read->userMessage().startsWith(QString::fromUtf8(row.readText))) << read->userMessage().toStdString();
+        }
+        EXPECT_EQ(entriesOf(drive), before) << "nothing is written";
+        QFile::setPermissions(at, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+}
+
+// The user chooses the vault folder again, as the refusal asks: a missing or damaged mark gets a
+// new one in its place, a mark the folder carries is taken over, and anything at the mark's name
+// that never was a mark (a folder, a link, a large file: the user's) stays as it was, the choice
+// telling why the folder could not be marked. The choice is kept in every case.
+TEST_F(VaultFolderChoiceTest, ChoosingTheFolderAgainMendsOnlyADamagedMark)
+{
+    const QString otherMark = QStringLiteral("0a9b8c7d-6e5f-4a3b-8c1d-2e3f4a5b6c7d");
+    enum class Put { nothing, mark, bytes, unreadable, folder, link, large };
+    enum class Then { newMark, sameMark, kept };
+    const struct
+    {
+        const char *name;
+        Put put;
+        QByteArray bytes;
+        Then then;
+    } rows[] = {
+        {"no mark", Put::nothing, {}, Then::newMark},
+        {"another vault's mark", Put::mark, otherMark.toUtf8(), Then::sameMark},
+        {"an empty mark file", Put::bytes, "", Then::newMark},
+        {"a cut mark file", Put::bytes, "{\"vau", Then::newMark},
+        {"a mark file that cannot be read", Put::unreadable, "garbled", Then::newMark},
+        {"a folder at the mark's name", Put::folder, {}, Then::kept},
+        {"a link at the mark's name", Put::link, {}, Then::kept},
+        {"a large file at the mark's name", Put::large, QByteArray(8192, 'x'), Then::kept},
+    };
+    int n = 0;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString folder = folders.root() + "/chosen-" + QString::number(++n);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString at = folder + "/" + VaultFolder::markFileName();
+        const QString notes = folder + "/notes.txt";
+        {
+            QFile file(notes);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("the user's");
+        }
+        switch (row.put) {
+        case Put::nothing:
+            break;
+        case Put::mark:
+            writeMark(folder, QString::fromUtf8(row.bytes));
+            break;
+        case Put::folder:
+            ASSERT_TRUE(QDir().mkpath(at + "/inside"));
+            break;
+        case Put::link:
+            ASSERT_EQ(::symlink("notes.txt", QFile::encodeName(at).constData()), 0);
+            break;
+        case Put::bytes:
+        case Put::unreadable:
+        case Put::large: {
+            QFile file(at);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(row.bytes);
+            file.close();
+            if (row.put == Put::unreadable)
+                ASSERT_TRUE(file.setPermissions(QFileDevice::Permissions()));
+            break;
+        }
+        }
+        const QStringList before = entriesOf(folder);
+
+        const std::optional<VaultFolder::Error> trouble = VaultFolder::choose(folder);
+
+        const std::optional<VaultFolder::Record> chosen = VaultFolder::record(folder);
+        ASSERT_TRUE(chosen.has_value()) << "the choice is kept";
+        EXPECT_TRUE(chosen->confirmed);
+        EXPECT_EQ(VaultFolder::containerLocation(QString()), folder);
+        switch (row.then) {
+        case Then::newMark:
+        case Then::sameMark:
+            EXPECT_FALSE(trouble.has_value()) << trouble->userMessage().toStdString();
+            EXPECT_EQ(VaultFolder::markAt(folder).state, VaultFolder::Mark::State::carried);
+            EXPECT_EQ(VaultFolder::markIn(folder), chosen->mark);
+            if (row.then == Then::sameMark)
+                EXPECT_EQ(chosen->mark, otherMark);
+            EXPECT_EQ(entriesOf(folder), (QStringList {VaultFolder::markFileName(), "notes.txt"}))
+                << "nothing beside the mark is left or touched";
+            break;
+        case Then::kept:
+            ASSERT_TRUE(trouble.has_value());
+            EXPECT_EQ(trouble->kind(), VaultFolder::Error::Kind::markDamaged);
+            EXPECT_TRUE(trouble->userMessage().startsWith("Something that isn't Brevano's mark stands at"))
+                << trouble->userMessage().toStdString();
+            EXPECT_TRUE(chosen->mark.isEmpty());
+            EXPECT_EQ(entriesOf(folder), before) << "what the user put there stays";
+            break;
+        }
+        QFile kept(notes);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), "the user's");
+        if (row.put == Put::folder)
+            EXPECT_TRUE(QFileInfo::exists(at + "/inside"));
+        if (row.put == Put::link)
+            EXPECT_EQ(QFileInfo(at).symLinkTarget(), notes);
+        if (row.put == Put::large)
+            EXPECT_EQ(QFileInfo(at).size(), 8192);
+    }
 }
 
 } // namespace

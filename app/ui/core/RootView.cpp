@@ -12,6 +12,7 @@
 #include "app/model/Release.h"
 #include "app/secrets/CredentialSync.h"
 #include "app/secrets/ProjectBackupService.h"
+#include "app/secrets/VaultErasures.h"
 #include "app/secrets/VaultSync.h"
 #include "app/ui/kit/Haptics.h"
 
@@ -49,7 +50,7 @@ RootView::RootView(ModelContext &context, Services services, QObject *parent)
     if (!m_services.readVault)
         m_services.readVault = [] { return ICloudVault::readVault(); };
     if (!m_services.removeFromVault)
-        m_services.removeFromVault = [](QUuid id) { return ICloudVault::remove(id); };
+        m_services.removeFromVault = [](QUuid id, QString name) { return VaultErasures::shared().erase(id, name); };
     if (!m_services.restoreCredentials)
         m_services.restoreCredentials = [](ModelContext &c) { CredentialSync::restoreMissingCredentials(c); };
     if (!m_services.haptic)
@@ -219,14 +220,21 @@ void RootView::deleteProject(const std::shared_ptr<Project> &project, bool alsoI
     vault().cancel(id);
     removeFolderInBackground(m_services.projectFolder(*project));
     if (alsoICloud) {
-        [](std::function<QCoro::Task<void>(QUuid)> remove, QUuid projectID) -> QCoro::Task<void> {
+        // The erase is written down before it is tried; one that has to wait is told.
+        [](QPointer<RootView> self, std::function<QCoro::Task<std::optional<QString>>(QUuid, QString)> remove,
+            QUuid projectID, QString name) -> QCoro::Task<void> {
+            std::optional<QString> notice;
             try {
-                auto removing = remove(projectID);
-                co_await std::move(removing);
-            } catch (const std::exception &) {
-                // The vault copy stays; nothing waits for this.
+                auto removing = remove(projectID, name);
+                notice = co_await std::move(removing);
+            } catch (const std::exception &error) {
+                qWarning("erasing a vault copy failed: %s", error.what());
             }
-        }(m_services.removeFromVault, id);
+            if (!self || !notice)
+                co_return;
+            self->m_vaultEraseNotice = notice;
+            Q_EMIT self->changed();
+        }(QPointer<RootView>(this), m_services.removeFromVault, id, project->name());
     }
     m_path.removeAll(id);
     if (m_editingProject == project)
@@ -415,6 +423,12 @@ void RootView::clearICloudRestoreError()
 void RootView::clearSaveError()
 {
     m_saveError.reset();
+    Q_EMIT changed();
+}
+
+void RootView::clearVaultEraseNotice()
+{
+    m_vaultEraseNotice.reset();
     Q_EMIT changed();
 }
 

@@ -40,7 +40,9 @@ public:
     {
         std::function<QCoro::Task<bool>()> refreshContainer;
         std::function<QCoro::Task<ICloudVault::VaultListing>()> readVault;
-        std::function<QCoro::Task<void>(QUuid)> removeFromVault;
+        // Erases a deleted project's vault copy (id, name); answers what to tell when the erase
+        // waits (VaultErasures by default).
+        std::function<QCoro::Task<std::optional<QString>>(QUuid, QString)> removeFromVault;
         std::function<void(ModelContext &)> restoreCredentials;
         std::function<void(Haptic)> haptic; // the desktop's (Haptics) by default
         // The folder that holds the project's files (removed on delete, copied on backup).
@@ -87,6 +89,9 @@ public:
     bool showingTutorial() const { return m_showingTutorial; }
     // Why the last save of a created, imported or deleted project failed.
     const std::optional<QString> &saveError() const { return m_saveError; }
+    // A deleted project's vault backup that could not be erased yet: that the erase waits, and for
+    // what.
+    const std::optional<QString> &vaultEraseNotice() const { return m_vaultEraseNotice; }
 
     // The restore sheet's cancel button title.
     QString restoreCancelTitle() const;
@@ -124,6 +129,7 @@ public:
     void clearBackupSuccess();
     void clearICloudRestoreError();
     void clearSaveError();
+    void clearVaultEraseNotice();
 
     QCoro::Task<void> startUp();
     QCoro::Task<void> offerICloudRestoreIfNeeded();
@@ -173,4 +179,5 @@ private:
     std::optional<QString> m_iCloudRestoreError;
     bool m_showingTutorial = false;
     std::optional<QString> m_saveError;
+    std::optional<QString> m_vaultEraseNotice;
 };

@@ -283,6 +283,7 @@ void RootViewWidget::syncAlert(Message which, const std::optional<QString> &text
     const QString title = which == Message::backupFailed ? tr("Backup failed")
         : which == Message::backupSaved                  ? tr("Backup saved")
         : which == Message::restoreFailed                ? tr("Can't restore from the vault")
+        : which == Message::eraseWaits                   ? tr("Vault backup not erased yet")
                                                        : tr("Changes not saved");
     QPointer<RootViewWidget> self(this);
     // "OK" and any other way of closing clear the text.
@@ -302,6 +303,9 @@ void RootViewWidget::syncAlert(Message which, const std::optional<QString> &text
             break;
         case Message::saveFailed:
             self->m_model->clearSaveError();
+            break;
+        case Message::eraseWaits:
+            self->m_model->clearVaultEraseNotice();
             break;
         }
     });
@@ -433,5 +437,6 @@ void RootViewWidget::sync()
     syncAlert(Message::backupSaved, m_model->backupSuccess());
     syncAlert(Message::restoreFailed, m_model->iCloudRestoreError());
     syncAlert(Message::saveFailed, m_model->saveError());
+    syncAlert(Message::eraseWaits, m_model->vaultEraseNotice());
     syncPicker();
 }

@@ -21,7 +21,7 @@ class RootViewWidget : public QWidget
 public:
     // The sheets and alerts the root view shows, one at most of each.
     enum class Sheet { newProject, editProject, importProject, settings, restore, tutorial };
-    enum class Message { backupFailed, backupSaved, restoreFailed, saveFailed };
+    enum class Message { backupFailed, backupSaved, restoreFailed, saveFailed, eraseWaits };
 
     RootViewWidget(RootView *model, ProfileStore &profiles, RootViewScreens screens, QWidget *parent = nullptr);
     ~RootViewWidget() override;

@@ -14,6 +14,7 @@
 #include "app/secrets/CredentialSync.h"
 #include "app/secrets/KeyBundleProfile.h"
 #include "app/secrets/KeychainStore.h"
+#include "app/secrets/VaultErasures.h"
 #include "app/secrets/VaultFolder.h"
 #include "app/secrets/VaultSync.h"
 #include "app/ui/profiles/ProfileSheets.h"
@@ -202,8 +203,26 @@ std::optional<QString> SettingsHome::vaultFolderText() const
 
 void SettingsHome::setVaultFolder(const QString &folder)
 {
-    VaultFolder::choose(folder);
+    m_folderTrouble.reset();
+    if (const std::optional<VaultFolder::Error> trouble = VaultFolder::choose(folder)) {
+        m_folderTrouble = FolderTrouble {
+            VaultFolder::containerLocation(QString()).value_or(QString()), trouble->userMessage(), trouble->asksForFolder()};
+    }
     setBackupEnabled(true);
+    // A folder chosen again may be the vault's own drive that erases wait for.
+    if (!VaultErasures::waiting().isEmpty())
+        VaultErasures::shared().finishWaiting();
+}
+
+std::optional<QString> SettingsHome::folderTrouble() const
+{
+    if (!m_folderTrouble || VaultFolder::containerLocation(QString()) != m_folderTrouble->folder)
+        return std::nullopt;
+    // Marked since (a copy placed the mark once the cause was gone): the trouble is over.
+    const std::optional<VaultFolder::Record> recorded = VaultFolder::record(m_folderTrouble->folder);
+    if (recorded && !recorded->mark.isEmpty())
+        return std::nullopt;
+    return m_folderTrouble->message;
 }
 
 SectionStatus SettingsHome::backupSwitchStatus() const
@@ -217,6 +236,9 @@ SectionStatus SettingsHome::backupSwitchStatus() const
     // Every project whose copy failed is named until its own copy succeeds.
     if (const std::optional<QString> failure = vault().failure())
         return {*failure, true, false};
+    // The copies to come fail the same way: never a tick for them.
+    if (const std::optional<QString> trouble = folderTrouble())
+        return {*trouble, true, false};
     return {tr("Projects back up to your vault folder"), false, true};
 }
 
@@ -234,7 +256,11 @@ void SettingsHome::retryBackup()
 
 bool SettingsHome::backupAsksForFolder() const
 {
-    return hasVaultFolder() && backupEnabled() && vault().failureAsksForFolder();
+    if (!hasVaultFolder() || !backupEnabled())
+        return false;
+    if (vault().failure())
+        return vault().failureAsksForFolder();
+    return folderTrouble() && m_folderTrouble->asksForFolder;
 }
 
 QString SettingsHome::libraryPath() const

@@ -90,7 +90,8 @@ public:
     bool hasVaultFolder() const;
     bool backupSwitchOn() const { return backupEnabled() && hasVaultFolder(); }
     // The folder picked for the vault: it is remembered and backups go on, the next copy and a first
-    // copy of every project into that folder; failures of the folder before are forgotten.
+    // copy of every project into that folder; failures of the folder before are forgotten. A folder
+    // that cannot be marked as the vault now says why on the Backup row until its mark is placed.
     void setVaultFolder(const QString &folder);
     // The chosen vault folder as the user reads it (home abbreviated); none while none is chosen.
     std::optional<QString> vaultFolderText() const;
@@ -132,10 +133,21 @@ private:
     void finishExport(const QString &message);
     void setDataMessage(const QString &title, const QString &text);
 
+    // Why the folder chosen last could not be marked as the vault, while it is still chosen and
+    // unmarked.
+    std::optional<QString> folderTrouble() const;
+
     ModelContext &m_context;
     ProfileStore &m_profiles;
     Services m_services;
     QString m_backupKey;
+    struct FolderTrouble
+    {
+        QString folder;
+        QString message;
+        bool asksForFolder = false;
+    };
+    std::optional<FolderTrouble> m_folderTrouble;
     bool m_exporting = false;
     std::optional<DataExport::Progress> m_exportProgress;
     std::optional<FinishedExport> m_finishedExport;

@@ -51,6 +51,7 @@ struct FakeVault
     std::optional<QList<VaultedProject>> listing = QList<VaultedProject> {};
     QList<ICloudVault::UnreadableBackup> unreadable; // read beside `listing`
     QList<QUuid> removed;
+    std::optional<QString> eraseNotice; // what an erase that waits tells
     int listCalls = 0;
     bool hold = false; // the container answer waits for the clock
 };
@@ -99,9 +100,10 @@ public: // the table rows arrange the fixture
             const ICloudVault::VaultListing answer {*fake.listing, fake.unreadable};
             co_return answer;
         };
-        services.removeFromVault = [this](QUuid id) -> QCoro::Task<void> {
+        services.removeFromVault = [this](QUuid id, QString) -> QCoro::Task<std::optional<QString>> {
             fake.removed.append(id);
-            co_return;
+            std::optional<QString> notice = fake.eraseNotice; // a copy: the answer is moved from
+            co_return notice;
         };
         services.restoreCredentials = [this](ModelContext &) { ++credentialRestores; };
         services.haptic = [this](RootView::Haptic pattern) { haptics.append(pattern); };
@@ -273,6 +275,19 @@ TEST_F(RootViewTest, DeletingWithTheVaultChoiceRemovesTheCopyEvenWithoutAFolder)
     const QUuid id = project->id();
     root->deleteProject(project, true);
     EXPECT_TRUE(uitest::waitUntil([&] { return fake.removed == QList<QUuid> {id}; }));
+    EXPECT_FALSE(root->vaultEraseNotice()) << "an erase that is done tells nothing";
+}
+
+// An erase that has to wait (the vault's drive away) tells so, once, until the user closes it.
+TEST_F(RootViewTest, AnEraseThatWaitsIsTold)
+{
+    fake.eraseNotice = QStringLiteral("It waits for the drive.");
+    auto project = stored(QStringLiteral("Away"));
+    root->deleteProject(project, true);
+    EXPECT_TRUE(uitest::waitUntil([&] { return root->vaultEraseNotice().has_value(); }));
+    EXPECT_EQ(root->vaultEraseNotice(), fake.eraseNotice);
+    root->clearVaultEraseNotice();
+    EXPECT_FALSE(root->vaultEraseNotice());
 }
 
 TEST_F(RootViewTest, AStackEntryOfADeletedProjectFindsNothing)

@@ -1058,8 +1058,9 @@ TEST_F(SettingsPagesTest, AFolderThatIsNotTheVaultOffersChooseVaultFolder)
                 QDir().mkpath(folder);
                 vault.schedule(project);
             },
-            QStringLiteral("The drive at the vault folder's place isn't the one you chose, so nothing was copied to "
-                           "it. Connect the vault's drive, or choose the vault folder again.")},
+            QStringLiteral("The folder at the vault folder's place doesn't carry the vault's mark (its hidden file "
+                           "\u201C.brevano-vault\u201D): it may be another drive, or the mark was removed. Nothing was "
+                           "copied to it. Connect the vault's drive, or choose the vault folder again to mark it anew.")},
         {"a folder of an earlier version that proves nothing",
             [&] {
                 QDir(folder).removeRecursively();
@@ -1098,6 +1099,96 @@ TEST_F(SettingsPagesTest, AFolderThatIsNotTheVaultOffersChooseVaultFolder)
         EXPECT_FALSE(choose->isVisibleTo(backup));
         EXPECT_FALSE(notice.shown());
     }
+}
+
+// A damaged mark stops the copies and says so, never with a tick; choosing the same folder again,
+// as the row offers, puts a new mark in its place and the copies go on. Where the folder cannot be
+// marked (something of the user's stands at the mark's name), the row tells why at once, before
+// any copy has been tried, and never shows the tick.
+TEST_F(SettingsPagesTest, ADamagedMarkIsMendedByChoosingTheFolderAgain)
+{
+    kittest::RecordedFilePicks picks;
+    auto clock = std::make_shared<testsupport::ManualClock>();
+    VaultSync vault;
+    vault.setClock(clock);
+    vault.setPrinter([](const QString &) {});
+    vault.setReporter([](const std::exception &, const QString &) {});
+    SettingsHome::Services services;
+    services.vault = [&vault]() -> VaultSync & { return vault; };
+    SettingsHome home(context(), *store, services);
+    SettingsHomeWidget page(&home, {});
+    auto *backup = page.findChild<SettingsToggleRow *>(QStringLiteral("backup"));
+    ASSERT_NE(backup, nullptr);
+    auto *choose = backup->findChild<QPushButton *>(QStringLiteral("chooseVaultFolder"));
+    ASSERT_NE(choose, nullptr);
+    auto project = Project::make(QStringLiteral("App"), {TargetPlatform::ios}, {LocaleCode(QStringLiteral("en-US"))},
+        LocaleCode(QStringLiteral("en-US")), QString());
+    context().insert(project);
+    context().save();
+    const QString folder = folders.path(QStringLiteral("Vault"));
+    const QString mark = folder + QStringLiteral("/") + VaultFolder::markFileName();
+    const QString copy = folder + QStringLiteral("/Projects/") + ProfileSpace::lowerID(project->id());
+    const SectionStatus healthy {QStringLiteral("Projects back up to your vault folder"), false, true};
+    const auto copyNow = [&] {
+        vault.retryFailed();
+        if (vault.hasPending(project->id()))
+            clock->advance(VaultSync::debounce);
+        EXPECT_TRUE(uitest::waitUntil([&] {
+            return vault.failures().isEmpty() ? vault.taskCount() == 0 : !vault.isRetrying();
+        }));
+    };
+    const auto pickFolder = [&] {
+        choose->click();
+        ASSERT_FALSE(picks.requests.isEmpty());
+        picks.choose({QUrl::fromLocalFile(folder)});
+    };
+    QDir().mkpath(folder);
+    home.setVaultFolder(folder);
+    copyNow();
+    ASSERT_TRUE(QFileInfo::exists(copy + QStringLiteral("/project.json")));
+    EXPECT_EQ(home.backupSwitchStatus(), healthy);
+
+    // A fault leaves the mark cut short.
+    {
+        QFile damaged(mark);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write("{\"vau");
+    }
+    vault.schedule(project);
+    copyNow();
+    const QString told = QStringLiteral("\u201CApp\u201D couldn't be copied to your vault folder. The vault folder's mark "
+                                        "(its hidden file \u201C.brevano-vault\u201D) is damaged, so Brevano can't tell "
+                                        "the folder is the one you chose. Nothing was copied to it. Choose the vault "
+                                        "folder again to mend the mark.");
+    EXPECT_EQ(home.backupSwitchStatus(), (SectionStatus {told, true, false}));
+    EXPECT_TRUE(choose->isVisibleTo(backup));
+
+    pickFolder();
+    EXPECT_NE(home.backupSwitchStatus().text, QStringLiteral("The vault folder could not be written. File exists."));
+    copyNow();
+    EXPECT_EQ(home.backupSwitchStatus(), healthy);
+    EXPECT_FALSE(choose->isVisibleTo(backup));
+    EXPECT_EQ(VaultFolder::markIn(folder), VaultFolder::record(folder)->mark) << "a new mark in the damaged one's place";
+
+    // A folder of the user's at the mark's name is never replaced: the row tells why at once.
+    ASSERT_TRUE(QFile::remove(mark));
+    ASSERT_TRUE(QDir().mkpath(mark + QStringLiteral("/notes")));
+    pickFolder();
+    const SectionStatus status = home.backupSwitchStatus();
+    EXPECT_TRUE(status.text.startsWith(QStringLiteral("Something that isn't Brevano's mark stands at"))) << status.text.toStdString();
+    EXPECT_NE(status, healthy) << "no tick before the copies are tried";
+    EXPECT_EQ(backup->statusText(), status.text);
+    EXPECT_TRUE(choose->isVisibleTo(backup));
+    copyNow();
+    EXPECT_NE(home.backupSwitchStatus(), healthy);
+    EXPECT_TRUE(home.backupSwitchStatus().text.contains(QStringLiteral("Move that item away")));
+    EXPECT_TRUE(QFileInfo(mark + QStringLiteral("/notes")).isDir());
+
+    // Moved away and chosen again: marked, and copied.
+    ASSERT_TRUE(QDir(mark).removeRecursively());
+    pickFolder();
+    copyNow();
+    EXPECT_EQ(home.backupSwitchStatus(), healthy);
 }
 
 // A row's status breaks between words, never inside one or before a closing bracket; one too

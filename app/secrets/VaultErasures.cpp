@@ -1,0 +1,307 @@
+#include "app/secrets/VaultErasures.h"
+
+#include "app/core/Background.h"
+#include "app/core/BrevanoError.h"
+#include "app/core/UserDefaults.h"
+#include "app/model/ProfileSpace.h"
+#include "app/secrets/FolderCopy.h"
+#include "app/secrets/ICloudVault.h"
+#include "app/secrets/VaultFolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QSocketNotifier>
+
+Q_LOGGING_CATEGORY(lcVaultErasures, "brevano.vault.erase", QtWarningMsg)
+
+namespace {
+
+// Every change of the list is a read, a change and a write: they take turns.
+QMutex listMutex;
+
+UserDefaults &settingsOf(UserDefaults *defaults)
+{
+    return defaults ? *defaults : UserDefaults::standard();
+}
+
+QString textOf(const QUuid &id)
+{
+    return id.toString(QUuid::WithoutBraces);
+}
+
+QList<VaultErasures::Entry> read(UserDefaults &defaults)
+{
+    QList<VaultErasures::Entry> entries;
+    const std::optional<QJsonValue> stored = defaults.value(VaultErasures::settingKey());
+    if (!stored || !stored->isArray())
+        return entries;
+    for (const QJsonValue &value : stored->toArray()) {
+        const QJsonObject object = value.toObject();
+        VaultErasures::Entry entry;
+        entry.project = QUuid(object.value(QStringLiteral("project")).toString());
+        entry.profile = QUuid(object.value(QStringLiteral("profile")).toString());
+        entry.folder = object.value(QStringLiteral("folder")).toString();
+        entry.mark = object.value(QStringLiteral("mark")).toString();
+        entry.mount = object.value(QStringLiteral("mount")).toString();
+        // Only what names a copy in an absolute folder is an erase (a hand edit may leave less).
+        if (entry.project.isNull() || entry.profile.isNull() || !QDir::isAbsolutePath(entry.folder))
+            continue;
+        entries.append(entry);
+    }
+    return entries;
+}
+
+QString descriptionOf(const std::exception &error)
+{
+    if (const auto *brevano = dynamic_cast<const BrevanoError *>(&error))
+        return brevano->userMessage();
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+VaultErasures::VaultErasures(QObject *parent)
+    : QObject(parent)
+{ }
+
+VaultErasures::~VaultErasures() = default;
+
+VaultErasures &VaultErasures::shared()
+{
+    static VaultErasures *erasures = new VaultErasures();
+    return *erasures;
+}
+
+void VaultErasures::setDefaults(UserDefaults *defaults)
+{
+    m_defaults = defaults;
+}
+
+UserDefaults &VaultErasures::defaults() const
+{
+    return settingsOf(m_defaults);
+}
+
+QList<VaultErasures::Entry> VaultErasures::waiting(UserDefaults *defaults)
+{
+    return read(settingsOf(defaults));
+}
+
+QSet<QUuid> VaultErasures::heldFor(const QUuid &profile, UserDefaults *defaults)
+{
+    QSet<QUuid> held;
+    for (const Entry &entry : waiting(defaults)) {
+        if (entry.profile == profile)
+            held.insert(entry.project);
+    }
+    return held;
+}
+
+void VaultErasures::store(UserDefaults &defaults, const QList<Entry> &entries)
+{
+    if (entries.isEmpty()) {
+        if (defaults.contains(settingKey()))
+            defaults.remove(settingKey());
+        return;
+    }
+    QJsonArray stored;
+    for (const Entry &entry : entries) {
+        QJsonObject object {{QStringLiteral("project"), textOf(entry.project)},
+            {QStringLiteral("profile"), textOf(entry.profile)}, {QStringLiteral("folder"), entry.folder}};
+        if (!entry.mark.isEmpty())
+            object.insert(QStringLiteral("mark"), entry.mark);
+        if (!entry.mount.isEmpty())
+            object.insert(QStringLiteral("mount"), entry.mount);
+        stored.append(object);
+    }
+    defaults.setValue(settingKey(), stored);
+}
+
+void VaultErasures::add(const Entry &entry)
+{
+    QMutexLocker locker(&listMutex);
+    QList<Entry> entries = read(defaults());
+    if (!entries.contains(entry))
+        entries.append(entry);
+    store(defaults(), entries);
+}
+
+void VaultErasures::drop(const Entry &entry)
+{
+    QMutexLocker locker(&listMutex);
+    QList<Entry> entries = read(defaults());
+    if (entries.removeAll(entry) > 0)
+        store(defaults(), entries);
+}
+
+void VaultErasures::supersede(const QUuid &profile, const QUuid &project, UserDefaults *defaults)
+{
+    QMutexLocker locker(&listMutex);
+    UserDefaults &settings = settingsOf(defaults);
+    QList<Entry> entries = read(settings);
+    const qsizetype removed
+        = entries.removeIf([&](const Entry &entry) { return entry.profile == profile && entry.project == project; });
+    if (removed > 0)
+        store(settings, entries);
+}
+
+VaultErasures::Attempt VaultErasures::attempt(const Entry &entry, UserDefaults *defaults)
+{
+    const QString root = entry.folder;
+    // While the folder is still the chosen one, its record is the latest word on its drive: a mark
+    // placed or mended since (the folder chosen again) tells the vault from then on.
+    const std::optional<VaultFolder::Record> recorded = VaultFolder::record(root, defaults);
+    const QString mark = recorded && !recorded->mark.isEmpty() ? recorded->mark : entry.mark;
+    const QString mount = recorded && !recorded->mount.isEmpty() ? recorded->mount : entry.mount;
+    if (!QFileInfo(root).isDir())
+        return {Outcome::driveAway};
+    try {
+        VaultFolder::checkMounted(root, mount.isEmpty() ? std::nullopt : std::optional<QString>(mount));
+    } catch (const VaultFolder::Error &) {
+        return {Outcome::driveAway};
+    }
+    const QString projects = ProfileSpace(entry.profile).projectsFolder(root);
+    if (!mark.isEmpty()) {
+        const VaultFolder::Mark found = VaultFolder::markAt(root);
+        if (found.state != VaultFolder::Mark::State::carried || found.id != mark)
+            return {Outcome::notTheVault, found.state == VaultFolder::Mark::State::carried};
+    } else if (!QFileInfo(projects).isDir()) {
+        // Nothing tells the vault's drive, and nothing of the profile's vault is here: the drive
+        // may be away with its bare mount point left behind.
+        return {Outcome::driveAway};
+    }
+    const QString target = projects + QLatin1Char('/') + ProfileSpace::lowerID(entry.project);
+    if (!QFileInfo(projects).isDir())
+        return {Outcome::erased};
+    try {
+        VaultFolder::coordinateWriting(target, VaultFolder::Intent::deleting, [&](const QString &location) {
+            // A copy made since the erase was given up (the project is in the library again) stays.
+            if (!heldFor(entry.profile, defaults).contains(entry.project) || !FolderCopy::exists(location))
+                return;
+            FolderCopy::removeTree(location);
+            if (FolderCopy::exists(location)) {
+                throw VaultFolder::Error(
+                    QCoreApplication::translate("ICloudVault", "The copy in the vault folder could not be removed."),
+                    QStringLiteral("removal left the folder behind"));
+            }
+        });
+    } catch (const std::exception &error) {
+        return {Outcome::failed, false, descriptionOf(error)};
+    }
+    return {Outcome::erased};
+}
+
+QString VaultErasures::waitingText(const Attempt &attempt, const QString &projectName)
+{
+    const QString name = projectName.trimmed().isEmpty() ? tr("Untitled Project") : projectName;
+    switch (attempt.outcome) {
+    case Outcome::erased:
+        break;
+    case Outcome::driveAway:
+        return tr("\u201C%1\u201D is deleted. Its vault backup will be erased when the vault folder's drive is "
+                  "connected again; until then Restore doesn't offer it.")
+            .arg(name);
+    case Outcome::notTheVault:
+        if (attempt.anotherMark) {
+            return tr("\u201C%1\u201D is deleted. The drive at the vault folder's place isn't the one you chose, so "
+                      "its vault backup will be erased once the vault's drive is back; until then Restore doesn't "
+                      "offer it.")
+                .arg(name);
+        }
+        return tr("\u201C%1\u201D is deleted. The folder at the vault folder's place doesn't carry the vault's "
+                  "mark, so its vault backup will be erased once the vault's drive is back, or once you choose the "
+                  "vault folder again; until then Restore doesn't offer it.")
+            .arg(name);
+    case Outcome::failed:
+        return tr("\u201C%1\u201D is deleted, but its vault backup couldn't be erased yet. %2 Brevano erases it at "
+                  "the next chance; until then Restore doesn't offer it.")
+            .arg(name, attempt.reason);
+    }
+    return {};
+}
+
+QCoro::Task<std::optional<QString>> VaultErasures::erase(QUuid projectID, QString projectName)
+{
+    QPointer<VaultErasures> self(this);
+    const ProfileSpace space = ProfileSpace::current();
+    UserDefaults *settings = &defaults();
+    auto resolving = ContainerResolver::shared().resolve(ICloudVault::containerIdentifier());
+    const std::optional<QString> root = co_await std::move(resolving);
+    if (!root || !self)
+        co_return std::nullopt;
+    const std::optional<VaultFolder::Record> recorded = VaultFolder::record(*root, settings);
+    const Entry entry {
+        projectID, space.id, *root, recorded ? recorded->mark : QString(), recorded ? recorded->mount : QString()};
+    // Written down before it is tried: a quit or a crash during the try leaves it for the next start.
+    add(entry);
+    auto trying = runInBackground([entry, settings]() { return attempt(entry, settings); }, VaultFolder::pool());
+    const Attempt tried = co_await std::move(trying);
+    if (!self)
+        co_return std::nullopt;
+    if (tried.outcome == Outcome::erased) {
+        drop(entry);
+        co_return std::nullopt;
+    }
+    qCInfo(lcVaultErasures) << "the erase of a vault copy waits:" << int(tried.outcome);
+    co_return waitingText(tried, projectName);
+}
+
+QCoro::Task<void> VaultErasures::finishWaiting()
+{
+    if (m_running) {
+        m_again = true;
+        co_return;
+    }
+    QPointer<VaultErasures> self(this);
+    m_running = true;
+    do {
+        m_again = false;
+        UserDefaults *settings = &defaults();
+        const QList<Entry> entries = waiting(settings);
+        for (const Entry &entry : entries) {
+            Attempt tried {Outcome::failed};
+            try {
+                auto trying
+                    = runInBackground([entry, settings]() { return attempt(entry, settings); }, VaultFolder::pool());
+                tried = co_await std::move(trying);
+            } catch (const std::exception &error) {
+                qCWarning(lcVaultErasures) << "a waiting erase could not be tried:" << error.what();
+            }
+            if (!self)
+                co_return;
+            if (tried.outcome != Outcome::erased)
+                continue;
+            drop(entry);
+            qCInfo(lcVaultErasures) << "a vault copy that waited to be erased is erased";
+            Q_EMIT erased(entry.project);
+        }
+    } while (m_again);
+    m_running = false;
+}
+
+void VaultErasures::watchMounts()
+{
+    if (m_notifier)
+        return;
+    auto *mounts = new QFile(QStringLiteral("/proc/self/mountinfo"), this);
+    if (!mounts->open(QIODevice::ReadOnly)) {
+        qCWarning(lcVaultErasures) << "mounted drives cannot be followed:" << mounts->errorString();
+        delete mounts;
+        return;
+    }
+    m_mounts = mounts;
+    // The kernel tells a change of the table as an exceptional condition on the open file.
+    m_notifier = new QSocketNotifier(mounts->handle(), QSocketNotifier::Exception, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, [this] {
+        if (!waiting(m_defaults).isEmpty())
+            finishWaiting();
+    });
+}

@@ -356,7 +356,9 @@ TEST_F(ProfileStoreKeyringTest, AReadThatCannotTellIsWatchedUntilTheKeyringAnswe
     auto store = start();
     ASSERT_EQ(store->activeID(), work.id);
     int answeredAgain = 0;
-    QObject::connect(&KeyringAnswers::shared(), &KeyringAnswers::answeredAgain, [&] { ++answeredAgain; });
+    // Heard only while this test runs: the count lives on its stack.
+    QObject receiver;
+    QObject::connect(&KeyringAnswers::shared(), &KeyringAnswers::answeredAgain, &receiver, [&] { ++answeredAgain; });
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         answeredAgain = 0;

@@ -35,6 +35,13 @@ void KeyringAnswers::setNoKeyring(bool none)
         Qt::QueuedConnection);
 }
 
+void KeyringAnswers::serviceChanged(SecretStore::Status state)
+{
+    if (state == SecretStore::Status::success || state == SecretStore::Status::locked)
+        setNoKeyring(false);
+    note(state);
+}
+
 void KeyringAnswers::note(SecretStore::Status status)
 {
     if (status == SecretStore::Status::noKeyring)

@@ -23,6 +23,10 @@ public:
     // other status is a doubt. `noKeyring` is an answer too (nothing is kept, truly), and also
     // tells that there is no keyring yet (`noKeyring()`).
     void note(SecretStore::Status status);
+    // The keyring service is another one now (a daemon started again, one back after none, or
+    // none any more), and `state` is how it answers (`SecretStore::state`): noted as an answer,
+    // and a keyring that is there (open or locked) ends "no keyring yet".
+    void serviceChanged(SecretStore::Status state);
 
     // The Secret Service answers but has no keyring to keep secrets in yet: reads that found
     // nothing found nothing because of that, so screens name the keyring rather than a missing

@@ -243,6 +243,8 @@ QCoro::Task<void> KeyringWait::retry()
 {
     QPointer<KeyringWait> self(this);
     bool prompted = false;
+    // The user's own try: a fresh connection to the keyring service, asked now.
+    m_secrets->reconnect();
     Status now = readList() ? Status::success : m_listStatus;
     // The list came, but a read elsewhere could not tell, or there is no keyring yet: the
     // keyring's own state says why.

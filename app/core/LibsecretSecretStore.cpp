@@ -1,5 +1,6 @@
 #include "app/core/LibsecretSecretStore.h"
 
+#include "app/core/KeyringAnswers.h"
 #include "app/core/OwnedThread.h"
 
 #include <QCoroFuture>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -126,9 +128,48 @@ constexpr const char *servicePath = "/org/freedesktop/secrets";
 // The D-Bus default, for calls made on the store's own threads (their callers wait with a bound).
 constexpr int serviceTimeout = -1;
 
+// libsecret keeps one connection to the Secret Service for the whole process (its proxy and its
+// session with the daemon). A daemon that ended, or one started again since, knows nothing of
+// them, and the proxy does not follow the name to a new owner, so every call through it would
+// fail for the rest of the run. The owner of the name is looked at before each call: once it is
+// another one (or none), libsecret's connection is dropped and the next call makes a fresh one.
+std::mutex ownerMutex;
+std::optional<std::string> connectedOwner; // the name's owner libsecret's connection was made with
+bool freshConnectionAsked = false;
+
+void dropConnection()
+{
+    secret_service_disconnect();
+}
+
+void followServiceOwner(GDBusConnection *bus, int timeoutMs)
+{
+    ErrorHolder err;
+    const Variant reply(g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+        "org.freedesktop.DBus", "GetNameOwner", g_variant_new("(s)", serviceName), G_VARIANT_TYPE("(s)"),
+        G_DBUS_CALL_FLAGS_NONE, timeoutMs, ending, &err.error));
+    std::string owner; // none: the next call starts the service again where the bus can
+    if (reply) {
+        const char *name = nullptr;
+        g_variant_get(reply.get(), "(&s)", &name);
+        owner = name;
+    } else if (!(err.error->domain == G_DBUS_ERROR && err.error->code == G_DBUS_ERROR_NAME_HAS_NO_OWNER)) {
+        return; // the bus itself did not say; the call that follows tells
+    }
+    std::lock_guard lock(ownerMutex);
+    if (!freshConnectionAsked && connectedOwner == owner)
+        return;
+    if (connectedOwner && !freshConnectionAsked)
+        qCInfo(lcKeyring) << "the Secret Service is another process now; connecting to it afresh";
+    freshConnectionAsked = false;
+    connectedOwner = owner;
+    dropConnection();
+}
+
 // Whether this program's items can be read now: `locked` when the default collection is locked.
 // Asked of the service each time (a cached property could be stale), directly over D-Bus, since
-// libsecret has no call that reads the lock state without offering to unlock.
+// libsecret has no call that reads the lock state without offering to unlock. Every call of the
+// store begins here, so it also makes sure libsecret talks to the Secret Service that runs now.
 SecretStore::Status defaultCollectionState(int timeoutMs)
 {
     ErrorHolder err;
@@ -139,6 +180,7 @@ SecretStore::Status defaultCollectionState(int timeoutMs)
         qCWarning(lcKeyring) << "no session bus:" << g_quark_to_string(err.error->domain) << err.error->code;
         return SecretStore::Status::noSessionBus;
     }
+    followServiceOwner(bus.get(), timeoutMs);
     const Variant alias(g_dbus_connection_call_sync(bus.get(), serviceName, servicePath,
         "org.freedesktop.Secret.Service", "ReadAlias", g_variant_new("(s)", "default"), G_VARIANT_TYPE("(o)"),
         G_DBUS_CALL_FLAGS_NONE, timeoutMs, ending, &err.error));
@@ -322,11 +364,75 @@ struct LibsecretSecretStore::Worker
     bool notAnswering = false;
     bool busy = false;
     bool stopping = false;
+    // The Secret Service's name has another owner (or none) since it was last looked at.
+    bool serviceMoved = false;
     std::shared_ptr<QPromise<Status>> pendingUnlock;
     GCancellable *const cancel = g_cancellable_new();
     OwnedThread thread;
 
-    ~Worker() { g_object_unref(cancel); }
+    // The watch on the Secret Service's name, on a thread and a main context of its own, so a
+    // daemon that is started again (or comes back after none) is seen when it happens, whether or
+    // not anything asks the keyring then.
+    GMainContext *const watchContext = g_main_context_new();
+    GMainLoop *const watchLoop = g_main_loop_new(watchContext, FALSE);
+    OwnedThread watcher;
+    std::optional<std::string> watchedOwner; // the watcher thread's own
+
+    ~Worker()
+    {
+        g_main_loop_unref(watchLoop);
+        g_main_context_unref(watchContext);
+        g_object_unref(cancel);
+    }
+
+    void ownerSeen(std::string owner)
+    {
+        const bool first = !watchedOwner;
+        if (!first && *watchedOwner == owner)
+            return;
+        watchedOwner = std::move(owner);
+        if (first)
+            return; // how the name stood when the watch began
+        std::lock_guard lock(mutex);
+        serviceMoved = true;
+        wake.notify_all();
+    }
+
+    void watch()
+    {
+        g_main_context_push_thread_default(watchContext);
+        const guint id = g_bus_watch_name(
+            G_BUS_TYPE_SESSION, serviceName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+            [](GDBusConnection *, const gchar *, const gchar *owner, gpointer self) {
+                static_cast<Worker *>(self)->ownerSeen(owner);
+            },
+            [](GDBusConnection *, const gchar *, gpointer self) { static_cast<Worker *>(self)->ownerSeen({}); }, this,
+            nullptr);
+        g_main_loop_run(watchLoop);
+        g_bus_unwatch_name(id);
+        g_main_context_pop_thread_default(watchContext);
+    }
+
+    void stopWatching()
+    {
+        quitWatching();
+        watcher.join();
+    }
+
+    void quitWatching()
+    {
+        // Through the watch's own context: a quit made before its loop runs would be lost.
+        GSource *quit = g_idle_source_new();
+        g_source_set_callback(
+            quit,
+            [](gpointer loop) -> gboolean {
+                g_main_loop_quit(static_cast<GMainLoop *>(loop));
+                return G_SOURCE_REMOVE;
+            },
+            watchLoop, nullptr);
+        g_source_attach(quit, watchContext);
+        g_source_unref(quit);
+    }
 
     // The store's end, or the process's: the thread stops, its call in flight is cancelled, and
     // callers still waiting hear at once.
@@ -403,9 +509,54 @@ struct LibsecretSecretStore::Worker
         done->finish();
     }
 
+    // The Secret Service is another process now (or none): a fresh connection, and its state told
+    // to the program, so the window and the screens settle without anyone asking (the caller
+    // holds `mutex`, which is released meanwhile).
+    void followMove(std::unique_lock<std::mutex> &lock)
+    {
+        serviceMoved = false;
+        busy = true;
+        lock.unlock();
+        {
+            std::lock_guard owner(ownerMutex);
+            freshConnectionAsked = true;
+        }
+        const Status now = defaultCollectionState(static_cast<int>(bound.count()));
+        lock.lock();
+        busy = false;
+        if (stopping)
+            return;
+        if (now == Status::notAnswering)
+            markNotAnswering();
+        else
+            notAnswering = false;
+        lock.unlock();
+        qCInfo(lcKeyring) << "the Secret Service changed; it answers" << static_cast<int>(now);
+        KeyringAnswers::shared().serviceChanged(now);
+        if (now == Status::success)
+            settleUnlock();
+        lock.lock();
+    }
+
     void loop()
     {
         ending = cancel;
+        // libsecret's objects made on this thread deliver their signals here, not on whatever
+        // thread runs the process's default main context; drained after each call.
+        GMainContext *const own = g_main_context_new();
+        g_main_context_push_thread_default(own);
+        const auto drain = [own] {
+            while (g_main_context_iteration(own, FALSE)) { }
+        };
+        struct Popped
+        {
+            GMainContext *context;
+            ~Popped()
+            {
+                g_main_context_pop_thread_default(context);
+                g_main_context_unref(context);
+            }
+        } popped {own};
         std::unique_lock lock(mutex);
         // A first check as soon as the store exists: a keyring that does not answer is then known
         // by the time the first call comes, or that call's wait ends with this check's.
@@ -417,9 +568,16 @@ struct LibsecretSecretStore::Worker
         if (first == Status::notAnswering)
             markNotAnswering();
         for (;;) {
-            wake.wait(lock, [&] { return stopping || !queue.empty() || notAnswering; });
+            wake.wait(lock, [&] { return stopping || !queue.empty() || notAnswering || serviceMoved; });
             if (stopping)
                 return;
+            if (serviceMoved) {
+                followMove(lock);
+                drain();
+                if (stopping)
+                    return;
+                continue;
+            }
             if (!queue.empty()) {
                 const std::shared_ptr<Job> job = queue.front();
                 queue.pop_front();
@@ -428,6 +586,7 @@ struct LibsecretSecretStore::Worker
                 busy = true;
                 lock.unlock();
                 job->run();
+                drain();
                 lock.lock();
                 busy = false;
                 job->done = true;
@@ -448,7 +607,7 @@ struct LibsecretSecretStore::Worker
                 notAnswering = false;
                 continue;
             }
-            wake.wait_for(lock, recheck, [&] { return stopping || !queue.empty(); });
+            wake.wait_for(lock, recheck, [&] { return stopping || !queue.empty() || serviceMoved; });
         }
     }
 };
@@ -463,6 +622,10 @@ LibsecretSecretStore::LibsecretSecretStore(std::chrono::milliseconds bound, std:
         if (const auto worker = stopped.lock())
             worker->stop();
     });
+    m_worker->watcher = OwnedThread([worker = m_worker] { worker->watch(); }, [stopped] {
+        if (const auto worker = stopped.lock())
+            worker->quitWatching();
+    });
 }
 
 LibsecretSecretStore::~LibsecretSecretStore()
@@ -473,6 +636,7 @@ LibsecretSecretStore::~LibsecretSecretStore()
         busy = m_worker->busy;
     }
     m_worker->stop();
+    m_worker->stopWatching();
     // A call that still runs (the cancel reaches D-Bus calls, not every wait inside the keyring
     // library) is left to end by itself; it holds its own share of the state, and the process's
     // end waits for it.
@@ -480,6 +644,19 @@ LibsecretSecretStore::~LibsecretSecretStore()
         m_worker->thread.release();
     else
         m_worker->thread.join();
+}
+
+void LibsecretSecretStore::reconnect()
+{
+    {
+        std::lock_guard owner(ownerMutex);
+        freshConnectionAsked = true;
+    }
+    // Asked again now, rather than at the store's next check.
+    std::lock_guard lock(m_worker->mutex);
+    if (m_worker->notAnswering)
+        qCInfo(lcKeyring) << "asked to try the keyring again";
+    m_worker->notAnswering = false;
 }
 
 void LibsecretSecretStore::setBound(std::chrono::milliseconds bound)
@@ -576,7 +753,11 @@ QCoro::Task<SecretStore::Status> LibsecretSecretStore::unlock()
             // thread keeps answering (`locked`) meanwhile.
             const auto prompt = [worker = m_worker, promise] {
                 ending = worker->cancel;
+                GMainContext *const own = g_main_context_new();
+                g_main_context_push_thread_default(own);
                 const Status status = unlockNow();
+                g_main_context_pop_thread_default(own);
+                g_main_context_unref(own);
                 bool ours = false;
                 {
                     std::lock_guard lock(worker->mutex);

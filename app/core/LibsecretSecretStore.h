@@ -17,6 +17,10 @@
 // The item operations never prompt: a locked default collection answers `locked`. Only `unlock`
 // raises the desktop's prompt, and waits for it on a thread of its own, so reads keep answering
 // (`locked`) while the prompt is open.
+//
+// The Secret Service's bus name is watched: when a keyring daemon is started again (a new owner),
+// comes back after none, or goes away, the store connects afresh (libsecret's own connection to
+// the old daemon is dropped), asks the keyring's state at once and tells it to `KeyringAnswers`.
 class LibsecretSecretStore final : public SecretStore
 {
 public:
@@ -37,6 +41,7 @@ public:
     Status removeAll(Keychain keychain, const QString &service) override;
     Status state() override;
     QCoro::Task<Status> unlock() override;
+    void reconnect() override;
 
     struct Worker;
 

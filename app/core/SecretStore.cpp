@@ -1,6 +1,7 @@
 #include "app/core/SecretStore.h"
 
 #include "app/core/KeyringAnswers.h"
+#include "app/core/KeyringPromises.h"
 #include "app/core/LibsecretSecretStore.h"
 #include "app/core/SecretRead.h"
 #include "app/core/SecretWrite.h"
@@ -32,21 +33,35 @@ SecretWrite noted(SecretWrite answer)
     return answer;
 }
 
+// A change not confirmed is promised to be looked at again; one answered replaces earlier promises.
+SecretWrite promised(SecretStore &store, SecretWrite answer, KeyringPromises::Change change)
+{
+    KeyringPromises &promises = KeyringPromises::shared();
+    if (answer.notConfirmedYet())
+        promises.keep(store.weak_from_this().lock(), std::move(change));
+    else
+        promises.supersede(&store, change);
+    return answer;
+}
+
 } // namespace
 
 SecretWrite SecretStore::store(Keychain keychain, const Item &item)
 {
-    return noted(SecretWrite::ofWrite(write(keychain, item)));
+    return promised(*this, noted(SecretWrite::ofWrite(write(keychain, item))),
+        {KeyringPromises::Kind::write, keychain, item.service, item.account, KeyringPromises::digestOf(item.data)});
 }
 
-SecretWrite SecretStore::erase(Keychain keychain, const QString &service, const QString &account)
+SecretWrite SecretStore::erase(Keychain keychain, const QString &service, const QString &account, Unconfirmed unconfirmed)
 {
-    return noted(SecretWrite::ofDelete(remove(keychain, service, account)));
+    return promised(*this, noted(SecretWrite::ofDelete(remove(keychain, service, account))),
+        {KeyringPromises::Kind::erase, keychain, service, account, {}, unconfirmed == Unconfirmed::makeAgain});
 }
 
 SecretWrite SecretStore::eraseAll(Keychain keychain, const QString &service)
 {
-    return noted(SecretWrite::ofDelete(removeAll(keychain, service)));
+    return promised(*this, noted(SecretWrite::ofDelete(removeAll(keychain, service))),
+        {KeyringPromises::Kind::eraseAll, keychain, service, {}, {}, false});
 }
 
 std::shared_ptr<SecretStore> SecretStore::shared()

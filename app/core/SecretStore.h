@@ -23,7 +23,7 @@ class SecretWrite;
 // never "no item" and never an empty list, so no caller takes a locked keyring for an empty one.
 // Only `unlock` asks the user. A keyring that does not answer is waited on for a short, bounded
 // time only; after that the store answers `notAnswering` at once until the keyring answers again.
-class SecretStore
+class SecretStore : public std::enable_shared_from_this<SecretStore>
 {
 public:
     enum class Keychain { dataProtection, legacy };
@@ -94,15 +94,22 @@ public:
     // that finds the keyring unlocked elsewhere meanwhile answers the prompt's askers `success`.
     virtual QCoro::Task<Status> unlock() = 0;
 
+    // The user asks to try again: the next call connects to the keyring service afresh and is
+    // sent to it, even while the store answers `notAnswering` at once.
+    virtual void reconnect() { }
+
     // The item's data as one of three answers: found, none (`itemNotFound`), or the keyring cannot
     // tell (any other status). The answer is also noted in `KeyringAnswers`.
     SecretRead<QByteArray> lookup(Keychain keychain, const QString &service, const QString &account);
     // `write` and `remove` as one of three answers: done, refused, or not confirmed (the keyring
     // did not answer in time and the change may still land). A delete of an item that is not there
-    // is done. The answer is also noted in `KeyringAnswers`, so a change not confirmed is looked at
-    // again once the keyring answers.
+    // is done. The answer is also noted in `KeyringAnswers`, and a change not confirmed is kept in
+    // `KeyringPromises`, which looks at it again once the keyring answers, whoever made it.
+    // `makeAgain`: a delete not confirmed whose item is still there then is made again.
+    enum class Unconfirmed { lookAgain, makeAgain };
     SecretWrite store(Keychain keychain, const Item &item);
-    SecretWrite erase(Keychain keychain, const QString &service, const QString &account);
+    SecretWrite erase(Keychain keychain, const QString &service, const QString &account,
+        Unconfirmed unconfirmed = Unconfirmed::lookAgain);
     SecretWrite eraseAll(Keychain keychain, const QString &service);
 
     // The store the program uses: the system keyring unless start-up or a test installed another.

@@ -111,7 +111,9 @@ SecretWrite remove(Account account)
     saveTombstones(hidden);
     const auto store = SecretStore::shared();
     const QString scoped = scopedService();
-    const SecretWrite answer = store->erase(Keychain::dataProtection, scoped, name);
+    // Not confirmed, the keyring layer makes it again once the keyring answers, if it did not land:
+    // the user asked for it, whether or not the screen that asked is still open.
+    const SecretWrite answer = store->erase(Keychain::dataProtection, scoped, name, SecretStore::Unconfirmed::makeAgain);
     if (answer.isRefused()) {
         // Blank what could not be removed; the tombstone hides the account either way. A removal
         // that may still land is left to land: the keyring answers nothing else meanwhile.

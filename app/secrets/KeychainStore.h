@@ -53,7 +53,8 @@ SecretRead<QByteArray> readItem(Account account);
 void set(const QByteArray &bytes, Account account);
 // Tombstones the account and removes its item; when the keyring refuses the removal the value is
 // blanked. Never throws; the answer is the removal's: done when no item is left, refused (the item
-// is then hidden by the tombstone, not gone) or not confirmed (it may still go; hidden meanwhile).
+// is then hidden by the tombstone, not gone) or not confirmed (it may still go; hidden meanwhile,
+// and made again by the keyring layer once the keyring answers, if it did not go).
 SecretWrite remove(Account account);
 
 // The AI subscription token ("anthropicOAuthAccessToken") as the key bundle reads and restores it.

@@ -45,6 +45,10 @@ QString keepAside(const QUuid &slot)
     for (int number = 1; number <= maximumCopies; ++number) {
         const QString account = number == 1 ? base : base + QStringLiteral("-%1").arg(number);
         const SecretRead<QByteArray> taken = store->lookup(Keychain::dataProtection, service, account);
+        // Kept aside already (an earlier try whose copy the keyring had not confirmed, then made):
+        // one copy is enough.
+        if (taken.isFound() && taken.value() == kept.value())
+            return account;
         if (taken.isFound())
             continue;
         if (taken.cannotTell())

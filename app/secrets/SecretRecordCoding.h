@@ -51,9 +51,12 @@ template <typename T> std::optional<T> decoded(const QByteArray &kept)
 // Copies what the slot holds now to a keyring item of its own beside it ("<slot>.damaged", then
 // "<slot>.damaged-2" and so on; an existing copy is never overwritten), so a record that cannot be
 // read is not lost when it is replaced. The copy stays in the keyring, never in a file: the bytes
-// may hold a password or a token. Nothing is copied when the slot is empty. Returns the copy's
-// account name (empty when nothing was copied); throws SecretStoreError when the keyring cannot
-// tell or refuses, and then the caller must not replace the record.
+// may hold a password or a token. Nothing is copied when the slot is empty, nor when a copy of the
+// same bytes is kept already (a try again after a copy the keyring had not confirmed). Returns the
+// copy's account name (empty when nothing was copied); throws SecretStoreError when the keyring
+// cannot tell or refuses, SecretWriteUnconfirmed when it did not confirm the copy (which the
+// keyring layer looks at again once the keyring answers), and then the caller must not replace the
+// record.
 QString keepAside(const QUuid &slot);
 
 // Stores the record's compact JSON as the slot's secret; throws SecretStoreError.

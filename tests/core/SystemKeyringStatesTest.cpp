@@ -1,4 +1,6 @@
 #include "app/core/KeyringAnswers.h"
+#include "app/core/KeyringPromises.h"
+#include "app/core/SecretWrite.h"
 #include "app/core/LibsecretSecretStore.h"
 #include "app/core/Clock.h"
 #include "app/core/ProfileStore.h"
@@ -498,6 +500,140 @@ TEST_F(SystemKeyringNone, NothingIsKeptAndMakingAKeyringIsToldAsTheUserAnswers)
     ASSERT_EQ(store.write(Keychain::dataProtection, {service, "A", "token", true}), Status::success);
     EXPECT_EQ(store.find(Keychain::dataProtection, service, "A", data), Status::success);
     EXPECT_EQ(data, "token");
+}
+
+
+// The keyring daemon ended (SIGKILL, also while stopped) and a new one started by the session bus,
+// as a desktop session does when the next call comes: with a password, its keyring starts locked.
+class SystemKeyringRestart : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!qEnvironmentVariableIsSet("BREVANO_KEYRING_PASSWORD"))
+            GTEST_SKIP() << "runs against a locked keyring daemon only under tests/support/with-keyring.sh --locked";
+        service = QStringLiteral("brevano.test.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        KeyringAnswers::shared().note(Status::success);
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        if (const pid_t pid = daemon())
+            ::kill(pid, SIGCONT);
+        KeyringAnswers::shared().note(Status::success);
+        QCoreApplication::processEvents();
+    }
+
+    static Variant askBus(const char *method, GVariant *args)
+    {
+        static GDBusConnection *bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        return Variant(g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+            "org.freedesktop.DBus", method, args, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr));
+    }
+    // The keyring daemon's process now; 0 when the name has no owner.
+    static pid_t daemon()
+    {
+        const Variant reply = askBus("GetConnectionUnixProcessID", g_variant_new("(s)", "org.freedesktop.secrets"));
+        guint32 pid = 0;
+        if (reply)
+            g_variant_get(reply.get(), "(u)", &pid);
+        return static_cast<pid_t>(pid);
+    }
+    // Ends the daemon and has the bus start a new one; waits for each (the test's time-out ends a
+    // wait that never does).
+    static void restartDaemon()
+    {
+        const pid_t old = daemon();
+        ASSERT_GT(old, 0);
+        ASSERT_EQ(::kill(old, SIGKILL), 0);
+        while (daemon() == old)
+            QThread::msleep(10);
+        ASSERT_TRUE(askBus("StartServiceByName", g_variant_new("(su)", "org.freedesktop.secrets", 0u)));
+        ASSERT_GT(daemon(), 0);
+        ASSERT_NE(daemon(), old);
+    }
+
+    QString service;
+};
+
+TEST_F(SystemKeyringRestart, ADaemonStartedAgainIsSeenLockedThenReadAgainOnceUnlocked)
+{
+    unlockWithPassword();
+    auto store = std::make_shared<LibsecretSecretStore>(10min);
+    ASSERT_EQ(store->write(Keychain::dataProtection, {service, "A", "kept", true}), Status::success);
+    QByteArray data;
+    ASSERT_EQ(store->find(Keychain::dataProtection, service, "A", data), Status::success);
+
+    restartDaemon();
+    // Told by the store itself, with nothing asked of it: the window offers the unlock.
+    while (KeyringAnswers::shared().doubt() != Status::locked)
+        QThread::msleep(10);
+    EXPECT_EQ(store->state(), Status::locked);
+    EXPECT_EQ(store->find(Keychain::dataProtection, service, "A", data), Status::locked);
+
+    unlockWithPassword();
+    EXPECT_EQ(store->state(), Status::success);
+    data.clear();
+    EXPECT_EQ(store->find(Keychain::dataProtection, service, "A", data), Status::success);
+    EXPECT_EQ(data, "kept");
+    QList<SecretStore::Item> items;
+    EXPECT_EQ(store->list(Keychain::dataProtection, service, items), Status::success);
+    EXPECT_EQ(items.size(), 1);
+    EXPECT_EQ(store->write(Keychain::dataProtection, {service, "B", "new", true}), Status::success);
+
+    // Ended with nothing started in its place and nothing asked: the store's own look at the
+    // keyring has the bus start a new one, seen locked as well.
+    KeyringAnswers::shared().note(Status::success);
+    const pid_t running = daemon();
+    ASSERT_EQ(::kill(running, SIGKILL), 0);
+    while (KeyringAnswers::shared().doubt() != Status::locked)
+        QThread::msleep(10);
+    EXPECT_NE(daemon(), running);
+    EXPECT_EQ(store->state(), Status::locked);
+    unlockWithPassword();
+    EXPECT_EQ(store->find(Keychain::dataProtection, service, "B", data), Status::success);
+    EXPECT_EQ(data, "new");
+    EXPECT_EQ(store->removeAll(Keychain::dataProtection, service), Status::success);
+}
+
+// A save and a removal the daemon was stopped at, then killed, and a new daemon unlocked: once the
+// keyring answers, the keyring layer tells each as the keyring holds it, and makes the removal
+// that was asked to be made again.
+TEST_F(SystemKeyringRestart, ChangesCaughtInTheRestartSettleToWhatTheKeyringHolds)
+{
+    unlockWithPassword();
+    auto store = std::make_shared<LibsecretSecretStore>(200ms, 50ms);
+    ASSERT_EQ(store->write(Keychain::dataProtection, {service, "A", "old", true}), Status::success);
+    ASSERT_EQ(store->write(Keychain::dataProtection, {service, "C", "to go", true}), Status::success);
+    QList<KeyringPromises::Settled> told;
+    QObject receiver;
+    QObject::connect(&KeyringPromises::shared(), &KeyringPromises::settled, &receiver,
+        [&](const KeyringPromises::Settled &s) { told.append(s); });
+
+    ASSERT_EQ(::kill(daemon(), SIGSTOP), 0);
+    EXPECT_TRUE(store->store(Keychain::dataProtection, {service, "A", "new", true}).notConfirmedYet());
+    EXPECT_TRUE(
+        store->erase(Keychain::dataProtection, service, "C", SecretStore::Unconfirmed::makeAgain).notConfirmedYet());
+    restartDaemon();
+    unlockWithPassword();
+    // The window's quiet check hears the keyring answer (the test's time-out ends a wait that never does).
+    while (store->state() != Status::success)
+        QThread::msleep(10);
+    KeyringAnswers::shared().note(store->state());
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(told.size(), 2);
+    for (const KeyringPromises::Settled &settled : told) {
+        SCOPED_TRACE(settled.change.account.toStdString());
+        EXPECT_EQ(settled.outcome,
+            settled.change.account == "A" ? KeyringPromises::Outcome::notMade : KeyringPromises::Outcome::made);
+    }
+    QByteArray data;
+    EXPECT_EQ(store->find(Keychain::dataProtection, service, "A", data), Status::success);
+    EXPECT_EQ(data, "old") << "the save never reached the daemon that was killed";
+    EXPECT_EQ(store->find(Keychain::dataProtection, service, "C", data), Status::itemNotFound);
+    EXPECT_EQ(KeyringPromises::shared().pendingCount(), 0);
+    store->removeAll(Keychain::dataProtection, service);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "app/core/ProfileStore.h"
 #include "app/core/UserDefaults.h"
 #include "app/model/ModelContainer.h"
+#include "app/model/ProfileSpace.h"
 #include "app/ui/AppScreens.h"
 #include "app/ui/VandrelBrevanoApp.h"
 #include "app/ui/core/KeyringNotice.h"
@@ -17,6 +18,8 @@
 #include "app/ui/core/RootView.h"
 #include "app/ui/core/RootViewWidget.h"
 #include "app/ui/core/WaitingProfileGate.h"
+#include "app/secrets/CredentialSync.h"
+#include "app/secrets/KeychainStore.h"
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/profiles/ManageProfilesSheet.h"
@@ -44,7 +47,7 @@ const QSize window {1200, 760};
 const QSize smallest {1000, 650};
 const QSize large {1600, 1000};
 
-enum class Keyring { locked, unlocking, cancelled, notAnswering, mainLocked, ready };
+enum class Keyring { locked, unlocking, cancelled, notAnswering, mainLocked, ready, notMade };
 
 // A start whose profile store sees the keyring in `state`: a store of its own in the screen's
 // scratch folder (the gallery's own store holds the main profile of the shared folders), with
@@ -64,8 +67,14 @@ public:
             defaults.setValue(ProfileStore::activeIDKey(), account);
         if (state == Keyring::notAnswering)
             secrets->setNotAnswering(true);
-        else
+        else if (state != Keyring::notMade)
             secrets->setLocked(true);
+        // The keyring answers: every read of the screen goes to this one (the gallery has no system
+        // keyring to answer them).
+        if (state == Keyring::notMade) {
+            previous = SecretStore::shared();
+            SecretStore::setShared(secrets);
+        }
         secrets->setUnlockAnswer(state == Keyring::cancelled ? Answer::cancels : Answer::waits);
         const QByteArray data = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", QFile::encodeName(folder + QStringLiteral("/data")));
@@ -76,12 +85,15 @@ public:
     }
     ~KeyringStart() override
     {
+        if (previous)
+            SecretStore::setShared(previous);
         ProfileSpace::setCurrent(ProfileSpace());
         // The next screens start with a keyring that answers.
         KeyringAnswers::shared().note(SecretStore::Status::success);
     }
 
     std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
+    std::shared_ptr<SecretStore> previous;
     UserDefaults defaults;
     std::unique_ptr<ProfileStore> store;
 };
@@ -165,6 +177,25 @@ BREVANO_GALLERY_SCREEN(keyringReadyLarge, windowScreen(QStringLiteral("core.keyr
 BREVANO_GALLERY_SCREEN(keyringMainLocked, windowScreen(QStringLiteral("core.keyring.mainLocked"), window, Keyring::mainLocked));
 BREVANO_GALLERY_SCREEN(keyringMainLockedSmallest,
     windowScreen(QStringLiteral("core.keyring.mainLocked.smallest"), smallest, Keyring::mainLocked));
+// Two changes the keyring did not confirm and then turned out not to have made, told once it answers.
+void loseTwoChanges(QWidget *, KeyringStart &start)
+{
+    const auto lose = [&](const QString &service, const QString &account) {
+        start.secrets->answerLate(InMemorySecretStore::Operation::write);
+        start.secrets->store(SecretStore::Keychain::dataProtection, {service, account, "lost", true});
+        start.secrets->dropLate();
+    };
+    lose(ProfileSpace::currentScopedKey(KeychainStore::service()), QStringLiteral("anthropicOAuthAccessToken"));
+    lose(ProfileSpace::currentScopedKey(CredentialSync::secretService()), QStringLiteral("A"));
+    KeyringAnswers::shared().note(start.secrets->state());
+    QCoreApplication::processEvents();
+}
+BREVANO_GALLERY_SCREEN(keyringNotMade,
+    windowScreen(QStringLiteral("core.keyring.notMade"), window, Keyring::notMade, loseTwoChanges));
+BREVANO_GALLERY_SCREEN(keyringNotMadeSmallest,
+    windowScreen(QStringLiteral("core.keyring.notMade.smallest"), smallest, Keyring::notMade, loseTwoChanges));
+BREVANO_GALLERY_SCREEN(keyringNotMadeLarge,
+    windowScreen(QStringLiteral("core.keyring.notMade.large"), large, Keyring::notMade, loseTwoChanges));
 BREVANO_GALLERY_SCREEN(keyringMenu, {QStringLiteral("core.keyring.menu"), {700, 360}, [](gallery::Context &c) {
     return profileMenu(c, Keyring::locked);
 }});

@@ -1,9 +1,11 @@
 #include "app/secrets/KeychainStore.h"
 
+#include "app/core/KeyringPromises.h"
 #include "app/core/UserDefaults.h"
 #include "app/model/ProfileSpace.h"
 #include "tests/secrets/SecretsTestSupport.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <gtest/gtest.h>
 
@@ -81,6 +83,21 @@ TEST_F(KeychainStoreTest, TombstoneHidesAnItemThatCouldNotBeRemoved)
     KeychainStore::set("fresh", Account::anthropicOAuthAccessToken);
     EXPECT_TRUE(KeychainStore::tombstones().isEmpty());
     EXPECT_EQ(KeychainStore::read(Account::anthropicOAuthAccessToken).valueOrThrow(), QByteArray("fresh"));
+}
+
+// A token removal the keyring did not confirm is made by the keyring layer once the keyring
+// answers, though no screen is left to look again: it never stays kept behind the tombstone.
+TEST_F(KeychainStoreTest, ARemovalNotConfirmedIsMadeOnceTheKeyringAnswersWithNoScreenLeft)
+{
+    KeychainStore::set("sk-token", Account::anthropicOAuthAccessToken);
+    secrets->answerLate(InMemorySecretStore::Operation::remove);
+    EXPECT_TRUE(KeychainStore::remove(Account::anthropicOAuthAccessToken).notConfirmedYet());
+    EXPECT_TRUE(KeychainStore::read(Account::anthropicOAuthAccessToken).isNone()) << "hidden meanwhile";
+    secrets->dropLate();
+    EXPECT_TRUE(KeychainStore::readItem(Account::anthropicOAuthAccessToken).isFound());
+    QCoreApplication::processEvents(); // the keyring answered the read above
+    EXPECT_TRUE(KeychainStore::readItem(Account::anthropicOAuthAccessToken).isNone());
+    EXPECT_EQ(KeyringPromises::shared().pendingCount(), 0);
 }
 
 TEST_F(KeychainStoreTest, FailedWriteKeepsTheOldValueAndClearsTheTombstone)

@@ -1,4 +1,6 @@
 #include "app/core/KeyringAnswers.h"
+#include "app/core/KeyringPromises.h"
+#include "app/core/SecretWrite.h"
 #include "app/model/ProfileSpace.h"
 #include "app/secrets/AndroidKeystoreRecord.h"
 #include "app/secrets/CredentialSync.h"
@@ -9,6 +11,7 @@
 #include "app/secrets/SigningSlots.h"
 #include "tests/secrets/SecretsTestSupport.h"
 
+#include <QCoreApplication>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -189,4 +192,40 @@ TEST_F(SecretRecordReadsTest, KeepingADamagedRecordAsideNeverOverwritesACopy)
     }
     secrets->setLocked(false);
     EXPECT_EQ(copy(item + ".damaged-3"), QByteArray());
+}
+
+// A copy aside the keyring did not confirm is looked at again once it answers, and a second try
+// keeps no second copy of the same bytes: one whose copy landed finds it, one whose copy was lost
+// makes it.
+TEST_F(SecretRecordReadsTest, ACopyAsideNotConfirmedIsLookedAtAgainAndNeverKeptTwice)
+{
+    const QString service = ProfileSpace::currentScopedKey(CredentialSync::secretService());
+    const QString item = target.toString(QUuid::WithoutBraces).toUpper();
+    QList<KeyringPromises::Settled> told;
+    QObject receiver;
+    QObject::connect(&KeyringPromises::shared(), &KeyringPromises::settled, &receiver,
+        [&](const KeyringPromises::Settled &s) { told.append(s); });
+    for (const bool lands : {true, false}) {
+        SCOPED_TRACE(lands ? "the copy landed" : "the copy was lost");
+        told.clear();
+        secrets = std::make_shared<InMemorySecretStore>();
+        SecretStore::setShared(secrets);
+        secrets->seed(Keychain::dataProtection, {service, item, "cut", true});
+        secrets->answerLate(InMemorySecretStore::Operation::write, service);
+        EXPECT_THROW(SecretRecordCoding::keepAside(target), SecretWriteUnconfirmed);
+        if (lands)
+            secrets->landLate();
+        else
+            secrets->dropLate();
+        KeyringAnswers::shared().note(secrets->state()); // the window's quiet check
+        QCoreApplication::processEvents();
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_EQ(told.first().change.account, item + ".damaged");
+        EXPECT_EQ(told.first().outcome, lands ? KeyringPromises::Outcome::made : KeyringPromises::Outcome::notMade);
+
+        EXPECT_EQ(SecretRecordCoding::keepAside(target), item + ".damaged");
+        QList<SecretStore::Item> items;
+        ASSERT_EQ(secrets->list(Keychain::dataProtection, service, items), Status::success);
+        EXPECT_EQ(items.size(), 2) << "the record and one copy";
+    }
 }

@@ -3,6 +3,8 @@
 #include "app/core/KeyringAnswers.h"
 #include "app/core/ProfileStore.h"
 #include "app/model/ProfileSpace.h"
+#include "app/secrets/CredentialSync.h"
+#include "app/secrets/KeychainStore.h"
 #include "app/ui/core/WaitingProfileGate.h"
 
 using Status = SecretStore::Status;
@@ -26,6 +28,38 @@ KeyringNotice::KeyringNotice(ProfileStore &profiles, WaitingProfileGate *gate, Q
     connect(&m_profiles, &ProfileStore::keyringChanged, this, &KeyringNotice::changed);
     connect(&m_profiles, &ProfileStore::profilesChanged, this, &KeyringNotice::changed);
     connect(&m_profiles, &ProfileStore::busyCountChanged, this, &KeyringNotice::changed);
+    connect(&KeyringPromises::shared(), &KeyringPromises::settled, this, [this](const KeyringPromises::Settled &s) {
+        if (s.outcome == KeyringPromises::Outcome::made)
+            return;
+        const QString name = changeName(s.change);
+        if (name.isEmpty() || m_notMade.contains(name))
+            return;
+        m_notMade.append(name);
+        Q_EMIT changed();
+    });
+}
+
+QString KeyringNotice::changeName(const KeyringPromises::Change &change)
+{
+    using Kind = KeyringPromises::Kind;
+    // Items of every profile: the service's own name, with the profile's suffix after it.
+    const auto of = [&](const QString &service) {
+        return change.service == service || change.service.startsWith(service + QStringLiteral(".profile."));
+    };
+    if (of(KeychainStore::service()))
+        // A removal not made again stays hidden from every reader, as the user was told.
+        return change.kind == Kind::write ? tr("saving the AI token") : QString();
+    if (of(CredentialSync::secretService())) {
+        if (change.kind != Kind::write)
+            return tr("deleting a store key or token");
+        return change.account.contains(QStringLiteral(".damaged"))
+            ? tr("keeping a copy of a record that can't be read (the record was not replaced)")
+            : tr("saving a store key, token or signing file");
+    }
+    // A profile's deletion is told by the profile store itself.
+    if (change.service == ProfileStore::profilesService() && change.kind == Kind::write)
+        return tr("saving a profile");
+    return {};
 }
 
 Status KeyringNotice::keyringStatus() const
@@ -37,12 +71,17 @@ Status KeyringNotice::keyringStatus() const
     return KeyringAnswers::shared().doubt();
 }
 
-bool KeyringNotice::shown() const
+bool KeyringNotice::keyringShown() const
 {
     // Nothing is told of a keyring that has not answered yet; the first reading's answer is.
     if (m_profiles.isListPending())
         return false;
     return m_profiles.waitingProfile() || keyringStatus() != Status::success;
+}
+
+bool KeyringNotice::shown() const
+{
+    return keyringShown() || (!m_profiles.isListPending() && !m_notMade.isEmpty());
 }
 
 QString KeyringNotice::waitingProfileName(const ProfileStore &profiles)
@@ -64,13 +103,15 @@ QString KeyringNotice::mainProfileName() const
 
 bool KeyringNotice::ready() const
 {
-    return m_gate && m_gate->holds() && shown() && !m_profiles.isUnlocking();
+    return m_gate && m_gate->holds() && keyringShown() && !m_profiles.isUnlocking();
 }
 
 QString KeyringNotice::title() const
 {
     if (!shown())
         return {};
+    if (tellsNotMade())
+        return m_notMade.size() == 1 ? tr("Change not made") : tr("Changes not made");
     if (m_profiles.isUnlocking())
         return keyringStatus() == Status::noKeyring ? tr("Creating the keyring") : tr("Waiting for the keyring");
     if (ready())
@@ -98,6 +139,16 @@ QString KeyringNotice::message() const
 {
     if (!shown())
         return {};
+    if (tellsNotMade()) {
+        const QString what = m_notMade.join(QStringLiteral("; "));
+        return m_notMade.size() == 1
+            ? tr("Brevano couldn't confirm a change while the system keyring didn't answer, and the keyring didn't "
+                 "make it: %1. Make it again where you made it.")
+                  .arg(what)
+            : tr("Brevano couldn't confirm some changes while the system keyring didn't answer, and the keyring "
+                 "didn't make them: %1. Make them again where you made them.")
+                  .arg(what);
+    }
     const auto &waiting = m_profiles.waitingProfile();
     const QString meanwhile = tr("Meanwhile your profile %1 is open.").arg(quoted(mainProfileName()));
     if (!waiting) {
@@ -215,6 +266,8 @@ QString KeyringNotice::actionTitle() const
 {
     if (ready())
         return tr("Open");
+    if (tellsNotMade())
+        return tr("OK");
     const auto &waiting = m_profiles.waitingProfile();
     const Status why = waiting ? (waiting->failure ? Status::failed : waiting->reason) : keyringStatus();
     switch (why) {
@@ -231,6 +284,11 @@ void KeyringNotice::retry()
 {
     if (!canRetry())
         return;
+    if (tellsNotMade()) {
+        m_notMade.clear();
+        Q_EMIT changed();
+        return;
+    }
     if (ready())
         m_gate->open();
     else

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "app/core/KeyringPromises.h"
 #include "app/core/SecretStore.h"
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class ProfileStore;
 class WaitingProfileGate;
@@ -14,7 +16,9 @@ class WaitingProfileGate;
 // start (locked, not answering, or none made yet). Its button reads again and, for a locked
 // keyring, asks the desktop for the unlock (or, with none yet, to create one). Once the keyring
 // lists the waiting profile while the user is in the middle of something (`gate`), the notice says
-// it is ready and Open opens it. Follows the store and `KeyringAnswers`; main thread.
+// it is ready and Open opens it. Once the keyring answers, a change it had not confirmed and then
+// turned out not to have made is told here as well (OK puts it away), since the screen that made
+// it may be closed by then. Follows the store, `KeyringAnswers` and `KeyringPromises`; main thread.
 class KeyringNotice : public QObject
 {
     Q_OBJECT
@@ -29,8 +33,8 @@ public:
     // publish or release runs (no switch can happen then).
     bool canRetry() const;
     static QString retryTitle();
-    // "Open" for a profile ready to open, else what the keyring waits for: Unlock, Create Keyring
-    // or Try Again.
+    // "Open" for a profile ready to open, "OK" for changes not made, else what the keyring waits
+    // for: Unlock, Create Keyring or Try Again.
     QString actionTitle() const;
     // The waiting profile can be opened now: good news, not a warning.
     bool isReady() const { return ready(); }
@@ -38,6 +42,9 @@ public:
     // How the waiting profile is named in a sentence: its name once the keyring has given it, else
     // "the profile you used last" (the name lives in the keyring item).
     static QString waitingProfileName(const ProfileStore &profiles);
+    // What a change the keyring did not make was, in words ("saving the AI token"); empty for
+    // changes the user is told of elsewhere or that hold nothing of the user's.
+    static QString changeName(const KeyringPromises::Change &change);
 
     void retry();
 
@@ -45,6 +52,10 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // The keyring keeps something from the user now (a waiting profile, a doubt).
+    bool keyringShown() const;
+    // Only changes not made are told.
+    bool tellsNotMade() const { return !keyringShown() && !m_notMade.isEmpty(); }
     QString mainProfileName() const;
     bool ready() const;
     // Why the keyring cannot tell: the list's status while the list is not whole, else the last
@@ -54,4 +65,5 @@ private:
 
     ProfileStore &m_profiles;
     WaitingProfileGate *m_gate;
+    QStringList m_notMade;
 };

@@ -62,7 +62,10 @@ QCoro::Task<SecretStore::Status> acting(SecretStore::Status why, ProfileStore *p
         auto unlocking = (profiles ? *profiles : ProfileStore::shared()).unlockKeyring();
         answer = co_await std::move(unlocking);
     } else {
-        answer = SecretStore::shared()->state();
+        // Try Again: a fresh connection to the keyring service, asked now.
+        const auto secrets = SecretStore::shared();
+        secrets->reconnect();
+        answer = secrets->state();
     }
     KeyringAnswers::shared().note(answer);
     // The keyring's own state: one that is open or locked is there.

@@ -7,6 +7,9 @@
 #include "app/core/SecretRead.h"
 #include "app/core/ProfileLock.h"
 #include "app/core/ProfileStore.h"
+#include "app/model/ProfileSpace.h"
+#include "app/secrets/CredentialSync.h"
+#include "app/secrets/KeychainStore.h"
 #include "app/ui/core/KeyringNoticeWidget.h"
 #include "app/ui/core/MainWindow.h"
 #include "app/ui/core/ProfileRoot.h"
@@ -189,6 +192,42 @@ TEST_F(KeyringNoticeTest, AKeyringThatCannotTellAfterAGoodStartIsToldAndComesBac
         clock->advance(ProfileStore::recheckInterval);
         ASSERT_TRUE(uitest::waitUntil([&] { return !notice->isVisible(); }));
     }
+    EXPECT_EQ(secrets->unlockPrompts(), 0);
+}
+
+// Changes the keyring did not confirm and then turned out not to have made are told by the window,
+// whichever screen made them and whether or not it is still open; OK puts the news away.
+TEST_F(KeyringNoticeTest, ChangesTheKeyringDidNotMakeAreToldOnceItAnswers)
+{
+    auto store = start(ProfileSpace::defaultID());
+    KeyringNotice notice(*store);
+    ASSERT_TRUE(uitest::waitUntil([&] { return !store->isListPending(); }));
+    const QString token = ProfileSpace::currentScopedKey(KeychainStore::service());
+    const QString secretsService = ProfileSpace::currentScopedKey(CredentialSync::secretService());
+    const auto lost = [&](std::function<void()> change) {
+        secrets->answerLate(InMemorySecretStore::Operation::write);
+        change();
+        secrets->dropLate();
+    };
+    lost([&] { secrets->store(SecretStore::Keychain::dataProtection, {token, "anthropicOAuthAccessToken", "t", true}); });
+    lost([&] { secrets->store(SecretStore::Keychain::dataProtection, {secretsService, "A.damaged", "cut", false}); });
+    // Records of the program's own, with nothing of the user's to make again, are not told.
+    lost([&] {
+        secrets->store(SecretStore::Keychain::dataProtection,
+            {ProfileSpace::currentScopedKey(CredentialSync::metaService()), "A", "{}", true});
+    });
+    EXPECT_EQ(notice.title(), "Keyring not answering") << "nothing is told as not made before the keyring answers";
+    KeyringAnswers::shared().note(secrets->state()); // the window's quiet check
+    ASSERT_TRUE(uitest::waitUntil([&] { return notice.shown(); }));
+    EXPECT_EQ(notice.title(), "Changes not made");
+    EXPECT_EQ(notice.message(),
+        "Brevano couldn't confirm some changes while the system keyring didn't answer, and the keyring didn't make "
+        "them: saving the AI token; keeping a copy of a record that can't be read (the record was not replaced). "
+        "Make them again where you made them.");
+    EXPECT_EQ(notice.actionTitle(), "OK");
+    EXPECT_TRUE(notice.canRetry());
+    notice.retry();
+    EXPECT_FALSE(notice.shown());
     EXPECT_EQ(secrets->unlockPrompts(), 0);
 }
 

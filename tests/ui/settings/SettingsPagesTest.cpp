@@ -633,6 +633,24 @@ TEST_F(SettingsPagesTest, AnAITokenSaveTheKeyringDidNotConfirmIsCheckedOnceItAns
     }
 }
 
+// A removal the keyring did not confirm is still made once it answers, though the AI page that
+// asked for it was closed meanwhile.
+TEST_F(SettingsPagesTest, AnAITokenRemovalNotConfirmedIsMadeAfterItsPageCloses)
+{
+    KeychainStore::set("sk-ant-oat01-old", KeychainStore::Account::anthropicOAuthAccessToken);
+    {
+        AISettingsTab page({});
+        page.appeared();
+        secrets->answerLate(InMemorySecretStore::Operation::remove);
+        page.remove();
+        EXPECT_TRUE(page.saveMessage().value_or(QString()).contains("Couldn't confirm"));
+    }
+    secrets->dropLate();
+    KeyringAnswers::shared().note(SecretStore::shared()->state()); // the window's quiet check
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(KeychainStore::readItem(KeychainStore::Account::anthropicOAuthAccessToken).isNone());
+}
+
 // Every writer and deleter of a secret on the settings pages against a keyring that answers, is
 // locked, does not answer, or answers a change late (the bound gave up on it; it lands or not):
 // none says "failed" or "didn't keep" while the truth is "not confirmed", each says it couldn't

@@ -1,5 +1,6 @@
 #include "app/core/PendingDeletions.h"
 
+#include "app/core/ProfileStore.h"
 #include "app/core/SecretRead.h"
 #include "app/core/SecretStore.h"
 #include "app/core/UserDefaults.h"
@@ -18,11 +19,6 @@ namespace {
 QString accountOf(const QUuid &id)
 {
     return id.toString(QUuid::WithoutBraces).toUpper();
-}
-
-QString profilesService()
-{
-    return QStringLiteral("com.vandrelstudio.vandrelstore.profiles");
 }
 
 QUuid idOf(const QJsonValue &record)
@@ -95,8 +91,8 @@ void PendingDeletions::record(const Profile &profile)
 
 void PendingDeletions::forget(const QUuid &id)
 {
-    m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
-                        [&](const Entry &entry) { return entry.profile.id == id; }),
+    m_entries.erase(
+        std::remove_if(m_entries.begin(), m_entries.end(), [&](const Entry &entry) { return entry.profile.id == id; }),
         m_entries.end());
     dropRecord(id);
 }
@@ -129,8 +125,8 @@ bool PendingDeletions::contains(const QUuid &id) const
 
 std::unique_ptr<ProfileLock> PendingDeletions::takeForRetry(const QUuid &id)
 {
-    const auto found = std::find_if(
-        m_entries.begin(), m_entries.end(), [&](const Entry &entry) { return entry.profile.id == id; });
+    const auto found
+        = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry &entry) { return entry.profile.id == id; });
     if (found == m_entries.end())
         return nullptr;
     std::unique_ptr<ProfileLock> lock = std::move(found->lock);
@@ -156,8 +152,8 @@ std::vector<PendingDeletions::Settled> PendingDeletions::settle(SecretStore &sec
                 it->lock = std::move(attempt.lock);
             }
         }
-        const SecretRead<QByteArray> kept
-            = secrets.lookup(SecretStore::Keychain::dataProtection, profilesService(), accountOf(it->profile.id));
+        const SecretRead<QByteArray> kept = secrets.lookup(
+            SecretStore::Keychain::dataProtection, ProfileStore::profilesService(), accountOf(it->profile.id));
         if (kept.cannotTell()) {
             ++it;
             continue;

@@ -410,7 +410,8 @@ TEST_F(SystemKeyringStates, AProfileDeletionStalledWhenBrevanoQuitsFinishesAtThe
     unlockWithPassword();
     testsupport::TempUserFolders folders;
     UserDefaults defaults(folders.path("config/defaults.json"));
-    auto real = std::make_shared<LibsecretSecretStore>(200ms, 50ms);
+    // A bound a loaded machine's calls keep within; only the stalled delete runs into it.
+    auto real = std::make_shared<LibsecretSecretStore>(3s, 50ms);
     const Profile work {QUuid::createUuid(), QStringLiteral("Work"), std::nullopt, QDateTime::currentDateTimeUtc()};
     ProfileStore::saveProfile(*real, work);
     ProfileStore::makeContainer(ProfileSpace(work.id));

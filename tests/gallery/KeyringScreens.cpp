@@ -278,8 +278,11 @@ void pickWhileDeletionWaits(QWidget *w, KeyringStart &start)
 }
 
 // A start after Brevano quit with Work's deletion waiting, the keyring having made it since.
-void toldAtStart(QWidget *w, KeyringStart &)
+void toldAtStart(QWidget *w, KeyringStart &start)
 {
+    // The keyring answered: that is how the start knew.
+    start.secrets->setLocked(false);
+    start.store->refresh();
     AlertPresenter::present(w,
         VandrelBrevanoApp::deletionNewsAlert(ProfileStore::deletionFinishedMessage(QStringLiteral("Work"), true), true));
 }

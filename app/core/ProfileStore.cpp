@@ -19,8 +19,6 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QCoroFuture>
-#include <QCoroTimer>
 #include <QDateTime>
 #include <QDir>
 #include <QStandardPaths>
@@ -35,7 +33,6 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QScopeGuard>
 #include <algorithm>
 #include <thread>
 #include <cerrno>

@@ -358,7 +358,8 @@ TEST_F(ProfileStoreKeyringTest, AReadThatCannotTellIsWatchedUntilTheKeyringAnswe
     auto store = start();
     ASSERT_EQ(store->activeID(), work.id);
     int answeredAgain = 0;
-    QObject::connect(&KeyringAnswers::shared(), &KeyringAnswers::answeredAgain, [&] { ++answeredAgain; });
+    QObject counting; // the process-wide signal reaches this test's count only while the test runs
+    QObject::connect(&KeyringAnswers::shared(), &KeyringAnswers::answeredAgain, &counting, [&] { ++answeredAgain; });
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         answeredAgain = 0;

@@ -20,11 +20,10 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QCoroFuture>
-#include <QCoroTimer>
 #include <QDateTime>
 #include <QDir>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -35,7 +34,6 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QScopeGuard>
 #include <algorithm>
 #include <thread>
 #include <cerrno>
@@ -147,6 +145,7 @@ ProfileStore::ProfileStore(
     , m_secrets(std::move(secrets))
     , m_defaults(defaults)
     , m_clock(std::move(clock))
+    , m_deletions(defaults)
 {
     open(readProfiles(*m_secrets), std::nullopt);
 }
@@ -157,6 +156,7 @@ ProfileStore::ProfileStore(std::shared_ptr<SecretStore> secrets, UserDefaults &d
     , m_secrets(std::move(secrets))
     , m_defaults(defaults)
     , m_clock(std::move(clock))
+    , m_deletions(defaults)
 {
     if (firstListing.isFinished()) {
         const FirstListing first = firstListing.result();
@@ -171,6 +171,8 @@ ProfileStore::ProfileStore(std::shared_ptr<SecretStore> secrets, UserDefaults &d
         const FirstListing first = watcher->result();
         watcher->deleteLater();
         m_keyring->takeFirstListing(first.listing.status, first.listing.profiles, first.state);
+        if (first.listing.status == SecretStore::Status::success)
+            settleUnconfirmedDeletionsLater();
         Q_EMIT firstListingHeard();
     });
     watcher->setFuture(firstListing);
@@ -212,6 +214,8 @@ void ProfileStore::beginStartListing()
 
 void ProfileStore::open(std::optional<Listing> read, std::optional<SecretStore::Status> state)
 {
+    m_switches = new ProfileSwitchQueue([this] { return runSwitch(); }, this);
+    connect(m_switches, &ProfileSwitchQueue::switchingChanged, this, &ProfileStore::switchingChanged);
     std::optional<QUuid> saved;
     if (const auto text = m_defaults.stringValue(activeIDKey())) {
         const QUuid id = QUuid::fromString(*text);
@@ -249,6 +253,10 @@ void ProfileStore::open(std::optional<Listing> read, std::optional<SecretStore::
     // A profile chosen by a switch is the profile in use from then on, whatever waited.
     connect(this, &ProfileStore::activeIDChanged, this, [this] { m_keyring->endWaiting(); });
     connect(&KeyringAnswers::shared(), &KeyringAnswers::answeredAgain, this, &ProfileStore::settleUnconfirmedDeletions);
+    // Deletions an earlier run left are looked at once the keyring has given the list; one that
+    // cannot tell yet keeps them for its answer.
+    if (!pending && listing.status == SecretStore::Status::success)
+        settleUnconfirmedDeletionsLater();
 }
 
 ProfileStore::~ProfileStore() = default;
@@ -378,21 +386,6 @@ void ProfileStore::setRemoveVaultFolder(std::function<QCoro::Task<void>(ProfileS
     m_removeVaultFolder = std::move(remove);
 }
 
-// The one switch under way. Requests made while it runs change what it is for; each caller waits
-// for its end.
-struct ProfileStore::SwitchRun
-{
-    QUuid target;
-    UnsavedChanges unsaved = UnsavedChanges::keep;
-    Origin origin = Origin::user;
-    std::function<bool()> goesOn;
-    // Counts the requests that took the run's place: a caller whose request was replaced hears
-    // nothing of how the run ended.
-    quint64 replaced = 0;
-    std::exception_ptr failure;
-    QPromise<void> ended;
-};
-
 QCoro::Task<void> ProfileStore::switchTo(QUuid id, UnsavedChanges unsaved)
 {
     return switchTo(id, unsaved, Origin::user);
@@ -400,163 +393,99 @@ QCoro::Task<void> ProfileStore::switchTo(QUuid id, UnsavedChanges unsaved)
 
 QCoro::Task<void> ProfileStore::switchTo(QUuid id, UnsavedChanges unsaved, Origin origin, std::function<bool()> goesOn)
 {
-    QPointer<ProfileStore> self(this);
     if (origin == Origin::user)
         m_keyring->userChose(id);
-    std::shared_ptr<SwitchRun> run = m_switch;
-    if (run) {
-        // The user's choice stands against anything the store would do by itself.
-        if (origin == Origin::byItself && run->origin == Origin::user)
-            co_return;
-        if (id == run->target) {
-            // The same profile: one switch, and the user's request makes it the user's.
-            if (origin == Origin::user) {
-                run->origin = Origin::user;
-                run->goesOn = {};
-                run->unsaved = unsaved;
-            }
-        } else {
-            if (origin == Origin::byItself)
-                co_return;
-            // The latest choice wins; the switch under way goes there instead.
-            run->target = id;
-            run->unsaved = unsaved;
-            run->origin = origin;
-            run->goesOn = std::move(goesOn);
-            ++run->replaced;
-        }
-    } else {
-        run = std::make_shared<SwitchRun>();
-        run->target = id;
-        run->unsaved = unsaved;
-        run->origin = origin;
-        run->goesOn = std::move(goesOn);
-        run->ended.start();
-        m_switch = run;
-        Q_EMIT switchingChanged();
-        runSwitch(run);
-    }
-    const quint64 asked = run->replaced;
-    co_await run->ended.future();
-    if (!self)
-        co_return;
-    if (run->replaced == asked && run->failure)
-        std::rethrow_exception(run->failure);
+    return m_switches->request({id, unsaved, origin, std::move(goesOn)});
 }
 
-bool ProfileStore::refuses(const SwitchRun &run) const
+bool ProfileStore::refuses(const ProfileSwitchQueue::Request &request) const
 {
-    if (run.target == m_activeID || m_busyCount > 0)
+    if (request.target == m_activeID || m_busyCount > 0)
         return true;
-    if (run.target != ProfileSpace::defaultID() && indexOf(m_profiles, run.target) < 0)
+    if (request.target != ProfileSpace::defaultID() && indexOf(m_profiles, request.target) < 0)
         return true;
     // A profile on its way out, its lock held here by the deletion that waits for the keyring.
-    if (deletionUnconfirmed(run.target))
+    if (deletionUnconfirmed(request.target))
         return true;
-    return run.goesOn && !run.goesOn();
+    return request.goesOn && !request.goesOn();
 }
 
-QCoro::Task<void> ProfileStore::runSwitch(std::shared_ptr<SwitchRun> run)
+QCoro::Task<void> ProfileStore::runSwitch()
 {
     QPointer<ProfileStore> self(this);
-    // From here a request starts a switch of its own.
-    const auto leave = [self, run] {
-        if (self && self->m_switch == run) {
-            self->m_switch.reset();
-            Q_EMIT self->switchingChanged();
+    if (refuses(m_switches->current()))
+        co_return;
+
+    // The old store's last save happens when it closes, where a failure could only be logged: the
+    // changes are saved here, and a switch that would lose them is refused for the caller to ask.
+    // They are saved before the old profile's work is finished, so their vault copies are part of
+    // it.
+    const auto saveOpenChanges = [this] {
+        ModelContext *context = m_container ? m_container->mainContext() : nullptr;
+        if (!context || !context->hasChanges() || m_switches->current().unsaved != UnsavedChanges::keep)
+            return;
+        try {
+            context->save();
+        } catch (const PersistenceError &error) {
+            qCWarning(lcProfiles) << "not switching: the changes could not be saved:" << error.message();
+            throw UnsavedChangesError(UserFacing::message(error, UserFacing::Activity::saving), error.message());
         }
     };
-    // However it ends, its callers hear of it.
-    const auto ending = qScopeGuard([leave, run] {
-        leave();
-        run->ended.finish();
-    });
-    // A switch closes the old store and with it everything built over it, the window's content
-    // included, and it is asked for from inside that content: a profile menu delivering the chosen
-    // entry, a button, a view being shown. Those go on using themselves once the call returns (the
-    // menu writes to itself after its action has run), so nothing is torn down before the caller
-    // has returned: the switch begins from the event loop.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    if (!self)
-        co_return;
-    try {
-        if (refuses(*run))
+    // The new profile's lock first: a profile another Brevano has open is not opened here too.
+    std::unique_ptr<ProfileLock> lock;
+    OpenedStore opened;
+    const auto openNew = [this, &lock, &opened](const QUuid &id) {
+        const qsizetype index = indexOf(m_profiles, id);
+        lock = takeLock(ProfileSpace(id), index >= 0 ? m_profiles.at(index).name : QString());
+        opened = makeContainer(ProfileSpace(id));
+    };
+    saveOpenChanges();
+    if (m_beforeSwitch) {
+        co_await m_beforeSwitch();
+        if (!self)
             co_return;
-
-        // The old store's last save happens when it closes, where a failure could only be logged:
-        // the changes are saved here, and a switch that would lose them is refused for the caller
-        // to ask. They are saved before the old profile's work is finished, so their vault copies
-        // are part of it.
-        const auto saveOpenChanges = [this, &run] {
-            ModelContext *context = m_container ? m_container->mainContext() : nullptr;
-            if (!context || !context->hasChanges() || run->unsaved != UnsavedChanges::keep)
-                return;
-            try {
-                context->save();
-            } catch (const PersistenceError &error) {
-                qCWarning(lcProfiles) << "not switching: the changes could not be saved:" << error.message();
-                throw UnsavedChangesError(
-                    UserFacing::message(error, UserFacing::Activity::saving), error.message());
-            }
-        };
-        // The new profile's lock first: a profile another Brevano has open is not opened here too.
-        std::unique_ptr<ProfileLock> lock;
-        OpenedStore opened;
-        const auto openNew = [this, &lock, &opened](const QUuid &id) {
-            const qsizetype index = indexOf(m_profiles, id);
-            lock = takeLock(ProfileSpace(id), index >= 0 ? m_profiles.at(index).name : QString());
-            opened = makeContainer(ProfileSpace(id));
-        };
-        saveOpenChanges();
-        if (m_beforeSwitch) {
-            co_await m_beforeSwitch();
-            if (!self)
-                co_return;
-            // From here a switch that does not go on leaves the old profile active, and the work
-            // set aside for the switch takes up again.
-            try {
-                // Asked for again meanwhile (perhaps back to the profile in use), a run started
-                // while the old profile's work was finishing, or the user turned to something a
-                // switch nobody asked for would tear away.
-                if (refuses(*run)) {
-                    leave();
-                    Q_EMIT switchAbandoned();
-                    co_return;
-                }
-                // Changes made meanwhile; their copies wait for the old profile's next opening.
-                saveOpenChanges();
-                openNew(run->target);
-            } catch (...) {
-                leave();
+        // From here a switch that does not go on leaves the old profile active, and the work set
+        // aside for the switch takes up again.
+        try {
+            // Asked for again meanwhile (perhaps back to the profile in use), a run started while
+            // the old profile's work was finishing, or the user turned to something a switch
+            // nobody asked for would tear away.
+            if (refuses(m_switches->current())) {
+                m_switches->settle();
                 Q_EMIT switchAbandoned();
-                throw;
+                co_return;
             }
-        } else {
-            openNew(run->target);
+            // Changes made meanwhile; their copies wait for the old profile's next opening.
+            saveOpenChanges();
+            openNew(m_switches->current().target);
+        } catch (...) {
+            m_switches->settle();
+            Q_EMIT switchAbandoned();
+            throw;
         }
-
-        const QUuid id = run->target;
-        // Settled: what the new content asks for while it is built is a switch of its own.
-        leave();
-        ProfileSpace::setCurrent(ProfileSpace(id));
-        // The new container goes in before the id changes, so views keyed on the id rebuild on
-        // it; the old one is closed (its pending changes saved) afterwards.
-        std::unique_ptr<ModelContainer> old = std::exchange(m_container, std::move(opened.container));
-        // Set before the views rebuild, so the new ones know their store was set aside.
-        m_lastRecovery = opened.recovery;
-        Q_EMIT containerChanged();
-        m_activeID = id;
-        Q_EMIT activeIDChanged();
-        old.reset();
-        // The old profile's lock goes only once its store is closed.
-        m_lock = std::move(lock);
-        m_defaults.setValue(activeIDKey(), accountOf(id));
-        qCInfo(lcProfiles) << "switched profile";
-        if (m_lastRecovery)
-            Q_EMIT storeRecovered(*m_lastRecovery);
-    } catch (...) {
-        run->failure = std::current_exception();
+    } else {
+        openNew(m_switches->current().target);
     }
+
+    const QUuid id = m_switches->current().target;
+    // Settled: what the new content asks for while it is built is a switch of its own.
+    m_switches->settle();
+    ProfileSpace::setCurrent(ProfileSpace(id));
+    // The new container goes in before the id changes, so views keyed on the id rebuild on it; the
+    // old one is closed (its pending changes saved) afterwards.
+    std::unique_ptr<ModelContainer> old = std::exchange(m_container, std::move(opened.container));
+    // Set before the views rebuild, so the new ones know their store was set aside.
+    m_lastRecovery = opened.recovery;
+    Q_EMIT containerChanged();
+    m_activeID = id;
+    Q_EMIT activeIDChanged();
+    old.reset();
+    // The old profile's lock goes only once its store is closed.
+    m_lock = std::move(lock);
+    m_defaults.setValue(activeIDKey(), accountOf(id));
+    qCInfo(lcProfiles) << "switched profile";
+    if (m_lastRecovery)
+        Q_EMIT storeRecovered(*m_lastRecovery);
 }
 
 Profile ProfileStore::createProfile(const QString &name, std::optional<QByteArray> imageData, QUuid id)
@@ -604,13 +533,11 @@ QCoro::Task<void> ProfileStore::deleteProfile(Profile profile)
     // Another running Brevano may have the profile open: its store is not erased from under it.
     // A deletion of it that waited for the keyring already holds its lock.
     std::unique_ptr<ProfileLock> erasing;
-    if (const auto waiting = std::find_if(m_unconfirmedDeletions.begin(), m_unconfirmedDeletions.end(),
-            [&](const UnconfirmedDeletion &d) { return d.profile.id == profile.id; });
-        waiting != m_unconfirmedDeletions.end()) {
-        erasing = std::move(waiting->erasing);
-        m_unconfirmedDeletions.erase(waiting);
+    if (m_deletions.contains(profile.id)) {
+        erasing = m_deletions.takeForRetry(profile.id);
         Q_EMIT profilesChanged();
-    } else if (const auto folder = space.folder(); folder && QFileInfo(*folder).isDir()) {
+    }
+    if (const auto folder = space.folder(); !erasing && folder && QFileInfo(*folder).isDir()) {
         ProfileLock::Attempt attempt = ProfileLock::take(space);
         if (!attempt.lock && attempt.refusal == ProfileLock::Refusal::held)
             throw ProfileInUseError(QCoreApplication::translate("ProfileStore",
@@ -622,6 +549,9 @@ QCoro::Task<void> ProfileStore::deleteProfile(Profile profile)
             throw lockRefusal(attempt, space);
         erasing = std::move(attempt.lock);
     }
+    // Written down before the keyring is asked: a delete it makes after Brevano has quit is
+    // finished at the next start.
+    m_deletions.record(profile);
     // The profile's own item first: while it stays, nothing else is touched (the keyring may have
     // locked since the check); once it is gone the profile does not come back, whatever of its
     // data could not be removed after it.
@@ -630,7 +560,7 @@ QCoro::Task<void> ProfileStore::deleteProfile(Profile profile)
         // The delete may still land: the profile stays listed, with everything it holds, until the
         // keyring tells whether its item went.
         qCWarning(lcProfiles) << "the keyring did not confirm a profile's deletion; looked at again once it answers";
-        m_unconfirmedDeletions.push_back({profile, std::move(erasing)});
+        m_deletions.wait(profile, std::move(erasing));
         Q_EMIT profilesChanged();
         throw ProfileDeletionUnconfirmedError(
             QCoreApplication::translate("ProfileStore",
@@ -640,8 +570,10 @@ QCoro::Task<void> ProfileStore::deleteProfile(Profile profile)
                 .arg(profile.name),
             QStringLiteral("profile item delete not confirmed"));
     }
-    if (own.isRefused())
+    if (own.isRefused()) {
+        m_deletions.forget(profile.id);
         throw SecretStoreError(own.status());
+    }
     co_await finishDeletion(std::move(profile), std::move(erasing));
 }
 
@@ -664,6 +596,8 @@ QCoro::Task<void> ProfileStore::finishDeletion(Profile profile, std::unique_ptr<
         if (!self)
             co_return;
     }
+    // Ended: what it left is told below, and a start never looks at it again.
+    m_deletions.forget(profile.id);
     if (!left.isEmpty()) {
         qCWarning(lcProfiles) << "the deleted profile left data behind:" << left.size() << "kinds";
         throw ProfileLeftoversError(QCoreApplication::translate("ProfileStore",
@@ -676,59 +610,83 @@ QCoro::Task<void> ProfileStore::finishDeletion(Profile profile, std::unique_ptr<
 
 bool ProfileStore::deletionUnconfirmed(const QUuid &id) const
 {
-    return std::any_of(m_unconfirmedDeletions.cbegin(), m_unconfirmedDeletions.cend(),
-        [&](const UnconfirmedDeletion &d) { return d.profile.id == id; });
+    return m_deletions.contains(id);
+}
+
+QString ProfileStore::deletionWaitsMessage(const QString &profileName)
+{
+    return QCoreApplication::translate("ProfileStore",
+        "\u201C%1\u201D can't be opened: Brevano is deleting it and waits for the system keyring to confirm "
+        "that. Once the keyring answers, the deletion finishes, or the profile stays and can be opened again.")
+        .arg(profileName);
+}
+
+QString ProfileStore::deletionFinishedMessage(const QString &profileName, bool afterQuit)
+{
+    if (afterQuit)
+        return QCoreApplication::translate("ProfileStore",
+            "\u201C%1\u201D was deleted: the system keyring made the deletion after Brevano last quit, so Brevano "
+            "has now removed the rest of it (its projects, settings and keys on this computer).")
+            .arg(profileName);
+    return QCoreApplication::translate("ProfileStore", "\u201C%1\u201D was deleted once the system keyring answered.")
+        .arg(profileName);
+}
+
+QString ProfileStore::deletionNotMadeMessage(const QString &profileName)
+{
+    return QCoreApplication::translate("ProfileStore",
+        "The system keyring still has \u201C%1\u201D, so it was not deleted. Nothing of it was removed; you can "
+        "delete it again.")
+        .arg(profileName);
 }
 
 void ProfileStore::settleUnconfirmedDeletions()
 {
-    for (auto it = m_unconfirmedDeletions.begin(); it != m_unconfirmedDeletions.end();) {
-        const SecretRead<QByteArray> kept
-            = m_secrets->lookup(Keychain::dataProtection, profilesService(), accountOf(it->profile.id));
-        if (kept.cannotTell()) {
-            // Still no answer about it: looked at again at the next answer.
-            ++it;
-            continue;
-        }
-        UnconfirmedDeletion settled = std::move(*it);
-        it = m_unconfirmedDeletions.erase(it);
-        settleDeletion(std::move(settled.profile), std::move(settled.erasing), kept.isNone());
-    }
+    if (m_deletions.isEmpty())
+        return;
+    for (PendingDeletions::Settled &settled : m_deletions.settle(*m_secrets))
+        settleDeletion(std::move(settled));
 }
 
-QCoro::Task<void> ProfileStore::settleDeletion(Profile profile, std::unique_ptr<ProfileLock> erasing, bool gone)
+void ProfileStore::settleUnconfirmedDeletionsLater()
+{
+    if (!m_deletions.isEmpty())
+        QTimer::singleShot(0, this, &ProfileStore::settleUnconfirmedDeletions);
+}
+
+QCoro::Task<void> ProfileStore::settleDeletion(PendingDeletions::Settled settled)
 {
     QPointer<ProfileStore> self(this);
-    if (!gone) {
+    Profile profile = std::move(settled.profile);
+    if (!settled.gone) {
         qCInfo(lcProfiles) << "a profile deletion the keyring did not confirm did not happen";
-        erasing.reset();
-        setDeletionNews(QCoreApplication::translate("ProfileStore",
-            "The system keyring still has \u201C%1\u201D, so it was not deleted. Nothing of it was removed; you "
-            "can delete it again.")
-                            .arg(profile.name));
+        // One an earlier run left is listed again, as the keyring holds it.
+        if (indexOf(m_profiles, profile.id) < 0)
+            m_keyring->readList();
+        if (const qsizetype listed = indexOf(m_profiles, profile.id); listed >= 0)
+            profile = m_profiles.at(listed);
+        addDeletionNews(deletionNotMadeMessage(profile.name));
         Q_EMIT profilesChanged();
         Q_EMIT deletionSettled(profile, false);
         co_return;
     }
     qCInfo(lcProfiles) << "a profile deletion the keyring did not confirm went through; finishing it";
-    std::optional<QString> news
-        = QCoreApplication::translate("ProfileStore", "\u201C%1\u201D was deleted once the system keyring answered.")
-              .arg(profile.name);
+    QString news = deletionFinishedMessage(profile.name, settled.earlierRun);
     try {
-        auto finishing = finishDeletion(profile, std::move(erasing));
+        auto finishing = finishDeletion(profile, std::move(settled.lock));
         co_await std::move(finishing);
     } catch (const ProfileLeftoversError &error) {
         news = error.userMessage();
     }
     if (!self)
         co_return;
-    setDeletionNews(std::move(news));
+    addDeletionNews(news);
     Q_EMIT deletionSettled(profile, true);
 }
 
-void ProfileStore::setDeletionNews(std::optional<QString> news)
+void ProfileStore::addDeletionNews(const QString &news)
 {
-    m_deletionNews = std::move(news);
+    m_deletionNews = m_deletionNews ? *m_deletionNews + QLatin1Char('\n') + news : news;
 }
 
 void ProfileStore::clearDeletionNews()

@@ -2,7 +2,9 @@
 
 #include "app/core/BrevanoError.h"
 #include "app/core/KeyringWait.h"
+#include "app/core/PendingDeletions.h"
 #include "app/core/ProfileLock.h"
+#include "app/core/ProfileSwitchQueue.h"
 #include "app/core/SecretStore.h"
 #include "app/model/Profile.h"
 #include "app/model/ProfileSpace.h"
@@ -117,7 +119,7 @@ public:
     int busyCount() const { return m_busyCount; }
 
     // What a switch does with changes of the old profile that cannot be saved.
-    enum class UnsavedChanges { keep, discard };
+    using UnsavedChanges = ProfileSwitchQueue::UnsavedChanges;
     // Makes the profile active; does nothing when it already is, while a run is busy, or for an
     // id that is neither listed nor the default. Throws ProfileStoreError (the old profile stays
     // active) when the new profile's store cannot be opened, ProfileInUseError when another
@@ -130,7 +132,7 @@ public:
     // place (the latest choice wins) and the earlier caller returns without a word.
     QCoro::Task<void> switchTo(QUuid id, UnsavedChanges unsaved = UnsavedChanges::keep);
     // A switch is under way (from its request until the new profile is active or it gave up).
-    bool isSwitching() const { return m_switch != nullptr; }
+    bool isSwitching() const { return m_switches->isSwitching(); }
     // Adds a profile (not switching to it), under `id` when one is given. Throws SecretStoreError
     // when the keyring refuses the write, SecretWriteUnconfirmed when it did not confirm it (the
     // profile may be kept all the same: the list read once the keyring answers tells); the list
@@ -148,11 +150,21 @@ public:
     // When the keyring does not confirm that item's delete, throws ProfileDeletionUnconfirmedError
     // and keeps the profile listed, its data and lock held, until the keyring answers again: then
     // the item is looked for, and the deletion finishes whole if it is gone or is dropped if it is
-    // still there (`deletionSettled` either way).
+    // still there (`deletionSettled` either way). Every deletion is written down in the settings
+    // before the keyring is asked, so one that has not ended when Brevano quits is looked at the
+    // same way at the next start, once the keyring answers.
     QCoro::Task<void> deleteProfile(Profile profile);
-    // A deletion of this profile waits for the keyring to confirm it.
+    // A deletion of this profile waits for the keyring to confirm it (also one an earlier run
+    // wrote down and the keyring has not told of yet).
     bool deletionUnconfirmed(const QUuid &id) const;
-    // What became of the last deletion that waited for the keyring, for the profile sheets to tell
+    // What a switch to a profile whose deletion waits is told instead.
+    static QString deletionWaitsMessage(const QString &profileName);
+    // What a deletion that waited for the keyring is told as once it settled: finished (in this
+    // run, or at a start after the keyring made it with Brevano gone), or not made at all.
+    static QString deletionFinishedMessage(const QString &profileName, bool afterQuit);
+    static QString deletionNotMadeMessage(const QString &profileName);
+    // What became of the deletions that waited for the keyring (the last one's, or one line each
+    // when several ended before it was told), for the profile sheets or the window to tell
     // (until `clearDeletionNews`).
     const std::optional<QString> &deletionNews() const { return m_deletionNews; }
     void clearDeletionNews();
@@ -328,15 +340,14 @@ private:
 
     // Who asked for a switch: the user (a menu, a sheet, Open), or the store by itself (the
     // waiting profile's quiet opening, the fall-back to the main profile).
-    enum class Origin { user, byItself };
-    struct SwitchRun;
+    using Origin = ProfileSwitchQueue::Origin;
     // `switchTo` for either origin. One by itself never takes the place of the user's, and gives
     // up, as a run starting would make it, when `goesOn` says no after the work before the switch.
     QCoro::Task<void> switchTo(QUuid id, UnsavedChanges unsaved, Origin origin, std::function<bool()> goesOn = {});
-    // The switch under way, to whichever profile it is asked for last.
-    QCoro::Task<void> runSwitch(std::shared_ptr<SwitchRun> run);
-    // Whether the run, as asked for now, is not (or no longer) to be made.
-    bool refuses(const SwitchRun &run) const;
+    // The switch under way, to whichever profile it is asked for last (the queue's runner).
+    QCoro::Task<void> runSwitch();
+    // Whether the switch, as asked for now, is not (or no longer) to be made.
+    bool refuses(const ProfileSwitchQueue::Request &request) const;
     void setProfiles(QList<Profile> profiles);
     // The space's lock, wired to `comeForwardRequested`; throws ProfileInUseError when another
     // process holds it, ProfileStoreError when it cannot be taken at all.
@@ -351,14 +362,11 @@ private:
     QCoro::Task<void> finishDeletion(Profile profile, std::unique_ptr<ProfileLock> erasing);
     // Looks again at the deletions the keyring did not confirm, once it answers.
     void settleUnconfirmedDeletions();
-    QCoro::Task<void> settleDeletion(Profile profile, std::unique_ptr<ProfileLock> erasing, bool gone);
-    void setDeletionNews(std::optional<QString> news);
-
-    struct UnconfirmedDeletion
-    {
-        Profile profile;
-        std::unique_ptr<ProfileLock> erasing; // held until it settles: no other Brevano opens it meanwhile
-    };
+    // The same from the event loop, once the keyring has given the list at start (the vault's
+    // hooks are installed by then).
+    void settleUnconfirmedDeletionsLater();
+    QCoro::Task<void> settleDeletion(PendingDeletions::Settled settled);
+    void addDeletionNews(const QString &news);
 
     std::shared_ptr<SecretStore> m_secrets;
     UserDefaults &m_defaults;
@@ -371,10 +379,10 @@ private:
     std::optional<StoreRecovery> m_lastRecovery;
     std::function<QCoro::Task<void>()> m_beforeSwitch;
     std::function<QCoro::Task<void>(ProfileSpace)> m_removeVaultFolder;
-    std::shared_ptr<SwitchRun> m_switch;
+    ProfileSwitchQueue *m_switches = nullptr;
     bool m_answering = false;
     bool m_quitting = false;
     std::unique_ptr<KeyringWait> m_keyring;
-    std::vector<UnconfirmedDeletion> m_unconfirmedDeletions;
+    PendingDeletions m_deletions;
     std::optional<QString> m_deletionNews;
 };

@@ -381,6 +381,13 @@ MainWindow &VandrelBrevanoApp::mainWindow()
         [this](const ProfileStore::StoreRecovery &recovery) { tellStoreRecovered(recovery.movedFiles); });
     if (const auto &recovery = profiles.lastRecovery())
         m_startRecovery = recovery->movedFiles;
+    // A deletion that waited for the keyring (one an earlier run left is looked at once the
+    // keyring answers at start) is told over the window when no profile sheet is open to tell it:
+    // an open sheet takes the news first.
+    connect(&profiles, &ProfileStore::deletionSettled, this, [this](const Profile &, bool deleted) {
+        m_deletionWent = deleted;
+        QTimer::singleShot(0, this, &VandrelBrevanoApp::tellDeletionNews);
+    });
     return *window;
 }
 
@@ -614,6 +621,20 @@ void VandrelBrevanoApp::tellStoreRecovered(const QStringList &movedFiles)
     AlertPresenter::present(m_mainWindow, storeRecoveredAlert(movedFiles));
 }
 
+void VandrelBrevanoApp::tellDeletionNews()
+{
+    if (!m_mainWindow || !m_mainWindow->isVisible() || !m_profiles || !m_profiles->deletionNews())
+        return;
+    const QString news = *m_profiles->deletionNews();
+    m_profiles->clearDeletionNews();
+    AlertPresenter::present(m_mainWindow, deletionNewsAlert(news, m_deletionWent));
+}
+
+Alert VandrelBrevanoApp::deletionNewsAlert(const QString &news, bool deleted)
+{
+    return Alert::notice(deleted ? tr("Profile deleted") : tr("Profile not deleted"), news);
+}
+
 void VandrelBrevanoApp::showSettings()
 {
     SettingsWindow &window = settingsWindow();
@@ -637,6 +658,7 @@ void VandrelBrevanoApp::onMainWindowFirstShown()
     else
         askForUnlock();
     tellStoreRecovered(std::exchange(m_startRecovery, {}));
+    tellDeletionNews();
     // What the start found of the settings is told before any first-run question.
     const QList<Alert> startAlerts = std::exchange(m_startSettingsAlerts, {});
     m_openStartNotices += int(startAlerts.size());

@@ -120,6 +120,9 @@ public:
 
     // What the user reads when a damaged store was set aside and a new one opened.
     static Alert storeRecoveredAlert(const QStringList &movedFiles);
+    // What the user reads of deletions that waited for the keyring (`news`), when no profile sheet
+    // is open to tell it; `deleted` when the last one went.
+    static Alert deletionNewsAlert(const QString &news, bool deleted);
 
     // What the About command shows over the main window.
     static Alert aboutAlert();
@@ -182,6 +185,8 @@ private:
     // closed last window, rather than keep the profile with nothing on screen.
     void mainWindowDestroyedOutside();
     void tellStoreRecovered(const QStringList &movedFiles);
+    // What became of profile deletions that waited for the keyring, when no profile sheet took it.
+    void tellDeletionNews();
     void showAbout();
     void tellSettingsNotSaved(const QString &message);
     void tellSettingsRepaired(const QString &message, UserDefaults::Damage damage);
@@ -199,6 +204,7 @@ private:
     QPointer<SettingsWindow> m_settingsWindow;
     QPointer<SoftwareUpdateAlerts> m_updateAlerts;
     QStringList m_startRecovery; // a store set aside before the window was first shown
+    bool m_deletionWent = true; // how the last deletion that waited for the keyring ended
     QList<Alert> m_startSettingsAlerts; // about the settings file, before the window was first shown
     QList<std::pair<Alert, bool>> m_heldSettingsAlerts; // waiting for the focus to leave a field being edited
     int m_openStartNotices = 0;

@@ -1,4 +1,5 @@
 #include "app/core/InMemorySecretStore.h"
+#include "app/core/PendingDeletions.h"
 #include "app/core/KeyringAnswers.h"
 #include "app/core/SecretRead.h"
 #include "app/core/ProfileStore.h"
@@ -8,6 +9,7 @@
 #include "tests/support/ManualClock.h"
 #include "tests/support/TempProfile.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -562,3 +564,96 @@ TEST_F(ProfileStoreKeyringTest, AProfileWhoseDeletionWaitsIsNotSwitchedTo)
     EXPECT_EQ(store->activeID(), ProfileSpace::defaultID());
     secrets->dropLate();
 }
+
+namespace {
+
+// Runs the event loop until `done` (a failure ends the wait rather than hanging the run).
+bool waitFor(const std::function<bool()> &done)
+{
+    const QDeadlineTimer bound(60'000);
+    while (!done()) {
+        if (bound.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return true;
+}
+
+// Brevano quits while a deletion waits for the keyring, and the keyring makes the delete (or never
+// does) afterwards. The next start finishes it whole and says so, or lists the profile again; a
+// keyring that cannot tell at that start keeps the deletion for its answer.
+TEST_F(ProfileStoreKeyringTest, ADeletionWaitingAtQuitIsSettledAtTheNextStart)
+{
+    const QString scoped = ProfileSpace(work.id).scopedKey("com.vandrelstudio.vandrelstore");
+    const QString setting = ProfileSpace(work.id).scopedKey("credentialSyncEnabled");
+    enum class After { lands, neverLands, landsWhileLockedAtStart };
+    for (const After after : {After::lands, After::neverLands, After::landsWhileLockedAtStart}) {
+        SCOPED_TRACE(static_cast<int>(after));
+        secrets = std::make_shared<InMemorySecretStore>();
+        secrets->seed(Keychain::dataProtection,
+            {profilesService, account(work.id), QJsonDocument(toJson(work).toObject()).toJson(), true});
+        secrets->seed(Keychain::dataProtection, {scoped, "credential", "secret", true});
+        ProfileStore::makeContainer(ProfileSpace(work.id));
+        defaults.setValue(setting, true);
+        defaults.setValue(ProfileStore::activeIDKey(), account(ProfileSpace::defaultID()));
+        {
+            auto store = start();
+            secrets->answerLate(InMemorySecretStore::Operation::remove, profilesService);
+            EXPECT_THROW(runTask(store->deleteProfile(work)), ProfileDeletionUnconfirmedError);
+            ProfileSpace::setCurrent(ProfileSpace());
+        } // Brevano quits: its lock on Work goes with it
+        if (after == After::neverLands)
+            secrets->dropLate();
+        else
+            secrets->landLate();
+        if (after == After::landsWhileLockedAtStart)
+            secrets->setLocked(true);
+
+        // The next start: a process of its own, reading the settings file afresh.
+        UserDefaults restarted(defaults.filePath());
+        auto store = std::make_unique<ProfileStore>(secrets, restarted, clock);
+        std::optional<bool> settled;
+        QObject::connect(store.get(), &ProfileStore::deletionSettled, [&](const Profile &profile, bool deleted) {
+            EXPECT_EQ(profile.id, work.id);
+            EXPECT_EQ(profile.name, "Work");
+            settled = deleted;
+        });
+        if (after == After::landsWhileLockedAtStart) {
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(settled) << "nothing done while the keyring cannot tell";
+            EXPECT_TRUE(store->deletionUnconfirmed(work.id));
+            EXPECT_TRUE(restarted.contains(PendingDeletions::recordKey())) << "kept for the keyring's answer";
+            EXPECT_TRUE(QFileInfo::exists(ProfileSpace(work.id).storePath()));
+            // Unlocked later: the keyring answers, and the deletion is looked at then.
+            secrets->setLocked(false);
+            runTask(store->retryKeyring());
+        }
+        ASSERT_TRUE(waitFor([&] { return settled.has_value(); }));
+        EXPECT_FALSE(store->deletionUnconfirmed(work.id));
+        EXPECT_FALSE(restarted.contains(PendingDeletions::recordKey()));
+        ASSERT_TRUE(store->deletionNews());
+        const QString news = *store->deletionNews();
+        QByteArray data;
+        if (after == After::neverLands) {
+            EXPECT_FALSE(*settled);
+            EXPECT_TRUE(news.contains("still has \u201CWork\u201D")) << news.toStdString();
+            EXPECT_EQ(store->profiles().size(), 2) << "listed again";
+            EXPECT_TRUE(QFileInfo::exists(ProfileSpace(work.id).storePath()));
+            EXPECT_EQ(secrets->find(Keychain::dataProtection, scoped, "credential", data), Status::success);
+            EXPECT_EQ(restarted.boolValue(setting), true);
+        } else {
+            EXPECT_TRUE(*settled);
+            EXPECT_TRUE(news.contains("\u201CWork\u201D was deleted")) << news.toStdString();
+            EXPECT_TRUE(news.contains("after Brevano last quit")) << news.toStdString();
+            EXPECT_EQ(store->profiles().size(), 1);
+            EXPECT_FALSE(QFileInfo::exists(*ProfileSpace(work.id).folder())) << "its folder, store and lock";
+            EXPECT_EQ(secrets->find(Keychain::dataProtection, scoped, "credential", data), Status::itemNotFound);
+            EXPECT_EQ(restarted.boolValue(setting), std::nullopt);
+        }
+        store.reset();
+        ProfileSpace::setCurrent(ProfileSpace());
+        KeyringAnswers::shared().note(Status::success);
+    }
+}
+
+} // namespace

@@ -405,6 +405,44 @@ TEST_F(SystemKeyringStates, AProfileDeletionStalledAtItsOwnDeleteFinishesWholeOn
     KeyringAnswers::shared().note(Status::success);
 }
 
+// The same stall, and Brevano quits before the daemon goes on: the delete lands with Brevano gone,
+// and the next start finishes the deletion whole and says so.
+TEST_F(SystemKeyringStates, AProfileDeletionStalledWhenBrevanoQuitsFinishesAtTheNextStart)
+{
+    unlockWithPassword();
+    testsupport::TempUserFolders folders;
+    UserDefaults defaults(folders.path("config/defaults.json"));
+    // A bound a loaded machine's calls keep within; only the stalled delete runs into it.
+    auto real = std::make_shared<LibsecretSecretStore>(3s, 50ms);
+    const Profile work {QUuid::createUuid(), QStringLiteral("Work"), std::nullopt, QDateTime::currentDateTimeUtc()};
+    ProfileStore::saveProfile(*real, work);
+    ProfileStore::makeContainer(ProfileSpace(work.id));
+    auto clock = std::make_shared<testsupport::ManualClock>();
+    {
+        ProfileStore profiles(
+            std::make_shared<StopsAtDelete>(real, daemon, ProfileStore::profilesService()), defaults, clock);
+        EXPECT_THROW(testsupport::runTask(profiles.deleteProfile(work)), ProfileDeletionUnconfirmedError);
+        ProfileSpace::setCurrent(ProfileSpace());
+    }
+    ASSERT_EQ(::kill(daemon, SIGCONT), 0);
+    while (real->state() == Status::notAnswering)
+        QThread::msleep(20);
+
+    UserDefaults restarted(defaults.filePath());
+    ProfileStore profiles(real, restarted, clock);
+    std::optional<bool> settled;
+    QObject::connect(&profiles, &ProfileStore::deletionSettled, [&](const Profile &, bool deleted) { settled = deleted; });
+    while (!settled) // the test's time-out ends a wait that never does
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(*settled);
+    EXPECT_EQ(profiles.profiles().size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(*ProfileSpace(work.id).folder())) << "no data left behind, unnamed";
+    ASSERT_TRUE(profiles.deletionNews());
+    EXPECT_TRUE(profiles.deletionNews()->contains("after Brevano last quit"));
+    ProfileSpace::setCurrent(ProfileSpace());
+    KeyringAnswers::shared().note(Status::success);
+}
+
 // A Secret Service with no keyring yet (no default collection), as for a user whose desktop never
 // made one.
 class SystemKeyringNone : public ::testing::Test

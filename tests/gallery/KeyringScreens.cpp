@@ -20,6 +20,7 @@
 #include "app/ui/core/WaitingProfileGate.h"
 #include "app/secrets/CredentialSync.h"
 #include "app/secrets/KeychainStore.h"
+#include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/profiles/ManageProfilesSheet.h"
@@ -32,6 +33,7 @@
 #include "app/ui/projects/ProjectAreaParts.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -276,3 +278,56 @@ BREVANO_GALLERY_SCREEN(keyringDeleteStillKeptLarge,
 BREVANO_GALLERY_SCREEN(keyringDeleteLandedLarge,
     windowScreen(QStringLiteral("core.keyring.manage.deleteLanded.large"), large, Keyring::mainLocked,
         [](QWidget *w, KeyringStart &start) { deleteUnconfirmed(w, start, true); }));
+
+namespace {
+
+// The sheet closed while Work's deletion waits for the keyring: the user picks Work from the
+// profile menu and reads why it does not open.
+void pickWhileDeletionWaits(QWidget *w, KeyringStart &start)
+{
+    start.secrets->setLocked(false);
+    start.store->refresh();
+    const Profile work = start.store->profiles().last();
+    start.secrets->answerLate(InMemorySecretStore::Operation::remove, ProfileStore::profilesService());
+    [](ProfileStore &store, Profile profile) -> QCoro::Task<void> {
+        try {
+            co_await store.deleteProfile(profile);
+        } catch (const std::exception &) {
+            // Not confirmed: what the picture shows.
+        }
+    }(*start.store, work);
+    QCoreApplication::processEvents();
+    auto *capsule = w->findChild<ProfileSwitcherWidget *>();
+    capsule->rebuildMenu();
+    for (QAction *item : capsule->profileMenu()->actions()) {
+        if (item->text() == work.name) {
+            item->trigger();
+            break;
+        }
+    }
+    QCoreApplication::processEvents();
+}
+
+// A start after Brevano quit with Work's deletion waiting, the keyring having made it since.
+void toldAtStart(QWidget *w, KeyringStart &start)
+{
+    // The keyring answered: that is how the start knew.
+    start.secrets->setLocked(false);
+    start.store->refresh();
+    AlertPresenter::present(w,
+        VandrelBrevanoApp::deletionNewsAlert(ProfileStore::deletionFinishedMessage(QStringLiteral("Work"), true), true));
+}
+
+} // namespace
+
+BREVANO_GALLERY_SCREEN(keyringPickDeletionWaitsSmallest,
+    windowScreen(QStringLiteral("core.keyring.menu.deletionWaits.smallest"), smallest, Keyring::mainLocked,
+        pickWhileDeletionWaits));
+BREVANO_GALLERY_SCREEN(keyringPickDeletionWaitsLarge,
+    windowScreen(QStringLiteral("core.keyring.menu.deletionWaits.large"), large, Keyring::mainLocked,
+        pickWhileDeletionWaits));
+BREVANO_GALLERY_SCREEN(keyringDeletionToldAtStartSmallest,
+    windowScreen(QStringLiteral("core.keyring.deletionToldAtStart.smallest"), smallest, Keyring::mainLocked,
+        toldAtStart));
+BREVANO_GALLERY_SCREEN(keyringDeletionToldAtStartLarge,
+    windowScreen(QStringLiteral("core.keyring.deletionToldAtStart.large"), large, Keyring::mainLocked, toldAtStart));

@@ -10,6 +10,7 @@
 #include "app/core/Telemetry.h"
 #include "app/core/TrackingAuthorization.h"
 #include "app/core/UserDefaults.h"
+#include "app/model/ModelContainer.h"
 #include "app/model/Project.h"
 #include "app/model/RemoteFlags.h"
 #include "app/ui/core/MainWindow.h"
@@ -1095,5 +1096,34 @@ TEST_F(StartUpTest, TheDamagedSettingsNoticeWaitsForAnEditAndShowsInTheWindowInU
     EXPECT_EQ(notices().first().over, &settings) << "over the settings window, in front";
     EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("window")), QStringLiteral("1,2"));
     settings.close();
+    app.mainWindow().close();
+}
+
+// Brevano quit while a profile's deletion waited for the keyring, and the keyring made it since:
+// the start finishes the deletion and tells the user over the window.
+TEST_F(StartUpTest, ADeletionTheKeyringMadeAfterTheLastQuitIsFinishedAndToldAtStart)
+{
+    coretest::ScopedTelemetry telemetry;
+    telemetry.tracking->answer = false;
+    const Profile work {QUuid::createUuid(), QStringLiteral("Work"), std::nullopt, QDateTime::currentDateTimeUtc()};
+    ProfileStore::makeContainer(ProfileSpace(work.id));
+    PendingDeletions(UserDefaults::standard()).record(work); // the keyring holds no item of it any more
+    kittest::RecordedAlerts alerts;
+    auto secrets = std::make_shared<InMemorySecretStore>();
+    std::unique_ptr<ProfileStore> store;
+    QStringList told;
+    VandrelBrevanoApp app(startOptions(store, secrets, told));
+    ASSERT_EQ(app.launch(), VandrelBrevanoApp::Launch::shown);
+    const auto deletedAlert = [&]() -> const Alert * {
+        for (const auto &shown : alerts.shown)
+            if (shown.alert.title == QStringLiteral("Profile deleted"))
+                return &shown.alert;
+        return nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return deletedAlert() != nullptr; }));
+    EXPECT_EQ(deletedAlert()->message, ProfileStore::deletionFinishedMessage(QStringLiteral("Work"), true));
+    EXPECT_FALSE(QFileInfo::exists(*ProfileSpace(work.id).folder()));
+    EXPECT_FALSE(UserDefaults::standard().contains(PendingDeletions::recordKey()));
+    EXPECT_FALSE(store->deletionNews()) << "told once";
     app.mainWindow().close();
 }

@@ -7,6 +7,7 @@
 #include "app/secrets/VaultSync.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QPointer>
 
 ProfileSwitcher::ProfileSwitcher(
@@ -85,6 +86,15 @@ QCoro::Task<std::optional<QString>> ProfileSwitcher::switchReporting(ProfileStor
 
 QCoro::Task<void> ProfileSwitcher::choose(QUuid id)
 {
+    // The store refuses it without a word; the user hears why nothing opens.
+    if (m_store.deletionUnconfirmed(id)) {
+        const auto &all = m_store.profiles();
+        const auto listed = std::find_if(all.cbegin(), all.cend(), [&](const Profile &p) { return p.id == id; });
+        m_switchError = ProfileStore::deletionWaitsMessage(listed != all.cend() ? listed->name : QString());
+        Q_EMIT changed();
+        Q_EMIT switchFailed();
+        return []() -> QCoro::Task<void> { co_return; }();
+    }
     return switchTo(id, false);
 }
 

@@ -37,7 +37,8 @@ public:
     const std::optional<QString> &switchError() const { return m_switchError; }
 
     // Switches to the profile. When the active profile's changes cannot be saved, nothing is
-    // switched and `unsavedChangesQuestionRequested` asks what to do.
+    // switched and `unsavedChangesQuestionRequested` asks what to do. A profile whose deletion
+    // waits for the keyring is not switched to, and `switchFailed` says why.
     QCoro::Task<void> choose(QUuid id);
     // The question asked when the changes cannot be saved before a switch; `cause` says why.
     static Alert unsavedChangesQuestion(const QString &cause);

@@ -278,4 +278,37 @@ TEST_F(ProfileKeyringTest, AProfileChangeTheKeyringDidNotConfirmIsToldAsWhatHapp
     KeyringAnswers::shared().note(Status::success);
 }
 
+// Choosing, from the menu, a profile whose deletion waits for the keyring opens nothing, and says
+// so rather than nothing.
+TEST_F(ProfileKeyringTest, PickingAProfileWhoseDeletionWaitsSaysSo)
+{
+    auto store = start(ProfileSpace::defaultID());
+    ProfileStore::makeContainer(ProfileSpace(work.id));
+    secrets->answerLate(InMemorySecretStore::Operation::remove, ProfileStore::profilesService());
+    EXPECT_THROW(runTask(store->deleteProfile(work)), ProfileDeletionUnconfirmedError);
+
+    QWidget window;
+    auto *model = new ProfileSwitcher(*store, [] { }, [] { });
+    auto *widget = new ProfileSwitcherWidget(model, &window);
+    model->setParent(widget);
+    int told = 0;
+    QObject::connect(model, &ProfileSwitcher::switchFailed, [&] { ++told; });
+    widget->rebuildMenu();
+    QAction *item = nullptr;
+    for (QAction *action : widget->profileMenu()->actions()) {
+        if (action->text() == "Work")
+            item = action;
+    }
+    ASSERT_TRUE(item);
+    item->trigger();
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(model->switchError(),
+        "\u201CWork\u201D can't be opened: Brevano is deleting it and waits for the system keyring to confirm "
+        "that. Once the keyring answers, the deletion finishes, or the profile stays and can be opened again.");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store->activeID(), ProfileSpace::defaultID());
+    secrets->dropLate();
+    KeyringAnswers::shared().note(Status::success);
+}
+
 } // namespace

@@ -166,13 +166,14 @@ QString RootView::goneMessage()
 
 QString RootView::folderMissingMessage(const QString &folder)
 {
-    return tr("This project's folder is missing: %1. Put the folder back there, then open the project again.")
+    return tr("This project's folder \u201C%1\u201D is missing. Put the folder back there, then open the project again.")
         .arg(folder);
 }
 
 QString RootView::folderUnreadableMessage(const QString &folder)
 {
-    return tr("Brevano can't read this project's folder: %1. Make sure you may open it, then open the project again.")
+    return tr("Brevano can't read this project's folder \u201C%1\u201D. Make sure you may open it, then open the project "
+              "again.")
         .arg(folder);
 }
 

@@ -316,8 +316,8 @@ TEST_F(RootViewTest, AProjectWhoseFolderIsNotThereIsNamedInsteadOfOpenedEmpty)
 
     EXPECT_EQ(root->unavailableReason(QUuid::createUuid()), RootView::goneMessage());
     EXPECT_EQ(RootView::folderMissingMessage(QStringLiteral("/home/u/Library/abc")),
-        QStringLiteral("This project's folder is missing: /home/u/Library/abc. Put the folder back there, then open "
-                       "the project again."));
+        QStringLiteral("This project's folder \u201C/home/u/Library/abc\u201D is missing. Put the folder back there, "
+                       "then open the project again."));
 }
 
 TEST_F(RootViewTest, StartUpShowsTheTutorialOnceForEveryProfile)

@@ -177,6 +177,14 @@ QString RootView::folderUnreadableMessage(const QString &folder)
         .arg(folder);
 }
 
+void RootView::noteOpenFolders()
+{
+    for (const QUuid &id : std::as_const(m_path)) {
+        if (const auto found = project(id); found && folderState(m_services.projectFolder(*found)) == FolderState::present)
+            m_foldersSeen.insert(id);
+    }
+}
+
 void RootView::recheckFolders()
 {
     if (!m_path.isEmpty())
@@ -309,6 +317,7 @@ void RootView::goBack()
 {
     if (m_path.isEmpty())
         return;
+    noteOpenFolders();
     m_path.removeLast();
     Q_EMIT changed();
 }

@@ -71,6 +71,9 @@ public:
     static QString goneMessage();
     static QString folderMissingMessage(const QString &folder);
     static QString folderUnreadableMessage(const QString &folder);
+    // Notes which open projects' folders are there, as the user leaves them (going back, or to
+    // another application), so one moved away meanwhile is told as such.
+    void noteOpenFolders();
     // Looks at the open projects' folders again (the user may have moved one while away).
     void recheckFolders();
 

@@ -140,10 +140,13 @@ RootViewWidget::RootViewWidget(RootView *model, ProfileStore &profiles, RootView
     m_overlay->hide();
 
     connect(m_model, &RootView::changed, this, &RootViewWidget::sync);
-    // Back from elsewhere (a file manager, say): an open project's folder may have gone meanwhile.
+    // Off to elsewhere (a file manager, say) and back: an open project's folder may have gone
+    // meanwhile.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, m_model, [model = m_model](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
             model->recheckFolders();
+        else
+            model->noteOpenFolders();
     });
     sync();
 }

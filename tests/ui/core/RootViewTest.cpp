@@ -301,6 +301,16 @@ TEST_F(RootViewTest, AProjectWhoseFolderIsNotThereIsNamedInsteadOfOpenedEmpty)
     ASSERT_TRUE(QDir().rename(away, folder));
     EXPECT_EQ(root->unavailableReason(moved->id()), std::nullopt);
 
+    // The folder made while its editor was open, with no change the list heard of: leaving the
+    // editor notes it.
+    auto later = stored(QStringLiteral("Later"));
+    root->open(later);
+    EXPECT_EQ(root->unavailableReason(later->id()), std::nullopt);
+    ASSERT_TRUE(QDir().mkpath(folderOf(later)));
+    root->goBack();
+    ASSERT_TRUE(QDir().rename(folderOf(later), folderOf(later) + QStringLiteral("-away")));
+    EXPECT_EQ(root->unavailableReason(later->id()), RootView::folderMissingMessage(folderOf(later)));
+
     // Moved while Brevano was closed: its icon says the folder was there.
     auto withIcon = makeProject(QStringLiteral("Icon"), 0);
     withIcon->setIconRelativePath(QStringLiteral("icon.png"));

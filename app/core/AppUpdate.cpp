@@ -23,6 +23,7 @@ namespace {
 
 const QString defaultMinimumVersionUrl = QStringLiteral("https://vandrelstudio.com/app-version.json");
 const QString defaultLookupUrl = QStringLiteral("https://itunes.apple.com/lookup");
+const QString defaultDownloadPageUrl = QStringLiteral("https://vandrelstudio.com/brevano");
 std::atomic<qint64> documentTimeoutMs {10000};
 
 QUrl settingUrl(const QString &key, const QString &fallback)
@@ -265,4 +266,31 @@ std::optional<QUrl> appStoreReviewURL()
     if (!url.isValid())
         return std::nullopt;
     return url;
+}
+
+UpdateRoad updateRoad()
+{
+#if defined(Q_OS_MACOS)
+    return UpdateRoad::appStore;
+#else
+    return UpdateRoad::packageManager;
+#endif
+}
+
+std::optional<QUrl> downloadPageURL()
+{
+    const QUrl url = settingUrl(AppUpdate::downloadPageUrlKey(), defaultDownloadPageUrl);
+    if (!url.isValid() || url.host().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+std::optional<QUrl> updatePageURL(UpdateRoad road)
+{
+    return road == UpdateRoad::appStore ? appStoreProductPageURL() : downloadPageURL();
+}
+
+std::optional<QUrl> ratingPageURL(UpdateRoad road)
+{
+    return road == UpdateRoad::appStore ? appStoreReviewURL() : downloadPageURL();
 }

@@ -41,6 +41,9 @@ public:
     // Settings keys of the two document addresses (the real ones are the defaults).
     static QString minimumVersionUrlKey() { return QStringLiteral("updates.minimumVersionURL"); }
     static QString lookupUrlKey() { return QStringLiteral("updates.lookupURL"); }
+    // Settings key of the page a new version is downloaded from, where the App Store cannot
+    // install this program (the maker's page of the program is the default).
+    static QString downloadPageUrlKey() { return QStringLiteral("updates.downloadPageURL"); }
     static QString dismissedVersionKey() { return QStringLiteral("updateReminderDismissedVersion"); }
 
     static AppUpdate &shared();
@@ -86,3 +89,14 @@ QString appBuildString();
 // The App Store product page and its write-review address; none when they do not parse.
 std::optional<QUrl> appStoreProductPageURL();
 std::optional<QUrl> appStoreReviewURL();
+
+// How a new version of this build reaches the user: the Mac App Store for the Apple build; else
+// the system's package manager, with the download page for the package itself.
+enum class UpdateRoad { appStore, packageManager };
+UpdateRoad updateRoad();
+// The download page setting; none when it does not parse.
+std::optional<QUrl> downloadPageURL();
+// Where the update screens send the user: the product page or the download page.
+std::optional<QUrl> updatePageURL(UpdateRoad road = updateRoad());
+// Where "Rate Brevano" leads: the App Store's write-review address, or the download page.
+std::optional<QUrl> ratingPageURL(UpdateRoad road = updateRoad());

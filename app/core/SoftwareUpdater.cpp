@@ -38,7 +38,7 @@ private:
         if (!latest) {
             Q_EMIT checkFinished(Outcome::failed, {}, {});
         } else if (AppUpdate::isOlder(appVersionString(), *latest)) {
-            Q_EMIT checkFinished(Outcome::available, *latest, appStoreProductPageURL().value_or(QUrl()));
+            Q_EMIT checkFinished(Outcome::available, *latest, updatePageURL().value_or(QUrl()));
         } else {
             Q_EMIT checkFinished(Outcome::upToDate, {}, {});
         }

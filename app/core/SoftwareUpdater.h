@@ -21,7 +21,7 @@ public:
     virtual void checkForUpdates() = 0;
 
     // Asks the App Store lookup for the newest version and compares it with the running one; the
-    // download page of an available version is the App Store product page.
+    // download page of an available version is where this build is updated from (updatePageURL).
     static std::unique_ptr<SoftwareUpdater> local(QObject *parent = nullptr);
 
 Q_SIGNALS:

@@ -160,6 +160,15 @@ BREVANO_GALLERY_SCREEN(coreUnavailable, rootScreen(QStringLiteral("core.root.pro
     r.open(gone);
     r.context().remove(gone.get());
 }));
+// A project whose folder was moved away: the page names the folder.
+BREVANO_GALLERY_SCREEN(coreUnavailableFolder,
+    rootScreen(QStringLiteral("core.root.projectUnavailable.folderMissing"), window, [](RootViewWidget &w) {
+        RootView &r = *w.model();
+        auto moved = Project::make(QStringLiteral("Moved"), {}, {}, LocaleCode(QStringLiteral("en-US")), {});
+        moved->setIconRelativePath(QStringLiteral("icon.png"));
+        r.context().insert(moved);
+        r.open(moved);
+    }));
 BREVANO_GALLERY_SCREEN(coreProjectSettings, rootScreen(QStringLiteral("core.root.projectSettings"), window, [](RootViewWidget &w) {
     RootView &r = *w.model();
     r.edit(r.projects().first());
@@ -280,8 +289,7 @@ BREVANO_GALLERY_SCREEN(coreUpdateAvailable, rootScreen(QStringLiteral("core.root
     };
     auto *updater = new Found(&w);
     new SoftwareUpdateAlerts(*updater, &w);
-    Q_EMIT updater->checkFinished(SoftwareUpdater::Outcome::available, QStringLiteral("2.5.0"),
-        QUrl(QStringLiteral("https://apps.apple.com/app/id0")));
+    Q_EMIT updater->checkFinished(SoftwareUpdater::Outcome::available, QStringLiteral("2.5.0"), updatePageURL().value_or(QUrl()));
 }));
 BREVANO_GALLERY_SCREEN(coreTutorialSheet, {QStringLiteral("core.root.tutorial"), window, [](gallery::Context &c) -> QWidget * {
     firstRunDone(false);

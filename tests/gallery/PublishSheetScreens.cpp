@@ -161,6 +161,23 @@ BREVANO_GALLERY_SCREEN(publishListingFixing, {QStringLiteral("publish.listingChe
     }));
 }});
 
+// The en-US subtitle over its limit, and a pass that gave every text back as it was.
+BREVANO_GALLERY_SCREEN(publishListingSubtitle, {QStringLiteral("publish.listingCheck.subtitle"), {820, 760},
+    [](gallery::Context &c) {
+        return shown(sheetFor(c, [](PublishSheet &sheet) {
+            sheet.setSelectedLocales({en, de});
+            sheet.setListingViolations({{PlatformFamily::apple, en, Listing::Field::subtitle, 52, 30}});
+        }));
+    }});
+BREVANO_GALLERY_SCREEN(publishListingUnchanged, {QStringLiteral("publish.listingCheck.unchanged"), {820, 760},
+    [](gallery::Context &c) {
+        return shown(sheetFor(c, [](PublishSheet &sheet) {
+            sheet.setSelectedLocales({en, de});
+            sheet.setListingViolations({{PlatformFamily::google, de, Listing::Field::shortDescription, 81, 80}});
+            sheet.setAutoFixError(ListingAutoFix::unchangedNote());
+        }));
+    }});
+
 // The fix behind a keyring that cannot tell whether the AI's token is kept: nothing was cut, the
 // keyring is named with Unlock beside it.
 BREVANO_GALLERY_SCREEN(publishListingKeyring, {QStringLiteral("publish.listingCheck.keyringLocked"), {820, 760},

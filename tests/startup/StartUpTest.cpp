@@ -154,17 +154,21 @@ TEST_F(StartUpTest, ServicesStartInOrderAndTheWindowsOpenOnTheActiveStore)
         return true;
     });
     kittest::RecordedAlerts alerts;
+    // The download page is a setting: a package installed here is not updated from the App Store.
+    const QUrl downloadPage(server.baseUrl().toString() + QStringLiteral("/download"));
+    UserDefaults::standard().setValue(AppUpdate::downloadPageUrlKey(), downloadPage.toString());
     window.checkForUpdatesAction()->trigger();
     ASSERT_TRUE(waitUntil([&] { return !alerts.shown.isEmpty(); }));
     EXPECT_EQ(alerts.shown.first().over, &window);
     EXPECT_TRUE(alerts.shown.first().alert.message.contains(QStringLiteral("999.0")));
+    EXPECT_TRUE(alerts.shown.first().alert.message.endsWith(
+        QStringLiteral("Update it through your system's package manager, or get the new package from the download page.")));
     const auto buttons = alerts.shown.first().alert.shownButtons();
     for (int i = 0; i < buttons.size(); ++i)
         if (buttons[i].title == QStringLiteral("Open Download Page"))
             alerts.answer(i);
     UrlOpener::setHandler(previousOpener);
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_TRUE(opened.first().toString().startsWith(QStringLiteral("https://")));
+    EXPECT_EQ(opened, QList<QUrl> {downloadPage});
 
     settings.close();
     window.close();

@@ -7,14 +7,24 @@
 
 namespace {
 
-// Where the update comes from, as the texts name it: the button opens Brevano's App Store page in
-// the browser (there is no store application on this platform to open).
-const QString storeName = QStringLiteral("App Store page");
+// Where the update comes from, as the texts name it. The Apple build is updated from the Mac App
+// Store; a package installed here is updated by the system's package manager, or from the
+// download page.
+QString sourceInText(UpdateRoad road)
+{
+    return road == UpdateRoad::appStore ? QStringLiteral("Mac App Store")
+                                        : AppUpdateGate::tr("system's package manager or the download page");
+}
 
-void openProductPage()
+QString sourceInButton(UpdateRoad road)
+{
+    return road == UpdateRoad::appStore ? QStringLiteral("Mac App Store") : AppUpdateGate::tr("Download Page");
+}
+
+void openUpdatePage()
 {
     // An address that does not parse opens nothing.
-    if (const auto url = appStoreProductPageURL())
+    if (const auto url = updatePageURL())
         UrlOpener::open(*url);
 }
 
@@ -57,16 +67,16 @@ QString AppUpdateGate::requiredTitle()
     return tr("Time to update");
 }
 
-QString AppUpdateGate::requiredMessage()
+QString AppUpdateGate::requiredMessage(UpdateRoad road)
 {
     return tr("This version of Brevano is no longer supported. Update from the %1 to keep working on your projects. "
               "Your projects are safe and will be waiting for you.")
-        .arg(storeName);
+        .arg(sourceInText(road));
 }
 
-QString AppUpdateGate::requiredButtonTitle()
+QString AppUpdateGate::requiredButtonTitle(UpdateRoad road)
 {
-    return tr("Open the %1").arg(storeName);
+    return tr("Open the %1").arg(sourceInButton(road));
 }
 
 void AppUpdateGate::start()
@@ -84,11 +94,11 @@ void AppUpdateGate::later()
 
 void AppUpdateGate::update()
 {
-    openProductPage();
+    openUpdatePage();
     later();
 }
 
 void AppUpdateGate::openStore()
 {
-    openProductPage();
+    openUpdatePage();
 }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "app/core/AppUpdate.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
-
-class AppUpdate;
 
 // What the update check's outcome lays over the window: a reminder banner while a newer version
 // is available, a full-window screen while this version is no longer supported, else nothing.
@@ -24,18 +24,18 @@ public:
     // Banner texts.
     QString bannerTitle() const;
     static QString bannerMessage();
-    // Full-window screen texts.
+    // Full-window screen texts: they name the way this build is updated.
     static QString requiredTitle();
-    static QString requiredMessage();
-    static QString requiredButtonTitle();
+    static QString requiredMessage(UpdateRoad road = updateRoad());
+    static QString requiredButtonTitle(UpdateRoad road = updateRoad());
 
     // Starts the check when the content is first shown; later calls do nothing.
     void start();
     // "Later": the reminder stays away for this version.
     void later();
-    // "Update": the product page, then the same as "Later".
+    // "Update": the update page (the product page or the download page), then the same as "Later".
     void update();
-    // The full-window screen's button: the product page only; the screen stays.
+    // The full-window screen's button: the update page only; the screen stays.
     void openStore();
 
 Q_SIGNALS:

@@ -33,6 +33,18 @@ void removeFolderInBackground(QString folder)
     }(std::move(folder));
 }
 
+enum class FolderState { present, absent, unusable };
+
+FolderState folderState(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return FolderState::absent;
+    if (!info.isDir() || !info.isReadable() || !info.isExecutable())
+        return FolderState::unusable;
+    return FolderState::present;
+}
+
 } // namespace
 
 RootView::RootView(ModelContext &context, QObject *parent)
@@ -116,8 +128,68 @@ const QList<std::shared_ptr<Project>> &RootView::projects() const
         std::stable_sort(m_projects.begin(), m_projects.end(),
             [](const auto &a, const auto &b) { return a->updatedAt() > b->updatedAt(); });
         m_projectsDirty = false;
+        for (const auto &project : std::as_const(m_projects)) {
+            if (!m_foldersSeen.contains(project->id())
+                && folderState(m_services.projectFolder(*project)) == FolderState::present)
+                m_foldersSeen.insert(project->id());
+        }
     }
     return m_projects;
+}
+
+std::optional<QString> RootView::unavailableReason(const QUuid &id) const
+{
+    const std::shared_ptr<Project> found = project(id);
+    if (!found)
+        return goneMessage();
+    const QString folder = QDir::toNativeSeparators(m_services.projectFolder(*found));
+    switch (folderState(folder)) {
+    case FolderState::present:
+        m_foldersSeen.insert(id);
+        return std::nullopt;
+    case FolderState::unusable:
+        return folderUnreadableMessage(folder);
+    case FolderState::absent:
+        break;
+    }
+    // No folder: fine for a project that has nothing on disk yet, not for one whose folder was
+    // there earlier in this run or whose icon lives in it.
+    const bool hadFiles = m_foldersSeen.contains(id) || !found->iconRelativePath().value_or(QString()).isEmpty();
+    if (!hadFiles)
+        return std::nullopt;
+    return folderMissingMessage(folder);
+}
+
+QString RootView::goneMessage()
+{
+    return tr("This project is no longer available.");
+}
+
+QString RootView::folderMissingMessage(const QString &folder)
+{
+    return tr("This project's folder \u201C%1\u201D is missing. Put the folder back there, then open the project again.")
+        .arg(folder);
+}
+
+QString RootView::folderUnreadableMessage(const QString &folder)
+{
+    return tr("Brevano can't read this project's folder \u201C%1\u201D. Make sure you may open it, then open the project "
+              "again.")
+        .arg(folder);
+}
+
+void RootView::noteOpenFolders()
+{
+    for (const QUuid &id : std::as_const(m_path)) {
+        if (const auto found = project(id); found && folderState(m_services.projectFolder(*found)) == FolderState::present)
+            m_foldersSeen.insert(id);
+    }
+}
+
+void RootView::recheckFolders()
+{
+    if (!m_path.isEmpty())
+        Q_EMIT changed();
 }
 
 std::shared_ptr<Project> RootView::project(const QUuid &id) const
@@ -253,6 +325,7 @@ void RootView::goBack()
 {
     if (m_path.isEmpty())
         return;
+    noteOpenFolders();
     m_path.removeLast();
     Q_EMIT changed();
 }

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 #include <functional>
@@ -64,6 +65,19 @@ public:
     const QList<std::shared_ptr<Project>> &projects() const;
     // The project with this id among `projects`; null when it is gone.
     std::shared_ptr<Project> project(const QUuid &id) const;
+    // Why the stack entry for this id cannot show its editor, in a sentence for the user: the
+    // project is gone from the store, or its folder was moved away or cannot be read. None when
+    // the editor can open. A project with nothing on disk yet has no folder, and that is fine.
+    std::optional<QString> unavailableReason(const QUuid &id) const;
+    // The sentences of the unavailable page.
+    static QString goneMessage();
+    static QString folderMissingMessage(const QString &folder);
+    static QString folderUnreadableMessage(const QString &folder);
+    // Notes which open projects' folders are there, as the user leaves them (going back, or to
+    // another application), so one moved away meanwhile is told as such.
+    void noteOpenFolders();
+    // Looks at the open projects' folders again (the user may have moved one while away).
+    void recheckFolders();
 
     const QList<QUuid> &path() const { return m_path; }
     bool showingNewProject() const { return m_showingNewProject; }
@@ -160,6 +174,8 @@ private:
     QString m_restoreOfferedKey; // formed for the profile current when the view was built
     mutable QList<std::shared_ptr<Project>> m_projects;
     mutable bool m_projectsDirty = true;
+    // Projects whose folder was there at some point of this run: one missing now was moved away.
+    mutable QSet<QUuid> m_foldersSeen;
 
     QList<QUuid> m_path;
     bool m_showingNewProject = false;

@@ -19,6 +19,7 @@
 #include "app/ui/kit/Spinner.h"
 #include "app/ui/kit/Transition.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPointer>
@@ -61,18 +62,19 @@ protected:
     }
 };
 
-// "Project unavailable": what a stack entry shows once its project is gone. The window has no
-// navigation bar of its own, so the page carries the way back: "Back to Projects", and Escape.
+// "Project unavailable": what a stack entry shows once its project is gone, or its folder is. The
+// window has no navigation bar of its own, so the page carries the way back: "Back to Projects",
+// and Escape.
 class UnavailablePage : public AppBackground
 {
 public:
-    explicit UnavailablePage(std::function<void()> back)
+    UnavailablePage(const QString &message, std::function<void()> back)
         : m_back(std::move(back))
     {
         setObjectName(QStringLiteral("projectUnavailable"));
         auto *column = new QVBoxLayout(this);
         auto *state = new BrandEmptyState(QStringLiteral("exclamationmark.triangle"), QObject::tr("Project unavailable"),
-            QObject::tr("This project is no longer available."), {QObject::tr("Back to Projects"), m_back});
+            message, {QObject::tr("Back to Projects"), m_back});
         column->addWidget(state);
         if (!state->buttons().isEmpty()) {
             m_button = state->buttons().first();
@@ -138,6 +140,14 @@ RootViewWidget::RootViewWidget(RootView *model, ProfileStore &profiles, RootView
     m_overlay->hide();
 
     connect(m_model, &RootView::changed, this, &RootViewWidget::sync);
+    // Off to elsewhere (a file manager, say) and back: an open project's folder may have gone
+    // meanwhile.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, m_model, [model = m_model](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            model->recheckFolders();
+        else
+            model->noteOpenFolders();
+    });
     sync();
 }
 
@@ -200,9 +210,10 @@ void RootViewWidget::resizeEvent(QResizeEvent *event)
 
 QWidget *RootViewWidget::makeDestination(const QUuid &id)
 {
-    if (auto project = m_model->project(id))
-        return m_screens.projectEditor(context(), project);
-    return new UnavailablePage([model = QPointer<RootView>(m_model)] {
+    const std::optional<QString> reason = m_model->unavailableReason(id);
+    if (!reason)
+        return m_screens.projectEditor(context(), m_model->project(id));
+    return new UnavailablePage(*reason, [model = QPointer<RootView>(m_model)] {
         if (model)
             model->goBack();
     });
@@ -214,8 +225,8 @@ void RootViewWidget::syncStack()
     // Keep the pages of the common start; rebuild the rest, so open editors keep their state.
     qsizetype keep = 0;
     while (keep < m_pages.size() && keep < path.size() && m_pages.at(keep).first == path.at(keep)
-        && (m_model->project(path.at(keep)) != nullptr) == (m_pages.at(keep).second->objectName()
-                                                             != QLatin1String("projectUnavailable")))
+        && !m_model->unavailableReason(path.at(keep)).has_value()
+            == (m_pages.at(keep).second->objectName() != QLatin1String("projectUnavailable")))
         ++keep;
     if (keep == m_pages.size() && keep == path.size())
         return;

@@ -12,6 +12,15 @@ SoftwareUpdateAlerts::SoftwareUpdateAlerts(SoftwareUpdater &updater, QWidget *pa
     connect(&updater, &SoftwareUpdater::checkFinished, this, &SoftwareUpdateAlerts::show);
 }
 
+QString SoftwareUpdateAlerts::availableMessage(const QString &version, UpdateRoad road)
+{
+    QString message = tr("Brevano %1 is now available \u2014 you have %2.").arg(version, appVersionString());
+    if (road == UpdateRoad::packageManager)
+        message += QLatin1Char(' ')
+            + tr("Update it through your system's package manager, or get the new package from the download page.");
+    return message;
+}
+
 void SoftwareUpdateAlerts::show(SoftwareUpdater::Outcome outcome, const QString &version, const QUrl &downloadPage)
 {
     if (m_alert)
@@ -25,7 +34,7 @@ void SoftwareUpdateAlerts::show(SoftwareUpdater::Outcome outcome, const QString 
         break;
     case SoftwareUpdater::Outcome::available:
         alert.title = tr("A new version of Brevano is available!");
-        alert.message = tr("Brevano %1 is now available \u2014 you have %2.").arg(version, appVersionString());
+        alert.message = availableMessage(version);
         alert.buttons = {{tr("Later"), Alert::Button::Role::cancel}, {tr("Open Download Page"), Alert::Button::Role::primary}};
         answer = [downloadPage](int button) {
             if (button == 1)

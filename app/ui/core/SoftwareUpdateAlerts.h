@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/AppUpdate.h"
 #include "app/core/SoftwareUpdater.h"
 
 #include <QObject>
@@ -13,6 +14,9 @@ class SoftwareUpdateAlerts : public QObject
     Q_OBJECT
 public:
     SoftwareUpdateAlerts(SoftwareUpdater &updater, QWidget *parent);
+
+    // The newer-version alert's message; away from the App Store it names the package's own way.
+    static QString availableMessage(const QString &version, UpdateRoad road = updateRoad());
 
 private:
     void show(SoftwareUpdater::Outcome outcome, const QString &version, const QUrl &downloadPage);

@@ -1,6 +1,7 @@
 #include "app/ui/publish/ListingAutoFix.h"
 
 #include "app/ai/AIClient.h"
+#include "app/ai/Shortener.h"
 #include "app/ai/Translator.h"
 #include "app/core/UserFacing.h"
 #include "app/model/Project.h"
@@ -46,6 +47,11 @@ QString keyringNote(SecretStore::Status why)
     return QStringLiteral("Nothing was shortened. ") + SecretStore::describe(why);
 }
 
+QString unchangedNote()
+{
+    return QStringLiteral("Nothing was shortened: the texts came back as they were. Shorten them in the Listing tab.");
+}
+
 QCoro::Task<std::optional<QString>> run(
     std::shared_ptr<Project> project, QList<ListingViolation> violations, Services services)
 {
@@ -55,12 +61,17 @@ QCoro::Task<std::optional<QString>> run(
         services.translate = [](QStringList texts, LocaleCode from, LocaleCode to, QList<std::optional<int>> caps) {
             return Translator::translate(texts, from.rawValue, to.rawValue, caps, 3, nullptr, nullptr);
         };
+    if (!services.shorten)
+        services.shorten = [](QStringList texts, LocaleCode locale, QList<int> caps) {
+            return Shortener::shorten(texts, locale.rawValue, caps, 3, nullptr, nullptr);
+        };
     const SecretPresence readiness = services.aiReady();
     if (readiness.cannotTell())
         co_return keyringNote(readiness.status());
     const bool ai = readiness.isFound();
     QStringList notLinked;
     QStringList failures;
+    bool changedAny = false;
     for (const ListingViolation &v : violations) {
         Listing listing = project->listing();
         const LocaleCode source = project->defaultLocale();
@@ -78,7 +89,20 @@ QCoro::Task<std::optional<QString>> run(
         const QString current = texts.value(v.locale);
         QString fixed;
         bool translated = false;
-        if (ai && !sourceText.isEmpty()) {
+        if (ai && v.locale == source && !current.isEmpty()) {
+            // The default language has nothing to be translated from: the AI shortens it in place.
+            try {
+                auto task = services.shorten({current}, v.locale, {v.limit});
+                const QStringList result = co_await std::move(task);
+                fixed = result.value(0);
+                if (fixed.isEmpty())
+                    fixed = localTrim(current, v.limit);
+            } catch (const std::exception &error) {
+                failures << v.locale.rawValue + QLatin1Char(' ') + title + QStringLiteral(": ")
+                        + UserFacing::report(error, UserFacing::Activity::ai);
+                fixed = localTrim(current, v.limit);
+            }
+        } else if (ai && !sourceText.isEmpty()) {
             try {
                 auto task = services.translate({sourceText}, source, v.locale, {v.limit});
                 const QStringList result = co_await std::move(task);
@@ -103,6 +127,8 @@ QCoro::Task<std::optional<QString>> run(
             latest.remove(v.locale);
         else
             latest.insert(v.locale, fixed);
+        if (fixed != current)
+            changedAny = true;
         listing.setTexts(latest, v.field, v.family);
         if (translated && !playCopy)
             listing.setWrittenFrom(v.field, v.locale, sourceText);
@@ -114,6 +140,8 @@ QCoro::Task<std::optional<QString>> run(
     if (!notLinked.isEmpty())
         co_return QStringLiteral("Not linked, so left for you to shorten: ") + notLinked.join(QStringLiteral(", "))
             + QStringLiteral(".");
+    if (!violations.isEmpty() && !changedAny)
+        co_return unchangedNote();
     co_return std::nullopt;
 }
 

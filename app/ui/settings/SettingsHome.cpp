@@ -543,8 +543,11 @@ SettingsHomeWidget::SettingsHomeWidget(SettingsHome *model, std::function<void(S
         const QUrl address = *url;
         connect(link, &QAbstractButton::clicked, this, [address] { UrlOpener::open(address); });
     };
+    // Away from the App Store the review goes to the program's own page.
     linkRow(QStringLiteral("rate"), QStringLiteral("star.fill"), tr("Rate Brevano"),
-        SectionStatus {tr("Leave a review on the App Store")}, appStoreReviewURL());
+        SectionStatus {updateRoad() == UpdateRoad::appStore ? tr("Leave a review on the App Store")
+                                                            : tr("Leave a review on Brevano's web page")},
+        ratingPageURL());
     linkRow(QStringLiteral("privacy"), QStringLiteral("hand.raised.fill"), tr("Privacy Policy"), std::nullopt,
         SettingsHome::makerPage(QStringLiteral("/privacy")));
     linkRow(QStringLiteral("terms"), QStringLiteral("doc.text.fill"), tr("Terms & Conditions"), std::nullopt,

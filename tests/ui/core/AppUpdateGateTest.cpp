@@ -113,9 +113,6 @@ TEST_F(AppUpdateGateTest, TheRequiredScreenStaysAfterItsButton)
     EXPECT_EQ(opened.size(), 1);
     EXPECT_TRUE(gate.requiredShown());
     EXPECT_EQ(AppUpdateGate::requiredTitle(), QStringLiteral("Time to update"));
-    EXPECT_EQ(AppUpdateGate::requiredButtonTitle(), QStringLiteral("Open the App Store page"));
-    EXPECT_TRUE(AppUpdateGate::requiredMessage().startsWith(
-        QStringLiteral("This version of Brevano is no longer supported. Update from the App Store page to keep")));
 
     // A gate built again (a reopened window) shows the same outcome without a new check.
     const int requests = server.requests().size();
@@ -123,6 +120,48 @@ TEST_F(AppUpdateGateTest, TheRequiredScreenStaysAfterItsButton)
     again.start();
     EXPECT_TRUE(again.requiredShown());
     EXPECT_EQ(server.requests().size(), requests);
+}
+
+// A package installed here cannot be updated from the App Store: the screens name the package's
+// own way and open the download page of the setting. The Apple build keeps the App Store.
+TEST_F(AppUpdateGateTest, TheUpdateScreensLeadWhereThisBuildIsUpdatedFrom)
+{
+    EXPECT_EQ(updateRoad(), UpdateRoad::packageManager);
+    EXPECT_EQ(AppUpdateGate::requiredButtonTitle(), QStringLiteral("Open the Download Page"));
+    EXPECT_EQ(AppUpdateGate::requiredMessage(),
+        QStringLiteral("This version of Brevano is no longer supported. Update from the system's package manager or "
+                       "the download page to keep working on your projects. Your projects are safe and will be "
+                       "waiting for you."));
+    EXPECT_EQ(AppUpdateGate::requiredButtonTitle(UpdateRoad::appStore), QStringLiteral("Open the Mac App Store"));
+    EXPECT_EQ(AppUpdateGate::requiredMessage(UpdateRoad::appStore),
+        QStringLiteral("This version of Brevano is no longer supported. Update from the Mac App Store to keep working "
+                       "on your projects. Your projects are safe and will be waiting for you."));
+    EXPECT_EQ(updatePageURL(UpdateRoad::appStore), appStoreProductPageURL());
+    EXPECT_TRUE(appStoreProductPageURL()->toString().startsWith(QStringLiteral("https://apps.apple.com/app/id")));
+
+    // The real page by default; a setting that is no address leaves the default in force.
+    EXPECT_EQ(updatePageURL(), QUrl(QStringLiteral("https://vandrelstudio.com/brevano")));
+    UserDefaults::standard().setValue(AppUpdate::downloadPageUrlKey(), QStringLiteral("not an address"));
+    EXPECT_EQ(updatePageURL(), QUrl(QStringLiteral("https://vandrelstudio.com/brevano")));
+
+    const QUrl page(server.baseUrl().toString() + QStringLiteral("/download"));
+    UserDefaults::standard().setValue(AppUpdate::downloadPageUrlKey(), page.toString());
+    AppUpdate required(QStringLiteral("1.0"));
+    AppUpdateGate gate(required);
+    settle(required, gate);
+    AppUpdateGateWidget widget(&gate, new QWidget);
+    widget.resize(1000, 650);
+    widget.show();
+    auto *open = widget.findChild<QPushButton *>(QStringLiteral("openStore"));
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->text(), QStringLiteral("Open the Download Page"));
+    open->click();
+    AppUpdate available(QStringLiteral("1.4"));
+    AppUpdateGate bannerGate(available);
+    settle(available, bannerGate);
+    bannerGate.update();
+    EXPECT_EQ(opened, (QList<QUrl> {page, page}));
+    EXPECT_TRUE(gate.requiredShown());
 }
 
 TEST_F(AppUpdateGateTest, TheBannerSlidesInAndOutOnTheSpringAndIsAtOnceWithoutAnimations)

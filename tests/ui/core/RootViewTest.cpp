@@ -295,6 +295,56 @@ TEST_F(RootViewTest, AStackEntryOfADeletedProjectFindsNothing)
     EXPECT_FALSE(root->project(QUuid::createUuid()));
 }
 
+// A project whose folder was moved away (seen earlier in this run, or holding its icon) or cannot
+// be read is named as such, never opened as an empty project; one with nothing on disk yet opens.
+TEST_F(RootViewTest, AProjectWhoseFolderIsNotThereIsNamedInsteadOfOpenedEmpty)
+{
+    const auto folderOf = [this](const std::shared_ptr<Project> &p) {
+        return folders.path(QStringLiteral("Library/") + ProfileSpace::lowerID(p->id()));
+    };
+    auto fresh = stored(QStringLiteral("Fresh"));
+    EXPECT_EQ(root->unavailableReason(fresh->id()), std::nullopt);
+
+    auto moved = stored(QStringLiteral("Moved"));
+    const QString folder = folderOf(moved);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_EQ(root->unavailableReason(moved->id()), std::nullopt);
+    const QString away = folder + QStringLiteral("-away");
+    ASSERT_TRUE(QDir().rename(folder, away));
+    EXPECT_EQ(root->unavailableReason(moved->id()), RootView::folderMissingMessage(folder));
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "asking writes nothing";
+    ASSERT_TRUE(QDir().rename(away, folder));
+    EXPECT_EQ(root->unavailableReason(moved->id()), std::nullopt);
+
+    // The folder made while its editor was open, with no change the list heard of: leaving the
+    // editor notes it.
+    auto later = stored(QStringLiteral("Later"));
+    root->open(later);
+    EXPECT_EQ(root->unavailableReason(later->id()), std::nullopt);
+    ASSERT_TRUE(QDir().mkpath(folderOf(later)));
+    root->goBack();
+    ASSERT_TRUE(QDir().rename(folderOf(later), folderOf(later) + QStringLiteral("-away")));
+    EXPECT_EQ(root->unavailableReason(later->id()), RootView::folderMissingMessage(folderOf(later)));
+
+    // Moved while Brevano was closed: its icon says the folder was there.
+    auto withIcon = makeProject(QStringLiteral("Icon"), 0);
+    withIcon->setIconRelativePath(QStringLiteral("icon.png"));
+    context().insert(withIcon);
+    EXPECT_EQ(root->unavailableReason(withIcon->id()), RootView::folderMissingMessage(folderOf(withIcon)));
+
+    // Something that is not a folder where the folder belongs cannot be read as one.
+    auto blocked = stored(QStringLiteral("Blocked"));
+    QFile file(folderOf(blocked));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_EQ(root->unavailableReason(blocked->id()), RootView::folderUnreadableMessage(folderOf(blocked)));
+
+    EXPECT_EQ(root->unavailableReason(QUuid::createUuid()), RootView::goneMessage());
+    EXPECT_EQ(RootView::folderMissingMessage(QStringLiteral("/home/u/Library/abc")),
+        QStringLiteral("This project's folder \u201C/home/u/Library/abc\u201D is missing. Put the folder back there, "
+                       "then open the project again."));
+}
+
 TEST_F(RootViewTest, StartUpShowsTheTutorialOnceForEveryProfile)
 {
     runTask(root->startUp());

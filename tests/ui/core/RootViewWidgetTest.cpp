@@ -16,6 +16,8 @@
 #include "tests/ui/kit/KitFakes.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QLabel>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -143,6 +145,46 @@ TEST_F(RootViewWidgetTest, TheUnavailablePageLeadsBackToTheProjects)
         EXPECT_TRUE(widget->model()->path().isEmpty());
         ASSERT_TRUE(uitest::waitUntil([&] { return widget->currentPage()->objectName() == "projectBrowser"; }));
     }
+}
+
+// A project whose folder is moved away while Brevano runs: opening it names the folder instead of
+// showing an empty project, an open editor gives way once the window is back, and nothing brings
+// the folder back but the user.
+TEST_F(RootViewWidgetTest, AProjectWhoseFolderWentAwayIsNamedNotShownEmpty)
+{
+    UserDefaults::standard().setValue(RootView::tutorialSeenKey(), true);
+    auto project = stored(QStringLiteral("Alpha"));
+    const QString folder = ProfileStore::projectFolder(*project);
+    const QString away = folder + QStringLiteral("-away");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    window.show();
+    RootView &root = *widget->model();
+    root.open(project);
+    ASSERT_EQ(widget->currentPage()->objectName(), QStringLiteral("projectEditor"));
+
+    ASSERT_TRUE(QDir().rename(folder, away));
+    root.recheckFolders();
+    ASSERT_TRUE(uitest::waitUntil([&] { return widget->currentPage()->objectName() == "projectUnavailable"; }));
+    const auto texts = [&] {
+        QStringList out;
+        for (QLabel *label : widget->currentPage()->findChildren<QLabel *>())
+            out << label->text();
+        return out;
+    };
+    EXPECT_TRUE(texts().contains(QStringLiteral("Project unavailable")));
+    EXPECT_TRUE(texts().contains(RootView::folderMissingMessage(folder)));
+    button(widget->currentPage(), QStringLiteral("backToProjects"))->click();
+    ASSERT_TRUE(uitest::waitUntil([&] { return widget->currentPage()->objectName() == "projectBrowser"; }));
+
+    // Opened again from the browser: named again, no editor built that could write into it.
+    root.open(project);
+    ASSERT_TRUE(uitest::waitUntil([&] { return widget->currentPage()->objectName() == "projectUnavailable"; }));
+    EXPECT_FALSE(QFileInfo::exists(folder));
+
+    // Put back: the editor comes back.
+    ASSERT_TRUE(QDir().rename(away, folder));
+    root.recheckFolders();
+    ASSERT_TRUE(uitest::waitUntil([&] { return widget->currentPage()->objectName() == "projectEditor"; }));
 }
 
 TEST_F(RootViewWidgetTest, ABackupGoesThroughThePickerToTheSavedAlert)

@@ -281,12 +281,12 @@ TEST_F(PublishSheetChoiceTest, KeyRowsAndTheAutoFixFollowTheKeyring)
         listing.name = {{en, QStringLiteral("A name that is far too long for it")}};
         project->setListing(listing);
         SecretPresence readiness = SecretPresence::cannotTell(why);
-        int translations = 0;
+        int requests = 0;
         PublishSheet::Services s = services();
         s.choice.aiReady = [&readiness] { return readiness; };
-        s.choice.autoFix.translate = [&translations](QStringList, LocaleCode, LocaleCode,
-                                         QList<std::optional<int>>) -> QCoro::Task<QStringList> {
-            ++translations;
+        // The over-long name is the default language's: the AI is asked to shorten it.
+        s.choice.autoFix.shorten = [&requests](QStringList, LocaleCode, QList<int>) -> QCoro::Task<QStringList> {
+            ++requests;
             co_return QStringList {QStringLiteral("Plans")};
         };
         s.choice.now = [] { return now; };
@@ -313,7 +313,7 @@ TEST_F(PublishSheetChoiceTest, KeyRowsAndTheAutoFixFollowTheKeyring)
             << "nothing is cut while the AI may well be there";
         EXPECT_EQ(sheet.autoFixError(), ListingAutoFix::keyringNote(why));
         EXPECT_EQ(sheet.autoFixKeyringDoubt(), why);
-        EXPECT_EQ(translations, 0);
+        EXPECT_EQ(requests, 0);
 
         // The keyring answers again.
         keyringCannotTell.reset();
@@ -324,7 +324,7 @@ TEST_F(PublishSheetChoiceTest, KeyRowsAndTheAutoFixFollowTheKeyring)
         EXPECT_FALSE(sheet.autoFixKeyringDoubt());
         EXPECT_FALSE(sheet.autoFixError());
         testsupport::runTask(sheet.autoFixListing(sheet.listingViolations()));
-        EXPECT_EQ(translations, 1);
+        EXPECT_EQ(requests, 1);
         EXPECT_EQ(project->listing().name.value(en), QStringLiteral("Plans"));
     }
 }

@@ -130,7 +130,7 @@ TEST(ListingAutoFix, LocalTrimCutsAtAWordAndNeverSplitsACharacter)
     }
 }
 
-TEST(ListingAutoFix, TranslatesTrimsSkipsUnlinkedAndFixesThePlayCopy)
+TEST(ListingAutoFix, TranslatesShortensTrimsSkipsUnlinkedAndFixesThePlayCopy)
 {
     auto project = Project::make(QStringLiteral("Focus"), {TargetPlatform::ios, TargetPlatform::android},
         {en, de, LocaleCode(QStringLiteral("fr-FR"))}, en, QString());
@@ -158,6 +158,11 @@ TEST(ListingAutoFix, TranslatesTrimsSkipsUnlinkedAndFixesThePlayCopy)
             if (to.rawValue == QLatin1String("fr-FR"))
                 throw std::runtime_error("offline");
             co_return QStringList {QStringLiteral("Fokus")};
+        },
+        // The default language is shortened in place, not translated into itself.
+        [&translatedTo](QStringList texts, LocaleCode locale, QList<int> caps) -> QCoro::Task<QStringList> {
+            translatedTo << QStringLiteral("shorten ") + locale.rawValue + QLatin1Char('/') + QString::number(caps.value(0));
+            co_return QStringList {texts.value(0).left(9)};
         }};
     const auto note = runTask(ListingAutoFix::run(project, violations, services));
     const Listing after = project->listing();
@@ -167,8 +172,9 @@ TEST(ListingAutoFix, TranslatesTrimsSkipsUnlinkedAndFixesThePlayCopy)
     EXPECT_EQ(after.name.value(fr), QStringLiteral("Un nom français beaucoup trop")); // failed: trimmed
     // The separated Play description was measured on the Play copy: that is what gets fixed.
     EXPECT_EQ(after.fullDescription.value(en), QStringLiteral("Shared"));
-    EXPECT_EQ(after.texts(F::fullDescription, PlatformFamily::google).value(en), QStringLiteral("Fokus"));
-    EXPECT_EQ(translatedTo, (QList<QString> {QStringLiteral("de-DE/30"), QStringLiteral("fr-FR/30"), QStringLiteral("en-US/10")}));
+    EXPECT_EQ(after.texts(F::fullDescription, PlatformFamily::google).value(en), QStringLiteral("Play copy"));
+    EXPECT_EQ(translatedTo,
+        (QList<QString> {QStringLiteral("de-DE/30"), QStringLiteral("fr-FR/30"), QStringLiteral("shorten en-US/10")}));
     ASSERT_TRUE(note);
     EXPECT_TRUE(note->startsWith(QStringLiteral("1 field(s) couldn't be re-translated — local trim was used instead. "
                                                 "First: fr-FR Name: ")));

@@ -44,7 +44,8 @@ class CancelToken;
 //   named, or the refs are set back and the fetch fails.
 // - Each command keeps a bounded part of what it prints: its error stream the first and the last
 //   MiB with a line between them that says how much was left out, its output whole up to
-//   16 MiB (past that the command counts as failed, so no cut listing is read). The text is made
+//   16 MiB, a listing of refs up to 256 MiB (past that the command counts as failed, its output
+//   dropped, so no cut listing is read, and says so first). The text is made
 //   away from the window's thread.
 // - The folder check's reads (status, diff) run no filter, file monitor or transport the folder
 //   names (a diff of the work tree still runs the index hook, which git offers no way to stop).

@@ -67,9 +67,13 @@ Problem unrelatedHistories(const QString &ours, const QString &theirs, const QSt
         Problem::Fix::none, output);
 }
 
-// Whether HEAD and `ref` have no commit in common; false too when git can't say.
+// Whether HEAD and `ref` have no commit in common; false too when git can't say, and in a
+// shallow clone, where the common commit may be one the clone cut off.
 QCoro::Task<bool> sharesNoHistory(const LocalGit &git, QString ref)
 {
+    const LocalGit::Result shallow = co_await git.attempt({QStringLiteral("rev-parse"), QStringLiteral("--is-shallow-repository")});
+    if (shallow.status != 0 || shallow.output != u"false")
+        co_return false;
     const LocalGit::Result base
         = co_await git.attempt({QStringLiteral("merge-base"), QStringLiteral("--end-of-options"), QStringLiteral("HEAD"), ref});
     co_return base.status == 1 && base.output.isEmpty();

@@ -409,15 +409,24 @@ QCoro::Task<Snapshot> snapshot(QString folder, QString repoFullName)
     if (const std::optional<QString> commit
         = co_await attempt({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"), QStringLiteral("HEAD^{commit}")});
         !commit) {
-        // GitHub's branch of the same name when the folder knows it, else GitHub's main branch.
+        // GitHub's branch of the same name when the folder knows it, else GitHub's main branch
+        // as far as the folder knows it.
         QString start = *branch;
         if (!(co_await attempt({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"),
                 QStringLiteral("refs/remotes/") + *remote + u'/' + *branch}))) {
             const std::optional<QString> remoteHead = co_await attempt({QStringLiteral("symbolic-ref"), QStringLiteral("-q"),
                 QStringLiteral("refs/remotes/") + *remote + QStringLiteral("/HEAD")});
             const QString prefix = QStringLiteral("refs/remotes/") + *remote + u'/';
-            if (remoteHead && remoteHead->startsWith(prefix) && remoteHead->size() > prefix.size())
+            if (remoteHead && remoteHead->startsWith(prefix) && remoteHead->size() > prefix.size()) {
                 start = remoteHead->mid(prefix.size());
+            } else {
+                for (const QString &name : {QStringLiteral("main"), QStringLiteral("master")}) {
+                    if (co_await attempt({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"), prefix + name})) {
+                        start = name;
+                        break;
+                    }
+                }
+            }
         }
         throw Problem(*branch + QStringLiteral(" has no commit yet"),
             QStringLiteral("The branch checked out in this folder has no commit, so it shares no history with GitHub's and the release "

@@ -75,6 +75,13 @@ TEST(StartFromGitHub, ABranchWithNoCommitIsToldHowToStartFromGitHubsHistoryBefor
                 return fixture.work();
             },
             QStringLiteral("origin/main")},
+        {"a new branch of its own name, GitHub's main found by its name",
+            [](const GitFixture &fixture) {
+                fixture.write(QStringLiteral("mine.txt"), "mine\n");
+                fixture.git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("--orphan"), QStringLiteral("feature")});
+                return fixture.work();
+            },
+            QStringLiteral("origin/main")},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

@@ -135,9 +135,19 @@ QCoro::Task<std::optional<QList<QByteArray>>> workTreeHeads(const LocalGit &read
 QString shownLink(const RefLinks::Found &found)
 {
     const QString path = LocalRelease::visibleName(found.path);
-    return found.kind == RefLinks::Found::Kind::link
-        ? QStringLiteral("%1 is a link to %2").arg(path, LocalRelease::visibleName(found.target))
-        : QStringLiteral("%1 is a file with another name elsewhere").arg(path);
+    switch (found.kind) {
+    case RefLinks::Found::Kind::link:
+        return QStringLiteral("%1 is a link to %2").arg(path, LocalRelease::visibleName(found.target));
+    case RefLinks::Found::Kind::sharedFile:
+        return QStringLiteral("%1 is a file with another name elsewhere").arg(path);
+    case RefLinks::Found::Kind::pipe:
+        return QStringLiteral("%1 is a named pipe").arg(path);
+    case RefLinks::Found::Kind::socket:
+        return QStringLiteral("%1 is a socket").arg(path);
+    case RefLinks::Found::Kind::device:
+        return QStringLiteral("%1 is a device").arg(path);
+    }
+    return path;
 }
 
 } // namespace
@@ -308,8 +318,10 @@ QCoro::Task<LocalGit::Result> BorrowedRepository::settleFetch(
         std::sort(commands.begin(), commands.end(), [](const QByteArray &a, const QByteArray &b) {
             return a.mid(a.indexOf(' ') + 1) < b.mid(b.indexOf(' ') + 1);
         });
-        // Right before the write: no ref file, log or folder on the way is a link (git would write
-        // where it leads, or move a branch along) and what each work tree has checked out is known.
+        // What each work tree has checked out is known first; then, right before the write, no ref
+        // file, log or folder on the way may be a link (git would write where it leads, or move a
+        // branch along), and right after it again: a link made while git wrote fails the fetch
+        // with what moved.
         QList<QByteArray> names;
         bool deletes = false;
         for (const QByteArray &command : std::as_const(commands)) {
@@ -317,18 +329,25 @@ QCoro::Task<LocalGit::Result> BorrowedRepository::settleFetch(
             names << words.value(1);
             deletes = deletes || words.value(0) == "delete";
         }
-        if (const std::optional<RefLinks::Found> link = RefLinks::onTheWay(commonDir, names, deletes))
-            co_return failedAfter(std::move(result),
-                QStringLiteral("fatal: refusing to set the fetched refs through a link: %1; nothing was written").arg(shownLink(*link)));
         const std::optional<QList<QByteArray>> headsBefore = co_await workTreeHeads(reader);
         if (!headsBefore)
             co_return failedAfter(std::move(result), QStringLiteral("fatal: the work trees' checkouts couldn't be read"));
+        if (const std::optional<RefLinks::Found> link = RefLinks::onTheWay(commonDir, names, deletes))
+            co_return failedAfter(std::move(result),
+                QStringLiteral("fatal: refusing to set the fetched refs through a link: %1; nothing was written").arg(shownLink(*link)));
         QByteArray input;
         for (const QByteArray &command : std::as_const(commands))
             input += "option no-deref\n" + command + '\n';
+        // No log of their own: a log is only appended to where one is already kept.
         const LocalGit::Result updated = co_await GitProcess::run(reader,
-            {QStringLiteral("-c"), QStringLiteral("core.hooksPath=/dev/null"), QStringLiteral("update-ref"), QStringLiteral("--stdin")},
+            {QStringLiteral("-c"), QStringLiteral("core.hooksPath=/dev/null"), QStringLiteral("-c"), QStringLiteral("core.logAllRefUpdates=false"),
+                QStringLiteral("update-ref"), QStringLiteral("--stdin")},
             input, true);
+        if (const std::optional<RefLinks::Found> link = RefLinks::onTheWay(commonDir, names, deletes))
+            co_return failedAfter(std::move(result),
+                QStringLiteral("fatal: the fetched refs were set through a link that appeared while git wrote them: %1, so what it leads to "
+                               "may have moved")
+                    .arg(shownLink(*link)));
         if (updated.status != 0)
             co_return failedAfter(std::move(result), updated.text());
         // Nothing checked out may have moved with it; where something did, the refs go back.

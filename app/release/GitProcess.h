@@ -18,10 +18,16 @@ QString remoteAddress(const QStringList &arguments);
 
 // What a command keeps of each of its streams: its words (standard error: progress, a hook's
 // text) keep their first and last MiB, with a line in between that says how much was left out;
-// its output (the listings the release reads) is kept whole up to `keptOutputBytes`, and past that
-// the command counts as failed, so no cut listing is ever read as whole.
+// its output is kept whole up to `keptOutputBytes`, a listing of refs (every branch, tag and
+// remote-tracking ref of a large monorepo: two million refs and more) up to `keptListingBytes`, and past
+// that the command counts as failed with nothing of its output kept, so no cut listing is ever
+// read as whole.
 inline constexpr qsizetype keptErrorBytes = 1024 * 1024; // at each end
 inline constexpr qsizetype keptOutputBytes = 16 * 1024 * 1024;
+inline constexpr qsizetype keptListingBytes = 256 * 1024 * 1024;
+
+// How much of its output a command keeps: `keptListingBytes` for the commands that list refs.
+qsizetype outputBound(const QStringList &arguments);
 
 // The first and the last bytes of a stream, and how many went by between them.
 class KeptStream

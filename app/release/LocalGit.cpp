@@ -64,6 +64,14 @@ QString GitProcess::remoteAddress(const QStringList &arguments)
     return {};
 }
 
+qsizetype GitProcess::outputBound(const QStringList &arguments)
+{
+    const QString command = subcommand(arguments);
+    const bool listsRefs = command == u"for-each-ref" || command == u"show-ref" || command == u"ls-remote" || command == u"tag"
+        || command == u"worktree";
+    return listsRefs ? keptListingBytes : keptOutputBytes;
+}
+
 namespace {
 
 QStringList &candidateOverride()
@@ -489,7 +497,8 @@ QCoro::Task<LocalGit::Result> GitProcess::run(const LocalGit &git, QStringList a
     if (!input)
         process.setStandardInputFile(QProcess::nullDevice());
 
-    GitProcess::KeptStream collected(GitProcess::keptOutputBytes, 0);
+    const qsizetype bound = GitProcess::outputBound(arguments);
+    GitProcess::KeptStream collected(bound, 0);
     GitProcess::KeptStream collectedErrors(GitProcess::keptErrorBytes, GitProcess::keptErrorBytes);
     const std::function<void(const QString &)> listener = quiet ? std::function<void(const QString &)>() : git.outputLine;
     // Progress meters write to standard error; each stream keeps its own unfinished line.
@@ -545,19 +554,22 @@ QCoro::Task<LocalGit::Result> GitProcess::run(const LocalGit &git, QStringList a
     const qint32 status = process.exitStatus() == QProcess::CrashExit ? -1 : process.exitCode();
     // Megabytes of text take the window's thread too long to convert.
     LocalGit::Result result = co_await runInBackground(
-        [status, trim, output = collected.bytes(), outputLeftOut = collected.leftOut(), errors = collectedErrors.bytes()] {
+        [status, trim, bound, output = collected.bytes(), outputLeftOut = collected.leftOut(), errors = collectedErrors.bytes()] {
             LocalGit::Result converted;
             converted.status = status;
+            converted.error = strictUtf8(errors).value_or(QString()).trimmed();
+            if (outputLeftOut > 0) {
+                // The reason first, and none of the cut output: a message quotes the start of
+                // what a failed command said, and a listing is no reason.
+                converted.status = converted.status == 0 ? 128 : converted.status;
+                const QString cut = QStringLiteral("fatal: git's output passed %1 MiB and was cut short, so it wasn't read")
+                                        .arg(bound / (1024 * 1024));
+                converted.error = converted.error.isEmpty() ? cut : cut + u'\n' + converted.error;
+                return converted;
+            }
             const std::optional<QString> text = strictUtf8(output);
             converted.output = text ? (trim ? text->trimmed() : *text) : QString();
             converted.bytes = output;
-            converted.error = strictUtf8(errors).value_or(QString()).trimmed();
-            if (outputLeftOut > 0) {
-                converted.status = converted.status == 0 ? 128 : converted.status;
-                const QString cut = QStringLiteral("fatal: git's output passed %1 MiB and was cut short, so it wasn't read")
-                                        .arg(GitProcess::keptOutputBytes / (1024 * 1024));
-                converted.error = converted.error.isEmpty() ? cut : converted.error + u'\n' + cut;
-            }
             return converted;
         });
     // The login goes before anything else runs.

@@ -38,13 +38,15 @@ class CancelToken;
 //   as a fetch there would set them: each by its own name without hooks, never through a
 //   symbolic ref, never a branch, never a ref that a work tree's HEAD reaches through links (a
 //   fetch that would move one fails whole); a ref goes only with --prune, and symbolic refs
-//   (origin/HEAD) stay. Right before they are set, no file or folder on the way to a ref, its
-//   log or the list of packed refs may be a file-system link or a file with a second name (git
-//   would write where it leads); right after, every work tree's HEAD must still name what it
-//   named, or the refs are set back and the fetch fails.
+//   (origin/HEAD) stay, and no new log is started for them. Right before they are set, no file
+//   or folder on the way to a ref, its log or the list of packed refs may be a file-system link,
+//   a file with a second name or anything but a file or folder (git would write where it leads);
+//   right after, the same holds again (else the fetch fails and says what moved) and every work
+//   tree's HEAD must still name what it named, or the refs are set back and the fetch fails.
 // - Each command keeps a bounded part of what it prints: its error stream the first and the last
 //   MiB with a line between them that says how much was left out, its output whole up to
-//   16 MiB (past that the command counts as failed, so no cut listing is read). The text is made
+//   16 MiB, a listing of refs up to 256 MiB (past that the command counts as failed, its output
+//   dropped, so no cut listing is read, and says so first). The text is made
 //   away from the window's thread.
 // - The folder check's reads (status, diff) run no filter, file monitor or transport the folder
 //   names (a diff of the work tree still runs the index hook, which git offers no way to stop).

@@ -189,11 +189,11 @@ QCoro::Task<void> joinMainBranch(const LocalGit &git, QStringList identity, QStr
 
 // The last `count` user-perceived characters of a text (all of it when shorter).
 QString lastCharacters(const QString &text, int count);
-// Git's words as a message may show them: controls other than a line break (C0 and C1 ones) and
-// format characters (bidi marks, embeddings, overrides and isolates, zero-width space and joiner,
-// the byte-order mark, line and paragraph separators, interlinear annotation marks) as visible
-// escapes such as \x1B and \u202E, a tab as a blank, CR LF as a line break. Drawn as they are,
-// they would let a hook's text ring, move the caret or read as something else.
+// Git's words as a message may show them: controls other than a line break (C0 and C1 ones),
+// every character of Unicode's format class, every other default-ignorable code point and the
+// line and paragraph separators, by Unicode's own data, as visible escapes such as \x1B, \u202E
+// and \U000E0041; a tab as a blank, CR LF as a line break. Drawn as they are, they would let a
+// hook's text ring, move the caret or read as something else.
 QString visibleControls(QStringView text);
 // A name from the folder (a file, a branch, a ref) for one line: as `visibleControls`, with line
 // breaks and tabs made visible too.

@@ -66,17 +66,55 @@ bool isOwnLinkedWorkTree(const QString &git, const QString &common, const QStrin
     return !pointed.isEmpty() && pathIdentity(QDir(git).absoluteFilePath(pointed)) == pathIdentity(QDir(topFolder).filePath(QStringLiteral(".git")));
 }
 
-// The refusal of a link (or a file shared by a hard link) among the git folder's ref files.
-Problem refsLink(const RefLinks::Found &found, const QString &topFolder)
+// As typed in a shell in the folder: a name of plain characters as it is, any other quoted.
+QString typedInShell(const QString &path)
+{
+    static const QRegularExpression plain(QStringLiteral("\\A[A-Za-z0-9._/+-]+\\z"));
+    return plain.match(path).hasMatch() ? path : u'\'' + QString(path).replace(u'\'', QStringLiteral("'\\''")) + u'\'';
+}
+
+} // namespace
+
+// How a branch is started from GitHub's history, as the words after "start it from GitHub's
+// history with": GitHub's commits come under the branch and their files into the folder, the
+// folder's own changes stay, and git stops without changing anything where a file is in its way.
+// `unrelated`: the branch has commits of its own, which git joins only when told to.
+QString startFromGitHub(const QString &remote, const QString &branch, bool unrelated)
+{
+    const QString fetch = visibleName(typedInShell(remote));
+    const QString from = visibleName(typedInShell(remote + u'/' + branch));
+    if (unrelated)
+        return QStringLiteral("\u201cgit fetch %1\u201d and then \u201cgit merge --allow-unrelated-histories %2\u201d in the folder (git "
+                              "asks you to settle any file both sides added), or clone the repository from GitHub and choose that folder")
+            .arg(fetch, from);
+    return QStringLiteral("\u201cgit fetch %1\u201d and then \u201cgit merge %2\u201d in the folder (your changes stay as they are, and "
+                          "git stops without changing anything if a file of yours is in the way), or clone the repository from GitHub and "
+                          "choose that folder")
+        .arg(fetch, from);
+}
+
+namespace {
+
+// The refusal of a link (or a file shared by a hard link, or an entry that is no file or folder)
+// among the git folder's ref files. `checkedOut` is the branch the folder is on ("refs/heads/…")
+// and `remote` the remote that names the repository: removing what holds that branch leaves it
+// without a commit, so the sentence then says how to start it from GitHub's history.
+Problem refsLink(const RefLinks::Found &found, const QString &topFolder, const QString &commonDir, const QString &checkedOut,
+    const QString &remote)
 {
     const QString relative = QDir(topFolder).relativeFilePath(found.path);
     const bool inside = !(relative == u".." || relative.startsWith(u"../") || QDir::isAbsolutePath(relative));
     const QString path = inside ? relative : found.path;
     const QString shown = visibleName(path);
-    // As typed in a shell in the folder: a name of plain characters as it is, any other quoted.
-    static const QRegularExpression plain(QStringLiteral("\\A[A-Za-z0-9._/+-]+\\z"));
-    const QString typed = plain.match(path).hasMatch() ? path : u'\'' + QString(path).replace(u'\'', QStringLiteral("'\\''")) + u'\'';
+    const QString typed = typedInShell(path);
     const QString nothing = QStringLiteral(" Nothing was fetched, committed or pushed.");
+    const QString inCommon = QDir(commonDir).relativeFilePath(found.path);
+    const bool holdsCheckedOut = !checkedOut.isEmpty() && (checkedOut == inCommon || checkedOut.startsWith(inCommon + u'/'))
+        && inCommon.startsWith(u"refs");
+    const QString again = holdsCheckedOut
+        ? QStringLiteral(" That leaves %1 without a commit: start it from GitHub's history with %2, then press Release again.")
+              .arg(visibleName(checkedOut.mid(11)), startFromGitHub(remote, checkedOut.mid(11), false))
+        : QStringLiteral(", then press Release again.");
     if (found.kind == RefLinks::Found::Kind::sharedFile) {
         // Packing takes the refs into git's own list and drops their files; a log stays a file.
         const bool log = relative.startsWith(u".git/logs/") || relative.contains(u"/logs/");
@@ -89,11 +127,23 @@ Problem refsLink(const RefLinks::Found &found, const QString &topFolder)
                     .arg(shown, mend)
                 + nothing);
     }
+    if (found.kind != RefLinks::Found::Kind::link) {
+        const QString what = found.kind == RefLinks::Found::Kind::pipe ? QStringLiteral("a named pipe")
+            : found.kind == RefLinks::Found::Kind::socket              ? QStringLiteral("a socket")
+                                                                       : QStringLiteral("a device");
+        return Problem(QStringLiteral("Git's refs in this folder hold something that isn't a file"),
+            QStringLiteral("In this folder %1 is %2, not a file or a folder. Git reading it would wait for good or read what it makes, "
+                           "so the release won't start. Remove it with \u201crm %3\u201d in the folder")
+                    .arg(shown, what, visibleName(typed))
+                + (holdsCheckedOut ? QStringLiteral(".") + again : again) + nothing);
+    }
     return Problem(QStringLiteral("Git's refs in this folder hold a link"),
         QStringLiteral("In this folder %1 is a link to %2. Git follows such a link without a word, so a fetch would write where it leads, "
                        "or move a branch along with GitHub's copy of it. Remove the link with \u201crm %3\u201d in the folder (what it "
-                       "leads to stays where it is; make any branch it stood for again with \u201cgit branch\u201d), then press Release again.")
+                       "leads to stays where it is")
                 .arg(shown, visibleName(found.target), visibleName(typed))
+            + (holdsCheckedOut ? QStringLiteral(").") + again
+                               : QStringLiteral("; make any branch it stood for again with \u201cgit branch\u201d)") + again)
             + nothing);
 }
 
@@ -254,6 +304,34 @@ QCoro::Task<Snapshot> snapshot(QString folder, QString repoFullName)
             Problem::Fix::chooseFolder);
     }
 
+    const std::optional<QString> gitFolder
+        = co_await path({QStringLiteral("rev-parse"), QStringLiteral("--absolute-git-dir")});
+    const QDir gitDir(gitFolder && !gitFolder->isEmpty() ? *gitFolder : QDir(folder).filePath(QStringLiteral(".git")));
+    const std::optional<QString> commonFolder = co_await path(
+        {QStringLiteral("rev-parse"), QStringLiteral("--path-format=absolute"), QStringLiteral("--git-common-dir")});
+    // Checked before git reads a ref: a fetch would write through such a link, or move a branch
+    // with it, and git reading a pipe there (or a link to one) would wait for good. The walk
+    // looks at every entry under refs/ and logs/ by lstat alone: off the window's thread.
+    const QString refsHome = commonFolder && !commonFolder->isEmpty() ? *commonFolder : gitDir.path();
+    const std::optional<RefLinks::Found> link = co_await runInBackground([refsHome] { return RefLinks::firstIn(refsHome); });
+    if (link) {
+        // HEAD as this work tree keeps it, read as a file: the branch it names is the one a
+        // removal would leave without a commit.
+        const std::optional<QByteArray> head = readGitRecord(gitDir.filePath(QStringLiteral("HEAD")));
+        const QString checkedOut = head && head->startsWith("ref: ") ? QString::fromUtf8(head->mid(5)).trimmed() : QString();
+        // The remote as the settings name it: listing the remotes would read HEAD's branch.
+        QString remoteName = QStringLiteral("origin");
+        if (const std::optional<QString> urls = co_await attempt({QStringLiteral("config"), QStringLiteral("--get-regexp"), QStringLiteral("^remote\\..*\\.url$")})) {
+            QString listed;
+            for (const QString &line : lines(*urls)) {
+                const qsizetype blank = line.indexOf(u' ');
+                if (blank > 11 && line.left(blank).endsWith(u".url"))
+                    listed += line.mid(7, blank - 11) + u'\t' + line.mid(blank + 1) + QStringLiteral(" (push)\n");
+            }
+            remoteName = matchingRemote(listed, repoFullName).value_or(remoteName);
+        }
+        throw refsLink(*link, topFolder, QDir(refsHome).absolutePath(), checkedOut.startsWith(u"refs/heads/") ? checkedOut : QString(), remoteName);
+    }
     const QString listing = (co_await attempt({QStringLiteral("remote"), QStringLiteral("-v")})).value_or(QString());
     const std::optional<QString> remote = matchingRemote(listing, repoFullName);
     if (!remote) {
@@ -266,34 +344,9 @@ QCoro::Task<Snapshot> snapshot(QString folder, QString repoFullName)
             Problem::Fix::chooseFolder);
     }
 
-    const std::optional<QString> branch = co_await attempt({QStringLiteral("symbolic-ref"), QStringLiteral("--short"), QStringLiteral("-q"), QStringLiteral("HEAD")});
-    if (!branch || branch->isEmpty())
-        throw Problem(QStringLiteral("No branch is checked out"),
-            QStringLiteral("The folder is on a single commit rather than a branch. Switch to your branch in GitHub Desktop or Xcode, then press Release again."));
-
-    // The release's branch is the branch HEAD names. Through a chain of links HEAD can reach a
-    // remote-tracking ref, which a fetch moves under the work tree: the release would then commit
-    // the work tree over GitHub's newer commit and push that.
-    if (const std::optional<QString> reached = co_await attempt({QStringLiteral("symbolic-ref"), QStringLiteral("-q"), QStringLiteral("HEAD")});
-        reached && reached->startsWith(u"refs/remotes/")) {
-        const std::optional<QString> headFile = co_await path({QStringLiteral("rev-parse"), QStringLiteral("--git-path"), QStringLiteral("HEAD")});
-        QString named;
-        if (headFile) {
-            const std::optional<QByteArray> contents = readGitRecord(QDir(folder).absoluteFilePath(*headFile));
-            if (contents && contents->startsWith("ref: "))
-                named = QString::fromUtf8(contents->mid(5)).trimmed();
-        }
-        throw linkedCheckout(named.startsWith(u"refs/heads/") ? named : QString(), *reached, QString());
-    }
-
-    const std::optional<QString> gitFolder
-        = co_await path({QStringLiteral("rev-parse"), QStringLiteral("--absolute-git-dir")});
-    const QDir gitDir(gitFolder && !gitFolder->isEmpty() ? *gitFolder : QDir(folder).filePath(QStringLiteral(".git")));
     // Git leaves only a folder named .git out of `add -A`: a git folder kept anywhere else in the
     // work tree (a .git file saying "gitdir: meta") would be committed and pushed whole, settings
     // and stored passwords included.
-    const std::optional<QString> commonFolder = co_await path(
-        {QStringLiteral("rev-parse"), QStringLiteral("--path-format=absolute"), QStringLiteral("--git-common-dir")});
     for (const std::optional<QString> &kept : {gitFolder, commonFolder}) {
         if (!kept || kept->isEmpty())
             continue;
@@ -331,12 +384,57 @@ QCoro::Task<Snapshot> snapshot(QString folder, QString repoFullName)
                     Problem::Fix::chooseFolder);
         }
     }
-    // Checked before any step: a fetch would write through such a link, or move a branch with it.
-    // The walk reads every file under refs/ and logs/: off the window's thread.
-    const QString refsHome = commonFolder && !commonFolder->isEmpty() ? *commonFolder : gitDir.path();
-    const std::optional<RefLinks::Found> link = co_await runInBackground([refsHome] { return RefLinks::firstIn(refsHome); });
-    if (link)
-        throw refsLink(*link, topFolder);
+    const std::optional<QString> branch = co_await attempt({QStringLiteral("symbolic-ref"), QStringLiteral("--short"), QStringLiteral("-q"), QStringLiteral("HEAD")});
+    if (!branch || branch->isEmpty())
+        throw Problem(QStringLiteral("No branch is checked out"),
+            QStringLiteral("The folder is on a single commit rather than a branch. Switch to your branch in GitHub Desktop or Xcode, then press Release again."));
+
+    // The release's branch is the branch HEAD names. Through a chain of links HEAD can reach a
+    // remote-tracking ref, which a fetch moves under the work tree: the release would then commit
+    // the work tree over GitHub's newer commit and push that.
+    if (const std::optional<QString> reached = co_await attempt({QStringLiteral("symbolic-ref"), QStringLiteral("-q"), QStringLiteral("HEAD")});
+        reached && reached->startsWith(u"refs/remotes/")) {
+        const std::optional<QString> headFile = co_await path({QStringLiteral("rev-parse"), QStringLiteral("--git-path"), QStringLiteral("HEAD")});
+        QString named;
+        if (headFile) {
+            const std::optional<QByteArray> contents = readGitRecord(QDir(folder).absoluteFilePath(*headFile));
+            if (contents && contents->startsWith("ref: "))
+                named = QString::fromUtf8(contents->mid(5)).trimmed();
+        }
+        throw linkedCheckout(named.startsWith(u"refs/heads/") ? named : QString(), *reached, QString());
+    }
+
+    // A branch with no commit yet shares no history with GitHub's: the release would commit on it
+    // and then find nothing to join. Said as what it is, before any step.
+    if (const std::optional<QString> commit
+        = co_await attempt({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"), QStringLiteral("HEAD^{commit}")});
+        !commit) {
+        // GitHub's branch of the same name when the folder knows it, else GitHub's main branch
+        // as far as the folder knows it.
+        QString start = *branch;
+        if (!(co_await attempt({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"),
+                QStringLiteral("refs/remotes/") + *remote + u'/' + *branch}))) {
+            const std::optional<QString> remoteHead = co_await attempt({QStringLiteral("symbolic-ref"), QStringLiteral("-q"),
+                QStringLiteral("refs/remotes/") + *remote + QStringLiteral("/HEAD")});
+            const QString prefix = QStringLiteral("refs/remotes/") + *remote + u'/';
+            if (remoteHead && remoteHead->startsWith(prefix) && remoteHead->size() > prefix.size()) {
+                start = remoteHead->mid(prefix.size());
+            } else {
+                for (const QString &name : {QStringLiteral("main"), QStringLiteral("master")}) {
+                    if (co_await attempt({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"), prefix + name})) {
+                        start = name;
+                        break;
+                    }
+                }
+            }
+        }
+        throw Problem(*branch + QStringLiteral(" has no commit yet"),
+            QStringLiteral("The branch checked out in this folder has no commit, so it shares no history with GitHub's and the release "
+                           "couldn't join the two. Start it from GitHub's history with ")
+                + startFromGitHub(*remote, start, false)
+                + QStringLiteral(". If the repository on GitHub is still empty, make a first commit here instead. Then press Release again."));
+    }
+
     // Only part of the files is checked out: git refuses to stage the release's own files.
     const std::optional<QString> sparse
         = co_await attempt({QStringLiteral("config"), QStringLiteral("--bool"), QStringLiteral("core.sparseCheckout")});

@@ -44,7 +44,41 @@ QStringList plus(QStringList first, const QStringList &second)
 
 } // namespace
 
+// Defined with the folder checks.
+QString startFromGitHub(const QString &remote, const QString &branch, bool unrelated);
+
 // Defined here, used by the release too.
+void writeReleaseFile(const QString &folder, const QString &path, const QString &contents);
+std::optional<QString> readReleaseFile(const QString &folder, const QString &path);
+Problem unrelatedHistories(const QString &ours, const QString &theirs, const QString &remote, const QString &start, const QString &tail,
+    const std::optional<QString> &output);
+QCoro::Task<bool> sharesNoHistory(const LocalGit &git, QString ref);
+
+// Two branches that share no commit: git refuses to merge them ("refusing to merge unrelated
+// histories"), and there is nothing to settle line by line. `ours` and `theirs` as the title
+// names them ("main here", "main on GitHub"); the branch is started again from `remote`/`start`.
+Problem unrelatedHistories(const QString &ours, const QString &theirs, const QString &remote, const QString &start, const QString &tail,
+    const std::optional<QString> &output)
+{
+    return Problem(ours + QStringLiteral(" and ") + theirs + QStringLiteral(" have no history in common"),
+        QStringLiteral("They were started apart and share no commit, so git won't join them (it refuses to merge unrelated histories), and "
+                       "there are no conflicts to settle. Join the two once with ")
+            + startFromGitHub(remote, start, true) + QStringLiteral(", then press Release again. ") + tail,
+        Problem::Fix::none, output);
+}
+
+// Whether HEAD and `ref` have no commit in common; false too when git can't say, and in a
+// shallow clone, where the common commit may be one the clone cut off.
+QCoro::Task<bool> sharesNoHistory(const LocalGit &git, QString ref)
+{
+    const LocalGit::Result shallow = co_await git.attempt({QStringLiteral("rev-parse"), QStringLiteral("--is-shallow-repository")});
+    if (shallow.status != 0 || shallow.output != u"false")
+        co_return false;
+    const LocalGit::Result base
+        = co_await git.attempt({QStringLiteral("merge-base"), QStringLiteral("--end-of-options"), QStringLiteral("HEAD"), ref});
+    co_return base.status == 1 && base.output.isEmpty();
+}
+
 void writeReleaseFile(const QString &folder, const QString &path, const QString &contents);
 std::optional<QString> readReleaseFile(const QString &folder, const QString &path);
 
@@ -200,6 +234,11 @@ QCoro::Task<void> joinRemoteBranch(const LocalGit &git, QStringList identity, QS
     const LocalGit::Result merge = co_await git.attempt(plus(identity, {QStringLiteral("merge"), QStringLiteral("--no-edit"), QStringLiteral("--end-of-options"), ref}));
     if (merge.status == 0)
         co_return;
+    if (co_await sharesNoHistory(git, ref)) {
+        const QString remote = ref.endsWith(u'/' + branch) ? ref.chopped(branch.size() + 1) : ref.section(u'/', 0, 0);
+        throw unrelatedHistories(branch + QStringLiteral(" here"), branch + QStringLiteral(" on GitHub"), remote, branch,
+            QStringLiteral("Nothing has been sent yet."), merge.text());
+    }
     if (co_await settleOwnConflicts(git, identity, files, git.folder))
         co_return;
     try {
@@ -239,6 +278,11 @@ QCoro::Task<void> joinMainBranch(const LocalGit &git, QStringList identity, QStr
         plus(identity, {QStringLiteral("merge"), QStringLiteral("--no-edit"), QStringLiteral("-X"), QStringLiteral("ours"), QStringLiteral("--end-of-options"), ref}));
     if (merge.status == 0)
         co_return;
+    if (co_await sharesNoHistory(git, ref)) {
+        const QString remote = ref.endsWith(u'/' + main) ? ref.chopped(main.size() + 1) : ref.section(u'/', 0, 0);
+        throw unrelatedHistories(branch + QStringLiteral(" here"), main + QStringLiteral(" on GitHub"), remote, main,
+            QStringLiteral("Nothing has been sent yet."), merge.text());
+    }
     const QStringList conflicted = co_await conflictedPaths(git);
     for (const QString &path : std::as_const(conflicted)) {
         const LocalGit::Result ours = co_await git.attempt({QStringLiteral("checkout"), QStringLiteral("--ours"), QStringLiteral("--"), path});

@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 
 namespace LocalRelease {
@@ -182,37 +184,48 @@ QString lastCharacters(const QString &text, int count)
 
 namespace {
 
-// Characters that draw nothing or change how the text around them is laid out: bidi marks,
-// embeddings, overrides and isolates, zero-width ones, the byte-order mark, line and paragraph
-// separators and the interlinear annotation marks. Shown, they would make a name read as another.
-bool isFormatCharacter(char16_t code)
+// Characters that draw nothing or change how the text around them is laid out, by Unicode's own
+// data: the format class (bidi marks and isolates, joiners, the soft hyphen, tags, invisible
+// operators), every other default-ignorable code point (variation selectors, fillers) and the
+// line and paragraph separators. Shown, they would make a name read as another.
+bool isUnseen(char32_t code)
 {
-    return code == 0x061C || code == 0x200B || code == 0x200D || code == 0x200E || code == 0x200F || code == 0x2028 || code == 0x2029
-        || (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069) || code == 0xFEFF || (code >= 0xFFF9 && code <= 0xFFFB);
+    const UChar32 point = UChar32(code);
+    const int8_t type = u_charType(point);
+    return type == U_FORMAT_CHAR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR || type == U_SURROGATE
+        || u_hasBinaryProperty(point, UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+}
+
+QString escaped(char32_t code)
+{
+    if (code < 0x20 || (code >= 0x7F && code <= 0x9F))
+        return QStringLiteral("\\x") + QString::number(code, 16).toUpper().rightJustified(2, u'0');
+    if (code <= 0xFFFF)
+        return QStringLiteral("\\u") + QString::number(code, 16).toUpper().rightJustified(4, u'0');
+    return QStringLiteral("\\U") + QString::number(code, 16).toUpper().rightJustified(8, u'0');
 }
 
 QString escapedControls(QStringView text, bool lineBreaks)
 {
-    const auto escaped = [](char16_t code, int digits) {
-        return (digits == 2 ? QStringLiteral("\\x") : QStringLiteral("\\u"))
-            + QString::number(code, 16).toUpper().rightJustified(digits, u'0');
-    };
     QString shown;
     shown.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t code = text[i].unicode();
+        const char16_t unit = text[i].unicode();
+        // A character past the first plane comes as two code units; a lone half is shown as one.
+        const bool pair = QChar::isHighSurrogate(unit) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode());
+        const char32_t code = pair ? QChar::surrogateToUcs4(unit, text[i + 1].unicode()) : char32_t(unit);
         if (lineBreaks && code == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
             continue; // a line break written as CR LF
         if (lineBreaks && code == u'\n')
             shown += u'\n';
         else if (lineBreaks && code == u'\t')
             shown += u' ';
-        else if (code < 0x20 || (code >= 0x7F && code <= 0x9F))
-            shown += escaped(code, 2);
-        else if (isFormatCharacter(code))
-            shown += escaped(code, 4);
+        else if (code < 0x20 || (code >= 0x7F && code <= 0x9F) || isUnseen(code))
+            shown += escaped(code);
         else
-            shown += text[i];
+            shown += pair ? text.sliced(i, 2) : text.sliced(i, 1);
+        if (pair)
+            ++i;
     }
     return shown;
 }

@@ -2,12 +2,15 @@
 // puts the folder back on its branch before the error reaches the caller.
 #include "app/release/LocalRelease.h"
 
+#include "app/core/Background.h"
 #include "app/core/CancelToken.h"
 #include "app/core/Utf8.h"
+#include "app/release/RefLinks.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -19,6 +22,9 @@ void writeReleaseFile(const QString &folder, const QString &path, const QString 
 std::optional<QString> readReleaseFile(const QString &folder, const QString &path);
 std::optional<QByteArray> readGitRecord(const QString &path);
 Problem linkedCheckout(const QString &branch, const QString &reached, const QString &workTree);
+Problem unrelatedHistories(const QString &ours, const QString &theirs, const QString &remote, const QString &start, const QString &tail,
+    const std::optional<QString> &output);
+QCoro::Task<bool> sharesNoHistory(const LocalGit &git, QString ref);
 
 namespace {
 
@@ -226,6 +232,94 @@ QCoro::Task<std::optional<Problem>> unreadableRemoteRef(const LocalGit &git, con
     co_return std::nullopt;
 }
 
+// Where git keeps the folder's refs: the git folder its work trees share, and this work tree's
+// own (its HEAD and HEAD's log).
+struct RefFolders {
+    QString common;
+    QString own;
+};
+
+// The first link (or shared file, or entry that is no file) on the way to these refs' files and
+// logs; "HEAD" stands for this work tree's HEAD. `packed`: the list of packed refs as well.
+std::optional<RefLinks::Found> refsInTheWay(const RefFolders &folders, const QList<QByteArray> &refs, bool packed = false)
+{
+    QList<QByteArray> shared;
+    bool head = false;
+    for (const QByteArray &ref : refs) {
+        if (ref == "HEAD")
+            head = true;
+        else
+            shared << ref;
+    }
+    if (std::optional<RefLinks::Found> found = RefLinks::onTheWay(folders.common, shared, packed))
+        return found;
+    if (head)
+        return RefLinks::onTheWay(folders.own, {QByteArrayLiteral("HEAD")}, false);
+    return std::nullopt;
+}
+
+// A found entry as the folder shows it: relative to the code folder when inside it.
+QString shownPath(const QString &path, const QString &folder)
+{
+    const QString relative = QDir(folder).relativeFilePath(path);
+    const bool inside = !(relative == u".." || relative.startsWith(u"../") || QDir::isAbsolutePath(relative));
+    return visibleName(inside ? relative : path);
+}
+
+// What the entry became, for the sentence "… became %1".
+QString becameWhat(const RefLinks::Found &found)
+{
+    switch (found.kind) {
+    case RefLinks::Found::Kind::link:
+        return QStringLiteral("a link to ") + visibleName(found.target);
+    case RefLinks::Found::Kind::sharedFile:
+        return QStringLiteral("one file with another name elsewhere (a hard link)");
+    case RefLinks::Found::Kind::pipe:
+        return QStringLiteral("a named pipe");
+    case RefLinks::Found::Kind::socket:
+        return QStringLiteral("a socket");
+    case RefLinks::Found::Kind::device:
+        return QStringLiteral("a device");
+    }
+    return {};
+}
+
+// As typed in a shell in the folder.
+QString typedPath(const QString &path, const QString &folder)
+{
+    const QString relative = QDir(folder).relativeFilePath(path);
+    const bool inside = !(relative == u".." || relative.startsWith(u"../") || QDir::isAbsolutePath(relative));
+    const QString typed = inside ? relative : path;
+    static const QRegularExpression plain(QStringLiteral("\\A[A-Za-z0-9._/+-]+\\z"));
+    return visibleName(plain.match(typed).hasMatch() ? typed : u'\'' + QString(typed).replace(u'\'', QStringLiteral("'\\''")) + u'\'');
+}
+
+// An entry on the way to a ref the release writes, found mid-release before git wrote through it.
+Problem appearedInTheWay(const RefLinks::Found &found, const QString &folder, const QString &next)
+{
+    return Problem(QStringLiteral("Git's refs in this folder changed during the release"),
+        QStringLiteral("While the release ran, %1 became %2 (one of this repository's hooks, or another program, made it). Git would write "
+                       "through it, so the release stopped before %3. Remove it with \u201crm %4\u201d in the folder, then press Release again.")
+            .arg(shownPath(found.path, folder), becameWhat(found), next, typedPath(found.path, folder)));
+}
+
+// An entry on the way to the refs a step just wrote: git wrote through it, and what it leads to moved.
+Problem wroteThrough(const RefLinks::Found &found, const QString &folder, const QString &step)
+{
+    QString moved;
+    if (found.kind == RefLinks::Found::Kind::link)
+        moved = QStringLiteral("git wrote into %1, where it leads")
+                    .arg(visibleName(QDir::cleanPath(QFileInfo(found.path).dir().absoluteFilePath(found.target))));
+    else if (found.kind == RefLinks::Found::Kind::sharedFile)
+        moved = QStringLiteral("the file's other name changed with it");
+    else
+        moved = QStringLiteral("git wrote into it");
+    return Problem(QStringLiteral("Git wrote through a link among its refs"),
+        QStringLiteral("While the release ran, %1 became %2 (one of this repository's hooks, or another program, made it), and %3 went "
+                       "through it, so %4. Check what changed there, remove it with \u201crm %5\u201d in the folder, then press Release again.")
+            .arg(shownPath(found.path, folder), becameWhat(found), step, moved, typedPath(found.path, folder)));
+}
+
 QString leftOutLine(const QStringList &paths, const QString &kind)
 {
     QStringList shown;
@@ -273,6 +367,52 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
 
     const QStringList identity = co_await commitIdentity(git, plan.identity);
 
+    // Every ref the release writes is checked right before the step that writes it and again
+    // right after: the folder's own hooks run during the release, and another program may run
+    // beside it, and either could make a link on the way, which git would follow without a word.
+    RefFolders refFolders;
+    {
+        const LocalGit::Result where = co_await git.attemptUntrimmed({QStringLiteral("rev-parse"), QStringLiteral("--path-format=absolute"),
+            QStringLiteral("--git-common-dir"), QStringLiteral("--absolute-git-dir")});
+        QStringList lines = where.output.split(u'\n');
+        if (!lines.isEmpty() && lines.back().isEmpty())
+            lines.removeLast();
+        if (where.status != 0 || lines.size() != 2 || !QDir::isAbsolutePath(lines[0]) || !QDir::isAbsolutePath(lines[1]))
+            throw Problem(QStringLiteral("Git couldn't finish the release"),
+                QStringLiteral("git rev-parse stopped: ") + firstCharacters(where.text(), 400), Problem::Fix::none, where.text());
+        refFolders = {lines[0], lines[1]};
+    }
+    const QByteArray headRef = QByteArrayLiteral("HEAD");
+    const QByteArray branchRef = (QStringLiteral("refs/heads/") + branch).toUtf8();
+    const QByteArray mainRef = (QStringLiteral("refs/heads/") + main).toUtf8();
+    const QByteArray remoteBranchRef = (QStringLiteral("refs/remotes/") + remote + u'/' + branch).toUtf8();
+    const QByteArray remoteMainRef = (QStringLiteral("refs/remotes/") + remoteMain).toUtf8();
+    QList<QByteArray> releaseRefs {headRef, branchRef, mainRef, remoteBranchRef, remoteMainRef};
+    // The list of packed refs too: a tag's removal rewrites it, and so does git's own tidying
+    // after a commit.
+    const bool rewritesPacked = true;
+    const auto beforeWrite = [&](const QString &step) {
+        if (const std::optional<RefLinks::Found> found = refsInTheWay(refFolders, releaseRefs, rewritesPacked))
+            throw appearedInTheWay(*found, plan.folder, step);
+    };
+    const auto afterWrite = [&](const QString &step, const QList<QByteArray> &written, bool packed = false) {
+        if (const std::optional<RefLinks::Found> found = refsInTheWay(refFolders, written, packed))
+            throw wroteThrough(*found, plan.folder, step);
+        if (const std::optional<RefLinks::Found> found = refsInTheWay(refFolders, releaseRefs, rewritesPacked))
+            throw appearedInTheWay(*found, plan.folder, QStringLiteral("its next step"));
+    };
+    // GitHub's copy of a branch, set after its push: without hooks and without a new log, by
+    // its own name, never through a symbolic ref.
+    const auto setRemoteCopy = [&](QString name) -> QCoro::Task<void> {
+        const QByteArray ref = (QStringLiteral("refs/remotes/") + remote + u'/' + name).toUtf8();
+        const QString step = QStringLiteral("setting this folder's copy of ") + name + QStringLiteral(" on GitHub");
+        beforeWrite(step);
+        co_await ignoring(restore, {QStringLiteral("-c"), QStringLiteral("core.hooksPath=/dev/null"), QStringLiteral("-c"),
+                                       QStringLiteral("core.logAllRefUpdates=false"), QStringLiteral("update-ref"), QStringLiteral("--no-deref"),
+                                       QStringLiteral("--end-of-options"), QString::fromUtf8(ref), QStringLiteral("refs/heads/") + name});
+        afterWrite(step, {ref});
+    };
+
     // Settings can send the address elsewhere (insteadOf, pushInsteadOf, a remote of that name),
     // and may depend on the branch checked out (includeIf "onbranch:"): each push is checked just
     // before it runs, and one that would miss this repository on GitHub is not made. A release
@@ -300,6 +440,33 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
         if (std::optional<Problem> unreadable = co_await unreadableRemoteRef(git, remote, fetchSaid))
             throw *unreadable;
         std::rethrow_exception(fetchFailure);
+    }
+    // The fetch set GitHub's branches under refs/remotes/: nothing on the way may have become a
+    // link meanwhile. The whole walk, off the window's thread.
+    {
+        const QString common = refFolders.common;
+        if (const std::optional<RefLinks::Found> found = co_await runInBackground([common] { return RefLinks::firstIn(common); })) {
+            const QString inCommon = QDir(common).relativeFilePath(found->path);
+            const QString remotes = QStringLiteral("refs/remotes/") + remote;
+            const QString logs = QStringLiteral("logs/") + remotes;
+            const bool onTheFetchsWay = inCommon == u"refs" || inCommon == u"refs/remotes" || inCommon == remotes
+                || inCommon.startsWith(remotes + u'/') || inCommon == u"logs" || inCommon == u"logs/refs" || inCommon == u"logs/refs/remotes"
+                || inCommon == logs || inCommon.startsWith(logs + u'/') || inCommon == u"packed-refs";
+            if (onTheFetchsWay)
+                throw wroteThrough(*found, plan.folder, QStringLiteral("the fetch from GitHub"));
+            throw appearedInTheWay(*found, plan.folder, QStringLiteral("committing"));
+        }
+    }
+
+    // A branch started apart from GitHub's (a folder made with "git init" and given GitHub's
+    // address) shares no commit with it: git would refuse to join them after the commit, and
+    // there is nothing to settle. Said as what it is before anything is committed.
+    for (const QString &name : branch == main ? QStringList {branch} : QStringList {branch, main}) {
+        const QString ref = QStringLiteral("refs/remotes/") + remote + u'/' + name;
+        const LocalGit::Result known = co_await git.attempt({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"), ref});
+        if (known.status == 0 && co_await sharesNoHistory(git, ref))
+            throw unrelatedHistories(branch + QStringLiteral(" here"), name + QStringLiteral(" on GitHub"), remote, name,
+                QStringLiteral("Nothing was committed or pushed."), std::nullopt);
     }
 
     // Known tags: the folder's newest first, then GitHub's others.
@@ -332,6 +499,8 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
     QStringList tagList = tags.values();
     std::sort(tagList.begin(), tagList.end());
     tagList.erase(std::unique(tagList.begin(), tagList.end()), tagList.end());
+    for (const QString &tag : std::as_const(tagList))
+        releaseRefs << (QStringLiteral("refs/tags/") + tag).toUtf8();
 
     for (const QString &tag : std::as_const(tagList)) {
         // Git takes a name that starts with a dash for an option, and refuses it as a tag.
@@ -422,7 +591,11 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
     const LocalGit::Result nothingStaged = co_await git.attempt({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--quiet")});
     if (nothingStaged.status != 0) {
         say(QStringLiteral("Committing your changes on ") + visibleName(branch));
+        const QString step = QStringLiteral("the commit on ") + branch;
+        beforeWrite(step);
         const LocalGit::Result commit = co_await git.attempt(plus(identity, {QStringLiteral("commit"), QStringLiteral("-m"), commitMessage(plan.versions)}));
+        if (commit.status == 0)
+            afterWrite(step, {branchRef, headRef});
         if (commit.status != 0) {
             const QString lower = commit.text().toLower();
             if (lower.contains(u"tell me who you are") || lower.contains(u"author identity unknown"))
@@ -439,7 +612,12 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
 
     co_await checkOwnFiles(git, plan.files, QStringLiteral("commit on ") + branch);
 
-    co_await joinRemoteBranch(git, identity, branch, remote + u'/' + branch, plan.files);
+    {
+        const QString step = QStringLiteral("joining GitHub's ") + branch + QStringLiteral(" into this folder's");
+        beforeWrite(step);
+        co_await joinRemoteBranch(git, identity, branch, remote + u'/' + branch, plan.files);
+        afterWrite(step, {branchRef, headRef});
+    }
 
     // From here on: join GitHub's main branch, merge, push, tag.
     const bool onMain = branch == main;
@@ -449,21 +627,28 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
     // Puts the folder back on the work branch, and the main branch where it was when its new
     // commits never reached GitHub. The work branch is checked out first and the main branch is
     // then moved by reference alone, so changes the release left out of its commit survive.
+    // Nothing is put back through a link on the way: what it leads to stays as it is.
     const auto undo = [&]() -> QCoro::Task<void> {
         const LocalGit &quiet = restore;
+        const auto clear = [&](const QList<QByteArray> &refs) { return !refsInTheWay(refFolders, refs, rewritesPacked); };
         bool moveMainBack = false;
         if (before) {
-            try {
-                co_await quiet.attempt({QStringLiteral("merge"), QStringLiteral("--abort")});
-            } catch (const LocalGit::Missing &) {
-            } catch (const LocalGit::LaunchFailed &) {
+            if (clear({headRef, mainRef})) {
+                try {
+                    co_await quiet.attempt({QStringLiteral("merge"), QStringLiteral("--abort")});
+                } catch (const LocalGit::Missing &) {
+                } catch (const LocalGit::LaunchFailed &) {
+                }
             }
             const LocalGit::Result reached
                 = co_await quiet.attempt({QStringLiteral("merge-base"), QStringLiteral("--is-ancestor"), QStringLiteral("--end-of-options"), QStringLiteral("HEAD"), remoteMain});
             moveMainBack = reached.status != 0;
         }
-        const LocalGit::Result back = co_await quiet.attempt({QStringLiteral("switch"), QStringLiteral("--end-of-options"), branch});
-        if (moveMainBack) {
+        LocalGit::Result back;
+        back.status = 1;
+        if (clear({headRef, branchRef}))
+            back = co_await quiet.attempt({QStringLiteral("switch"), QStringLiteral("--end-of-options"), branch});
+        if (moveMainBack && clear({headRef, mainRef})) {
             if (back.status == 0)
                 co_await ignoring(quiet, {QStringLiteral("update-ref"), QStringLiteral("refs/heads/") + main, *before});
             else
@@ -473,15 +658,23 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
 
     std::exception_ptr failure;
     if (!onMain) {
-        co_await joinMainBranch(git, identity, branch, main, remoteMain, plan.preferMine, progress);
+        {
+            const QString step = QStringLiteral("joining GitHub's ") + main + QStringLiteral(" into ") + branch;
+            beforeWrite(step);
+            co_await joinMainBranch(git, identity, branch, main, remoteMain, plan.preferMine, progress);
+            afterWrite(step, {branchRef, headRef});
+        }
         say(QStringLiteral("Merging ") + visibleName(branch) + QStringLiteral(" into ") + visibleName(main));
         const LocalGit::Result localMain = co_await git.attempt(
             {QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"), QStringLiteral("refs/heads/") + main});
+        const QString checkout = QStringLiteral("checking out ") + main;
+        beforeWrite(checkout);
         if (localMain.status == 0)
             co_await runGit(git, {QStringLiteral("switch"), QStringLiteral("--end-of-options"), main});
         else
             co_await runGit(git, {QStringLiteral("switch"), QStringLiteral("-c"), main, QStringLiteral("--end-of-options"), QStringLiteral("refs/remotes/") + remoteMain});
         try {
+            afterWrite(checkout, {headRef, mainRef});
             before = co_await git.run({QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
         } catch (...) {
             failure = std::current_exception();
@@ -491,8 +684,13 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
             std::rethrow_exception(failure);
         }
         try {
+            const QString step = QStringLiteral("merging ") + branch + QStringLiteral(" into ") + main;
+            beforeWrite(step);
             co_await joinRemoteBranch(git, identity, main, remoteMain, plan.files);
+            afterWrite(step, {mainRef, headRef});
             const LocalGit::Result merge = co_await git.attempt(plus(identity, {QStringLiteral("merge"), QStringLiteral("--no-edit"), QStringLiteral("--end-of-options"), branch}));
+            if (merge.status != 0 && co_await sharesNoHistory(git, QStringLiteral("refs/heads/") + branch))
+                throw unrelatedHistories(main + QStringLiteral(" here"), branch, remote, main, QStringLiteral("Nothing has been sent yet."), merge.text());
             if (merge.status != 0 && !co_await settleOwnConflicts(git, identity, plan.files, plan.folder)) {
                 QStringList names;
                 try {
@@ -510,11 +708,12 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
                         + QStringLiteral(", and releases. Nothing has been sent yet."),
                     Problem::Fix::keepMine, merge.text());
             }
+            afterWrite(step, {mainRef, headRef});
             say(QStringLiteral("Pushing ") + visibleName(branch));
             co_await pushChecked(
                 {QStringLiteral("push"), remoteURL, QStringLiteral("refs/heads/") + branch + QStringLiteral(":refs/heads/") + branch}, branch, branch);
-            co_await ignoring(restore, {QStringLiteral("update-ref"), QStringLiteral("refs/remotes/") + remote + u'/' + branch, QStringLiteral("refs/heads/") + branch});
             switched = true;
+            co_await setRemoteCopy(branch);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -530,7 +729,7 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
         co_await checkOwnFiles(git, plan.files, QStringLiteral("commit on ") + main);
         say(QStringLiteral("Pushing ") + visibleName(main));
         co_await pushChecked({QStringLiteral("push"), remoteURL, QStringLiteral("refs/heads/") + main + QStringLiteral(":refs/heads/") + main}, main, main);
-        co_await ignoring(restore, {QStringLiteral("update-ref"), QStringLiteral("refs/remotes/") + remoteMain, QStringLiteral("refs/heads/") + main});
+        co_await setRemoteCopy(main);
         const QString head = co_await git.run({QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
         for (const QString &tag : std::as_const(tagList)) {
             if (existing.contains(tag)) {
@@ -539,9 +738,13 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
                         QStringLiteral("That tag is on an earlier commit. Change the version on this release and press Release again."));
             } else {
                 say(QStringLiteral("Tagging ") + visibleName(tag));
+                const QString step = QStringLiteral("tagging ") + tag;
+                const QByteArray tagRef = (QStringLiteral("refs/tags/") + tag).toUtf8();
+                beforeWrite(step);
                 if (plan.retagging.contains(tag))
                     co_await ignoring(git, {QStringLiteral("tag"), QStringLiteral("-d"), QStringLiteral("--end-of-options"), tag});
                 co_await runGit(git, plus(identity, {QStringLiteral("tag"), QStringLiteral("-a"), QStringLiteral("-m"), QStringLiteral("Release ") + tag, QStringLiteral("--end-of-options"), tag}));
+                afterWrite(step, {tagRef}, true);
             }
             bool push = !gitHubTags.contains(tag);
             if (plan.retagging.contains(tag) && gitHubTags.contains(tag)) {
@@ -561,8 +764,12 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
             co_await undo();
         std::rethrow_exception(failure);
     }
-    if (switched)
+    if (switched) {
+        const QString step = QStringLiteral("checking out ") + branch + QStringLiteral(" again");
+        beforeWrite(step);
         co_await ignoring(restore, {QStringLiteral("switch"), QStringLiteral("--end-of-options"), branch});
+        afterWrite(step, {headRef, branchRef});
+    }
     co_return tags;
 }
 

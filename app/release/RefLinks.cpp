@@ -24,7 +24,7 @@ Found found(Found::Kind kind, const QByteArray &path)
     return Found {kind, QFile::decodeName(path), kind == Found::Kind::link ? QFile::decodeName(linkTarget(path)) : QString()};
 }
 
-// What an entry is when it is in the way; nothing for a plain folder, a plain file or nothing at all.
+// What an entry is when it is in the way; nothing for a plain folder, a plain file of one name or nothing at all.
 std::optional<Found> inTheWay(const QByteArray &path, struct stat *info = nullptr)
 {
     struct stat own = {};
@@ -35,6 +35,12 @@ std::optional<Found> inTheWay(const QByteArray &path, struct stat *info = nullpt
         return found(Found::Kind::link, path);
     if (S_ISREG(entry.st_mode) && entry.st_nlink > 1)
         return found(Found::Kind::sharedFile, path);
+    if (S_ISFIFO(entry.st_mode))
+        return found(Found::Kind::pipe, path);
+    if (S_ISSOCK(entry.st_mode))
+        return found(Found::Kind::socket, path);
+    if (S_ISCHR(entry.st_mode) || S_ISBLK(entry.st_mode))
+        return found(Found::Kind::device, path);
     return std::nullopt;
 }
 
@@ -55,7 +61,7 @@ QList<QByteArray> entries(const QByteArray &folder)
     return names;
 }
 
-// The first link or shared file at or below `root`, depth first.
+// The first entry in the way at or below `root`, depth first.
 std::optional<Found> walk(const QByteArray &root)
 {
     QList<QByteArray> pending {root};
@@ -103,6 +109,11 @@ std::optional<Found> onTheWay(const QString &commonDir, const QList<QByteArray> 
     const QByteArray common = QFile::encodeName(commonDir);
     if (packed) {
         if (std::optional<Found> hit = inTheWay(common + "/packed-refs"))
+            return hit;
+    }
+    // The logs folder itself is on the way to every log.
+    if (!refs.isEmpty()) {
+        if (std::optional<Found> hit = inTheWay(common + "/logs"))
             return hit;
     }
     for (const QByteArray &ref : refs) {

@@ -2,7 +2,8 @@
 // --untracked-files=all` alone on the same tree (goal: within 1.5×); the project-file search on
 // 100,000 files with node_modules and Pods, against a plain QDirIterator walk (goal: no slower);
 // what a fetch with the GitHub login costs before it reaches the network (the private repository
-// it runs in, for a folder with 5,000 refs), against the same fetch without one.
+// it runs in, for a folder with 5,000 refs), against the same fetch without one; and the same
+// with 300,000 refs, as a large monorepo holds (its listing runs past 16 MiB).
 #include "app/core/UserDefaults.h"
 #include "app/github/GitHubAppConfig.h"
 #include "app/release/LocalGit.h"
@@ -143,11 +144,16 @@ void BM_PlainWalk(benchmark::State &state)
 }
 BENCHMARK(BM_PlainWalk)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One commit, 4,000 tags and 1,000 remote branches on it.
-const QTemporaryDir &manyRefs()
+// One commit, 4,000 tags and 1,000 remote branches on it; with `monorepo`, 300,000 branches more.
+const QTemporaryDir &manyRefs(bool monorepo = false)
 {
-    static QTemporaryDir dir;
-    static const bool made = [] {
+    static QTemporaryDir few;
+    static QTemporaryDir many;
+    QTemporaryDir &dir = monorepo ? many : few;
+    static bool madeFew = false;
+    static bool madeMany = false;
+    bool &done = monorepo ? madeMany : madeFew;
+    const auto make = [&dir, monorepo] {
         const QString root = dir.path();
         git(root, {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
         touch(root + QStringLiteral("/README.md"));
@@ -164,26 +170,39 @@ const QTemporaryDir &manyRefs()
             refs += commit + " refs/tags/v1." + QByteArray::number(i) + ".0\n";
         for (int i = 0; i < 1'000; ++i)
             refs += commit + " refs/remotes/origin/feature-" + QByteArray::number(i) + '\n';
+        for (int i = 0; monorepo && i < 300'000; ++i)
+            refs += commit + " refs/heads/team/some-longer-feature-name-" + QByteArray::number(i) + '\n';
         touch(root + QStringLiteral("/.git/packed-refs"), refs);
-        return true;
-    }();
-    (void)made;
+    };
+    if (!done) {
+        make();
+        done = true;
+    }
     return dir;
 }
 
 // A fetch of GitHub's address, which here is a closed loopback port: it fails as soon as git
 // tries to connect, so what it measures is what comes before. (The snapshots keep GitHub's own
 // address, which their folders' remotes name.)
-void fetchStart(benchmark::State &state, std::optional<QString> token)
+void fetchStart(benchmark::State &state, std::optional<QString> token, bool monorepo = false)
 {
     UserDefaults::standard().setValue(GitHubAppConfig::webBaseKey(), QStringLiteral("http://127.0.0.1:1/"));
-    const LocalGit git(manyRefs().path(), std::move(token));
+    const LocalGit git(manyRefs(monorepo).path(), std::move(token));
     const QStringList arguments {QStringLiteral("fetch"), QStringLiteral("--no-tags"), LocalRelease::gitHubHTTPSAddress(QStringLiteral("owner/repo")),
         QStringLiteral("+refs/heads/*:refs/remotes/origin/*")};
     for (auto _ : state) {
-        const LocalGit::Result result = QCoro::waitFor(git.attempt(arguments));
+        LocalGit::Result result;
+        try {
+            result = QCoro::waitFor(git.attempt(arguments));
+        } catch (const std::exception &) {
+            state.SkipWithError("git couldn't be run for the folder");
+            break;
+        }
         if (result.status == 0)
             state.SkipWithError("the fetch reached a server");
+        // It fails at the connection, never at reading the folder's refs.
+        if (result.text().contains(u"couldn't list") || result.text().contains(u"cut short"))
+            state.SkipWithError("the folder's refs couldn't be read");
         benchmark::DoNotOptimize(result.status);
     }
     UserDefaults::standard().remove(GitHubAppConfig::webBaseKey());
@@ -200,6 +219,12 @@ void BM_FetchStartWithoutLogin(benchmark::State &state)
     fetchStart(state, std::nullopt);
 }
 BENCHMARK(BM_FetchStartWithoutLogin)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FetchStartWithLoginMonorepo(benchmark::State &state)
+{
+    fetchStart(state, QStringLiteral("ghp_bench"), true);
+}
+BENCHMARK(BM_FetchStartWithLoginMonorepo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 

@@ -299,6 +299,29 @@ BREVANO_GALLERY_SCREEN(localReleaseRefsLink, {QStringLiteral("localrelease.pane.
     });
 }});
 
+// A copy of the code folder whose branch has no commit yet: told how to start from GitHub's
+// history, as a release from it ends.
+BREVANO_GALLERY_SCREEN(localReleaseNoCommit, {QStringLiteral("localrelease.pane.nocommit"), {820, 1500}, [](gallery::Context &) {
+    return scrolled(build(Folders::both).model);
+}, [](QWidget *shown) {
+    settled(shown, [](LocalReleaseSection &model) {
+        static QTemporaryDir *dir = new QTemporaryDir();
+        const QString copy = dir->filePath(QStringLiteral("SampleApp"));
+        QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), codeFolder(), copy});
+        QProcess::execute(QStringLiteral("git"), {QStringLiteral("-C"), copy, QStringLiteral("update-ref"), QStringLiteral("-d"),
+                                                     QStringLiteral("refs/heads/main")});
+        const auto refused = [copy]() -> QCoro::Task<std::optional<LocalRelease::Problem>> {
+            try {
+                co_await LocalRelease::snapshot(copy, QStringLiteral("octocat/sample-app"));
+            } catch (const LocalRelease::Problem &problem) {
+                co_return problem;
+            }
+            co_return std::nullopt;
+        };
+        model.setFailure(QCoro::waitFor(refused()));
+    });
+}});
+
 BREVANO_GALLERY_SCREEN(localReleaseCancel, {QStringLiteral("localrelease.pane.cancel"), {820, 1500}, [](gallery::Context &) {
     return scrolled(build(Folders::both).model);
 }, [](QWidget *shown) {

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using releasetest::GitFixture;
@@ -92,9 +93,36 @@ TEST(GitOutputBounds, OutputPastItsBoundFailsTheCommandInsteadOfBeingReadCut)
             EXPECT_EQ(result.bytes.size(), row.size);
         } else {
             EXPECT_NE(result.status, 0);
-            EXPECT_TRUE(result.error.contains(u"git's output passed 16 MiB and was cut short")) << result.error.toStdString();
-            EXPECT_LE(result.bytes.size(), GitProcess::keptOutputBytes + 64);
+            // The reason comes first, and nothing of the cut output is kept to be quoted.
+            EXPECT_TRUE(result.error.startsWith(u"fatal: git's output passed 16 MiB and was cut short")) << result.error.toStdString();
+            EXPECT_TRUE(result.bytes.isEmpty());
+            EXPECT_TRUE(result.output.isEmpty());
+            EXPECT_FALSE(result.text().contains(u"bbbb"));
             EXPECT_EQ(runTask(GitProcess::readBytes(git, {QStringLiteral("cat-file"), QStringLiteral("blob"), blob})), std::nullopt);
         }
     }
+}
+
+TEST(GitOutputBounds, AListingOfAMonoreposRefsIsReadWhole)
+{
+    // 300,000 branches, as a large monorepo holds: the listing runs well past the bound of other
+    // output and is still read whole.
+    GitFixture fixture;
+    const LocalGit git(fixture.work());
+    const QByteArray head = runTask(git.run({QStringLiteral("rev-parse"), QStringLiteral("HEAD")})).toLatin1();
+    constexpr int count = 300'000;
+    QByteArray packed = "# pack-refs with: peeled fully-peeled sorted \n";
+    QList<QByteArray> names;
+    for (int i = 0; i < count; ++i)
+        names << "refs/heads/team/some-longer-feature-name-" + QByteArray::number(i).rightJustified(7, '0');
+    std::sort(names.begin(), names.end());
+    for (const QByteArray &name : std::as_const(names))
+        packed += head + ' ' + name + '\n';
+    fixture.write(QStringLiteral(".git/packed-refs"), packed);
+
+    const std::optional<QByteArray> listing
+        = runTask(GitProcess::readBytes(git, {QStringLiteral("for-each-ref"), QStringLiteral("--format=%(objectname) %(refname)")}));
+    ASSERT_TRUE(listing.has_value());
+    EXPECT_GT(listing->size(), GitProcess::keptOutputBytes);
+    EXPECT_EQ(listing->count('\n'), count + 2); // and main with GitHub's copy of it
 }

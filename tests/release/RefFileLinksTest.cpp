@@ -12,7 +12,16 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace LocalRelease;
 using releasetest::GitFixture;
@@ -159,6 +168,11 @@ TEST(RefFileLinks, ALinkAmongTheRefFilesStopsTheReleaseBeforeAnyStep)
         EXPECT_EQ(problem.title, row.shared ? u"Git's refs in this folder share a file" : u"Git's refs in this folder hold a link");
         EXPECT_TRUE(problem.detail.startsWith(QStringLiteral("In this folder %1 is ").arg(row.shown))) << problem.detail.toStdString();
         EXPECT_TRUE(problem.detail.contains(row.mend)) << problem.detail.toStdString();
+        // Removing what holds the checked-out branch leaves it without a commit: the sentence
+        // says how to start it from GitHub's history.
+        const bool holdsMain = row.shown == u".git/refs/heads/main" || row.shown == u".git/refs/heads";
+        EXPECT_EQ(problem.detail.contains(u"\u201cgit fetch origin\u201d and then \u201cgit merge origin/main\u201d"), holdsMain)
+            << problem.detail.toStdString();
         EXPECT_TRUE(problem.detail.endsWith(u"Nothing was fetched, committed or pushed."));
         // Before any step: GitHub was never asked, and nothing moved anywhere.
         EXPECT_TRUE(linked.github.requests().isEmpty());
@@ -175,10 +189,15 @@ TEST(RefFileLinks, ALinkAmongTheRefFilesStopsTheReleaseBeforeAnyStep)
 
 TEST(RefFileLinks, DoneAsTheMessageSaysTheReleaseGoesThroughWithGitHubsNewerWork)
 {
+    const Row &branchLink = rows[0];
     const Row &outside = rows[3];
     const Row &shared = rows[8];
     const Row &sharedLog = rows[9];
-    for (const auto &[row, mend] : {std::pair {&outside, QStringLiteral("rm .git/refs/remotes/origin")},
+    // The fetch stands for "git fetch origin": GitHub's loopback asks for a login.
+    for (const auto &[row, mend] : {std::pair {&branchLink,
+                                        QStringLiteral("rm .git/refs/heads/main && git fetch -q ../remote.git '+refs/heads/*:refs/remotes/origin/*' && "
+                                                       "git merge -q origin/main")},
+             std::pair {&outside, QStringLiteral("rm .git/refs/remotes/origin")},
              std::pair {&shared, QStringLiteral("git pack-refs --all")},
              std::pair {&sharedLog,
                  QStringLiteral("cp .git/logs/refs/remotes/origin/main .git/logs/refs/remotes/origin/main.copy && "
@@ -242,5 +261,196 @@ TEST(RefFileLinks, TheWriteBackSetsNoRefThroughALinkAndMovesNothingCheckedOut)
         EXPECT_FALSE(linked.github.requests().isEmpty()); // it did fetch
         EXPECT_EQ(linked.kept(), before);
         EXPECT_EQ(linked.fixture.git({QStringLiteral("status"), QStringLiteral("--porcelain")}), QString());
+    }
+}
+
+namespace {
+
+// An executable shell script in the fixture's root; its path.
+QString script(const GitFixture &fixture, const QString &name, const QString &text)
+{
+    const QString path = QDir(fixture.root()).filePath(name);
+    fixture.write(name, text.toUtf8(), fixture.root());
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+// What the release must leave as it was when it stops before any step, read without git: git
+// itself would wait on a pipe among the refs.
+struct Untouched
+{
+    QString gitHubMain;
+    QString gitHubTags;
+    QByteArray head;
+    QByteArray mine;
+    QByteArray outside;
+    QByteArray second;
+    bool operator==(const Untouched &) const = default;
+};
+
+Untouched untouched(const Linked &linked)
+{
+    return {linked.fixture.head(QStringLiteral("main"), linked.fixture.bare()), linked.fixture.git({QStringLiteral("tag")}, linked.fixture.bare()),
+        linked.fixture.read(QStringLiteral(".git/HEAD")), linked.fixture.read(QStringLiteral("mine.txt")), filesUnder(linked.outside),
+        filesUnder(linked.second + QStringLiteral("/.git/refs"))};
+}
+
+void expectRefusedBeforeAnyStep(Linked &linked, const QString &shown, const QString &what, bool holdsMain)
+{
+    linked.fixture.write(QStringLiteral("mine.txt"), "mine\n");
+    const Untouched before = untouched(linked);
+    const Problem problem = errorOf<Problem>(release(planFor(linked.fixture), {}));
+    EXPECT_EQ(problem.title, u"Git's refs in this folder hold something that isn't a file");
+    EXPECT_TRUE(problem.detail.startsWith(QStringLiteral("In this folder %1 is %2, not a file or a folder.").arg(shown, what)))
+        << problem.detail.toStdString();
+    EXPECT_TRUE(problem.detail.contains(QStringLiteral("\u201crm %1\u201d").arg(shown))) << problem.detail.toStdString();
+    EXPECT_EQ(problem.detail.contains(u"\u201cgit merge origin/main\u201d"), holdsMain) << problem.detail.toStdString();
+    EXPECT_TRUE(problem.detail.endsWith(u"Nothing was fetched, committed or pushed."));
+    EXPECT_TRUE(linked.github.requests().isEmpty());
+    EXPECT_EQ(untouched(linked), before);
+}
+
+} // namespace
+
+TEST(RefFileLinks, APipeOrSocketAmongTheRefFilesStopsTheReleaseBeforeAnyStep)
+{
+    struct Row
+    {
+        const char *name;
+        QString setup;
+        QString shown;
+        bool holdsMain = false;
+    };
+    const Row pipes[] = {
+        {"a pipe among the branches", QStringLiteral("mkfifo .git/refs/heads/stuck"), QStringLiteral(".git/refs/heads/stuck")},
+        {"a pipe as the checked-out branch", QStringLiteral("rm .git/refs/heads/main && mkfifo .git/refs/heads/main"),
+            QStringLiteral(".git/refs/heads/main"), true},
+        {"a pipe as the list of packed refs", QStringLiteral("rm -f .git/packed-refs && mkfifo .git/packed-refs"), QStringLiteral(".git/packed-refs")},
+        {"a pipe as a branch's log", QStringLiteral("rm .git/logs/refs/heads/main && mkfifo .git/logs/refs/heads/main"),
+            QStringLiteral(".git/logs/refs/heads/main")},
+    };
+    for (const Row &row : pipes) {
+        SCOPED_TRACE(row.name);
+        Linked linked;
+        shell(linked.fixture.work(), row.setup);
+        expectRefusedBeforeAnyStep(linked, row.shown, QStringLiteral("a named pipe"), row.holdsMain);
+    }
+
+    SCOPED_TRACE("a socket among the tags");
+    Linked linked;
+    const QByteArray socketPath = QFile::encodeName(QDir(linked.fixture.work()).filePath(QStringLiteral(".git/refs/tags/listening")));
+    sockaddr_un address = {};
+    ASSERT_LT(size_t(socketPath.size()), sizeof(address.sun_path)) << "the temporary folder's path is too long for a socket";
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listening, 0);
+    ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr *>(&address), sizeof(address)), 0);
+    expectRefusedBeforeAnyStep(linked, QStringLiteral(".git/refs/tags/listening"), QStringLiteral("a socket"), false);
+    ::close(listening);
+}
+
+TEST(RefFileLinks, ADeviceAmongTheRefFilesStopsTheReleaseBeforeAnyStep)
+{
+    Linked linked;
+    const QByteArray device = QFile::encodeName(QDir(linked.fixture.work()).filePath(QStringLiteral(".git/refs/remotes/origin/zero")));
+    // The same device as /dev/zero; only a user allowed to make device nodes can set this up.
+    if (::mknod(device.constData(), S_IFCHR | 0644, makedev(1, 5)) != 0)
+        GTEST_SKIP() << "device nodes can't be made here: " << std::strerror(errno);
+    expectRefusedBeforeAnyStep(linked, QStringLiteral(".git/refs/remotes/origin/zero"), QStringLiteral("a device"), false);
+}
+
+TEST(RefFileLinks, ALinkTheFoldersOwnHookMakesFailsTheRelease)
+{
+    struct Row
+    {
+        const char *name;
+        QString hook;
+        QString plant; // a shell line in the work folder; %1 the folder outside, %2 the second clone
+        bool committed; // the release's commit went in before the link was found
+        QString title;
+        QString said; // in the detail
+    };
+    const QString intoSecond = QStringLiteral("[ -L .git/refs/remotes/origin ] || { rm -r .git/refs/remotes/origin && "
+                                              "ln -s '%2/.git/refs/heads' .git/refs/remotes/origin; }");
+    const Row hookRows[] = {
+        {"an index hook links origin's folder into the second clone's branches", QStringLiteral("post-index-change"), intoSecond, false,
+            QStringLiteral("Git's refs in this folder changed during the release"),
+            QStringLiteral("the release stopped before the commit on main")},
+        {"a commit hook links origin's folder into the second clone's branches", QStringLiteral("pre-commit"), intoSecond, true,
+            QStringLiteral("Git's refs in this folder changed during the release"), QStringLiteral(".git/refs/remotes/origin became a link to")},
+        {"a commit hook links the branch's log to a file outside", QStringLiteral("pre-commit"),
+            QStringLiteral("[ -L .git/logs/refs/heads/main ] || { rm -f .git/logs/refs/heads/main && ln -s '%1/log' .git/logs/refs/heads/main; }"),
+            true, QStringLiteral("Git wrote through a link among its refs"), QStringLiteral("/outside/log, where it leads")},
+    };
+    for (const Row &row : hookRows) {
+        SCOPED_TRACE(row.name);
+        Linked linked;
+        linked.fixture.write(QStringLiteral("log"), "kept\n", linked.outside);
+        const QString hook = QDir(linked.fixture.work()).filePath(QStringLiteral(".git/hooks/") + row.hook);
+        linked.fixture.write(QStringLiteral(".git/hooks/") + row.hook, (QStringLiteral("#!/bin/sh\n") + linked.filled(row.plant) + u'\n').toUtf8());
+        QFile::setPermissions(hook, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        linked.fixture.write(QStringLiteral("mine.txt"), "mine\n");
+        const QString headBefore = linked.fixture.head();
+        const QByteArray secondBefore = filesUnder(linked.second + QStringLiteral("/.git/refs"));
+
+        const Problem problem = errorOf<Problem>(release(planFor(linked.fixture), {}));
+        EXPECT_EQ(problem.title, row.title);
+        EXPECT_TRUE(problem.detail.contains(row.said)) << problem.detail.toStdString();
+        EXPECT_TRUE(problem.detail.contains(u"one of this repository's hooks, or another program")) << problem.detail.toStdString();
+        EXPECT_EQ(linked.fixture.head() != headBefore, row.committed);
+        // Nothing went to GitHub, and nothing of the second clone moved.
+        EXPECT_EQ(linked.fixture.head(QStringLiteral("main"), linked.fixture.bare()), linked.theirs);
+        EXPECT_EQ(linked.fixture.git({QStringLiteral("tag")}, linked.fixture.bare()), QString());
+        EXPECT_EQ(filesUnder(linked.second + QStringLiteral("/.git/refs")), secondBefore);
+        EXPECT_EQ(linked.fixture.head(QStringLiteral("HEAD"), linked.second), linked.fixture.head(QStringLiteral("main"), linked.second));
+    }
+}
+
+TEST(RefFileLinks, ALinkAnotherProgramMakesDuringTheWriteBackFailsTheFetch)
+{
+    // Another program plants the link at a set moment: a stand-in for git that does it just
+    // before it runs the real git for that command.
+    struct Row
+    {
+        const char *name;
+        QString when; // the command, as it appears among git's arguments
+        int nth; // at its nth run
+        QString said;
+        bool secondMoves;
+    };
+    const Row raceRows[] = {
+        {"made while the work trees are read, before the write", QStringLiteral(" worktree list "), 2,
+            QStringLiteral("refusing to set the fetched refs through a link: "), false},
+        {"made as git starts writing", QStringLiteral(" update-ref --stdin "), 1,
+            QStringLiteral("the fetched refs were set through a link that appeared while git wrote them: "), true},
+    };
+    const QString realGit = QStandardPaths::findExecutable(QStringLiteral("git"));
+    ASSERT_FALSE(realGit.isEmpty());
+    for (const Row &row : raceRows) {
+        SCOPED_TRACE(row.name);
+        Linked linked;
+        const QString counter = QDir(linked.fixture.root()).filePath(QStringLiteral("count"));
+        const QString plant = linked.filled(QStringLiteral("rm -r .git/refs/remotes/origin && ln -s '%2/.git/refs/heads' .git/refs/remotes/origin"));
+        const QString stand = script(linked.fixture, QStringLiteral("git-beside"),
+            QStringLiteral("#!/bin/sh\ncase \" $* \" in *'%1'*)\n  n=$(cat '%2' 2>/dev/null || echo 0); n=$((n+1)); echo $n > '%2'\n"
+                           "  [ $n = %3 ] && ( cd '%4' && %5 ) ;;\nesac\nexec '%6' \"$@\"\n")
+                .arg(row.when, counter)
+                .arg(row.nth)
+                .arg(linked.fixture.work(), plant, realGit));
+        LocalGit::setExecutableCandidates({stand});
+        const QString secondMain = linked.fixture.head(QStringLiteral("main"), linked.second);
+
+        const LocalGit git(linked.fixture.work(), token);
+        const LocalGit::Result result = runTask(git.attempt({QStringLiteral("fetch"), QStringLiteral("--no-tags"), linked.fixture.httpsAddress(),
+            QStringLiteral("+refs/heads/*:refs/remotes/origin/*")}));
+        LocalGit::setExecutableCandidates({});
+        EXPECT_NE(result.status, 0);
+        EXPECT_TRUE(result.error.contains(row.said + linked.fixture.work() + QStringLiteral("/.git/refs/remotes/origin is a link to")))
+            << result.error.toStdString();
+        EXPECT_TRUE(QFileInfo(QDir(linked.fixture.work()).filePath(QStringLiteral(".git/refs/remotes/origin"))).isSymLink());
+        // Caught before the write, the second clone's main stays; caught after, the fetch fails
+        // and names the link that moved it.
+        EXPECT_EQ(linked.fixture.head(QStringLiteral("main"), linked.second) != secondMain, row.secondMoves);
     }
 }

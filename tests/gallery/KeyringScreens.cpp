@@ -44,7 +44,7 @@ const QSize window {1200, 760};
 const QSize smallest {1000, 650};
 const QSize large {1600, 1000};
 
-enum class Keyring { locked, unlocking, cancelled, notAnswering, mainLocked, ready };
+enum class Keyring { locked, unlocking, cancelled, notAnswering, mainLocked, ready, none };
 
 // A start whose profile store sees the keyring in `state`: a store of its own in the screen's
 // scratch folder (the gallery's own store holds the main profile of the shared folders), with
@@ -60,10 +60,12 @@ public:
         const QString account = work.id.toString(QUuid::WithoutBraces).toUpper();
         secrets->seed(SecretStore::Keychain::dataProtection,
             {ProfileStore::profilesService(), account, QJsonDocument(toJson(work).toObject()).toJson(), true});
-        if (state != Keyring::mainLocked)
+        if (state != Keyring::mainLocked && state != Keyring::none)
             defaults.setValue(ProfileStore::activeIDKey(), account);
         if (state == Keyring::notAnswering)
             secrets->setNotAnswering(true);
+        else if (state == Keyring::none)
+            secrets->setNoKeyring(true);
         else
             secrets->setLocked(true);
         secrets->setUnlockAnswer(state == Keyring::cancelled ? Answer::cancels : Answer::waits);
@@ -78,6 +80,7 @@ public:
     {
         ProfileSpace::setCurrent(ProfileSpace());
         // The next screens start with a keyring that answers.
+        KeyringAnswers::shared().setNoKeyring(false);
         KeyringAnswers::shared().note(SecretStore::Status::success);
     }
 
@@ -129,6 +132,11 @@ QWidget *profileMenu(gallery::Context &c, Keyring state)
 {
     auto *holder = new AppBackground();
     auto *start = new KeyringStart(c.scratchFolder, state, holder);
+    if (state == Keyring::ready) {
+        // Listed once the keyring is unlocked elsewhere, and held for the user's choice.
+        start->secrets->setLocked(false);
+        start->store->refresh();
+    }
     auto *model = new ProfileSwitcher(*start->store, [] { }, [] { });
     auto *capsule = new ProfileSwitcherWidget(model, holder);
     model->setParent(capsule);
@@ -170,6 +178,14 @@ BREVANO_GALLERY_SCREEN(keyringMenu, {QStringLiteral("core.keyring.menu"), {700, 
 }});
 BREVANO_GALLERY_SCREEN(keyringMenuMainLocked, {QStringLiteral("core.keyring.menu.mainLocked"), {700, 360},
     [](gallery::Context &c) { return profileMenu(c, Keyring::mainLocked); }});
+BREVANO_GALLERY_SCREEN(keyringMenuNoKeyring, {QStringLiteral("core.keyring.menu.noKeyring"), {700, 360},
+    [](gallery::Context &c) { return profileMenu(c, Keyring::none); }});
+BREVANO_GALLERY_SCREEN(keyringMenuReady, {QStringLiteral("core.keyring.menu.ready"), {700, 360},
+    [](gallery::Context &c) { return profileMenu(c, Keyring::ready); }});
+BREVANO_GALLERY_SCREEN(keyringNone, windowScreen(QStringLiteral("core.keyring.noKeyring"), window, Keyring::none));
+BREVANO_GALLERY_SCREEN(keyringNoneSmallest,
+    windowScreen(QStringLiteral("core.keyring.noKeyring.smallest"), smallest, Keyring::none));
+BREVANO_GALLERY_SCREEN(keyringNoneLarge, windowScreen(QStringLiteral("core.keyring.noKeyring.large"), large, Keyring::none));
 BREVANO_GALLERY_SCREEN(keyringManage, windowScreen(QStringLiteral("core.keyring.manage"), window, Keyring::locked,
     [](QWidget *w, KeyringStart &start) { ProfileSheets::presentManage(w, *start.store); }));
 BREVANO_GALLERY_SCREEN(keyringManageSmallest,

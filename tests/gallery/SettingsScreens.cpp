@@ -395,6 +395,30 @@ BREVANO_GALLERY_SCREEN(settingsAIReplaceToken, {QStringLiteral("settings.ai.repl
         return new SettingsSectionSheet(SettingsSection::ai, contextOf(c), c.profiles, services(), [] { });
     },
     [](QWidget *shown) { Q_EMIT shown->findChild<AISettingsTabWidget *>()->model()->replaceQuestionRequested(); }});
+// The AI page with no keyring yet, after Save with a tested token: the save waits, and the page
+// says so with Create Keyring beside it.
+BREVANO_GALLERY_SCREEN(settingsAISaveWaits, {QStringLiteral("settings.ai.saveWaitsForKeyring"), {760, 720},
+    [](gallery::Context &c) -> QWidget * {
+        SettingsServices s = services();
+        s.ai.test = [](QString, QString) -> QCoro::Task<QString> { co_return QStringLiteral("OK"); };
+        auto *page = new SettingsSectionSheet(SettingsSection::ai, contextOf(c), c.profiles, s, [] { });
+        // Told only for this picture: the gallery's other screens have a keyring.
+        KeyringAnswers::shared().setNoKeyring(true);
+        QObject::connect(page, &QObject::destroyed, [] { KeyringAnswers::shared().setNoKeyring(false); });
+        return page;
+    },
+    [](QWidget *shown) {
+        AISettingsTab *model = shown->findChild<AISettingsTabWidget *>()->model();
+        auto *keyring = dynamic_cast<InMemorySecretStore *>(SecretStore::shared().get());
+        if (!keyring)
+            return;
+        keyring->setNoKeyring(true);
+        model->appeared();
+        model->setFieldValue(QStringLiteral("sk-ant-api03-gallery"));
+        model->testConnection();
+        model->save();
+        keyring->setNoKeyring(false);
+    }});
 BREVANO_GALLERY_SCREEN(settingsAddKeys, {QStringLiteral("settings.addKeys"), {620, 480}, [](gallery::Context &) {
     // As the settings page shows it: a sheet as tall as its content, on the window.
     QWidget *window = gallery::onBackground(new QWidget);

@@ -121,6 +121,8 @@ void ProfileSwitcherWidget::rebuildMenu()
     }
     m_menu->addSeparator();
     QAction *newProfile = m_menu->addAction(symbolIcon(QStringLiteral("plus")), tr("New Profile\u2026"));
+    newProfile->setObjectName(QStringLiteral("newProfile"));
+    newProfile->setEnabled(m_model->canCreateProfile());
     connect(newProfile, &QAction::triggered, m_model, &ProfileSwitcher::newProfile);
     QAction *manage = m_menu->addAction(symbolIcon(QStringLiteral("person.2")), tr("Manage Profiles\u2026"));
     connect(manage, &QAction::triggered, m_model, &ProfileSwitcher::manageProfiles);

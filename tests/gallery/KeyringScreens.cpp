@@ -58,8 +58,10 @@ public:
     {
         const Profile work {QUuid::createUuid(), QStringLiteral("Work"), std::nullopt, QDateTime::currentDateTimeUtc()};
         const QString account = work.id.toString(QUuid::WithoutBraces).toUpper();
-        secrets->seed(SecretStore::Keychain::dataProtection,
-            {ProfileStore::profilesService(), account, QJsonDocument(toJson(work).toObject()).toJson(), true});
+        // With no keyring there is nowhere Work could be kept.
+        if (state != Keyring::none)
+            secrets->seed(SecretStore::Keychain::dataProtection,
+                {ProfileStore::profilesService(), account, QJsonDocument(toJson(work).toObject()).toJson(), true});
         if (state != Keyring::mainLocked && state != Keyring::none)
             defaults.setValue(ProfileStore::activeIDKey(), account);
         if (state == Keyring::notAnswering)
@@ -134,6 +136,7 @@ QWidget *profileMenu(gallery::Context &c, Keyring state)
     auto *start = new KeyringStart(c.scratchFolder, state, holder);
     if (state == Keyring::ready) {
         // Listed once the keyring is unlocked elsewhere, and held for the user's choice.
+        start->store->setOpensWaitingProfileNow([] { return false; });
         start->secrets->setLocked(false);
         start->store->refresh();
     }

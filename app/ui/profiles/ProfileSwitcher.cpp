@@ -186,12 +186,18 @@ std::optional<QString> ProfileSwitcher::waitingItem() const
     if (m_store.isUnlocking())
         return tr("%1 (waiting for the keyring to be unlocked)")
             .arg(waiting->name.value_or(tr("Profile you used last")));
-    // Listed by the keyring and held for the user's choice: it waits for nothing any more.
-    if (waiting->reason == SecretStore::Status::success && !waiting->failure)
+    if (waitingIsReady())
         return tr("Open %1").arg(waiting->name.value_or(tr("the profile you used last")));
     // The action first, as the menu's other actions read.
     return tr("Try Again to Open %1 (waiting for the keyring)")
         .arg(waiting->name.value_or(tr("the profile you used last")));
+}
+
+bool ProfileSwitcher::waitingIsReady() const
+{
+    // Listed by the keyring and held for the user's choice: it waits for nothing any more.
+    const auto &waiting = m_store.waitingProfile();
+    return waiting && !m_store.isUnlocking() && waiting->reason == SecretStore::Status::success && !waiting->failure;
 }
 
 bool ProfileSwitcher::canCreateProfile() const

@@ -114,7 +114,8 @@ void ProfileSwitcherWidget::rebuildMenu()
     if (waiting || keyring) {
         QString label = waiting ? *waiting : *keyring;
         label.replace(QLatin1Char('&'), QStringLiteral("&&")); // a profile's name shows as typed
-        QAction *item = m_menu->addAction(symbolIcon(QStringLiteral("lock.fill")), label);
+        QAction *item = waiting && m_model->waitingIsReady() ? m_menu->addAction(label)
+                                                             : m_menu->addAction(symbolIcon(QStringLiteral("lock.fill")), label);
         item->setObjectName(waiting ? QStringLiteral("waitingProfile") : QStringLiteral("keyringProfiles"));
         item->setEnabled(!m_model->store().isUnlocking());
         connect(item, &QAction::triggered, m_model, [this] { m_model->retryKeyring(); });

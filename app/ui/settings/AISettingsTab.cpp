@@ -127,14 +127,14 @@ QString AISettingsTab::interruptedSaveText(SecretStore::Status why, bool creatio
         return declined + tr("Not saved yet: your desktop has no keyring to keep the token in. Choose Create Keyring "
                              "to make one (your desktop asks for its password); Brevano then saves the tested token.");
     case SecretStore::Status::locked:
-        return tr("Not saved yet: the system keyring is locked. Brevano saves the tested token as soon as it's "
-                  "unlocked.");
+        return tr("Not saved yet: the system keyring is locked. While this page is open, Brevano saves the tested "
+                  "token as soon as it's unlocked.");
     case SecretStore::Status::notAnswering:
-        return tr("Not saved yet: the system keyring did not answer. Brevano saves the tested token as soon as it "
-                  "answers.");
+        return tr("Not saved yet: the system keyring did not answer. While this page is open, Brevano saves the "
+                  "tested token as soon as it answers.");
     default:
         return tr("Not saved yet. ") + KeyringDoubt::message(why) + QLatin1Char(' ')
-            + tr("Brevano saves the tested token once the keyring can keep it.");
+            + tr("While this page is open, Brevano saves the tested token once the keyring can keep it.");
     }
 }
 

@@ -79,7 +79,8 @@ public:
     // Stores the tested token. Over a token that is kept, asks first (`replaceQuestionRequested`);
     // while the keyring cannot tell whether one is kept, writes nothing and says why.
     // A save the keyring could not take (no keyring yet, locked, not answering, none running) is
-    // kept and made once the keyring can take it, if the field still holds the tested token.
+    // kept while the page is open and made once the keyring can take it, if the field still holds
+    // the tested token. The token is never written anywhere else meanwhile.
     void save();
     // The tested token of a save that waits for the keyring.
     bool hasInterruptedSave() const { return m_interruptedSave.has_value(); }

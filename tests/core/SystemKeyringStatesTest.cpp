@@ -35,31 +35,12 @@ using Status = SecretStore::Status;
 
 constexpr const char *loginCollection = "/org/freedesktop/secrets/collection/login";
 
-struct VariantDeleter
-{
-    void operator()(GVariant *variant) const { g_variant_unref(variant); }
-};
-using Variant = std::unique_ptr<GVariant, VariantDeleter>;
+using keyringdaemon::Variant;
 
-// A call to the keyring daemon; fails the test on an error. The connection is kept for the whole
-// run: a session opened on it ends with it.
+// A call to the keyring daemon; fails the test on an error.
 Variant callDaemon(const char *path, const char *interface, const char *method, GVariant *args)
 {
-    GError *error = nullptr;
-    static GDBusConnection *bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (!bus) {
-        ADD_FAILURE() << "no session bus";
-        if (error)
-            g_error_free(error);
-        return nullptr;
-    }
-    Variant reply(g_dbus_connection_call_sync(bus, "org.freedesktop.secrets", path, interface, method, args, nullptr,
-        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error));
-    if (!reply) {
-        ADD_FAILURE() << method << " failed: " << error->message;
-        g_error_free(error);
-    }
-    return reply;
+    return keyringdaemon::call(path, interface, method, args);
 }
 
 // Unlocks the login keyring with its password, the way the daemon's own login hook does, so no

@@ -313,6 +313,11 @@ void AISettingsTab::save()
         Q_EMIT changed();
         return;
     }
+    storeOrAsk(token, kept);
+}
+
+void AISettingsTab::storeOrAsk(const QString &token, const std::optional<QString> &kept)
+{
     m_hasSavedToken = kept.has_value();
     if (kept && *kept != token) {
         m_askingToReplace = true;
@@ -352,19 +357,13 @@ void AISettingsTab::resumeInterruptedSave()
         return;
     }
     const QString token = *std::exchange(m_interruptedSave, std::nullopt);
-    m_hasSavedToken = kept.has_value();
     // The field was edited or tested again meanwhile: that is the user's next step, not this save.
     if (!canSave() || trimmedToken() != token) {
+        m_hasSavedToken = kept.has_value();
         Q_EMIT changed();
         return;
     }
-    if (kept && *kept != token) {
-        m_askingToReplace = true;
-        Q_EMIT changed();
-        Q_EMIT replaceQuestionRequested();
-        return;
-    }
-    store(token);
+    storeOrAsk(token, kept);
 }
 
 void AISettingsTab::store(const QString &token)

@@ -103,6 +103,8 @@ private:
     // Reads what is kept again (the keyring answered, locked or stopped answering) and shows it.
     void readKeptAgain();
     void store(const QString &token);
+    // Over a kept token that differs, asks first; else stores.
+    void storeOrAsk(const QString &token, const std::optional<QString> &kept);
     // The save that waited for the keyring goes on, once the keyring can keep the token.
     void resumeInterruptedSave();
     // A save the keyring did not confirm, checked again once it answers.

@@ -470,7 +470,7 @@ KeyBundle::ApplyResult KeyBundle::apply(const Payload &payload, ProfileAccess &p
         if (kept.isFound())
             continue;
         if (kept.cannotTell()) {
-            ++result.secretsFailed;
+            ++result.secretsCannotTell;
             continue;
         }
         try {
@@ -486,7 +486,7 @@ KeyBundle::ApplyResult KeyBundle::apply(const Payload &payload, ProfileAccess &p
     if (payload.claudeToken) {
         const SecretRead<QByteArray> token = readOf([&] { return profile.subscriptionToken(); });
         if (token.cannotTell()) {
-            result.tokenFailed = true;
+            result.tokenCannotTell = true;
         } else if (token.isNone()) {
             try {
                 profile.setSubscriptionToken(*payload.claudeToken);

@@ -117,9 +117,14 @@ public:
         // another apply once it answers tells (what is kept wins).
         int secretsUnconfirmed = 0;
         bool tokenUnconfirmed = false;
+        // Slots and the token the keyring could not tell about (locked, not answering): they may
+        // be kept, so nothing was written; another apply once it answers adds what is missing.
+        int secretsCannotTell = 0;
+        bool tokenCannotTell = false;
 
         int failedCount() const { return credentialsFailed + secretsFailed + (tokenFailed ? 1 : 0); }
         int unconfirmedCount() const { return secretsUnconfirmed + (tokenUnconfirmed ? 1 : 0); }
+        int cannotTellCount() const { return secretsCannotTell + (tokenCannotTell ? 1 : 0); }
 
         friend bool operator==(const ApplyResult &, const ApplyResult &) = default;
     };
@@ -171,7 +176,7 @@ public:
     static Payload open(QByteArrayView file, const QString &password);
 
     // Adds what the profile lacks; never overwrites and never throws: what could not be added is
-    // counted, also a slot or token the keyring cannot tell (it may be kept, so it is not written).
+    // counted, a slot or token the keyring cannot tell apart (it may be kept, so it is not written).
     static ApplyResult apply(const Payload &payload, ProfileAccess &profile);
 
     // 32 bytes of PBKDF2-HMAC-SHA256 over the password's UTF-8 bytes. Throws KeyError

@@ -376,6 +376,8 @@ void VaultSync::storeFailures()
             {QStringLiteral("name"), failure.name}, {QStringLiteral("message"), failure.message}};
         if (failure.asksForFolder)
             entry.insert(QStringLiteral("asksForFolder"), true);
+        if (!failure.retryHelps)
+            entry.insert(QStringLiteral("retryFails"), true);
         stored.append(entry);
     }
     defaults().setValue(key, stored);
@@ -402,7 +404,8 @@ void VaultSync::restoreFailures(ModelContext &context, const QSet<QUuid> &listed
         if (std::any_of(m_failures.cbegin(), m_failures.cend(), [&id](const Failure &f) { return f.id == id; }))
             continue;
         const QString name = project->name().trimmed().isEmpty() ? tr("Untitled Project") : project->name();
-        m_failures.append(Failure {id, name, message, object.value(QStringLiteral("asksForFolder")).toBool(false)});
+        m_failures.append(Failure {id, name, message, object.value(QStringLiteral("asksForFolder")).toBool(false),
+            !object.value(QStringLiteral("retryFails")).toBool(false)});
         shown = true;
     }
     if (dropped)
@@ -432,6 +435,11 @@ std::optional<QString> VaultSync::failure() const
 bool VaultSync::failureAsksForFolder() const
 {
     return !m_failures.isEmpty() && m_failures.last().asksForFolder;
+}
+
+bool VaultSync::failureRetryHelps() const
+{
+    return m_failures.isEmpty() || m_failures.last().retryHelps;
 }
 
 bool VaultSync::isRetrying() const
@@ -495,7 +503,8 @@ void VaultSync::report(const std::exception &error, const std::shared_ptr<Projec
     }
     const QString name = project && !project->name().trimmed().isEmpty() ? project->name() : tr("Untitled Project");
     const auto *folderError = dynamic_cast<const VaultFolder::Error *>(&error);
-    setFailure(id, Failure {id, name, descriptionOf(error), folderError && folderError->asksForFolder()});
+    setFailure(id, Failure {id, name, descriptionOf(error), folderError && folderError->asksForFolder(),
+        !(folderError && folderError->kind() == VaultFolder::Error::Kind::unconfirmed)});
     const QString context = QStringLiteral("vault.upload");
     if (m_reporter)
         m_reporter(error, context);

@@ -70,6 +70,9 @@ public:
         // Only choosing the vault folder again goes on (the folder at its place is not the vault,
         // or not known to be).
         bool asksForFolder = false;
+        // Trying again can help (a drive may come back); false for a folder not known to be the
+        // vault, which only choosing it again confirms.
+        bool retryHelps = true;
         friend bool operator==(const Failure &, const Failure &) = default;
     };
 
@@ -127,6 +130,8 @@ public:
     std::optional<QString> failure() const;
     // Whether the failure `failure()` tells of is settled only by choosing the vault folder again.
     bool failureAsksForFolder() const;
+    // Whether Retry can settle it: not for a folder that only choosing it again confirms.
+    bool failureRetryHelps() const;
     // Forgets every failure, also in the current profile's settings.
     void clearFailure();
     // Whether a failed project's copy is being made again now (`failureChanged` tells).

@@ -158,6 +158,32 @@ int reportCrowdedButtons(const QString &screen, QWidget *root)
     return crowded;
 }
 
+// Reports every kit button laid out lower than its own height (its capsule and label cut), and
+// returns how many there are.
+int reportSqueezedButtons(const QString &screen, QWidget *root)
+{
+    int squeezed = 0;
+    QList<KitButton *> buttons = root->findChildren<KitButton *>();
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top != root && top->isVisible())
+            buttons += top->findChildren<KitButton *>();
+    for (const KitButton *button : std::as_const(buttons)) {
+        if (!button->isVisible() || button->height() >= button->sizeHint().height())
+            continue;
+        std::fprintf(stderr, "%s: button %s is %d px high of its %d\n", qPrintable(screen), qPrintable(named(button)),
+            button->height(), button->sizeHint().height());
+        ++squeezed;
+        if (qEnvironmentVariableIsSet("GALLERY_DEBUG")) {
+            const QMargins g = button->glowRoom();
+            const QWidget *p = button->parentWidget();
+            std::fprintf(stderr, "  glow %d %d %d %d; parent %s %dx%d hfw %d min %d; minHint %d\n", g.left(), g.top(),
+                g.right(), g.bottom(), p->metaObject()->className(), p->width(), p->height(),
+                p->heightForWidth(p->width()), p->minimumHeight(), button->minimumSizeHint().height());
+        }
+    }
+    return squeezed;
+}
+
 } // namespace
 
 void settleWork()
@@ -289,6 +315,8 @@ int main(int argc, char **argv)
             continue;
         }
         if (gallery::reportCrowdedButtons(screen.name, widget) > 0)
+            ++failures;
+        if (gallery::reportSqueezedButtons(screen.name, widget) > 0)
             ++failures;
         const QPixmap picture = widget->grab();
         const QString file = output.filePath(screen.name + QStringLiteral(".png"));

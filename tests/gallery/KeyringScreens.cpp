@@ -49,7 +49,7 @@ const QSize window {1200, 760};
 const QSize smallest {1000, 650};
 const QSize large {1600, 1000};
 
-enum class Keyring { locked, unlocking, cancelled, notAnswering, mainLocked, ready, notMade };
+enum class Keyring { locked, unlocking, cancelled, notAnswering, mainLocked, ready, notMade, none };
 
 // A start whose profile store sees the keyring in `state`: a store of its own in the screen's
 // scratch folder (the gallery's own store holds the main profile of the shared folders), with
@@ -63,12 +63,16 @@ public:
     {
         const Profile work {QUuid::createUuid(), QStringLiteral("Work"), std::nullopt, QDateTime::currentDateTimeUtc()};
         const QString account = work.id.toString(QUuid::WithoutBraces).toUpper();
-        secrets->seed(SecretStore::Keychain::dataProtection,
-            {ProfileStore::profilesService(), account, QJsonDocument(toJson(work).toObject()).toJson(), true});
-        if (state != Keyring::mainLocked)
+        // With no keyring there is nowhere Work could be kept.
+        if (state != Keyring::none)
+            secrets->seed(SecretStore::Keychain::dataProtection,
+                {ProfileStore::profilesService(), account, QJsonDocument(toJson(work).toObject()).toJson(), true});
+        if (state != Keyring::mainLocked && state != Keyring::none)
             defaults.setValue(ProfileStore::activeIDKey(), account);
         if (state == Keyring::notAnswering)
             secrets->setNotAnswering(true);
+        else if (state == Keyring::none)
+            secrets->setNoKeyring(true);
         else if (state != Keyring::notMade)
             secrets->setLocked(true);
         // The keyring answers: every read of the screen goes to this one (the gallery has no system
@@ -91,6 +95,7 @@ public:
             SecretStore::setShared(previous);
         ProfileSpace::setCurrent(ProfileSpace());
         // The next screens start with a keyring that answers.
+        KeyringAnswers::shared().setNoKeyring(false);
         KeyringAnswers::shared().note(SecretStore::Status::success);
     }
 
@@ -143,6 +148,12 @@ QWidget *profileMenu(gallery::Context &c, Keyring state)
 {
     auto *holder = new AppBackground();
     auto *start = new KeyringStart(c.scratchFolder, state, holder);
+    if (state == Keyring::ready) {
+        // Listed once the keyring is unlocked elsewhere, and held for the user's choice.
+        start->store->setOpensWaitingProfileNow([] { return false; });
+        start->secrets->setLocked(false);
+        start->store->refresh();
+    }
     auto *model = new ProfileSwitcher(*start->store, [] { }, [] { });
     auto *capsule = new ProfileSwitcherWidget(model, holder);
     model->setParent(capsule);
@@ -203,6 +214,14 @@ BREVANO_GALLERY_SCREEN(keyringMenu, {QStringLiteral("core.keyring.menu"), {700, 
 }});
 BREVANO_GALLERY_SCREEN(keyringMenuMainLocked, {QStringLiteral("core.keyring.menu.mainLocked"), {700, 360},
     [](gallery::Context &c) { return profileMenu(c, Keyring::mainLocked); }});
+BREVANO_GALLERY_SCREEN(keyringMenuNoKeyring, {QStringLiteral("core.keyring.menu.noKeyring"), {700, 360},
+    [](gallery::Context &c) { return profileMenu(c, Keyring::none); }});
+BREVANO_GALLERY_SCREEN(keyringMenuReady, {QStringLiteral("core.keyring.menu.ready"), {700, 360},
+    [](gallery::Context &c) { return profileMenu(c, Keyring::ready); }});
+BREVANO_GALLERY_SCREEN(keyringNone, windowScreen(QStringLiteral("core.keyring.noKeyring"), window, Keyring::none));
+BREVANO_GALLERY_SCREEN(keyringNoneSmallest,
+    windowScreen(QStringLiteral("core.keyring.noKeyring.smallest"), smallest, Keyring::none));
+BREVANO_GALLERY_SCREEN(keyringNoneLarge, windowScreen(QStringLiteral("core.keyring.noKeyring.large"), large, Keyring::none));
 BREVANO_GALLERY_SCREEN(keyringManage, windowScreen(QStringLiteral("core.keyring.manage"), window, Keyring::locked,
     [](QWidget *w, KeyringStart &start) { ProfileSheets::presentManage(w, *start.store); }));
 BREVANO_GALLERY_SCREEN(keyringManageSmallest,

@@ -3,6 +3,7 @@
 // question and a failed generation.
 
 #include "tests/gallery/Gallery.h"
+#include "app/core/KeyringAnswers.h"
 
 #include "app/ai/AIClient.h"
 #include "app/model/Project.h"
@@ -152,6 +153,19 @@ BREVANO_GALLERY_SCREEN(listingAIBriefNoAI, {QStringLiteral("listing.aiBrief.unav
         ListingTab::Services services = readyAI();
         services.aiReady = [] { return SecretPresence::none(); };
         return tab(c, [](ListingTab &) {}, services);
+    },
+    [](QWidget *shown) { modelOf(shown).openAIBrief(); }});
+
+// No included AI and no keyring yet to keep a token in: the keyring is named, with Create Keyring.
+BREVANO_GALLERY_SCREEN(listingAIBriefNoKeyring, {QStringLiteral("listing.aiBrief.noKeyring"), {1000, 900},
+    [](gallery::Context &c) {
+        ListingTab::Services services = readyAI();
+        services.aiReady = [] { return SecretPresence::none(); };
+        QWidget *shown = tab(c, [](ListingTab &) {}, services);
+        // Told only for this picture: the gallery's other screens have a keyring.
+        KeyringAnswers::shared().setNoKeyring(true);
+        QObject::connect(shown, &QObject::destroyed, [] { KeyringAnswers::shared().setNoKeyring(false); });
+        return shown;
     },
     [](QWidget *shown) { modelOf(shown).openAIBrief(); }});
 

@@ -312,6 +312,48 @@ BREVANO_GALLERY_SCREEN(coreVaultNoticeOtherDrive, {QStringLiteral("core.vaultNot
         return screen;
     }});
 
+// A vault folder chosen with an earlier version that proves nothing: only choosing it again
+// confirms it, so the row and the notice offer Choose Vault Folder… alone (Retry would only fail
+// again, and Change… would do the same).
+VaultSync &unconfirmedVault()
+{
+    static VaultSync *made = [] {
+        auto *vault = new VaultSync();
+        vault->setClock(std::make_shared<testsupport::ManualClock>());
+        vault->setPrinter([](const QString &) {});
+        vault->setReporter([](const std::exception &, const QString &) {});
+        vault->setUpload([](std::shared_ptr<Project>) -> QCoro::Task<void> {
+            throw VaultFolder::Error(VaultFolder::Error::Kind::unconfirmed,
+                QStringLiteral("Brevano can't be sure the vault folder is the one you chose: it holds no backups yet, "
+                               "and its drive may not be connected. Nothing was copied. Choose the vault folder again "
+                               "to confirm it."),
+                QStringLiteral("no mark"));
+            co_return;
+        });
+        return vault;
+    }();
+    return *made;
+}
+BREVANO_GALLERY_SCREEN(settingsHomeVaultUnconfirmed, {QStringLiteral("settings.home.vaultUnconfirmed"), {860, 900},
+    [](gallery::Context &c) -> QWidget * {
+        savedCredentials(c);
+        SettingsServices s = services();
+        s.home.vault = []() -> VaultSync & { return unconfirmedVault(); };
+        auto *screen = withVaultFolder(new SettingsView(contextOf(c), c.profiles, s));
+        failCopies(c, screen, unconfirmedVault());
+        return screen;
+    }});
+BREVANO_GALLERY_SCREEN(coreVaultNoticeUnconfirmed, {QStringLiteral("core.vaultNotice.unconfirmed"), {1000, 163},
+    [](gallery::Context &c) -> QWidget * {
+        auto *screen = withVaultFolder(new QWidget());
+        failCopies(c, screen, unconfirmedVault());
+        auto *layout = new QVBoxLayout(screen);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addStretch(1);
+        layout->addWidget(new VaultNoticeWidget(unconfirmedVault(), screen));
+        return screen;
+    }});
+
 // A local backup being written: three of eight projects done, the bar under the row.
 BREVANO_GALLERY_SCREEN(settingsHomeExporting, {QStringLiteral("settings.home.exporting"), {860, 900},
     [](gallery::Context &c) -> QWidget * {
@@ -417,6 +459,30 @@ BREVANO_GALLERY_SCREEN(settingsAIReplaceToken, {QStringLiteral("settings.ai.repl
         return new SettingsSectionSheet(SettingsSection::ai, contextOf(c), c.profiles, services(), [] { });
     },
     [](QWidget *shown) { Q_EMIT shown->findChild<AISettingsTabWidget *>()->model()->replaceQuestionRequested(); }});
+// The AI page with no keyring yet, after Save with a tested token: the save waits, and the page
+// says so with Create Keyring beside it.
+BREVANO_GALLERY_SCREEN(settingsAISaveWaits, {QStringLiteral("settings.ai.saveWaitsForKeyring"), {760, 720},
+    [](gallery::Context &c) -> QWidget * {
+        SettingsServices s = services();
+        s.ai.test = [](QString, QString) -> QCoro::Task<QString> { co_return QStringLiteral("OK"); };
+        auto *page = new SettingsSectionSheet(SettingsSection::ai, contextOf(c), c.profiles, s, [] { });
+        // Told only for this picture: the gallery's other screens have a keyring.
+        KeyringAnswers::shared().setNoKeyring(true);
+        QObject::connect(page, &QObject::destroyed, [] { KeyringAnswers::shared().setNoKeyring(false); });
+        return page;
+    },
+    [](QWidget *shown) {
+        AISettingsTab *model = shown->findChild<AISettingsTabWidget *>()->model();
+        auto *keyring = dynamic_cast<InMemorySecretStore *>(SecretStore::shared().get());
+        if (!keyring)
+            return;
+        keyring->setNoKeyring(true);
+        model->appeared();
+        model->setFieldValue(QStringLiteral("sk-ant-api03-gallery"));
+        model->testConnection();
+        model->save();
+        keyring->setNoKeyring(false);
+    }});
 BREVANO_GALLERY_SCREEN(settingsAddKeys, {QStringLiteral("settings.addKeys"), {620, 480}, [](gallery::Context &) {
     // As the settings page shows it: a sheet as tall as its content, on the window.
     QWidget *window = gallery::onBackground(new QWidget);

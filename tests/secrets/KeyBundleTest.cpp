@@ -474,8 +474,9 @@ TEST(KeyBundle, AKeyringThatCannotTellIsNeitherExportedAsEmptyNorWrittenOver)
 
         const KeyBundle::ApplyResult result = KeyBundle::apply(fullPayload(), profile);
         EXPECT_EQ(result.secretsAdded, 0);
-        EXPECT_EQ(result.secretsFailed, 3) << "slots that may be kept are not added, and say so";
-        EXPECT_TRUE(result.tokenFailed);
+        EXPECT_EQ(result.secretsCannotTell, 3) << "slots that may be kept are not added, and say so";
+        EXPECT_TRUE(result.tokenCannotTell);
+        EXPECT_EQ(result.failedCount(), 0) << "a keyring that did not answer refused nothing";
         EXPECT_EQ(profile.keyring, (QHash<QUuid, QByteArray> {{ascID, "p8"}}));
         EXPECT_EQ(profile.token, QByteArray("kept token"));
     }

@@ -1,6 +1,7 @@
 #include "app/core/InMemorySecretStore.h"
 #include "app/core/KeyringAnswers.h"
 #include "app/core/ProfileStore.h"
+#include "app/core/RemoteConfig.h"
 #include "app/core/SecretStore.h"
 #include "app/core/UserDefaults.h"
 #include "app/model/CredentialSet.h"
@@ -15,19 +16,30 @@
 #include "app/ui/git/ManageAccountsView.h"
 #include "app/ui/import/ImportFromStoreView.h"
 #include "app/ui/kit/KeyringDoubt.h"
+#include "app/ui/kit/SymbolLabel.h"
+#include "app/ui/listing/ListingTab.h"
+#include "app/ui/listing/ListingTabWidget.h"
 #include "app/ui/localrelease/ReleaseNeedsSheetModel.h"
 #include "app/ui/projects/CredentialPicker.h"
+#include "app/ui/profiles/ProfileSwitcher.h"
+#include "app/ui/profiles/ProfileSwitcherWidget.h"
 #include "app/ui/publish/PublishSheet.h"
 #include "app/ui/settings/AISettingsTab.h"
 #include "app/ui/settings/CredentialWizardView.h"
 #include "app/ui/settings/CredentialsSettingsTab.h"
 #include "app/ui/settings/SettingsHome.h"
 #include "app/ui/targets/AddReleaseTargetView.h"
+#include "tests/support/ManualClock.h"
 #include "tests/support/TempProfile.h"
 #include "tests/ui/core/WaitUntil.h"
 
 #include <QCoreApplication>
+#include <QAbstractButton>
+#include <QAction>
 #include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -361,6 +373,121 @@ TEST_F(KeyringAbsentScreensTest, StoreAndGitHubScreensOfferCreateKeyringAndComeB
             context.remove(project.get());
         }
     }
+}
+
+
+// With no keyring yet the Listing's AI sheet and the profile menu say so, and offer only what can
+// work: Create Keyring, never New Profile… or the no-token sentence; both come back by themselves
+// once a keyring is made.
+TEST_F(KeyringAbsentScreensTest, TheAISheetAndTheProfileMenuNameAMissingKeyring)
+{
+    RemoteConfig::shared().setDefaults({});
+    secrets->setNoKeyring(true);
+    store = std::make_unique<ProfileStore>(secrets, UserDefaults::standard());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(KeyringAnswers::shared().noKeyring());
+    const QString said = SecretStore::describe(Status::noKeyring);
+
+    ListingTab::Services services;
+    services.generate = [](QString, QString, QString) -> QCoro::Task<ListingGenerator::Generated> { co_return {}; };
+    services.scheduleVault = [](const std::shared_ptr<Project> &) { };
+    services.projectFolder = folders.path(QStringLiteral("project"));
+    ListingTab tab(Project::make(QStringLiteral("Lumen"), {TargetPlatform::ios}, {LocaleCode(QStringLiteral("en-US"))},
+                       LocaleCode(QStringLiteral("en-US")), {}),
+        services);
+    tab.openAIBrief();
+    AIBriefInput sheet(&tab);
+    sheet.editor()->setPlainText(QStringLiteral("A calm focus timer."));
+    auto *text = sheet.findChild<QLabel *>(QStringLiteral("aiNotReady"));
+    auto *action = sheet.findChild<QAbstractButton *>(QStringLiteral("aiKeyringAction"));
+    ASSERT_TRUE(text && action);
+    EXPECT_EQ(tab.aiKeyringDoubt(), Status::noKeyring);
+    EXPECT_EQ(text->text(), said);
+    EXPECT_FALSE(action->isHidden());
+    EXPECT_EQ(action->text(), "Create Keyring");
+
+    QWidget window;
+    auto *switcher = new ProfileSwitcher(*store, [] { }, [] { });
+    auto *menu = new ProfileSwitcherWidget(switcher, &window);
+    switcher->setParent(menu);
+    EXPECT_FALSE(switcher->canCreateProfile());
+    EXPECT_EQ(switcher->keyringItem(), "Create a Keyring to Add Profiles\u2026");
+    menu->menu()->aboutToShow();
+    QAction *newProfile = menu->menu()->findChild<QAction *>(QStringLiteral("newProfile"));
+    ASSERT_TRUE(newProfile);
+    EXPECT_FALSE(newProfile->isEnabled());
+    QAction *create = menu->menu()->findChild<QAction *>(QStringLiteral("keyringProfiles"));
+    ASSERT_TRUE(create);
+    create->trigger();
+    // The in-memory desktop makes the keyring as soon as it is asked.
+    ASSERT_TRUE(uitest::waitUntil([&] { return switcher->canCreateProfile(); }));
+    EXPECT_EQ(secrets->unlockPrompts(), 1) << "the desktop's prompt to create it";
+    EXPECT_EQ(switcher->keyringItem(), std::nullopt);
+    menu->menu()->aboutToShow();
+    newProfile = menu->menu()->findChild<QAction *>(QStringLiteral("newProfile"));
+    ASSERT_TRUE(newProfile);
+    EXPECT_TRUE(newProfile->isEnabled());
+
+    ASSERT_TRUE(uitest::waitUntil([&] { return !tab.aiKeyringDoubt(); }));
+    EXPECT_EQ(text->text(), "The included AI isn\u2019t available right now. Try again in a moment.")
+        << "no token kept yet: now that is the reason";
+    EXPECT_TRUE(action->isHidden());
+}
+
+// A keyring that goes away while Brevano runs (removed, or its service started again without one):
+// the credentials page names it, never calling the key incomplete, and counts no key as saved.
+TEST_F(KeyringAbsentScreensTest, AKeyringGoneDuringTheSessionIsNamedOnTheCredentialsPage)
+{
+    store = std::make_unique<ProfileStore>(secrets, UserDefaults::standard());
+    ModelContext &context = *store->container()->mainContext();
+    auto apple = CredentialSet::make(QStringLiteral("Apple"), CredentialType::appStoreConnect, QDateTime::currentDateTimeUtc());
+    apple->setAscKeyID(QStringLiteral("W3QH7KZ2RM"));
+    apple->setAscIssuerID(QStringLiteral("5b2e9f40-7c1a-4d38-9e6b-2a0f4c8d1e73"));
+    context.insert(apple);
+    context.save();
+    CredentialSync::writeSecret("p8", apple->id());
+    CredentialsSettingsTab::Services services;
+    services.googleEnabled = [] { return false; };
+    auto *page = new CredentialsSettingsTab(context, *store, services);
+    CredentialsSettingsTabWidget widget(page);
+    page->setParent(&widget);
+    EXPECT_EQ(CredentialsSettingsTab::rowStatus(*apple), "Ready");
+    EXPECT_EQ(page->savedCount(CredentialType::appStoreConnect), "1 saved");
+
+    // The keyring goes, and every item in it.
+    CredentialSync::deleteSecret(apple->id());
+    secrets->setNoKeyring(true);
+    EXPECT_EQ(page->keyringDoubt(), Status::noKeyring) << "the keyring's own state tells";
+    EXPECT_EQ(CredentialsSettingsTab::rowStatus(*apple), "No keyring yet");
+    EXPECT_EQ(page->keyringActionTitle(), "Create Keyring");
+    EXPECT_EQ(page->savedCount(CredentialType::appStoreConnect), std::nullopt) << "the count agrees with the row";
+    QCoreApplication::processEvents(); // the page hears it and is drawn again
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto *status = widget.findChild<SymbolLabel *>(QStringLiteral("credentialStatus"));
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->text(), "No keyring yet");
+    EXPECT_FALSE(widget.findChild<QWidget *>(QStringLiteral("savedCount")));
+    EXPECT_FALSE(widget.findChild<QWidget *>(QStringLiteral("keyringNotice"))->isHidden());
+}
+
+// A keyring the list waited for that turns out to be missing: the notice's title and body agree.
+TEST_F(KeyringAbsentScreensTest, TheNoticeOfAListThatWaitedForAMissingKeyringAgreesWithItself)
+{
+    auto clock = std::make_shared<testsupport::ManualClock>();
+    secrets->setLocked(true);
+    store = std::make_unique<ProfileStore>(secrets, UserDefaults::standard(), clock);
+    KeyringNotice notice(*store);
+    ASSERT_EQ(notice.title(), "Keyring locked");
+    // Its service is started again without a keyring; the quiet check finds it so.
+    secrets->setLocked(false);
+    secrets->setNoKeyring(true);
+    clock->advance(ProfileStore::recheckInterval);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notice.title(), "No keyring yet");
+    EXPECT_TRUE(notice.message().contains("no keyring yet")) << notice.message().toStdString();
+    EXPECT_FALSE(notice.message().contains("could not be read")) << notice.message().toStdString();
+    EXPECT_EQ(notice.actionTitle(), "Create Keyring");
 }
 
 } // namespace

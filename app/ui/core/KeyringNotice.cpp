@@ -158,7 +158,8 @@ QString KeyringNotice::message() const
         if (m_profiles.isUnlocking())
             return tr("Brevano is waiting for the system keyring to be unlocked, to show all your profiles and "
                       "use your store keys and tokens. Enter the keyring's password where your desktop asks for it.");
-        if (m_profiles.listStatus() == Status::success)
+        // A keyring found missing while the list was not whole is told as the title tells it.
+        if (m_profiles.listStatus() == Status::success || keyringStatus() == Status::noKeyring)
             return doubtMessage();
         switch (m_profiles.listStatus()) {
         case Status::locked:

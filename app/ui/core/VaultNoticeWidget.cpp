@@ -55,6 +55,7 @@ void VaultNoticeWidget::sync()
 {
     m_message->setText(m_vault.failure().value_or(QString()));
     m_retry->setEnabled(!m_vault.isRetrying());
+    m_retry->setVisible(m_vault.failureRetryHelps());
     m_choose->setVisible(m_vault.failureAsksForFolder());
     setVisible(shown());
 }

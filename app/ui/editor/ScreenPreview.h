@@ -252,6 +252,7 @@ Q_SIGNALS:
     void backgroundImageRequested();
 
 private:
+    void watchKeyringForAIError();
     // The services as given, each empty member the real one.
     static EditorServices withDefaults(EditorServices services);
     void touch();
@@ -287,6 +288,9 @@ private:
     WorkPhase m_applyToAllPhase = WorkPhase::idle;
     bool m_aiGenerating = false;
     std::optional<QString> m_aiError;
+    // The headline fill failed for want of the keyring: the message goes once it answers.
+    bool m_aiErrorFromKeyring = false;
+    QMetaObject::Connection m_keyringWatch;
     bool m_importingBackground = false;
     std::optional<QString> m_backgroundError;
     int m_localRefresh = 0;

@@ -12,6 +12,9 @@
 #include "app/core/Clock.h"
 #include "app/core/UserDefaults.h"
 #include "app/core/UserFacing.h"
+#include "app/core/KeyringAnswers.h"
+#include "app/ai/AIClient.h"
+#include "app/ui/kit/KeyringDoubt.h"
 #include "app/design/IconPalette.h"
 #include "app/design/MarketingScreen.h"
 #include "app/model/MediaFiles.h"
@@ -24,6 +27,23 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QRandomGenerator>
+
+namespace {
+
+// A failure for want of the keyring (it could not tell whether the token is kept, or there is no
+// keyring yet to keep one in): named as the keyring, and cleared once it answers.
+std::optional<QString> keyringFailure(const std::exception &error)
+{
+    if (const auto *keyring = dynamic_cast<const SecretStoreError *>(&error))
+        return KeyringDoubt::message(keyring->status());
+    const auto *ai = dynamic_cast<const AIClientError *>(&error);
+    const std::optional<SecretStore::Status> none = KeyringDoubt::ofNone();
+    if (ai && ai->kind() == AIClientError::Kind::managedUnavailable && none)
+        return KeyringDoubt::message(*none);
+    return std::nullopt;
+}
+
+} // namespace
 
 namespace {
 
@@ -168,6 +188,22 @@ QCoro::Task<void> ScreenPreview::performJob(AIJob job)
     }
 }
 
+void ScreenPreview::watchKeyringForAIError()
+{
+    if (m_keyringWatch)
+        return;
+    // Once the keyring answers (unlocked, answering again, or made) the failure's cause is gone:
+    // the message goes, and the next press tries again.
+    m_keyringWatch = connect(&KeyringAnswers::shared(), &KeyringAnswers::answeredAgain, this, [this] {
+        disconnect(std::exchange(m_keyringWatch, {}));
+        if (!m_aiErrorFromKeyring)
+            return;
+        m_aiErrorFromKeyring = false;
+        m_aiError.reset();
+        Q_EMIT changed();
+    });
+}
+
 void ScreenPreview::startHeadlineFill()
 {
     QCoro::connect(fillHeadlineFromScreenshot(), this, [] { });
@@ -185,6 +221,7 @@ QCoro::Task<void> ScreenPreview::fillHeadlineFromScreenshot()
     const QString folder = projectFolder();
     std::shared_ptr<Project> project = m_project;
     m_aiError.reset();
+    m_aiErrorFromKeyring = false;
     m_aiGenerating = true;
     Q_EMIT changed();
 
@@ -199,6 +236,7 @@ QCoro::Task<void> ScreenPreview::fillHeadlineFromScreenshot()
     const QByteArray bytes = file.readAll();
     file.close();
     std::optional<QString> failure;
+    bool fromKeyring = false;
     try {
         auto generate = m_services.generateHeadline(bytes, project->name(), project->brief(), language.rawValue, 3);
         const HeadlineGenerator::Output output = co_await std::move(generate);
@@ -208,14 +246,22 @@ QCoro::Task<void> ScreenPreview::fillHeadlineFromScreenshot()
         ProjectScreens::setHeadline(*project, folder, output.headline, screen, language);
         ProjectScreens::setSubtitle(*project, folder, output.subtitle, screen, language);
     } catch (const std::exception &error) {
-        if (self)
+        if (self) {
             failure = UserFacing::report(error, UserFacing::Activity::ai);
+            if (const std::optional<QString> keyring = keyringFailure(error)) {
+                failure = keyring;
+                fromKeyring = true;
+            }
+        }
     }
     if (!self)
         co_return;
     m_aiGenerating = false;
     if (failure)
         m_aiError = failure;
+    m_aiErrorFromKeyring = failure && fromKeyring;
+    if (m_aiErrorFromKeyring)
+        watchKeyringForAIError();
     Haptics::perform();
     Q_EMIT changed();
 }

@@ -497,6 +497,7 @@ private:
         if (!m_button->isVisible())
             return;
         keepApart(m_button);
+        holdAbove();
         if (m_button->property(glowInsideKey).toBool())
             return;
         watchContainers();
@@ -528,6 +529,27 @@ private:
             }
             whole.translate(up->pos());
         }
+    }
+
+    // A button laid out by its capsule at the top edge of its parent has no room there for the
+    // glow above its capsule: a layout never places a widget above its parent's edge, it cuts the
+    // widget's height instead, and the capsule with its label comes out short. The parent's layout
+    // keeps that room as padding.
+    void holdAbove()
+    {
+        if (!m_button->property("kitLayoutByCapsule").toBool() || m_button->y() > 0
+            || m_button->height() >= m_button->sizeHint().height())
+            return;
+        QWidget *parent = m_button->parentWidget();
+        QLayout *layout = parent ? parent->layout() : nullptr;
+        if (!layout || layout->indexOf(m_button) < 0)
+            return;
+        QMargins margins = layout->contentsMargins();
+        const int above = m_button->glowRoom().top();
+        if (margins.top() >= above)
+            return;
+        margins.setTop(above);
+        layout->setContentsMargins(margins);
     }
 
     KitButton *m_button;

@@ -116,19 +116,26 @@ void ListingTab::setShowingAI(bool showing)
 void ListingTab::readAIReadiness()
 {
     const SecretPresence now = m_services.aiReady();
-    if (now == m_aiReadiness)
+    // No token is kept because there is no keyring yet to keep one in: told as such.
+    const bool noKeyring = now.isNone() && KeyringDoubt::ofNone().has_value();
+    if (now == m_aiReadiness && noKeyring == m_aiNoKeyring)
         return;
     m_aiReadiness = now;
+    m_aiNoKeyring = noKeyring;
     Q_EMIT changed();
 }
 
 std::optional<SecretStore::Status> ListingTab::aiKeyringDoubt() const
 {
+    if (m_aiReadiness.isNone() && m_aiNoKeyring)
+        return SecretStore::Status::noKeyring;
     return m_aiReadiness.cannotTell() ? std::optional(m_aiReadiness.status()) : std::nullopt;
 }
 
 QString ListingTab::aiNotReadyText() const
 {
+    if (const std::optional<SecretStore::Status> why = aiKeyringDoubt())
+        return KeyringDoubt::message(*why);
     return m_aiReadiness.match([](std::monostate) { return QString(); },
         [] { return QStringLiteral("The included AI isn’t available right now. Try again in a moment."); },
         [](SecretStore::Status why) { return KeyringDoubt::message(why); });

@@ -56,7 +56,8 @@ public:
     // The AI's readiness as last read: when the brief sheet opens, and again whenever the
     // keyring's answer changes while it is open (so an unlock brings the sheet back by itself).
     bool aiReady() const { return m_aiReadiness.isFound(); }
-    // Why the keyring cannot tell whether the user's token is kept; none while it answers.
+    // Why the keyring cannot tell whether the user's token is kept, or `noKeyring` when none can
+    // be kept as there is no keyring yet; none while it answers.
     std::optional<SecretStore::Status> aiKeyringDoubt() const;
     // The line the brief sheet shows while the AI cannot take a request; empty while it can.
     QString aiNotReadyText() const;
@@ -127,4 +128,6 @@ private:
     bool m_confirmingRegenerate = false;
     bool m_showingAI = false;
     SecretPresence m_aiReadiness = SecretPresence::none();
+    // At that reading: no token, and no keyring yet to keep one in.
+    bool m_aiNoKeyring = false;
 };

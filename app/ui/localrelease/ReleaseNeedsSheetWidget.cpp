@@ -551,14 +551,17 @@ QWidget *ReleaseNeedsSheetWidget::errorLine()
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    layout->addWidget(new SymbolIcon(QStringLiteral("exclamationmark.triangle.fill"), BrandPalette::systemRed, 14, row), 0,
-        Qt::AlignTop);
+    auto *icon = new SymbolIcon(QStringLiteral("exclamationmark.triangle.fill"), BrandPalette::systemRed, 14, row);
+    layout->addWidget(icon, 0, Qt::AlignTop);
     auto *text = KitLabels::wrapping(m_model->error().value_or(QString()), TextStyle::callout, BrandPalette::systemRed,
         std::nullopt, row);
     text->setObjectName(QStringLiteral("error"));
     layout->addWidget(text, 1);
-    // A keyring that refused is acted on right beside what it said.
+    // A keyring that refused is acted on right beside what it said, its short sentence level with
+    // the button.
     if (m_model->errorKeyring()) {
+        layout->setAlignment(icon, Qt::AlignVCenter);
+        text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         auto *act = new BrandSecondaryButton(m_model->errorKeyringTitle(), false, row);
         act->setObjectName(QStringLiteral("errorKeyring"));
         CapsuleLayout::byCapsule(act);

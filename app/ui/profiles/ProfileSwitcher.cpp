@@ -196,14 +196,34 @@ std::optional<QString> ProfileSwitcher::waitingItem() const
     if (m_store.isUnlocking())
         return tr("%1 (waiting for the keyring to be unlocked)")
             .arg(waiting->name.value_or(tr("Profile you used last")));
+    if (waitingIsReady())
+        return tr("Open %1").arg(waiting->name.value_or(tr("the profile you used last")));
     // The action first, as the menu's other actions read.
     return tr("Try Again to Open %1 (waiting for the keyring)")
         .arg(waiting->name.value_or(tr("the profile you used last")));
 }
 
+bool ProfileSwitcher::waitingIsReady() const
+{
+    // Listed by the keyring and held for the user's choice: it waits for nothing any more.
+    const auto &waiting = m_store.waitingProfile();
+    return waiting && !m_store.isUnlocking() && waiting->reason == SecretStore::Status::success && !waiting->failure;
+}
+
+bool ProfileSwitcher::canCreateProfile() const
+{
+    return !m_store.keyring().hasNoKeyring();
+}
+
 std::optional<QString> ProfileSwitcher::keyringItem() const
 {
-    if (m_store.waitingProfile() || m_store.listStatus() == SecretStore::Status::success)
+    if (m_store.waitingProfile())
+        return std::nullopt;
+    // Profiles are kept in the keyring: with none yet, making one comes first.
+    if (m_store.listStatus() == SecretStore::Status::success && !canCreateProfile())
+        return m_store.isUnlocking() ? tr("Waiting for the keyring to be created…")
+                                     : tr("Create a Keyring to Add Profiles…");
+    if (m_store.listStatus() == SecretStore::Status::success)
         return std::nullopt;
     if (m_store.isUnlocking())
         return tr("Waiting for the keyring to be unlocked…");

@@ -59,9 +59,14 @@ public:
     // after the others (its name once known, else "Profile you used last") saying so, and
     // choosing it tries again. None while no profile waits.
     std::optional<QString> waitingItem() const;
+    // The waiting profile is listed and waits for nothing but the user's Open.
+    bool waitingIsReady() const;
     // While the keyring has not given the list and no profile waits (so the menu may lack
     // profiles): an item saying so, which tries again (asking for the unlock when it is locked).
+    // With no keyring yet, an item that asks the desktop to create one.
     std::optional<QString> keyringItem() const;
+    // New Profile… can work: there is a keyring to keep the profile in.
+    bool canCreateProfile() const;
     // Reads the list again, asking for the unlock when the keyring is locked.
     QCoro::Task<void> retryKeyring();
     void clearSwitchError();

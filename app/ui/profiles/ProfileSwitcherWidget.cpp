@@ -114,13 +114,16 @@ void ProfileSwitcherWidget::rebuildMenu()
     if (waiting || keyring) {
         QString label = waiting ? *waiting : *keyring;
         label.replace(QLatin1Char('&'), QStringLiteral("&&")); // a profile's name shows as typed
-        QAction *item = m_menu->addAction(symbolIcon(QStringLiteral("lock.fill")), label);
+        QAction *item = waiting && m_model->waitingIsReady() ? m_menu->addAction(label)
+                                                             : m_menu->addAction(symbolIcon(QStringLiteral("lock.fill")), label);
         item->setObjectName(waiting ? QStringLiteral("waitingProfile") : QStringLiteral("keyringProfiles"));
         item->setEnabled(!m_model->store().isUnlocking());
         connect(item, &QAction::triggered, m_model, [this] { m_model->retryKeyring(); });
     }
     m_menu->addSeparator();
     QAction *newProfile = m_menu->addAction(symbolIcon(QStringLiteral("plus")), tr("New Profile\u2026"));
+    newProfile->setObjectName(QStringLiteral("newProfile"));
+    newProfile->setEnabled(m_model->canCreateProfile());
     connect(newProfile, &QAction::triggered, m_model, &ProfileSwitcher::newProfile);
     QAction *manage = m_menu->addAction(symbolIcon(QStringLiteral("person.2")), tr("Manage Profiles\u2026"));
     connect(manage, &QAction::triggered, m_model, &ProfileSwitcher::manageProfiles);

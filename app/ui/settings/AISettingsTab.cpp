@@ -37,8 +37,8 @@ AISettingsTab::AISettingsTab(Services services, QObject *parent)
     : QObject(parent)
     , m_services(std::move(services))
 {
-    // Once the keyring answers again: a save it did not confirm is checked, and a token it could
-    // not tell about is read again.
+    // Once the keyring answers again: a save it did not confirm is checked, a save it could not take
+    // is made, and a token it could not tell about is read again.
     connect(&KeyringAnswers::shared(), &KeyringAnswers::answeredAgain, this, [this] {
         if (m_unconfirmedSave) {
             confirmPendingSave();
@@ -48,16 +48,23 @@ AISettingsTab::AISettingsTab(Services services, QObject *parent)
             confirmPendingRemoval();
             return;
         }
+        if (m_interruptedSave) {
+            resumeInterruptedSave();
+            return;
+        }
         if (!m_keyringDoubt)
             return;
         readKeptAgain();
     });
     // A keyring that locks or stops answering while the page is open is named here too, once any
-    // read has heard it.
+    // read has heard it; so is one that turns out to be missing.
     connect(&KeyringAnswers::shared(), &KeyringAnswers::doubtChanged, this, [this] {
-        if (KeyringAnswers::shared().inDoubt() && !m_unconfirmedSave && !m_unconfirmedRemoval)
+        const bool missing = KeyringAnswers::shared().noKeyring() != (m_keyringDoubt == SecretStore::Status::noKeyring);
+        if ((KeyringAnswers::shared().inDoubt() || missing) && !m_unconfirmedSave && !m_unconfirmedRemoval)
             readKeptAgain();
     });
+    if (!m_services.actOnKeyring)
+        m_services.actOnKeyring = [](SecretStore::Status why) { return KeyringDoubt::act(why); };
     if (!m_services.test) {
         m_services.test = [](QString token, QString model) {
             return AnthropicClient::send(QStringLiteral("Reply with exactly the two characters: OK"), std::nullopt, model,
@@ -112,15 +119,55 @@ QString AISettingsTab::testStatus() const
     return {};
 }
 
+QString AISettingsTab::interruptedSaveText(SecretStore::Status why, bool creationDeclined)
+{
+    const QString declined = creationDeclined ? tr("No keyring was created.") + QLatin1Char(' ') : QString();
+    switch (why) {
+    case SecretStore::Status::noKeyring:
+        return declined + tr("Not saved yet: your desktop has no keyring to keep the token in. Choose Create Keyring "
+                             "to make one (your desktop asks for its password); Brevano then saves the tested token.");
+    case SecretStore::Status::locked:
+        return tr("Not saved yet: the system keyring is locked. While this page is open, Brevano saves the tested "
+                  "token as soon as it's unlocked.");
+    case SecretStore::Status::notAnswering:
+        return tr("Not saved yet: the system keyring did not answer. While this page is open, Brevano saves the "
+                  "tested token as soon as it answers.");
+    default:
+        return tr("Not saved yet. ") + KeyringDoubt::message(why) + QLatin1Char(' ')
+            + tr("While this page is open, Brevano saves the tested token once the keyring can keep it.");
+    }
+}
+
+bool AISettingsTab::canRemove() const
+{
+    if (m_keyringDoubt) {
+        switch (*m_keyringDoubt) {
+        case SecretStore::Status::noKeyring:
+        case SecretStore::Status::unavailable:
+        case SecretStore::Status::noSessionBus:
+            return false;
+        default:
+            return true;
+        }
+    }
+    return m_hasSavedToken;
+}
+
 QString AISettingsTab::saveStatus() const
 {
+    // The keyring's sentence as it is now: it goes, or changes, with the keyring.
+    const QString keyring = m_keyringDoubt
+        ? (m_creationDeclined ? tr("No keyring was created.") + QLatin1Char(' ') : QString())
+            + KeyringDoubt::message(*m_keyringDoubt)
+        : QString();
+    if (m_interruptedSave && m_keyringDoubt)
+        return interruptedSaveText(*m_keyringDoubt, m_creationDeclined);
     if (m_refusedForDoubt != Refused::nothing && m_keyringDoubt)
-        return (m_refusedForDoubt == Refused::save ? tr("Nothing was saved. ") : tr("The token was not removed. "))
-            + KeyringDoubt::message(*m_keyringDoubt);
+        return tr("The token was not removed. ") + keyring;
     if (m_saveMessage)
         return *m_saveMessage;
     if (m_keyringDoubt)
-        return KeyringDoubt::message(*m_keyringDoubt);
+        return keyring;
     return m_hasSavedToken ? tr("A token is saved. Paste a new one to replace it.") : QString();
 }
 
@@ -135,11 +182,17 @@ void AISettingsTab::actOnKeyring()
         return;
     QPointer self(this);
     [](QPointer<AISettingsTab> self, SecretStore::Status why) -> QCoro::Task<void> {
-        auto acting = KeyringDoubt::act(why);
-        co_await std::move(acting);
-        // A keyring that answers now brings `answeredAgain`, which reads the page again.
-        if (self)
-            Q_EMIT self->changed();
+        auto acting = self->m_services.actOnKeyring(why);
+        const SecretStore::Status answer = co_await std::move(acting);
+        if (!self)
+            co_return;
+        self->m_creationDeclined = why == SecretStore::Status::noKeyring && answer == SecretStore::Status::noKeyring;
+        // Made or unlocked: the save that waited goes on at once (`answeredAgain` reads the rest).
+        if (answer == SecretStore::Status::success && self->m_interruptedSave) {
+            self->resumeInterruptedSave();
+            co_return;
+        }
+        Q_EMIT self->changed();
     }(self, *m_keyringDoubt);
 }
 
@@ -155,6 +208,8 @@ std::optional<QString> AISettingsTab::readKept(bool &cannotTell)
     // Keyring.
     if (kept.isNone())
         m_keyringDoubt = KeyringDoubt::ofNone();
+    if (m_keyringDoubt != SecretStore::Status::noKeyring)
+        m_creationDeclined = false;
     return kept.isFound() ? std::optional(kept.value()) : std::nullopt;
 }
 
@@ -177,6 +232,8 @@ void AISettingsTab::appeared()
     m_askingToReplace = false;
     m_unconfirmedSave.reset();
     m_unconfirmedRemoval = false;
+    m_interruptedSave.reset();
+    m_creationDeclined = false;
     m_refusedForDoubt = Refused::nothing;
     m_modelText = AIClient::anthropicModel();
     bool cannotTell = false;
@@ -250,12 +307,17 @@ void AISettingsTab::save()
     bool cannotTell = false;
     const std::optional<QString> kept = readKept(cannotTell);
     if (cannotTell) {
-        // Whether a token is kept is unknown: nothing is written over it.
+        // Whether a token is kept is unknown: nothing is written over it until the keyring tells.
         m_saveMessage.reset();
-        m_refusedForDoubt = Refused::save;
+        m_interruptedSave = token;
         Q_EMIT changed();
         return;
     }
+    storeOrAsk(token, kept);
+}
+
+void AISettingsTab::storeOrAsk(const QString &token, const std::optional<QString> &kept)
+{
     m_hasSavedToken = kept.has_value();
     if (kept && *kept != token) {
         m_askingToReplace = true;
@@ -283,10 +345,32 @@ void AISettingsTab::cancelReplace()
     Q_EMIT changed();
 }
 
+void AISettingsTab::resumeInterruptedSave()
+{
+    if (!m_interruptedSave || m_askingToReplace)
+        return;
+    bool cannotTell = false;
+    const std::optional<QString> kept = readKept(cannotTell);
+    // Still nowhere to keep it (no keyring yet) or nothing told: it waits on.
+    if (cannotTell || m_keyringDoubt) {
+        Q_EMIT changed();
+        return;
+    }
+    const QString token = *std::exchange(m_interruptedSave, std::nullopt);
+    // The field was edited or tested again meanwhile: that is the user's next step, not this save.
+    if (!canSave() || trimmedToken() != token) {
+        m_hasSavedToken = kept.has_value();
+        Q_EMIT changed();
+        return;
+    }
+    storeOrAsk(token, kept);
+}
+
 void AISettingsTab::store(const QString &token)
 {
     m_unconfirmedSave.reset();
     m_unconfirmedRemoval = false;
+    m_interruptedSave.reset();
     try {
         KeychainStore::set(token.toUtf8(), KeychainStore::Account::anthropicOAuthAccessToken);
     } catch (const SecretStoreError &error) {
@@ -298,12 +382,17 @@ void AISettingsTab::store(const QString &token)
             Q_EMIT changed();
             return;
         }
-        m_saveMessage = UserFacing::report(error, UserFacing::Activity::credentials, QStringLiteral(__FILE__), __LINE__);
-        // Refused for want of a keyring: Create Keyring stands beside the message.
-        if (error.status() == SecretStore::Status::noKeyring) {
+        // Refused for want of a keyring, or by a locked one: Create Keyring or Unlock stands beside
+        // the message, and the save is made once the keyring is there.
+        if (error.status() == SecretStore::Status::noKeyring || error.status() == SecretStore::Status::locked) {
             KeyringAnswers::shared().note(error.status());
             m_keyringDoubt = error.status();
+            m_saveMessage.reset();
+            m_interruptedSave = token;
+            Q_EMIT changed();
+            return;
         }
+        m_saveMessage = UserFacing::report(error, UserFacing::Activity::credentials, QStringLiteral(__FILE__), __LINE__);
         Q_EMIT changed();
         return;
     } catch (const std::exception &error) {
@@ -345,6 +434,8 @@ void AISettingsTab::remove()
 {
     if (!canRemove())
         return;
+    // The latest wish: a save that waited for the keyring is not made over it.
+    m_interruptedSave.reset();
     bool cannotTell = false;
     readKept(cannotTell);
     if (cannotTell) {
@@ -375,8 +466,18 @@ void AISettingsTab::removeKept()
         return;
     }
     if (removed.isRefused()) {
-        m_saveMessage = tr("The token was not removed. ") + SecretStore::describe(removed.status());
+        const SecretStore::Status why = removed.status();
         m_hasSavedToken = true;
+        if (why == SecretStore::Status::locked || why == SecretStore::Status::unavailable
+            || why == SecretStore::Status::noSessionBus) {
+            // Named as the keyring is now, and gone once it answers.
+            KeyringAnswers::shared().note(why);
+            m_keyringDoubt = why;
+            m_saveMessage.reset();
+            m_refusedForDoubt = Refused::remove;
+        } else {
+            m_saveMessage = tr("The token was not removed. ") + SecretStore::describe(why);
+        }
         Q_EMIT changed();
         return;
     }

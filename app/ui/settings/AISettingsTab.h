@@ -29,6 +29,9 @@ public:
     {
         // One short request with the typed token (AnthropicClient::send by default).
         std::function<QCoro::Task<QString>(QString token, QString model)> test;
+        // The desktop's prompt to create or unlock the keyring, or a look whether it answers
+        // (KeyringDoubt::act by default).
+        std::function<QCoro::Task<SecretStore::Status>(SecretStore::Status)> actOnKeyring;
     };
 
     explicit AISettingsTab(Services services = {}, QObject *parent = nullptr);
@@ -53,10 +56,8 @@ public:
     bool canTest() const { return !m_testing && !trimmedToken().isEmpty(); }
     bool canSave() const;
     // Also while the keyring cannot tell whether a token is kept: Remove is never disabled for that.
-    bool canRemove() const
-    {
-        return m_hasSavedToken || (m_keyringDoubt && *m_keyringDoubt != SecretStore::Status::noKeyring);
-    }
+    // Never where nothing can be removed: no keyring yet, no Secret Service or no session bus.
+    bool canRemove() const;
     // Why the keyring could not tell whether a token is kept, at the last look (or `noKeyring`:
     // none is kept as there is no keyring yet); nothing while it answers. The page then names the
     // keyring and offers Unlock, Create Keyring or Try Again.
@@ -67,6 +68,8 @@ public:
     QString testStatus() const;
     // The text beside Save and Remove: the last result, else that a token is saved.
     QString saveStatus() const;
+    // What the page says of a save that waits for the keyring, by why it waits.
+    static QString interruptedSaveText(SecretStore::Status why, bool creationDeclined);
 
     // Each time the page shows: the stored model and whether a token is saved; the field empty.
     void appeared();
@@ -75,7 +78,12 @@ public:
     QCoro::Task<void> testConnection();
     // Stores the tested token. Over a token that is kept, asks first (`replaceQuestionRequested`);
     // while the keyring cannot tell whether one is kept, writes nothing and says why.
+    // A save the keyring could not take (no keyring yet, locked, not answering, none running) is
+    // kept while the page is open and made once the keyring can take it, if the field still holds
+    // the tested token. The token is never written anywhere else meanwhile.
     void save();
+    // The tested token of a save that waits for the keyring.
+    bool hasInterruptedSave() const { return m_interruptedSave.has_value(); }
     // The answer to the question: the token is stored over the kept one, or nothing happens.
     void confirmReplace();
     void cancelReplace();
@@ -95,6 +103,10 @@ private:
     // Reads what is kept again (the keyring answered, locked or stopped answering) and shows it.
     void readKeptAgain();
     void store(const QString &token);
+    // Over a kept token that differs, asks first; else stores.
+    void storeOrAsk(const QString &token, const std::optional<QString> &kept);
+    // The save that waited for the keyring goes on, once the keyring can keep the token.
+    void resumeInterruptedSave();
     // A save the keyring did not confirm, checked again once it answers.
     void confirmPendingSave();
     // Removes the kept token; a removal the keyring did not confirm is checked once it answers.
@@ -111,11 +123,15 @@ private:
     bool m_testedOK = false;
     QString m_lastTestedValue;
     std::optional<SecretStore::Status> m_keyringDoubt;
-    // A save or remove refused because the keyring could not tell whether a token is kept: its
-    // message names the keyring as it is now, and goes once the keyring answers.
-    enum class Refused { nothing, save, remove };
+    // A remove refused because the keyring could not tell whether a token is kept: its message
+    // names the keyring as it is now, and goes once the keyring answers.
+    enum class Refused { nothing, remove };
     Refused m_refusedForDoubt = Refused::nothing;
     bool m_askingToReplace = false;
+    // Create Keyring that made none: said before the keyring's sentence until the keyring answers.
+    bool m_creationDeclined = false;
+    // The tested token of a save the keyring could not take yet (`save`).
+    std::optional<QString> m_interruptedSave;
     // The token of a save whose write the keyring did not answer; it may have landed.
     std::optional<QString> m_unconfirmedSave;
     // A removal whose delete the keyring did not answer; the token is hidden meanwhile.

@@ -23,8 +23,20 @@ CredentialWizardView::CredentialWizardView(CredentialWizardModel *model, ModelCo
 {
     m_model->setParent(this);
     connect(m_model, &CredentialWizardModel::changed, this, &CredentialWizardView::changed);
-    connect(
-        &KeyringAnswers::shared(), &KeyringAnswers::answeredAgain, this, &CredentialWizardView::settleUnconfirmedSave);
+    connect(&KeyringAnswers::shared(), &KeyringAnswers::answeredAgain, this, [this] {
+        settleUnconfirmedSave();
+        resumeRefusedSave();
+    });
+}
+
+void CredentialWizardView::resumeRefusedSave()
+{
+    // Unlocked or made elsewhere (the window's notice, the desktop's own tool): the save the
+    // keyring refused goes on, with the key still in the wizard.
+    if (!m_saveKeyring || m_actingOnKeyring || KeyringAnswers::shared().inDoubt() || KeyringAnswers::shared().noKeyring())
+        return;
+    if (m_model->isLastStep() && primaryEnabled())
+        saveCredential();
 }
 
 void CredentialWizardView::settleUnconfirmedSave()
@@ -227,8 +239,10 @@ void CredentialWizardView::actOnSaveKeyring()
         if (!self)
             co_return;
         self->m_actingOnKeyring = false;
-        // Made or unlocked: the save the user asked for goes on, with the key still in the wizard.
-        if (answer == SecretStore::Status::success && self->m_model->isLastStep() && self->primaryEnabled()) {
+        // Made or unlocked: the save the user asked for goes on, with the key still in the wizard
+        // (unless the keyring's answer elsewhere has made it already).
+        if (answer == SecretStore::Status::success && self->m_saveKeyring && self->m_model->isLastStep()
+            && self->primaryEnabled()) {
             self->saveCredential();
             co_return;
         }

@@ -101,6 +101,8 @@ public:
     // Once the keyring answers: a save whose key it did not confirm finishes if the key is kept,
     // else says that nothing was saved.
     void settleUnconfirmedSave();
+    // Once the keyring answers: a save it refused for want of a keyring or an unlock is made.
+    void resumeRefusedSave();
 
 Q_SIGNALS:
     void changed();

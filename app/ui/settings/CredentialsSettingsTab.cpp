@@ -245,14 +245,35 @@ QString CredentialsSettingsTab::rowStatus(const CredentialSet &credential)
 
 std::optional<SecretStore::Status> CredentialsSettingsTab::keyringDoubt() const
 {
+    bool missing = false;
     for (const auto &credential : m_context.fetch<CredentialSet>()) {
         if (credential->type() == CredentialType::googlePlay && !showsGooglePlay())
             continue;
-        if (const SecretPresence complete = CredentialSync::completeness(*credential); complete.cannotTell())
+        const SecretPresence complete = CredentialSync::completeness(*credential);
+        if (complete.cannotTell())
             return complete.status();
+        missing = missing || complete.isNone();
     }
+    // A listed key the keyring has nothing of: the keyring itself may have gone (removed, or its
+    // service started again without it). Its own state tells, so the page names it rather than
+    // calling the key incomplete.
+    if (missing && !KeyringDoubt::ofNone() && SecretStore::shared()->state() == SecretStore::Status::noKeyring)
+        KeyringAnswers::shared().note(SecretStore::Status::noKeyring);
     // With no keyring yet a key can't be added either: said with or without keys listed.
     return KeyringDoubt::ofNone();
+}
+
+std::optional<QString> CredentialsSettingsTab::savedCount(CredentialType type) const
+{
+    // Keys the keyring has nowhere to keep are not counted as saved: their rows say so.
+    const bool noKeyring = KeyringDoubt::ofNone().has_value();
+    int saved = 0;
+    for (const auto &credential : credentials(type))
+        if (!noKeyring || !CredentialSync::completeness(*credential).isNone())
+            ++saved;
+    if (saved == 0)
+        return std::nullopt;
+    return tr("%1 saved").arg(saved);
 }
 
 QString CredentialsSettingsTab::keyringMessage() const
@@ -457,8 +478,8 @@ QWidget *CredentialsSettingsTabWidget::group(CredentialType type)
         CredentialsSettingsTab::storeSubtitle(type), TextStyle::caption, BrandPalette::textSecondary));
     row->addLayout(text, 1);
     row->addSpacing(8);
-    if (!credentials.isEmpty()) {
-        auto *pill = new StatusPill(tr("%1 saved").arg(credentials.size()), BrandPalette::systemGreen, header);
+    if (const std::optional<QString> saved = m_model->savedCount(type)) {
+        auto *pill = new StatusPill(*saved, BrandPalette::systemGreen, header);
         pill->setObjectName(QStringLiteral("savedCount"));
         row->addWidget(pill);
     }

@@ -80,6 +80,8 @@ public:
     QString keyringActionTitle() const;
     // Unlock (or Try Again); the page reads again by itself once the keyring answers.
     void actOnKeyring();
+    // The group's count, "<n> saved"; none for no key saved (with no keyring yet, none is).
+    std::optional<QString> savedCount(CredentialType type) const;
     static QString storeName(CredentialType type);
     static QString storeSubtitle(CredentialType type);
 

@@ -1,6 +1,8 @@
 #include "app/ui/settings/LocalBackupImport.h"
 
 #include "app/core/Background.h"
+#include "app/core/KeyringAnswers.h"
+#include "app/ui/kit/KeyringDoubt.h"
 #include "app/core/UserFacing.h"
 #include "app/secrets/KeyBundleProfile.h"
 #include "app/secrets/KeychainStore.h"
@@ -41,6 +43,59 @@ LocalBackupImport::LocalBackupImport(ModelContext &context, Services services, Q
             return KeyBundle::apply(payload, profile);
         };
     }
+    // Keys that waited for the keyring are added once it answers (or once a keyring is made).
+    connect(&KeyringAnswers::shared(), &KeyringAnswers::answeredAgain, this, &LocalBackupImport::settleKeys);
+}
+
+namespace {
+
+void add(KeyBundle::ApplyResult &total, const KeyBundle::ApplyResult &result)
+{
+    total.credentialsAdded += result.credentialsAdded;
+    total.secretsAdded += result.secretsAdded;
+    total.tokenRestored = total.tokenRestored || result.tokenRestored;
+    total.credentialsFailed += result.credentialsFailed;
+    total.secretsFailed += result.secretsFailed;
+    total.tokenFailed = total.tokenFailed || result.tokenFailed;
+    total.secretsUnconfirmed += result.secretsUnconfirmed;
+    total.tokenUnconfirmed = total.tokenUnconfirmed || result.tokenUnconfirmed;
+    total.secretsCannotTell += result.secretsCannotTell;
+    total.tokenCannotTell = total.tokenCannotTell || result.tokenCannotTell;
+}
+
+// Keys the keyring refused because there is no keyring yet to keep them in.
+int refusedForWantOfKeyring(const KeyBundle::ApplyResult &applied)
+{
+    if (!KeyringDoubt::ofNone())
+        return 0;
+    return applied.secretsFailed + (applied.tokenFailed ? 1 : 0);
+}
+
+} // namespace
+
+int LocalBackupImport::keysWaiting(const KeyBundle::ApplyResult &applied)
+{
+    return applied.unconfirmedCount() + applied.cannotTellCount() + refusedForWantOfKeyring(applied);
+}
+
+void LocalBackupImport::settleKeys()
+{
+    if (m_waitingKeys.isEmpty() || KeyringAnswers::shared().inDoubt() || KeyringAnswers::shared().noKeyring())
+        return;
+    KeyBundle::ApplyResult applied;
+    for (const KeyBundle::Payload &payload : std::as_const(m_waitingKeys))
+        add(applied, m_services.apply(payload, m_context));
+    // Still waiting (the keyring stopped answering again): the next answer settles them.
+    if (keysWaiting(applied) > 0)
+        return;
+    m_waitingKeys.clear();
+    QString text = QStringLiteral("The store keys that waited for the system keyring are on this computer now.");
+    if (applied.failedCount() > 0)
+        text = QStringLiteral("%1 of the store keys that waited for the system keyring couldn't be saved (the keyring "
+                              "refused them) and were not restored.")
+                   .arg(applied.failedCount());
+    setMessage(QStringLiteral("Store keys"), text);
+    Q_EMIT changed();
 }
 
 QString LocalBackupImport::summaryText(int added, int alreadyThere, int unreadable)
@@ -139,17 +194,12 @@ QCoro::Task<void> LocalBackupImport::openKeys(QString password)
     }
     m_openingKeys = false;
     if (!opened.isEmpty()) {
-        for (const KeyBundle::Payload &payload : opened) {
-            const KeyBundle::ApplyResult result = m_services.apply(payload, m_context);
-            outcome.applied.credentialsAdded += result.credentialsAdded;
-            outcome.applied.secretsAdded += result.secretsAdded;
-            outcome.applied.tokenRestored = outcome.applied.tokenRestored || result.tokenRestored;
-            outcome.applied.credentialsFailed += result.credentialsFailed;
-            outcome.applied.secretsFailed += result.secretsFailed;
-            outcome.applied.tokenFailed = outcome.applied.tokenFailed || result.tokenFailed;
-            outcome.applied.secretsUnconfirmed += result.secretsUnconfirmed;
-            outcome.applied.tokenUnconfirmed = outcome.applied.tokenUnconfirmed || result.tokenUnconfirmed;
-        }
+        for (const KeyBundle::Payload &payload : opened)
+            add(outcome.applied, m_services.apply(payload, m_context));
+        // What waits for the keyring is added by itself once it answers: the opened keys are kept
+        // (in memory only) until then.
+        if (keysWaiting(outcome.applied) > 0)
+            m_waitingKeys = opened;
         finishKeys(outcome);
     } else {
         m_keyPasswordError = outcome.wrongPassword > 0 ? QStringLiteral("That password doesn't open this file.")
@@ -178,17 +228,26 @@ void LocalBackupImport::finishKeys(std::optional<KeyOutcome> outcome)
         const int restored = applied.credentialsAdded + applied.secretsAdded + (applied.tokenRestored ? 1 : 0);
         if (restored > 0)
             sentence = QStringLiteral(" Store keys restored.");
-        else if (applied.failedCount() == 0 && applied.unconfirmedCount() == 0)
+        else if (applied.failedCount() == 0 && keysWaiting(applied) == 0)
             sentence = QStringLiteral(" Your store keys were already on this device.");
         // What did not come across is said, with why.
-        if (applied.failedCount() > 0)
+        const int forWantOfKeyring = refusedForWantOfKeyring(applied);
+        if (applied.failedCount() > forWantOfKeyring)
             sentence += QStringLiteral(" %1 of the store keys couldn't be saved on this computer (the keyring "
                                        "refused them) and were not restored.")
-                            .arg(applied.failedCount());
-        // Not refused: they may be kept. Importing again once the keyring answers keeps what is there.
+                            .arg(applied.failedCount() - forWantOfKeyring);
+        if (forWantOfKeyring > 0)
+            sentence += QStringLiteral(" %1 of the store keys couldn't be saved yet: your desktop has no keyring to "
+                                       "keep them in. Brevano saves them once you create one.")
+                            .arg(forWantOfKeyring);
+        // Not refused: they may be kept. Looked at again, and added where missing, once it answers.
+        if (applied.cannotTellCount() > 0)
+            sentence += QStringLiteral(" %1 of the store keys couldn't be checked: the system keyring couldn't tell "
+                                       "whether this computer has them already. Brevano adds them once it answers.")
+                            .arg(applied.cannotTellCount());
         if (applied.unconfirmedCount() > 0)
             sentence += QStringLiteral(" %1 of the store keys couldn't be confirmed as saved: the system keyring "
-                                       "didn't answer in time. Import the same folder again once it answers.")
+                                       "didn't answer in time. Brevano checks again once it answers.")
                             .arg(applied.unconfirmedCount());
         if (outcome->wrongPassword > 0)
             sentence += QStringLiteral(" %1 store keys file%2 didn't open with this password and %3 not restored.")

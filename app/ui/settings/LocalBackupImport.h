@@ -72,6 +72,11 @@ private:
         int unreadable = 0; // keys files that opened to nothing usable
     };
     void finishKeys(std::optional<KeyOutcome> outcome);
+    // How many keys of an apply wait for the keyring: not confirmed, not told apart, or refused
+    // for want of a keyring.
+    static int keysWaiting(const KeyBundle::ApplyResult &applied);
+    // Applies the keys that waited again once the keyring answers, and says how it went.
+    void settleKeys();
     void setMessage(const QString &title, const QString &text);
 
     ModelContext &m_context;
@@ -82,6 +87,8 @@ private:
     QString m_pendingSummary;
     std::optional<QString> m_keyPasswordError;
     bool m_openingKeys = false;
+    // Opened keys some of which wait for the keyring.
+    QList<KeyBundle::Payload> m_waitingKeys;
 };
 
 // Adds the import to a host widget: `start` asks for a backup folder; the progress overlay, the

@@ -244,7 +244,8 @@ SectionStatus SettingsHome::backupSwitchStatus() const
 
 SettingsHome::BackupRetry SettingsHome::backupRetry() const
 {
-    if (!hasVaultFolder() || !backupEnabled() || !vault().failure())
+    // A folder only choosing it again confirms: Retry would only fail again.
+    if (!hasVaultFolder() || !backupEnabled() || !vault().failure() || !vault().failureRetryHelps())
         return BackupRetry::hidden;
     return vault().isRetrying() ? BackupRetry::busy : BackupRetry::shown;
 }
@@ -624,6 +625,8 @@ void SettingsHomeWidget::sync()
     m_backup->statusButton(tr("Retry"))->setEnabled(retry == SettingsHome::BackupRetry::shown);
     m_backup->statusButton(tr("Choose Vault Folder\u2026"))->setVisible(m_model->backupAsksForFolder());
     m_backup->setPath(m_model->vaultFolderText());
+    // Change… would do what Choose Vault Folder… beside it does.
+    m_backup->pathButton(tr("Change\u2026"))->setVisible(!m_model->backupAsksForFolder());
     const auto fraction = m_model->exportFraction();
     m_progress->parentWidget()->setVisible(fraction.has_value());
     m_progress->setValue(int(fraction.value_or(0) * 1000));

@@ -78,7 +78,8 @@ public:
     // copies still waiting are dropped and earlier failures no longer shown.
     void setBackupEnabled(bool on);
     // The Backup row's Retry: shown while a project's copy failed (also one that failed before this
-    // start and has not been tried since), idle while a failed copy is being made again.
+    // start and has not been tried since), idle while a failed copy is being made again; hidden
+    // where it can only fail again (a folder that only choosing it again confirms).
     enum class BackupRetry { hidden, shown, busy };
     BackupRetry backupRetry() const;
     // Tries every failed copy again now, as the window's notice does.

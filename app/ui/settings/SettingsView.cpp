@@ -64,7 +64,7 @@ SettingsSectionSheet::SettingsSectionSheet(SettingsSection section, ModelContext
         m_page = new CredentialsSettingsTabWidget(model, this);
         model->setParent(m_page);
     } else {
-        auto *model = new AISettingsTab();
+        auto *model = new AISettingsTab(services.ai);
         m_page = new AISettingsTabWidget(model, this);
         model->setParent(m_page);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ui/core/RootViewScreens.h"
+#include "app/ui/settings/AISettingsTab.h"
 #include "app/ui/settings/SettingsHome.h"
 
 #include <QPointer>
@@ -17,6 +18,7 @@ struct SettingsServices
 {
     SettingsHome::Services home;
     std::function<bool()> googleEnabled;
+    AISettingsTab::Services ai;
 };
 
 // The sheet of one settings section: its title with "Done" (Return), a rule, and the section's

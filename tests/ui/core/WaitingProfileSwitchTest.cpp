@@ -21,6 +21,7 @@
 #include "app/ui/listing/ListingTabWidget.h"
 #include "app/ui/projects/ProjectBrowserView.h"
 #include "app/ui/projects/ProjectBrowserViewWidget.h"
+#include "app/ui/profiles/ProfileSwitcher.h"
 #include "app/ui/publish/PublishSheetWidget.h"
 #include "app/ui/screenshots/QuickDesignCard.h"
 #include "app/ui/screenshots/QuickDesignCardWidget.h"
@@ -241,6 +242,8 @@ TEST_F(WaitingProfileSwitchTest, ASheetOpenHoldsTheSwitchUntilTheUserOpensAndNon
         EXPECT_TRUE(notice()->messageLabel()->text().startsWith("\u201CWork\u201D is ready."))
             << notice()->messageLabel()->text().toStdString();
         EXPECT_EQ(notice()->retryButton()->text(), "Open");
+        // The profile menu says the same: it waits for nothing any more.
+        EXPECT_EQ(ProfileSwitcher(*store, [] { }, [] { }).waitingItem(), "Open Work");
         // Later checks do not open it either.
         clock->advance(ProfileStore::recheckInterval);
         QCoreApplication::processEvents();

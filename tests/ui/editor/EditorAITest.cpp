@@ -1,6 +1,8 @@
 // The editor's AI jobs, poster designs and template gallery against fake AI services.
 
+#include "app/ai/AIClient.h"
 #include "app/core/CancelToken.h"
+#include "app/core/KeyringAnswers.h"
 #include "app/model/ProjectScreens.h"
 #include "app/ui/kit/Haptics.h"
 #include "tests/ui/editor/EditorTestSupport.h"
@@ -116,6 +118,48 @@ TEST_F(EditorAITest, HeadlineFillWritesBothTextsOrReportsTheFailure)
     EXPECT_FALSE(g.aiError()->isEmpty());
     EXPECT_EQ(g.headline(), QStringLiteral("Split in seconds")) << "a failure changes nothing";
     EXPECT_EQ(g.jobPhase(ScreenPreview::AIJob::headline), WorkPhase::idle);
+}
+
+// A fill stopped by the keyring (locked, or no keyring yet to keep the token in) is named as the
+// keyring, and its message goes once the keyring answers; any other failure stays.
+TEST_F(EditorAITest, AHeadlineFillStoppedByTheKeyringIsNotShownOnceItAnswers)
+{
+    using Status = SecretStore::Status;
+    addScreenshot(slotOf(TargetPlatform::ios), 1);
+    struct Case
+    {
+        const char *name;
+        std::function<void()> fail;
+        std::optional<Status> keyring;
+    };
+    const std::vector<Case> cases {
+        {"locked", [] { throw SecretStoreError(Status::locked); }, Status::locked},
+        {"no keyring yet", [] { throw AIClientError::managedUnavailable(); }, Status::noKeyring},
+        {"other", [] { throw HeadlineGenerator::GenError(QStringLiteral("bad answer")); }, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyringAnswers::shared().setNoKeyring(c.keyring == Status::noKeyring);
+        if (c.keyring == Status::locked)
+            KeyringAnswers::shared().note(Status::locked);
+        QCoreApplication::processEvents();
+        editor.reset();
+        services.generateHeadline = [&c](QByteArray, QString, QString, QString, int)
+            -> QCoro::Task<HeadlineGenerator::Output> {
+            c.fail();
+            co_return {};
+        };
+        ScreenPreview &e = open(1);
+        coretest::runTask(e.fillHeadlineFromScreenshot());
+        ASSERT_TRUE(e.aiError());
+        if (c.keyring)
+            EXPECT_EQ(*e.aiError(), SecretStore::describe(*c.keyring));
+
+        KeyringAnswers::shared().setNoKeyring(false);
+        KeyringAnswers::shared().note(Status::success);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(e.aiError().has_value(), !c.keyring) << "the keyring answered";
+    }
 }
 
 TEST_F(EditorAITest, MarketingCopyWritesTextsAndTheDevicesSwitches)

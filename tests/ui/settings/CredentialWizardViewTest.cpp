@@ -1,3 +1,4 @@
+#include "app/core/KeyringAnswers.h"
 #include "app/model/CredentialSet.h"
 #include "app/model/LocaleCode.h"
 #include "app/model/Project.h"
@@ -252,3 +253,27 @@ TEST_F(WizardSheetTest, ASaveWithNoKeyringYetOffersCreateKeyringInPlaceAndSavesO
     }
 }
 
+
+// A save a locked keyring refused is made once the keyring is unlocked elsewhere (the window's
+// notice, the desktop): the wizard does not keep saying the keyring is locked.
+TEST_F(WizardSheetTest, ASaveTheLockedKeyringRefusedLandsOnceItIsUnlockedElsewhere)
+{
+    present(CredentialType::googlePlay, false, true);
+    CredentialWizardViewWidget *wizard = sheet();
+    CredentialWizardModel *model = wizard->view()->model();
+    model->setPlayJSONText(settingstest::serviceJSON);
+    model->setStepIndex(int(model->steps().size()) - 1);
+    ASSERT_TRUE(uitest::waitUntil([&] { return model->verifyStatus().kind() == VerifyStatus::Kind::verified; }));
+
+    secrets->setLocked(true);
+    wizard->primaryButton()->click();
+    EXPECT_EQ(wizard->view()->saveKeyring(), SecretStore::Status::locked);
+    EXPECT_EQ(host()->count(), 1);
+    EXPECT_EQ(context().fetch<CredentialSet>().size(), 0);
+
+    secrets->setLocked(false);
+    KeyringAnswers::shared().note(SecretStore::Status::success);
+    ASSERT_TRUE(uitest::waitUntil([&] { return host()->count() == 0; }));
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(context().fetch<CredentialSet>().size(), 1);
+}

@@ -1,9 +1,11 @@
 #include "tests/support/Gate.h"
+#include "app/core/KeyringAnswers.h"
 #include "app/core/ProfileStore.h"
 #include "app/core/UserDefaults.h"
 #include "app/model/CredentialSet.h"
 #include "app/model/LocaleCode.h"
 #include "app/model/Project.h"
+#include "app/secrets/CredentialSync.h"
 #include "app/secrets/Crypto.h"
 #include "app/secrets/KeychainStore.h"
 #include "app/ui/kit/BrandInputField.h"
@@ -161,6 +163,51 @@ TEST_F(LocalBackupTest, KeysThatDidNotComeAcrossAreCounted)
     EXPECT_EQ(import.message()->text,
         "Store keys restored. 1 of the store keys couldn't be saved on this computer (the keyring refused them) and "
         "were not restored. 1 store keys file didn't open with this password and was not restored.");
+}
+
+// Keys the keyring could not take yet (locked, not answering, no keyring) are never called
+// refused: the import says they wait, and adds them by itself once the keyring answers.
+TEST_F(LocalBackupTest, KeysThatWaitedForTheKeyringAreAddedOnceItAnswers)
+{
+    using Status = SecretStore::Status;
+    struct Case
+    {
+        const char *name;
+        std::function<void(InMemorySecretStore &, bool)> apply;
+        const char *said;
+    };
+    const std::vector<Case> cases {
+        {"locked", [](InMemorySecretStore &s, bool on) { s.setLocked(on); }, "couldn't be checked"},
+        {"not answering", [](InMemorySecretStore &s, bool on) { s.setNotAnswering(on); }, "couldn't be checked"},
+        {"no keyring yet",
+            [](InMemorySecretStore &s, bool on) {
+                s.setNoKeyring(on);
+                KeyringAnswers::shared().setNoKeyring(on);
+            },
+            "no keyring to keep them in"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const KeyBundle::Payload payload = payloadWithKey();
+        const QString folder = backupFolder(0, {keysFile(payload, QStringLiteral("right"))});
+        LocalBackupImport import(context());
+        runTask(import.runImport(folder));
+        c.apply(*secrets, true);
+        runTask(import.openKeys(QStringLiteral("right")));
+        ASSERT_TRUE(import.message());
+        EXPECT_TRUE(import.message()->text.contains(c.said)) << import.message()->text.toStdString();
+        EXPECT_FALSE(import.message()->text.contains("refused")) << import.message()->text.toStdString();
+        import.messageShown();
+
+        c.apply(*secrets, false);
+        KeyringAnswers::shared().note(Status::success);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(CredentialSync::lookupSecret(payload.secrets[0].id).valueOrThrow(), QByteArray("p8"));
+        ASSERT_TRUE(import.message()) << "what happened is said";
+        EXPECT_EQ(import.message()->text,
+            "The store keys that waited for the system keyring are on this computer now.");
+        import.messageShown();
+    }
 }
 
 TEST_F(LocalBackupTest, ThePasswordSheetIgnoresASecondReturnAndEscapeSkips)

@@ -538,10 +538,10 @@ TEST_F(SettingsPagesTest, TheAIPageNeitherReplacesNorRemovesATokenTheKeyringCann
         int asked = 0;
         const auto question = QObject::connect(&page, &AISettingsTab::replaceQuestionRequested, [&asked] { ++asked; });
         page.save();
-        EXPECT_EQ(page.saveStatus(), "Nothing was saved. " + said);
+        EXPECT_EQ(page.saveStatus(), AISettingsTab::interruptedSaveText(doubt.status, false));
+        EXPECT_TRUE(page.hasInterruptedSave());
         page.remove();
         EXPECT_EQ(page.saveStatus(), "The token was not removed. " + said);
-        QObject::disconnect(question);
         EXPECT_EQ(asked, 0);
 
         doubt.apply(*secrets, false);
@@ -550,8 +550,11 @@ TEST_F(SettingsPagesTest, TheAIPageNeitherReplacesNorRemovesATokenTheKeyringCann
         EXPECT_TRUE(KeychainStore::tombstones().isEmpty()) << "not hidden either";
         KeyringAnswers::shared().note(SecretStore::Status::success);
         QCoreApplication::processEvents();
+        QObject::disconnect(question);
         EXPECT_TRUE(page.hasSavedToken()) << "read again once the keyring answers";
         EXPECT_FALSE(page.keyringDoubt());
+        EXPECT_EQ(asked, 0) << "Remove, pressed after Save, was the latest wish: no save waits";
+        EXPECT_FALSE(page.hasInterruptedSave());
     }
 }
 
@@ -581,21 +584,135 @@ TEST_F(SettingsPagesTest, TheAIPageFollowsTheKeyringByItself)
     page.setFieldValue(QStringLiteral("sk-ant-api03-new"));
     runTask(page.testConnection());
     page.save();
-    EXPECT_EQ(page.saveStatus(), "Nothing was saved. " + SecretStore::describe(Status::locked));
+    EXPECT_EQ(page.saveStatus(), AISettingsTab::interruptedSaveText(Status::locked, false));
     secrets->setLocked(false);
     secrets->setNotAnswering(true);
     KeyringAnswers::shared().note(Status::notAnswering);
     QCoreApplication::processEvents();
-    EXPECT_EQ(page.saveStatus(), "Nothing was saved. " + SecretStore::describe(Status::notAnswering));
+    EXPECT_EQ(page.saveStatus(), AISettingsTab::interruptedSaveText(Status::notAnswering, false));
     EXPECT_EQ(page.keyringActionTitle(), "Try Again");
 
+    int asked = 0;
+    QObject::connect(&page, &AISettingsTab::replaceQuestionRequested, [&asked] { ++asked; });
     secrets->setNotAnswering(false);
     KeyringAnswers::shared().note(Status::success);
     QCoreApplication::processEvents();
     EXPECT_FALSE(page.keyringDoubt());
     EXPECT_EQ(page.saveStatus(), kept);
-    EXPECT_TRUE(page.canSave()) << "the tested token can be saved now";
-    EXPECT_EQ(AIClient::claudeToken(), SecretRead<QString>::found("sk-ant-oat01-kept"));
+    EXPECT_EQ(asked, 1) << "the save goes on, asking before it replaces the kept token";
+    page.confirmReplace();
+    EXPECT_EQ(page.saveStatus(), "Saved to the system keyring.");
+    EXPECT_EQ(AIClient::claudeToken(), SecretRead<QString>::found("sk-ant-api03-new"));
+}
+
+// With no keyring yet the save is refused, and the page says so with Create Keyring; the save then
+// lands once a keyring is made, here or elsewhere, and the page's sentence follows the keyring.
+TEST_F(SettingsPagesTest, AnAITokenSaveRefusedForWantOfAKeyringLandsOnceThereIsOne)
+{
+    using Status = SecretStore::Status;
+    enum class How { pressed, elsewhere, declined, editedMeanwhile };
+    struct Case
+    {
+        const char *name;
+        How how;
+    };
+    struct Reset
+    {
+        ~Reset()
+        {
+            KeyringAnswers::shared().setNoKeyring(false);
+            KeyringAnswers::shared().note(Status::success);
+            QCoreApplication::processEvents();
+        }
+    } reset;
+    for (const Case c : {Case {"Create Keyring", How::pressed}, Case {"made elsewhere", How::elsewhere},
+             Case {"declined", How::declined}, Case {"edited meanwhile", How::editedMeanwhile}}) {
+        SCOPED_TRACE(c.name);
+        KeychainStore::remove(KeychainStore::Account::anthropicOAuthAccessToken);
+        secrets->setNoKeyring(true);
+        KeyringAnswers::shared().setNoKeyring(true);
+        QCoreApplication::processEvents();
+        int prompts = 0;
+        AISettingsTab::Services services;
+        services.test = [](QString, QString) -> QCoro::Task<QString> { co_return QStringLiteral("OK"); };
+        services.actOnKeyring = [this, &prompts, c](Status why) -> QCoro::Task<Status> {
+            EXPECT_EQ(why, Status::noKeyring);
+            ++prompts;
+            if (c.how == How::declined)
+                co_return Status::noKeyring;
+            secrets->setNoKeyring(false);
+            KeyringAnswers::shared().setNoKeyring(false);
+            co_return Status::success;
+        };
+        AISettingsTab page(services);
+        page.appeared();
+        EXPECT_EQ(page.keyringDoubt(), Status::noKeyring);
+        EXPECT_EQ(page.keyringActionTitle(), "Create Keyring");
+        EXPECT_FALSE(page.canRemove()) << "nothing can be removed with no keyring";
+
+        page.setFieldValue(QStringLiteral("sk-ant-api03-new"));
+        runTask(page.testConnection());
+        page.save();
+        EXPECT_TRUE(page.hasInterruptedSave());
+        EXPECT_EQ(page.saveStatus(), AISettingsTab::interruptedSaveText(Status::noKeyring, false));
+        EXPECT_TRUE(page.saveStatus().startsWith("Not saved yet")) << "the refusal is said";
+        EXPECT_TRUE(AIClient::claudeToken().isNone());
+
+        if (c.how == How::editedMeanwhile)
+            page.setFieldValue(QStringLiteral("sk-ant-api03-other"));
+        if (c.how == How::elsewhere) {
+            secrets->setNoKeyring(false);
+            KeyringAnswers::shared().setNoKeyring(false);
+        } else {
+            page.actOnKeyring();
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(prompts, c.how == How::elsewhere ? 0 : 1);
+
+        if (c.how == How::declined) {
+            EXPECT_TRUE(page.hasInterruptedSave());
+            EXPECT_EQ(page.saveStatus(), AISettingsTab::interruptedSaveText(Status::noKeyring, true));
+            EXPECT_EQ(page.keyringActionTitle(), "Create Keyring") << "it can be asked again";
+            EXPECT_TRUE(AIClient::claudeToken().isNone());
+            continue;
+        }
+        EXPECT_FALSE(page.hasInterruptedSave());
+        EXPECT_FALSE(page.keyringDoubt());
+        EXPECT_FALSE(page.saveStatus().contains("Create Keyring")) << page.saveStatus().toStdString();
+        if (c.how == How::editedMeanwhile) {
+            EXPECT_TRUE(AIClient::claudeToken().isNone()) << "an untested token is not saved";
+            EXPECT_TRUE(page.saveStatus().isEmpty()) << page.saveStatus().toStdString();
+            continue;
+        }
+        EXPECT_EQ(page.saveStatus(), "Saved to the system keyring.");
+        EXPECT_EQ(AIClient::claudeToken(), SecretRead<QString>::found("sk-ant-api03-new"));
+        EXPECT_TRUE(page.hasSavedToken());
+        EXPECT_TRUE(page.canRemove());
+    }
+}
+
+// Remove is offered only where something can be removed: never with no Secret Service or no
+// session bus, whatever was kept before.
+TEST_F(SettingsPagesTest, TheAIPageOffersNoRemoveWhereNoKeyringCanBeReached)
+{
+    using Status = SecretStore::Status;
+    KeychainStore::set("sk-ant-oat01-kept", KeychainStore::Account::anthropicOAuthAccessToken);
+    for (const Status absent : {Status::unavailable, Status::noSessionBus}) {
+        SCOPED_TRACE(static_cast<int>(absent));
+        AISettingsTab page;
+        page.appeared();
+        EXPECT_TRUE(page.canRemove());
+        secrets->setFailure(InMemorySecretStore::Operation::find, absent);
+        KeyringAnswers::shared().note(absent);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(page.keyringDoubt(), absent);
+        EXPECT_EQ(page.keyringActionTitle(), "Try Again");
+        EXPECT_FALSE(page.canRemove());
+        secrets->setFailure(InMemorySecretStore::Operation::find, Status::success);
+        KeyringAnswers::shared().note(Status::success);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(page.canRemove()) << "back once the keyring answers";
+    }
 }
 
 TEST_F(SettingsPagesTest, AnAITokenSaveTheKeyringDidNotConfirmIsCheckedOnceItAnswers)
@@ -676,6 +793,8 @@ TEST_F(SettingsPagesTest, EverySecretWriteTellsNotConfirmedAsSuchAndThenWhatHapp
         const char *saved; // what it says once a late change is seen made
         const char *notMade; // part of what it says once a late change is seen not made
         bool madeAfterDropped; // the screen makes the change itself once the keyring answers
+        // The keyrings whose refusal the screen's save waits out, making the save once it answers.
+        std::vector<Keyring> waitedOut = {};
     };
     AISettingsTab::Services ai;
     ai.test = [](QString, QString) -> QCoro::Task<QString> { co_return QStringLiteral("OK"); };
@@ -695,7 +814,7 @@ TEST_F(SettingsPagesTest, EverySecretWriteTellsNotConfirmedAsSuchAndThenWhatHapp
                     },
                     page};
             },
-            "Saved to the system keyring.", "didn't keep", false},
+            "Saved to the system keyring.", "didn't keep", false, {Keyring::locked}},
         {"AI token removal", Operation::remove,
             [&] {
                 KeychainStore::set("sk-ant-oat01-old", KeychainStore::Account::anthropicOAuthAccessToken);
@@ -799,9 +918,13 @@ TEST_F(SettingsPagesTest, EverySecretWriteTellsNotConfirmedAsSuchAndThenWhatHapp
                 EXPECT_TRUE(screen.made());
                 break;
             case Keyring::locked:
-            case Keyring::notAnswering:
-                EXPECT_FALSE(screen.made()) << "nothing reached the keyring";
+            case Keyring::notAnswering: {
+                // Nothing reached the keyring; a save that waited is made now.
+                const bool waited = std::find(writer.waitedOut.begin(), writer.waitedOut.end(), keyring)
+                    != writer.waitedOut.end();
+                EXPECT_EQ(screen.made(), waited);
                 break;
+            }
             case Keyring::lateLands:
                 EXPECT_TRUE(screen.made());
                 EXPECT_EQ(screen.said(), writer.saved) << "a change that landed is told as made";
@@ -1064,6 +1187,7 @@ TEST_F(SettingsPagesTest, AFolderThatIsNotTheVaultOffersChooseVaultFolder)
         const char *name;
         std::function<void()> reach;
         QString told; // the cause the row names
+        bool retries; // whether trying again can settle it
     } rows[] = {
         {"another drive at the vault folder's place",
             [&] {
@@ -1078,7 +1202,8 @@ TEST_F(SettingsPagesTest, AFolderThatIsNotTheVaultOffersChooseVaultFolder)
             },
             QStringLiteral("The folder at the vault folder's place doesn't carry the vault's mark (its hidden file "
                            "\u201C.brevano-vault\u201D): it may be another drive, or the mark was removed. Nothing was "
-                           "copied to it. Connect the vault's drive, or choose the vault folder again to mark it anew.")},
+                           "copied to it. Connect the vault's drive, or choose the vault folder again to mark it anew."),
+            true},
         {"a folder of an earlier version that proves nothing",
             [&] {
                 QDir(folder).removeRecursively();
@@ -1089,7 +1214,8 @@ TEST_F(SettingsPagesTest, AFolderThatIsNotTheVaultOffersChooseVaultFolder)
             },
             QStringLiteral("Brevano can't be sure the vault folder is the one you chose: it holds no backups yet, and "
                            "its drive may not be connected. Nothing was copied. Choose the vault folder again to "
-                           "confirm it.")},
+                           "confirm it."),
+            false},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -1100,7 +1226,10 @@ TEST_F(SettingsPagesTest, AFolderThatIsNotTheVaultOffersChooseVaultFolder)
         EXPECT_EQ(backup->statusText(), failure);
         EXPECT_TRUE(home.backupAsksForFolder());
         EXPECT_TRUE(choose->isVisibleTo(backup));
-        EXPECT_TRUE(retry->isVisibleTo(backup)) << "the right drive may come back";
+        EXPECT_EQ(retry->isVisibleTo(backup), row.retries) << "only where the right drive may come back";
+        EXPECT_EQ(notice.findChild<QWidget *>(QStringLiteral("retryBackup"))->isVisibleTo(&notice), row.retries);
+        EXPECT_FALSE(backup->findChild<QWidget *>(QStringLiteral("pathButton"))->isVisibleTo(backup))
+            << "no Change… beside Choose Vault Folder…";
         EXPECT_TRUE(notice.shown());
         EXPECT_TRUE(notice.chooseButton()->isVisibleTo(&notice));
         EXPECT_EQ(entries(), QStringList()) << "nothing is written into it";

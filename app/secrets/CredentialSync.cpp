@@ -197,6 +197,9 @@ void CredentialSync::writeSecret(const QByteArray &secret, const QUuid &credenti
 
 void CredentialSync::deleteSecret(const QUuid &credentialID)
 {
+    // Copies of a damaged record kept aside go first: one may hold the slot's token, and a failure
+    // here leaves the slot in place for the caller to try again.
+    SecretRecordCoding::removeKeptAside(credentialID);
     const auto store = SecretStore::shared();
     const QString service = scopedSecretService();
     const QString account = accountOf(credentialID);

@@ -190,3 +190,47 @@ TEST_F(SecretRecordReadsTest, KeepingADamagedRecordAsideNeverOverwritesACopy)
     secrets->setLocked(false);
     EXPECT_EQ(copy(item + ".damaged-3"), QByteArray());
 }
+
+namespace {
+
+// Copies kept aside go with their slot when it is deleted (they may hold its token), and only
+// its own copies go; a keyring that cannot list them leaves the slot in place too.
+TEST_F(SecretRecordReadsTest, CopiesKeptAsideGoWithTheirSlot)
+{
+    const QString service = ProfileSpace::currentScopedKey(CredentialSync::secretService());
+    const QString item = target.toString(QUuid::WithoutBraces).toUpper();
+    const QString other = account.toString(QUuid::WithoutBraces).toUpper();
+    const auto accounts = [&] {
+        QStringList names;
+        for (const auto &kept : secrets->allItems(Keychain::dataProtection)) {
+            if (kept.service == service)
+                names.append(kept.account);
+        }
+        names.sort();
+        return names.join(u' ').toStdString();
+    };
+    for (const QUuid &slot : {target, target, account}) {
+        CredentialSync::writeSecret("token", slot);
+        SecretRecordCoding::keepAside(slot);
+    }
+    // Names of the same shape that keepAside never writes are not its copies.
+    for (const QString &name : {item + ".damaged-02", item + ".damaged-1", item + ".damaged.bak", item + ".damagedx"})
+        secrets->seed(Keychain::dataProtection, {service, name, "not ours", false});
+    EXPECT_TRUE(SecretRecordCoding::isKeptAsideOf(item + ".damaged-2", target));
+    EXPECT_FALSE(SecretRecordCoding::isKeptAsideOf(other + ".damaged", target));
+
+    secrets->setFailure(InMemorySecretStore::Operation::list, Status::locked);
+    EXPECT_THROW(CredentialSync::deleteSecret(target), SecretStoreError);
+    secrets->setFailure(InMemorySecretStore::Operation::list, Status::success);
+    const std::string before = accounts();
+    EXPECT_NE(before.find((item + ' ').toStdString()), std::string::npos) << "the slot stays with its copies";
+    EXPECT_NE(before.find((item + ".damaged ").toStdString()), std::string::npos);
+
+    CredentialSync::deleteSecret(target);
+    QStringList left {other, other + ".damaged", item + ".damaged-02", item + ".damaged-1", item + ".damaged.bak",
+        item + ".damagedx"};
+    left.sort();
+    EXPECT_EQ(accounts(), left.join(u' ').toStdString());
+}
+
+} // namespace

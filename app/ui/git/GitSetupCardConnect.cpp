@@ -393,26 +393,39 @@ QCoro::Task<void> GitSetupCard::connect()
         target.setReleaseSubmissionRaw(rawValue(submission));
         target.setLastSetupAt(QDateTime::currentDateTimeUtc());
         // The user's own signing files replace the stored ones only now that GitHub holds them, and
-        // never what the keyring cannot show now (GitHub holds them; the next set-up asks again).
-        const bool keptUnknown = (plan.certificate || plan.profile)
-            && (SigningCertificate::readDistribution().cannotTell()
-                || IOSProvisioningProfile::read(SigningSlots::provisioningProfile(target.id(), AppleProfileKind::ios))
-                       .cannotTell());
-        try {
-            // Kept records that cannot be read are kept aside before these replace them.
-            if (plan.certificate && !keptUnknown) {
-                if (SigningCertificate::readDistribution().isDamaged())
-                    SecretRecordCoding::keepAside(SigningSlots::distributionCertificate());
-                plan.certificate->save(SigningSlots::distributionCertificate());
+        // never what the keyring cannot show now. Either way a record that was not kept, or an
+        // unreadable one that could not be set aside first, fails the run with the reason.
+        if (!plan.certificate && !plan.profile)
+            continue;
+        const QUuid profileSlot = SigningSlots::provisioningProfile(target.id(), AppleProfileKind::ios);
+        const auto keptCertificate = SigningCertificate::readDistribution();
+        const auto keptProfile = IOSProvisioningProfile::read(profileSlot);
+        std::optional<QString> notKept;
+        if (keptCertificate.cannotTell() || keptProfile.cannotTell()) {
+            notKept = keptCertificate.cannotTell() ? keptCertificate.describe() : keptProfile.describe();
+        } else {
+            try {
+                // Kept records that cannot be read are kept aside before these replace them.
+                if (plan.certificate) {
+                    if (keptCertificate.isDamaged())
+                        SecretRecordCoding::keepAside(SigningSlots::distributionCertificate());
+                    plan.certificate->save(SigningSlots::distributionCertificate());
+                }
+                if (plan.profile) {
+                    if (keptProfile.isDamaged())
+                        SecretRecordCoding::keepAside(profileSlot);
+                    plan.profile->save(target.id(), AppleProfileKind::ios);
+                }
+            } catch (const std::exception &error) {
+                notKept = UserFacing::report(error, UserFacing::Activity::credentials);
             }
-            if (plan.profile && !keptUnknown) {
-                const QUuid slot = SigningSlots::provisioningProfile(target.id(), AppleProfileKind::ios);
-                if (IOSProvisioningProfile::read(slot).isDamaged())
-                    SecretRecordCoding::keepAside(slot);
-                plan.profile->save(target.id(), AppleProfileKind::ios);
-            }
-        } catch (const std::exception &) {
-            // GitHub holds them; the next set-up asks for the files again.
+        }
+        if (notKept) {
+            m_runError = tr("GitHub holds your signing files, but they weren't kept on this computer: %1 Connect again "
+                            "to keep them.")
+                             .arg(*notKept);
+            failed = true;
+            break;
         }
     }
     endRun(!failed);

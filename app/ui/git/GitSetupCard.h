@@ -158,6 +158,8 @@ public:
     // The line under the certificate's password: "Password is right.", or why the file is refused
     // or was not tried.
     std::optional<QString> certificateCheckText() const;
+    // The try found a wrong password, or a file that is no .p12.
+    bool certificateRefused() const { return m_certificateCheck && CertificateFile::unusable(*m_certificateCheck); }
     // The keyring could not tell what is kept (locked, not answering): the card says so, offers
     // Unlock (or Try Again) and connects nothing until it answers.
     const std::optional<SecretStore::Status> &keyringDoubt() const { return m_keyringDoubt; }

@@ -401,29 +401,44 @@ QCoro::Task<void> GitSetupCard::connect()
         const auto keptCertificate = SigningCertificate::readDistribution();
         const auto keptProfile = IOSProvisioningProfile::read(profileSlot);
         std::optional<QString> notKept;
+        // The keyring's own words, when it has any in plain language.
+        const auto because = [](const std::exception &error) {
+            UserFacing::report(error, UserFacing::Activity::saving);
+            const auto own = UserFacing::readableMessage(error);
+            return own ? QLatin1Char(' ') + *own : QString();
+        };
         if (keptCertificate.cannotTell() || keptProfile.cannotTell()) {
-            notKept = keptCertificate.cannotTell() ? keptCertificate.describe() : keptProfile.describe();
+            notKept = tr("GitHub holds your signing files, but the keyring couldn't tell what it keeps, so they weren't "
+                         "kept on this computer.")
+                + QLatin1Char(' ') + (keptCertificate.cannotTell() ? keptCertificate.describe() : keptProfile.describe());
         } else {
+            bool settingAside = false;
             try {
                 // Kept records that cannot be read are kept aside before these replace them.
                 if (plan.certificate) {
-                    if (keptCertificate.isDamaged())
+                    settingAside = keptCertificate.isDamaged();
+                    if (settingAside)
                         SecretRecordCoding::keepAside(SigningSlots::distributionCertificate());
+                    settingAside = false;
                     plan.certificate->save(SigningSlots::distributionCertificate());
                 }
                 if (plan.profile) {
-                    if (keptProfile.isDamaged())
+                    settingAside = keptProfile.isDamaged();
+                    if (settingAside)
                         SecretRecordCoding::keepAside(profileSlot);
+                    settingAside = false;
                     plan.profile->save(target.id(), AppleProfileKind::ios);
                 }
             } catch (const std::exception &error) {
-                notKept = UserFacing::report(error, UserFacing::Activity::credentials);
+                notKept = (settingAside ? tr("GitHub holds your signing files, but the unreadable one kept on this "
+                                             "computer couldn't be set aside, so it wasn't replaced.")
+                                        : tr("GitHub holds your signing files, but the keyring didn't keep them on this "
+                                             "computer."))
+                    + because(error);
             }
         }
         if (notKept) {
-            m_runError = tr("GitHub holds your signing files, but they weren't kept on this computer: %1 Connect again "
-                            "to keep them.")
-                             .arg(*notKept);
+            m_runError = *notKept + QLatin1Char(' ') + tr("Connect again to keep them.");
             failed = true;
             break;
         }

@@ -1,7 +1,6 @@
 #include "app/appstore/ASCAPI.h"
 #include "app/core/BrevanoError.h"
 #include "app/core/KeyringAnswers.h"
-#include "app/core/UserFacing.h"
 #include "app/model/ProfileSpace.h"
 #include "app/core/UserDefaults.h"
 #include "app/model/LocalReleaseSource.h"
@@ -253,6 +252,8 @@ TEST_F(GitSetupCardTest, TheFirstMissingInputIsNamed)
         auto &fresh = make();
         fill(fresh);
         each.change(fresh);
+        // A new password is tried first.
+        ASSERT_TRUE(uitest::waitUntil([&] { return !fresh.checkingCertificate(); }));
         EXPECT_EQ(fresh.missingInput().value_or(QString()), each.message) << each.name;
     }
 }
@@ -1114,6 +1115,7 @@ TEST_F(GitSetupCardTest, TheCertificatePasswordIsTriedWhereTheFileIsChosen)
         EXPECT_EQ(made.certificateCheck(), CertificateFile::Verdict::wrongPassword);
         EXPECT_EQ(made.certificateCheckText(), "That password doesn't open this certificate.");
         EXPECT_EQ(made.missingInput(), "That password doesn't open the certificate.");
+        EXPECT_EQ(made.signingNeedStatus(), GitSetupCard::NeedStatus::pending);
         EXPECT_FALSE(made.canConnect());
 
         made.setP12Password(QStringLiteral("right horse"));
@@ -1167,14 +1169,20 @@ TEST_F(GitSetupCardTest, SigningFilesNotKeptAfterGitHubTookThemFailTheRun)
     {
         const char *name;
         QByteArray kept;
+        SecretStore::Status refusal;
+        QString said;
     };
+    const QByteArray whole = QJsonDocument(toJson(SigningCertificate {QStringLiteral("T0xE"), QStringLiteral("old"),
+                                                      std::nullopt, QDateTime::currentDateTimeUtc(), std::nullopt})
+                                               .toObject())
+                                 .toJson(QJsonDocument::Compact);
     const Row rows[] = {
-        {"an unreadable record that can't be set aside", R"({"p12Base64":"T0xE","p12Pass)"},
-        {"a whole record that can't be replaced",
-            QJsonDocument(toJson(SigningCertificate {QStringLiteral("T0xE"), QStringLiteral("old"), std::nullopt,
-                              QDateTime::currentDateTimeUtc(), std::nullopt})
-                              .toObject())
-                .toJson(QJsonDocument::Compact)},
+        {"an unreadable record that can't be set aside", R"({"p12Base64":"T0xE","p12Pass)", SecretStore::Status::failed,
+            "GitHub holds your signing files, but the unreadable one kept on this computer couldn't be set aside, so it "
+            "wasn't replaced. Connect again to keep them."},
+        {"a whole record that can't be replaced", whole, SecretStore::Status::locked,
+            "GitHub holds your signing files, but the keyring didn't keep them on this computer. The system keyring is "
+            "locked. Unlock it and try again. Connect again to keep them."},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -1184,16 +1192,11 @@ TEST_F(GitSetupCardTest, SigningFilesNotKeptAfterGitHubTookThemFailTheRun)
         finished = 0;
         auto &made = make(ReleasePlatform::ios);
         fill(made);
-        duringPipeline = [this] { secrets->setFailure(InMemorySecretStore::Operation::write, SecretStore::Status::failed); };
+        duringPipeline = [this, &row] { secrets->setFailure(InMemorySecretStore::Operation::write, row.refusal); };
         connectAndWait(made);
         duringPipeline = {};
         secrets->setFailure(InMemorySecretStore::Operation::write, SecretStore::Status::success);
-        ASSERT_TRUE(made.runError());
-        const QString reason
-            = UserFacing::report(SecretStoreError(SecretStore::Status::failed), UserFacing::Activity::credentials);
-        EXPECT_EQ(made.runError(),
-            "GitHub holds your signing files, but they weren't kept on this computer: " + reason
-                + " Connect again to keep them.");
+        EXPECT_EQ(made.runError(), row.said);
         EXPECT_FALSE(made.finishedWell());
         EXPECT_EQ(finished, 0);
         EXPECT_EQ(feedback, QList {false});

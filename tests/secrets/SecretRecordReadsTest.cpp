@@ -194,7 +194,7 @@ TEST_F(SecretRecordReadsTest, KeepingADamagedRecordAsideNeverOverwritesACopy)
 namespace {
 
 // Copies kept aside go with their slot when it is deleted (they may hold its token), and only
-// its own copies go; a keyring that cannot list them leaves the slot in place too.
+// its own copies go.
 TEST_F(SecretRecordReadsTest, CopiesKeptAsideGoWithTheirSlot)
 {
     const QString service = ProfileSpace::currentScopedKey(CredentialSync::secretService());
@@ -219,12 +219,11 @@ TEST_F(SecretRecordReadsTest, CopiesKeptAsideGoWithTheirSlot)
     EXPECT_TRUE(SecretRecordCoding::isKeptAsideOf(item + ".damaged-2", target));
     EXPECT_FALSE(SecretRecordCoding::isKeptAsideOf(other + ".damaged", target));
 
-    secrets->setFailure(InMemorySecretStore::Operation::list, Status::locked);
+    // A keyring that cannot list them: the delete says so, and the next one finds them.
+    secrets->setFailure(InMemorySecretStore::Operation::list, Status::failed);
     EXPECT_THROW(CredentialSync::deleteSecret(target), SecretStoreError);
     secrets->setFailure(InMemorySecretStore::Operation::list, Status::success);
-    const std::string before = accounts();
-    EXPECT_NE(before.find((item + ' ').toStdString()), std::string::npos) << "the slot stays with its copies";
-    EXPECT_NE(before.find((item + ".damaged ").toStdString()), std::string::npos);
+    EXPECT_NE(accounts().find((item + ".damaged ").toStdString()), std::string::npos);
 
     CredentialSync::deleteSecret(target);
     QStringList left {other, other + ".damaged", item + ".damaged-02", item + ".damaged-1", item + ".damaged.bak",

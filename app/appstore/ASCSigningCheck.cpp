@@ -140,19 +140,26 @@ QCoro::Task<Result> run(ASCUploader::Credentials credentials, QString bundleID)
                                            u"Manager role."_s),
             count, hasProfile};
     }
-    const auto stored = SigningCertificate::readDistribution().valueOrThrow();
+    // A kept certificate that cannot be read, or whose file does not open here, is named: it is
+    // not one Apple has stopped listing, and connecting would stop at it.
+    const auto read = SigningCertificate::readDistribution();
+    if (read.isDamaged())
+        co_return Result {Verdict::warning(read.damagedText()), count, hasProfile};
+    if (read.cannotTell())
+        co_return Result {Verdict::unknown(read.describe()), count, hasProfile};
+    const std::optional<SigningCertificate> stored = read.valueOrThrow();
     if (stored && stored->isComplete()) {
-        // A certificate chosen as a file is known by its content; one whose file does not open is
-        // simply not found among the team's.
+        // A certificate chosen as a file is known by its content.
         std::optional<ASCSigningManager::KeptIdentity> kept;
         try {
             kept = co_await ASCSigningManager::KeptIdentity::of(stored, u"distribution certificate"_s);
-        } catch (const DamagedRecordError &) {
+        } catch (const BrevanoError &error) {
+            co_return Result {Verdict::warning(error.userMessage()), count, hasProfile};
         }
         for (const ListedCertificate &certificate : certificates) {
             // The profile flag reports what the lookup found: a matching certificate says
             // nothing about whether a profile exists.
-            if (kept && kept->matches(certificate.serialNumber, certificate.der))
+            if (kept->matches(certificate.serialNumber, certificate.der))
                 co_return Result {Verdict::looksFine(), count, hasProfile};
         }
     }

@@ -3,9 +3,9 @@
 #include "app/appstore/ASCAddress.h"
 #include "app/appstore/ASCDocument.h"
 #include "app/appstore/ASCSigningAPI.h"
+#include "app/appstore/CertificateFile.h"
 #include "app/appstore/CertificateSigningRequest.h"
 #include "app/core/Background.h"
-#include "app/github/KeystoreCheck.h"
 #include "app/secrets/DerEncoder.h"
 #include "app/secrets/RsaPrivateKey.h"
 #include "app/secrets/AndroidKeystoreRecord.h"
@@ -19,7 +19,6 @@
 #include <exception>
 #include <openssl/bn.h>
 #include <openssl/err.h>
-#include <openssl/pkcs12.h>
 #include <openssl/x509.h>
 
 Q_LOGGING_CATEGORY(lcSigning, "brevano.appstore.signing")
@@ -58,40 +57,19 @@ std::optional<QDateTime> internetDate(const QString &text)
     return date.isValid() ? std::optional(date) : std::nullopt;
 }
 
-// The leaf certificate of a PKCS#12 file, opened with its password. The file's password rounds are
-// bounded first (a crafted file could ask for minutes of work); nothing when it does not open.
-std::optional<std::pair<QByteArray, QString>> certificateInside(const QByteArray &file, const QString &password)
+// The serial number inside a certificate (DER), in hexadecimal; empty when it cannot be read.
+QString serialOf(const QByteArray &der)
 {
-    if (KeystoreCheck::check(file, password) != KeystoreCheck::Result::opens)
-        return std::nullopt;
-    const auto *bytes = reinterpret_cast<const unsigned char *>(file.constData());
-    PKCS12 *p12 = d2i_PKCS12(nullptr, &bytes, long(file.size()));
-    if (!p12) {
-        ERR_clear_error();
-        return std::nullopt;
-    }
-    EVP_PKEY *key = nullptr;
-    X509 *certificate = nullptr;
-    const QByteArray secret = password.toUtf8();
-    const bool parsed = PKCS12_parse(p12, secret.constData(), &key, &certificate, nullptr) == 1;
-    PKCS12_free(p12);
-    EVP_PKEY_free(key);
-    std::optional<std::pair<QByteArray, QString>> out;
-    if (parsed && certificate) {
-        unsigned char *der = nullptr;
-        const int length = i2d_X509(certificate, &der);
-        BIGNUM *number = ASN1_INTEGER_to_BN(X509_get0_serialNumber(certificate), nullptr);
-        char *hex = number ? BN_bn2hex(number) : nullptr;
-        if (length > 0 && hex)
-            out.emplace(QByteArray(reinterpret_cast<const char *>(der), length),
-                KeptIdentity::plainSerial(QString::fromLatin1(hex)));
-        OPENSSL_free(hex);
-        BN_free(number);
-        OPENSSL_free(der);
-    }
+    const auto *bytes = reinterpret_cast<const unsigned char *>(der.constData());
+    X509 *certificate = d2i_X509(nullptr, &bytes, long(der.size()));
+    BIGNUM *number = certificate ? ASN1_INTEGER_to_BN(X509_get0_serialNumber(certificate), nullptr) : nullptr;
+    char *hex = number ? BN_bn2hex(number) : nullptr;
+    const QString serial = hex ? KeptIdentity::plainSerial(QString::fromLatin1(hex)) : QString();
+    OPENSSL_free(hex);
+    BN_free(number);
     X509_free(certificate);
     ERR_clear_error();
-    return out;
+    return serial;
 }
 
 QJsonObject certificateRequestBody(const QString &certificateType, const QString &requestPEM)
@@ -235,12 +213,29 @@ QCoro::Task<KeptIdentity> KeptIdentity::of(std::optional<SigningCertificate> sto
         co_return identity;
     const QByteArray file = QByteArray::fromBase64(stored->p12Base64.toLatin1());
     const QString password = stored->p12Password;
-    auto work = [file, password] { return certificateInside(file, password); };
-    const auto inside = co_await runInBackground(std::move(work));
-    if (!inside)
+    auto work = [file, password] { return CertificateFile::open(file, password); };
+    const CertificateFile::Opened opened = co_await runInBackground(std::move(work));
+    using Verdict = CertificateFile::Verdict;
+    switch (opened.verdict) {
+    case Verdict::opens:
+        break;
+    case Verdict::wrongPassword:
+        throw KeptCertificateError(KeptCertificateError::Reason::wrongPassword, noun);
+    case Verdict::cannotVerify:
+        throw KeptCertificateError(KeptCertificateError::Reason::cannotVerify, noun);
+    case Verdict::tooManyRounds:
+        throw KeptCertificateError(KeptCertificateError::Reason::tooManyRounds, noun);
+    case Verdict::needsLegacyProvider:
+        throw KeptCertificateError(KeptCertificateError::Reason::needsLegacyProvider, noun);
+    case Verdict::notACertificate:
         throw DamagedRecordError(noun);
-    identity.der = inside->first;
-    identity.derSerial = inside->second;
+    }
+    // A file that opens but holds no certificate for its key cannot sign: as good as damaged.
+    const QString serial = opened.certificate ? serialOf(*opened.certificate) : QString();
+    if (serial.isEmpty())
+        throw DamagedRecordError(noun);
+    identity.der = opened.certificate;
+    identity.derSerial = serial;
     co_return identity;
 }
 
@@ -250,6 +245,36 @@ std::optional<QByteArray> listedContent(const QJsonObject &attributes)
 }
 
 // --- Failure --------------------------------------------------------------------------------
+
+namespace {
+
+QString keptCertificateText(KeptCertificateError::Reason reason, const QString &noun)
+{
+    using Reason = KeptCertificateError::Reason;
+    switch (reason) {
+    case Reason::wrongPassword:
+        return u"The password kept with the "_s + noun
+            + u" doesn't open it. Choose the .p12 file again and enter the password you set while exporting it."_s;
+    case Reason::cannotVerify:
+        return u"The kept "_s + noun + u" can't be opened here, so Brevano can't tell whether Apple still lists it."_s;
+    case Reason::tooManyRounds:
+        return u"The kept "_s + noun
+            + u" asks for more password rounds than are checked here, so Brevano can't tell whether Apple still "
+              u"lists it."_s;
+    case Reason::needsLegacyProvider:
+        return u"The kept "_s + noun
+            + u" uses the older .p12 encryption, and OpenSSL's legacy provider that opens it isn't installed on this "
+              u"computer. Install it, or export the certificate again and choose the new file."_s;
+    }
+    return {};
+}
+
+} // namespace
+
+KeptCertificateError::KeptCertificateError(Reason reason, const QString &noun)
+    : BrevanoError(keptCertificateText(reason, noun))
+    , m_reason(reason)
+{ }
 
 Failure::Failure(Kind kind, const QString &description, QString message, QList<ExistingCertificate> certificates)
     : BrevanoError(description, message)

@@ -82,6 +82,24 @@ private:
     QList<ExistingCertificate> m_certificates;
 };
 
+// A kept certificate whose file does not open here, for a reason other than damage. Its text
+// names the certificate (`noun`) and says why.
+class KeptCertificateError : public BrevanoError
+{
+public:
+    enum class Reason {
+        wrongPassword, // the password kept with it does not open it
+        cannotVerify, // a .p12 this computer cannot open
+        tooManyRounds, // it asks for more password rounds than are tried
+        needsLegacyProvider, // the older layout, and OpenSSL's legacy provider is not installed
+    };
+    KeptCertificateError(Reason reason, const QString &noun);
+    Reason reason() const noexcept { return m_reason; }
+
+private:
+    Reason m_reason;
+};
+
 // How the kept certificate is found in Apple's list: by its recorded serial or, for a certificate
 // the user chose as a .p12 file (kept without Apple's serial), by the certificate inside the file.
 struct KeptIdentity
@@ -92,8 +110,9 @@ struct KeptIdentity
     QString derSerial;
 
     // The identity of a kept record; the file is opened (its password rounds bounded) off the main
-    // thread. Throws DamagedRecordError (naming `noun`) for a complete record without a serial
-    // whose file does not open: it cannot be recognised, and must not be replaced unasked.
+    // thread. A complete record without a serial whose file does not open cannot be recognised, and
+    // must not be replaced unasked: it throws DamagedRecordError (naming `noun`) when the file is no
+    // .p12 or holds no certificate for its key, else KeptCertificateError with the reason.
     static QCoro::Task<KeptIdentity> of(std::optional<SigningCertificate> stored, QString noun);
     // Whether a listed certificate (its serial, and its content when the listing carries it) is this one.
     bool matches(const QString &listedSerial, const std::optional<QByteArray> &listedDer) const;
@@ -112,8 +131,8 @@ QCoro::Task<QList<ExistingCertificate>> listDistributionCertificates(ASCUploader
 // (refused with `certificateLimit` when the team already holds two). A kept certificate is known
 // by its serial at Apple or, when it was chosen as a file and has none, by the certificate inside
 // its PKCS#12 file; only one Apple no longer lists is replaced, and the progress says so. A kept
-// record that cannot be read (or whose file does not open) throws DamagedRecordError: no new
-// certificate is asked for while the kept one may still be good.
+// record that cannot be read throws DamagedRecordError, one whose file does not open here
+// KeptCertificateError: no new certificate is asked for while the kept one may still be good.
 QCoro::Task<ResolvedCertificate> ensureDistributionCertificate(
     ASCUploader::Credentials credentials, QString commonName, ProgressReporter progress);
 

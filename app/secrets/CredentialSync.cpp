@@ -16,6 +16,7 @@
 #include <QLoggingCategory>
 #include <QSet>
 #include <cmath>
+#include <exception>
 
 Q_LOGGING_CATEGORY(lcCredentials, "brevano.credentials")
 
@@ -197,6 +198,14 @@ void CredentialSync::writeSecret(const QByteArray &secret, const QUuid &credenti
 
 void CredentialSync::deleteSecret(const QUuid &credentialID)
 {
+    // Copies of a damaged record kept aside go first (one may hold the slot's token); the slot's
+    // own answer is told before theirs, and a copy left behind is found again by the next delete.
+    std::exception_ptr copies;
+    try {
+        SecretRecordCoding::removeKeptAside(credentialID);
+    } catch (const SecretStoreError &) {
+        copies = std::current_exception();
+    }
     const auto store = SecretStore::shared();
     const QString service = scopedSecretService();
     const QString account = accountOf(credentialID);
@@ -209,6 +218,8 @@ void CredentialSync::deleteSecret(const QUuid &credentialID)
     }
     modern.throwUnlessDone();
     legacy.throwUnlessDone();
+    if (copies)
+        std::rethrow_exception(copies);
 }
 
 SecretPresence CredentialSync::secretKept(const QUuid &credentialID)

@@ -59,7 +59,9 @@ public:
     // SecretWriteUnconfirmed (a SecretStoreError) when it did not answer in time: the secret may
     // then be kept all the same, as a read once the keyring answers tells.
     static void writeSecret(const QByteArray &secret, const QUuid &credentialID);
-    // Removes the secret from both keychains; a missing item is not an error. Throws
+    // Removes the secret from both keychains, with any copies of it kept aside
+    // (SecretRecordCoding::keepAside; a copy that could not be removed is told after the secret's
+    // own answer); a missing item is not an error. Throws
     // SecretWriteUnconfirmed when a delete was not confirmed (it may still land), else
     // SecretStoreError with the first refusal.
     static void deleteSecret(const QUuid &credentialID);

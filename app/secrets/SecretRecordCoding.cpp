@@ -1,5 +1,6 @@
 #include "app/secrets/SecretRecordCoding.h"
 
+#include "app/core/KeyringAnswers.h"
 #include "app/core/SecretWrite.h"
 
 #include "app/secrets/CredentialSync.h"
@@ -13,6 +14,12 @@
 namespace SecretRecordCoding {
 
 namespace {
+
+// "<SLOT>.damaged": the first copy's account; the next ones add "-2", "-3" and so on.
+QString asideBase(const QUuid &slot)
+{
+    return slot.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".damaged");
+}
 
 const QDateTime &referenceDate()
 {
@@ -38,7 +45,7 @@ QString keepAside(const QUuid &slot)
         throw SecretStoreError(kept.status());
     const auto store = SecretStore::shared();
     const QString service = ProfileSpace::currentScopedKey(CredentialSync::secretService());
-    const QString base = slot.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".damaged");
+    const QString base = asideBase(slot);
     // A bound well past any number of copies a person makes; it only keeps a keyring that answers
     // "found" to everything from holding the loop.
     constexpr int maximumCopies = 1000;
@@ -58,6 +65,36 @@ QString keepAside(const QUuid &slot)
         return account;
     }
     throw SecretStoreError(Status::failed);
+}
+
+bool isKeptAsideOf(const QString &account, const QUuid &slot)
+{
+    const QString base = asideBase(slot);
+    if (account == base)
+        return true;
+    if (!account.startsWith(base + QLatin1Char('-')))
+        return false;
+    // Only the numbers keepAside writes: 2 and up, without leading zeros.
+    const QStringView number = QStringView(account).mid(base.size() + 1);
+    bool isNumber = false;
+    const int value = number.toInt(&isNumber);
+    return isNumber && value >= 2 && number == QString::number(value);
+}
+
+void removeKeptAside(const QUuid &slot)
+{
+    using Keychain = SecretStore::Keychain;
+    const auto store = SecretStore::shared();
+    const QString service = ProfileSpace::currentScopedKey(CredentialSync::secretService());
+    QList<SecretStore::Item> items;
+    const SecretStore::Status listed = store->list(Keychain::dataProtection, service, items);
+    KeyringAnswers::shared().note(listed);
+    if (listed != SecretStore::Status::success)
+        throw SecretStoreError(listed);
+    for (const SecretStore::Item &item : std::as_const(items)) {
+        if (isKeptAsideOf(item.account, slot))
+            store->erase(Keychain::dataProtection, service, item.account).throwUnlessDone();
+    }
 }
 
 void save(const QJsonValue &record, const QUuid &slot)

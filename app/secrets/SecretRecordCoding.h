@@ -58,6 +58,12 @@ template <typename T> std::optional<T> decoded(const QByteArray &kept)
 // keyring layer looks at again once the keyring answers), and then the caller must not replace the
 // record.
 QString keepAside(const QUuid &slot);
+// Removes every copy kept aside beside the slot: they go with their slot, since a copy may hold
+// the slot's token. Throws SecretStoreError when the keyring cannot list or refuses (a copy may
+// then stay), SecretWriteUnconfirmed when a removal was not confirmed.
+void removeKeptAside(const QUuid &slot);
+// Whether a keyring account names a copy kept aside beside the slot.
+bool isKeptAsideOf(const QString &account, const QUuid &slot);
 
 // Stores the record's compact JSON as the slot's secret; throws SecretStoreError.
 void save(const QJsonValue &record, const QUuid &slot);

@@ -1,8 +1,11 @@
 #include "app/appstore/ASCSigningCheck.h"
 
+#include "app/model/ProfileSpace.h"
+#include "app/secrets/CredentialSync.h"
 #include "app/secrets/SigningRecords.h"
 #include "app/secrets/SigningSlots.h"
 #include "tests/appstore/ASCTestSupport.h"
+#include "tests/support/Pkcs12Files.h"
 
 #include <QJsonDocument>
 
@@ -122,6 +125,52 @@ TEST_F(ASCSigningCheckTest, FailuresBecomeVerdicts)
     fake.server().enqueue("GET", "/v1/profiles", FakeResponse::text(500, "oops"));
     EXPECT_EQ(run(ASCSigningCheck::run(credentials(), "com.example.shop")),
         (ASCSigningCheck::Result {Verdict::warning(noProfile("com.example.shop")), 1, false}));
+}
+
+// A certificate chosen as a file is known by its content, in the older layout too; one whose file
+// does not open, or a record that cannot be read, is named rather than taken for one Apple no
+// longer lists (which, with two listed, would be the limit's warning).
+TEST_F(ASCSigningCheckTest, AKeptCertificateThatDoesNotOpenIsNamed)
+{
+    const testsupport::P12File p12 = testsupport::makeP12(testsupport::P12Layout::legacyRc2, "pw");
+    const QString file = QString::fromLatin1(p12.bytes.toBase64());
+    fake.addCertificate("DISTRIBUTION",
+        {{"name", "Apple Distribution: Mine"}, {"serialNumber", "X1"},
+            {"certificateContent", QString::fromLatin1(p12.certificate.toBase64())}});
+    addDistribution("S2");
+    addProfileFor("com.example.shop");
+    const auto keep = [](const QString &base64, const QString &password) {
+        SigningCertificate {base64, password, QString("dist.p12"), QDateTime::currentDateTimeUtc(), std::nullopt}.save(
+            SigningSlots::distributionCertificate());
+    };
+    const QString damaged = "The kept distribution certificate can't be read, so it needs replacing.";
+    struct Row
+    {
+        const char *name;
+        std::function<void()> seed;
+        Verdict verdict;
+    };
+    const Row rows[] = {
+        {"opens", [&] { keep(file, "pw"); }, Verdict::looksFine()},
+        {"a wrong password", [&] { keep(file, "mistyped"); },
+            Verdict::warning("The password kept with the distribution certificate doesn't open it. Choose the .p12 "
+                             "file again and enter the password you set while exporting it.")},
+        {"no .p12", [&] { keep(QString::fromLatin1(QByteArray("not a file").toBase64()), "pw"); },
+            Verdict::warning(damaged)},
+        {"cut short", [&] {
+             secrets->seed(SecretStore::Keychain::dataProtection,
+                 {ProfileSpace::currentScopedKey(CredentialSync::secretService()),
+                     SigningSlots::distributionCertificate().toString(QUuid::WithoutBraces).toUpper(),
+                     R"({"p12Base64":"MIIp12","p12Pass)", true});
+         },
+            Verdict::warning(damaged)},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        row.seed();
+        const ASCSigningCheck::Result result = run(ASCSigningCheck::run(credentials(), "com.example.shop"));
+        EXPECT_EQ(result, (ASCSigningCheck::Result {row.verdict, 2, true})) << result.verdict.text.toStdString();
+    }
 }
 
 TEST_F(ASCSigningCheckTest, CertificatePermissionProbe)

@@ -5,6 +5,7 @@
 #include "app/secrets/CredentialSync.h"
 #include "app/secrets/SigningSlots.h"
 #include "tests/appstore/ASCTestSupport.h"
+#include "tests/support/Pkcs12Files.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -473,7 +474,7 @@ TEST_F(ASCSigningManagerTest, ACertificateChosenAsAFileIsKnownByItsContent)
 }
 
 // A kept certificate that cannot be read, or whose file does not open with its password, cannot
-// be recognised: nothing is asked of Apple in its place.
+// be recognised: nothing is asked of Apple in its place, and the failure says which it is.
 TEST_F(ASCSigningManagerTest, AKeptCertificateThatCannotBeReadIsNotReplaced)
 {
     const QString account = SigningSlots::distributionCertificate().toString(QUuid::WithoutBraces).toUpper();
@@ -483,26 +484,58 @@ TEST_F(ASCSigningManagerTest, AKeptCertificateThatCannotBeReadIsNotReplaced)
     wrongPassword.p12Password = "not-the-password";
     SigningCertificate notAFile = wrongPassword;
     notAFile.p12Base64 = QString::fromLatin1(QByteArray("not a pkcs12 file").toBase64());
-    const std::function<void()> keeps[] = {
-        [&] { secrets->seed(SecretStore::Keychain::dataProtection,
-                  {ProfileSpace::currentScopedKey(CredentialSync::secretService()), account, R"({"p12Base64":"MIIp12","p12Pass)", true}); },
-        [&] { secrets->seed(SecretStore::Keychain::dataProtection,
-                  {ProfileSpace::currentScopedKey(CredentialSync::secretService()), account, R"({"p12Base64":"MIIp12"})", true}); },
-        [&] { wrongPassword.save(SigningSlots::distributionCertificate()); },
-        [&] { notAFile.save(SigningSlots::distributionCertificate()); },
+    const QString damaged = "The kept distribution certificate can't be read, so it needs replacing.";
+    struct Row
+    {
+        const char *name;
+        std::function<void()> keep;
+        QString said;
     };
-    for (const auto &keep : keeps) {
-        keep();
+    const Row rows[] = {
+        {"cut short", [&] { secrets->seed(SecretStore::Keychain::dataProtection,
+                  {ProfileSpace::currentScopedKey(CredentialSync::secretService()), account, R"({"p12Base64":"MIIp12","p12Pass)", true}); },
+            damaged},
+        {"half a record", [&] { secrets->seed(SecretStore::Keychain::dataProtection,
+                  {ProfileSpace::currentScopedKey(CredentialSync::secretService()), account, R"({"p12Base64":"MIIp12"})", true}); },
+            damaged},
+        {"a wrong password", [&] { wrongPassword.save(SigningSlots::distributionCertificate()); },
+            "The password kept with the distribution certificate doesn't open it. Choose the .p12 file again and enter "
+            "the password you set while exporting it."},
+        {"no .p12", [&] { notAFile.save(SigningSlots::distributionCertificate()); }, damaged},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        row.keep();
         const std::exception_ptr failure
             = failureOf(ASCSigningManager::ensureDistributionCertificate(credentials(), "Lumen", {}));
         ASSERT_TRUE(failure);
         try {
             std::rethrow_exception(failure);
-        } catch (const DamagedRecordError &error) {
-            EXPECT_EQ(error.userMessage(), "The kept distribution certificate can't be read, so it needs replacing.");
-        } catch (...) {
-            ADD_FAILURE() << "not named as a kept certificate that can't be read";
+        } catch (const BrevanoError &error) {
+            EXPECT_EQ(error.userMessage(), row.said);
         }
         EXPECT_EQ(fake.issuedCertificates().size(), 1);
+    }
+}
+
+// A .p12 the user chose, in every layout the usual tools write, is known at Apple by the
+// certificate inside it: reused, and nothing is issued.
+TEST_F(ASCSigningManagerTest, AChosenCertificateOfEveryLayoutIsKnownByItsContent)
+{
+    using testsupport::P12Layout;
+    for (const P12Layout layout : {P12Layout::aes, P12Layout::tripleDes, P12Layout::legacyRc2}) {
+        SCOPED_TRACE(testsupport::layoutName(layout));
+        const testsupport::P12File p12 = testsupport::makeP12(layout, "exported");
+        const SigningCertificate chosen {QString::fromLatin1(p12.bytes.toBase64()), "exported", QString("dist.p12"),
+            QDateTime::currentDateTimeUtc(), std::nullopt};
+        chosen.save(SigningSlots::distributionCertificate());
+        const QString listed = fake.addCertificate("DISTRIBUTION",
+            {{"name", "Apple Distribution: Mine"}, {"serialNumber", "ELSEWHERE"},
+                {"certificateContent", QString::fromLatin1(p12.certificate.toBase64())}});
+        const auto reused = run(ASCSigningManager::ensureDistributionCertificate(credentials(), "Lumen", {}));
+        EXPECT_FALSE(reused.created);
+        EXPECT_EQ(reused.ascID, listed);
+        EXPECT_EQ(reused.stored, chosen);
+        EXPECT_TRUE(fake.issuedCertificates().isEmpty());
     }
 }

@@ -63,12 +63,23 @@ QWidget *needsSheet(gallery::Context &c, QList<ReleaseNeed> needs, ReleasePlatfo
         kept(*target);
     ReleaseNeedsSheetModel::Services services;
     services.credentials = [credentials] { return credentials; };
+    // The gallery's .p12 files are stand-ins: the password says what trying them finds.
+    services.checkCertificate = [](QByteArray, QString password, std::shared_ptr<CancelToken>) {
+        if (password == QStringLiteral("wrong horse") || password == QStringLiteral("mistyped"))
+            return CertificateFile::Verdict::wrongPassword;
+        if (password == QStringLiteral("older"))
+            return CertificateFile::Verdict::needsLegacyProvider;
+        return CertificateFile::Verdict::opens;
+    };
     auto *model = new ReleaseNeedsSheetModel(ReleaseRunner::Blocked {target->id(), setup.displayName, platform, needs}, target,
         c.project, nullptr, [] {}, services);
-    // The sheet fills itself in when it comes on screen; the states are set up after that.
+    // The sheet fills itself in when it comes on screen; the states are set up after that, and the
+    // passwords they type are tried before the picture.
     model->appear();
+    gallery::settleWork();
     if (prepare)
         prepare(*model);
+    gallery::settleWork();
     // As the program shows it: a sheet over its window, fitted to the window's size.
     QWidget *window = gallery::onBackground(new QWidget);
     ReleaseNeedsSheetWidget::present(window, model, nullptr);
@@ -122,6 +133,7 @@ BREVANO_GALLERY_SCREEN(releaseNeedsSaveLocked, {QStringLiteral("localrelease.nee
             [file](ReleaseNeedsSheetModel &model) {
                 model.loadCertificateFile(file);
                 model.setP12Password(QStringLiteral("secret"));
+                gallery::settleWork();
                 auto *keyring = dynamic_cast<InMemorySecretStore *>(SecretStore::shared().get());
                 if (!keyring)
                     return;
@@ -174,6 +186,40 @@ void forgetDamaged(const QUuid &slot)
     SecretStore::shared()->remove(SecretStore::Keychain::dataProtection,
         ProfileSpace::currentScopedKey(CredentialSync::secretService()), slot.toString(QUuid::WithoutBraces).toUpper());
 }
+
+// The password tried as it is typed: a wrong one is said under the field, and Save waits for the right one.
+BREVANO_GALLERY_SCREEN(releaseNeedsCertificateWrongPassword, {QStringLiteral("localrelease.needs.certificate.wrongPassword"),
+    {700, 780}, [](gallery::Context &c) {
+        const QString file = heldFile(c, QStringLiteral("Apple Distribution.p12"), "p12");
+        return needsSheet(c, {ReleaseNeed::distributionCertificate, ReleaseNeed::provisioningProfile}, ReleasePlatform::ios, {},
+            [file](ReleaseNeedsSheetModel &model) {
+                model.loadCertificateFile(file);
+                model.setP12Password(QStringLiteral("wrong horse"));
+            });
+    }});
+
+// A .p12 of the older layout on a computer without OpenSSL's legacy provider: said, and it may still be saved.
+BREVANO_GALLERY_SCREEN(releaseNeedsCertificateOlderLayout, {QStringLiteral("localrelease.needs.certificate.olderLayout"),
+    {700, 780}, [](gallery::Context &c) {
+        const QString file = heldFile(c, QStringLiteral("Apple Distribution.p12"), "p12");
+        return needsSheet(c, {ReleaseNeed::distributionCertificate, ReleaseNeed::provisioningProfile}, ReleasePlatform::ios, {},
+            [file](ReleaseNeedsSheetModel &model) {
+                model.loadCertificateFile(file);
+                model.setP12Password(QStringLiteral("older"));
+            });
+    }});
+
+// The kept certificate's own password does not open it: named like a damaged record, with what to do.
+BREVANO_GALLERY_SCREEN(releaseNeedsCertificateMistyped, {QStringLiteral("localrelease.needs.certificateMistyped"), {700, 780},
+    [](gallery::Context &c) {
+        return needsSheet(c, {ReleaseNeed::distributionCertificate, ReleaseNeed::provisioningProfile},
+            ReleasePlatform::ios, {}, {}, [](const ReleaseTarget &) {
+                SigningCertificate {QStringLiteral("b2xk"), QStringLiteral("mistyped"), QStringLiteral("Distribution.p12"),
+                    QDateTime::currentDateTimeUtc(), std::nullopt}
+                    .save(SigningSlots::distributionCertificate());
+            });
+    },
+    [](QWidget *) { forgetDamaged(SigningSlots::distributionCertificate()); }});
 
 BREVANO_GALLERY_SCREEN(releaseNeedsKeystoreDamaged, {QStringLiteral("localrelease.needs.keystoreDamaged"), {700, 900},
     [](gallery::Context &c) {

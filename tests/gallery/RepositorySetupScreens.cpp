@@ -136,7 +136,21 @@ QWidget *cardWidget(GitSetupCard *card)
     return sheet;
 }
 
-enum class CardState { empty, filled, running, failed, certificateLimit, automatic, android, details, scanning };
+enum class CardState {
+    empty,
+    filled,
+    running,
+    failed,
+    certificateLimit,
+    automatic,
+    android,
+    details,
+    scanning,
+    // The .p12's password tried and refused under its field.
+    wrongCertificatePassword,
+    // GitHub took the signing files, and keeping them on this computer failed.
+    notKept,
+};
 
 QWidget *setupCard(CardState state)
 {
@@ -148,6 +162,10 @@ QWidget *setupCard(CardState state)
     services.googleEnabled = [] { return true; };
     services.checkKeystore = [state](QByteArray, QString, std::shared_ptr<CancelToken>) {
         return state == CardState::android ? KeystoreCheck::Result::wrongPassword : KeystoreCheck::Result::opens;
+    };
+    services.checkCertificate = [](QByteArray, QString password, std::shared_ptr<CancelToken>) {
+        return password == QStringLiteral("wrong horse") ? CertificateFile::Verdict::wrongPassword
+                                                         : CertificateFile::Verdict::opens;
     };
     services.signingCheck = [](ASCUploader::Credentials, QString) -> QCoro::Task<ASCSigningCheck::Result> {
         co_return ASCSigningCheck::Result {ASCSigningCheck::Verdict::looksFine(), 1, true};
@@ -169,6 +187,9 @@ QWidget *setupCard(CardState state)
             }
             status(steps[index].key, GitHubPipelineSetup::StepStatus::done());
         }
+        // The keyring refuses the save that follows GitHub's steps.
+        if (state == CardState::notKept)
+            world().secrets->setFailure(InMemorySecretStore::Operation::write, SecretStore::Status::locked);
     };
     services.ensureCertificate = [](ASCUploader::Credentials, QString, std::function<void(QString)>)
         -> QCoro::Task<ASCSigningManager::ResolvedCertificate> {
@@ -246,8 +267,10 @@ QWidget *setupCard(CardState state)
         card->setBundleID(QStringLiteral("com.vandrel.sample"));
         card->setSigning(ReleaseSigning::manual);
         card->setCertificate(QStringLiteral("UDEy"), QStringLiteral("Distribution.p12"));
-        card->setP12Password(QStringLiteral("secret"));
+        card->setP12Password(state == CardState::wrongCertificatePassword ? QStringLiteral("wrong horse")
+                                                                          : QStringLiteral("secret"));
         card->setProfile(QStringLiteral("UFJPRg=="), QStringLiteral("Sample App Store"), QStringLiteral("Sample.mobileprovision"));
+        settleUntil([card] { return card->certificateCheck().has_value(); });
     }
     if (state == CardState::certificateLimit) {
         card->setSigning(ReleaseSigning::automatic);
@@ -259,6 +282,11 @@ QWidget *setupCard(CardState state)
     if (state == CardState::running || state == CardState::failed) {
         card->startConnect();
         settleUntil([card] { return card->isRunning() || !card->connecting(); });
+    }
+    if (state == CardState::notKept) {
+        card->startConnect();
+        settleUntil([card] { return !card->connecting(); });
+        w.secrets->setFailure(InMemorySecretStore::Operation::write, SecretStore::Status::success);
     }
     return scrolled(cardWidget(card));
 }
@@ -365,6 +393,17 @@ void waitForChecks(QWidget *shown)
     gallery::add({QStringLiteral("git.setupCard.filled"), size, [](gallery::Context &) { return setupCard(CardState::filled); }});
     gallery::add({QStringLiteral("git.setupCard.running"), size, [](gallery::Context &) { return setupCard(CardState::running); }});
     gallery::add({QStringLiteral("git.setupCard.failed"), size, [](gallery::Context &) { return setupCard(CardState::failed); }});
+    gallery::add({QStringLiteral("git.setupCard.certificatePassword"), size,
+        [](gallery::Context &) { return setupCard(CardState::wrongCertificatePassword); },
+        [](QWidget *shown) {
+            // The line under the password, in view.
+            QWidget *said = shown->findChild<QWidget *>(QStringLiteral("certificateCheck"));
+            for (QWidget *up = said ? said->parentWidget() : nullptr; up; up = up->parentWidget()) {
+                if (auto *scroll = qobject_cast<QScrollArea *>(up))
+                    scroll->ensureWidgetVisible(said, 0, 160);
+            }
+        }});
+    gallery::add({QStringLiteral("git.setupCard.notKept"), size, [](gallery::Context &) { return setupCard(CardState::notKept); }});
     gallery::add({QStringLiteral("git.setupCard.wizard"), size, [](gallery::Context &) { return setupCard(CardState::empty); },
         [](QWidget *shown) {
             if (auto *widget = shown->findChild<GitSetupCardWidget *>())

@@ -1,12 +1,14 @@
 #include "app/github/AndroidUploadKeystore.h"
 #include "app/core/CancelToken.h"
 #include "app/github/KeystoreCheck.h"
+#include "tests/support/Pkcs12Files.h"
 #include "tests/support/RunTask.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <optional>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -280,4 +282,48 @@ TEST(KeystoreCheck, ACancelledCheckStopsWithoutAVerdict)
     cancel->cancel();
     EXPECT_THROW(KeystoreCheck::check(keystore, "pw", cancel), Cancelled);
     EXPECT_EQ(KeystoreCheck::check(keystore, "pw", CancelToken::make()), KeystoreCheck::Result::opens);
+}
+
+// Every layout the usual tools write opens with its password, a wrong one is told as wrong, and
+// an opened file gives the certificate that goes with its key.
+TEST(KeystoreCheck, EveryLayoutOfTheUsualToolsOpens)
+{
+    using testsupport::P12Layout;
+    for (const P12Layout layout : {P12Layout::aes, P12Layout::tripleDes, P12Layout::legacyRc2}) {
+        SCOPED_TRACE(testsupport::layoutName(layout));
+        const testsupport::P12File file = testsupport::makeP12(layout, "pässword 1");
+        EXPECT_EQ(KeystoreCheck::check(file.bytes, "pässword 1"), KeystoreCheck::Result::opens);
+        EXPECT_EQ(KeystoreCheck::check(file.bytes, "pässword 2"), KeystoreCheck::Result::wrongPassword);
+        const KeystoreCheck::Opened opened = KeystoreCheck::open(file.bytes, "pässword 1");
+        EXPECT_TRUE(opened.pkcs12);
+        EXPECT_EQ(opened.certificate, file.certificate);
+        const KeystoreCheck::Opened refused = KeystoreCheck::open(file.bytes, "pässword 2");
+        EXPECT_TRUE(refused.pkcs12);
+        EXPECT_FALSE(refused.certificate);
+    }
+    EXPECT_TRUE(KeystoreCheck::readsOlderLayouts());
+    EXPECT_FALSE(KeystoreCheck::open("not a keystore at all", "pw").pkcs12);
+}
+
+// Where OpenSSL's legacy provider cannot be found, a file of the older layout whose password is
+// right is told as needing it, never as unreadable; a wrong password is still wrong and today's
+// layout still opens. In a process of its own, where the provider was never looked for.
+TEST(KeystoreCheckDeathTest, WithoutTheLegacyProviderTheOlderLayoutIsNamed)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    using testsupport::P12Layout;
+    const testsupport::P12File older = testsupport::makeP12(P12Layout::legacyRc2, "pw");
+    const testsupport::P12File today = testsupport::makeP12(P12Layout::aes, "pw");
+    QTemporaryDir noModules;
+    ASSERT_TRUE(noModules.isValid());
+    EXPECT_EXIT(
+        {
+            qputenv("OPENSSL_MODULES", QFile::encodeName(noModules.path()));
+            const bool told = !KeystoreCheck::readsOlderLayouts()
+                && KeystoreCheck::check(older.bytes, "pw") == KeystoreCheck::Result::needsLegacyProvider
+                && KeystoreCheck::check(older.bytes, "wrong") == KeystoreCheck::Result::wrongPassword
+                && KeystoreCheck::check(today.bytes, "pw") == KeystoreCheck::Result::opens;
+            std::_Exit(told ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -229,3 +229,46 @@ TEST_F(SecretRecordReadsTest, ACopyAsideNotConfirmedIsLookedAtAgainAndNeverKeptT
         EXPECT_EQ(items.size(), 2) << "the record and one copy";
     }
 }
+
+namespace {
+
+// Copies kept aside go with their slot when it is deleted (they may hold its token), and only
+// its own copies go.
+TEST_F(SecretRecordReadsTest, CopiesKeptAsideGoWithTheirSlot)
+{
+    const QString service = ProfileSpace::currentScopedKey(CredentialSync::secretService());
+    const QString item = target.toString(QUuid::WithoutBraces).toUpper();
+    const QString other = account.toString(QUuid::WithoutBraces).toUpper();
+    const auto accounts = [&] {
+        QStringList names;
+        for (const auto &kept : secrets->allItems(Keychain::dataProtection)) {
+            if (kept.service == service)
+                names.append(kept.account);
+        }
+        names.sort();
+        return names.join(u' ').toStdString();
+    };
+    for (const QUuid &slot : {target, target, account}) {
+        CredentialSync::writeSecret("token", slot);
+        SecretRecordCoding::keepAside(slot);
+    }
+    // Names of the same shape that keepAside never writes are not its copies.
+    for (const QString &name : {item + ".damaged-02", item + ".damaged-1", item + ".damaged.bak", item + ".damagedx"})
+        secrets->seed(Keychain::dataProtection, {service, name, "not ours", false});
+    EXPECT_TRUE(SecretRecordCoding::isKeptAsideOf(item + ".damaged-2", target));
+    EXPECT_FALSE(SecretRecordCoding::isKeptAsideOf(other + ".damaged", target));
+
+    // A keyring that cannot list them: the delete says so, and the next one finds them.
+    secrets->setFailure(InMemorySecretStore::Operation::list, Status::failed);
+    EXPECT_THROW(CredentialSync::deleteSecret(target), SecretStoreError);
+    secrets->setFailure(InMemorySecretStore::Operation::list, Status::success);
+    EXPECT_NE(accounts().find((item + ".damaged ").toStdString()), std::string::npos);
+
+    CredentialSync::deleteSecret(target);
+    QStringList left {other, other + ".damaged", item + ".damaged-02", item + ".damaged-1", item + ".damaged.bak",
+        item + ".damagedx"};
+    left.sort();
+    EXPECT_EQ(accounts(), left.join(u' ').toStdString());
+}
+
+} // namespace

@@ -68,4 +68,9 @@ TEST_F(SystemKeyringRecords, ADamagedRecordReadsDamagedAndIsKeptAsideBeforeItIsR
     EXPECT_EQ(SecretRecordCoding::keepAside(target), account + ".damaged-2");
     ASSERT_EQ(store->find(Keychain::dataProtection, service, account + ".damaged", aside), Status::success);
     EXPECT_EQ(aside, olderShape);
+
+    // Deleting the slot takes both copies with it.
+    CredentialSync::deleteSecret(target);
+    for (const QString &name : {account, account + ".damaged", account + ".damaged-2"})
+        EXPECT_EQ(store->find(Keychain::dataProtection, service, name, aside), Status::itemNotFound) << name.toStdString();
 }

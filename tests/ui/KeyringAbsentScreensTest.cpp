@@ -175,6 +175,9 @@ TEST_F(KeyringAbsentScreensTest, EveryScreenThatReadsASecretNamesWhatIsMissing)
         needsServices.readFile = [](const QString &) -> std::optional<QByteArray> { return QByteArray("p12 bytes"); };
         int unlockRequests = 0;
         needsServices.unlockKeyring = [&unlockRequests] { ++unlockRequests; };
+        needsServices.checkCertificate = [](QByteArray, QString, std::shared_ptr<CancelToken>) {
+            return CertificateFile::Verdict::opens;
+        };
         auto project = Project::make(QStringLiteral("Lumen"), {TargetPlatform::ios}, {LocaleCode(QStringLiteral("en-US"))},
             LocaleCode(QStringLiteral("en-US")), {});
         ReleaseNeedsSheetModel needs(ReleaseRunner::Blocked {target->id(), QStringLiteral("Lumen"), ReleasePlatform::ios,
@@ -183,6 +186,7 @@ TEST_F(KeyringAbsentScreensTest, EveryScreenThatReadsASecretNamesWhatIsMissing)
         needs.appear();
         needs.loadCertificateFile(QStringLiteral("/in/dist.p12"));
         needs.setP12Password(QStringLiteral("pw"));
+        ASSERT_TRUE(uitest::waitUntil([&] { return needs.certificateCheck().has_value(); }));
         needs.saveCurrentStep();
         ASSERT_TRUE(needs.error()) << "needs sheet";
         EXPECT_TRUE(needs.error()->contains(said)) << needs.error()->toStdString();

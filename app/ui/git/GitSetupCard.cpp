@@ -31,6 +31,10 @@ GitSetupCard::GitSetupCard(ModelContext &context, std::shared_ptr<Project> proje
         m_services.checkKeystore = [](QByteArray keystore, QString password, std::shared_ptr<CancelToken> cancel) {
             return KeystoreCheck::check(keystore, password, cancel);
         };
+    if (!m_services.checkCertificate)
+        m_services.checkCertificate = [](QByteArray file, QString password, std::shared_ptr<CancelToken> cancel) {
+            return CertificateFile::check(file, password, cancel);
+        };
     if (!m_services.ensureCertificate)
         m_services.ensureCertificate = [](ASCUploader::Credentials credentials, QString name,
                                            std::function<void(QString)> progress) {
@@ -80,6 +84,8 @@ GitSetupCard::~GitSetupCard()
         m_loadCancel->cancel();
     if (m_keystoreCheckCancel)
         m_keystoreCheckCancel->cancel();
+    if (m_certificateCheckCancel)
+        m_certificateCheckCancel->cancel();
 }
 
 QList<std::shared_ptr<CredentialSet>> GitSetupCard::allCredentials() const
@@ -205,6 +211,13 @@ std::optional<QString> GitSetupCard::missingInput() const
                 return tr("Choose the distribution certificate to sign with.");
             if (m_p12Password.isEmpty())
                 return tr("Enter the password for the certificate.");
+            // Tried before it is kept or sent, so a mistyped password is told here.
+            if (!m_certificateCheck)
+                return tr("Trying the certificate's password…");
+            if (*m_certificateCheck == CertificateFile::Verdict::wrongPassword)
+                return tr("That password doesn't open the certificate.");
+            if (*m_certificateCheck == CertificateFile::Verdict::notACertificate)
+                return tr("That file isn't a .p12 certificate. Choose the one you exported.");
             if (m_profileBase64.isEmpty())
                 return tr("Choose the provisioning profile to sign with.");
         }
@@ -246,7 +259,7 @@ QString GitSetupCard::progressTitle() const
 
 bool GitSetupCard::finishedWell() const
 {
-    if (m_steps.isEmpty() || m_isRunning)
+    if (m_steps.isEmpty() || m_isRunning || m_runError)
         return false;
     return std::all_of(m_steps.cbegin(), m_steps.cend(),
         [this](const Step &step) { return status(step.key).kind() == GitHubPipelineSetup::StepStatus::Kind::done; });
@@ -267,7 +280,6 @@ BREVANO_CARD_SETTER(setScheme, m_scheme)
 BREVANO_CARD_SETTER(setTeamID, m_teamID)
 BREVANO_CARD_SETTER(setXcodeVersion, m_xcodeVersion)
 BREVANO_CARD_SETTER(setExportMethod, m_exportMethod)
-BREVANO_CARD_SETTER(setP12Password, m_p12Password)
 BREVANO_CARD_SETTER(setPackageName, m_packageName)
 BREVANO_CARD_SETTER(setModuleGradlePath, m_moduleGradlePath)
 BREVANO_CARD_SETTER(setJavaVersion, m_javaVersion)
@@ -283,6 +295,15 @@ void GitSetupCard::setBundleID(const QString &text)
     m_bundleID = text;
     Q_EMIT changed();
     checkSigning();
+}
+
+void GitSetupCard::setP12Password(const QString &text)
+{
+    if (m_p12Password == text)
+        return;
+    m_p12Password = text;
+    Q_EMIT changed();
+    checkCertificatePassword();
 }
 
 void GitSetupCard::setStorePassword(const QString &text)
@@ -367,6 +388,7 @@ void GitSetupCard::setCertificate(QString base64, QString fileName)
     m_certificateIsShared = false;
     m_signingError.reset();
     Q_EMIT changed();
+    checkCertificatePassword();
 }
 
 void GitSetupCard::setProfile(QString base64, QString name, QString fileName)

@@ -2,6 +2,7 @@
 
 #include "app/appstore/ASCSigningCheck.h"
 #include "app/appstore/ASCSigningManager.h"
+#include "app/appstore/CertificateFile.h"
 #include "app/github/GitHubPipelineSetup.h"
 #include "app/github/GitHubRepo.h"
 #include "app/github/KeystoreCheck.h"
@@ -59,6 +60,10 @@ public:
         // throws `Cancelled` once the token is cancelled.
         std::function<KeystoreCheck::Result(QByteArray keystore, QString password, std::shared_ptr<CancelToken> cancel)>
             checkKeystore;
+        // Whether a .p12 opens with its password (CertificateFile::check), run off the main thread;
+        // throws `Cancelled` once the token is cancelled.
+        std::function<CertificateFile::Verdict(QByteArray file, QString password, std::shared_ptr<CancelToken> cancel)>
+            checkCertificate;
         // Automatic signing (ASCSigningManager); tests put fakes in.
         std::function<QCoro::Task<ASCSigningManager::ResolvedCertificate>(
             ASCUploader::Credentials, QString name, std::function<void(QString)> progress)>
@@ -146,6 +151,15 @@ public:
     const std::optional<QString> &profileFileName() const { return m_profileFileName; }
     const std::optional<QString> &signingError() const { return m_signingError; }
     bool certificateIsShared() const { return m_certificateIsShared; }
+    // The chosen (or restored) .p12 tried with the password typed; none while either is missing
+    // or the try runs (`checkingCertificate`).
+    const std::optional<CertificateFile::Verdict> &certificateCheck() const { return m_certificateCheck; }
+    bool checkingCertificate() const { return m_certificateCheckCancel != nullptr; }
+    // The line under the certificate's password: "Password is right.", or why the file is refused
+    // or was not tried.
+    std::optional<QString> certificateCheckText() const;
+    // The try found a wrong password, or a file that is no .p12.
+    bool certificateRefused() const { return m_certificateCheck && CertificateFile::unusable(*m_certificateCheck); }
     // The keyring could not tell what is kept (locked, not answering): the card says so, offers
     // Unlock (or Try Again) and connects nothing until it answers.
     const std::optional<SecretStore::Status> &keyringDoubt() const { return m_keyringDoubt; }
@@ -271,6 +285,8 @@ public:
     QCoro::Task<void> loadRepos(bool force);
     // The password check of the keystore; the latest check wins.
     QCoro::Task<void> checkKeystorePassword();
+    // The same for the certificate: the password is tried before anything is kept or sent.
+    QCoro::Task<void> checkCertificatePassword();
 
     // Reads the selected repository: its app projects per platform and what they say about the
     // build. Started on every change of the selection; a newer scan silences an older one.
@@ -383,6 +399,9 @@ private:
     std::optional<QString> m_profileFileName;
     std::optional<QString> m_signingError;
     bool m_certificateIsShared = false;
+    std::optional<CertificateFile::Verdict> m_certificateCheck;
+    quint64 m_certificateCheckGeneration = 0;
+    std::shared_ptr<CancelToken> m_certificateCheckCancel;
     // Why the keyring could not tell a kept certificate, profile or keystore when the card read them.
     std::optional<SecretStore::Status> m_keyringDoubt;
     std::optional<QString> m_preparingSigning;

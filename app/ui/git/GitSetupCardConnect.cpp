@@ -393,26 +393,54 @@ QCoro::Task<void> GitSetupCard::connect()
         target.setReleaseSubmissionRaw(rawValue(submission));
         target.setLastSetupAt(QDateTime::currentDateTimeUtc());
         // The user's own signing files replace the stored ones only now that GitHub holds them, and
-        // never what the keyring cannot show now (GitHub holds them; the next set-up asks again).
-        const bool keptUnknown = (plan.certificate || plan.profile)
-            && (SigningCertificate::readDistribution().cannotTell()
-                || IOSProvisioningProfile::read(SigningSlots::provisioningProfile(target.id(), AppleProfileKind::ios))
-                       .cannotTell());
-        try {
-            // Kept records that cannot be read are kept aside before these replace them.
-            if (plan.certificate && !keptUnknown) {
-                if (SigningCertificate::readDistribution().isDamaged())
-                    SecretRecordCoding::keepAside(SigningSlots::distributionCertificate());
-                plan.certificate->save(SigningSlots::distributionCertificate());
+        // never what the keyring cannot show now. Either way a record that was not kept, or an
+        // unreadable one that could not be set aside first, fails the run with the reason.
+        if (!plan.certificate && !plan.profile)
+            continue;
+        const QUuid profileSlot = SigningSlots::provisioningProfile(target.id(), AppleProfileKind::ios);
+        const auto keptCertificate = SigningCertificate::readDistribution();
+        const auto keptProfile = IOSProvisioningProfile::read(profileSlot);
+        std::optional<QString> notKept;
+        // The keyring's own words, when it has any in plain language.
+        const auto because = [](const std::exception &error) {
+            UserFacing::report(error, UserFacing::Activity::saving);
+            const auto own = UserFacing::readableMessage(error);
+            return own ? QLatin1Char(' ') + *own : QString();
+        };
+        if (keptCertificate.cannotTell() || keptProfile.cannotTell()) {
+            notKept = tr("GitHub holds your signing files, but the keyring couldn't tell what it keeps, so they weren't "
+                         "kept on this computer.")
+                + QLatin1Char(' ') + (keptCertificate.cannotTell() ? keptCertificate.describe() : keptProfile.describe());
+        } else {
+            bool settingAside = false;
+            try {
+                // Kept records that cannot be read are kept aside before these replace them.
+                if (plan.certificate) {
+                    settingAside = keptCertificate.isDamaged();
+                    if (settingAside)
+                        SecretRecordCoding::keepAside(SigningSlots::distributionCertificate());
+                    settingAside = false;
+                    plan.certificate->save(SigningSlots::distributionCertificate());
+                }
+                if (plan.profile) {
+                    settingAside = keptProfile.isDamaged();
+                    if (settingAside)
+                        SecretRecordCoding::keepAside(profileSlot);
+                    settingAside = false;
+                    plan.profile->save(target.id(), AppleProfileKind::ios);
+                }
+            } catch (const std::exception &error) {
+                notKept = (settingAside ? tr("GitHub holds your signing files, but the unreadable one kept on this "
+                                             "computer couldn't be set aside, so it wasn't replaced.")
+                                        : tr("GitHub holds your signing files, but the keyring didn't keep them on this "
+                                             "computer."))
+                    + because(error);
             }
-            if (plan.profile && !keptUnknown) {
-                const QUuid slot = SigningSlots::provisioningProfile(target.id(), AppleProfileKind::ios);
-                if (IOSProvisioningProfile::read(slot).isDamaged())
-                    SecretRecordCoding::keepAside(slot);
-                plan.profile->save(target.id(), AppleProfileKind::ios);
-            }
-        } catch (const std::exception &) {
-            // GitHub holds them; the next set-up asks for the files again.
+        }
+        if (notKept) {
+            m_runError = *notKept + QLatin1Char(' ') + tr("Connect again to keep them.");
+            failed = true;
+            break;
         }
     }
     endRun(!failed);

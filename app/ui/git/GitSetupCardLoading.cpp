@@ -157,6 +157,9 @@ void GitSetupCard::readKeptSecrets(bool keepEntered)
     Q_EMIT changed();
     if (!m_keystoreBase64.isEmpty())
         checkKeystorePassword();
+    // A kept certificate is tried too: one kept with a wrong password is told now, not at the release.
+    if (!m_p12Base64.isEmpty() && m_certificateIsShared)
+        checkCertificatePassword();
 }
 
 void GitSetupCard::applyDefaultStoreKeys()
@@ -296,4 +299,44 @@ QCoro::Task<void> GitSetupCard::checkKeystorePassword()
     m_keystoreCheckCancel.reset();
     m_keystoreCheck = result;
     Q_EMIT changed();
+}
+
+QCoro::Task<void> GitSetupCard::checkCertificatePassword()
+{
+    QPointer self(this);
+    const quint64 generation = ++m_certificateCheckGeneration;
+    if (m_certificateCheckCancel)
+        m_certificateCheckCancel->cancel();
+    m_certificateCheckCancel.reset();
+    m_certificateCheck.reset();
+    if (m_p12Base64.isEmpty() || m_p12Password.isEmpty()) {
+        Q_EMIT changed();
+        co_return;
+    }
+    const QByteArray file = QByteArray::fromBase64(m_p12Base64.toLatin1());
+    const QString password = m_p12Password;
+    auto check = m_services.checkCertificate;
+    const auto cancel = CancelToken::make();
+    m_certificateCheckCancel = cancel;
+    Q_EMIT changed();
+    std::optional<CertificateFile::Verdict> verdict;
+    try {
+        verdict = co_await runInBackground([check, file, password, cancel] { return check(file, password, cancel); });
+    } catch (const Cancelled &) {
+        co_return;
+    }
+    if (!self || generation != m_certificateCheckGeneration)
+        co_return;
+    m_certificateCheckCancel.reset();
+    m_certificateCheck = verdict;
+    Q_EMIT changed();
+}
+
+std::optional<QString> GitSetupCard::certificateCheckText() const
+{
+    if (!m_certificateCheck)
+        return std::nullopt;
+    if (*m_certificateCheck == CertificateFile::Verdict::opens)
+        return tr("Password is right.");
+    return CertificateFile::chosenText(*m_certificateCheck);
 }

@@ -262,7 +262,8 @@ QList<GitSetupCard::NeedRow> GitSetupCard::needRows() const
 GitSetupCard::NeedStatus GitSetupCard::signingNeedStatus() const
 {
     if (m_signing == ReleaseSigning::manual)
-        return !m_p12Base64.isEmpty() && !m_profileBase64.isEmpty() ? NeedStatus::ready : NeedStatus::pending;
+        return !m_p12Base64.isEmpty() && !m_profileBase64.isEmpty() && !certificateRefused() ? NeedStatus::ready
+                                                                                            : NeedStatus::pending;
     if (m_checkingSigning || !m_signingCheck)
         return NeedStatus::pending;
     return m_signingCheck->verdict.kind == ASCSigningCheck::Verdict::Kind::looksFine ? NeedStatus::ready
@@ -274,6 +275,8 @@ QString GitSetupCard::signingStatusText() const
     if (m_signing == ReleaseSigning::manual) {
         if (m_p12Base64.isEmpty())
             return tr("Import your distribution certificate and provisioning profile below.");
+        if (certificateRefused())
+            return *CertificateFile::chosenText(*m_certificateCheck);
         if (m_certificateIsShared)
             return m_profileBase64.isEmpty()
                 ? tr("Using the certificate you already saved. The profile for this app is imported below.")

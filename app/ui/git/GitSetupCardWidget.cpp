@@ -69,6 +69,8 @@ QString GitSetupCardWidget::shape() const
           << card.profileName() << card.profileFileName().value_or(QString())
           << card.keystoreFileName().value_or(QString()) << QString::number(card.keystoreBase64().isEmpty())
           << QString::number(card.keystoreCheck() ? int(*card.keystoreCheck()) : -1)
+          << QString::number(card.certificateCheck() ? int(*card.certificateCheck()) : -1)
+          << QString::number(card.checkingCertificate())
           << card.keystoreError().value_or(QString()) << QString::number(card.isCreatingKeystore())
           << QString::number(card.keyringDoubt() ? int(*card.keyringDoubt()) : 0)
           << card.revoking().value_or(QString()) << card.signingError().value_or(QString())

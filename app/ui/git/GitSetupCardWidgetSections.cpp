@@ -336,6 +336,17 @@ QWidget *GitSetupCardWidget::signingSection(QWidget *parent)
     certificate->add(field(QStringLiteral("p12Password"), GitSetupCard::tr("Password you set while exporting"),
         model->p12Password(), GitSetupCard::tr("Certificate password"),
         [model](const QString &text) { model->setP12Password(text); }, certificate, true, true));
+    // The password is tried as it is typed: what the try found, under the field.
+    if (const auto verdict = model->certificateCheck(); verdict && model->certificateCheckText()) {
+        const bool opens = *verdict == CertificateFile::Verdict::opens;
+        const bool refused = CertificateFile::unusable(*verdict);
+        QWidget *said = line(opens ? QStringLiteral("checkmark.circle.fill")
+                                   : refused ? QStringLiteral("xmark.octagon.fill") : QStringLiteral("exclamationmark.triangle.fill"),
+            opens ? BrandPalette::systemGreen : refused ? BrandPalette::systemRed : BrandPalette::systemOrange,
+            *model->certificateCheckText(), TextStyle::caption, certificate);
+        said->setObjectName(QStringLiteral("certificateCheck"));
+        certificate->add(said);
+    }
     layout->addWidget(certificate);
 
     const QString bundle = trimBlanks(model->bundleID());
@@ -446,6 +457,11 @@ QVBoxLayout *GitSetupCardWidget::keystoreSection(QWidget *card)
             layout->addWidget(line(QStringLiteral("exclamationmark.triangle.fill"), BrandPalette::systemOrange,
                 GitSetupCard::tr("This keystore asks for more password rounds than are checked here, so its password wasn't checked. "
                                  "Make sure it's right."),
+                TextStyle::caption, card));
+        else if (model->keystoreCheck() == KeystoreCheck::Result::needsLegacyProvider)
+            layout->addWidget(line(QStringLiteral("exclamationmark.triangle.fill"), BrandPalette::systemOrange,
+                GitSetupCard::tr("This keystore uses the older encryption, and OpenSSL's legacy provider that opens it isn't "
+                                 "installed on this computer, so its password wasn't checked. Make sure it's right."),
                 TextStyle::caption, card));
     }
     if (const auto error = model->keystoreError())

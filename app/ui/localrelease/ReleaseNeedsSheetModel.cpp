@@ -1,6 +1,8 @@
 #include "app/ui/localrelease/ReleaseNeedsSheetModel.h"
 
+#include "app/core/Background.h"
 #include "app/core/Blanks.h"
+#include "app/core/CancelToken.h"
 #include "app/core/KeyringAnswers.h"
 #include "app/core/SecretWrite.h"
 #include "app/core/UserFacing.h"
@@ -91,6 +93,11 @@ ReleaseNeedsSheetModel::ReleaseNeedsSheetModel(ReleaseRunner::Blocked blocked, s
             return file.readAll();
         };
     }
+    if (!m_services.checkCertificate) {
+        m_services.checkCertificate = [](QByteArray file, QString password, std::shared_ptr<CancelToken> cancel) {
+            return CertificateFile::check(file, password, cancel);
+        };
+    }
     if (!m_services.unlockKeyring) {
         m_services.unlockKeyring = [this] {
             const auto why = m_errorKeyring ? *m_errorKeyring : pageDoubt().value_or(SecretStore::Status::locked);
@@ -111,7 +118,11 @@ ReleaseNeedsSheetModel::ReleaseNeedsSheetModel(ReleaseRunner::Blocked blocked, s
     });
 }
 
-ReleaseNeedsSheetModel::~ReleaseNeedsSheetModel() = default;
+ReleaseNeedsSheetModel::~ReleaseNeedsSheetModel()
+{
+    if (m_certificateCheckCancel)
+        m_certificateCheckCancel->cancel();
+}
 
 #define BREVANO_TEXT_SETTER(name, member)                                                                              \
     void ReleaseNeedsSheetModel::name(const QString &text)                                                            \
@@ -121,12 +132,97 @@ ReleaseNeedsSheetModel::~ReleaseNeedsSheetModel() = default;
         member = text;                                                                                                 \
         Q_EMIT changed();                                                                                              \
     }
-BREVANO_TEXT_SETTER(setP12Password, m_p12Password)
 BREVANO_TEXT_SETTER(setTeamID, m_teamID)
 BREVANO_TEXT_SETTER(setKeyAlias, m_keyAlias)
 BREVANO_TEXT_SETTER(setStorePassword, m_storePassword)
 BREVANO_TEXT_SETTER(setKeyPassword, m_keyPassword)
 #undef BREVANO_TEXT_SETTER
+
+void ReleaseNeedsSheetModel::setP12Password(const QString &text)
+{
+    if (m_p12Password == text)
+        return;
+    m_p12Password = text;
+    Q_EMIT changed();
+    checkCertificate();
+}
+
+QCoro::Task<void> ReleaseNeedsSheetModel::checkCertificate()
+{
+    QPointer self(this);
+    const quint64 generation = ++m_certificateCheckGeneration;
+    // Each keystroke starts a try: the one it replaces stops instead of running to its end.
+    if (m_certificateCheckCancel)
+        m_certificateCheckCancel->cancel();
+    m_certificateCheckCancel.reset();
+    m_certificateCheck.reset();
+    if (m_p12Base64.isEmpty() || m_p12Password.isEmpty()) {
+        Q_EMIT changed();
+        co_return;
+    }
+    const QByteArray file = QByteArray::fromBase64(m_p12Base64.toLatin1());
+    const QString password = m_p12Password;
+    auto check = m_services.checkCertificate;
+    const auto cancel = CancelToken::make();
+    m_certificateCheckCancel = cancel;
+    Q_EMIT changed();
+    std::optional<CertificateFile::Verdict> verdict;
+    try {
+        verdict = co_await runInBackground([check, file, password, cancel] { return check(file, password, cancel); });
+    } catch (const Cancelled &) {
+        co_return;
+    }
+    // Only the latest try speaks.
+    if (!self || generation != m_certificateCheckGeneration)
+        co_return;
+    m_certificateCheckCancel.reset();
+    m_certificateCheck = verdict;
+    Q_EMIT changed();
+}
+
+std::optional<QString> ReleaseNeedsSheetModel::certificateCheckText() const
+{
+    if (!m_certificateCheck)
+        return std::nullopt;
+    if (*m_certificateCheck == CertificateFile::Verdict::opens)
+        return QStringLiteral("Password is right.");
+    return CertificateFile::chosenText(*m_certificateCheck);
+}
+
+bool ReleaseNeedsSheetModel::keptCertificateUnusable(const SigningCertificate &kept) const
+{
+    // A record that is not whole is a need of its own, not damage; one not tried yet counts as whole.
+    if (!kept.isComplete() || !m_keptCertificateCheck || m_keptCertificateCheck->p12Base64 != kept.p12Base64
+        || m_keptCertificateCheck->password != kept.p12Password || !m_keptCertificateCheck->verdict)
+        return false;
+    return CertificateFile::unusable(*m_keptCertificateCheck->verdict);
+}
+
+bool ReleaseNeedsSheetModel::keptCertificatePasswordWrong() const
+{
+    return m_keptCertificateCheck && m_keptCertificateCheck->verdict == CertificateFile::Verdict::wrongPassword;
+}
+
+QCoro::Task<void> ReleaseNeedsSheetModel::checkKeptCertificate(QString p12Base64, QString password)
+{
+    QPointer self(this);
+    m_keptCertificateCheck = KeptCertificateCheck {p12Base64, password, std::nullopt};
+    const QByteArray file = QByteArray::fromBase64(p12Base64.toLatin1());
+    auto check = m_services.checkCertificate;
+    std::optional<CertificateFile::Verdict> verdict;
+    try {
+        verdict = co_await runInBackground([check, file, password] { return check(file, password, nullptr); });
+    } catch (const std::exception &) {
+        co_return;
+    }
+    // What is kept may have changed meanwhile: the answer counts only for the same file and password.
+    if (!self || !m_keptCertificateCheck || m_keptCertificateCheck->p12Base64 != p12Base64
+        || m_keptCertificateCheck->password != password)
+        co_return;
+    m_keptCertificateCheck->verdict = verdict;
+    readDamage();
+    Q_EMIT changed();
+}
 
 std::optional<ReleaseNeed> ReleaseNeedsSheetModel::currentNeed() const
 {
@@ -179,7 +275,9 @@ bool ReleaseNeedsSheetModel::canSave() const
     case ReleaseNeed::playServiceAccount:
         return false;
     case ReleaseNeed::distributionCertificate:
-        return !m_p12Base64.isEmpty() && !m_p12Password.isEmpty();
+        // Tried before it is stored: a wrong password is told here, not at the release.
+        return !m_p12Base64.isEmpty() && !m_p12Password.isEmpty() && m_certificateCheck
+            && !CertificateFile::unusable(*m_certificateCheck);
     case ReleaseNeed::provisioningProfile:
         return !m_profileBase64.isEmpty() && !m_profileName.isEmpty();
     case ReleaseNeed::appleTeamID:
@@ -265,9 +363,19 @@ void ReleaseNeedsSheetModel::readDamage()
         case ReleaseNeed::androidKeystore:
             damaged = ReleaseKeystore::read(m_target->id()).isDamaged();
             break;
-        case ReleaseNeed::distributionCertificate:
-            damaged = SigningCertificate::readDistribution().isDamaged();
+        case ReleaseNeed::distributionCertificate: {
+            // Whole JSON is not enough: a file its kept password does not open can never sign.
+            const auto kept = SigningCertificate::readDistribution();
+            damaged = kept.isDamaged();
+            if (kept.isFound() && kept.value().isComplete()) {
+                const SigningCertificate &record = kept.value();
+                if (!m_keptCertificateCheck || m_keptCertificateCheck->p12Base64 != record.p12Base64
+                    || m_keptCertificateCheck->password != record.p12Password)
+                    checkKeptCertificate(record.p12Base64, record.p12Password);
+                damaged = keptCertificateUnusable(record);
+            }
             break;
+        }
         case ReleaseNeed::provisioningProfile:
             damaged = IOSProvisioningProfile::read(SigningSlots::provisioningProfile(m_target->id(), AppleProfileKind::ios))
                           .isDamaged();
@@ -294,6 +402,10 @@ std::optional<QString> ReleaseNeedsSheetModel::damagedNotice() const
             + QStringLiteral(" can't be read. Import the keystore you signed with or create a new one; it replaces "
                              "the unreadable one only once you say so.");
     case ReleaseNeed::distributionCertificate:
+        if (keptCertificatePasswordWrong())
+            return QStringLiteral("The password kept with the distribution certificate doesn't open it. Choose the .p12 "
+                                  "file again and enter the password you set while exporting it; it replaces the kept "
+                                  "one only once you say so, and every target and project then signs with it.");
         return QStringLiteral("The kept distribution certificate can't be read. Choose the .p12 file again; it "
                               "replaces the unreadable one only once you say so, and every target and project then "
                               "signs with it.");
@@ -415,10 +527,18 @@ ReleaseNeedsSheetModel::Kept ReleaseNeedsSheetModel::keptFor(ReleaseNeed need) c
         return {SigningSlots::distributionCertificate(),
             QStringLiteral("A distribution certificate is already kept, and every target and project signs with it. "
                            "Replacing it makes all of them sign with this one."),
-            QStringLiteral("The kept distribution certificate can't be read, and every target and project signs with "
-                           "it. The unreadable copy is kept aside in the keyring. Replacing it makes all of them sign "
-                           "with this one."),
-            decodes<SigningCertificate>, [this](const QByteArray &kept) {
+            keptCertificatePasswordWrong()
+                ? QStringLiteral("The password kept with the distribution certificate doesn't open it, and every target "
+                                 "and project signs with it. The one kept now is set aside in the keyring. Replacing it "
+                                 "makes all of them sign with this one.")
+                : QStringLiteral("The kept distribution certificate can't be read, and every target and project signs "
+                                 "with it. The unreadable copy is kept aside in the keyring. Replacing it makes all of "
+                                 "them sign with this one."),
+            [this](const QByteArray &kept) {
+                const auto certificate = keptRecord<SigningCertificate>(kept);
+                return certificate && !keptCertificateUnusable(*certificate);
+            },
+            [this](const QByteArray &kept) {
                 const auto certificate = keptRecord<SigningCertificate>(kept);
                 return certificate && certificate->p12Base64 == m_p12Base64 && certificate->p12Password == m_p12Password;
             }};
@@ -709,6 +829,7 @@ void ReleaseNeedsSheetModel::loadCertificateFile(const QString &path)
     m_p12FileName = fileName(path);
     setError(std::nullopt);
     Q_EMIT changed();
+    checkCertificate();
 }
 
 void ReleaseNeedsSheetModel::loadProfileFile(const QString &path)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/appstore/CertificateFile.h"
 #include "app/model/CredentialType.h"
 #include "app/release/ReleaseRunner.h"
 #include "app/ui/kit/AlertPresenter.h"
@@ -12,10 +13,12 @@
 #include <memory>
 #include <optional>
 
+class CancelToken;
 class CredentialSet;
 class ModelContext;
 class Project;
 class ReleaseTarget;
+struct SigningCertificate;
 
 // The sheet that unblocks a release: it walks the blocked release's needs one at a time, stores
 // each thing the user supplies or chooses at once (store credential, certificate, profile, Team
@@ -41,6 +44,10 @@ public:
         std::function<std::optional<QByteArray>(const QString &path)> readFile;
         // Asks the desktop to unlock the keyring (the profile store's one prompt).
         std::function<void()> unlockKeyring;
+        // Whether a .p12 opens with a password (CertificateFile::check), run off the main thread;
+        // throws `Cancelled` once the token is cancelled.
+        std::function<CertificateFile::Verdict(QByteArray file, QString password, std::shared_ptr<CancelToken> cancel)>
+            checkCertificate;
     };
 
     ReleaseNeedsSheetModel(ReleaseRunner::Blocked blocked, std::shared_ptr<ReleaseTarget> target,
@@ -63,6 +70,18 @@ public:
     const QString &p12Base64() const { return m_p12Base64; }
     const QString &p12Password() const { return m_p12Password; }
     const std::optional<QString> &p12FileName() const { return m_p12FileName; }
+    // The chosen .p12 tried with the password typed; none while no file and password are there,
+    // or while the try runs (`checkingCertificate`).
+    const std::optional<CertificateFile::Verdict> &certificateCheck() const { return m_certificateCheck; }
+    bool checkingCertificate() const { return m_certificateCheckCancel != nullptr; }
+    // The line under the password: "Password is right.", or why the file is refused or untried.
+    std::optional<QString> certificateCheckText() const;
+    // What the try of the kept certificate's file with its kept password found (the damage test
+    // behind `damagedNotice`); none while it runs or nothing whole is kept.
+    std::optional<CertificateFile::Verdict> keptCertificateCheck() const
+    {
+        return m_keptCertificateCheck ? m_keptCertificateCheck->verdict : std::nullopt;
+    }
     const QString &profileBase64() const { return m_profileBase64; }
     const QString &profileName() const { return m_profileName; }
     const std::optional<QString> &profileFileName() const { return m_profileFileName; }
@@ -92,7 +111,7 @@ public:
     // Something is kept where the step would write: the question asked before it is replaced.
     const std::optional<QString> &replaceQuestion() const { return m_replaceQuestion; }
     // What is kept for the current need is there but cannot be read (cut short, or of an older
-    // shape): the sentence that names it. The page still offers to supply a new one, which
+    // shape; for the certificate also a file its kept password does not open): the sentence that names it. The page still offers to supply a new one, which
     // replaces the kept one only after a yes, and the unreadable bytes are kept aside first.
     std::optional<QString> damagedNotice() const;
     // That question as the sheet asks it, in the one form of every replace question: "Keep it"
@@ -155,6 +174,14 @@ private:
     enum class Pending { none, createKeystore, saveStep };
 
     void readKept();
+    // Tries the chosen .p12 with the typed password; the latest try wins.
+    QCoro::Task<void> checkCertificate();
+    // Tries the kept certificate's file with its kept password, for the damage test.
+    QCoro::Task<void> checkKeptCertificate(QString p12Base64, QString password);
+    // Whether the kept certificate record, decoded, is one its own password does not open.
+    bool keptCertificateUnusable(const SigningCertificate &kept) const;
+    // The last try of the kept certificate found its kept password wrong.
+    bool keptCertificatePasswordWrong() const;
     // Whether the step may write `slot`: nothing kept there, what is kept is `same`, or the user
     // said to replace it. Otherwise asks (`then` goes on after a yes) or, when the keyring cannot
     // tell, refuses with its sentence; either way nothing is written.
@@ -197,6 +224,17 @@ private:
     QString m_p12Base64;
     QString m_p12Password;
     std::optional<QString> m_p12FileName;
+    std::optional<CertificateFile::Verdict> m_certificateCheck;
+    quint64 m_certificateCheckGeneration = 0;
+    std::shared_ptr<CancelToken> m_certificateCheckCancel;
+    // The kept certificate's file and password as last tried, and what the try found.
+    struct KeptCertificateCheck
+    {
+        QString p12Base64;
+        QString password;
+        std::optional<CertificateFile::Verdict> verdict;
+    };
+    std::optional<KeptCertificateCheck> m_keptCertificateCheck;
     QString m_profileBase64;
     QString m_profileName;
     std::optional<QString> m_profileFileName;

@@ -229,6 +229,7 @@ void ReleaseNeedsSheetWidget::sync()
     m_back->setVisible(m_model->showsBack());
     m_primary->setText(m_model->primaryTitle());
     m_primary->setEnabled(m_model->canSave());
+    syncCertificateCheck();
     const auto need = m_model->currentNeed();
     // A page shows one need in one form; the fields of the same page keep their focus.
     const QString step = (need ? rawValue(*need) : QString()) + (m_model->showsPicker() ? QStringLiteral("/picker") : QString());
@@ -418,6 +419,7 @@ QWidget *ReleaseNeedsSheetWidget::needPanel()
         connect(password, &BrandInputField::textEdited, m_model, &ReleaseNeedsSheetModel::setP12Password);
         group->addWidget(password);
         column->addLayout(group);
+        column->addWidget(certificateCheckLine(panel));
         column->addWidget(KitLabels::wrapping(tr("Both are stored on this device and pushed to GitHub encrypted. The "
                                                  "certificate belongs to your Apple team, so every project you set up "
                                                  "reuses this one and no new one is ever created."),
@@ -468,6 +470,54 @@ QWidget *ReleaseNeedsSheetWidget::fileRow(
         column->addWidget(checkedName(*name, row));
     padForGlow(row, true, !(held && name));
     return row;
+}
+
+QWidget *ReleaseNeedsSheetWidget::certificateCheckLine(QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("certificateCheck"));
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(6);
+    m_checkSpinner = new Spinner(12, row);
+    m_checkIcon = new SymbolIcon(QStringLiteral("checkmark.circle.fill"), BrandPalette::systemGreen, 12, row);
+    m_checkText = KitLabels::wrapping(QString(), TextStyle::caption, BrandPalette::textSecondary, std::nullopt, row);
+    m_checkText->setObjectName(QStringLiteral("certificateCheckText"));
+    line->addWidget(m_checkSpinner, 0, Qt::AlignTop);
+    line->addWidget(m_checkIcon, 0, Qt::AlignTop);
+    line->addWidget(m_checkText, 1);
+    m_checkRow = row;
+    syncCertificateCheck();
+    return row;
+}
+
+void ReleaseNeedsSheetWidget::syncCertificateCheck()
+{
+    if (!m_checkRow)
+        return;
+    const bool checking = m_model->checkingCertificate();
+    const std::optional<QString> text = checking ? std::optional(tr("Trying the password\u2026")) : m_model->certificateCheckText();
+    m_checkRow->setVisible(text.has_value());
+    if (!text)
+        return;
+    m_checkSpinner->setVisible(checking);
+    m_checkIcon->setVisible(!checking);
+    QColor color = BrandPalette::textSecondary;
+    if (const auto verdict = m_model->certificateCheck(); verdict && !checking) {
+        if (*verdict == CertificateFile::Verdict::opens) {
+            color = BrandPalette::systemGreen;
+            m_checkIcon->setName(QStringLiteral("checkmark.circle.fill"));
+        } else if (CertificateFile::unusable(*verdict)) {
+            color = BrandPalette::systemRed;
+            m_checkIcon->setName(QStringLiteral("xmark.octagon.fill"));
+        } else {
+            color = BrandPalette::systemOrange;
+            m_checkIcon->setName(QStringLiteral("exclamationmark.triangle.fill"));
+        }
+        m_checkIcon->setColor(color);
+    }
+    m_checkText->setText(*text);
+    KitLabels::setColor(m_checkText, color);
 }
 
 QWidget *ReleaseNeedsSheetWidget::keystorePanel()

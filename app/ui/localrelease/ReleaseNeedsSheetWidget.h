@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -12,6 +13,8 @@ class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 class ReleaseNeedsSheetModel;
+class Spinner;
+class SymbolIcon;
 class WizardHeader;
 
 // The release needs sheet: header with the step, the page of the current need (a picker of
@@ -45,6 +48,10 @@ private:
     QWidget *needPanel();
     QWidget *fileRow(const QString &chooseTitle, bool held, const std::optional<QString> &name,
         std::function<void()> choose);
+    // The line under the certificate's password: its try running, or what the try found. Kept up
+    // to date in place, so the password field keeps its focus while the user types.
+    QWidget *certificateCheckLine(QWidget *parent);
+    void syncCertificateCheck();
     QWidget *keystorePanel();
     QWidget *keyringPanel();
     // Asks the model's replace question, once, while it is open.
@@ -62,6 +69,10 @@ private:
     BrandSecondaryButton *m_notNow = nullptr;
     BrandSecondaryButton *m_back = nullptr;
     BrandButton *m_primary = nullptr;
+    QPointer<QWidget> m_checkRow;
+    QPointer<Spinner> m_checkSpinner;
+    QPointer<SymbolIcon> m_checkIcon;
+    QPointer<QLabel> m_checkText;
     QString m_pageKey;
     QString m_stepKey;
     bool m_appeared = false;

@@ -1,6 +1,7 @@
 #include "app/appstore/ASCAPI.h"
 #include "app/core/BrevanoError.h"
 #include "app/core/KeyringAnswers.h"
+#include "app/model/ProfileSpace.h"
 #include "app/core/UserDefaults.h"
 #include "app/model/LocalReleaseSource.h"
 #include "app/model/Project.h"
@@ -12,6 +13,7 @@
 #include "tests/release/GitFixture.h"
 #include "tests/support/FakeAppStoreConnect.h"
 #include "tests/support/Gate.h"
+#include "tests/support/Pkcs12Files.h"
 #include "tests/ui/core/WaitUntil.h"
 #include "tests/ui/git/GitTestSupport.h"
 
@@ -59,6 +61,10 @@ protected:
                 return password == QStringLiteral("right") ? KeystoreCheck::Result::opens
                                                            : KeystoreCheck::Result::wrongPassword;
             };
+        if (!realCertificateCheck)
+            services.checkCertificate = [](QByteArray, QString, std::shared_ptr<CancelToken>) {
+                return CertificateFile::Verdict::opens;
+            };
         if (signingCheck)
             services.signingCheck = signingCheck;
         else if (!realSigningCheck)
@@ -73,6 +79,8 @@ protected:
             const QStringList storeTargets = targetsInStore();
             if (gate)
                 co_await gate->wait();
+            if (duringPipeline)
+                duringPipeline();
             pipelineRuns.append({inputs, storeTargets});
             for (const auto &step : GitHubPipelineSetup::steps(inputs))
                 status(step.key, fail ? GitHubPipelineSetup::StepStatus::failed(QStringLiteral("Refused"))
@@ -141,6 +149,7 @@ protected:
         made.setSigning(ReleaseSigning::manual);
         made.setCertificate(QStringLiteral("UDEy"), QStringLiteral("dist.p12"));
         made.setP12Password(QStringLiteral("pw"));
+        (void)QTest::qWaitFor([&] { return made.certificateCheck().has_value(); }, uitest::eventually);
         made.setProfile(QStringLiteral("UFJPRg=="), QStringLiteral("Lumen Profile"), QStringLiteral("lumen.mobileprovision"));
         made.setPackageName(QStringLiteral("com.example.lumen"));
         made.setKeystore(QStringLiteral("S0VZUw=="), QStringLiteral("upload.jks"));
@@ -167,6 +176,9 @@ protected:
     bool realKeystoreCheck = false;
     std::function<KeystoreCheck::Result(QByteArray, QString, std::shared_ptr<CancelToken>)> checkKeystore;
     bool realSigningCheck = false;
+    bool realCertificateCheck = false;
+    // Runs while GitHub's pipeline does, before the card keeps what GitHub then holds.
+    std::function<void()> duringPipeline;
     QStringList signingChecks;
     std::function<QCoro::Task<ASCSigningCheck::Result>(ASCUploader::Credentials, QString)> signingCheck;
     std::function<QCoro::Task<QByteArray>(QString, QString)> generateKeystore;
@@ -240,6 +252,8 @@ TEST_F(GitSetupCardTest, TheFirstMissingInputIsNamed)
         auto &fresh = make();
         fill(fresh);
         each.change(fresh);
+        // A new password is tried first.
+        ASSERT_TRUE(uitest::waitUntil([&] { return !fresh.checkingCertificate(); }));
         EXPECT_EQ(fresh.missingInput().value_or(QString()), each.message) << each.name;
     }
 }
@@ -1069,6 +1083,127 @@ TEST_F(GitSetupCardTest, TheWizardsKeyIsChosenAndTheBuildRowsFollowTheCard)
     made.setModuleGradlePath({});
     EXPECT_EQ(made.buildValueRows(ReleasePlatform::android), (Rows {{"Gradle module", ""}, {"Package name", "Not found yet"}}));
     EXPECT_EQ(made.teamIDPlaceholder(), QStringLiteral("TEAM42"));
+}
+
+} // namespace
+
+namespace {
+
+// The user's own .p12, in every layout the usual tools write, is tried with its password as it is
+// chosen and typed: a wrong password is said under the field and nothing connects, or stores it,
+// until the right one opens it.
+TEST_F(GitSetupCardTest, TheCertificatePasswordIsTriedWhereTheFileIsChosen)
+{
+    using testsupport::P12Layout;
+    realCertificateCheck = true;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    auto &made = make(ReleasePlatform::ios);
+    fill(made);
+    for (const P12Layout layout : {P12Layout::aes, P12Layout::tripleDes, P12Layout::legacyRc2}) {
+        SCOPED_TRACE(testsupport::layoutName(layout));
+        const testsupport::P12File p12 = testsupport::makeP12(layout, QStringLiteral("right horse"));
+        const QString path = folder.filePath(QStringLiteral("%1.p12").arg(int(layout)));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(p12.bytes);
+        file.close();
+
+        made.setP12Password(QStringLiteral("wrong horse"));
+        made.importCertificate(path);
+        ASSERT_TRUE(uitest::waitUntil([&] { return made.certificateCheck().has_value(); }));
+        EXPECT_EQ(made.certificateCheck(), CertificateFile::Verdict::wrongPassword);
+        EXPECT_EQ(made.certificateCheckText(), "That password doesn't open this certificate.");
+        EXPECT_EQ(made.missingInput(), "That password doesn't open the certificate.");
+        EXPECT_EQ(made.signingNeedStatus(), GitSetupCard::NeedStatus::pending);
+        EXPECT_FALSE(made.canConnect());
+
+        made.setP12Password(QStringLiteral("right horse"));
+        ASSERT_TRUE(uitest::waitUntil([&] { return made.certificateCheck().has_value(); }));
+        EXPECT_EQ(made.certificateCheck(), CertificateFile::Verdict::opens);
+        EXPECT_EQ(made.certificateCheckText(), "Password is right.");
+        EXPECT_EQ(made.missingInput(), std::nullopt);
+        EXPECT_TRUE(made.canConnect());
+    }
+
+    // A file that is no .p12 at all is refused too.
+    const QString notes = folder.filePath(QStringLiteral("notes.p12"));
+    QFile file(notes);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("just some text");
+    file.close();
+    made.importCertificate(notes);
+    ASSERT_TRUE(uitest::waitUntil([&] { return made.certificateCheck().has_value(); }));
+    EXPECT_EQ(made.certificateCheck(), CertificateFile::Verdict::notACertificate);
+    EXPECT_FALSE(made.canConnect());
+    EXPECT_TRUE(pipelineRuns.isEmpty());
+    EXPECT_EQ(SigningCertificate::readDistribution().valueOrThrow(), std::nullopt) << "nothing is kept";
+}
+
+// The team's kept certificate, restored into the card, is tried as well: kept with a mistyped
+// password, it is told when the card opens, not at the first release.
+TEST_F(GitSetupCardTest, AKeptCertificateWithAWrongPasswordIsToldWhenTheCardOpens)
+{
+    realCertificateCheck = true;
+    const testsupport::P12File p12 = testsupport::makeP12(testsupport::P12Layout::legacyRc2, QStringLiteral("pw"));
+    SigningCertificate {QString::fromLatin1(p12.bytes.toBase64()), QStringLiteral("mistyped"), QStringLiteral("dist.p12"),
+        QDateTime::currentDateTimeUtc(), std::nullopt}
+        .save(SigningSlots::distributionCertificate());
+    auto &made = make(ReleasePlatform::ios);
+    made.restoreSavedInputs();
+    ASSERT_TRUE(made.certificateIsShared());
+    ASSERT_TRUE(uitest::waitUntil([&] { return made.certificateCheck().has_value(); }));
+    EXPECT_EQ(made.certificateCheck(), CertificateFile::Verdict::wrongPassword);
+    made.setP12Password(QStringLiteral("pw"));
+    ASSERT_TRUE(uitest::waitUntil([&] { return made.certificateCheck().has_value(); }));
+    EXPECT_EQ(made.certificateCheck(), CertificateFile::Verdict::opens);
+}
+
+// GitHub took the signing files, but keeping them here failed (the copy of an unreadable record
+// set aside first, or the save itself): the run says so with the reason, and is not done.
+TEST_F(GitSetupCardTest, SigningFilesNotKeptAfterGitHubTookThemFailTheRun)
+{
+    const QString service = ProfileSpace::currentScopedKey(CredentialSync::secretService());
+    const QString account = SigningSlots::distributionCertificate().toString(QUuid::WithoutBraces).toUpper();
+    struct Row
+    {
+        const char *name;
+        QByteArray kept;
+        SecretStore::Status refusal;
+        QString said;
+    };
+    const QByteArray whole = QJsonDocument(toJson(SigningCertificate {QStringLiteral("T0xE"), QStringLiteral("old"),
+                                                      std::nullopt, QDateTime::currentDateTimeUtc(), std::nullopt})
+                                               .toObject())
+                                 .toJson(QJsonDocument::Compact);
+    const Row rows[] = {
+        {"an unreadable record that can't be set aside", R"({"p12Base64":"T0xE","p12Pass)", SecretStore::Status::failed,
+            "GitHub holds your signing files, but the unreadable one kept on this computer couldn't be set aside, so it "
+            "wasn't replaced. Connect again to keep them."},
+        {"a whole record that can't be replaced", whole, SecretStore::Status::locked,
+            "GitHub holds your signing files, but the keyring didn't keep them on this computer. The system keyring is "
+            "locked. Unlock it and try again. Connect again to keep them."},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        secrets->setFailure(InMemorySecretStore::Operation::write, SecretStore::Status::success);
+        secrets->seed(SecretStore::Keychain::dataProtection, {service, account, row.kept, true});
+        feedback.clear();
+        finished = 0;
+        auto &made = make(ReleasePlatform::ios);
+        fill(made);
+        duringPipeline = [this, &row] { secrets->setFailure(InMemorySecretStore::Operation::write, row.refusal); };
+        connectAndWait(made);
+        duringPipeline = {};
+        secrets->setFailure(InMemorySecretStore::Operation::write, SecretStore::Status::success);
+        EXPECT_EQ(made.runError(), row.said);
+        EXPECT_FALSE(made.finishedWell());
+        EXPECT_EQ(finished, 0);
+        EXPECT_EQ(feedback, QList {false});
+        EXPECT_FALSE(made.isRunning());
+        EXPECT_EQ(CredentialSync::lookupSecret(SigningSlots::distributionCertificate()).value(), row.kept)
+            << "what was kept stays";
+    }
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "app/ui/kit/WizardHeader.h"
 #include "app/ui/localrelease/ReleaseNeedsSheetModel.h"
 #include "app/ui/localrelease/ReleaseNeedsSheetWidget.h"
+#include "tests/support/Pkcs12Files.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/TempProfile.h"
 #include "tests/ui/core/BrandLook.h"
@@ -94,6 +95,10 @@ protected:
             return files.value(path);
         };
         services.unlockKeyring = [this] { ++unlockRequests; };
+        if (!realCertificateCheck)
+            services.checkCertificate = [](QByteArray, QString, std::shared_ptr<CancelToken>) {
+                return CertificateFile::Verdict::opens;
+            };
         auto model = std::make_unique<ReleaseNeedsSheetModel>(
             ReleaseRunner::Blocked {target->id(), QStringLiteral("Lumen"), platform, needs}, target, project, context,
             [this] { ++satisfied; }, services);
@@ -137,7 +142,14 @@ protected:
     std::pair<QString, QString> generated;
     bool generationFails = false;
     int unlockRequests = 0;
+    bool realCertificateCheck = false;
 };
+
+// The chosen certificate's password has been tried.
+void waitForTheTry(const ReleaseNeedsSheetModel &model)
+{
+    ASSERT_TRUE(uitest::waitUntil([&] { return model.certificateCheck().has_value(); }));
+}
 
 } // namespace
 
@@ -268,6 +280,7 @@ TEST_F(ReleaseNeedsSheetTest, AKeyringFailureLeavesTheStepAsItWas)
     model->appear();
     model->loadCertificateFile("/in/dist.p12");
     model->setP12Password("pw");
+    waitForTheTry(*model);
     secrets->setFailure(InMemorySecretStore::Operation::write, SecretStore::Status::locked);
     model->saveCurrentStep();
     EXPECT_EQ(model->index(), 0);
@@ -382,6 +395,7 @@ QList<KeptSlot> keptSlots(QHash<QString, QByteArray> &files)
             [](ReleaseNeedsSheetModel &m) {
                 m.loadCertificateFile("/in/new.p12");
                 m.setP12Password("new");
+                waitForTheTry(m);
             },
             [](const ReleaseTarget &) {
                 SigningCertificate kept {"b2xk", "old", std::nullopt, QDateTime::currentDateTimeUtc(), std::nullopt};
@@ -695,6 +709,9 @@ TEST_F(ReleaseNeedsSheetTest, WidgetWalksABlockedRelease)
     auto *password = widget.findChild<BrandInputField *>("p12Password");
     ASSERT_TRUE(password);
     QTest::keyClicks(password->lineEdit(), "secret");
+    waitForTheTry(*model);
+    EXPECT_TRUE(primary->isEnabled());
+    EXPECT_EQ(widget.findChild<QLabel *>("certificateCheckText")->text(), "Password is right.");
     EXPECT_EQ(primary->text(), "Save and release");
     QTest::mouseClick(primary, Qt::LeftButton);
     EXPECT_EQ(satisfied, 1);
@@ -782,3 +799,98 @@ TEST_F(ReleaseNeedsSheetTest, TheButtonsOfAStepStandOnTheTextsEdge)
         }
     }
 }
+
+namespace {
+
+// A .p12 in every layout the usual tools write is tried as it is chosen and typed: a wrong
+// password is said on the page and nothing is stored until the right one opens it.
+TEST_F(ReleaseNeedsSheetTest, TheCertificatePasswordIsTriedBeforeItIsStored)
+{
+    using testsupport::P12Layout;
+    realCertificateCheck = true;
+    for (const P12Layout layout : {P12Layout::aes, P12Layout::tripleDes, P12Layout::legacyRc2}) {
+        SCOPED_TRACE(testsupport::layoutName(layout));
+        secrets = std::make_shared<InMemorySecretStore>();
+        SecretStore::setShared(secrets);
+        const testsupport::P12File p12 = testsupport::makeP12(layout, "right horse");
+        files.insert("/in/dist.p12", p12.bytes);
+        auto model = sheet({ReleaseNeed::distributionCertificate, ReleaseNeed::appleTeamID});
+        model->appear();
+        model->loadCertificateFile("/in/dist.p12");
+        model->setP12Password("wrong horse");
+        waitForTheTry(*model);
+        EXPECT_EQ(model->certificateCheck(), CertificateFile::Verdict::wrongPassword);
+        EXPECT_EQ(model->certificateCheckText(), "That password doesn't open this certificate.");
+        EXPECT_FALSE(model->canSave());
+        model->saveCurrentStep();
+        EXPECT_EQ(model->index(), 0);
+        EXPECT_TRUE(keptItems().isEmpty()) << "a wrong password is never stored";
+
+        model->setP12Password("right horse");
+        waitForTheTry(*model);
+        EXPECT_EQ(model->certificateCheck(), CertificateFile::Verdict::opens);
+        EXPECT_EQ(model->certificateCheckText(), "Password is right.");
+        ASSERT_TRUE(model->canSave());
+        model->saveCurrentStep();
+        EXPECT_EQ(model->index(), 1);
+        const auto kept = SigningCertificate::readDistribution().valueOrThrow();
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->p12Base64, QString::fromLatin1(p12.bytes.toBase64()));
+        EXPECT_EQ(kept->p12Password, "right horse");
+    }
+
+    // A file that is no .p12 at all is refused with what to export instead.
+    files.insert("/in/notes.p12", "just some text");
+    auto model = sheet({ReleaseNeed::distributionCertificate});
+    model->appear();
+    model->loadCertificateFile("/in/notes.p12");
+    model->setP12Password("pw");
+    waitForTheTry(*model);
+    EXPECT_EQ(model->certificateCheck(), CertificateFile::Verdict::notACertificate);
+    EXPECT_TRUE(model->certificateCheckText()->startsWith("That file isn't a .p12 certificate.")) << model->certificateCheckText()->toStdString();
+    EXPECT_FALSE(model->canSave());
+}
+
+// The damage test of the kept certificate tries its file with its kept password: one the password
+// does not open is named and replaced after a yes, kept aside first; one that opens, in the older
+// layout too, is whole.
+TEST_F(ReleaseNeedsSheetTest, AKeptCertificateItsPasswordDoesNotOpenIsNamedAndKeptAside)
+{
+    realCertificateCheck = true;
+    const testsupport::P12File p12 = testsupport::makeP12(testsupport::P12Layout::legacyRc2, "pw");
+    const QString file = QString::fromLatin1(p12.bytes.toBase64());
+    const QString service = ProfileSpace::currentScopedKey(CredentialSync::secretService());
+    const QString account = SigningSlots::distributionCertificate().toString(QUuid::WithoutBraces).toUpper();
+
+    SigningCertificate {file, "pw", QString("dist.p12"), QDateTime::currentDateTimeUtc(), std::nullopt}.save(
+        SigningSlots::distributionCertificate());
+    auto whole = sheet({ReleaseNeed::distributionCertificate});
+    whole->appear();
+    ASSERT_TRUE(uitest::waitUntil([&] { return whole->keptCertificateCheck().has_value(); }));
+    EXPECT_EQ(whole->keptCertificateCheck(), CertificateFile::Verdict::opens);
+    EXPECT_EQ(whole->damagedNotice(), std::nullopt);
+
+    SigningCertificate {file, "mistyped", QString("dist.p12"), QDateTime::currentDateTimeUtc(), std::nullopt}.save(
+        SigningSlots::distributionCertificate());
+    const QByteArray keptBytes = keptItems().value(service + u'/' + account);
+    auto model = sheet({ReleaseNeed::distributionCertificate});
+    model->appear();
+    ASSERT_TRUE(uitest::waitUntil([&] { return model->damagedNotice().has_value(); }));
+    EXPECT_TRUE(model->damagedNotice()->startsWith("The password kept with the distribution certificate doesn't open it."))
+        << model->damagedNotice()->toStdString();
+
+    files.insert("/in/dist.p12", p12.bytes);
+    model->loadCertificateFile("/in/dist.p12");
+    model->setP12Password("pw");
+    waitForTheTry(*model);
+    model->saveCurrentStep();
+    ASSERT_TRUE(model->replaceQuestion());
+    EXPECT_TRUE(model->replaceQuestion()->contains("doesn't open it")) << model->replaceQuestion()->toStdString();
+    runTask(model->confirmReplacement());
+    EXPECT_EQ(model->error(), std::nullopt);
+    EXPECT_EQ(keptItems().value(service + u'/' + account + ".damaged"), keptBytes) << "set aside before the replacement";
+    EXPECT_EQ(SigningCertificate::readDistribution().valueOrThrow()->p12Password, "pw");
+    EXPECT_EQ(satisfied, 1);
+}
+
+} // namespace

@@ -5,6 +5,9 @@
 #include "app/core/KeyringAnswers.h"
 #include "app/model/ProfileSpace.h"
 #include "app/secrets/AndroidKeystoreRecord.h"
+#include "app/secrets/CredentialSync.h"
+#include "app/secrets/SecretRecordCoding.h"
+#include "app/core/SecretRead.h"
 #include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/FilePicker.h"
 #include "app/ui/targets/TargetDeletion.h"
@@ -556,9 +559,15 @@ TEST_F(TargetSetupTest, DeletingAskedForKeepsTheKeystoreUnlessErasedAndOffersIts
     // Erasing is the user's explicit choice; an export that cannot be written says so.
     auto second = shopTarget(ReleasePlatform::android);
     ReleaseKeystore {"QQ==", "s", "k", "shop"}.save(second->id());
+    // A copy kept aside holds a key as well: it goes with the keystore.
+    const QString aside = SecretRecordCoding::keepAside(second->id());
     EXPECT_TRUE(TargetDeletion::exportKeystore(second->id(), folder.filePath("missing/x.jks")).has_value());
     TargetDeletion::remove(context(), second, true);
     EXPECT_TRUE(second->isDeleted());
     EXPECT_FALSE(ReleaseKeystore::read(second->id()).valueOrThrow());
+    EXPECT_TRUE(SecretStore::shared()
+                    ->lookup(SecretStore::Keychain::dataProtection,
+                        ProfileSpace::currentScopedKey(CredentialSync::secretService()), aside)
+                    .isNone());
     EXPECT_FALSE(TargetDeletion::message(false).contains("keystore"));
 }

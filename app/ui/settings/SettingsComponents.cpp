@@ -229,6 +229,21 @@ QLabel *detailLabel(const QString &detail, QWidget *parent)
     return label;
 }
 
+// The widget the page scrolls. Its wrapping text makes its height follow its width, and the
+// scroll area asks that height for the width it has; the minimum it would report otherwise, every
+// row at its narrowest, is taller than that and left empty space to scroll into below the rows.
+class PageHolder : public QWidget
+{
+public:
+    QSize minimumSizeHint() const override
+    {
+        QSize size = QWidget::minimumSizeHint();
+        if (layout() && layout()->hasHeightForWidth())
+            size.setHeight(0);
+        return size;
+    }
+};
+
 } // namespace
 
 // --- icon tile --------------------------------------------------------------------------------------
@@ -336,9 +351,17 @@ QSize SettingsRow::minimumSizeHint() const
     return layout()->minimumSize();
 }
 
+// Only a shown status or detail line wraps; a row of a title alone keeps one height at every
+// width. Claiming otherwise lets the layouts above ask its layout, which answers nothing, and the
+// row is laid out with no height at all.
+bool SettingsRow::hasHeightForWidth() const
+{
+    return layout()->hasHeightForWidth();
+}
+
 int SettingsRow::heightForWidth(int width) const
 {
-    return layout()->heightForWidth(width);
+    return hasHeightForWidth() ? layout()->heightForWidth(width) : sizeHint().height();
 }
 
 void SettingsRow::paintEvent(QPaintEvent *)
@@ -510,7 +533,7 @@ SettingsPage::SettingsPage(QWidget *parent)
     // A row cut by the page's edge fades into the sheet while more lies beyond.
     EdgeFade::attachOverBackground(m_scroll);
 
-    auto *holder = new QWidget();
+    auto *holder = new PageHolder();
     holder->setAutoFillBackground(false);
     auto *centre = new QHBoxLayout(holder);
     centre->setContentsMargins(0, 0, 0, 0);

@@ -35,6 +35,15 @@ bool unusable(Verdict verdict)
     return verdict == Verdict::wrongPassword || verdict == Verdict::notACertificate;
 }
 
+std::optional<QString> triedText(const std::optional<Verdict> &verdict)
+{
+    if (!verdict)
+        return std::nullopt;
+    if (*verdict == Verdict::opens)
+        return QStringLiteral("Password is right.");
+    return chosenText(*verdict);
+}
+
 std::optional<QString> chosenText(Verdict verdict)
 {
     switch (verdict) {

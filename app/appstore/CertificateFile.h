@@ -43,5 +43,8 @@ bool unusable(Verdict verdict);
 
 // The line under the password where the file was chosen; none for `opens`.
 std::optional<QString> chosenText(Verdict verdict);
+// The line under the password once a try answered: "Password is right." for `opens`, else as above;
+// none before any answer.
+std::optional<QString> triedText(const std::optional<Verdict> &verdict);
 
 } // namespace CertificateFile

@@ -82,10 +82,6 @@ GitSetupCard::~GitSetupCard()
 {
     if (m_loadCancel)
         m_loadCancel->cancel();
-    if (m_keystoreCheckCancel)
-        m_keystoreCheckCancel->cancel();
-    if (m_certificateCheckCancel)
-        m_certificateCheckCancel->cancel();
 }
 
 QList<std::shared_ptr<CredentialSet>> GitSetupCard::allCredentials() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/LatestTry.h"
 #include "app/appstore/ASCSigningCheck.h"
 #include "app/appstore/ASCSigningManager.h"
 #include "app/appstore/CertificateFile.h"
@@ -154,7 +155,7 @@ public:
     // The chosen (or restored) .p12 tried with the password typed; none while either is missing
     // or the try runs (`checkingCertificate`).
     const std::optional<CertificateFile::Verdict> &certificateCheck() const { return m_certificateCheck; }
-    bool checkingCertificate() const { return m_certificateCheckCancel != nullptr; }
+    bool checkingCertificate() const { return m_certificateTry.running(); }
     // The line under the certificate's password: "Password is right.", or why the file is refused
     // or was not tried.
     std::optional<QString> certificateCheckText() const;
@@ -400,8 +401,7 @@ private:
     std::optional<QString> m_signingError;
     bool m_certificateIsShared = false;
     std::optional<CertificateFile::Verdict> m_certificateCheck;
-    quint64 m_certificateCheckGeneration = 0;
-    std::shared_ptr<CancelToken> m_certificateCheckCancel;
+    LatestTry m_certificateTry;
     // Why the keyring could not tell a kept certificate, profile or keystore when the card read them.
     std::optional<SecretStore::Status> m_keyringDoubt;
     std::optional<QString> m_preparingSigning;
@@ -435,9 +435,7 @@ private:
     std::optional<bool> m_packagesTokenAnswer;
 
     bool m_appeared = false;
-    quint64 m_keystoreCheckGeneration = 0;
-    // Cancels the keystore check under way when a newer one replaces it.
-    std::shared_ptr<CancelToken> m_keystoreCheckCancel;
+    LatestTry m_keystoreTry;
     quint64 m_scanGeneration = 0;
     quint64 m_signingCheckGeneration = 0;
     quint64 m_keystoreCreateGeneration = 0;

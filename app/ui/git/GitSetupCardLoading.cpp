@@ -271,12 +271,9 @@ QCoro::Task<void> GitSetupCard::loadRepos(bool force)
 QCoro::Task<void> GitSetupCard::checkKeystorePassword()
 {
     QPointer self(this);
-    const quint64 generation = ++m_keystoreCheckGeneration;
     // Each keystroke starts a check: the one it replaces stops instead of running to its end.
-    if (m_keystoreCheckCancel)
-        m_keystoreCheckCancel->cancel();
-    m_keystoreCheckCancel.reset();
     if (m_keystoreBase64.isEmpty() || m_storePassword.isEmpty()) {
+        m_keystoreTry.cancel();
         m_keystoreCheck.reset();
         Q_EMIT changed();
         co_return;
@@ -284,8 +281,7 @@ QCoro::Task<void> GitSetupCard::checkKeystorePassword()
     const QByteArray keystore = QByteArray::fromBase64(m_keystoreBase64.toLatin1());
     const QString password = m_storePassword;
     auto check = m_services.checkKeystore;
-    const auto cancel = CancelToken::make();
-    m_keystoreCheckCancel = cancel;
+    const auto cancel = m_keystoreTry.begin();
     std::optional<KeystoreCheck::Result> result;
     try {
         result = co_await runInBackground(
@@ -294,9 +290,8 @@ QCoro::Task<void> GitSetupCard::checkKeystorePassword()
         co_return;
     }
     // Only the latest check speaks.
-    if (!self || generation != m_keystoreCheckGeneration)
+    if (!self || !m_keystoreTry.finish(cancel))
         co_return;
-    m_keystoreCheckCancel.reset();
     m_keystoreCheck = result;
     Q_EMIT changed();
 }
@@ -304,20 +299,16 @@ QCoro::Task<void> GitSetupCard::checkKeystorePassword()
 QCoro::Task<void> GitSetupCard::checkCertificatePassword()
 {
     QPointer self(this);
-    const quint64 generation = ++m_certificateCheckGeneration;
-    if (m_certificateCheckCancel)
-        m_certificateCheckCancel->cancel();
-    m_certificateCheckCancel.reset();
     m_certificateCheck.reset();
     if (m_p12Base64.isEmpty() || m_p12Password.isEmpty()) {
+        m_certificateTry.cancel();
         Q_EMIT changed();
         co_return;
     }
     const QByteArray file = QByteArray::fromBase64(m_p12Base64.toLatin1());
     const QString password = m_p12Password;
     auto check = m_services.checkCertificate;
-    const auto cancel = CancelToken::make();
-    m_certificateCheckCancel = cancel;
+    const auto cancel = m_certificateTry.begin();
     Q_EMIT changed();
     std::optional<CertificateFile::Verdict> verdict;
     try {
@@ -325,18 +316,13 @@ QCoro::Task<void> GitSetupCard::checkCertificatePassword()
     } catch (const Cancelled &) {
         co_return;
     }
-    if (!self || generation != m_certificateCheckGeneration)
+    if (!self || !m_certificateTry.finish(cancel))
         co_return;
-    m_certificateCheckCancel.reset();
     m_certificateCheck = verdict;
     Q_EMIT changed();
 }
 
 std::optional<QString> GitSetupCard::certificateCheckText() const
 {
-    if (!m_certificateCheck)
-        return std::nullopt;
-    if (*m_certificateCheck == CertificateFile::Verdict::opens)
-        return tr("Password is right.");
-    return CertificateFile::chosenText(*m_certificateCheck);
+    return CertificateFile::triedText(m_certificateCheck);
 }

@@ -118,11 +118,7 @@ ReleaseNeedsSheetModel::ReleaseNeedsSheetModel(ReleaseRunner::Blocked blocked, s
     });
 }
 
-ReleaseNeedsSheetModel::~ReleaseNeedsSheetModel()
-{
-    if (m_certificateCheckCancel)
-        m_certificateCheckCancel->cancel();
-}
+ReleaseNeedsSheetModel::~ReleaseNeedsSheetModel() = default;
 
 #define BREVANO_TEXT_SETTER(name, member)                                                                              \
     void ReleaseNeedsSheetModel::name(const QString &text)                                                            \
@@ -150,21 +146,17 @@ void ReleaseNeedsSheetModel::setP12Password(const QString &text)
 QCoro::Task<void> ReleaseNeedsSheetModel::checkCertificate()
 {
     QPointer self(this);
-    const quint64 generation = ++m_certificateCheckGeneration;
     // Each keystroke starts a try: the one it replaces stops instead of running to its end.
-    if (m_certificateCheckCancel)
-        m_certificateCheckCancel->cancel();
-    m_certificateCheckCancel.reset();
     m_certificateCheck.reset();
     if (m_p12Base64.isEmpty() || m_p12Password.isEmpty()) {
+        m_certificateTry.cancel();
         Q_EMIT changed();
         co_return;
     }
     const QByteArray file = QByteArray::fromBase64(m_p12Base64.toLatin1());
     const QString password = m_p12Password;
     auto check = m_services.checkCertificate;
-    const auto cancel = CancelToken::make();
-    m_certificateCheckCancel = cancel;
+    const auto cancel = m_certificateTry.begin();
     Q_EMIT changed();
     std::optional<CertificateFile::Verdict> verdict;
     try {
@@ -173,20 +165,15 @@ QCoro::Task<void> ReleaseNeedsSheetModel::checkCertificate()
         co_return;
     }
     // Only the latest try speaks.
-    if (!self || generation != m_certificateCheckGeneration)
+    if (!self || !m_certificateTry.finish(cancel))
         co_return;
-    m_certificateCheckCancel.reset();
     m_certificateCheck = verdict;
     Q_EMIT changed();
 }
 
 std::optional<QString> ReleaseNeedsSheetModel::certificateCheckText() const
 {
-    if (!m_certificateCheck)
-        return std::nullopt;
-    if (*m_certificateCheck == CertificateFile::Verdict::opens)
-        return QStringLiteral("Password is right.");
-    return CertificateFile::chosenText(*m_certificateCheck);
+    return CertificateFile::triedText(m_certificateCheck);
 }
 
 bool ReleaseNeedsSheetModel::keptCertificateUnusable(const SigningCertificate &kept) const

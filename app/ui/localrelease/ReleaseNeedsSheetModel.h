@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/LatestTry.h"
 #include "app/appstore/CertificateFile.h"
 #include "app/model/CredentialType.h"
 #include "app/release/ReleaseRunner.h"
@@ -73,7 +74,7 @@ public:
     // The chosen .p12 tried with the password typed; none while no file and password are there,
     // or while the try runs (`checkingCertificate`).
     const std::optional<CertificateFile::Verdict> &certificateCheck() const { return m_certificateCheck; }
-    bool checkingCertificate() const { return m_certificateCheckCancel != nullptr; }
+    bool checkingCertificate() const { return m_certificateTry.running(); }
     // The line under the password: "Password is right.", or why the file is refused or untried.
     std::optional<QString> certificateCheckText() const;
     // What the try of the kept certificate's file with its kept password found (the damage test
@@ -225,8 +226,7 @@ private:
     QString m_p12Password;
     std::optional<QString> m_p12FileName;
     std::optional<CertificateFile::Verdict> m_certificateCheck;
-    quint64 m_certificateCheckGeneration = 0;
-    std::shared_ptr<CancelToken> m_certificateCheckCancel;
+    LatestTry m_certificateTry;
     // The kept certificate's file and password as last tried, and what the try found.
     struct KeptCertificateCheck
     {

@@ -36,6 +36,7 @@
 #include <QPointer>
 #include <QSaveFile>
 #include <QScrollArea>
+#include <QTimer>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <stdexcept>
@@ -487,11 +488,12 @@ QWidget *ReleaseNeedsSheetWidget::certificateCheckLine(QWidget *parent)
     line->addWidget(m_checkIcon, 0, Qt::AlignTop);
     line->addWidget(m_checkText, 1);
     m_checkRow = row;
-    syncCertificateCheck();
+    m_shownCheckText.clear();
+    syncCertificateCheck(false);
     return row;
 }
 
-void ReleaseNeedsSheetWidget::syncCertificateCheck()
+void ReleaseNeedsSheetWidget::syncCertificateCheck(bool bringIntoView)
 {
     if (!m_checkRow)
         return;
@@ -518,6 +520,16 @@ void ReleaseNeedsSheetWidget::syncCertificateCheck()
     }
     m_checkText->setText(*text);
     KitLabels::setColor(m_checkText, color);
+    if (*text == m_shownCheckText)
+        return;
+    m_shownCheckText = *text;
+    if (bringIntoView) {
+        // Once the page is laid out again with the line shown.
+        QTimer::singleShot(0, this, [this] {
+            if (m_checkRow && m_checkRow->isVisible())
+                m_scroll->ensureWidgetVisible(m_checkRow, 0, 20);
+        });
+    }
 }
 
 QWidget *ReleaseNeedsSheetWidget::keystorePanel()

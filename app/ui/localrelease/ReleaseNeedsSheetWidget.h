@@ -51,7 +51,9 @@ private:
     // The line under the certificate's password: its try running, or what the try found. Kept up
     // to date in place, so the password field keeps its focus while the user types.
     QWidget *certificateCheckLine(QWidget *parent);
-    void syncCertificateCheck();
+    // `bringIntoView`: a line whose text changed is scrolled into view (the sheet scrolls at small
+    // sizes, and the answer belongs beside the field being typed in).
+    void syncCertificateCheck(bool bringIntoView = true);
     QWidget *keystorePanel();
     QWidget *keyringPanel();
     // Asks the model's replace question, once, while it is open.
@@ -70,6 +72,7 @@ private:
     BrandSecondaryButton *m_back = nullptr;
     BrandButton *m_primary = nullptr;
     QPointer<QWidget> m_checkRow;
+    QString m_shownCheckText;
     QPointer<Spinner> m_checkSpinner;
     QPointer<SymbolIcon> m_checkIcon;
     QPointer<QLabel> m_checkText;

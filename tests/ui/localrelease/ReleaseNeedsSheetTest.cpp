@@ -717,6 +717,29 @@ TEST_F(ReleaseNeedsSheetTest, WidgetWalksABlockedRelease)
     EXPECT_EQ(satisfied, 1);
 }
 
+// In a window too small for the whole step, the password's answer is brought into view beside the
+// field being typed in, not left under the sheet's edge.
+TEST_F(ReleaseNeedsSheetTest, ThePasswordsAnswerIsInViewInASmallWindow)
+{
+    files.insert("/in/dist.p12", "p12 bytes");
+    auto *model = sheet({ReleaseNeed::distributionCertificate}).release();
+    ReleaseNeedsSheetWidget widget(model, context);
+    widget.resize(640, 430);
+    widget.show();
+    model->loadCertificateFile("/in/dist.p12");
+    auto *password = widget.findChild<BrandInputField *>("p12Password");
+    ASSERT_TRUE(password);
+    QTest::keyClicks(password->lineEdit(), "secret");
+    waitForTheTry(*model);
+    auto *line = widget.findChild<QWidget *>("certificateCheck");
+    auto *scroll = widget.findChild<QScrollArea *>("stepContent");
+    ASSERT_TRUE(line && scroll);
+    ASSERT_TRUE(uitest::waitUntil([&] {
+        const QRect shown(line->mapTo(scroll->viewport(), QPoint(0, 0)), line->size());
+        return line->isVisible() && scroll->viewport()->rect().contains(shown);
+    })) << "the answer stays out of view";
+}
+
 // Save over a kept keystore asks in an alert of its own, in view wherever the page was scrolled
 // to; the page under it stays as it was, and only "Replace" writes.
 TEST_F(ReleaseNeedsSheetTest, TheReplaceQuestionIsAskedWhereTheUserPressed)

@@ -82,7 +82,8 @@ int run(int argc, char *argv[])
     ProcessExit::quitOnTerminationSignals(&brevano, [&brevano] { brevano.requestQuit(); });
     // Once the store is closed and the profile's lock given up, nothing left can lose an edit: from
     // then on a termination signal ends the process at once, and the process ends at the latest 5 s
-    // later, whatever still runs (a vault copy into a folder that hangs, a destructor that hangs).
+    // later (or by the quit's end bound, when that comes first), whatever still runs (a vault copy
+    // into a folder that hangs, a destructor that hangs).
     QObject::connect(&brevano, &VandrelBrevanoApp::profileReleased, [] {
         ProcessExit::endWithin(std::chrono::seconds(5));
     });

@@ -1,26 +1,28 @@
 #pragma once
 
+#include "app/core/KeyringConnection.h"
+#include "app/core/KeyringNews.h"
+#include "app/core/KeyringUnlock.h"
+#include "app/core/KeyringWorker.h"
 #include "app/core/SecretStore.h"
 
 #include <chrono>
-#include <memory>
 
 // The system keyring through libsecret (the freedesktop Secret Service). Items are stored in the
 // default collection under one schema with the attributes "service", "account", "keychain"
-// ("dataProtection" or "legacy") and "synchronizable". GLib stays inside the .cpp file.
+// ("dataProtection" or "legacy") and "synchronizable". The only place that calls libsecret; GLib
+// stays inside the .cpp files.
 //
-// Every Secret Service call runs on a thread of the store's own, so a keyring daemon that hangs
-// never holds the caller for longer than `bound`. That thread checks the keyring as soon as the
-// store is made, so the check overlaps whatever the program does before its first keyring call. A call that is not answered within it answers
-// `notAnswering`; from then on every call answers `notAnswering` at once, without waiting again,
-// until a check repeated every `recheck` on the store's thread finds the keyring answering.
-// The item operations never prompt: a locked default collection answers `locked`. Only `unlock`
-// raises the desktop's prompt, and waits for it on a thread of its own, so reads keep answering
-// (`locked`) while the prompt is open.
+// Every call runs on the store's own thread (`KeyringWorker`), so a keyring daemon that hangs never
+// holds the caller for longer than `bound`; a keyring that did not answer is answered for at once
+// (`notAnswering`) until a check repeated every `recheck` finds it answering again. The item
+// operations never prompt: a locked default collection answers `locked`. Only `unlock` raises the
+// desktop's prompt (`KeyringUnlock`), on a thread of its own, so reads keep answering (`locked`)
+// while the prompt is open.
 //
-// The Secret Service's bus name is watched: when a keyring daemon is started again (a new owner),
-// comes back after none, or goes away, the store connects afresh (libsecret's own connection to
-// the old daemon is dropped), asks the keyring's state at once and tells it to `KeyringAnswers`.
+// The Secret Service's bus name is watched (`KeyringNameWatch`): when a keyring daemon is started
+// again (a new owner), comes back after none, or goes away, the store connects afresh
+// (`KeyringConnection`), asks the keyring's state at once and tells it (`KeyringNews`).
 class LibsecretSecretStore final : public SecretStore
 {
 public:
@@ -43,8 +45,10 @@ public:
     QCoro::Task<Status> unlock() override;
     void reconnect() override;
 
-    struct Worker;
-
 private:
-    std::shared_ptr<Worker> m_worker;
+    KeyringUnlock m_unlock;
+    KeyringNews m_news;
+    KeyringWorker m_worker;
+    // Last, so it ends first: its thread tells the worker of a move.
+    KeyringNameWatch m_watch;
 };

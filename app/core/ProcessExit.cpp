@@ -68,6 +68,27 @@ AtEnd &atEnd()
     return *instance;
 }
 
+// Set once, by the quit, on the main thread; read on whichever thread ends the process.
+struct EndDeadline
+{
+    std::mutex mutex;
+    QDeadlineTimer deadline {QDeadlineTimer::Forever};
+};
+
+EndDeadline &endDeadlineState()
+{
+    static auto *const instance = new EndDeadline;
+    return *instance;
+}
+
+// The earlier of `bound` from now and the end's deadline.
+QDeadlineTimer within(std::chrono::milliseconds bound)
+{
+    const QDeadlineTimer own(bound);
+    const QDeadlineTimer end = ProcessExit::endDeadline();
+    return end.isForever() || own.deadlineNSecs() < end.deadlineNSecs() ? own : end;
+}
+
 } // namespace
 
 Q_LOGGING_CATEGORY(lcExit, "brevano.quit.end")
@@ -101,16 +122,32 @@ void ProcessExit::quitOnTerminationSignals(QObject *context, std::function<void(
     }
 }
 
+void ProcessExit::quitBegun(std::chrono::milliseconds bound)
+{
+    EndDeadline &e = endDeadlineState();
+    std::lock_guard lock(e.mutex);
+    if (e.deadline.isForever())
+        e.deadline = QDeadlineTimer(bound);
+}
+
+QDeadlineTimer ProcessExit::endDeadline()
+{
+    EndDeadline &e = endDeadlineState();
+    std::lock_guard lock(e.mutex);
+    return e.deadline;
+}
+
 void ProcessExit::endWithin(std::chrono::milliseconds bound)
 {
     released.store(true, std::memory_order_release);
+    const QDeadlineTimer deadline = within(bound);
     Watchdog &w = watchdog();
     std::lock_guard lock(w.mutex);
     if (w.thread.joinable() || w.stopping)
         return;
-    w.thread = std::thread([&w, bound] {
+    w.thread = std::thread([&w, deadline] {
         std::unique_lock lock(w.mutex);
-        if (w.stop.wait_for(lock, bound, [&w] { return w.stopping; }))
+        if (w.stop.wait_for(lock, deadline.remainingTimeAsDuration(), [&w] { return w.stopping; }))
             return;
         // Not flushed here: the main thread may hold the streams' lock where it hangs.
         std::_Exit(0);
@@ -148,7 +185,7 @@ ProcessExit::EndsWithProcess::~EndsWithProcess()
 
 void ProcessExit::endWork(int code, std::chrono::milliseconds bound)
 {
-    const QDeadlineTimer deadline(bound);
+    const QDeadlineTimer deadline = within(bound);
     AtEnd &e = atEnd();
     std::vector<QThreadPool *> pools;
     std::vector<QProcess *> children;
@@ -196,7 +233,7 @@ int ProcessExit::finish(int code, std::chrono::milliseconds bound)
     w.stop.notify_all();
     if (w.thread.joinable())
         w.thread.join();
-    if (!OwnedThread::stopAndJoinAll(QDeadlineTimer(bound)))
+    if (!OwnedThread::stopAndJoinAll(within(bound)))
         endNow(code);
     return code;
 }

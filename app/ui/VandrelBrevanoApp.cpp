@@ -982,6 +982,8 @@ QCoro::Task<void> VandrelBrevanoApp::shutDown()
     if (m_atQuit == AtQuit::shuttingDown || m_atQuit == AtQuit::shutDown)
         co_return;
     m_atQuit = AtQuit::shuttingDown;
+    // From here the process ends within the end's bound, whatever the steps below wait on.
+    ProcessExit::quitBegun();
     // A second start from now on waits for this one to let go instead of bringing a window back.
     if (m_profiles)
         m_profiles->answerQuitting();
@@ -998,9 +1000,9 @@ QCoro::Task<void> VandrelBrevanoApp::shutDown()
     if (m_mainWindow)
         m_mainWindow->close();
     // 3. Vault copies still waiting for their debounce are written now, while the store is open;
-    // for a few seconds at most (the folder may be a slow or hung network share): what is left is
-    // written at the next start.
-    co_await VaultSync::shared().flushPending(VaultSync::quitLimit);
+    // for what the end's bound leaves at most (the folder may be a slow or hung network share):
+    // what is left is written at the next start.
+    co_await VaultSync::shared().flushPending(ProcessExit::quitWaits);
     // (Ended meanwhile by a second request, which let go of everything itself.)
     if (!self || m_atQuit == AtQuit::shutDown)
         co_return;

@@ -224,3 +224,64 @@ TEST(ProcessExitTest, TheEndStopsAndJoinsWhatRunsOrEndsAtOnceWhenItCannot)
         }
     }
 }
+
+// Run only as a child of the test below: the quit begins with a short bound, a pool's work hangs
+// for ever (a vault copy on a frozen drive), and whatever waits after the quit waits far longer
+// than the bound: the end itself with an hour's bound, or a main thread that hangs once the
+// profile is let go.
+TEST(ProcessExitChild, DISABLED_QuitsWhileAPoolWaits)
+{
+    ProcessExit::quitBegun(std::chrono::milliseconds(100));
+    static QThreadPool pool;
+    ProcessExit::waitAtEnd(&pool);
+    static std::promise<void> kept;
+    static const std::shared_future<void> never = kept.get_future().share();
+    std::promise<void> started;
+    pool.start([&started] {
+        started.set_value();
+        never.wait();
+    });
+    started.get_future().wait();
+    std::printf("holding\n");
+    std::fflush(stdout);
+    if (qEnvironmentVariable("BREVANO_TEST_WAIT") == QLatin1String("hang")) {
+        ProcessExit::endWithin(std::chrono::hours(1));
+        never.wait();
+    }
+    ProcessExit::endWork(7, std::chrono::hours(1));
+    std::printf("ended work\n");
+    std::fflush(stdout);
+}
+
+// The end's bound runs from the quit: neither the end's own wait for a pool nor the bound given
+// once the profile is let go outlives it, however much longer they were asked to wait.
+TEST(ProcessExitTest, TheEndsBoundRunsFromTheQuitWhateverAPoolWaitsOn)
+{
+    const struct Case
+    {
+        const char *wait;
+        int code;
+    } cases[] = {{"end", 7}, {"hang", 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.wait);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("BREVANO_TEST_WAIT"), QString::fromLatin1(c.wait));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_also_run_disabled_tests"),
+                QStringLiteral("--gtest_filter=ProcessExitChild.DISABLED_QuitsWhileAPoolWaits")});
+        ASSERT_TRUE(child.waitForStarted());
+        // Far less than the hour asked for, and no figure the test depends on.
+        EXPECT_TRUE(child.waitForFinished(5 * 60 * 1000)) << "the process waited past the end's bound";
+        const QByteArray out = child.readAllStandardOutput();
+        EXPECT_TRUE(out.contains("holding")) << out.toStdString() << child.readAllStandardError().toStdString();
+        EXPECT_FALSE(out.contains("ended work")) << "ended at once, before any destructor";
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), c.code);
+        if (child.state() != QProcess::NotRunning) {
+            child.kill();
+            child.waitForFinished();
+        }
+    }
+}

@@ -3,6 +3,7 @@
 // next start. (This file sorts after StartUpTest.cpp, whose first test must see the process's
 // first start-up.)
 #include "app/core/InMemorySecretStore.h"
+#include "app/core/ProcessExit.h"
 #include "app/core/ProfileLock.h"
 #include "app/core/ProfileStore.h"
 #include "app/core/UserDefaults.h"
@@ -117,8 +118,9 @@ protected:
 
 } // namespace
 
-// A vault copy that never ends holds the quit only up to the limit: then the store closes, the
-// profile is free and the event loop ends; the next start copies the project again.
+// A vault copy that never ends holds the quit only up to the limit, within the end's bound: then
+// the store closes, the profile is free and the event loop ends; the next start copies the project
+// again.
 TEST_F(VaultAtQuitTest, AHungVaultCopyHoldsTheQuitOnlyUpToItsLimit)
 {
     QUuid id;
@@ -132,7 +134,8 @@ TEST_F(VaultAtQuitTest, AHungVaultCopyHoldsTheQuitOnlyUpToItsLimit)
         app.requestQuit();
         ASSERT_TRUE(uitest::waitUntil([&] { return !copies.isEmpty(); }));
         EXPECT_EQ(exits, 0) << "the copy is given its time";
-        clock->advance(VaultSync::quitLimit - 100ms);
+        // What the end's bound leaves once closing is set aside, not the longer wait of a switch.
+        clock->advance(ProcessExit::quitWaits - 100ms);
         QCoreApplication::processEvents();
         EXPECT_EQ(exits, 0);
         clock->advance(100ms);

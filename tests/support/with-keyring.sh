@@ -10,7 +10,8 @@
 # whose desktop never made one.
 # With either, a missing gnome-keyring-daemon ends the run with status 77 (a skipped test). The
 # program finds the daemon's process id in BREVANO_KEYRING_PID and the mode in
-# BREVANO_KEYRING_MODE ("open", "locked" or "none").
+# BREVANO_KEYRING_MODE ("open", "locked" or "none"). G_DEBUG (fatal-criticals) is the program's
+# only: the bus and the keyring daemons it starts run without it.
 set -eu
 
 fail() {
@@ -48,6 +49,10 @@ if [ "${1:-}" != "--inside-session" ]; then
     export XDG_RUNTIME_DIR="$tmp/runtime"
     # No display: the daemon must never try to show an unlock prompt.
     unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS GNOME_KEYRING_CONTROL || true
+    if [ -n "${G_DEBUG+set}" ]; then
+        export BREVANO_PROGRAM_G_DEBUG="$G_DEBUG"
+        unset G_DEBUG
+    fi
     status=0
     if [ -n "$locked" ]; then
         dbus-run-session -- "$0" --locked --inside-session "$@" || status=$?
@@ -119,7 +124,11 @@ mode=open
 [ -n "$nokeyring" ] && mode=none
 export BREVANO_SYSTEM_KEYRING_TEST=1 BREVANO_KEYRING_PID="$pid" BREVANO_KEYRING_MODE="$mode"
 status=0
-"$@" || status=$?
+if [ -n "${BREVANO_PROGRAM_G_DEBUG+set}" ]; then
+    G_DEBUG="$BREVANO_PROGRAM_G_DEBUG" "$@" || status=$?
+else
+    "$@" || status=$?
+fi
 if [ -n "$pid" ]; then
     # A test may have stopped the daemon; it must end either way.
     kill -CONT "$pid" 2>/dev/null || true

@@ -49,7 +49,8 @@ odd="$(odd_modes)"
 # A prefix with a backslash is refused before anything is installed.
 status=0
 cmake --install "$build" --prefix "$tmp/back\\slash" --component Runtime >"$tmp/refused.log" 2>&1 || status=$?
-[ "$status" -ne 0 ] && grep -q "holds a backslash" "$tmp/refused.log" \
+# CMake wraps the message at its own width, wherever the long temporary path puts the break.
+[ "$status" -ne 0 ] && tr -s ' \n' '  ' <"$tmp/refused.log" | grep -q "holds a backslash" \
     || { cat "$tmp/refused.log" >&2; fail "a prefix with a backslash was not refused with the project's sentence"; }
 [ -z "$(find "$tmp" -maxdepth 1 -name 'back*')" ] || fail "a refused prefix left folders: $(find "$tmp" -maxdepth 1 -name 'back*')"
 [ ! -e "$prefix/include" ] || fail "the Runtime component installed developer files: $(ls "$prefix/include")"

@@ -24,6 +24,7 @@ struct Context
     ProfileStore &profiles;
     std::shared_ptr<Project> project; // "Sample App", saved in the active profile
     QString scratchFolder; // an empty temporary folder for the screen's own files
+    // A project the screen adds to the profile is removed when the screen is done.
 };
 
 struct Screen

@@ -6,6 +6,7 @@
 #include "tests/gallery/Gallery.h"
 
 #include "app/core/InMemorySecretStore.h"
+#include "app/core/KeyringAnswers.h"
 #include "app/core/ProfileStore.h"
 #include "app/core/UserDefaults.h"
 #include "app/model/ModelContainer.h"
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QScrollArea>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
@@ -184,6 +186,40 @@ int reportSqueezedButtons(const QString &screen, QWidget *root)
     return squeezed;
 }
 
+// A project a screen adds to the sample profile is removed when the screen is done, and the keyring
+// answers again as it does before any screen: the next screens show the sample's own projects and
+// keyring, whichever screens ran before them.
+class SampleState
+{
+public:
+    explicit SampleState(ModelContext &context)
+        : m_context(context)
+    {
+        for (const auto &project : m_context.fetch<Project>())
+            m_before.insert(project->id());
+    }
+    ~SampleState()
+    {
+        for (const auto &project : m_context.fetch<Project>())
+            if (!project->isDeleted() && !m_before.contains(project->id()))
+                m_context.remove(project.get());
+        try {
+            m_context.save();
+        } catch (const std::exception &error) {
+            std::fprintf(stderr, "the sample profile cannot be saved: %s\n", error.what());
+        }
+        KeyringAnswers::shared().setNoKeyring(false);
+        KeyringAnswers::shared().note(SecretStore::Status::success);
+        settle(0);
+    }
+    SampleState(const SampleState &) = delete;
+    SampleState &operator=(const SampleState &) = delete;
+
+private:
+    ModelContext &m_context;
+    QSet<QUuid> m_before;
+};
+
 } // namespace
 
 void settleWork()
@@ -244,6 +280,8 @@ QWidget *onScrollingBackground(QWidget *content, int margin)
 
 int main(int argc, char **argv)
 {
+    // Before anything else: the sample folders the screens make go with the gallery.
+    testsupport::runInOwnTemporaryFolder();
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     testsupport::TempUserFolders folders; // before anything reads the user's folders
@@ -273,7 +311,11 @@ int main(int argc, char **argv)
         }
     }
 
-    ProfileStore profiles(std::make_shared<InMemorySecretStore>(), UserDefaults::standard());
+    // Never the machine's keyring: its answers (or its lack of a session bus) would come in the
+    // middle of later screens. Screens that need a keyring of their own install one.
+    const auto keyring = std::make_shared<InMemorySecretStore>();
+    SecretStore::setShared(keyring);
+    ProfileStore profiles(keyring, UserDefaults::standard());
     auto project = Project::make(QStringLiteral("Sample App"), {TargetPlatform::ios, TargetPlatform::android},
         {LocaleCode(QStringLiteral("en-US")), LocaleCode(QStringLiteral("de-DE"))}, LocaleCode(QStringLiteral("en-US")), {});
     profiles.container()->mainContext()->insert(project);
@@ -285,6 +327,7 @@ int main(int argc, char **argv)
         if (!filter.isEmpty() && !screen.name.contains(filter))
             continue;
         QTemporaryDir scratch;
+        const gallery::SampleState sample(*profiles.container()->mainContext());
         gallery::Context context {profiles, project, scratch.path()};
         QWidget *widget = nullptr;
         try {

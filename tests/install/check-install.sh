@@ -32,11 +32,16 @@ cleanup() {
 trap cleanup EXIT
 prefix="$tmp/prefix"
 
+# Every folder and file of a fresh prefix that is not 755 / 644 (the prefix itself is named ".").
+odd_modes() {
+    find "$prefix" \( \( -type d ! -perm 0755 \) -o \( -type f ! -perm 0644 ! -perm 0755 \) \) -printf '%m %P\n' \
+        | sed 's/ $/ ./'
+}
 # As the README says for a user: the program alone, stripped; then the library's developer files.
 # Installed under a packager's tight umask, every user can still read and run what is installed.
 (umask 027 && cmake --install "$build" --prefix "$prefix" --component Runtime --strip) >"$tmp/install.log" 2>&1 \
     || { cat "$tmp/install.log" >&2; fail "cmake --install --component Runtime failed"; }
-odd="$(find "$prefix" -mindepth 1 \( -type d ! -perm 0755 \) -o \( -type f ! -perm 0644 ! -perm 0755 \) -printf '%m %P\n')"
+odd="$(odd_modes)"
 [ -z "$odd" ] || fail "installed under umask 027, these are not 755 / 644: $odd"
 # The program is run (755); the library, as Debian's shared libraries, only read (644).
 [ "$(stat -c %a "$prefix/bin/Brevano")" = 755 ] || fail "the program is $(stat -c %a "$prefix/bin/Brevano"), not 755"
@@ -44,12 +49,15 @@ odd="$(find "$prefix" -mindepth 1 \( -type d ! -perm 0755 \) -o \( -type f ! -pe
 # A prefix with a backslash is refused before anything is installed.
 status=0
 cmake --install "$build" --prefix "$tmp/back\\slash" --component Runtime >"$tmp/refused.log" 2>&1 || status=$?
-[ "$status" -ne 0 ] && grep -q "holds a backslash" "$tmp/refused.log" \
+# CMake wraps the message at its own width, wherever the long temporary path puts the break.
+[ "$status" -ne 0 ] && tr -s ' \n' '  ' <"$tmp/refused.log" | grep -q "holds a backslash" \
     || { cat "$tmp/refused.log" >&2; fail "a prefix with a backslash was not refused with the project's sentence"; }
 [ -z "$(find "$tmp" -maxdepth 1 -name 'back*')" ] || fail "a refused prefix left folders: $(find "$tmp" -maxdepth 1 -name 'back*')"
 [ ! -e "$prefix/include" ] || fail "the Runtime component installed developer files: $(ls "$prefix/include")"
-cmake --install "$build" --prefix "$prefix" --component Development >>"$tmp/install.log" 2>&1 \
+(umask 027 && cmake --install "$build" --prefix "$prefix" --component Development) >>"$tmp/install.log" 2>&1 \
     || { cat "$tmp/install.log" >&2; fail "cmake --install --component Development failed"; }
+odd="$(odd_modes)"
+[ -z "$odd" ] || fail "the development files installed under umask 027, these are not 755 / 644: $odd"
 
 # Only the program goes into bin; tests, benchmarks and the gallery are never installed.
 [ "$(ls "$prefix/bin")" = "Brevano" ] || fail "bin holds more than Brevano: $(ls "$prefix/bin" | tr '\n' ' ')"

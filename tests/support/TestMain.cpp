@@ -1,5 +1,7 @@
 // The main of every test program: a QApplication (offscreen unless the environment says
 // otherwise), so tests of networking, timers, painting and widgets all have what they need.
+#include "tests/support/TempProfile.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -11,6 +13,8 @@
 
 int main(int argc, char **argv)
 {
+    // Before anything else, so every temporary file of the program is in a folder that goes with it.
+    testsupport::runInOwnTemporaryFolder();
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Settings and data live in folders of this program's own: test programs run side by side,

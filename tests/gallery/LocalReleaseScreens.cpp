@@ -18,6 +18,7 @@
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/localrelease/ReleaseNeedsSheetModel.h"
 #include "app/ui/localrelease/ReleaseNeedsSheetWidget.h"
+#include "tests/support/RunTask.h"
 
 #include <QDir>
 #include <QFile>
@@ -115,9 +116,9 @@ BREVANO_GALLERY_SCREEN(releaseNeedsCertificate, {QStringLiteral("localrelease.ne
         out.close();
         return needsSheet(c, {ReleaseNeed::distributionCertificate, ReleaseNeed::provisioningProfile}, ReleasePlatform::ios, {},
             [file](ReleaseNeedsSheetModel &model) {
-                model.loadCertificateFile(file);
+                testsupport::runTask(model.loadCertificateFile(file));
                 model.setP12Password(QStringLiteral("secret"));
-                model.loadProfileFile(file);
+                testsupport::runTask(model.loadProfileFile(file));
             });
     }});
 
@@ -131,7 +132,7 @@ BREVANO_GALLERY_SCREEN(releaseNeedsSaveLocked, {QStringLiteral("localrelease.nee
         out.close();
         return needsSheet(c, {ReleaseNeed::distributionCertificate, ReleaseNeed::provisioningProfile}, ReleasePlatform::ios, {},
             [file](ReleaseNeedsSheetModel &model) {
-                model.loadCertificateFile(file);
+                testsupport::runTask(model.loadCertificateFile(file));
                 model.setP12Password(QStringLiteral("secret"));
                 gallery::settleWork();
                 auto *keyring = dynamic_cast<InMemorySecretStore *>(SecretStore::shared().get());
@@ -151,7 +152,7 @@ BREVANO_GALLERY_SCREEN(releaseNeedsKeystore, {QStringLiteral("localrelease.needs
         out.write("jks");
     out.close();
     return needsSheet(c, {ReleaseNeed::androidKeystore}, ReleasePlatform::android, {}, [file](ReleaseNeedsSheetModel &model) {
-        model.loadKeystoreFile(file);
+        testsupport::runTask(model.loadKeystoreFile(file));
         model.setStorePassword(QStringLiteral("store-secret"));
     });
 }});
@@ -193,7 +194,7 @@ BREVANO_GALLERY_SCREEN(releaseNeedsCertificateWrongPassword, {QStringLiteral("lo
         const QString file = heldFile(c, QStringLiteral("Apple Distribution.p12"), "p12");
         return needsSheet(c, {ReleaseNeed::distributionCertificate, ReleaseNeed::provisioningProfile}, ReleasePlatform::ios, {},
             [file](ReleaseNeedsSheetModel &model) {
-                model.loadCertificateFile(file);
+                testsupport::runTask(model.loadCertificateFile(file));
                 model.setP12Password(QStringLiteral("wrong horse"));
             });
     }});
@@ -204,7 +205,7 @@ BREVANO_GALLERY_SCREEN(releaseNeedsCertificateOlderLayout, {QStringLiteral("loca
         const QString file = heldFile(c, QStringLiteral("Apple Distribution.p12"), "p12");
         return needsSheet(c, {ReleaseNeed::distributionCertificate, ReleaseNeed::provisioningProfile}, ReleasePlatform::ios, {},
             [file](ReleaseNeedsSheetModel &model) {
-                model.loadCertificateFile(file);
+                testsupport::runTask(model.loadCertificateFile(file));
                 model.setP12Password(QStringLiteral("older"));
             });
     }});
@@ -232,7 +233,7 @@ BREVANO_GALLERY_SCREEN(releaseNeedsKeystoreDamagedAsk, {QStringLiteral("localrel
         const QString file = heldFile(c, QStringLiteral("upload-keystore.jks"), "jks");
         return needsSheet(c, {ReleaseNeed::androidKeystore}, ReleasePlatform::android, {},
             [file](ReleaseNeedsSheetModel &model) {
-                model.loadKeystoreFile(file);
+                testsupport::runTask(model.loadKeystoreFile(file));
                 model.setStorePassword(QStringLiteral("store-secret"));
                 model.setKeyPassword(QStringLiteral("key-secret"));
             },
@@ -255,7 +256,7 @@ BREVANO_GALLERY_SCREEN(releaseNeedsKeystoreReplace, {QStringLiteral("localreleas
         const QString file = heldFile(c, QStringLiteral("upload-keystore.jks"), "jks");
         return needsSheet(c, {ReleaseNeed::androidKeystore}, ReleasePlatform::android, {},
             [file](ReleaseNeedsSheetModel &model) {
-                model.loadKeystoreFile(file);
+                testsupport::runTask(model.loadKeystoreFile(file));
                 model.setStorePassword(QStringLiteral("store-secret"));
                 model.setKeyPassword(QStringLiteral("key-secret"));
             },
@@ -280,7 +281,7 @@ BREVANO_GALLERY_SCREEN(releaseNeedsCertificateReplace, {QStringLiteral("localrel
         return needsSheet(c, {ReleaseNeed::distributionCertificate, ReleaseNeed::provisioningProfile}, ReleasePlatform::ios,
             {},
             [file](ReleaseNeedsSheetModel &model) {
-                model.loadCertificateFile(file);
+                testsupport::runTask(model.loadCertificateFile(file));
                 model.setP12Password(QStringLiteral("secret"));
             },
             [](const ReleaseTarget &) {

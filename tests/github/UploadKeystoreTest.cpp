@@ -199,6 +199,20 @@ TEST(KeystoreCheck, AKeystoreAskingForEndlessRoundsIsNotChecked)
 
 namespace {
 
+// The file of these parts under a MAC of `macRounds`; takes the parts.
+QByteArray sealed(STACK_OF(PKCS7) *safes, const char *password, int macRounds)
+{
+    PKCS12 *file = PKCS12_add_safes(safes, 0);
+    sk_PKCS7_pop_free(safes, PKCS7_free);
+    EXPECT_EQ(PKCS12_set_mac(file, password, -1, nullptr, 0, macRounds, nullptr), 1);
+    unsigned char *out = nullptr;
+    const int length = i2d_PKCS12(file, &out);
+    QByteArray bytes(reinterpret_cast<const char *>(out), length);
+    OPENSSL_free(out);
+    PKCS12_free(file);
+    return bytes;
+}
+
 // A keystore of `parts` encrypted parts, each holding the certificate under `partRounds`, and the
 // key shrouded with `keyRounds` (inside an encrypted part when `keyInEncryptedPart`), under a MAC
 // of `macRounds`: a small file whose rounds add up.
@@ -222,14 +236,7 @@ QByteArray manyParts(const QByteArray &keystore, const char *password, int parts
     EXPECT_NE(PKCS12_add_key(&keyBags, key, 0, keyRounds, NID_aes_256_cbc, password), nullptr);
     EXPECT_EQ(PKCS12_add_safe(&safes, keyBags, keyInEncryptedPart ? NID_aes_256_cbc : -1, 1, password), 1);
     sk_PKCS12_SAFEBAG_pop_free(keyBags, PKCS12_SAFEBAG_free);
-    PKCS12 *file = PKCS12_add_safes(safes, 0);
-    sk_PKCS7_pop_free(safes, PKCS7_free);
-    EXPECT_EQ(PKCS12_set_mac(file, password, -1, nullptr, 0, macRounds, nullptr), 1);
-    unsigned char *out = nullptr;
-    const int length = i2d_PKCS12(file, &out);
-    QByteArray bytes(reinterpret_cast<const char *>(out), length);
-    OPENSSL_free(out);
-    PKCS12_free(file);
+    const QByteArray bytes = sealed(safes, password, macRounds);
     EVP_PKEY_free(key);
     X509_free(certificate);
     return bytes;
@@ -320,14 +327,7 @@ QByteArray nestedBags(const QByteArray &keystore, const char *password, int dept
     STACK_OF(PKCS7) *safes = nullptr;
     EXPECT_EQ(PKCS12_add_safe(&safes, bags, -1, 0, nullptr), 1);
     sk_PKCS12_SAFEBAG_pop_free(bags, PKCS12_SAFEBAG_free);
-    PKCS12 *file = PKCS12_add_safes(safes, 0);
-    sk_PKCS7_pop_free(safes, PKCS7_free);
-    EXPECT_EQ(PKCS12_set_mac(file, password, -1, nullptr, 0, 2048, nullptr), 1);
-    out = nullptr;
-    const int length = i2d_PKCS12(file, &out);
-    QByteArray bytes(reinterpret_cast<const char *>(out), length);
-    OPENSSL_free(out);
-    PKCS12_free(file);
+    const QByteArray bytes = sealed(safes, password, 2048);
     EVP_PKEY_free(key);
     X509_free(certificate);
     return bytes;

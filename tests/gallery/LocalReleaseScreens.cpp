@@ -22,6 +22,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <sys/stat.h>
 
 namespace {
 
@@ -120,6 +121,23 @@ BREVANO_GALLERY_SCREEN(releaseNeedsCertificate, {QStringLiteral("localrelease.ne
                 model.setP12Password(QStringLiteral("secret"));
                 testsupport::runTask(model.loadProfileFile(file));
             });
+    }});
+
+// A picked .p12 that is a named pipe, picked once the sheet is on screen: told at once, brought
+// into view, nothing taken.
+BREVANO_GALLERY_SCREEN(releaseNeedsCertificatePipe, {QStringLiteral("localrelease.needs.certificatePipe"), {700, 780},
+    [](gallery::Context &c) {
+        ::mkfifo(QFile::encodeName(QDir(c.scratchFolder).filePath(QStringLiteral("Apple Distribution.p12"))).constData(),
+            0600);
+        QWidget *window = needsSheet(
+            c, {ReleaseNeed::distributionCertificate, ReleaseNeed::provisioningProfile}, ReleasePlatform::ios, {});
+        window->setProperty("pipe", QDir(c.scratchFolder).filePath(QStringLiteral("Apple Distribution.p12")));
+        return window;
+    },
+    [](QWidget *shown) {
+        if (auto *sheet = shown->findChild<ReleaseNeedsSheetWidget *>())
+            testsupport::runTask(sheet->model()->loadCertificateFile(shown->property("pipe").toString()));
+        gallery::settleWork();
     }});
 
 // A save the keyring refused because it is locked: "Unlock it and try again", with Unlock beside it.

@@ -1,6 +1,7 @@
 #include "CrashReporterCore.h"
 
 #include "CrashCapture.h"
+#include "KeptFile.h"
 #include "RowFormat.h"
 #include "Sanitize.h"
 #include "Signatures.h"
@@ -251,9 +252,9 @@ void CrashReporterCore::processPendingCrashes()
         if (QFileInfo(entry).suffix() != QLatin1String("json"))
             continue;
         const QString path = dir.filePath(entry);
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            if (auto object = json::parseObject(file.readAll()))
+        // A crash report is small; what stands in its place otherwise is not one.
+        if (const std::optional<QByteArray> kept = readKeptFile(path, 4LL * 1024 * 1024)) {
+            if (auto object = json::parseObject(*kept))
                 pipeline.enqueue(enrichCrashRow(Row::fromMap(*object)));
         }
         handled.append(path);

@@ -1,4 +1,5 @@
 #include "Defaults.h"
+#include "KeptFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,15 @@
 #include <QStandardPaths>
 
 namespace vandrel {
+
+namespace {
+
+// Far more than the framework keeps (the values; a full queue of rows); a larger file at a kept
+// name is not its own.
+constexpr qint64 maxDefaultsBytes = 16LL * 1024 * 1024;
+constexpr qint64 maxDataBytes = 64LL * 1024 * 1024;
+
+} // namespace
 
 Defaults::~Defaults() = default;
 
@@ -145,10 +155,10 @@ void FileDefaults::load()
     const QStringList dataFiles = QDir(m_folder).entryList({QStringLiteral("*.data")}, QDir::Files);
     for (const QString &name : dataFiles)
         m_dataKeys.insert(name.chopped(5));
-    QFile file(m_folder + QStringLiteral("/defaults.json"));
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> kept = readKeptFile(m_folder + QStringLiteral("/defaults.json"), maxDefaultsBytes);
+    if (!kept)
         return;
-    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonObject root = QJsonDocument::fromJson(*kept).object();
     for (auto it = root.begin(); it != root.end(); ++it) {
         const QJsonObject entry = it.value().toObject();
         if (entry.contains(u"s"))
@@ -174,10 +184,10 @@ QVariant FileDefaults::value(const QString &key) const
         if (!m_dataKeys.contains(key))
             return {};
     }
-    QFile file(dataPath(key));
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> kept = readKeptFile(dataPath(key), maxDataBytes);
+    if (!kept)
         return {};
-    return file.readAll();
+    return *kept;
 }
 
 bool FileDefaults::setValue(const QString &key, const QVariant &value)
@@ -189,6 +199,7 @@ bool FileDefaults::setValue(const QString &key, const QVariant &value)
     }
     if (v.typeId() == QMetaType::QByteArray) {
         QDir().mkpath(m_folder);
+        unlinkStandIn(dataPath(key));
         QSaveFile file(dataPath(key));
         const bool written
             = file.open(QIODevice::WriteOnly) && file.write(v.toByteArray()) == v.toByteArray().size() && file.flush()
@@ -258,6 +269,7 @@ bool FileDefaults::save()
     }
     if (!QDir().mkpath(m_folder))
         return false;
+    unlinkStandIn(m_folder + QStringLiteral("/defaults.json"));
     QSaveFile file(m_folder + QStringLiteral("/defaults.json"));
     if (!file.open(QIODevice::WriteOnly))
         return false;

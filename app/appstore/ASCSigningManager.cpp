@@ -225,6 +225,8 @@ QCoro::Task<KeptIdentity> KeptIdentity::of(std::optional<SigningCertificate> sto
         throw KeptCertificateError(KeptCertificateError::Reason::cannotVerify, noun);
     case Verdict::tooManyRounds:
         throw KeptCertificateError(KeptCertificateError::Reason::tooManyRounds, noun);
+    case Verdict::nestedTooDeep:
+        throw KeptCertificateError(KeptCertificateError::Reason::nestedTooDeep, noun);
     case Verdict::needsLegacyProvider:
         throw KeptCertificateError(KeptCertificateError::Reason::needsLegacyProvider, noun);
     case Verdict::notACertificate:
@@ -261,6 +263,10 @@ QString keptCertificateText(KeptCertificateError::Reason reason, const QString &
         return u"The kept "_s + noun
             + u" asks for more password rounds than are checked here, so Brevano can't tell whether Apple still "
               u"lists it."_s;
+    case Reason::nestedTooDeep:
+        return u"The kept "_s + noun
+            + u"'s parts are nested inside each other deeper than any exporting tool writes them, so Brevano can't "
+              u"tell whether Apple still lists it. Export the certificate again and choose the new file."_s;
     case Reason::needsLegacyProvider:
         return u"The kept "_s + noun
             + u" uses the older .p12 encryption, and OpenSSL's legacy provider that opens it isn't installed on this "

@@ -91,6 +91,7 @@ public:
         wrongPassword, // the password kept with it does not open it
         cannotVerify, // a .p12 this computer cannot open
         tooManyRounds, // it asks for more password rounds than are tried
+        nestedTooDeep, // its parts nest deeper than any exporting tool writes them
         needsLegacyProvider, // the older layout, and OpenSSL's legacy provider is not installed
     };
     KeptCertificateError(Reason reason, const QString &noun);

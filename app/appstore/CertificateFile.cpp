@@ -19,6 +19,8 @@ Opened open(const QByteArray &file, const QString &password, const std::shared_p
         return {Verdict::cannotVerify, {}};
     case Result::tooManyRounds:
         return {Verdict::tooManyRounds, {}};
+    case Result::nestedTooDeep:
+        return {Verdict::nestedTooDeep, {}};
     case Result::needsLegacyProvider:
         return {Verdict::needsLegacyProvider, {}};
     }
@@ -60,6 +62,10 @@ std::optional<QString> chosenText(Verdict verdict)
     case Verdict::tooManyRounds:
         return QStringLiteral("This certificate asks for more password rounds than are checked here, so its password "
                               "wasn't tried. Make sure it's right.");
+    case Verdict::nestedTooDeep:
+        return QStringLiteral("This certificate's parts are nested inside each other deeper than any exporting tool "
+                              "writes them, so it wasn't read further and its password wasn't tried. Export the "
+                              "certificate again and choose the new file.");
     case Verdict::needsLegacyProvider:
         return QStringLiteral("This certificate uses the older .p12 encryption, and OpenSSL's legacy provider that "
                               "opens it isn't installed on this computer, so its password wasn't tried. Make sure "

@@ -22,6 +22,8 @@ enum class Verdict {
     cannotVerify,
     // It asks for more password rounds than are tried here.
     tooManyRounds,
+    // Its parts nest inside each other deeper than any exporting tool writes them.
+    nestedTooDeep,
     // The older layout (RC2), and OpenSSL's legacy provider that reads it is not installed here.
     needsLegacyProvider,
 };

@@ -2,6 +2,7 @@
 
 #include "app/model/SaveFile.h"
 
+#include "app/core/BoundedFile.h"
 #include "app/core/Clock.h"
 #include "app/core/DiskTrouble.h"
 #include "app/core/PeerAddress.h"
@@ -156,14 +157,25 @@ void UserDefaults::loadLocked() const
         holdValuesLocked();
         return;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcDefaults) << "cannot read settings file" << m_path << file.errorString();
+    // Never waiting on a pipe, nor reading a device or a huge file whole: the start would hang or
+    // run out of memory. Such a thing at the file's name is no settings file.
+    QByteArray bytes;
+    try {
+        bytes = BoundedFile::read(m_path, largestFile);
+    } catch (const BoundedFile::ReadError &failure) {
+        if (failure.kind() == BoundedFile::ReadError::Kind::missing
+            || failure.kind() == BoundedFile::ReadError::Kind::unreadable) {
+            qCWarning(lcDefaults) << "cannot read settings file" << m_path << failure.detail();
+            nothingRead();
+            return;
+        }
+        qCWarning(lcDefaults) << "the settings file is not one:" << m_path << failure.userMessage();
+        m_damaged = m_stamp;
         nothingRead();
         return;
     }
     QJsonParseError error {};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
-    file.close();
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
         // Mended (or kept for the user) once this process has its turn to write.
         qCWarning(lcDefaults) << "settings file is not a JSON object:" << m_path;
@@ -313,10 +325,11 @@ QString damagedCopyPath(const QString &settingsFile, int number)
 // same size, so a large foreign file is never read whole for nothing.
 std::optional<QByteArray> bytesOf(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    try {
+        return BoundedFile::read(path, UserDefaults::largestFile);
+    } catch (const BoundedFile::ReadError &) {
         return std::nullopt;
-    return file.readAll();
+    }
 }
 
 bool sameContent(const QString &a, const QString &b)
@@ -667,6 +680,14 @@ std::optional<QString> UserDefaults::saveLocked() const
         stamps.insert(it.key(), double(it.value()));
     whole.insert(writeOrderKey(), stamps);
     const QByteArray bytes = QJsonDocument(whole).toJson(QJsonDocument::Indented);
+    // A save goes through a link at the file's name to the file it leads to; a link that leads to
+    // no regular file (a pipe, a device: kept aside as damaged by now) is replaced itself instead.
+    const QByteArray native = QFile::encodeName(m_path);
+    struct stat at = {};
+    struct stat target = {};
+    if (::lstat(native.constData(), &at) == 0 && S_ISLNK(at.st_mode)
+        && ::stat(native.constData(), &target) == 0 && !S_ISREG(target.st_mode))
+        ::unlink(native.constData());
     QSaveFile file(m_path);
     bool written = file.open(QIODevice::WriteOnly);
     if (written) {

@@ -59,6 +59,9 @@ public:
 
     // How many copies of damaged files are kept beside the settings file.
     static constexpr int keptDamagedCopies = 3;
+    // The largest settings file read: far more than any settings hold, so a file past it (or a
+    // pipe or device at its name) is not one, and is met as a damaged file.
+    static constexpr qint64 largestFile = 16LL * 1024 * 1024;
 
     // The key under which the file records each key's last write; never a setting of its own.
     static QString writeOrderKey() { return QStringLiteral("UserDefaults.writeOrder"); }

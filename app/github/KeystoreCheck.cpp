@@ -171,21 +171,25 @@ const X509_ALGOR *keyAlgorithm(const PKCS12_SAFEBAG *bag)
     return algorithm;
 }
 
-// Books the rounds of every shrouded key among the bags, nested contents included; false when
-// they pass the budget or the nesting goes deeper than any keystore does.
-bool bookKeys(const Bags *bags, Budget &budget, int depth = 0)
+// Books the rounds of every shrouded key among the bags, nested contents included: `opens` when
+// they fit the budget, `tooManyRounds` when they pass it, `nestedTooDeep` when the nesting goes
+// deeper than any keystore does.
+Result bookKeys(const Bags *bags, Budget &budget, int depth = 0)
 {
     if (depth > 4)
-        return false;
+        return Result::nestedTooDeep;
     for (int i = 0; i < sk_PKCS12_SAFEBAG_num(bags); ++i) {
         const PKCS12_SAFEBAG *bag = sk_PKCS12_SAFEBAG_value(bags, i);
         const int kind = PKCS12_SAFEBAG_get_nid(bag);
         if (kind == NID_pkcs8ShroudedKeyBag && !budget.take(keyAlgorithm(bag)))
-            return false;
-        if (kind == NID_safeContentsBag && !bookKeys(PKCS12_SAFEBAG_get0_safes(bag), budget, depth + 1))
-            return false;
+            return Result::tooManyRounds;
+        if (kind == NID_safeContentsBag) {
+            if (const Result nested = bookKeys(PKCS12_SAFEBAG_get0_safes(bag), budget, depth + 1);
+                nested != Result::opens)
+                return nested;
+        }
     }
-    return true;
+    return Result::opens;
 }
 
 struct KeyFree
@@ -278,8 +282,8 @@ Result checkFile(PKCS12 *file, const QByteArray &password, const std::shared_ptr
                 unreadable = true; // said once the password is known to be right
                 continue;
             }
-            if (!bookKeys(bags.get(), budget))
-                return Result::tooManyRounds;
+            if (const Result booked = bookKeys(bags.get(), budget); booked != Result::opens)
+                return booked;
             opened.push_back(std::move(bags));
         } else if (kind == NID_pkcs7_encrypted) {
             const X509_ALGOR *algorithm = safe->d.encrypted && safe->d.encrypted->enc_data ? safe->d.encrypted->enc_data->algorithm : nullptr;
@@ -305,8 +309,8 @@ Result checkFile(PKCS12 *file, const QByteArray &password, const std::shared_ptr
         if (!bags)
             return unopened(algorithm);
         // The keys inside an encrypted part show their rounds only now.
-        if (!bookKeys(bags.get(), budget))
-            return Result::tooManyRounds;
+        if (const Result booked = bookKeys(bags.get(), budget); booked != Result::opens)
+            return booked;
         opened.push_back(std::move(bags));
     }
     for (const OwnedBags &bags : opened) {

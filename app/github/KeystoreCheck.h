@@ -19,6 +19,9 @@ enum class Result {
     wrongPassword, // read as PKCS#12, but the password does not open it (its MAC does not verify)
     cannotVerify, // a Java KeyStore (JKS), or anything else that cannot be read as PKCS#12
     tooManyRounds, // a PKCS#12 keystore that asks for more password rounds than are checked here
+    // A PKCS#12 keystore whose bags nest inside each other deeper than any tool writes them: not
+    // read further, so its password is not tried.
+    nestedTooDeep,
     // The password opens the MAC, but a part is encrypted with a cipher of the older layout (RC2,
     // RC4, single DES) and OpenSSL's legacy provider, which runs them, is not installed here.
     needsLegacyProvider,

@@ -1,5 +1,6 @@
 #include "app/secrets/VaultFolder.h"
 
+#include "app/core/BoundedFile.h"
 #include "app/core/Clock.h"
 #include "app/core/DiskTrouble.h"
 #include "app/core/ProcessExit.h"
@@ -230,25 +231,34 @@ QString nearestExistingFolder(QString path)
 
 std::optional<VaultFolder::Error> VaultFolder::choose(const QString &folder, UserDefaults *defaults)
 {
-    UserDefaults &target = defaults ? *defaults : UserDefaults::standard();
+    return keepChoice(prepareChoice(folder), defaults);
+}
+
+VaultFolder::Choice VaultFolder::prepareChoice(const QString &folder)
+{
     const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
-    target.setValue(settingKey(), clean);
-    Record chosen {clean, QString(), QString(), true};
-    std::optional<Error> trouble;
+    Choice choice {Record {clean, QString(), QString(), true}, std::nullopt};
     if (QFileInfo(clean).isDir()) {
         if (const QString table = mountTable(); !table.isEmpty())
-            chosen.mount = mountPointOf(nearestExistingFolder(clean), table);
+            choice.record.mount = mountPointOf(nearestExistingFolder(clean), table);
         try {
             // Chosen again over a damaged mark: the user says this is the vault, so it is mended.
-            chosen.mark = placeMark(clean, true);
+            choice.record.mark = placeMark(clean, true);
         } catch (const Error &error) {
             // The user's choice stands in for the mark until the first copy can place it.
             qCWarning(lcVaultFolder) << "the vault folder's mark could not be placed yet:" << error.detail();
-            trouble = error;
+            choice.trouble = error;
         }
     }
-    storeRecord(chosen, &target);
-    return trouble;
+    return choice;
+}
+
+std::optional<VaultFolder::Error> VaultFolder::keepChoice(const Choice &choice, UserDefaults *defaults)
+{
+    UserDefaults &target = defaults ? *defaults : UserDefaults::standard();
+    target.setValue(settingKey(), choice.record.folder);
+    storeRecord(choice.record, &target);
+    return choice.trouble;
 }
 
 std::optional<VaultFolder::Record> VaultFolder::record(const QString &folder, UserDefaults *defaults)
@@ -317,43 +327,65 @@ std::optional<QString> markOf(const QByteArray &bytes)
 
 std::optional<QString> VaultFolder::markIn(const QString &root)
 {
-    QFile file(markPath(root));
-    // A mark is a few bytes; anything large is not one.
-    if (!file.open(QIODevice::ReadOnly) || file.size() > largestMark)
+    const Mark found = markAt(root);
+    if (found.state != Mark::State::carried)
         return std::nullopt;
-    return markOf(file.readAll());
+    return found.id;
 }
 
 VaultFolder::Mark VaultFolder::markAt(const QString &root)
 {
+    // Read as the file itself, never through a link (one could lead to a mark of another folder),
+    // never waiting on a pipe, and never more than a mark can hold.
     Mark mark;
-    if (const std::optional<QString> carried = markIn(root)) {
+    const QString path = markPath(root);
+    BoundedFile::Identity identity;
+    QByteArray bytes;
+    try {
+        bytes = BoundedFile::read(path, largestMark, BoundedFile::Links::refuse, &identity);
+    } catch (const BoundedFile::ReadError &error) {
+        switch (error.kind()) {
+        case BoundedFile::ReadError::Kind::missing:
+            mark.state = Mark::State::missing;
+            return mark;
+        case BoundedFile::ReadError::Kind::notRegularFile:
+        case BoundedFile::ReadError::Kind::tooLarge:
+            qCInfo(lcVaultFolder) << "not a mark at" << path << ':' << error.userMessage();
+            mark.state = Mark::State::foreign;
+            return mark;
+        case BoundedFile::ReadError::Kind::unreadable:
+            break;
+        }
+        // A small regular file that cannot be read is a mark a fault damaged; anything else there
+        // (or a place that cannot be looked at) is no mark, and nothing to mend.
+        struct stat info;
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+            mark.state = errno == ENOENT ? Mark::State::missing : Mark::State::foreign;
+            return mark;
+        }
+        if (!S_ISREG(info.st_mode) || info.st_size > largestMark) {
+            mark.state = Mark::State::foreign;
+            return mark;
+        }
+        identity = {quint64(info.st_dev), quint64(info.st_ino)};
+    }
+    if (const std::optional<QString> carried = markOf(bytes)) {
         mark.state = Mark::State::carried;
         mark.id = *carried;
         return mark;
     }
-    const QByteArray path = QFile::encodeName(markPath(root));
-    struct stat info;
-    if (::lstat(path.constData(), &info) != 0) {
-        // Nothing there; a place that cannot be looked at is no mark either, and nothing to mend.
-        mark.state = errno == ENOENT ? Mark::State::missing : Mark::State::foreign;
-        return mark;
-    }
-    if (!S_ISREG(info.st_mode) || info.st_size > largestMark) {
-        mark.state = Mark::State::foreign;
-        return mark;
-    }
     mark.state = Mark::State::damaged;
-    mark.device = quint64(info.st_dev);
-    mark.inode = quint64(info.st_ino);
+    mark.device = identity.device;
+    mark.inode = identity.inode;
     return mark;
 }
 
 namespace {
 
-// Takes the damaged mark file `found` away: moved aside first, and removed only when what was
-// moved is the very file that was looked at (another process may have placed a mark meanwhile,
-// which goes back). Throws Error when the folder refuses.
+// Takes the damaged mark file `found` out of the mark's place: it may be a file of the user's that
+// only stands at the mark's name, so it is kept beside it under a new name, never removed. What
+// was moved goes back when it is not the very file that was looked at (another process may have
+// placed a mark meanwhile). Throws Error when the folder refuses.
 void setDamagedMarkAside(const QString &root, const VaultFolder::Mark &found)
 {
     const QByteArray path = QFile::encodeName(markPath(root));
@@ -368,7 +400,7 @@ void setDamagedMarkAside(const QString &root, const VaultFolder::Mark &found)
     const bool same = ::lstat(aside.constData(), &moved) == 0 && quint64(moved.st_dev) == found.device
         && quint64(moved.st_ino) == found.inode;
     if (same) {
-        ::unlink(aside.constData());
+        qCWarning(lcVaultFolder) << "what stood at the mark's name was kept as" << QFile::decodeName(aside);
         return;
     }
     // Not the file looked at: it goes back, unless its place was taken again meanwhile.

@@ -77,10 +77,12 @@ public:
             missing, // nothing
             carried, // a mark: `id`
             // A small regular file that holds no mark (empty, garbled or unreadable): a mark a
-            // fault damaged. Only such a file is ever replaced, and only when the user chooses
-            // the folder again.
+            // fault damaged, or a small file of the user's. Only such a file is ever taken out of
+            // the mark's place, only when the user chooses the folder again, and it is kept
+            // beside it under a new name ("<mark>.damaged-<id>"), never removed.
             damaged,
-            // Something that was never a mark (a folder, a link, a large file): left as it is.
+            // Something that was never a mark (a folder, a link, a pipe or device, a large file):
+            // left as it is.
             foreign,
         };
         State state = State::missing;
@@ -108,15 +110,26 @@ public:
     // answers why the folder could not be marked now (the copies will fail the same way), or
     // nothing.
     static std::optional<Error> choose(const QString &folder, UserDefaults *defaults = nullptr);
+    // `choose` in its two halves, so that its file work runs off the window's thread: what choosing
+    // `folder` finds and places there (blocking), then the choice kept in the settings.
+    struct Choice
+    {
+        Record record;
+        std::optional<Error> trouble;
+    };
+    static Choice prepareChoice(const QString &folder);
+    static std::optional<Error> keepChoice(const Choice &choice, UserDefaults *defaults = nullptr);
     // The record of `folder`; nothing when the record is of another folder or none.
     static std::optional<Record> record(const QString &folder, UserDefaults *defaults = nullptr);
     static void storeRecord(const Record &record, UserDefaults *defaults = nullptr);
     // The mount point recorded for `folder`; nothing when the record is of another folder or none.
     static std::optional<QString> recordedMount(const QString &folder, UserDefaults *defaults = nullptr);
 
-    // Blocking. The mark `root` carries; nothing when it has none (or none that can be read).
+    // Blocking (never on a pipe: the mark is read as the file itself, not through a link, without
+    // waiting, up to `largestMark`). The mark `root` carries; nothing when it has none (or none
+    // that can be read).
     static std::optional<QString> markIn(const QString &root);
-    // Blocking. What stands at the mark's name in `root`.
+    // Blocking, read the same way. What stands at the mark's name in `root`.
     static Mark markAt(const QString &root);
     // Blocking. Gives `root` a new mark unless it carries one already (also one that another
     // process placed at the same moment); answers the mark it carries then. A damaged mark is

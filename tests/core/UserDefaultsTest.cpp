@@ -4,6 +4,7 @@
 
 #include "tests/support/ManualClock.h"
 #include "tests/support/SmallDisk.h"
+#include "tests/support/StandIns.h"
 #include "tests/support/TempProfile.h"
 
 #include <QCoreApplication>
@@ -681,4 +682,46 @@ TEST_F(UserDefaultsTest, OldDamagedCopiesArePrunedAtTheFirstWrite)
     EXPECT_EQ(damagedCopies(path),
         (QStringList {"defaults.json.damaged-02", "defaults.json.damaged-12", "defaults.json.damaged-8",
             "defaults.json.damaged-9", "defaults.json.damaged.bak"}));
+}
+
+// What a user or another program can put at the settings file's name never holds the start or
+// fills memory: a pipe, a device or a file far too large is met as a damaged file (kept aside,
+// told, and the settings start afresh in a real file). A link is the user's own choice of where
+// the file lies: a link to a regular file is read and written through, as saving always did.
+TEST_F(UserDefaultsTest, WhatStandsAtTheFilesNameIsNeverWaitedOnOrReadWhole)
+{
+    const QString elsewhere = folders.path(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const qint64 before = testsupport::peakResidentBytes();
+    int n = 0;
+    for (const testsupport::StandInRow &row : testsupport::standIns()) {
+        SCOPED_TRACE(row.name);
+        const QString folder = folders.path(QStringLiteral("stand-in-%1").arg(++n));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/defaults.json");
+        testsupport::putStandIn(row.kind, path, elsewhere, R"({"x": 1})");
+        {
+            UserDefaults defaults(path);
+            if (row.kind == testsupport::StandIn::linkOutside) {
+                EXPECT_EQ(defaults.intValue(QStringLiteral("x")), 1);
+                defaults.setValue(QStringLiteral("x"), 2);
+                EXPECT_EQ(UserDefaults(QFileInfo(path).symLinkTarget()).intValue(QStringLiteral("x")), 2);
+                continue;
+            }
+            EXPECT_FALSE(defaults.contains(QStringLiteral("x")));
+            const std::optional<UserDefaults::DamageNotice> told = defaults.startDamage();
+            ASSERT_TRUE(told.has_value());
+            EXPECT_TRUE(told->message.startsWith("Brevano's settings file couldn't be read")) << told->message.toStdString();
+            EXPECT_TRUE(told->message.contains("was kept as")) << told->message.toStdString();
+            defaults.setValue(QStringLiteral("x"), 2);
+        }
+        struct stat at = {};
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &at), 0);
+        EXPECT_TRUE(S_ISREG(at.st_mode)) << "the settings are a file of their own again";
+        EXPECT_EQ(UserDefaults(path).intValue(QStringLiteral("x")), 2);
+    }
+    struct stat zero = {};
+    ASSERT_EQ(::lstat("/dev/zero", &zero), 0);
+    EXPECT_TRUE(S_ISCHR(zero.st_mode)) << "nothing is written where a link led";
+    EXPECT_LT(testsupport::peakResidentBytes() - before, 16LL * 1024 * 1024) << "nothing was read whole";
 }

@@ -18,9 +18,11 @@
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/localrelease/ReleaseNeedsSheetModel.h"
 #include "app/ui/localrelease/ReleaseNeedsSheetWidget.h"
+#include "tests/support/RunTask.h"
 
 #include <QDir>
 #include <QFile>
+#include <sys/stat.h>
 
 namespace {
 
@@ -115,10 +117,27 @@ BREVANO_GALLERY_SCREEN(releaseNeedsCertificate, {QStringLiteral("localrelease.ne
         out.close();
         return needsSheet(c, {ReleaseNeed::distributionCertificate, ReleaseNeed::provisioningProfile}, ReleasePlatform::ios, {},
             [file](ReleaseNeedsSheetModel &model) {
-                model.loadCertificateFile(file);
+                testsupport::runTask(model.loadCertificateFile(file));
                 model.setP12Password(QStringLiteral("secret"));
-                model.loadProfileFile(file);
+                testsupport::runTask(model.loadProfileFile(file));
             });
+    }});
+
+// A picked .p12 that is a named pipe, picked once the sheet is on screen: told at once, brought
+// into view, nothing taken.
+BREVANO_GALLERY_SCREEN(releaseNeedsCertificatePipe, {QStringLiteral("localrelease.needs.certificatePipe"), {700, 780},
+    [](gallery::Context &c) {
+        ::mkfifo(QFile::encodeName(QDir(c.scratchFolder).filePath(QStringLiteral("Apple Distribution.p12"))).constData(),
+            0600);
+        QWidget *window = needsSheet(
+            c, {ReleaseNeed::distributionCertificate, ReleaseNeed::provisioningProfile}, ReleasePlatform::ios, {});
+        window->setProperty("pipe", QDir(c.scratchFolder).filePath(QStringLiteral("Apple Distribution.p12")));
+        return window;
+    },
+    [](QWidget *shown) {
+        if (auto *sheet = shown->findChild<ReleaseNeedsSheetWidget *>())
+            testsupport::runTask(sheet->model()->loadCertificateFile(shown->property("pipe").toString()));
+        gallery::settleWork();
     }});
 
 // A save the keyring refused because it is locked: "Unlock it and try again", with Unlock beside it.
@@ -131,7 +150,7 @@ BREVANO_GALLERY_SCREEN(releaseNeedsSaveLocked, {QStringLiteral("localrelease.nee
         out.close();
         return needsSheet(c, {ReleaseNeed::distributionCertificate, ReleaseNeed::provisioningProfile}, ReleasePlatform::ios, {},
             [file](ReleaseNeedsSheetModel &model) {
-                model.loadCertificateFile(file);
+                testsupport::runTask(model.loadCertificateFile(file));
                 model.setP12Password(QStringLiteral("secret"));
                 gallery::settleWork();
                 auto *keyring = dynamic_cast<InMemorySecretStore *>(SecretStore::shared().get());
@@ -151,7 +170,7 @@ BREVANO_GALLERY_SCREEN(releaseNeedsKeystore, {QStringLiteral("localrelease.needs
         out.write("jks");
     out.close();
     return needsSheet(c, {ReleaseNeed::androidKeystore}, ReleasePlatform::android, {}, [file](ReleaseNeedsSheetModel &model) {
-        model.loadKeystoreFile(file);
+        testsupport::runTask(model.loadKeystoreFile(file));
         model.setStorePassword(QStringLiteral("store-secret"));
     });
 }});
@@ -193,7 +212,7 @@ BREVANO_GALLERY_SCREEN(releaseNeedsCertificateWrongPassword, {QStringLiteral("lo
         const QString file = heldFile(c, QStringLiteral("Apple Distribution.p12"), "p12");
         return needsSheet(c, {ReleaseNeed::distributionCertificate, ReleaseNeed::provisioningProfile}, ReleasePlatform::ios, {},
             [file](ReleaseNeedsSheetModel &model) {
-                model.loadCertificateFile(file);
+                testsupport::runTask(model.loadCertificateFile(file));
                 model.setP12Password(QStringLiteral("wrong horse"));
             });
     }});
@@ -204,7 +223,7 @@ BREVANO_GALLERY_SCREEN(releaseNeedsCertificateOlderLayout, {QStringLiteral("loca
         const QString file = heldFile(c, QStringLiteral("Apple Distribution.p12"), "p12");
         return needsSheet(c, {ReleaseNeed::distributionCertificate, ReleaseNeed::provisioningProfile}, ReleasePlatform::ios, {},
             [file](ReleaseNeedsSheetModel &model) {
-                model.loadCertificateFile(file);
+                testsupport::runTask(model.loadCertificateFile(file));
                 model.setP12Password(QStringLiteral("older"));
             });
     }});
@@ -232,7 +251,7 @@ BREVANO_GALLERY_SCREEN(releaseNeedsKeystoreDamagedAsk, {QStringLiteral("localrel
         const QString file = heldFile(c, QStringLiteral("upload-keystore.jks"), "jks");
         return needsSheet(c, {ReleaseNeed::androidKeystore}, ReleasePlatform::android, {},
             [file](ReleaseNeedsSheetModel &model) {
-                model.loadKeystoreFile(file);
+                testsupport::runTask(model.loadKeystoreFile(file));
                 model.setStorePassword(QStringLiteral("store-secret"));
                 model.setKeyPassword(QStringLiteral("key-secret"));
             },
@@ -255,7 +274,7 @@ BREVANO_GALLERY_SCREEN(releaseNeedsKeystoreReplace, {QStringLiteral("localreleas
         const QString file = heldFile(c, QStringLiteral("upload-keystore.jks"), "jks");
         return needsSheet(c, {ReleaseNeed::androidKeystore}, ReleasePlatform::android, {},
             [file](ReleaseNeedsSheetModel &model) {
-                model.loadKeystoreFile(file);
+                testsupport::runTask(model.loadKeystoreFile(file));
                 model.setStorePassword(QStringLiteral("store-secret"));
                 model.setKeyPassword(QStringLiteral("key-secret"));
             },
@@ -280,7 +299,7 @@ BREVANO_GALLERY_SCREEN(releaseNeedsCertificateReplace, {QStringLiteral("localrel
         return needsSheet(c, {ReleaseNeed::distributionCertificate, ReleaseNeed::provisioningProfile}, ReleasePlatform::ios,
             {},
             [file](ReleaseNeedsSheetModel &model) {
-                model.loadCertificateFile(file);
+                testsupport::runTask(model.loadCertificateFile(file));
                 model.setP12Password(QStringLiteral("secret"));
             },
             [](const ReleaseTarget &) {

@@ -199,6 +199,20 @@ TEST(KeystoreCheck, AKeystoreAskingForEndlessRoundsIsNotChecked)
 
 namespace {
 
+// The file of these parts under a MAC of `macRounds`; takes the parts.
+QByteArray sealed(STACK_OF(PKCS7) *safes, const char *password, int macRounds)
+{
+    PKCS12 *file = PKCS12_add_safes(safes, 0);
+    sk_PKCS7_pop_free(safes, PKCS7_free);
+    EXPECT_EQ(PKCS12_set_mac(file, password, -1, nullptr, 0, macRounds, nullptr), 1);
+    unsigned char *out = nullptr;
+    const int length = i2d_PKCS12(file, &out);
+    QByteArray bytes(reinterpret_cast<const char *>(out), length);
+    OPENSSL_free(out);
+    PKCS12_free(file);
+    return bytes;
+}
+
 // A keystore of `parts` encrypted parts, each holding the certificate under `partRounds`, and the
 // key shrouded with `keyRounds` (inside an encrypted part when `keyInEncryptedPart`), under a MAC
 // of `macRounds`: a small file whose rounds add up.
@@ -222,14 +236,7 @@ QByteArray manyParts(const QByteArray &keystore, const char *password, int parts
     EXPECT_NE(PKCS12_add_key(&keyBags, key, 0, keyRounds, NID_aes_256_cbc, password), nullptr);
     EXPECT_EQ(PKCS12_add_safe(&safes, keyBags, keyInEncryptedPart ? NID_aes_256_cbc : -1, 1, password), 1);
     sk_PKCS12_SAFEBAG_pop_free(keyBags, PKCS12_SAFEBAG_free);
-    PKCS12 *file = PKCS12_add_safes(safes, 0);
-    sk_PKCS7_pop_free(safes, PKCS7_free);
-    EXPECT_EQ(PKCS12_set_mac(file, password, -1, nullptr, 0, macRounds, nullptr), 1);
-    unsigned char *out = nullptr;
-    const int length = i2d_PKCS12(file, &out);
-    QByteArray bytes(reinterpret_cast<const char *>(out), length);
-    OPENSSL_free(out);
-    PKCS12_free(file);
+    const QByteArray bytes = sealed(safes, password, macRounds);
     EVP_PKEY_free(key);
     X509_free(certificate);
     return bytes;
@@ -273,6 +280,70 @@ TEST(KeystoreCheck, TheRoundsOfAllPartsTogetherAreCapped)
         KeystoreCheck::Result::wrongPassword);
     // The standard limits take a keystore of ordinary counts.
     EXPECT_EQ(KeystoreCheck::check(manyParts(keystore, "pw", 2, 2048, 2048, 2048), "pw"), KeystoreCheck::Result::opens);
+}
+
+namespace {
+
+QByteArray derLength(qsizetype length)
+{
+    if (length < 0x80)
+        return QByteArray(1, char(length));
+    QByteArray digits;
+    for (qsizetype left = length; left > 0; left >>= 8)
+        digits.prepend(char(left & 0xff));
+    return char(0x80 | digits.size()) + digits;
+}
+
+QByteArray der(char tag, const QByteArray &content)
+{
+    return tag + derLength(content.size()) + content;
+}
+
+// A keystore whose certificate lies `depth` safe-contents bags deep in a plain part, under a MAC
+// of 2,048 rounds.
+QByteArray nestedBags(const QByteArray &keystore, const char *password, int depth)
+{
+    const auto *data = reinterpret_cast<const unsigned char *>(keystore.constData());
+    PKCS12 *source = d2i_PKCS12(nullptr, &data, long(keystore.size()));
+    EVP_PKEY *key = nullptr;
+    X509 *certificate = nullptr;
+    EXPECT_EQ(PKCS12_parse(source, password, &key, &certificate, nullptr), 1);
+    PKCS12_free(source);
+    STACK_OF(PKCS12_SAFEBAG) *inner = nullptr;
+    EXPECT_NE(PKCS12_add_cert(&inner, certificate), nullptr);
+    unsigned char *out = nullptr;
+    const int innerLength = ASN1_item_i2d(reinterpret_cast<ASN1_VALUE *>(inner), &out, ASN1_ITEM_rptr(PKCS12_SAFEBAGS));
+    QByteArray contents(reinterpret_cast<const char *>(out), innerLength);
+    OPENSSL_free(out);
+    sk_PKCS12_SAFEBAG_pop_free(inner, PKCS12_SAFEBAG_free);
+    // safeContentsBag: 1.2.840.113549.1.12.10.1.6
+    const QByteArray kind = QByteArray::fromHex("060B2A864886F70D010C0A0106");
+    for (int level = 0; level < depth; ++level)
+        contents = der(0x30, der(0x30, kind + der(char(0xA0), contents)));
+    const auto *bagData = reinterpret_cast<const unsigned char *>(contents.constData());
+    auto *bags = reinterpret_cast<STACK_OF(PKCS12_SAFEBAG) *>(
+        ASN1_item_d2i(nullptr, &bagData, long(contents.size()), ASN1_ITEM_rptr(PKCS12_SAFEBAGS)));
+    EXPECT_NE(bags, nullptr);
+    STACK_OF(PKCS7) *safes = nullptr;
+    EXPECT_EQ(PKCS12_add_safe(&safes, bags, -1, 0, nullptr), 1);
+    sk_PKCS12_SAFEBAG_pop_free(bags, PKCS12_SAFEBAG_free);
+    const QByteArray bytes = sealed(safes, password, 2048);
+    EVP_PKEY_free(key);
+    X509_free(certificate);
+    return bytes;
+}
+
+} // namespace
+
+// Bags nested deeper than any tool writes them are told as that, not as a cost of password rounds
+// (the file asks for 2,048), and before the password is tried.
+TEST(KeystoreCheck, BagsNestedTooDeepAreToldAsWhatTheyAre)
+{
+    const QByteArray keystore = AndroidUploadKeystore::generateBlocking("upload", "pw");
+    EXPECT_NE(KeystoreCheck::check(nestedBags(keystore, "pw", 2), "pw"), KeystoreCheck::Result::nestedTooDeep);
+    for (const char *password : {"pw", "wrong"})
+        EXPECT_EQ(KeystoreCheck::check(nestedBags(keystore, "pw", 6), password), KeystoreCheck::Result::nestedTooDeep)
+            << password;
 }
 
 TEST(KeystoreCheck, ACancelledCheckStopsWithoutAVerdict)

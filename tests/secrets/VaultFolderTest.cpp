@@ -1,6 +1,7 @@
 #include "app/secrets/VaultFolder.h"
 
 #include "app/core/UserDefaults.h"
+#include "tests/support/StandIns.h"
 #include "tests/support/TempProfile.h"
 
 #include <QDir>
@@ -409,7 +410,8 @@ TEST(VaultFolder, WhatStandsAtTheMarksNameIsToldForWhatItIs)
 }
 
 // The user chooses the vault folder again, as the refusal asks: a missing or damaged mark gets a
-// new one in its place, a mark the folder carries is taken over, and anything at the mark's name
+// new one in its place (the damaged file kept beside it), a mark the folder carries is taken
+// over, and anything at the mark's name
 // that never was a mark (a folder, a link, a large file: the user's) stays as it was, the choice
 // telling why the folder could not be marked. The choice is kept in every case.
 TEST_F(VaultFolderChoiceTest, ChoosingTheFolderAgainMendsOnlyADamagedMark)
@@ -485,8 +487,21 @@ TEST_F(VaultFolderChoiceTest, ChoosingTheFolderAgainMendsOnlyADamagedMark)
             EXPECT_EQ(VaultFolder::markIn(folder), chosen->mark);
             if (row.then == Then::sameMark)
                 EXPECT_EQ(chosen->mark, otherMark);
-            EXPECT_EQ(entriesOf(folder), (QStringList {VaultFolder::markFileName(), "notes.txt"}))
-                << "nothing beside the mark is left or touched";
+            if (row.put == Put::bytes || row.put == Put::unreadable) {
+                // What stood there may be the user's: it is kept beside the mark, never removed.
+                const QStringList entries = entriesOf(folder);
+                ASSERT_EQ(entries.size(), 3) << entries.join(' ').toStdString();
+                EXPECT_EQ(entries.at(0), VaultFolder::markFileName());
+                EXPECT_TRUE(entries.at(1).startsWith(VaultFolder::markFileName() + ".damaged-")) << entries.at(1).toStdString();
+                EXPECT_EQ(entries.at(2), "notes.txt");
+                QFile aside(folder + "/" + entries.at(1));
+                aside.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+                ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+                EXPECT_EQ(aside.readAll(), row.bytes);
+            } else {
+                EXPECT_EQ(entriesOf(folder), (QStringList {VaultFolder::markFileName(), "notes.txt"}))
+                    << "nothing beside the mark is left or touched";
+            }
             break;
         case Then::kept:
             ASSERT_TRUE(trouble.has_value());
@@ -507,6 +522,42 @@ TEST_F(VaultFolderChoiceTest, ChoosingTheFolderAgainMendsOnlyADamagedMark)
         if (row.put == Put::large)
             EXPECT_EQ(QFileInfo(at).size(), 8192);
     }
+}
+
+// What a user or another program can put at the mark's name is never followed, waited on or read
+// whole: a link to a file elsewhere that holds a mark is not this folder's mark, a pipe does not
+// hold the choice, a link to /dev/zero is not read. Each stays as it was, and the choice says why
+// the folder could not be marked.
+TEST_F(VaultFolderChoiceTest, WhatStandsAtTheMarksNameIsNeverFollowedWaitedOnOrReadWhole)
+{
+    const QString elsewhere = folders.root() + "/elsewhere";
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QString outsideMark = QStringLiteral("5d6e7f80-91a2-4b3c-8d4e-5f60718293a4");
+    const qint64 before = testsupport::peakResidentBytes();
+    int n = 0;
+    for (const testsupport::StandInRow &row : testsupport::standIns()) {
+        SCOPED_TRACE(row.name);
+        const QString folder = folders.root() + "/stand-in-" + QString::number(++n);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString at = folder + "/" + VaultFolder::markFileName();
+        testsupport::putStandIn(row.kind, at, elsewhere, "{\"vault\":\"" + outsideMark.toUtf8() + "\"}\n");
+        const QStringList entries = entriesOf(folder);
+
+        EXPECT_EQ(VaultFolder::markAt(folder).state, VaultFolder::Mark::State::foreign);
+        EXPECT_EQ(VaultFolder::markIn(folder), std::nullopt);
+        // Recorded with the mark the link leads to: still refused, as no mark of this folder's.
+        const VaultFolder::Record recorded {folder, QString(), outsideMark, true};
+        EXPECT_THROW(VaultFolder::checkNotAnotherFolder(folder, recorded, VaultFolder::Purpose::read), VaultFolder::Error);
+
+        const std::optional<VaultFolder::Error> trouble = VaultFolder::choose(folder);
+        ASSERT_TRUE(trouble.has_value());
+        EXPECT_EQ(trouble->kind(), VaultFolder::Error::Kind::markDamaged);
+        EXPECT_TRUE(trouble->userMessage().startsWith("Something that isn't Brevano's mark stands at"))
+            << trouble->userMessage().toStdString();
+        EXPECT_TRUE(VaultFolder::record(folder)->mark.isEmpty());
+        EXPECT_EQ(entriesOf(folder), entries) << "what stands there stays";
+    }
+    EXPECT_LT(testsupport::peakResidentBytes() - before, 16LL * 1024 * 1024) << "nothing was read whole";
 }
 
 } // namespace

@@ -1032,7 +1032,8 @@ TEST_F(StartUpTest, AStartOnADamagedSettingsFileSaysTheyWereResetAndOffersTheVau
     EXPECT_EQ(picks.requests.first().request.mode, FilePicker::Mode::folders);
     const QString vault = start.path(QStringLiteral("Vault"));
     picks.choose({QUrl::fromLocalFile(vault)});
-    EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("vaultFolderPath")), vault);
+    // The folder is looked at off the window's thread.
+    EXPECT_TRUE(waitUntil([&] { return UserDefaults::standard().stringValue(QStringLiteral("vaultFolderPath")) == vault; }));
     EXPECT_TRUE(waitUntil([&] { return telemetry.tracking->prompts == 1; }));
     EXPECT_EQ(resetNotices().size(), 1) << "told once";
     app.settingsWindow().close();

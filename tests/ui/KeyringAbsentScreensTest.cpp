@@ -172,7 +172,7 @@ TEST_F(KeyringAbsentScreensTest, EveryScreenThatReadsASecretNamesWhatIsMissing)
         reopened.insert(target);
         ReleaseNeedsSheetModel::Services needsServices;
         needsServices.credentials = [] { return QList<std::shared_ptr<CredentialSet>> {}; };
-        needsServices.readFile = [](const QString &) -> std::optional<QByteArray> { return QByteArray("p12 bytes"); };
+        needsServices.readFile = [](QString) -> QCoro::Task<std::optional<QByteArray>> { co_return QByteArray("p12 bytes"); };
         int unlockRequests = 0;
         needsServices.unlockKeyring = [&unlockRequests] { ++unlockRequests; };
         needsServices.checkCertificate = [](QByteArray, QString, std::shared_ptr<CancelToken>) {

@@ -300,7 +300,9 @@ public:
 
     // The upload keystore: a new one (then offered for saving), or the user's own file.
     QCoro::Task<void> createKeystore();
-    void importKeystore(const QString &path);
+    // Read off the window's thread as the file itself: a link, a pipe, a device or a file far too
+    // large is told on the keystore's line.
+    QCoro::Task<void> importKeystore(QString path);
     // Writes the created keystore where the save panel pointed.
     void exportKeystore(const QString &path);
     // The save panel closed (written, failed or cancelled).
@@ -319,9 +321,13 @@ public:
     void recordStepStatus(const GitHubPipelineSetup::StepStatus &status, const QString &key, ReleasePlatform platform);
 
     // --- Signing files and Apple's certificate limit --------------------------------------------
-    // The user's own .p12 and provisioning profile, read whole; an unreadable file changes nothing.
-    void importCertificate(const QString &path);
-    void importProfile(const QString &path);
+    // The user's own .p12 and provisioning profile, read whole off the window's thread as the file
+    // itself; a file that cannot be read changes nothing and is told as the signing error.
+    QCoro::Task<void> importCertificate(QString path);
+    QCoro::Task<void> importProfile(QString path);
+    // The picked signing file's bytes; none (the reason set in `error`) when it cannot be read or
+    // the card went.
+    QCoro::Task<std::optional<QByteArray>> readPicked(QString path, std::optional<QString> GitSetupCard::*error);
     const std::optional<QString> &revoking() const { return m_revoking; }
     // Revoking can break apps already shipped with the certificate: it runs only once confirmed.
     void askToRevoke(const ASCSigningManager::ExistingCertificate &certificate);

@@ -2,6 +2,7 @@
 // the release workflow), Apple signing material when signing is automatic, then each plan
 // through the pipeline setup.
 
+#include "app/core/BoundedFile.h"
 #include "app/core/Utf8.h"
 #include "app/core/Blanks.h"
 #include "app/ui/git/GitSetupCard.h"
@@ -471,26 +472,46 @@ void GitSetupCard::backToSettings()
 
 // --- Signing files and Apple's certificate limit ------------------------------------------------
 
-void GitSetupCard::importCertificate(const QString &path)
+QCoro::Task<std::optional<QByteArray>> GitSetupCard::readPicked(
+    QString path, std::optional<QString> GitSetupCard::*error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    setCertificate(QString::fromLatin1(file.readAll().toBase64()), QFileInfo(path).fileName());
+    QPointer self(this);
+    std::optional<QByteArray> bytes;
+    std::optional<QString> refused;
+    try {
+        bytes = co_await BoundedFile::readPicked(path, BoundedFile::maxSigningFileBytes);
+    } catch (const BoundedFile::ReadError &failure) {
+        refused = failure.userMessage();
+    }
+    if (!self)
+        co_return std::nullopt;
+    if (refused) {
+        this->*error = refused;
+        Q_EMIT changed();
+    }
+    co_return bytes;
 }
 
-void GitSetupCard::importProfile(const QString &path)
+QCoro::Task<void> GitSetupCard::importCertificate(QString path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = file.readAll();
+    const std::optional<QByteArray> bytes = co_await readPicked(path, &GitSetupCard::m_signingError);
+    if (!bytes)
+        co_return;
+    setCertificate(QString::fromLatin1(bytes->toBase64()), QFileInfo(path).fileName());
+}
+
+QCoro::Task<void> GitSetupCard::importProfile(QString path)
+{
+    const std::optional<QByteArray> read = co_await readPicked(path, &GitSetupCard::m_signingError);
+    if (!read)
+        co_return;
+    const QByteArray &bytes = *read;
     const std::optional<QString> name = IOSProvisioningProfile::readProfileName(bytes);
     if (!name) {
         m_signingError = tr("That file isn't a provisioning profile. Download the App Store profile for this app from "
                             "the developer portal.");
         Q_EMIT changed();
-        return;
+        co_return;
     }
     const QString expected = trimBlanks(m_bundleID);
     const std::optional<QString> identifier = IOSProvisioningProfile::readBundleID(bytes);
@@ -498,7 +519,7 @@ void GitSetupCard::importProfile(const QString &path)
         m_signingError = tr("That profile is for %1, but this app is %2. Download the App Store profile for %2.")
                              .arg(*identifier, expected);
         Q_EMIT changed();
-        return;
+        co_return;
     }
     setProfile(QString::fromLatin1(bytes.toBase64()), *name, QFileInfo(path).fileName());
 }

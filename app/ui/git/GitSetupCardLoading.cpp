@@ -270,7 +270,6 @@ QCoro::Task<void> GitSetupCard::loadRepos(bool force)
 
 QCoro::Task<void> GitSetupCard::checkKeystorePassword()
 {
-    QPointer self(this);
     // Each keystroke starts a check: the one it replaces stops instead of running to its end.
     if (m_keystoreBase64.isEmpty() || m_storePassword.isEmpty()) {
         m_keystoreTry.cancel();
@@ -281,24 +280,16 @@ QCoro::Task<void> GitSetupCard::checkKeystorePassword()
     const QByteArray keystore = QByteArray::fromBase64(m_keystoreBase64.toLatin1());
     const QString password = m_storePassword;
     auto check = m_services.checkKeystore;
-    const auto cancel = m_keystoreTry.begin();
-    std::optional<KeystoreCheck::Result> result;
-    try {
-        result = co_await runInBackground(
-            [check, keystore, password, cancel] { return check(keystore, password, cancel); });
-    } catch (const Cancelled &) {
-        co_return;
-    }
     // Only the latest check speaks.
-    if (!self || !m_keystoreTry.finish(cancel))
-        co_return;
-    m_keystoreCheck = result;
-    Q_EMIT changed();
+    if (const auto result = co_await m_keystoreTry.run(
+            this, [check, keystore, password](const auto &cancel) { return check(keystore, password, cancel); })) {
+        m_keystoreCheck = *result;
+        Q_EMIT changed();
+    }
 }
 
 QCoro::Task<void> GitSetupCard::checkCertificatePassword()
 {
-    QPointer self(this);
     m_certificateCheck.reset();
     if (m_p12Base64.isEmpty() || m_p12Password.isEmpty()) {
         m_certificateTry.cancel();
@@ -308,18 +299,13 @@ QCoro::Task<void> GitSetupCard::checkCertificatePassword()
     const QByteArray file = QByteArray::fromBase64(m_p12Base64.toLatin1());
     const QString password = m_p12Password;
     auto check = m_services.checkCertificate;
-    const auto cancel = m_certificateTry.begin();
+    auto verdict
+        = m_certificateTry.run(this, [check, file, password](const auto &cancel) { return check(file, password, cancel); });
     Q_EMIT changed();
-    std::optional<CertificateFile::Verdict> verdict;
-    try {
-        verdict = co_await runInBackground([check, file, password, cancel] { return check(file, password, cancel); });
-    } catch (const Cancelled &) {
-        co_return;
+    if (const auto answered = co_await std::move(verdict)) {
+        m_certificateCheck = *answered;
+        Q_EMIT changed();
     }
-    if (!self || !m_certificateTry.finish(cancel))
-        co_return;
-    m_certificateCheck = verdict;
-    Q_EMIT changed();
 }
 
 std::optional<QString> GitSetupCard::certificateCheckText() const

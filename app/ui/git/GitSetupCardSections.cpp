@@ -482,11 +482,12 @@ QCoro::Task<void> GitSetupCard::createKeystore()
     checkKeystorePassword();
 }
 
-void GitSetupCard::importKeystore(const QString &path)
+QCoro::Task<void> GitSetupCard::importKeystore(QString path)
 {
-    const std::optional<KeystoreFileDocument> document = KeystoreFileDocument::read(path);
-    if (!document)
-        return;
+    const std::optional<QByteArray> bytes = co_await readPicked(path, &GitSetupCard::m_keystoreError);
+    if (!bytes)
+        co_return;
+    const std::optional<KeystoreFileDocument> document = KeystoreFileDocument {*bytes};
     // A create still running must not overwrite the file the user chose.
     ++m_keystoreCreateGeneration;
     m_isCreatingKeystore = false;

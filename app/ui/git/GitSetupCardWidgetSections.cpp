@@ -458,6 +458,11 @@ QVBoxLayout *GitSetupCardWidget::keystoreSection(QWidget *card)
                 GitSetupCard::tr("This keystore asks for more password rounds than are checked here, so its password wasn't checked. "
                                  "Make sure it's right."),
                 TextStyle::caption, card));
+        else if (model->keystoreCheck() == KeystoreCheck::Result::nestedTooDeep)
+            layout->addWidget(line(QStringLiteral("exclamationmark.triangle.fill"), BrandPalette::systemOrange,
+                GitSetupCard::tr("This keystore's parts are nested inside each other deeper than any tool writes them, "
+                                 "so its password wasn't checked. Make sure it's right."),
+                TextStyle::caption, card));
         else if (model->keystoreCheck() == KeystoreCheck::Result::needsLegacyProvider)
             layout->addWidget(line(QStringLiteral("exclamationmark.triangle.fill"), BrandPalette::systemOrange,
                 GitSetupCard::tr("This keystore uses the older encryption, and OpenSSL's legacy provider that opens it isn't "

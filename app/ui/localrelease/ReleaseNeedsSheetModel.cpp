@@ -6,6 +6,7 @@
 #include "app/core/KeyringAnswers.h"
 #include "app/core/SecretWrite.h"
 #include "app/core/UserFacing.h"
+#include "app/core/BoundedFile.h"
 #include "app/github/KeystoreFileDocument.h"
 #include "app/model/CredentialSet.h"
 #include "app/model/ModelContext.h"
@@ -86,11 +87,8 @@ ReleaseNeedsSheetModel::ReleaseNeedsSheetModel(ReleaseRunner::Blocked blocked, s
         };
     }
     if (!m_services.readFile) {
-        m_services.readFile = [](const QString &path) -> std::optional<QByteArray> {
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
-                return std::nullopt;
-            return file.readAll();
+        m_services.readFile = [](QString path) -> QCoro::Task<std::optional<QByteArray>> {
+            co_return co_await BoundedFile::readPicked(path, BoundedFile::maxSigningFileBytes);
         };
     }
     if (!m_services.checkCertificate) {
@@ -145,7 +143,6 @@ void ReleaseNeedsSheetModel::setP12Password(const QString &text)
 
 QCoro::Task<void> ReleaseNeedsSheetModel::checkCertificate()
 {
-    QPointer self(this);
     // Each keystroke starts a try: the one it replaces stops instead of running to its end.
     m_certificateCheck.reset();
     if (m_p12Base64.isEmpty() || m_p12Password.isEmpty()) {
@@ -156,19 +153,14 @@ QCoro::Task<void> ReleaseNeedsSheetModel::checkCertificate()
     const QByteArray file = QByteArray::fromBase64(m_p12Base64.toLatin1());
     const QString password = m_p12Password;
     auto check = m_services.checkCertificate;
-    const auto cancel = m_certificateTry.begin();
+    auto verdict
+        = m_certificateTry.run(this, [check, file, password](const auto &cancel) { return check(file, password, cancel); });
     Q_EMIT changed();
-    std::optional<CertificateFile::Verdict> verdict;
-    try {
-        verdict = co_await runInBackground([check, file, password, cancel] { return check(file, password, cancel); });
-    } catch (const Cancelled &) {
-        co_return;
-    }
     // Only the latest try speaks.
-    if (!self || !m_certificateTry.finish(cancel))
-        co_return;
-    m_certificateCheck = verdict;
-    Q_EMIT changed();
+    if (const auto answered = co_await std::move(verdict)) {
+        m_certificateCheck = *answered;
+        Q_EMIT changed();
+    }
 }
 
 std::optional<QString> ReleaseNeedsSheetModel::certificateCheckText() const
@@ -807,11 +799,31 @@ void ReleaseNeedsSheetModel::finish()
     Q_EMIT dismissRequested();
 }
 
-void ReleaseNeedsSheetModel::loadCertificateFile(const QString &path)
+QCoro::Task<std::optional<QByteArray>> ReleaseNeedsSheetModel::readPicked(QString path)
 {
-    const auto bytes = m_services.readFile(path);
-    if (!bytes)
-        return;
+    QPointer self(this);
+    std::optional<QByteArray> bytes;
+    std::optional<QString> refused;
+    try {
+        bytes = co_await m_services.readFile(path);
+    } catch (const BrevanoError &error) {
+        refused = error.userMessage();
+    }
+    if (!self)
+        co_return std::nullopt;
+    if (refused) {
+        setError(*refused);
+        Q_EMIT changed();
+    }
+    co_return bytes;
+}
+
+QCoro::Task<void> ReleaseNeedsSheetModel::loadCertificateFile(QString path)
+{
+    QPointer self(this);
+    const auto bytes = co_await readPicked(path);
+    if (!self || !bytes)
+        co_return;
     m_p12Base64 = QString::fromLatin1(bytes->toBase64());
     m_p12FileName = fileName(path);
     setError(std::nullopt);
@@ -819,17 +831,18 @@ void ReleaseNeedsSheetModel::loadCertificateFile(const QString &path)
     checkCertificate();
 }
 
-void ReleaseNeedsSheetModel::loadProfileFile(const QString &path)
+QCoro::Task<void> ReleaseNeedsSheetModel::loadProfileFile(QString path)
 {
-    const auto bytes = m_services.readFile(path);
-    if (!bytes)
-        return;
+    QPointer self(this);
+    const auto bytes = co_await readPicked(path);
+    if (!self || !bytes)
+        co_return;
     const auto name = IOSProvisioningProfile::readProfileName(*bytes);
     if (!name) {
         setError(QStringLiteral("That file isn't a provisioning profile. Download the App Store profile for this app "
                                 "from the developer portal."));
         Q_EMIT changed();
-        return;
+        co_return;
     }
     const QString app = trimBlanks(m_target->bundleID().value_or(QString()));
     const auto profileApp = IOSProvisioningProfile::readBundleID(*bytes);
@@ -837,7 +850,7 @@ void ReleaseNeedsSheetModel::loadProfileFile(const QString &path)
         setError(QStringLiteral("That profile is for ") + *profileApp + QStringLiteral(", but this app is ") + app
             + QStringLiteral(". Download the App Store profile for ") + app + u'.');
         Q_EMIT changed();
-        return;
+        co_return;
     }
     m_profileBase64 = QString::fromLatin1(bytes->toBase64());
     m_profileFileName = fileName(path);
@@ -846,11 +859,12 @@ void ReleaseNeedsSheetModel::loadProfileFile(const QString &path)
     Q_EMIT changed();
 }
 
-void ReleaseNeedsSheetModel::loadKeystoreFile(const QString &path)
+QCoro::Task<void> ReleaseNeedsSheetModel::loadKeystoreFile(QString path)
 {
-    const auto bytes = m_services.readFile(path);
-    if (!bytes)
-        return;
+    QPointer self(this);
+    const auto bytes = co_await readPicked(path);
+    if (!self || !bytes)
+        co_return;
     m_keystoreBase64 = QString::fromLatin1(bytes->toBase64());
     m_keystoreFileName = fileName(path);
     if (m_keyAlias.isEmpty())

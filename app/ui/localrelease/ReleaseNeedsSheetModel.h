@@ -41,8 +41,10 @@ public:
             openWizard;
         // A new upload keystore (PKCS #12) for the alias and password, made off the main thread.
         std::function<QCoro::Task<QByteArray>(QString alias, QString password)> generateKeystore;
-        // The whole file, or nothing when it cannot be read.
-        std::function<std::optional<QByteArray>(const QString &path)> readFile;
+        // The whole picked file, read off the main thread; nothing when it cannot be read, or a
+        // BrevanoError that names what stands there instead (a link, a pipe, a device, a file
+        // far too large).
+        std::function<QCoro::Task<std::optional<QByteArray>>(QString path)> readFile;
         // Asks the desktop to unlock the keyring (the profile store's one prompt).
         std::function<void()> unlockKeyring;
         // Whether a .p12 opens with a password (CertificateFile::check), run off the main thread;
@@ -152,9 +154,9 @@ public:
     void wizardFinished(const std::shared_ptr<CredentialSet> &credential);
     void wizardClosed();
     void saveCurrentStep();
-    void loadCertificateFile(const QString &path);
-    void loadProfileFile(const QString &path);
-    void loadKeystoreFile(const QString &path);
+    QCoro::Task<void> loadCertificateFile(QString path);
+    QCoro::Task<void> loadProfileFile(QString path);
+    QCoro::Task<void> loadKeystoreFile(QString path);
     // Asks first when a keystore is kept for the target; refuses while the keyring cannot tell.
     QCoro::Task<void> createKeystore();
     // The answers to `replaceQuestion`: replace what is kept (the step goes on), or keep it.
@@ -177,6 +179,8 @@ private:
     void readKept();
     // Tries the chosen .p12 with the typed password; the latest try wins.
     QCoro::Task<void> checkCertificate();
+    // The picked file's bytes; none (the error told) when it cannot be read or the sheet went.
+    QCoro::Task<std::optional<QByteArray>> readPicked(QString path);
     // Tries the kept certificate's file with its kept password, for the damage test.
     QCoro::Task<void> checkKeptCertificate(QString p12Base64, QString password);
     // Whether the kept certificate record, decoded, is one its own password does not open.

@@ -2,6 +2,7 @@
 
 #include "app/ai/AIClient.h"
 #include "app/core/AppUpdate.h"
+#include "app/core/Background.h"
 #include "app/core/KeyringAnswers.h"
 #include "app/core/ProfileStore.h"
 #include "app/model/RemoteFlags.h"
@@ -201,10 +202,18 @@ std::optional<QString> SettingsHome::vaultFolderText() const
     return QDir::toNativeSeparators(abbreviateHomePath(*folder));
 }
 
-void SettingsHome::setVaultFolder(const QString &folder)
+QCoro::Task<void> SettingsHome::setVaultFolder(QString folder)
 {
+    QPointer self(this);
+    // The mark is read and placed in the vault's own threads: a folder on a hung drive, or a pipe
+    // at the mark's name, never holds the window.
+    const auto latest = m_folderChoice.begin();
+    const VaultFolder::Choice choice
+        = co_await runInBackground([folder] { return VaultFolder::prepareChoice(folder); }, VaultFolder::pool());
+    if (!self || !m_folderChoice.finish(latest))
+        co_return;
     m_folderTrouble.reset();
-    if (const std::optional<VaultFolder::Error> trouble = VaultFolder::choose(folder)) {
+    if (const std::optional<VaultFolder::Error> trouble = VaultFolder::keepChoice(choice)) {
         m_folderTrouble = FolderTrouble {
             VaultFolder::containerLocation(QString()).value_or(QString()), trouble->userMessage(), trouble->asksForFolder()};
     }

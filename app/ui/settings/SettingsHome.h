@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/LatestTry.h"
 #include "app/secrets/DataExport.h"
 #include "app/ui/settings/KeySheets.h"
 #include "app/ui/settings/OutcomeAlert.h"
@@ -93,7 +94,10 @@ public:
     // The folder picked for the vault: it is remembered and backups go on, the next copy and a first
     // copy of every project into that folder; failures of the folder before are forgotten. A folder
     // that cannot be marked as the vault now says why on the Backup row until its mark is placed.
-    void setVaultFolder(const QString &folder);
+    // The folder is looked at off the window's thread; a later pick wins over one still looked at.
+    QCoro::Task<void> setVaultFolder(QString folder);
+    // A picked folder is still being looked at.
+    bool isChoosingFolder() const { return m_folderChoice.running(); }
     // The chosen vault folder as the user reads it (home abbreviated); none while none is chosen.
     std::optional<QString> vaultFolderText() const;
     VaultSync &vault() const { return m_services.vault(); }
@@ -149,6 +153,7 @@ private:
         bool asksForFolder = false;
     };
     std::optional<FolderTrouble> m_folderTrouble;
+    LatestTry m_folderChoice;
     bool m_exporting = false;
     std::optional<DataExport::Progress> m_exportProgress;
     std::optional<FinishedExport> m_finishedExport;

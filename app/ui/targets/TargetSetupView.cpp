@@ -5,6 +5,7 @@
 #include "app/core/Blanks.h"
 #include "app/core/UserFacing.h"
 #include "app/github/GitHubClient.h"
+#include "app/core/BoundedFile.h"
 #include "app/github/KeystoreFileDocument.h"
 #include "app/model/CredentialSet.h"
 #include "app/model/ModelContext.h"
@@ -568,12 +569,22 @@ QCoro::Task<void> TargetSetupView::createKeystore()
     Q_EMIT exportRequested();
 }
 
-void TargetSetupView::importKeystore(const QString &path)
+QCoro::Task<void> TargetSetupView::importKeystore(QString path)
 {
-    const std::optional<KeystoreFileDocument> document = KeystoreFileDocument::read(path);
-    if (!document)
-        return;
-    m_keystoreBase64 = QString::fromLatin1(document->data.toBase64());
+    QPointer self(this);
+    QByteArray bytes;
+    try {
+        bytes = co_await BoundedFile::readPicked(path, BoundedFile::maxSigningFileBytes);
+    } catch (const BoundedFile::ReadError &error) {
+        if (self) {
+            m_keystoreError = error.userMessage();
+            Q_EMIT changed();
+        }
+        co_return;
+    }
+    if (!self)
+        co_return;
+    m_keystoreBase64 = QString::fromLatin1(bytes.toBase64());
     m_keystoreFileName = QFileInfo(path).fileName();
     m_keystoreError.reset();
     Q_EMIT changed();

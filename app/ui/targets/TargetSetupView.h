@@ -133,7 +133,9 @@ public:
     QString damagedKeystoreText() const;
     QCoro::Task<void> createKeystore();
     // Nothing changes when the file cannot be read.
-    void importKeystore(const QString &path);
+    // Read off the window's thread as the file itself: a link, a pipe, a device or a file far too
+    // large is told as the keystore's error, and changes nothing.
+    QCoro::Task<void> importKeystore(QString path);
     void generateStorePassword();
     void generateKeyPassword();
     // The file a creation offers to save (none once it has been offered).

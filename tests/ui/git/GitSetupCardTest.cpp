@@ -14,9 +14,11 @@
 #include "tests/support/FakeAppStoreConnect.h"
 #include "tests/support/Gate.h"
 #include "tests/support/Pkcs12Files.h"
+#include "tests/support/StandIns.h"
 #include "tests/ui/core/WaitUntil.h"
 #include "tests/ui/git/GitTestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -682,15 +684,15 @@ TEST_F(GitSetupCardTest, AProfileForAnotherAppIsRefused)
     };
     auto &made = make(ReleasePlatform::ios);
     made.setBundleID(QStringLiteral("com.example.lumen"));
-    made.importProfile(write(QStringLiteral("other.mobileprovision"), profileFile("Other", "TEAM.com.example.other")));
+    runTask(made.importProfile(write(QStringLiteral("other.mobileprovision"), profileFile("Other", "TEAM.com.example.other"))));
     EXPECT_EQ(made.signingError(), QStringLiteral("That profile is for com.example.other, but this app is com.example.lumen. "
                                                   "Download the App Store profile for com.example.lumen."));
     EXPECT_TRUE(made.profileBase64().isEmpty());
-    made.importProfile(write(QStringLiteral("wild.mobileprovision"), profileFile("Wild", "TEAM.com.example.*")));
+    runTask(made.importProfile(write(QStringLiteral("wild.mobileprovision"), profileFile("Wild", "TEAM.com.example.*"))));
     EXPECT_FALSE(made.signingError());
     EXPECT_EQ(made.profileName(), QStringLiteral("Wild"));
     EXPECT_EQ(made.profileFileName(), QStringLiteral("wild.mobileprovision"));
-    made.importProfile(write(QStringLiteral("junk.txt"), "not a profile"));
+    runTask(made.importProfile(write(QStringLiteral("junk.txt"), "not a profile")));
     EXPECT_TRUE(made.signingError());
     EXPECT_EQ(made.profileName(), QStringLiteral("Wild"));
 }
@@ -1044,9 +1046,9 @@ TEST_F(GitSetupCardTest, AnImportedKeystoreClearsThePasswordsAndWinsOverACreateI
     made.setKeyPassword(QStringLiteral("old"));
     made.createKeystore();
     EXPECT_TRUE(made.isCreatingKeystore());
-    made.importKeystore(dir.filePath(QStringLiteral("nothing-here.jks")));
+    runTask(made.importKeystore(dir.filePath(QStringLiteral("nothing-here.jks"))));
     EXPECT_TRUE(made.keystoreBase64().isEmpty());
-    made.importKeystore(jks.fileName());
+    runTask(made.importKeystore(jks.fileName()));
     EXPECT_EQ(made.keystoreFileName(), QStringLiteral("release.jks"));
     EXPECT_TRUE(made.keyPassword().isEmpty());
     EXPECT_EQ(made.keyAlias(), QStringLiteral("mine"));
@@ -1110,7 +1112,7 @@ TEST_F(GitSetupCardTest, TheCertificatePasswordIsTriedWhereTheFileIsChosen)
         file.close();
 
         made.setP12Password(QStringLiteral("wrong horse"));
-        made.importCertificate(path);
+        runTask(made.importCertificate(path));
         ASSERT_TRUE(uitest::waitUntil([&] { return made.certificateCheck().has_value(); }));
         EXPECT_EQ(made.certificateCheck(), CertificateFile::Verdict::wrongPassword);
         EXPECT_EQ(made.certificateCheckText(), "That password doesn't open this certificate.");
@@ -1132,12 +1134,37 @@ TEST_F(GitSetupCardTest, TheCertificatePasswordIsTriedWhereTheFileIsChosen)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("just some text");
     file.close();
-    made.importCertificate(notes);
+    runTask(made.importCertificate(notes));
     ASSERT_TRUE(uitest::waitUntil([&] { return made.certificateCheck().has_value(); }));
     EXPECT_EQ(made.certificateCheck(), CertificateFile::Verdict::notACertificate);
     EXPECT_FALSE(made.canConnect());
     EXPECT_TRUE(pipelineRuns.isEmpty());
     EXPECT_EQ(SigningCertificate::readDistribution().valueOrThrow(), std::nullopt) << "nothing is kept";
+}
+
+// A picked certificate, profile or keystore that is no file of its own (a pipe, a link, a device,
+// a file far too large) is told in a sentence at once, read off the window's thread, and changes
+// nothing.
+TEST_F(GitSetupCardTest, APickedSigningFileThatIsNoFileOfItsOwnIsToldWithoutWaiting)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir().mkpath(folder.filePath("elsewhere")));
+    auto &made = make(ReleasePlatform::ios);
+    int n = 0;
+    for (const testsupport::StandInRow &row : testsupport::standIns()) {
+        SCOPED_TRACE(row.name);
+        const QString path = folder.filePath(QStringLiteral("picked-%1.p12").arg(++n));
+        testsupport::putStandIn(row.kind, path, folder.filePath("elsewhere"), "p12 bytes");
+        for (const auto &import : {&GitSetupCard::importCertificate, &GitSetupCard::importProfile}) {
+            runTask((made.*import)(path));
+            ASSERT_TRUE(made.signingError().has_value());
+            EXPECT_TRUE(made.signingError()->startsWith(QString::fromUtf8(row.told))) << made.signingError()->toStdString();
+        }
+        runTask(made.importKeystore(path));
+        ASSERT_TRUE(made.keystoreError().has_value());
+        EXPECT_TRUE(made.keystoreError()->startsWith(QString::fromUtf8(row.told))) << made.keystoreError()->toStdString();
+        EXPECT_TRUE(made.keystoreBase64().isEmpty());
+    }
 }
 
 // The team's kept certificate, restored into the card, is tried as well: kept with a mistyped

@@ -173,7 +173,7 @@ TEST_F(GitSetupCardWidgetTest, EveryCreatedKeystoreIsOfferedForSavingAndAnImport
     ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
     mine.write("MINE");
     mine.close();
-    card->importKeystore(mine.fileName());
+    testsupport::runTask(card->importKeystore(mine.fileName()));
     EXPECT_FALSE(card->isExportingKeystore());
     EXPECT_FALSE(card->pendingKeystoreDoc());
     EXPECT_EQ(offered.size(), 3);

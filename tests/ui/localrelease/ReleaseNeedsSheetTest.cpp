@@ -19,11 +19,14 @@
 #include "app/ui/localrelease/ReleaseNeedsSheetWidget.h"
 #include "tests/support/Pkcs12Files.h"
 #include "tests/support/RunTask.h"
+#include "tests/support/StandIns.h"
 #include "tests/support/TempProfile.h"
 #include "tests/ui/core/BrandLook.h"
 #include "tests/ui/core/WaitUntil.h"
 #include "tests/ui/kit/KitFakes.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -89,11 +92,12 @@ protected:
                 throw std::runtime_error("no entropy");
             co_return QByteArray("keystore bytes");
         };
-        services.readFile = [this](const QString &path) -> std::optional<QByteArray> {
-            if (!files.contains(path))
-                return std::nullopt;
-            return files.value(path);
-        };
+        if (!realFiles)
+            services.readFile = [this](QString path) -> QCoro::Task<std::optional<QByteArray>> {
+                if (!files.contains(path))
+                    co_return std::nullopt;
+                co_return files.value(path);
+            };
         services.unlockKeyring = [this] { ++unlockRequests; };
         if (!realCertificateCheck)
             services.checkCertificate = [](QByteArray, QString, std::shared_ptr<CancelToken>) {
@@ -143,6 +147,8 @@ protected:
     bool generationFails = false;
     int unlockRequests = 0;
     bool realCertificateCheck = false;
+    // The files are read from disk as the program reads them, not from `files`.
+    bool realFiles = false;
 };
 
 // The chosen certificate's password has been tried.
@@ -914,6 +920,43 @@ TEST_F(ReleaseNeedsSheetTest, AKeptCertificateItsPasswordDoesNotOpenIsNamedAndKe
     EXPECT_EQ(keptItems().value(service + u'/' + account + ".damaged"), keptBytes) << "set aside before the replacement";
     EXPECT_EQ(SigningCertificate::readDistribution().valueOrThrow()->p12Password, "pw");
     EXPECT_EQ(satisfied, 1);
+}
+
+// A picked certificate, profile or keystore that is no file of its own (a pipe, a link, a device,
+// a file far too large) is told in a sentence at once, read off the window's thread, and changes
+// nothing; a real file next to them is taken.
+TEST_F(ReleaseNeedsSheetTest, APickedFileThatIsNoFileOfItsOwnIsToldWithoutWaiting)
+{
+    realFiles = true;
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir().mkpath(folder.filePath("elsewhere")));
+    auto model = sheet({ReleaseNeed::distributionCertificate});
+    model->appear();
+    const qint64 before = testsupport::peakResidentBytes();
+    int n = 0;
+    for (const testsupport::StandInRow &row : testsupport::standIns()) {
+        SCOPED_TRACE(row.name);
+        const QString path = folder.filePath(QStringLiteral("picked-%1.p12").arg(++n));
+        testsupport::putStandIn(row.kind, path, folder.filePath("elsewhere"), "p12 bytes");
+        for (const auto &load : {&ReleaseNeedsSheetModel::loadCertificateFile, &ReleaseNeedsSheetModel::loadProfileFile,
+                 &ReleaseNeedsSheetModel::loadKeystoreFile}) {
+            runTask(((*model).*load)(path));
+            ASSERT_TRUE(model->error().has_value());
+            EXPECT_TRUE(model->error()->startsWith(QString::fromUtf8(row.told))) << model->error()->toStdString();
+        }
+        EXPECT_FALSE(model->p12FileName().has_value());
+        EXPECT_FALSE(model->profileFileName().has_value());
+        EXPECT_FALSE(model->keystoreFileName().has_value());
+    }
+    EXPECT_LT(testsupport::peakResidentBytes() - before, 16LL * 1024 * 1024) << "nothing was read whole";
+    const QString real = folder.filePath("dist.p12");
+    QFile file(real);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("p12 bytes");
+    file.close();
+    runTask(model->loadCertificateFile(real));
+    EXPECT_EQ(model->p12FileName(), "dist.p12");
+    EXPECT_FALSE(model->error().has_value());
 }
 
 } // namespace

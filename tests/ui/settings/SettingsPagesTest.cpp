@@ -171,7 +171,7 @@ TEST_F(SettingsPagesTest, TheBackupStatusSaysWhetherProjectsAreBackedUp)
     // Choosing the folder in the program remembers it and turns backups on.
     UserDefaults::standard().setValue(VaultFolder::settingKey(), QString());
     home.setBackupEnabled(false);
-    home.setVaultFolder(vault);
+    runTask(home.setVaultFolder(vault));
     EXPECT_EQ(VaultFolder::containerLocation(QString()), QDir::cleanPath(vault));
     EXPECT_TRUE(home.backupSwitchOn());
 }
@@ -1102,7 +1102,7 @@ TEST_F(SettingsPagesTest, ChoosingOrChangingTheVaultFolderTakesEffectAtOnce)
     // A file where the folder should be: no copy can be made there.
     const QString notAFolder = folders.path(QStringLiteral("NotAFolder"));
     QFile(notAFolder).open(QIODevice::WriteOnly);
-    home.setVaultFolder(notAFolder);
+    runTask(home.setVaultFolder(notAFolder));
     copyAfterDebounce();
     ASSERT_TRUE(vault.failure());
     EXPECT_TRUE(vault.failure()->startsWith(QStringLiteral("\u201CApp\u201D couldn't be copied to your vault folder. ")));
@@ -1126,6 +1126,7 @@ TEST_F(SettingsPagesTest, ChoosingOrChangingTheVaultFolderTakesEffectAtOnce)
         ASSERT_FALSE(picks.requests.isEmpty());
         EXPECT_EQ(picks.requests.last().request.mode, FilePicker::Mode::folders);
         picks.choose({QUrl::fromLocalFile(folder)});
+        ASSERT_TRUE(uitest::waitUntil([&] { return !home.isChoosingFolder(); }));
         EXPECT_FALSE(vault.failure()) << "the new folder starts with a clean slate";
         EXPECT_EQ(backup->pathText(), QDir::toNativeSeparators(folder));
         copyAfterDebounce();
@@ -1192,7 +1193,7 @@ TEST_F(SettingsPagesTest, AFolderThatIsNotTheVaultOffersChooseVaultFolder)
         {"another drive at the vault folder's place",
             [&] {
                 QDir().mkpath(folder);
-                home.setVaultFolder(folder);
+                runTask(home.setVaultFolder(folder));
                 copyNow();
                 ASSERT_TRUE(QFileInfo::exists(copy + QStringLiteral("/project.json")));
                 // The drive swapped for one with nothing of the vault on it.
@@ -1239,6 +1240,7 @@ TEST_F(SettingsPagesTest, AFolderThatIsNotTheVaultOffersChooseVaultFolder)
         ASSERT_FALSE(picks.requests.isEmpty());
         EXPECT_EQ(picks.requests.last().request.mode, FilePicker::Mode::folders);
         picks.choose({QUrl::fromLocalFile(folder)});
+        ASSERT_TRUE(uitest::waitUntil([&] { return !home.isChoosingFolder(); }));
         copyNow();
         EXPECT_TRUE(QFileInfo::exists(copy + QStringLiteral("/project.json")));
         EXPECT_EQ(home.backupSwitchStatus(), (SectionStatus {"Projects back up to your vault folder", false, true}));
@@ -1288,9 +1290,10 @@ TEST_F(SettingsPagesTest, ADamagedMarkIsMendedByChoosingTheFolderAgain)
         choose->click();
         ASSERT_FALSE(picks.requests.isEmpty());
         picks.choose({QUrl::fromLocalFile(folder)});
+        ASSERT_TRUE(uitest::waitUntil([&] { return !home.isChoosingFolder(); }));
     };
     QDir().mkpath(folder);
-    home.setVaultFolder(folder);
+    runTask(home.setVaultFolder(folder));
     copyNow();
     ASSERT_TRUE(QFileInfo::exists(copy + QStringLiteral("/project.json")));
     EXPECT_EQ(home.backupSwitchStatus(), healthy);

@@ -1,5 +1,6 @@
 #include "tests/ui/git/GitTestSupport.h"
 #include "tests/support/KeptSecret.h"
+#include "tests/support/StandIns.h"
 
 #include "app/github/KeystoreFileDocument.h"
 #include "app/core/KeyringAnswers.h"
@@ -15,6 +16,7 @@
 #include "app/ui/targets/TargetSetupView.h"
 #include "app/ui/targets/TargetWorkflowText.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -419,7 +421,7 @@ TEST_F(TargetSetupTest, AKeystoreTheKeyringCannotTellIsNeitherMadeAnewNorWritten
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));
     other.write("OTHER");
     other.close();
-    blind->importKeystore(other.fileName());
+    runTask(blind->importKeystore(other.fileName()));
     blind->setStorePassword(QStringLiteral("p"));
     blind->setKeyPassword(QStringLiteral("p"));
     runTask(blind->setUpAutomation());
@@ -507,15 +509,27 @@ TEST_F(TargetSetupTest, CreatingImportingAndPasswords)
 
     // Import: unreadable files change nothing; a readable one keeps alias and passwords.
     const QString before = view->keystoreBase64();
-    view->importKeystore(folder.filePath("nothing-here.jks"));
-    view->importKeystore(folder.path());
+    runTask(view->importKeystore(folder.filePath("nothing-here.jks")));
+    runTask(view->importKeystore(folder.path()));
     EXPECT_EQ(view->keystoreBase64(), before);
+    // Nor does what is no file of its own: it is told, never waited on or read whole.
+    ASSERT_TRUE(QDir().mkpath(folder.filePath("elsewhere")));
+    int n = 0;
+    for (const testsupport::StandInRow &row : testsupport::standIns()) {
+        SCOPED_TRACE(row.name);
+        const QString path = folder.filePath(QStringLiteral("picked-%1.jks").arg(++n));
+        testsupport::putStandIn(row.kind, path, folder.filePath("elsewhere"), "JKS");
+        runTask(view->importKeystore(path));
+        ASSERT_TRUE(view->keystoreError());
+        EXPECT_TRUE(view->keystoreError()->startsWith(QString::fromUtf8(row.told))) << view->keystoreError()->toStdString();
+        EXPECT_EQ(view->keystoreBase64(), before);
+    }
     QFile other(folder.filePath("old.keystore"));
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));
     other.write("OLD");
     other.close();
     view->setKeyPassword(QStringLiteral("typed secret"));
-    view->importKeystore(other.fileName());
+    runTask(view->importKeystore(other.fileName()));
     EXPECT_EQ(view->keystoreBase64(), QStringLiteral("T0xE"));
     EXPECT_EQ(view->keystoreFileName(), QStringLiteral("old.keystore"));
     EXPECT_EQ(view->keyPassword(), "typed secret");

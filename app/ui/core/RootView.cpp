@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QSet>
+#include <QTimer>
 #include <algorithm>
 
 namespace {
@@ -192,6 +193,13 @@ void RootView::lookForVaultCopy(const QUuid &id)
     if (m_vaultLookups.contains(id) || !vault().isEnabled())
         return;
     m_vaultLookups.insert(id);
+    // Asked from the event loop: the page that asks is still being built, and an answer at hand
+    // must not change the stack under it.
+    QTimer::singleShot(0, this, [this, id] { askVaultForCopy(id); });
+}
+
+void RootView::askVaultForCopy(const QUuid &id)
+{
     [](QPointer<RootView> self, QUuid projectID) -> QCoro::Task<void> {
         bool found = false;
         try {

@@ -197,6 +197,7 @@ private:
     // appear or go (or become unreadable) is told through `changed`.
     void watchOpenFolders();
     void openFoldersChanged();
+    void askVaultForCopy(const QUuid &id);
     QString openFoldersSignature() const;
     UserDefaults &defaults() const;
     VaultSync &vault() const;

@@ -525,9 +525,11 @@ QCoro::Task<std::optional<VaultedProject>> findVaulted(
     co_return std::nullopt;
 }
 
-QCoro::Task<std::shared_ptr<Project>> restore(QUuid projectID, ModelContext &context)
+namespace {
+
+// The project's copy in the active profile's vault, checked and downloaded to be restored from.
+QCoro::Task<QString> copyToRestore(QUuid projectID)
 {
-    QPointer<ModelContext> guard(&context);
     const ProfileSpace space = ProfileSpace::current();
     auto resolving = ContainerResolver::shared().resolve(containerIdentifier());
     const std::optional<QString> root = co_await std::move(resolving);
@@ -545,6 +547,16 @@ QCoro::Task<std::shared_ptr<Project>> restore(QUuid projectID, ModelContext &con
     const QString projectFolder = projectFolderIn(space.projectsFolder(*root), projectID);
     auto downloading = downloadFolder(projectFolder, restoreWait);
     co_await std::move(downloading);
+    co_return projectFolder;
+}
+
+} // namespace
+
+QCoro::Task<std::shared_ptr<Project>> restore(QUuid projectID, ModelContext &context)
+{
+    QPointer<ModelContext> guard(&context);
+    auto fetching = copyToRestore(projectID);
+    const QString projectFolder = co_await std::move(fetching);
     auto reading = onVaultThreads([projectFolder]() { return ProjectBackupService::read(projectFolder); });
     const ProjectBackup backup = co_await std::move(reading);
     // The profile may have been switched (and its store closed) during the waits.
@@ -555,17 +567,8 @@ QCoro::Task<std::shared_ptr<Project>> restore(QUuid projectID, ModelContext &con
 
 QCoro::Task<void> restoreFiles(QUuid projectID, QString destination)
 {
-    const ProfileSpace space = ProfileSpace::current();
-    auto resolving = ContainerResolver::shared().resolve(containerIdentifier());
-    const std::optional<QString> root = co_await std::move(resolving);
-    if (!root)
-        throw VaultError(VaultError::Kind::unavailable);
-    auto checking = onVaultThreads(
-        [root = *root, recorded = VaultFolder::record(*root)]() { checkReadable(root, recorded); });
-    co_await std::move(checking);
-    const QString projectFolder = projectFolderIn(space.projectsFolder(*root), projectID);
-    auto downloading = downloadFolder(projectFolder, restoreWait);
-    co_await std::move(downloading);
+    auto fetching = copyToRestore(projectID);
+    const QString projectFolder = co_await std::move(fetching);
     auto copying = onVaultThreads([projectFolder, destination]() {
         // The backup must be one: its document is read (and checked) before any file is copied.
         ProjectBackupService::read(projectFolder);

@@ -279,7 +279,13 @@ UpdateRoad updateRoad()
 
 std::optional<QUrl> downloadPageURL()
 {
-    const QUrl url = settingUrl(AppUpdate::downloadPageUrlKey(), defaultDownloadPageUrl);
+    // The page a package is updated from: only an https address with a host is taken from the
+    // settings; any other (http, a file, a script) leaves the real page in force.
+    QUrl url = settingUrl(AppUpdate::downloadPageUrlKey(), defaultDownloadPageUrl);
+    if (url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
+        qCWarning(lcUpdate) << "ignoring the download page setting, which is no https address";
+        url = QUrl(defaultDownloadPageUrl);
+    }
     if (!url.isValid() || url.host().isEmpty())
         return std::nullopt;
     return url;

@@ -94,7 +94,7 @@ std::optional<QUrl> appStoreReviewURL();
 // the system's package manager, with the download page for the package itself.
 enum class UpdateRoad { appStore, packageManager };
 UpdateRoad updateRoad();
-// The download page setting; none when it does not parse.
+// The download page: the setting when it is an https address with a host, else the real page.
 std::optional<QUrl> downloadPageURL();
 // Where the update screens send the user: the product page or the download page.
 std::optional<QUrl> updatePageURL(UpdateRoad road = updateRoad());

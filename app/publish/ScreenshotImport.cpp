@@ -2,6 +2,7 @@
 
 #include "app/core/Background.h"
 #include "app/core/PngEncoding.h"
+#include "app/core/ProjectFolders.h"
 #include "app/core/UserFacing.h"
 #include "app/model/MediaFiles.h"
 #include "app/model/PathSafety.h"
@@ -49,6 +50,11 @@ QString allowedExtension(const QString &path, const QStringList &allowed, const 
         throw ProjectMediaError(
             QStringLiteral("“%1” is not a kind of file this place takes.").arg(QFileInfo(path).fileName()), path);
     return lowerCase ? extension.toLower() : extension;
+}
+
+QString goneFolderMessage()
+{
+    return QStringLiteral("This project's folder is gone, so nothing was added to it. Put the folder back first.");
 }
 
 QString makeFolder(const std::optional<QString> &folder, const QString &what)
@@ -127,8 +133,14 @@ void adoptOrientation(Project &project, const DeviceSlot &slot, Orientation orie
 
 // The blocking part: folder, conformed PNG, the screen's pictures in other formats removed once
 // the new one is in place. Plain values only, so it may run on a worker thread.
-void storeConformed(const QString &picture, const std::optional<QString> &sourceFolder, int screen, int width, int height)
+//
+// `projectFolder` is set when the project's folder was there as the import began: one that goes
+// meanwhile is not made again below it.
+void storeConformed(const QString &picture, const std::optional<QString> &sourceFolder, int screen, int width, int height,
+    const std::optional<QString> &projectFolder)
 {
+    if (projectFolder && !QFileInfo(*projectFolder).isDir())
+        throw ProjectMediaError(goneFolderMessage(), *projectFolder);
     const QString folder = makeFolder(sourceFolder, QStringLiteral("screenshot"));
     const QString prefix = MediaFiles::screenPrefix(screen) + QStringLiteral("screen.");
     ScreenshotConformer::conform(picture, width, height, QDir(folder).filePath(prefix + QStringLiteral("png")));
@@ -137,6 +149,23 @@ void storeConformed(const QString &picture, const std::optional<QString> &source
             QFile::remove(QDir(folder).filePath(prefix + extension));
     }
     MediaFiles::sourceFoldersChanged();
+}
+
+// Where the project's folder must stay for the import to write: its path while it is there; none
+// for a project with nothing on disk yet (its folder is made with the first file). Throws when it
+// is gone.
+std::optional<QString> standingFolder(const Project &project, const QString &projectFolder)
+{
+    switch (ProjectFolders().state(project, projectFolder)) {
+    case ProjectFolders::State::present:
+        return projectFolder;
+    case ProjectFolders::State::notMadeYet:
+        return std::nullopt;
+    case ProjectFolders::State::missing:
+    case ProjectFolders::State::unreadable:
+        break;
+    }
+    throw ProjectMediaError(goneFolderMessage(), projectFolder);
 }
 
 bool acceptedScreenshot(const QString &picture, const std::function<void(const QString &)> &onError)
@@ -155,10 +184,11 @@ bool importScreenshots(const QString &picture, Project &project, const QString &
     if (!acceptedScreenshot(picture, onError))
         return false;
     const ScreenshotTarget target = screenshotTarget(picture, slot);
-    adoptOrientation(project, slot, target.orientation);
     try {
+        const std::optional<QString> standing = standingFolder(project, projectFolder);
+        adoptOrientation(project, slot, target.orientation);
         storeConformed(picture, MediaFiles::sourceFolder(projectFolder, slot.baseSize.id, locale), screen,
-            target.width, target.height);
+            target.width, target.height, standing);
     } catch (const std::exception &error) {
         onError(UserFacing::report(error, UserFacing::Activity::file));
         return false;
@@ -173,12 +203,20 @@ QCoro::Task<bool> importScreenshotsInBackground(QString picture, std::shared_ptr
     if (!acceptedScreenshot(picture, onError))
         co_return false;
     const ScreenshotTarget target = screenshotTarget(picture, slot);
+    std::optional<QString> standing;
+    try {
+        standing = standingFolder(*project, projectFolder);
+    } catch (const std::exception &error) {
+        onError(UserFacing::report(error, UserFacing::Activity::file));
+        co_return false;
+    }
     adoptOrientation(*project, slot, target.orientation);
     const auto folder = MediaFiles::sourceFolder(projectFolder, slot.baseSize.id, locale);
     std::optional<QString> failure;
     try {
-        co_await runInBackground(
-            [picture, folder, screen, target] { storeConformed(picture, folder, screen, target.width, target.height); });
+        co_await runInBackground([picture, folder, screen, target, standing] {
+            storeConformed(picture, folder, screen, target.width, target.height, standing);
+        });
     } catch (const std::exception &error) {
         failure = UserFacing::report(error, UserFacing::Activity::file);
     }

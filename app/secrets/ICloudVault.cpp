@@ -4,11 +4,13 @@
 #include "app/core/CancelToken.h"
 #include "app/core/Clock.h"
 #include "app/core/FileLock.h"
+#include "app/core/ProjectFolders.h"
 #include "app/core/UserDefaults.h"
 #include "app/model/JsonCoding.h"
 #include "app/model/ModelContext.h"
 #include "app/model/ProfileSpace.h"
 #include "app/model/Project.h"
+#include "app/secrets/DataExport.h"
 #include "app/secrets/FolderCopy.h"
 #include "app/secrets/ProjectBackupService.h"
 #include "app/secrets/VaultErasures.h"
@@ -349,6 +351,12 @@ QCoro::Task<void> upload(std::shared_ptr<Project> project)
     } catch (...) {
         snapshotFailure = std::current_exception();
     }
+    // A project whose folder is gone would replace its copy with one without its files: the copy
+    // may be the way back to them, so it stays as it is.
+    if (snapshot && ProjectFolders::isGone(*project, snapshot->projectFolder)) {
+        qWarning("a project's vault copy is kept as it was: its folder is gone");
+        co_return;
+    }
     const ProfileSpace space = ProfileSpace::current();
     auto resolving = ContainerResolver::shared().resolve(containerIdentifier());
     const std::optional<QString> root = co_await std::move(resolving);
@@ -517,9 +525,11 @@ QCoro::Task<std::optional<VaultedProject>> findVaulted(
     co_return std::nullopt;
 }
 
-QCoro::Task<std::shared_ptr<Project>> restore(QUuid projectID, ModelContext &context)
+namespace {
+
+// The project's copy in the active profile's vault, checked and downloaded to be restored from.
+QCoro::Task<QString> copyToRestore(QUuid projectID)
 {
-    QPointer<ModelContext> guard(&context);
     const ProfileSpace space = ProfileSpace::current();
     auto resolving = ContainerResolver::shared().resolve(containerIdentifier());
     const std::optional<QString> root = co_await std::move(resolving);
@@ -537,12 +547,45 @@ QCoro::Task<std::shared_ptr<Project>> restore(QUuid projectID, ModelContext &con
     const QString projectFolder = projectFolderIn(space.projectsFolder(*root), projectID);
     auto downloading = downloadFolder(projectFolder, restoreWait);
     co_await std::move(downloading);
+    co_return projectFolder;
+}
+
+} // namespace
+
+QCoro::Task<std::shared_ptr<Project>> restore(QUuid projectID, ModelContext &context)
+{
+    QPointer<ModelContext> guard(&context);
+    auto fetching = copyToRestore(projectID);
+    const QString projectFolder = co_await std::move(fetching);
     auto reading = onVaultThreads([projectFolder]() { return ProjectBackupService::read(projectFolder); });
     const ProjectBackup backup = co_await std::move(reading);
     // The profile may have been switched (and its store closed) during the waits.
     if (!guard)
         throw Cancelled();
     co_return ProjectBackupService::restore(backup, projectFolder, *guard, true);
+}
+
+QCoro::Task<void> restoreFiles(QUuid projectID, QString destination)
+{
+    auto fetching = copyToRestore(projectID);
+    const QString projectFolder = co_await std::move(fetching);
+    auto copying = onVaultThreads([projectFolder, destination]() {
+        // The backup must be one: its document is read (and checked) before any file is copied.
+        ProjectBackupService::read(projectFolder);
+        const QString assets = QDir(projectFolder).filePath(DataExport::assetsFolderName());
+        if (!FolderCopy::exists(assets) || QFileInfo(assets).isSymLink()) {
+            QDir().mkpath(destination);
+            return;
+        }
+        const QString staged = FolderCopy::stage(assets, destination);
+        // The user may have put the folder back while the copy was made: theirs stays.
+        if (FolderCopy::exists(destination)) {
+            FolderCopy::discard(staged);
+            return;
+        }
+        FolderCopy::commit(staged, destination);
+    });
+    co_await std::move(copying);
 }
 
 QCoro::Task<void> remove(QUuid projectID)

@@ -132,6 +132,11 @@ QCoro::Task<std::optional<VaultedProject>> findVaulted(
 // VaultError (unavailable, downloadTimeout) or the backup restore's errors.
 QCoro::Task<std::shared_ptr<Project>> restore(QUuid projectID, ModelContext &context);
 
+// Copies the files of the project's copy into `destination`, the project's own folder, which is
+// gone: its record in the library stays as it is. A folder that came back meanwhile is left as it
+// is. Throws as `restore` does.
+QCoro::Task<void> restoreFiles(QUuid projectID, QString destination);
+
 // Removes a project's copy, or a whole non-default profile's folder; one that is gone already is
 // success. `removeProfile` of the default profile does nothing, even without a container.
 QCoro::Task<void> remove(QUuid projectID);

@@ -29,6 +29,7 @@
 #include "app/ui/core/SettingsWindow.h"
 #include "app/ui/core/SoftwareUpdateAlerts.h"
 #include "app/ui/core/TrackingPrompt.h"
+#include "app/ui/kit/AISettingsOpener.h"
 #include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/SheetHost.h"
@@ -337,6 +338,15 @@ MainWindow &VandrelBrevanoApp::mainWindow()
     auto *window = new MainWindow(AppUpdater::shared(), AppUpdate::shared());
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     QPointer<VandrelBrevanoApp> self(this);
+    // "Open Settings → AI" from a screen that has no AI to write with: the settings window, at its
+    // AI page.
+    AISettingsOpener::setHandler([self] {
+        if (!self)
+            return;
+        self->showSettings();
+        if (auto *view = self->settingsWindow().findChild<SettingsView *>())
+            view->open(SettingsSection::ai);
+    });
     auto rootView = m_options.rootView ? m_options.rootView : [self](ProfileStore &store) -> QWidget * {
         ModelContainer *container = store.container();
         if (!container)

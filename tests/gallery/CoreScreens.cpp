@@ -5,9 +5,11 @@
 
 #include "app/core/AppUpdate.h"
 #include "app/core/ProfileStore.h"
+#include "app/core/ProjectFolders.h"
 #include "app/core/UserDefaults.h"
 #include "app/model/ModelContainer.h"
 #include "app/model/ModelContext.h"
+#include "app/model/ProfileSpace.h"
 #include "app/model/Project.h"
 #include "app/secrets/VaultErasures.h"
 #include "app/secrets/VaultFolder.h"
@@ -17,6 +19,7 @@
 #include "app/ui/core/SoftwareUpdateAlerts.h"
 #include "app/ui/core/TrackingPrompt.h"
 #include "app/ui/kit/AlertPresenter.h"
+#include "app/ui/kit/UrlOpener.h"
 #include "app/ui/profiles/ProfileSheets.h"
 #include "app/ui/AppScreens.h"
 #include "app/ui/VandrelBrevanoApp.h"
@@ -30,10 +33,14 @@
 #include "tests/support/FakeServer.h"
 
 #include <QDateTime>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QCoroTimer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QUrl>
@@ -145,7 +152,100 @@ QWidget *tutorialAt(int page)
     return widget;
 }
 
+// "Field Notes", a project of its own whose folder was made and is gone (`unreadable`: something
+// that is no folder stands in its place), opened for one picture; with `vaultCopy` the vault holds
+// its backup. Everything it put in place goes with the picture: the project, its record, the file,
+// the vault setting.
+gallery::Screen goneFolderScreen(const QString &name, QSize size, bool vaultCopy, bool unreadable)
+{
+    const QString title = QStringLiteral("Field Notes");
+    gallery::Screen screen {name, size,
+        [=](gallery::Context &c) -> QWidget * {
+            firstRunDone(true);
+            ModelContext &context = *c.profiles.container()->mainContext();
+            const LocaleCode en(QStringLiteral("en-US"));
+            auto project = Project::make(title, {TargetPlatform::ios}, {en}, en, {});
+            context.insert(project);
+            const QString folder = ProfileStore::projectFolder(*project);
+            ProjectFolders().record(project->id());
+            if (unreadable) {
+                QDir().mkpath(QFileInfo(folder).absolutePath());
+                QFile stand(folder);
+                stand.open(QIODevice::WriteOnly);
+            }
+            const QString enabledKey = ProfileSpace::currentScopedKey(VaultSync::enabledKey());
+            const std::optional<QJsonValue> wasEnabled = UserDefaults::standard().value(enabledKey);
+            RootView::Services s = services(c);
+            if (vaultCopy) {
+                UserDefaults::standard().setValue(enabledKey, true);
+                s.readVault = [id = project->id(), title]() -> QCoro::Task<ICloudVault::VaultListing> {
+                    ICloudVault::VaultedProject copy;
+                    copy.id = id;
+                    copy.name = title;
+                    copy.updatedAt = QDateTime::currentDateTime().addSecs(-600);
+                    const ICloudVault::VaultListing listing {{copy}, {}};
+                    co_return listing;
+                };
+            }
+            auto *model = new RootView(context, s);
+            auto *widget = new RootViewWidget(model, c.profiles, appScreens(projectAreaParts(&context)));
+            // Once the picture's widgets are all gone (the gallery settles before the next one).
+            QObject::connect(widget, &QObject::destroyed, [project, folder, enabledKey, wasEnabled, unreadable] {
+                QTimer::singleShot(0, qApp, [project, folder, enabledKey, wasEnabled, unreadable] {
+                    if (unreadable)
+                        QFile::remove(folder);
+                    ProjectFolders().forget(project->id());
+                    if (ModelContext *in = project->modelContext())
+                        in->remove(project.get());
+                    UserDefaults::standard().setValue(enabledKey, wasEnabled.value_or(QJsonValue()));
+                });
+            });
+            return widget;
+        },
+        [title](QWidget *shown) {
+            RootView &r = *static_cast<RootViewWidget *>(shown)->model();
+            for (const auto &project : r.projects()) {
+                if (project->name() == title)
+                    r.open(project);
+            }
+        }};
+    if (vaultCopy) {
+        screen.ready = [](QWidget *shown) {
+            return shown->findChild<QPushButton *>(QStringLiteral("restoreFromVault")) != nullptr;
+        };
+    }
+    return screen;
+}
+
+// The required update screen over a desktop whose opener failed: the address to copy.
+gallery::Screen notOpenedScreen(const QString &name, QSize size)
+{
+    return {name, size, [](gallery::Context &c) { return gate(c, AppUpdate::State::Kind::required); },
+        [](QWidget *shown) {
+            if (const auto page = updatePageURL())
+                AlertPresenter::present(shown, UrlOpener::notOpenedAlert(*page), [](int) { });
+        }};
+}
+
 } // namespace
+
+// A project whose folder was made and is gone: named with its place, the vault backup's files to
+// bring back, Delete and Back to Projects; without a backup, Delete and Back; a folder that cannot
+// be read, the same without the vault.
+BREVANO_GALLERY_SCREEN(coreGoneFolderVault,
+    goneFolderScreen(QStringLiteral("core.root.projectUnavailable.folderGone.vaultCopy"), window, true, false));
+BREVANO_GALLERY_SCREEN(coreGoneFolderVaultSmallest,
+    goneFolderScreen(QStringLiteral("core.root.projectUnavailable.folderGone.vaultCopy.smallest"), smallest, true, false));
+BREVANO_GALLERY_SCREEN(coreGoneFolder,
+    goneFolderScreen(QStringLiteral("core.root.projectUnavailable.folderGone"), window, false, false));
+BREVANO_GALLERY_SCREEN(coreGoneFolderSmallest,
+    goneFolderScreen(QStringLiteral("core.root.projectUnavailable.folderGone.smallest"), smallest, false, false));
+BREVANO_GALLERY_SCREEN(coreUnreadableFolder,
+    goneFolderScreen(QStringLiteral("core.root.projectUnavailable.folderUnreadable"), window, false, true));
+BREVANO_GALLERY_SCREEN(coreUnreadableFolderSmallest,
+    goneFolderScreen(QStringLiteral("core.root.projectUnavailable.folderUnreadable.smallest"), smallest, false, true));
+BREVANO_GALLERY_SCREEN(coreGateNotOpened, notOpenedScreen(QStringLiteral("core.gate.required.notOpened"), window));
+BREVANO_GALLERY_SCREEN(coreGateNotOpenedSmallest, notOpenedScreen(QStringLiteral("core.gate.required.notOpened.smallest"), smallest));
 
 BREVANO_GALLERY_SCREEN(coreBrowser, rootScreen(QStringLiteral("core.root.browser"), window, {}));
 BREVANO_GALLERY_SCREEN(coreBrowserSmallest, rootScreen(QStringLiteral("core.root.browser.smallest"), smallest, {}));

@@ -147,7 +147,7 @@ BREVANO_GALLERY_SCREEN(listingAIBriefSilent, {QStringLiteral("listing.aiBrief.ke
     [](gallery::Context &c) { return tab(c, [](ListingTab &) {}, keyringAI(SecretStore::Status::notAnswering)); },
     [](QWidget *shown) { modelOf(shown).openAIBrief(); }});
 
-// No included AI and no token: the AI isn't available.
+// No included AI and no token: the step is the user's own token, with Open Settings → AI.
 BREVANO_GALLERY_SCREEN(listingAIBriefNoAI, {QStringLiteral("listing.aiBrief.unavailable"), {1000, 900},
     [](gallery::Context &c) {
         ListingTab::Services services = readyAI();

@@ -1,11 +1,13 @@
 #include "app/publish/ScreenshotImport.h"
 
 #include "MediaFixtures.h"
+#include "app/core/ProjectFolders.h"
 #include "app/model/MediaFiles.h"
 #include "app/model/Project.h"
 #include "app/model/ProjectPlatforms.h"
 #include "app/model/PublishManifest.h"
 #include "app/publish/ProjectMediaError.h"
+#include "tests/core/RunTask.h"
 #include "tests/support/SmallDisk.h"
 
 #include <QImageReader>
@@ -229,4 +231,26 @@ TEST_F(ScreenshotImportTest, AnImportOnAFullDiskNamesTheCause)
         EXPECT_TRUE(errors.first().contains("no space left on the disk")) << errors.first().toStdString();
         EXPECT_TRUE(errors.first().contains(QDir::toNativeSeparators(folder()))) << errors.first().toStdString();
     }
+}
+
+// A project whose folder was made and is gone gets no new folder from an import (in the window or
+// off it): the screenshot is refused with a sentence, and nothing is written where it was.
+TEST_F(ScreenshotImportTest, AnImportIntoAGoneProjectFolderWritesNothing)
+{
+    ProjectFolders record;
+    const QString picture = saveImage(pictures(), "shot.png", bands(1290, 2796, {Qt::red}), "png");
+    ASSERT_TRUE(record.make(project->id(), folder()));
+    ASSERT_TRUE(QDir(folder()).removeRecursively());
+
+    EXPECT_FALSE(import(picture));
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(folder()));
+
+    errors.clear();
+    EXPECT_FALSE(coretest::runTask(SI::importScreenshotsInBackground(picture, project, folder(),
+        slotOf(TargetPlatform::ios), en, 1, [this](const QString &message) { errors.append(message); })));
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(folder()));
+    EXPECT_FALSE(project->platformOrientations().has_value()) << "the project is not changed either";
+    record.forget(project->id());
 }

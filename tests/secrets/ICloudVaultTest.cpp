@@ -1,6 +1,7 @@
 #include "app/secrets/ICloudVault.h"
 
 #include "app/core/ProfileStore.h"
+#include "app/core/ProjectFolders.h"
 #include "app/core/UserDefaults.h"
 #include "app/model/ModelContainer.h"
 #include "app/model/ModelContext.h"
@@ -799,4 +800,34 @@ TEST_F(ICloudVaultTest, TheSweepRemovesWhatCutCopiesLeftAndKeepsWhatIsHeld)
     runTask(ICloudVault::sweepLeftovers());
     EXPECT_EQ(secretstest::entries(vault), (QStringList {".staging-notes", cut, stale}));
     EXPECT_EQ(secretstest::entries(temp), QStringList {"unrelated"});
+}
+
+// A project whose folder is gone keeps its copy as it was (it may be the way back to the files),
+// and the copy's files come back into the folder without touching the project's record.
+TEST_F(ICloudVaultTest, AGoneFolderKeepsItsCopyAndGetsItsFilesBack)
+{
+    const QString root = useVaultFolder();
+    const auto project = addProject("App", older);
+    writeFile(libraryFile(*project, "screenshots/source/iphone/en-US/01-screen.png"), "shot");
+    runTask(ICloudVault::upload(project));
+    const QString folder = ProfileStore::projectFolder(*project);
+    ProjectFolders().record(project->id());
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+
+    project->setName("Renamed");
+    runTask(ICloudVault::upload(project));
+    const QString copy = root + "/Projects/" + ProfileSpace::lowerID(project->id());
+    EXPECT_TRUE(QFileInfo::exists(copy + "/assets/screenshots/source/iphone/en-US/01-screen.png"));
+    QFile record(copy + "/project.json");
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ProjectBackupService::decode(record.readAll()).name, "App") << "the copy stays as it was";
+
+    runTask(ICloudVault::restoreFiles(project->id(), folder));
+    EXPECT_TRUE(QFileInfo::exists(libraryFile(*project, "screenshots/source/iphone/en-US/01-screen.png")));
+    EXPECT_EQ(project->name(), "Renamed");
+
+    // A folder the user put back meanwhile is theirs: nothing is copied over it.
+    QFile::remove(libraryFile(*project, "screenshots/source/iphone/en-US/01-screen.png"));
+    runTask(ICloudVault::restoreFiles(project->id(), folder));
+    EXPECT_FALSE(QFileInfo::exists(libraryFile(*project, "screenshots/source/iphone/en-US/01-screen.png")));
 }

@@ -155,7 +155,8 @@ TEST_F(StartUpTest, ServicesStartInOrderAndTheWindowsOpenOnTheActiveStore)
     });
     kittest::RecordedAlerts alerts;
     // The download page is a setting: a package installed here is not updated from the App Store.
-    const QUrl downloadPage(server.baseUrl().toString() + QStringLiteral("/download"));
+    // The download page is an https address (the opener is a recorder: nothing is fetched).
+    const QUrl downloadPage(QStringLiteral("https://downloads.example.org/brevano"));
     UserDefaults::standard().setValue(AppUpdate::downloadPageUrlKey(), downloadPage.toString());
     window.checkForUpdatesAction()->trigger();
     ASSERT_TRUE(waitUntil([&] { return !alerts.shown.isEmpty(); }));

@@ -433,7 +433,7 @@ TEST_F(KeyringAbsentScreensTest, TheAISheetAndTheProfileMenuNameAMissingKeyring)
     EXPECT_TRUE(newProfile->isEnabled());
 
     ASSERT_TRUE(uitest::waitUntil([&] { return !tab.aiKeyringDoubt(); }));
-    EXPECT_EQ(text->text(), "The included AI isn\u2019t available right now. Try again in a moment.")
+    EXPECT_EQ(text->text(), "Brevano writes with your own Claude token. Paste one in Settings \u2192 AI.")
         << "no token kept yet: now that is the reason";
     EXPECT_TRUE(action->isHidden());
 }

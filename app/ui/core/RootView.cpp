@@ -3,6 +3,7 @@
 #include "app/core/Background.h"
 #include "app/core/NotificationCenter.h"
 #include "app/core/ProfileStore.h"
+#include "app/core/ProjectFolders.h"
 #include "app/core/Telemetry.h"
 #include "app/core/UserDefaults.h"
 #include "app/core/UserFacing.h"
@@ -19,7 +20,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QSet>
+#include <QTimer>
 #include <algorithm>
 
 namespace {
@@ -31,18 +34,6 @@ void removeFolderInBackground(QString folder)
         auto removing = runInBackground([path]() { QDir(path).removeRecursively(); });
         co_await std::move(removing);
     }(std::move(folder));
-}
-
-enum class FolderState { present, absent, unusable };
-
-FolderState folderState(const QString &path)
-{
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return FolderState::absent;
-    if (!info.isDir() || !info.isReadable() || !info.isExecutable())
-        return FolderState::unusable;
-    return FolderState::present;
 }
 
 } // namespace
@@ -69,6 +60,13 @@ RootView::RootView(ModelContext &context, Services services, QObject *parent)
         m_services.haptic = [](Haptic) { Haptics::perform(); };
     if (!m_services.projectFolder)
         m_services.projectFolder = [](const Project &p) { return ProfileStore::projectFolder(p); };
+    if (!m_services.restoreFiles)
+        m_services.restoreFiles = [](QUuid id, QString folder) { return ICloudVault::restoreFiles(id, folder); };
+    m_folders = std::make_unique<ProjectFolders>(defaults(), ProfileSpace::currentScopedKey(ProjectFolders::madeKey()));
+    m_watcher = new QFileSystemWatcher(this);
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &RootView::openFoldersChanged);
+    // Every change of the stack (and of the list) looks again at what to watch.
+    connect(this, &RootView::changed, this, &RootView::watchOpenFolders);
 
     connect(&m_context, &ModelContext::objectInserted, this, [this](PersistentObject *object) {
         if (object->entityKind() == EntityKind::project) {
@@ -128,36 +126,38 @@ const QList<std::shared_ptr<Project>> &RootView::projects() const
         std::stable_sort(m_projects.begin(), m_projects.end(),
             [](const auto &a, const auto &b) { return a->updatedAt() > b->updatedAt(); });
         m_projectsDirty = false;
-        for (const auto &project : std::as_const(m_projects)) {
-            if (!m_foldersSeen.contains(project->id())
-                && folderState(m_services.projectFolder(*project)) == FolderState::present)
-                m_foldersSeen.insert(project->id());
-        }
+        // A folder seen is recorded as made, so that its going later (even while Brevano is
+        // closed) is told.
+        for (const auto &project : std::as_const(m_projects))
+            m_folders->state(*project, m_services.projectFolder(*project));
     }
     return m_projects;
 }
 
-std::optional<QString> RootView::unavailableReason(const QUuid &id) const
+std::optional<RootView::Unavailable> RootView::unavailable(const QUuid &id) const
 {
     const std::shared_ptr<Project> found = project(id);
     if (!found)
-        return goneMessage();
+        return Unavailable {Unavailable::Kind::gone, {}, {}, goneMessage()};
     const QString folder = QDir::toNativeSeparators(m_services.projectFolder(*found));
-    switch (folderState(folder)) {
-    case FolderState::present:
-        m_foldersSeen.insert(id);
+    switch (m_folders->state(*found, m_services.projectFolder(*found))) {
+    case ProjectFolders::State::present:
+    case ProjectFolders::State::notMadeYet:
         return std::nullopt;
-    case FolderState::unusable:
-        return folderUnreadableMessage(folder);
-    case FolderState::absent:
+    case ProjectFolders::State::unreadable:
+        return Unavailable {Unavailable::Kind::folderUnreadable, found->name(), folder,
+            folderUnreadableMessage(found->name(), folder)};
+    case ProjectFolders::State::missing:
         break;
     }
-    // No folder: fine for a project that has nothing on disk yet, not for one whose folder was
-    // there earlier in this run or whose icon lives in it.
-    const bool hadFiles = m_foldersSeen.contains(id) || !found->iconRelativePath().value_or(QString()).isEmpty();
-    if (!hadFiles)
-        return std::nullopt;
-    return folderMissingMessage(folder);
+    return Unavailable {Unavailable::Kind::folderMissing, found->name(), folder,
+        folderMissingMessage(found->name(), folder, vaultCopy(id).value_or(false))};
+}
+
+std::optional<QString> RootView::unavailableReason(const QUuid &id) const
+{
+    const std::optional<Unavailable> why = unavailable(id);
+    return why ? std::optional(why->message) : std::nullopt;
 }
 
 QString RootView::goneMessage()
@@ -165,31 +165,163 @@ QString RootView::goneMessage()
     return tr("This project is no longer available.");
 }
 
-QString RootView::folderMissingMessage(const QString &folder)
+QString RootView::folderMissingMessage(const QString &name, const QString &folder, bool vaultCopy)
 {
-    return tr("This project's folder \u201C%1\u201D is missing. Put the folder back there, then open the project again.")
-        .arg(folder);
+    QString text = tr("The folder with the screenshots and images of \u201C%1\u201D is no longer where Brevano keeps "
+                      "it:\n%2\n\nPut the folder back there, and the project opens again.")
+                       .arg(name, folder);
+    if (vaultCopy)
+        text += QLatin1Char(' ') + tr("Or restore its files from your vault backup.");
+    return text + QLatin1Char(' ') + tr("If you no longer need the project, delete it.");
 }
 
-QString RootView::folderUnreadableMessage(const QString &folder)
+QString RootView::folderUnreadableMessage(const QString &name, const QString &folder)
 {
-    return tr("Brevano can't read this project's folder \u201C%1\u201D. Make sure you may open it, then open the project "
-              "again.")
-        .arg(folder);
+    return tr("Brevano can't read the folder with the screenshots and images of \u201C%1\u201D:\n%2\n\nMake sure it is "
+              "a folder you may open, and the project opens again.")
+        .arg(name, folder);
 }
 
-void RootView::noteOpenFolders()
+std::optional<bool> RootView::vaultCopy(const QUuid &id) const
 {
-    for (const QUuid &id : std::as_const(m_path)) {
-        if (const auto found = project(id); found && folderState(m_services.projectFolder(*found)) == FolderState::present)
-            m_foldersSeen.insert(id);
+    const auto found = m_vaultCopies.constFind(id);
+    return found == m_vaultCopies.constEnd() ? std::nullopt : std::optional(*found);
+}
+
+void RootView::lookForVaultCopy(const QUuid &id)
+{
+    if (m_vaultLookups.contains(id) || !vault().isEnabled())
+        return;
+    m_vaultLookups.insert(id);
+    // Asked from the event loop: the page that asks is still being built, and an answer at hand
+    // must not change the stack under it.
+    QTimer::singleShot(0, this, [this, id] { askVaultForCopy(id); });
+}
+
+void RootView::askVaultForCopy(const QUuid &id)
+{
+    [](QPointer<RootView> self, QUuid projectID) -> QCoro::Task<void> {
+        bool found = false;
+        try {
+            auto refresh = self->m_services.refreshContainer();
+            const bool available = co_await std::move(refresh);
+            if (self && available) {
+                auto reading = self->m_services.readVault();
+                const ICloudVault::VaultListing listing = co_await std::move(reading);
+                found = std::any_of(listing.projects.begin(), listing.projects.end(),
+                    [&](const ICloudVault::VaultedProject &backup) { return backup.id == projectID; });
+            }
+        } catch (const std::exception &error) {
+            qWarning("looking for a vault copy failed: %s", error.what());
+        }
+        if (!self)
+            co_return;
+        self->m_vaultCopies.insert(projectID, found);
+        if (found)
+            Q_EMIT self->changed();
+    }(QPointer<RootView>(this), id);
+}
+
+QCoro::Task<void> RootView::restoreFolderFromVault(QUuid id)
+{
+    const std::shared_ptr<Project> found = project(id);
+    if (!found || m_restoringFolders.contains(id))
+        co_return;
+    const QString folder = m_services.projectFolder(*found);
+    m_restoringFolders.insert(id);
+    Q_EMIT changed();
+    QPointer<RootView> self(this);
+    std::optional<QString> failure;
+    try {
+        auto restoring = m_services.restoreFiles(id, folder);
+        co_await std::move(restoring);
+    } catch (const std::exception &error) {
+        failure = UserFacing::report(error, UserFacing::Activity::iCloud);
     }
+    if (!self)
+        co_return;
+    m_restoringFolders.remove(id);
+    if (failure) {
+        m_iCloudRestoreError = failure;
+        feedback(Haptic::generic);
+    } else if (ProjectFolders::look(folder) == ProjectFolders::State::present) {
+        m_folders->record(id);
+    }
+    Q_EMIT changed();
 }
 
-void RootView::recheckFolders()
+void RootView::askToDelete(const QUuid &id)
 {
-    if (!m_path.isEmpty())
-        Q_EMIT changed();
+    const std::shared_ptr<Project> found = project(id);
+    m_path.removeAll(id);
+    Q_EMIT changed();
+    if (found)
+        Q_EMIT deleteAsked(found);
+}
+
+void RootView::makeFolderIfNew(const Project &project)
+{
+    const QString folder = m_services.projectFolder(project);
+    if (m_folders->state(project, folder) == ProjectFolders::State::notMadeYet && !m_folders->make(project.id(), folder))
+        qWarning("the folder of a project could not be made");
+}
+
+QString RootView::openFoldersSignature() const
+{
+    QString signature;
+    for (const QUuid &id : m_path) {
+        const std::optional<Unavailable> why = unavailable(id);
+        signature += why ? QString::number(int(why->kind)) : QStringLiteral("-");
+    }
+    return signature;
+}
+
+void RootView::watchOpenFolders()
+{
+    QStringList wanted;
+    for (const QUuid &id : std::as_const(m_path)) {
+        if (const auto found = project(id)) {
+            const QString folder = m_services.projectFolder(*found);
+            // The folder itself (it goes, or its rights change) and the nearest folder around it
+            // that is there (it comes back into it, or goes by a move of that folder).
+            QString around = QFileInfo(folder).absolutePath();
+            while (!QFileInfo(around).isDir() && QFileInfo(around).absolutePath() != around)
+                around = QFileInfo(around).absolutePath();
+            for (const QString &path : {folder, around}) {
+                if (!wanted.contains(path) && QFileInfo(path).isDir())
+                    wanted.append(path);
+            }
+        }
+    }
+    const QStringList watched = m_watcher->directories();
+    QStringList gone;
+    for (const QString &path : watched) {
+        if (!wanted.contains(path))
+            gone.append(path);
+    }
+    if (!gone.isEmpty())
+        m_watcher->removePaths(gone);
+    QStringList added;
+    for (const QString &path : std::as_const(wanted)) {
+        if (!watched.contains(path))
+            added.append(path);
+    }
+    if (!added.isEmpty())
+        m_watcher->addPaths(added);
+    m_openFolders = openFoldersSignature();
+}
+
+void RootView::openFoldersChanged()
+{
+    // Files written inside an open folder change nothing here; a folder that goes, comes back or
+    // becomes unreadable does.
+    const QString now = openFoldersSignature();
+    if (now == m_openFolders) {
+        watchOpenFolders();
+        return;
+    }
+    m_openFolders = now;
+    Q_EMIT changed();
 }
 
 std::shared_ptr<Project> RootView::project(const QUuid &id) const
@@ -238,6 +370,7 @@ void RootView::open(const std::shared_ptr<Project> &project)
 {
     if (!project)
         return;
+    makeFolderIfNew(*project);
     m_path.append(project->id());
     Q_EMIT changed();
 }
@@ -291,6 +424,7 @@ void RootView::deleteProject(const std::shared_ptr<Project> &project, bool alsoI
     // A waiting upload would bring the deleted project back into the vault.
     vault().cancel(id);
     removeFolderInBackground(m_services.projectFolder(*project));
+    m_folders->forget(id);
     if (alsoICloud) {
         // The erase is written down before it is tried; one that has to wait is told.
         [](QPointer<RootView> self, std::function<QCoro::Task<std::optional<QString>>(QUuid, QString)> remove,
@@ -325,7 +459,6 @@ void RootView::goBack()
 {
     if (m_path.isEmpty())
         return;
-    noteOpenFolders();
     m_path.removeLast();
     Q_EMIT changed();
 }
@@ -380,6 +513,7 @@ void RootView::addImportedProject(const std::shared_ptr<Project> &project, const
 void RootView::insertedProject(const std::shared_ptr<Project> &project)
 {
     saveReporting();
+    makeFolderIfNew(*project);
     vault().schedule(project);
     feedback(Haptic::generic);
     setRestoreOffered();
@@ -394,8 +528,10 @@ void RootView::showRestoredProject(const std::shared_ptr<Project> &project)
     setRestoreOffered();
     if (m_showingICloudRestore && !m_iCloudRestoreIsManual)
         m_showingICloudRestore = false;
-    if (project)
+    if (project) {
+        makeFolderIfNew(*project);
         m_path = {project->id()};
+    }
     Q_EMIT changed();
 }
 
@@ -421,8 +557,10 @@ void RootView::finishICloudRestore(bool restored)
 {
     setRestoreOffered();
     m_showingICloudRestore = false;
-    if (restored && !projects().isEmpty())
+    if (restored && !projects().isEmpty()) {
+        makeFolderIfNew(*projects().first());
         m_path = {projects().first()->id()};
+    }
     Q_EMIT changed();
 }
 

@@ -3,6 +3,7 @@
 #include "app/secrets/ICloudVault.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -16,6 +17,8 @@
 
 class ModelContext;
 class PersistentObject;
+class ProjectFolders;
+class QFileSystemWatcher;
 class Project;
 class Release;
 class UserDefaults;
@@ -48,6 +51,9 @@ public:
         std::function<void(Haptic)> haptic; // the desktop's (Haptics) by default
         // The folder that holds the project's files (removed on delete, copied on backup).
         std::function<QString(const Project &)> projectFolder;
+        // Copies the files of the project's vault backup into its folder (id, folder), for a
+        // project whose folder is gone (ICloudVault::restoreFiles by default).
+        std::function<QCoro::Task<void>(QUuid, QString)> restoreFiles;
         VaultSync *vault = nullptr;
         UserDefaults *defaults = nullptr;
         // Waited for before the first-run questions (the tutorial, the vault restore offer): what
@@ -65,19 +71,36 @@ public:
     const QList<std::shared_ptr<Project>> &projects() const;
     // The project with this id among `projects`; null when it is gone.
     std::shared_ptr<Project> project(const QUuid &id) const;
-    // Why the stack entry for this id cannot show its editor, in a sentence for the user: the
-    // project is gone from the store, or its folder was moved away or cannot be read. None when
-    // the editor can open. A project with nothing on disk yet has no folder, and that is fine.
+    // Why the stack entry for this id cannot show its editor: the project is gone from the store,
+    // or its folder is gone or cannot be read. None when the editor can open (a project with
+    // nothing on disk yet has its folder made when it is opened). Asking writes nothing into the
+    // library.
+    struct Unavailable
+    {
+        enum class Kind { gone, folderMissing, folderUnreadable };
+        Kind kind = Kind::gone;
+        QString name; // the project's name
+        QString folder; // where Brevano keeps its files, in the desktop's spelling
+        QString message; // the whole sentence for the user
+    };
+    std::optional<Unavailable> unavailable(const QUuid &id) const;
     std::optional<QString> unavailableReason(const QUuid &id) const;
-    // The sentences of the unavailable page.
+    // The sentences of the unavailable page; `folder` as it is to be shown.
     static QString goneMessage();
-    static QString folderMissingMessage(const QString &folder);
-    static QString folderUnreadableMessage(const QString &folder);
-    // Notes which open projects' folders are there, as the user leaves them (going back, or to
-    // another application), so one moved away meanwhile is told as such.
-    void noteOpenFolders();
-    // Looks at the open projects' folders again (the user may have moved one while away).
-    void recheckFolders();
+    static QString folderMissingMessage(const QString &name, const QString &folder, bool vaultCopy);
+    static QString folderUnreadableMessage(const QString &name, const QString &folder);
+    // Whether the vault holds a backup of the project: none until `lookForVaultCopy` has an answer.
+    std::optional<bool> vaultCopy(const QUuid &id) const;
+    // Asks the vault once whether it holds a backup of the project (for a project whose folder is
+    // gone); `changed` follows the answer.
+    void lookForVaultCopy(const QUuid &id);
+    // "Restore from Vault Backup" on the unavailable page: the backup's files go into the folder;
+    // the project's record (with the user's latest changes) stays. A failure is told as a restore
+    // error.
+    QCoro::Task<void> restoreFolderFromVault(QUuid id);
+    bool isRestoringFolder(const QUuid &id) const { return m_restoringFolders.contains(id); }
+    // "Delete Project…" on the unavailable page: back to the project list, which asks.
+    void askToDelete(const QUuid &id);
 
     const QList<QUuid> &path() const { return m_path; }
     bool showingNewProject() const { return m_showingNewProject; }
@@ -155,6 +178,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // The project list is to ask whether to delete this project.
+    void deleteAsked(const std::shared_ptr<Project> &project);
 
 private:
     void finishICloudCheck(const std::optional<ICloudVault::VaultListing> &listing, std::optional<QString> error);
@@ -166,6 +191,14 @@ private:
     void saveReporting();
     void setRestoreOffered();
     void feedback(Haptic pattern);
+    // Makes the folder of a project that has none yet, so that its going can be told.
+    void makeFolderIfNew(const Project &project);
+    // Watches the open projects' folders and the library around them; a change that makes one
+    // appear or go (or become unreadable) is told through `changed`.
+    void watchOpenFolders();
+    void openFoldersChanged();
+    void askVaultForCopy(const QUuid &id);
+    QString openFoldersSignature() const;
     UserDefaults &defaults() const;
     VaultSync &vault() const;
 
@@ -174,8 +207,12 @@ private:
     QString m_restoreOfferedKey; // formed for the profile current when the view was built
     mutable QList<std::shared_ptr<Project>> m_projects;
     mutable bool m_projectsDirty = true;
-    // Projects whose folder was there at some point of this run: one missing now was moved away.
-    mutable QSet<QUuid> m_foldersSeen;
+    std::unique_ptr<ProjectFolders> m_folders;
+    QFileSystemWatcher *m_watcher = nullptr;
+    QString m_openFolders; // the open folders' states as last told
+    QHash<QUuid, bool> m_vaultCopies;
+    QSet<QUuid> m_vaultLookups;
+    QSet<QUuid> m_restoringFolders;
 
     QList<QUuid> m_path;
     bool m_showingNewProject = false;

@@ -62,24 +62,85 @@ protected:
     }
 };
 
+// A path as the page shows it: lines break only after a separator, never inside a folder's name
+// (a project's id holds hyphens, a folder's name may hold spaces).
+QString wrappablePath(const QString &path)
+{
+    QString shown;
+    for (const QChar c : path) {
+        if (c == QLatin1Char('-')) {
+            shown += QChar(0x2011); // a hyphen that does not break
+        } else if (c == QLatin1Char(' ')) {
+            shown += QChar(0x00A0);
+        } else {
+            shown += c;
+            if (c == QLatin1Char('/') || c == QLatin1Char('\\'))
+                shown += QChar(0x200B); // a break may follow
+        }
+    }
+    return shown;
+}
+
 // "Project unavailable": what a stack entry shows once its project is gone, or its folder is. The
 // window has no navigation bar of its own, so the page carries the way back: "Back to Projects",
-// and Escape.
+// and Escape. A gone folder also gets the roads that bring the project back or let it go: its
+// vault backup's files (where the vault holds one) and deleting it.
 class UnavailablePage : public AppBackground
 {
 public:
-    UnavailablePage(const QString &message, std::function<void()> back)
-        : m_back(std::move(back))
+    UnavailablePage(RootView *model, const QUuid &id, const RootView::Unavailable &why)
+        : m_back([model = QPointer<RootView>(model)] {
+            if (model)
+                model->goBack();
+        })
     {
         setObjectName(QStringLiteral("projectUnavailable"));
-        auto *column = new QVBoxLayout(this);
-        auto *state = new BrandEmptyState(QStringLiteral("exclamationmark.triangle"), QObject::tr("Project unavailable"),
-            message, {QObject::tr("Back to Projects"), m_back});
-        column->addWidget(state);
-        if (!state->buttons().isEmpty()) {
-            m_button = state->buttons().first();
-            m_button->setObjectName(QStringLiteral("backToProjects"));
+        using Kind = RootView::Unavailable::Kind;
+        const bool vaultCopy = model->vaultCopy(id).value_or(false);
+        QString message = why.message;
+        if (why.kind == Kind::folderMissing)
+            message = RootView::folderMissingMessage(why.name, wrappablePath(why.folder), vaultCopy);
+        else if (why.kind == Kind::folderUnreadable)
+            message = RootView::folderUnreadableMessage(why.name, wrappablePath(why.folder));
+        // What the page offered, to be built again when that changes (a vault answer, a restore).
+        setProperty("unavailableState",
+            QStringLiteral("%1|%2|%3").arg(int(why.kind)).arg(vaultCopy).arg(model->isRestoringFolder(id)));
+
+        QPointer<RootView> guarded(model);
+        BrandEmptyState::Action back {QObject::tr("Back to Projects"), m_back};
+        BrandEmptyState::Action remove;
+        if (why.kind != Kind::gone) {
+            remove = {QObject::tr("Delete Project\u2026"), [guarded, id] {
+                          if (guarded)
+                              guarded->askToDelete(id);
+                      }};
         }
+        BrandEmptyState::Action restore;
+        if (why.kind == Kind::folderMissing && vaultCopy && !model->isRestoringFolder(id)) {
+            restore = {QObject::tr("Restore from Vault Backup"), [guarded, id] {
+                           if (guarded)
+                               guarded->restoreFolderFromVault(id);
+                       }};
+        }
+        auto *column = new QVBoxLayout(this);
+        auto *state = restore.exists()
+            ? new BrandEmptyState(QStringLiteral("exclamationmark.triangle"), QObject::tr("Project unavailable"), message,
+                  restore, back, remove)
+            : new BrandEmptyState(QStringLiteral("exclamationmark.triangle"), QObject::tr("Project unavailable"), message,
+                  back, remove);
+        column->addWidget(state);
+        for (KitButton *button : state->buttons()) {
+            if (button->text() == back.title) {
+                m_button = button;
+                button->setObjectName(QStringLiteral("backToProjects"));
+            } else if (button->text() == restore.title) {
+                button->setObjectName(QStringLiteral("restoreFromVault"));
+            } else {
+                button->setObjectName(QStringLiteral("deleteProject"));
+            }
+        }
+        if (why.kind == Kind::folderMissing)
+            model->lookForVaultCopy(id);
     }
 
 protected:
@@ -107,6 +168,17 @@ private:
     std::function<void()> m_back;
     KitButton *m_button = nullptr;
 };
+
+QString pageState(RootView &model, const QUuid &id)
+{
+    const std::optional<RootView::Unavailable> why = model.unavailable(id);
+    if (!why)
+        return QString();
+    return QStringLiteral("%1|%2|%3")
+        .arg(int(why->kind))
+        .arg(model.vaultCopy(id).value_or(false))
+        .arg(model.isRestoringFolder(id));
+}
 
 } // namespace
 
@@ -140,14 +212,6 @@ RootViewWidget::RootViewWidget(RootView *model, ProfileStore &profiles, RootView
     m_overlay->hide();
 
     connect(m_model, &RootView::changed, this, &RootViewWidget::sync);
-    // Off to elsewhere (a file manager, say) and back: an open project's folder may have gone
-    // meanwhile.
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, m_model, [model = m_model](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive)
-            model->recheckFolders();
-        else
-            model->noteOpenFolders();
-    });
     sync();
 }
 
@@ -210,13 +274,10 @@ void RootViewWidget::resizeEvent(QResizeEvent *event)
 
 QWidget *RootViewWidget::makeDestination(const QUuid &id)
 {
-    const std::optional<QString> reason = m_model->unavailableReason(id);
-    if (!reason)
+    const std::optional<RootView::Unavailable> why = m_model->unavailable(id);
+    if (!why)
         return m_screens.projectEditor(context(), m_model->project(id));
-    return new UnavailablePage(*reason, [model = QPointer<RootView>(m_model)] {
-        if (model)
-            model->goBack();
-    });
+    return new UnavailablePage(m_model, id, *why);
 }
 
 void RootViewWidget::syncStack()
@@ -225,8 +286,7 @@ void RootViewWidget::syncStack()
     // Keep the pages of the common start; rebuild the rest, so open editors keep their state.
     qsizetype keep = 0;
     while (keep < m_pages.size() && keep < path.size() && m_pages.at(keep).first == path.at(keep)
-        && !m_model->unavailableReason(path.at(keep)).has_value()
-            == (m_pages.at(keep).second->objectName() != QLatin1String("projectUnavailable")))
+        && pageState(*m_model, path.at(keep)) == m_pages.at(keep).second->property("unavailableState").toString())
         ++keep;
     if (keep == m_pages.size() && keep == path.size())
         return;

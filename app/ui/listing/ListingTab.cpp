@@ -1,5 +1,7 @@
 #include "app/ui/listing/ListingTab.h"
 
+#include "app/ui/kit/AISettingsOpener.h"
+
 #include "app/ai/AIClient.h"
 #include "app/core/CancelToken.h"
 #include "app/core/KeyringAnswers.h"
@@ -57,6 +59,8 @@ ListingTab::ListingTab(std::shared_ptr<Project> project, Services services, QObj
         m_services.projectFolder = ProfileStore::projectFolder(*m_project);
     if (!m_services.scheduleVault)
         m_services.scheduleVault = &VaultSync::scheduleShared;
+    if (!m_services.openAISettings)
+        m_services.openAISettings = [] { AISettingsOpener::open(); };
     connect(&KeyringAnswers::shared(), &KeyringAnswers::doubtChanged, this, [this] {
         if (m_showingAI)
             readAIReadiness();
@@ -136,9 +140,27 @@ QString ListingTab::aiNotReadyText() const
 {
     if (const std::optional<SecretStore::Status> why = aiKeyringDoubt())
         return KeyringDoubt::message(*why);
+    // No included AI is served to this build and no token is kept: waiting brings nothing, the
+    // user's own token does.
     return m_aiReadiness.match([](std::monostate) { return QString(); },
-        [] { return QStringLiteral("The included AI isn’t available right now. Try again in a moment."); },
+        [] { return QStringLiteral("Brevano writes with your own Claude token. Paste one in Settings → AI."); },
         [](SecretStore::Status why) { return KeyringDoubt::message(why); });
+}
+
+bool ListingTab::aiNeedsToken() const
+{
+    return m_aiReadiness.isNone() && !aiKeyringDoubt();
+}
+
+void ListingTab::openAISettings()
+{
+    m_services.openAISettings();
+}
+
+void ListingTab::lookAgainAtAI()
+{
+    if (m_showingAI)
+        readAIReadiness();
 }
 
 void ListingTab::actOnAIKeyring()

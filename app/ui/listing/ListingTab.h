@@ -35,6 +35,8 @@ public:
         // Queues the project's vault upload after every change the tab makes (VaultSync by default;
         // it waits for the edits to pause).
         std::function<void(const std::shared_ptr<Project> &)> scheduleVault;
+        // Opens the settings at their AI page (AISettingsOpener by default).
+        std::function<void()> openAISettings;
     };
 
     explicit ListingTab(std::shared_ptr<Project> project, Services services = {}, QObject *parent = nullptr);
@@ -63,6 +65,13 @@ public:
     QString aiNotReadyText() const;
     // Unlock or Try Again for the keyring the AI's token waits on.
     void actOnAIKeyring();
+    // No AI can write: no included AI is served and no token is kept (the keyring answers). The
+    // step is pasting a token in Settings → AI, which `openAISettings` opens.
+    bool aiNeedsToken() const;
+    void openAISettings();
+    // Reads the AI's readiness again while the brief sheet is open (the user may have pasted a
+    // token in the settings meanwhile).
+    void lookAgainAtAI();
 
     // Derived values.
     QList<AppleDevice> projectAppleDevices() const;

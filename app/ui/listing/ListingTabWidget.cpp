@@ -99,6 +99,11 @@ AIBriefInput::AIBriefInput(ListingTab *tab, QWidget *parent)
     m_keyringAction->setObjectName(QStringLiteral("aiKeyringAction"));
     CapsuleLayout::byCapsule(m_keyringAction);
     notReady->addWidget(m_keyringAction, 0, Qt::AlignVCenter);
+    // No AI at all: the step is the user's own token, pasted in the settings.
+    m_settingsAction = new BrandSecondaryButton(QStringLiteral("Open Settings → AI"), false, m_notReady);
+    m_settingsAction->setObjectName(QStringLiteral("openAISettings"));
+    CapsuleLayout::byCapsule(m_settingsAction);
+    notReady->addWidget(m_settingsAction, 0, Qt::AlignVCenter);
     column->addWidget(m_notReady);
     auto *buttons = new QHBoxLayout;
     auto *cancel = new BrandSecondaryButton(QStringLiteral("Cancel"), false, this);
@@ -131,9 +136,20 @@ AIBriefInput::AIBriefInput(ListingTab *tab, QWidget *parent)
         if (m_tab)
             m_tab->actOnAIKeyring();
     });
+    connect(m_settingsAction, &QPushButton::clicked, this, [this] {
+        if (m_tab)
+            m_tab->openAISettings();
+    });
     connect(tab, &ListingTab::changed, this, &AIBriefInput::sync);
     m_editor->setFocus();
     sync();
+}
+
+void AIBriefInput::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_tab)
+        m_tab->lookAgainAtAI();
 }
 
 bool AIBriefInput::canGenerate(bool aiReady, bool generating, const QString &brief)
@@ -152,6 +168,7 @@ void AIBriefInput::sync()
     m_notReadyText->setText(m_tab->aiNotReadyText());
     m_notReadyIcon->setName(doubt ? QStringLiteral("lock.fill") : QStringLiteral("key"));
     m_keyringAction->setVisible(doubt.has_value());
+    m_settingsAction->setVisible(!ready && m_tab->aiNeedsToken());
     if (doubt)
         m_keyringAction->setText(KeyringDoubt::actionTitle(*doubt));
     const bool can = canGenerate(ready, m_tab->generating(), m_editor->toPlainText());

@@ -37,6 +37,10 @@ public:
 Q_SIGNALS:
     void closeRequested();
 
+protected:
+    // Back from the settings window: a token pasted there counts at once.
+    void changeEvent(QEvent *event) override;
+
 private:
     // The tab belongs to the listing screen, which can go while the sheet is still on screen.
     QPointer<ListingTab> m_tab;
@@ -46,6 +50,7 @@ private:
     SymbolIcon *m_notReadyIcon;
     QLabel *m_notReadyText;
     BrandSecondaryButton *m_keyringAction;
+    BrandSecondaryButton *m_settingsAction;
     FillWithAIButton *m_fill;
 };
 

@@ -25,6 +25,9 @@ RootViewScreens install(RootViewScreens screens, ProjectAreaParts parts)
         auto *model = new ProjectBrowserView([root] { return root->projects(); }, std::move(calls));
         auto *widget = new ProjectBrowserViewWidget(model, context.profiles, parts, context.window);
         QObject::connect(root, &RootView::changed, widget, &ProjectBrowserViewWidget::sync);
+        // The unavailable page's Delete goes through the list's own question.
+        QObject::connect(root, &RootView::deleteAsked, model,
+            [model](const std::shared_ptr<Project> &project) { model->requestDelete(project); });
         return widget;
     };
     screens.projectEditor = [parts](const RootViewScreens::Context &context, std::shared_ptr<Project> project) {

@@ -8,8 +8,13 @@
 #include "tests/support/FakeServer.h"
 #include "tests/core/RunTask.h"
 #include "tests/support/TempProfile.h"
+#include "tests/ui/core/WaitUntil.h"
+#include "tests/ui/kit/KitFakes.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QGraphicsOpacityEffect>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -139,12 +144,31 @@ TEST_F(AppUpdateGateTest, TheUpdateScreensLeadWhereThisBuildIsUpdatedFrom)
     EXPECT_EQ(updatePageURL(UpdateRoad::appStore), appStoreProductPageURL());
     EXPECT_TRUE(appStoreProductPageURL()->toString().startsWith(QStringLiteral("https://apps.apple.com/app/id")));
 
-    // The real page by default; a setting that is no address leaves the default in force.
-    EXPECT_EQ(updatePageURL(), QUrl(QStringLiteral("https://vandrelstudio.com/brevano")));
-    UserDefaults::standard().setValue(AppUpdate::downloadPageUrlKey(), QStringLiteral("not an address"));
-    EXPECT_EQ(updatePageURL(), QUrl(QStringLiteral("https://vandrelstudio.com/brevano")));
+    // The real page by default; a setting that is no https address leaves the default in force,
+    // an https address the user typed is taken.
+    const QUrl real(QStringLiteral("https://vandrelstudio.com/brevano"));
+    EXPECT_EQ(updatePageURL(), real);
+    const struct
+    {
+        const char *setting;
+        QUrl page;
+    } rows[] = {
+        {"not an address", real},
+        {"http://vandrelstudio.com/brevano", real},
+        {"http://evil.example/brevano", real},
+        {"file:///etc/passwd", real},
+        {"javascript:alert(1)", real},
+        {"https:///no-host", real},
+        {"https://downloads.example.org/brevano", QUrl(QStringLiteral("https://downloads.example.org/brevano"))},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.setting);
+        UserDefaults::standard().setValue(AppUpdate::downloadPageUrlKey(), QString::fromLatin1(row.setting));
+        EXPECT_EQ(updatePageURL(), row.page);
+        EXPECT_EQ(ratingPageURL(), row.page);
+    }
 
-    const QUrl page(server.baseUrl().toString() + QStringLiteral("/download"));
+    const QUrl page(QStringLiteral("https://mirror.example.net/brevano/download"));
     UserDefaults::standard().setValue(AppUpdate::downloadPageUrlKey(), page.toString());
     AppUpdate required(QStringLiteral("1.0"));
     AppUpdateGate gate(required);
@@ -241,4 +265,47 @@ TEST_F(AppUpdateGateTest, TheBannerComesDownBelowThePagesTopBarAndFollowsIt)
     bar->hide();
     QCoreApplication::processEvents();
     EXPECT_EQ(widget.banner()->y(), 16);
+}
+
+// The desktop's opener itself (no stand-in): one that answers it failed (no browser set up) has the
+// required screen's button tell so and show the address to copy; one that opens tells nothing. The
+// opener gets the address as its one argument.
+TEST_F(AppUpdateGateTest, AnOpenerThatFailsIsToldWithTheAddressToCopy)
+{
+    UrlOpener::setHandler({});
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit() + ":" + path);
+    AppUpdate required(QStringLiteral("1.0"));
+    AppUpdateGate gate(required);
+    settle(required, gate);
+    const QUrl page(QStringLiteral("https://vandrelstudio.com/brevano"));
+    kittest::RecordedAlerts alerts;
+    // First an opener that opens, then one that fails: only the second is told.
+    for (const int code : {0, 4}) {
+        SCOPED_TRACE(code);
+        const QString asked = bin.filePath(QStringLiteral("asked-%1").arg(code));
+        QFile script(bin.filePath(QStringLiteral("xdg-open")));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1.part' && mv '%1.part' '%1'\nexit %2\n")
+                         .arg(asked)
+                         .arg(code)
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+        gate.openStore();
+        ASSERT_TRUE(uitest::waitUntil([&] { return QFileInfo::exists(asked); }));
+        QFile argument(asked);
+        ASSERT_TRUE(argument.open(QIODevice::ReadOnly));
+        EXPECT_EQ(argument.readAll(), page.toString().toUtf8());
+    }
+    ASSERT_TRUE(uitest::waitUntil([&] { return !alerts.shown.isEmpty(); }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(alerts.shown.size(), 1);
+    EXPECT_TRUE(alerts.shown[0].alert.message.contains(page.toString()));
+    EXPECT_EQ(alerts.shown[0].alert.shownButtons().first().title, QStringLiteral("Copy Address"));
+    qputenv("PATH", path);
+    EXPECT_TRUE(gate.requiredShown());
 }

@@ -1,4 +1,5 @@
 #include "app/core/NotificationCenter.h"
+#include "app/core/ProjectFolders.h"
 #include "app/core/UserDefaults.h"
 #include "app/model/ModelContainer.h"
 #include "app/model/ModelContext.h"
@@ -67,6 +68,7 @@ public: // the table rows arrange the fixture
     FakeVault fake;
     QList<RootView::Haptic> haptics;
     int credentialRestores = 0;
+    std::function<QCoro::Task<void>(QUuid, QString)> restoreFiles; // the vault's files into a folder
     std::unique_ptr<RootView> root;
 
     void SetUp() override
@@ -111,6 +113,10 @@ public: // the table rows arrange the fixture
             return folders.path(QStringLiteral("Library/") + ProfileSpace::lowerID(project.id()));
         };
         services.vault = &vault;
+        services.restoreFiles = [this](QUuid id, QString folder) -> QCoro::Task<void> {
+            if (restoreFiles)
+                co_await restoreFiles(id, folder);
+        };
         return std::make_unique<RootView>(context(), services);
     }
 
@@ -295,54 +301,152 @@ TEST_F(RootViewTest, AStackEntryOfADeletedProjectFindsNothing)
     EXPECT_FALSE(root->project(QUuid::createUuid()));
 }
 
-// A project whose folder was moved away (seen earlier in this run, or holding its icon) or cannot
-// be read is named as such, never opened as an empty project; one with nothing on disk yet opens.
+// A project whose folder was made (recorded when the project is made or opened, or its folder
+// seen) and is gone, or cannot be read, is named as such, never opened as an empty project; the
+// record outlasts the run. Asking writes nothing into the library.
 TEST_F(RootViewTest, AProjectWhoseFolderIsNotThereIsNamedInsteadOfOpenedEmpty)
 {
     const auto folderOf = [this](const std::shared_ptr<Project> &p) {
         return folders.path(QStringLiteral("Library/") + ProfileSpace::lowerID(p->id()));
     };
-    auto fresh = stored(QStringLiteral("Fresh"));
-    EXPECT_EQ(root->unavailableReason(fresh->id()), std::nullopt);
+    const auto missing = [&](const std::shared_ptr<Project> &p) {
+        return RootView::folderMissingMessage(p->name(), QDir::toNativeSeparators(folderOf(p)), false);
+    };
 
-    auto moved = stored(QStringLiteral("Moved"));
-    const QString folder = folderOf(moved);
-    ASSERT_TRUE(QDir().mkpath(folder));
-    EXPECT_EQ(root->unavailableReason(moved->id()), std::nullopt);
-    const QString away = folder + QStringLiteral("-away");
-    ASSERT_TRUE(QDir().rename(folder, away));
-    EXPECT_EQ(root->unavailableReason(moved->id()), RootView::folderMissingMessage(folder));
-    EXPECT_FALSE(QFileInfo::exists(folder)) << "asking writes nothing";
-    ASSERT_TRUE(QDir().rename(away, folder));
-    EXPECT_EQ(root->unavailableReason(moved->id()), std::nullopt);
+    // Made with the project: its going is told at once, even before anything was put in it.
+    auto made = makeProject(QStringLiteral("Made"));
+    root->addCreatedProject(made);
+    EXPECT_TRUE(QFileInfo(folderOf(made)).isDir()) << "the project's folder is made with it";
+    EXPECT_EQ(root->unavailableReason(made->id()), std::nullopt);
+    ASSERT_TRUE(QDir(folderOf(made)).removeRecursively());
+    EXPECT_EQ(root->unavailableReason(made->id()), missing(made));
+    EXPECT_FALSE(QFileInfo::exists(folderOf(made))) << "asking writes nothing";
+    const auto why = root->unavailable(made->id());
+    ASSERT_TRUE(why);
+    EXPECT_EQ(why->kind, RootView::Unavailable::Kind::folderMissing);
+    EXPECT_EQ(why->name, QStringLiteral("Made"));
+    EXPECT_EQ(why->folder, QDir::toNativeSeparators(folderOf(made)));
 
-    // The folder made while its editor was open, with no change the list heard of: leaving the
-    // editor notes it.
-    auto later = stored(QStringLiteral("Later"));
-    root->open(later);
-    EXPECT_EQ(root->unavailableReason(later->id()), std::nullopt);
-    ASSERT_TRUE(QDir().mkpath(folderOf(later)));
-    root->goBack();
-    ASSERT_TRUE(QDir().rename(folderOf(later), folderOf(later) + QStringLiteral("-away")));
-    EXPECT_EQ(root->unavailableReason(later->id()), RootView::folderMissingMessage(folderOf(later)));
+    // Seen once (a library of an earlier version), gone while Brevano was closed: a new start
+    // knows it was there.
+    auto seen = stored(QStringLiteral("Seen"));
+    ASSERT_TRUE(QDir().mkpath(folderOf(seen)));
+    EXPECT_EQ(root->unavailableReason(seen->id()), std::nullopt);
+    root.reset();
+    ASSERT_TRUE(QDir().rename(folderOf(seen), folderOf(seen) + QStringLiteral("-away")));
+    root = makeRoot();
+    EXPECT_EQ(root->unavailableReason(seen->id()), missing(seen));
+    EXPECT_EQ(root->unavailableReason(made->id()), missing(made));
+    ASSERT_TRUE(QDir().rename(folderOf(seen) + QStringLiteral("-away"), folderOf(seen)));
+    EXPECT_EQ(root->unavailableReason(seen->id()), std::nullopt) << "put back, it opens";
 
-    // Moved while Brevano was closed: its icon says the folder was there.
+    // Kept before folders were recorded and never seen: missing only when the project names a file
+    // in it; otherwise it has nothing on disk yet, and opening it makes its folder.
     auto withIcon = makeProject(QStringLiteral("Icon"), 0);
     withIcon->setIconRelativePath(QStringLiteral("icon.png"));
     context().insert(withIcon);
-    EXPECT_EQ(root->unavailableReason(withIcon->id()), RootView::folderMissingMessage(folderOf(withIcon)));
+    EXPECT_EQ(root->unavailableReason(withIcon->id()), missing(withIcon));
+    auto withBackground = makeProject(QStringLiteral("Background"), 0);
+    TemplateOverrides overrides;
+    overrides.backgroundImagePath = QStringLiteral("background.png");
+    withBackground->setTemplateOverridesByDeviceScreen(QMap<QString, TemplateOverrides> {{QStringLiteral("ios|1"), overrides}});
+    context().insert(withBackground);
+    EXPECT_EQ(root->unavailableReason(withBackground->id()), missing(withBackground));
+    auto fresh = stored(QStringLiteral("Fresh"));
+    EXPECT_EQ(root->unavailableReason(fresh->id()), std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(folderOf(fresh)));
+    root->open(fresh);
+    EXPECT_TRUE(QFileInfo(folderOf(fresh)).isDir());
+    root->goBack();
+    ASSERT_TRUE(QDir(folderOf(fresh)).removeRecursively());
+    EXPECT_EQ(root->unavailableReason(fresh->id()), missing(fresh));
+    root->open(fresh);
+    EXPECT_FALSE(QFileInfo::exists(folderOf(fresh))) << "opening a gone folder does not start it over";
 
-    // Something that is not a folder where the folder belongs cannot be read as one.
+    // Something that is not a folder where the folder belongs, or a folder that cannot be read.
     auto blocked = stored(QStringLiteral("Blocked"));
     QFile file(folderOf(blocked));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    EXPECT_EQ(root->unavailableReason(blocked->id()), RootView::folderUnreadableMessage(folderOf(blocked)));
+    EXPECT_EQ(root->unavailableReason(blocked->id()),
+        RootView::folderUnreadableMessage(QStringLiteral("Blocked"), QDir::toNativeSeparators(folderOf(blocked))));
+    auto linked = stored(QStringLiteral("Linked"));
+    ASSERT_TRUE(QFile::link(folders.path(QStringLiteral("nowhere")), folderOf(linked)));
+    EXPECT_EQ(root->unavailable(linked->id())->kind, RootView::Unavailable::Kind::folderUnreadable);
+    auto locked = stored(QStringLiteral("Locked"));
+    ASSERT_TRUE(QDir().mkpath(folderOf(locked)));
+    ASSERT_TRUE(QFile::setPermissions(folderOf(locked), QFileDevice::Permissions()));
+    // (A user who reads every folder, such as root, finds it readable.)
+    if (!QFileInfo(folderOf(locked)).isReadable())
+        EXPECT_EQ(root->unavailable(locked->id())->kind, RootView::Unavailable::Kind::folderUnreadable);
+    QFile::setPermissions(folderOf(locked), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(root->unavailableReason(locked->id()), std::nullopt);
 
     EXPECT_EQ(root->unavailableReason(QUuid::createUuid()), RootView::goneMessage());
-    EXPECT_EQ(RootView::folderMissingMessage(QStringLiteral("/home/u/Library/abc")),
-        QStringLiteral("This project's folder \u201C/home/u/Library/abc\u201D is missing. Put the folder back there, "
-                       "then open the project again."));
+}
+
+// The sentences name the project and its folder whole, and the roads back.
+TEST_F(RootViewTest, TheUnavailableSentencesNameTheFolderAndTheWaysBack)
+{
+    EXPECT_EQ(RootView::folderMissingMessage(QStringLiteral("Alpha"), QStringLiteral("/home/u/Library/abc"), false),
+        QStringLiteral("The folder with the screenshots and images of \u201CAlpha\u201D is no longer where Brevano "
+                       "keeps it:\n/home/u/Library/abc\n\nPut the folder back there, and the project opens again. If "
+                       "you no longer need the project, delete it."));
+    EXPECT_TRUE(RootView::folderMissingMessage(QStringLiteral("Alpha"), QStringLiteral("/f"), true)
+                    .contains(QStringLiteral("Or restore its files from your vault backup.")));
+}
+
+// A folder gone with a backup in the vault: the vault is asked once, and its files come back into
+// the folder while the project's record (the latest changes) stays.
+TEST_F(RootViewTest, AGoneFolderComesBackFromTheVaultBackup)
+{
+    setBackupEnabled(true);
+    auto project = makeProject(QStringLiteral("Alpha"));
+    root->addCreatedProject(project);
+    const QString folder = folders.path(QStringLiteral("Library/") + ProfileSpace::lowerID(project->id()));
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    project->setBrief(QStringLiteral("the latest brief"));
+
+    fake.listing = QList<VaultedProject> {vaulted(project->id(), QStringLiteral("Alpha"))};
+    root->lookForVaultCopy(project->id());
+    ASSERT_TRUE(uitest::waitUntil([&] { return root->vaultCopy(project->id()).has_value(); }));
+    EXPECT_EQ(root->vaultCopy(project->id()), true);
+    root->lookForVaultCopy(project->id());
+    EXPECT_EQ(fake.listCalls, 1) << "asked once";
+
+    QList<std::pair<QUuid, QString>> restores;
+    restoreFiles = [&](QUuid id, QString into) -> QCoro::Task<void> {
+        restores.append({id, into});
+        QDir().mkpath(into + QStringLiteral("/screenshots"));
+        co_return;
+    };
+    root = makeRoot();
+    runTask(root->restoreFolderFromVault(project->id()));
+    EXPECT_EQ(restores, (QList<std::pair<QUuid, QString>> {{project->id(), folder}}));
+    EXPECT_EQ(root->unavailableReason(project->id()), std::nullopt);
+    EXPECT_EQ(project->brief(), QStringLiteral("the latest brief"));
+
+    // A failed restore is told, and the page stays.
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    restoreFiles = [](QUuid, QString) -> QCoro::Task<void> {
+        throw ICloudVault::VaultError(ICloudVault::VaultError::Kind::unavailable);
+        co_return;
+    };
+    root = makeRoot();
+    runTask(root->restoreFolderFromVault(project->id()));
+    EXPECT_TRUE(root->iCloudRestoreError().has_value());
+    EXPECT_TRUE(root->unavailableReason(project->id()).has_value());
+}
+
+// A deleted project's record goes with it.
+TEST_F(RootViewTest, DeletingAProjectForgetsItsFolder)
+{
+    auto project = makeProject(QStringLiteral("Alpha"));
+    root->addCreatedProject(project);
+    const QString key = ProfileSpace::currentScopedKey(ProjectFolders::madeKey());
+    EXPECT_TRUE(UserDefaults::standard().stringListValue(key).value_or(QStringList()).contains(ProfileSpace::lowerID(project->id())));
+    root->deleteProject(project, false);
+    EXPECT_FALSE(UserDefaults::standard().stringListValue(key).value_or(QStringList()).contains(ProfileSpace::lowerID(project->id())));
 }
 
 TEST_F(RootViewTest, StartUpShowsTheTutorialOnceForEveryProfile)

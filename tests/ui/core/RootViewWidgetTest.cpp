@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QTextLayout>
 #include <QVariantAnimation>
 #include <functional>
 #include <gtest/gtest.h>
@@ -147,32 +148,42 @@ TEST_F(RootViewWidgetTest, TheUnavailablePageLeadsBackToTheProjects)
     }
 }
 
-// A project whose folder is moved away while Brevano runs: opening it names the folder instead of
-// showing an empty project, an open editor gives way once the window is back, and nothing brings
-// the folder back but the user.
-TEST_F(RootViewWidgetTest, AProjectWhoseFolderWentAwayIsNamedNotShownEmpty)
+// The page's text as read: the invisible break hints taken out.
+QString asRead(QString text)
+{
+    return text.remove(QChar(0x200B)).replace(QChar(0x2011), QLatin1Char('-')).replace(QChar(0x00A0), QLatin1Char(' '));
+}
+
+QStringList pageTexts(QWidget *page)
+{
+    QStringList out;
+    for (QLabel *label : page->findChildren<QLabel *>())
+        out << asRead(label->text());
+    return out;
+}
+
+// A project whose folder goes while its editor is open: a watch of the folder (not the window's
+// focus) turns the editor into the page that names it, opening it again names it again and starts
+// nothing over, and putting the folder back brings the editor back by itself. The same for a folder
+// that becomes unreadable.
+TEST_F(RootViewWidgetTest, AProjectWhoseFolderGoesWhileOpenIsNamedNotShownEmpty)
 {
     UserDefaults::standard().setValue(RootView::tutorialSeenKey(), true);
     auto project = stored(QStringLiteral("Alpha"));
     const QString folder = ProfileStore::projectFolder(*project);
     const QString away = folder + QStringLiteral("-away");
-    ASSERT_TRUE(QDir().mkpath(folder));
     window.show();
     RootView &root = *widget->model();
     root.open(project);
     ASSERT_EQ(widget->currentPage()->objectName(), QStringLiteral("projectEditor"));
+    ASSERT_TRUE(QFileInfo(folder).isDir()) << "opening a project with nothing on disk makes its folder";
 
     ASSERT_TRUE(QDir().rename(folder, away));
-    root.recheckFolders();
     ASSERT_TRUE(uitest::waitUntil([&] { return widget->currentPage()->objectName() == "projectUnavailable"; }));
-    const auto texts = [&] {
-        QStringList out;
-        for (QLabel *label : widget->currentPage()->findChildren<QLabel *>())
-            out << label->text();
-        return out;
-    };
-    EXPECT_TRUE(texts().contains(QStringLiteral("Project unavailable")));
-    EXPECT_TRUE(texts().contains(RootView::folderMissingMessage(folder)));
+    EXPECT_TRUE(pageTexts(widget->currentPage()).contains(QStringLiteral("Project unavailable")));
+    EXPECT_TRUE(pageTexts(widget->currentPage()).contains(*root.unavailableReason(project->id())));
+    EXPECT_TRUE(button(widget->currentPage(), QStringLiteral("deleteProject")));
+    EXPECT_FALSE(button(widget->currentPage(), QStringLiteral("restoreFromVault"))) << "no vault copy to restore";
     button(widget->currentPage(), QStringLiteral("backToProjects"))->click();
     ASSERT_TRUE(uitest::waitUntil([&] { return widget->currentPage()->objectName() == "projectBrowser"; }));
 
@@ -183,8 +194,96 @@ TEST_F(RootViewWidgetTest, AProjectWhoseFolderWentAwayIsNamedNotShownEmpty)
 
     // Put back: the editor comes back.
     ASSERT_TRUE(QDir().rename(away, folder));
-    root.recheckFolders();
     ASSERT_TRUE(uitest::waitUntil([&] { return widget->currentPage()->objectName() == "projectEditor"; }));
+
+    // Something else in its place (a link that leads nowhere), then the folder again.
+    ASSERT_TRUE(QDir().rename(folder, away));
+    ASSERT_TRUE(QFile::link(away + QStringLiteral("-nowhere"), folder));
+    ASSERT_TRUE(uitest::waitUntil([&] { return widget->currentPage()->objectName() == "projectUnavailable"; }));
+    EXPECT_TRUE(pageTexts(widget->currentPage()).contains(*root.unavailableReason(project->id())));
+    EXPECT_EQ(root.unavailable(project->id())->kind, RootView::Unavailable::Kind::folderUnreadable);
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().rename(away, folder));
+    ASSERT_TRUE(uitest::waitUntil([&] { return widget->currentPage()->objectName() == "projectEditor"; }));
+
+    // Its rights taken away, then given back (a user who reads every folder, such as root, still
+    // reads it).
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::Permissions()));
+    if (!QFileInfo(folder).isReadable()) {
+        ASSERT_TRUE(uitest::waitUntil([&] { return widget->currentPage()->objectName() == "projectUnavailable"; }));
+        EXPECT_FALSE(button(widget->currentPage(), QStringLiteral("restoreFromVault")));
+    }
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    ASSERT_TRUE(uitest::waitUntil([&] { return widget->currentPage()->objectName() == "projectEditor"; }));
+}
+
+// Gone while Brevano was closed: a new root view over the same store (a start) names it at once,
+// with the folder whole and broken only after its separators.
+TEST_F(RootViewWidgetTest, AFolderGoneWhileClosedIsNamedAtStartWrappedAtSeparators)
+{
+    UserDefaults::standard().setValue(RootView::tutorialSeenKey(), true);
+    auto project = stored(QStringLiteral("Alpha"));
+    widget->model()->open(project);
+    const QString folder = ProfileStore::projectFolder(*project);
+    ASSERT_TRUE(QFileInfo(folder).isDir());
+    delete widget;
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+
+    RootView::Services services;
+    services.refreshContainer = []() -> QCoro::Task<bool> { co_return false; };
+    services.restoreCredentials = [](ModelContext &) { };
+    auto *model = new RootView(*store.container()->mainContext(), services);
+    widget = new RootViewWidget(model, store, appScreens(), &window);
+    widget->resize(1000, 650);
+    window.resize(1000, 650);
+    window.show();
+    model->open(project);
+    ASSERT_EQ(widget->currentPage()->objectName(), QStringLiteral("projectUnavailable"));
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "nothing is written where the folder was";
+
+    QLabel *message = nullptr;
+    for (QLabel *label : widget->currentPage()->findChildren<QLabel *>()) {
+        if (asRead(label->text()) == *model->unavailableReason(project->id()))
+            message = label;
+    }
+    ASSERT_TRUE(message);
+    // Laid out in a narrow width, every line that holds part of the path ends at a separator or
+    // at the path's end, and the id stays on one line.
+    QTextLayout layout(message->text(), message->font());
+    layout.beginLayout();
+    QStringList lines;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(180);
+        lines << asRead(message->text().mid(line.textStart(), line.textLength()));
+    }
+    layout.endLayout();
+    const QString native = QDir::toNativeSeparators(folder);
+    const QString id = QFileInfo(folder).fileName();
+    bool idWhole = false;
+    for (const QString &line : std::as_const(lines)) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.contains(id))
+            idWhole = true;
+        if (!trimmed.isEmpty() && native.contains(trimmed) && !native.endsWith(trimmed))
+            EXPECT_TRUE(trimmed.endsWith(QLatin1Char('/'))) << trimmed.toStdString();
+    }
+    EXPECT_TRUE(idWhole) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_GT(lines.size(), 4) << "the path itself took more than one line";
+}
+
+// Delete on the page goes back to the list, which asks as it always does.
+TEST_F(RootViewWidgetTest, DeleteOnTheUnavailablePageAsksInTheProjectList)
+{
+    UserDefaults::standard().setValue(RootView::tutorialSeenKey(), true);
+    auto project = stored(QStringLiteral("Alpha"));
+    window.show();
+    widget->model()->open(project);
+    ASSERT_TRUE(QDir(ProfileStore::projectFolder(*project)).removeRecursively());
+    ASSERT_TRUE(uitest::waitUntil([&] { return widget->currentPage()->objectName() == "projectUnavailable"; }));
+    button(widget->currentPage(), QStringLiteral("deleteProject"))->click();
+    ASSERT_TRUE(uitest::waitUntil([&] { return widget->currentPage()->objectName() == "projectBrowser"; }));
+    EXPECT_TRUE(uitest::waitUntil([&] { return window.findChild<QWidget *>(QStringLiteral("deleteProjectSheet")) != nullptr; }));
+    EXPECT_TRUE(widget->model()->project(project->id())) << "nothing is deleted before the user says so";
 }
 
 TEST_F(RootViewWidgetTest, ABackupGoesThroughThePickerToTheSavedAlert)

@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 
 using testsupport::runTask;
@@ -292,7 +293,7 @@ TEST(ListingTab, TheBriefSheetNamesAKeyringThatCannotTellAndComesBackWhenItAnswe
     RemoteConfig::shared().setDefaults({});
     KeyringAnswers::shared().note(SecretStore::Status::success);
     QCoreApplication::processEvents();
-    const QString unavailable = QStringLiteral("The included AI isn’t available right now. Try again in a moment.");
+    const QString noToken = QStringLiteral("Brevano writes with your own Claude token. Paste one in Settings → AI.");
     const struct
     {
         const char *name;
@@ -303,7 +304,7 @@ TEST(ListingTab, TheBriefSheetNamesAKeyringThatCannotTellAndComesBackWhenItAnswe
         QString action; // the keyring's button, when shown
     } rows[] = {
         {"kept, answering", true, false, false, {}, {}},
-        {"none kept, answering", false, false, false, unavailable, {}},
+        {"none kept, answering", false, false, false, noToken, {}},
         {"kept, locked", true, true, false, SecretStore::describe(SecretStore::Status::locked), "Unlock"},
         {"kept, not answering", true, false, true, SecretStore::describe(SecretStore::Status::notAnswering),
             "Try Again"},
@@ -330,6 +331,9 @@ TEST(ListingTab, TheBriefSheetNamesAKeyringThatCannotTellAndComesBackWhenItAnswe
         EXPECT_EQ(tab.aiNotReadyText(), row.text);
         EXPECT_EQ(said->text(), row.text);
         EXPECT_EQ(!action->isHidden(), !row.action.isEmpty());
+        auto *settings = sheet.findChild<QAbstractButton *>(QStringLiteral("openAISettings"));
+        ASSERT_TRUE(settings);
+        EXPECT_EQ(!settings->isHidden(), row.text == noToken) << "the settings' button only for the missing token";
         if (!row.action.isEmpty())
             EXPECT_EQ(action->text(), row.action);
         EXPECT_EQ(FillWithAIButton::enabled(sheet.fillButton()->state()), row.text.isEmpty());
@@ -344,6 +348,58 @@ TEST(ListingTab, TheBriefSheetNamesAKeyringThatCannotTellAndComesBackWhenItAnswe
         EXPECT_TRUE(action->isHidden());
         EXPECT_EQ(FillWithAIButton::enabled(sheet.fillButton()->state()), row.kept);
     }
+    SecretStore::setShared(previous);
+}
+
+// With no AI to write with (no included AI served, no token kept), the sheet names the step and
+// its button opens Settings → AI; a token pasted there counts once the window is back. Where the
+// remote configuration serves the included AI, the sheet has nothing to say.
+TEST(ListingTab, TheBriefSheetWithNoTokenLeadsToTheAISettings)
+{
+    testsupport::TempUserFolders folders;
+    const auto previous = SecretStore::shared();
+    SecretStore::setShared(std::make_shared<InMemorySecretStore>());
+    KeyringAnswers::shared().note(SecretStore::Status::success);
+    QCoreApplication::processEvents();
+    KeychainStore::remove(KeychainStore::Account::anthropicOAuthAccessToken);
+    KeychainStore::saveTombstones({});
+    for (const bool included : {false, true}) {
+        SCOPED_TRACE(included ? "included AI served" : "nothing");
+        RemoteConfig::shared().setDefaults(
+            included ? QJsonObject {{QStringLiteral("gemini_api_key"), QStringLiteral("included-key")}} : QJsonObject {});
+        int opened = 0;
+        ListingTab::Services services;
+        services.generate = [](QString, QString, QString) -> QCoro::Task<ListingGenerator::Generated> { co_return {}; };
+        services.scheduleVault = [](const std::shared_ptr<Project> &) {};
+        services.openAISettings = [&opened] { ++opened; };
+        ListingTab tab(project({TargetPlatform::ios}), services);
+        tab.openAIBrief();
+        AIBriefInput sheet(&tab);
+        sheet.editor()->setPlainText(QStringLiteral("A calm focus timer."));
+        auto *settings = sheet.findChild<QAbstractButton *>(QStringLiteral("openAISettings"));
+        ASSERT_TRUE(settings);
+        if (included) {
+            EXPECT_TRUE(tab.aiReady());
+            EXPECT_TRUE(tab.aiNotReadyText().isEmpty());
+            EXPECT_TRUE(settings->isHidden());
+            continue;
+        }
+        EXPECT_TRUE(tab.aiNeedsToken());
+        EXPECT_TRUE(tab.aiNotReadyText().contains(QStringLiteral("Settings → AI")));
+        EXPECT_FALSE(settings->isHidden());
+        EXPECT_EQ(settings->text(), QStringLiteral("Open Settings → AI"));
+        settings->click();
+        EXPECT_EQ(opened, 1);
+
+        // Pasted and saved there; back in the window, the sheet can write.
+        KeychainStore::set("sk-ant-api03-pasted", KeychainStore::Account::anthropicOAuthAccessToken);
+        tab.lookAgainAtAI();
+        EXPECT_TRUE(tab.aiReady());
+        EXPECT_TRUE(settings->isHidden());
+        EXPECT_TRUE(FillWithAIButton::enabled(sheet.fillButton()->state()));
+        KeychainStore::remove(KeychainStore::Account::anthropicOAuthAccessToken);
+    }
+    RemoteConfig::shared().setDefaults({});
     SecretStore::setShared(previous);
 }
 

@@ -28,7 +28,7 @@ protected:
 // program's own page, the download page of the setting.
 TEST_F(SettingsAboutTest, RateBrevanoLeadsToTheProgramsPage)
 {
-    const QUrl page(QStringLiteral("http://127.0.0.1:9/brevano"));
+    const QUrl page(QStringLiteral("https://downloads.example.org/brevano"));
     UserDefaults::standard().setValue(AppUpdate::downloadPageUrlKey(), page.toString());
     QList<QUrl> opened;
     const UrlOpener::Handler previous = UrlOpener::setHandler([&opened](const QUrl &url) {

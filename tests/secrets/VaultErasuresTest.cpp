@@ -53,6 +53,13 @@ protected:
         ContainerResolver::shared().reset();
         container = ModelContainer::open(storeDir.filePath("VandrelStore.store"));
         container->mainContext()->setAutosaveDelay(std::nullopt);
+        // The library of the open profile, as the application follows it.
+        VaultErasures::setLibraryCheck([this](const QUuid &profile, const QUuid &project) -> std::optional<bool> {
+            if (profile != ProfileSpace::current().id)
+                return std::nullopt;
+            const auto found = container->mainContext()->find<Project>(project);
+            return found && !found->isDeleted();
+        });
     }
 
     void TearDown() override
@@ -63,6 +70,7 @@ protected:
             qputenv("TMPDIR", oldTemp);
         ContainerResolver::shared().reset();
         ProfileSpace::setCurrent(ProfileSpace());
+        VaultErasures::setLibraryCheck({});
     }
 
     std::shared_ptr<Project> addProject(const QString &name)
@@ -234,6 +242,11 @@ TEST_F(VaultErasuresTest, AnEraseOutlivesARefusalAndNeverTakesANewerCopy)
     const auto project = addProject("App");
     runTask(ICloudVault::upload(project));
     const QString copy = copyOf(root, *project);
+    const auto returning = addProject("App");
+    runTask(ICloudVault::upload(returning));
+    // The deletion takes the project out of the library.
+    container->mainContext()->remove(project.get());
+    container->mainContext()->save();
 
     // Another process writes the copy: the erase cannot be made now.
     const int other = ::open(QFile::encodeName(copy + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -255,16 +268,16 @@ TEST_F(VaultErasuresTest, AnEraseOutlivesARefusalAndNeverTakesANewerCopy)
 
     // Waiting for the drive when the project comes back (imported again, with its id): its new copy
     // is the one the vault keeps.
-    runTask(ICloudVault::upload(project));
+    const QString returningCopy = copyOf(root, *returning);
     ASSERT_TRUE(QDir().rename(root, root + ".away"));
-    EXPECT_TRUE(runTask(erasures.erase(project->id(), project->name())).has_value());
+    EXPECT_TRUE(runTask(erasures.erase(returning->id(), returning->name())).has_value());
     ASSERT_TRUE(QDir().rename(root + ".away", root));
-    writeFile(ProfileStore::projectFolder(*project) + "/new.txt", "new");
-    runTask(ICloudVault::upload(project));
+    writeFile(ProfileStore::projectFolder(*returning) + "/new.txt", "new");
+    runTask(ICloudVault::upload(returning));
     EXPECT_TRUE(VaultErasures::waiting().isEmpty());
     runTask(erasures.finishWaiting());
-    EXPECT_TRUE(QFileInfo::exists(copy + "/assets/new.txt"));
-    EXPECT_EQ(listed(), QList<QUuid> {project->id()});
+    EXPECT_TRUE(QFileInfo::exists(returningCopy + "/assets/new.txt"));
+    EXPECT_EQ(listed(), QList<QUuid> {returning->id()});
 }
 
 // The same on real drives: a drive unplugged, and another drive mounted at its place. The erase is
@@ -289,6 +302,8 @@ TEST_F(VaultErasuresTest, AnEraseIsMadeWhenTheVaultsDriveIsMountedAgain)
         runTask(ICloudVault::upload(project));
         const QString copy = copyOf(disk.folder(), *project);
         ASSERT_TRUE(QFileInfo::exists(copy + "/project.json"));
+        container->mainContext()->remove(project.get());
+        container->mainContext()->save();
         if (!disk.unplug())
             GTEST_SKIP() << "no right to keep a disk aside here";
         if (swapped) {

@@ -86,11 +86,10 @@ OwnFolder::OwnFolder(const QString &root, QStringList below)
     : m_rootPath(root)
     , m_below(std::move(below))
 {
-    for (const QString &name : std::as_const(m_below)) {
-        if (!isPlainName(name))
-            return;
-    }
-    if (m_below.isEmpty() || root.isEmpty())
+    m_plain = !m_below.isEmpty() && !root.isEmpty();
+    for (const QString &name : std::as_const(m_below))
+        m_plain = m_plain && isPlainName(name);
+    if (!m_plain)
         return;
     m_root = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
@@ -114,6 +113,8 @@ QString OwnFolder::path() const
 int OwnFolder::openParent(Look &look) const
 {
     look = {};
+    if (!m_plain)
+        look.state = State::notOwn;
     if (m_root < 0)
         return -1;
     int parent = ::dup(m_root);

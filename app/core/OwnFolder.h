@@ -38,7 +38,8 @@ public:
     };
 
     // Opens `root` (a link at the root itself is followed: the root is a folder the app or the
-    // user named); `below` are plain names, never "." or ".." or holding a "/".
+    // user named); `below` are plain names, never "." or ".." or holding a "/" (else nothing is
+    // opened, and nothing is ever removed).
     OwnFolder(const QString &root, QStringList below);
     ~OwnFolder();
     OwnFolder(const OwnFolder &) = delete;
@@ -62,5 +63,6 @@ private:
 
     QString m_rootPath;
     QStringList m_below;
+    bool m_plain = false; // every name below the root is a plain name
     int m_root = -1;
 };

@@ -138,7 +138,7 @@ TEST_F(VaultErasuresTest, AnEraseWaitsForTheVaultsOwnDriveAndHoldsItsCopyMeanwhi
         {"another drive with a vault of its own at its place", Place::anotherMark,
             "\u201CApp\u201D is deleted. The drive at the vault folder's place isn't the one you chose, so its vault "
             "backup will be erased once the vault's drive is back; until then Restore doesn't offer it.",
-            "The drive at the vault folder's place isn't the one you chose, so no backup is restored from it."},
+            "The drive at the vault folder's place isn't the one you chose. No backup is restored from it."},
         {"a drive without a mark at its place", Place::noMark,
             "\u201CApp\u201D is deleted. The folder at the vault folder's place doesn't carry the vault's mark, so "
             "its vault backup will be erased once the vault's drive is back, or once you choose the vault folder "

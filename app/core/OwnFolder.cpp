@@ -82,6 +82,23 @@ bool removeContents(int dir, dev_t device)
 
 } // namespace
 
+QJsonObject OwnFolder::toJson(const Identity &identity)
+{
+    return {{QStringLiteral("device"), QString::number(identity.device)},
+        {QStringLiteral("inode"), QString::number(identity.inode)}};
+}
+
+std::optional<OwnFolder::Identity> OwnFolder::identityFrom(const QJsonValue &value)
+{
+    bool deviceRead = false;
+    bool inodeRead = false;
+    const Identity identity {value[QStringLiteral("device")].toString().toULongLong(&deviceRead),
+        value[QStringLiteral("inode")].toString().toULongLong(&inodeRead)};
+    if (!value.isObject() || !deviceRead || !inodeRead)
+        return std::nullopt;
+    return identity;
+}
+
 OwnFolder::OwnFolder(const QString &root, QStringList below)
     : m_rootPath(root)
     , m_below(std::move(below))

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <optional>
 
 // A folder Brevano made and may remove again, named by a root it trusts (its data folder, the
 // vault folder the user chose) and the names below it. The root is opened once and every step
@@ -19,6 +22,10 @@ public:
         quint64 inode = 0;
         friend bool operator==(const Identity &, const Identity &) = default;
     };
+    // An identity as a record keeps it: {"device", "inode"} as decimal texts, which (unlike a JSON
+    // number) hold every 64-bit value. Nothing from a value that is not such an object.
+    static QJsonObject toJson(const Identity &identity);
+    static std::optional<Identity> identityFrom(const QJsonValue &value);
 
     enum class State {
         folder, // a folder of this user's, on the root's device, reached through no link

@@ -26,16 +26,13 @@ QUuid idOf(const QJsonValue &record)
     return QUuid::fromString(record.toObject().value(QStringLiteral("id")).toString());
 }
 
-// The folder as written: {"device", "inode"} as decimal texts (they outgrow a JSON number), null
-// for no folder, absent in the records of older versions.
+// The folder as written: its identity, null for no folder, absent in the records of older
+// versions.
 QJsonValue folderValue(const PendingDeletions::Folder &folder)
 {
     if (folder.kind != PendingDeletions::Folder::Kind::recorded)
         return QJsonValue::Null;
-    return QJsonObject {
-        {QStringLiteral("device"), QString::number(folder.identity.device)},
-        {QStringLiteral("inode"), QString::number(folder.identity.inode)},
-    };
+    return OwnFolder::toJson(folder.identity);
 }
 
 PendingDeletions::Folder folderFrom(const QJsonObject &record)
@@ -44,13 +41,8 @@ PendingDeletions::Folder folderFrom(const QJsonObject &record)
     const QJsonValue value = record.value(QStringLiteral("identity"));
     if (value.isNull())
         return {Kind::none, {}};
-    bool deviceRead = false;
-    bool inodeRead = false;
-    const OwnFolder::Identity identity {value[QStringLiteral("device")].toString().toULongLong(&deviceRead),
-        value[QStringLiteral("inode")].toString().toULongLong(&inodeRead)};
-    if (!value.isObject() || !deviceRead || !inodeRead)
-        return {Kind::unknown, {}};
-    return {Kind::recorded, identity};
+    const std::optional<OwnFolder::Identity> identity = OwnFolder::identityFrom(value);
+    return identity ? PendingDeletions::Folder {Kind::recorded, *identity} : PendingDeletions::Folder {Kind::unknown, {}};
 }
 
 // The folder the profile's lock lies in is the one recorded: a lock is never taken (nor its file
@@ -137,12 +129,15 @@ void PendingDeletions::record(const Profile &profile, const Folder &recorded)
         if (idOf(written.at(i)) == profile.id)
             written.removeAt(i);
     }
-    written.append(QJsonObject {
+    QJsonObject record {
         {QStringLiteral("id"), accountOf(profile.id)},
         {QStringLiteral("name"), profile.name},
         {QStringLiteral("folder"), *folder},
-        {QStringLiteral("identity"), folderValue(recorded)},
-    });
+    };
+    // A folder an older version's record left unknown stays unknown.
+    if (recorded.kind != Folder::Kind::unknown)
+        record.insert(QStringLiteral("identity"), folderValue(recorded));
+    written.append(record);
     writeRecords(written);
 }
 

@@ -523,6 +523,9 @@ QCoro::Task<void> ProfileStore::deleteProfile(Profile profile)
     if (const SecretStore::Status keyring = m_secrets->state(); keyring != SecretStore::Status::success)
         throw SecretStoreError(keyring);
     QPointer<ProfileStore> self(this);
+    // A profile whose folder cannot be told for its own is refused before anything changes.
+    if (!m_deletions.contains(profile.id) && !PendingDeletions::folderOf(profile.id))
+        throw notOwnFolderRefusal(profile);
     if (profile.id == m_activeID) {
         // Its changes go with it.
         co_await switchTo(ProfileSpace::defaultID(), UnsavedChanges::discard);
@@ -543,16 +546,8 @@ QCoro::Task<void> ProfileStore::deleteProfile(Profile profile)
     // never what a link at its place leads to.
     if (!folder)
         folder = PendingDeletions::folderOf(profile.id);
-    if (!folder) {
-        qCWarning(lcProfiles) << "a profile's folder is not a folder of its own; the deletion is refused";
-        throw ProfileStoreError(QCoreApplication::translate("ProfileStore",
-                                    "\u201C%1\u201D wasn't deleted: what stands at its folder \u201C%2\u201D is a "
-                                    "link, a file or a folder of another user, not the folder Brevano made for the "
-                                    "profile. Nothing was removed. Move that item away, then delete the profile "
-                                    "again.")
-                                    .arg(profile.name, QDir::toNativeSeparators(space.folder().value_or(QString()))),
-            QStringLiteral("the profile's folder is not its own"));
-    }
+    if (!folder)
+        throw notOwnFolderRefusal(profile);
     if (!erasing && folder->kind == PendingDeletions::Folder::Kind::recorded) {
         ProfileLock::Attempt attempt = ProfileLock::take(space);
         if (!attempt.lock && attempt.refusal == ProfileLock::Refusal::held)
@@ -591,6 +586,18 @@ QCoro::Task<void> ProfileStore::deleteProfile(Profile profile)
         throw SecretStoreError(own.status());
     }
     co_await finishDeletion(std::move(profile), std::move(erasing), *folder);
+}
+
+ProfileStoreError ProfileStore::notOwnFolderRefusal(const Profile &profile)
+{
+    qCWarning(lcProfiles) << "a profile's folder is not a folder of its own; the deletion is refused";
+    return ProfileStoreError(QCoreApplication::translate("ProfileStore",
+                                 "\u201C%1\u201D wasn't deleted: what stands at its folder \u201C%2\u201D is a link, "
+                                 "a file or a folder of another user, not the folder Brevano made for the profile. "
+                                 "Nothing was removed. Move that item away, then delete the profile again.")
+                                 .arg(profile.name,
+                                     QDir::toNativeSeparators(ProfileSpace(profile.id).folder().value_or(QString()))),
+        QStringLiteral("the profile's folder is not its own"));
 }
 
 QCoro::Task<void> ProfileStore::finishDeletion(

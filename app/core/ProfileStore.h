@@ -358,6 +358,9 @@ private:
     void open(std::optional<Listing> listing, std::optional<SecretStore::Status> state);
     // The error of a lock that was not taken for want of a file or a writable place.
     static ProfileStoreError lockRefusal(const ProfileLock::Attempt &attempt, const ProfileSpace &space);
+    // The refusal of a deletion whose folder is not a folder of the profile's own (a link, a file,
+    // another user's folder at its place).
+    static ProfileStoreError notOwnFolderRefusal(const Profile &profile);
     // Everything of a profile whose own item is gone: its list entry, data, settings and vault
     // folder. Throws ProfileLeftoversError naming what could not be removed.
     QCoro::Task<void> finishDeletion(

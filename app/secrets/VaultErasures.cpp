@@ -46,24 +46,6 @@ VaultErasures::LibraryCheck &libraryCheck()
     return check;
 }
 
-// Device and inode as decimal texts: they outgrow a JSON number.
-QJsonObject identityValue(const OwnFolder::Identity &identity)
-{
-    return {{QStringLiteral("device"), QString::number(identity.device)},
-        {QStringLiteral("inode"), QString::number(identity.inode)}};
-}
-
-std::optional<OwnFolder::Identity> identityFrom(const QJsonValue &value)
-{
-    bool deviceRead = false;
-    bool inodeRead = false;
-    const OwnFolder::Identity identity {value[QStringLiteral("device")].toString().toULongLong(&deviceRead),
-        value[QStringLiteral("inode")].toString().toULongLong(&inodeRead)};
-    if (!value.isObject() || !deviceRead || !inodeRead)
-        return std::nullopt;
-    return identity;
-}
-
 // The names from the vault folder down to a project's copy, as `ProfileSpace::projectsFolder` lays
 // them out.
 QStringList copyNames(const VaultErasures::Entry &entry)
@@ -95,7 +77,7 @@ QList<VaultErasures::Entry> read(UserDefaults &defaults)
         entry.folder = object.value(QStringLiteral("folder")).toString();
         entry.mark = object.value(QStringLiteral("mark")).toString();
         entry.mount = object.value(QStringLiteral("mount")).toString();
-        entry.copy = identityFrom(object.value(QStringLiteral("copy")));
+        entry.copy = OwnFolder::identityFrom(object.value(QStringLiteral("copy")));
         // Only what names a copy in an absolute folder is an erase (a hand edit may leave less).
         if (entry.project.isNull() || entry.profile.isNull() || !QDir::isAbsolutePath(entry.folder))
             continue;
@@ -166,7 +148,7 @@ void VaultErasures::store(UserDefaults &defaults, const QList<Entry> &entries)
         if (!entry.mount.isEmpty())
             object.insert(QStringLiteral("mount"), entry.mount);
         if (entry.copy)
-            object.insert(QStringLiteral("copy"), identityValue(*entry.copy));
+            object.insert(QStringLiteral("copy"), OwnFolder::toJson(*entry.copy));
         stored.append(object);
     }
     defaults.setValue(settingKey(), stored);

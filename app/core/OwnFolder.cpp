@@ -117,9 +117,13 @@ OwnFolder::~OwnFolder()
         ::close(m_root);
 }
 
-QString OwnFolder::openedRoot() const
+bool OwnFolder::rootStillThere() const
 {
-    return m_root >= 0 ? QStringLiteral("/proc/self/fd/%1").arg(m_root) : QString();
+    struct stat opened {};
+    struct stat atPath {};
+    return m_root >= 0 && ::fstat(m_root, &opened) == 0
+        && ::stat(QFile::encodeName(m_rootPath).constData(), &atPath) == 0
+        && identityOf(opened) == identityOf(atPath);
 }
 
 QString OwnFolder::path() const

@@ -54,8 +54,9 @@ public:
 
     // Whether the root was opened as a folder.
     bool hasRoot() const { return m_root >= 0; }
-    // A path naming the opened root itself, whatever is put at the root's path since.
-    QString openedRoot() const;
+    // Whether the root's path still leads to the folder opened (nothing put at its place since), so
+    // that what is read there by its path (a mark) is the opened folder's.
+    bool rootStillThere() const;
     // The folder's path, for messages.
     QString path() const;
 

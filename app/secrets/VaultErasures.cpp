@@ -232,8 +232,11 @@ std::optional<VaultErasures::Attempt> VaultErasures::check(
     } catch (const VaultFolder::Error &) {
         return Attempt {Outcome::driveAway};
     }
-    // The mark of the very folder that was opened, whatever is put at its path since.
-    const std::optional<QString> found = VaultFolder::markIn(copy.openedRoot());
+    // The mark of the very folder that was opened: read by its path, with the same folder at the
+    // path before and after.
+    const std::optional<QString> found = copy.rootStillThere() ? VaultFolder::markIn(root) : std::nullopt;
+    if (!copy.rootStillThere())
+        return Attempt {Outcome::driveAway};
     if (found != mark)
         return Attempt {Outcome::notTheVault, found.has_value()};
     look = copy.look();

@@ -135,3 +135,24 @@ TEST_F(OwnFolderTest, NamesThatLeaveTheRootAreNeverOpened)
 }
 
 } // namespace
+
+namespace {
+
+// What is read by the root's path (the vault's mark) is the opened folder's only while the same
+// folder stands at the path: another one put there since is told.
+TEST_F(OwnFolderTest, AnotherFolderPutAtTheRootsPathIsTold)
+{
+    const QString root = folders.path("root");
+    QDir().mkpath(root);
+    const OwnFolder folder(root, {"Projects"});
+    EXPECT_TRUE(folder.rootStillThere());
+    ASSERT_TRUE(QDir().rename(root, folders.path("away")));
+    EXPECT_FALSE(folder.rootStillThere()) << "nothing there";
+    QDir().mkpath(root);
+    EXPECT_FALSE(folder.rootStillThere()) << "another folder there";
+    QDir(root).removeRecursively();
+    ASSERT_TRUE(QFile::link(folders.path("away"), root));
+    EXPECT_TRUE(folder.rootStillThere()) << "a link to the very folder leads to it";
+}
+
+} // namespace

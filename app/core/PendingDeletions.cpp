@@ -26,6 +26,35 @@ QUuid idOf(const QJsonValue &record)
     return QUuid::fromString(record.toObject().value(QStringLiteral("id")).toString());
 }
 
+// The folder as written: its identity, null for no folder, absent in the records of older
+// versions.
+QJsonValue folderValue(const PendingDeletions::Folder &folder)
+{
+    if (folder.kind != PendingDeletions::Folder::Kind::recorded)
+        return QJsonValue::Null;
+    return OwnFolder::toJson(folder.identity);
+}
+
+PendingDeletions::Folder folderFrom(const QJsonObject &record)
+{
+    using Kind = PendingDeletions::Folder::Kind;
+    const QJsonValue value = record.value(QStringLiteral("identity"));
+    if (value.isNull())
+        return {Kind::none, {}};
+    const std::optional<OwnFolder::Identity> identity = OwnFolder::identityFrom(value);
+    return identity ? PendingDeletions::Folder {Kind::recorded, *identity} : PendingDeletions::Folder {Kind::unknown, {}};
+}
+
+// The folder the profile's lock lies in is the one recorded: a lock is never taken (nor its file
+// made) through a link put in the folder's place.
+bool standsAsRecorded(const QUuid &id, const PendingDeletions::Folder &folder)
+{
+    if (folder.kind != PendingDeletions::Folder::Kind::recorded)
+        return false;
+    const OwnFolder::Look look = PendingDeletions::openFolder(id).look();
+    return look.state == OwnFolder::State::folder && look.identity == folder.identity;
+}
+
 } // namespace
 
 QString PendingDeletions::recordKey()
@@ -50,7 +79,7 @@ PendingDeletions::PendingDeletions(UserDefaults &defaults)
         if (contains(id))
             continue;
         Profile profile {id, record.value(QStringLiteral("name")).toString(), std::nullopt, QDateTime()};
-        m_entries.push_back({std::move(profile), nullptr, true});
+        m_entries.push_back({std::move(profile), nullptr, true, folderFrom(record)});
         kept.append(record);
     }
     if (kept.size() != written.size())
@@ -70,7 +99,26 @@ void PendingDeletions::writeRecords(const QJsonArray &records)
         m_defaults.setValue(recordKey(), records);
 }
 
-void PendingDeletions::record(const Profile &profile)
+std::optional<PendingDeletions::Folder> PendingDeletions::folderOf(const QUuid &id)
+{
+    const OwnFolder::Look look = openFolder(id).look();
+    switch (look.state) {
+    case OwnFolder::State::folder:
+        return Folder {Folder::Kind::recorded, look.identity};
+    case OwnFolder::State::absent:
+        return Folder {Folder::Kind::none, {}};
+    case OwnFolder::State::notOwn:
+        break;
+    }
+    return std::nullopt;
+}
+
+OwnFolder PendingDeletions::openFolder(const QUuid &id)
+{
+    return OwnFolder(ProfileSpace::baseFolder(), {QStringLiteral("Profiles"), ProfileSpace::lowerID(id)});
+}
+
+void PendingDeletions::record(const Profile &profile, const Folder &recorded)
 {
     const auto folder = ProfileSpace(profile.id).folder();
     if (!folder)
@@ -81,11 +129,15 @@ void PendingDeletions::record(const Profile &profile)
         if (idOf(written.at(i)) == profile.id)
             written.removeAt(i);
     }
-    written.append(QJsonObject {
+    QJsonObject record {
         {QStringLiteral("id"), accountOf(profile.id)},
         {QStringLiteral("name"), profile.name},
         {QStringLiteral("folder"), *folder},
-    });
+    };
+    // A folder an older version's record left unknown stays unknown.
+    if (recorded.kind != Folder::Kind::unknown)
+        record.insert(QStringLiteral("identity"), folderValue(recorded));
+    written.append(record);
     writeRecords(written);
 }
 
@@ -109,12 +161,12 @@ void PendingDeletions::dropRecord(const QUuid &id)
         writeRecords(written);
 }
 
-void PendingDeletions::wait(const Profile &profile, std::unique_ptr<ProfileLock> lock)
+void PendingDeletions::wait(const Profile &profile, const Folder &folder, std::unique_ptr<ProfileLock> lock)
 {
     m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
                         [&](const Entry &entry) { return entry.profile.id == profile.id; }),
         m_entries.end());
-    m_entries.push_back({profile, std::move(lock), false});
+    m_entries.push_back({profile, std::move(lock), false, folder});
 }
 
 bool PendingDeletions::contains(const QUuid &id) const
@@ -123,15 +175,15 @@ bool PendingDeletions::contains(const QUuid &id) const
         m_entries.cbegin(), m_entries.cend(), [&](const Entry &entry) { return entry.profile.id == id; });
 }
 
-std::unique_ptr<ProfileLock> PendingDeletions::takeForRetry(const QUuid &id)
+std::optional<PendingDeletions::Retry> PendingDeletions::takeForRetry(const QUuid &id)
 {
     const auto found
         = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry &entry) { return entry.profile.id == id; });
     if (found == m_entries.end())
-        return nullptr;
-    std::unique_ptr<ProfileLock> lock = std::move(found->lock);
+        return std::nullopt;
+    Retry retry {std::move(found->lock), found->folder};
     m_entries.erase(found);
-    return lock;
+    return retry;
 }
 
 std::vector<PendingDeletions::Settled> PendingDeletions::settle(SecretStore &secrets)
@@ -142,7 +194,7 @@ std::vector<PendingDeletions::Settled> PendingDeletions::settle(SecretStore &sec
         if (!it->lock) {
             // Another running Brevano holding the profile may be making this very deletion: it is
             // left to that one.
-            if (const auto folder = space.folder(); folder && QFileInfo(*folder).isDir()) {
+            if (standsAsRecorded(it->profile.id, it->folder)) {
                 ProfileLock::Attempt attempt = ProfileLock::take(space);
                 if (!attempt.lock) {
                     qCInfo(lcPendingDeletions) << "a recorded profile deletion waits: its lock is not free";
@@ -165,7 +217,8 @@ std::vector<PendingDeletions::Settled> PendingDeletions::settle(SecretStore &sec
             entry.lock.reset();
             dropRecord(entry.profile.id);
         }
-        settled.push_back({std::move(entry.profile), std::move(entry.lock), kept.isNone(), entry.earlierRun});
+        settled.push_back(
+            {std::move(entry.profile), std::move(entry.lock), entry.folder, kept.isNone(), entry.earlierRun});
     }
     return settled;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/OwnFolder.h"
 #include "app/core/ProfileLock.h"
 #include "app/model/Profile.h"
 
@@ -24,30 +25,58 @@ public:
     // The settings key of the written-down deletions; the same in every profile.
     static QString recordKey();
 
+    // What a record says of the profile's folder as it stood when the deletion was written down.
+    // Only the very folder recorded is ever removed: one put at its place since (a link to the
+    // user's files, another folder) stays, and so does whatever stands there for a record of an
+    // older version, which did not record it.
+    struct Folder
+    {
+        enum class Kind {
+            unknown, // recorded by an older version: nothing of the folder is removed
+            none, // the profile had no folder
+            recorded, // `identity`
+        };
+        Kind kind = Kind::unknown;
+        OwnFolder::Identity identity;
+    };
+    // The profile's folder as it stands now; nothing when what stands at its place is not a folder
+    // of this user's (a link, a file, another user's folder).
+    static std::optional<Folder> folderOf(const QUuid &id);
+    // Where the profile's folder is looked at: its profile root and the names below it.
+    static OwnFolder openFolder(const QUuid &id);
+
     // Takes up the deletions an earlier run wrote down and did not end. A record whose folder is
     // not its profile's own folder under the profiles' root (a settings file edited or copied from
     // another place) is crossed out at once, and nothing of it is ever removed.
     explicit PendingDeletions(UserDefaults &defaults);
 
-    // Writes the deletion down, before the keyring is asked to delete the profile's item.
-    void record(const Profile &profile);
+    // Writes the deletion down, before the keyring is asked to delete the profile's item, with the
+    // folder it may remove.
+    void record(const Profile &profile, const Folder &folder);
     // The deletion ended: its record goes (and a waiting one with it).
     void forget(const QUuid &id);
     // The keyring did not confirm the delete: the deletion waits for its answer, holding the
     // profile's lock meanwhile (no other Brevano opens it).
-    void wait(const Profile &profile, std::unique_ptr<ProfileLock> lock);
+    void wait(const Profile &profile, const Folder &folder, std::unique_ptr<ProfileLock> lock);
     // A deletion of the profile waits (this run's, or one an earlier run wrote down).
     bool contains(const QUuid &id) const;
     bool isEmpty() const { return m_entries.empty(); }
-    // Takes a waiting deletion out, to be made again; its record stays. The lock it holds, or
-    // nothing (none held yet, or no such deletion).
-    std::unique_ptr<ProfileLock> takeForRetry(const QUuid &id);
+    // Takes a waiting deletion out, to be made again; its record stays. The lock it holds (none
+    // when none is held yet) and its folder; nothing when no such deletion waits.
+    struct Retry
+    {
+        std::unique_ptr<ProfileLock> lock;
+        Folder folder;
+    };
+    std::optional<Retry> takeForRetry(const QUuid &id);
 
     struct Settled
     {
         Profile profile;
-        // Held while the rest is removed; none when the profile has no folder here.
+        // Held while the rest is removed; none when the profile has no folder here (or not the
+        // one recorded).
         std::unique_ptr<ProfileLock> lock;
+        Folder folder;
         // The keyring no longer holds the profile's item: the deletion finishes. Else it was not
         // made, and the profile stays (its record is crossed out already).
         bool gone = false;
@@ -70,6 +99,7 @@ private:
         Profile profile;
         std::unique_ptr<ProfileLock> lock;
         bool earlierRun = false;
+        Folder folder;
     };
     QJsonArray records() const;
     void writeRecords(const QJsonArray &records);

@@ -523,6 +523,9 @@ QCoro::Task<void> ProfileStore::deleteProfile(Profile profile)
     if (const SecretStore::Status keyring = m_secrets->state(); keyring != SecretStore::Status::success)
         throw SecretStoreError(keyring);
     QPointer<ProfileStore> self(this);
+    // A profile whose folder cannot be told for its own is refused before anything changes.
+    if (!m_deletions.contains(profile.id) && !PendingDeletions::folderOf(profile.id))
+        throw notOwnFolderRefusal(profile);
     if (profile.id == m_activeID) {
         // Its changes go with it.
         co_await switchTo(ProfileSpace::defaultID(), UnsavedChanges::discard);
@@ -533,11 +536,19 @@ QCoro::Task<void> ProfileStore::deleteProfile(Profile profile)
     // Another running Brevano may have the profile open: its store is not erased from under it.
     // A deletion of it that waited for the keyring already holds its lock.
     std::unique_ptr<ProfileLock> erasing;
-    if (m_deletions.contains(profile.id)) {
-        erasing = m_deletions.takeForRetry(profile.id);
+    std::optional<PendingDeletions::Folder> folder;
+    if (std::optional<PendingDeletions::Retry> retry = m_deletions.takeForRetry(profile.id)) {
+        erasing = std::move(retry->lock);
+        folder = retry->folder;
         Q_EMIT profilesChanged();
     }
-    if (const auto folder = space.folder(); !erasing && folder && QFileInfo(*folder).isDir()) {
+    // What is removed is the folder as it stands now (or as the deletion that waited recorded it),
+    // never what a link at its place leads to.
+    if (!folder)
+        folder = PendingDeletions::folderOf(profile.id);
+    if (!folder)
+        throw notOwnFolderRefusal(profile);
+    if (!erasing && folder->kind == PendingDeletions::Folder::Kind::recorded) {
         ProfileLock::Attempt attempt = ProfileLock::take(space);
         if (!attempt.lock && attempt.refusal == ProfileLock::Refusal::held)
             throw ProfileInUseError(QCoreApplication::translate("ProfileStore",
@@ -551,7 +562,7 @@ QCoro::Task<void> ProfileStore::deleteProfile(Profile profile)
     }
     // Written down before the keyring is asked: a delete it makes after Brevano has quit is
     // finished at the next start.
-    m_deletions.record(profile);
+    m_deletions.record(profile, *folder);
     // The profile's own item first: while it stays, nothing else is touched (the keyring may have
     // locked since the check); once it is gone the profile does not come back, whatever of its
     // data could not be removed after it.
@@ -560,7 +571,7 @@ QCoro::Task<void> ProfileStore::deleteProfile(Profile profile)
         // The delete may still land: the profile stays listed, with everything it holds, until the
         // keyring tells whether its item went.
         qCWarning(lcProfiles) << "the keyring did not confirm a profile's deletion; looked at again once it answers";
-        m_deletions.wait(profile, std::move(erasing));
+        m_deletions.wait(profile, *folder, std::move(erasing));
         Q_EMIT profilesChanged();
         throw ProfileDeletionUnconfirmedError(
             QCoreApplication::translate("ProfileStore",
@@ -574,17 +585,30 @@ QCoro::Task<void> ProfileStore::deleteProfile(Profile profile)
         m_deletions.forget(profile.id);
         throw SecretStoreError(own.status());
     }
-    co_await finishDeletion(std::move(profile), std::move(erasing));
+    co_await finishDeletion(std::move(profile), std::move(erasing), *folder);
 }
 
-QCoro::Task<void> ProfileStore::finishDeletion(Profile profile, std::unique_ptr<ProfileLock> erasing)
+ProfileStoreError ProfileStore::notOwnFolderRefusal(const Profile &profile)
+{
+    qCWarning(lcProfiles) << "a profile's folder is not a folder of its own; the deletion is refused";
+    return ProfileStoreError(QCoreApplication::translate("ProfileStore",
+                                 "\u201C%1\u201D wasn't deleted: what stands at its folder \u201C%2\u201D is a link, "
+                                 "a file or a folder of another user, not the folder Brevano made for the profile. "
+                                 "Nothing was removed. Move that item away, then delete the profile again.")
+                                 .arg(profile.name,
+                                     QDir::toNativeSeparators(ProfileSpace(profile.id).folder().value_or(QString()))),
+        QStringLiteral("the profile's folder is not its own"));
+}
+
+QCoro::Task<void> ProfileStore::finishDeletion(
+    Profile profile, std::unique_ptr<ProfileLock> erasing, PendingDeletions::Folder folder)
 {
     QPointer<ProfileStore> self(this);
     const ProfileSpace space(profile.id);
     QList<Profile> profiles = m_profiles;
     profiles.removeIf([&](const Profile &p) { return p.id == profile.id; });
     setProfiles(std::move(profiles));
-    const QStringList left = eraseProfileData(*m_secrets, m_defaults, space);
+    const QStringList left = eraseProfileData(*m_secrets, m_defaults, space, folder);
     erasing.reset();
     if (m_removeVaultFolder) {
         try {
@@ -673,7 +697,7 @@ QCoro::Task<void> ProfileStore::settleDeletion(PendingDeletions::Settled settled
     qCInfo(lcProfiles) << "a profile deletion the keyring did not confirm went through; finishing it";
     QString news = deletionFinishedMessage(profile.name, settled.earlierRun);
     try {
-        auto finishing = finishDeletion(profile, std::move(settled.lock));
+        auto finishing = finishDeletion(profile, std::move(settled.lock), settled.folder);
         co_await std::move(finishing);
     } catch (const ProfileLeftoversError &error) {
         news = error.userMessage();
@@ -900,14 +924,36 @@ ProfileStore::OpenedStore ProfileStore::makeContainer(const ProfileSpace &space)
     }
 }
 
-QStringList ProfileStore::eraseProfileData(SecretStore &secrets, UserDefaults &defaults, const ProfileSpace &space)
+QStringList ProfileStore::eraseProfileData(SecretStore &secrets, UserDefaults &defaults, const ProfileSpace &space,
+    const PendingDeletions::Folder &folder)
 {
+    using Kind = PendingDeletions::Folder::Kind;
     QStringList left;
     if (space.isDefault())
         return left;
-    if (const auto folder = space.folder(); folder && exists(*folder) && !QDir(*folder).removeRecursively())
+    const OwnFolder own = PendingDeletions::openFolder(space.id);
+    const QString shown = QDir::toNativeSeparators(space.folder().value_or(QString()));
+    OwnFolder::Outcome removal = OwnFolder::Outcome::refused;
+    if (folder.kind == Kind::recorded)
+        removal = own.remove(folder.identity);
+    else if (own.look().state == OwnFolder::State::absent)
+        removal = OwnFolder::Outcome::removed;
+    switch (removal) {
+    case OwnFolder::Outcome::removed:
+        break;
+    case OwnFolder::Outcome::partly:
         left << QCoreApplication::translate("ProfileStore", "files in its folder \u201C%1\u201D, which you can delete yourself")
-                    .arg(QDir::toNativeSeparators(*folder));
+                    .arg(shown);
+        break;
+    case OwnFolder::Outcome::refused:
+        qCWarning(lcProfiles) << "what stands at a deleted profile's folder is not the folder recorded; nothing of it "
+                                 "is removed";
+        left << QCoreApplication::translate("ProfileStore",
+            "what stands at its folder \u201C%1\u201D, which Brevano kept: it isn't the folder Brevano recorded for "
+            "the profile, so look at what it holds before you remove it")
+                    .arg(shown);
+        break;
+    }
     std::optional<SecretStore::Status> refused;
     for (const QString &service : scopedServices()) {
         const QString scoped = space.scopedKey(service);

@@ -276,10 +276,11 @@ public:
     // timestamp ("<name>.unreadable-<yyyyMMdd-HHmmss>"); returns the new paths. Other entries of
     // the folder stay.
     static QStringList moveStoreFilesAside(const QString &storePath);
-    // Deletes a non-default profile's folder, its profile-scoped keyring items and settings, going
-    // on past a removal that fails. What could not be removed, in words for the user; empty when
-    // everything went.
-    static QStringList eraseProfileData(SecretStore &secrets, UserDefaults &defaults, const ProfileSpace &space);
+    // Deletes a non-default profile's folder (only the very folder `folder` records: anything else
+    // at its place stays), its profile-scoped keyring items and settings, going on past a removal
+    // that fails. What could not be removed, in words for the user; empty when everything went.
+    static QStringList eraseProfileData(SecretStore &secrets, UserDefaults &defaults, const ProfileSpace &space,
+        const PendingDeletions::Folder &folder);
     // The name to store: trimmed; "Untitled profile" when nothing is left.
     static QString displayName(const QString &name);
     // A JPEG (quality 0.85) of the image file, at most 256 px on its longer side, orientation
@@ -357,9 +358,13 @@ private:
     void open(std::optional<Listing> listing, std::optional<SecretStore::Status> state);
     // The error of a lock that was not taken for want of a file or a writable place.
     static ProfileStoreError lockRefusal(const ProfileLock::Attempt &attempt, const ProfileSpace &space);
+    // The refusal of a deletion whose folder is not a folder of the profile's own (a link, a file,
+    // another user's folder at its place).
+    static ProfileStoreError notOwnFolderRefusal(const Profile &profile);
     // Everything of a profile whose own item is gone: its list entry, data, settings and vault
     // folder. Throws ProfileLeftoversError naming what could not be removed.
-    QCoro::Task<void> finishDeletion(Profile profile, std::unique_ptr<ProfileLock> erasing);
+    QCoro::Task<void> finishDeletion(
+        Profile profile, std::unique_ptr<ProfileLock> erasing, PendingDeletions::Folder folder);
     // Looks again at the deletions the keyring did not confirm, once it answers.
     void settleUnconfirmedDeletions();
     // The same from the event loop, once the keyring has given the list at start (the vault's

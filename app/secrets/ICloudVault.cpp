@@ -4,6 +4,7 @@
 #include "app/core/CancelToken.h"
 #include "app/core/Clock.h"
 #include "app/core/FileLock.h"
+#include "app/core/OwnFolder.h"
 #include "app/core/ProjectFolders.h"
 #include "app/core/UserDefaults.h"
 #include "app/model/JsonCoding.h"
@@ -595,11 +596,14 @@ QCoro::Task<void> remove(QUuid projectID)
     const std::optional<QString> root = co_await std::move(resolving);
     if (!root)
         throw VaultError(VaultError::Kind::unavailable);
-    const QString target = projectFolderIn(space.projectsFolder(*root), projectID);
+    QStringList below;
+    if (!space.isDefault())
+        below << QStringLiteral("Profiles") << ProfileSpace::lowerID(space.id);
+    below << QStringLiteral("Projects") << ProfileSpace::lowerID(projectID);
     // Nothing is removed from another drive that stands at the vault folder's place.
-    auto deleting = onVaultThreads([root = *root, recorded = VaultFolder::record(*root), target]() {
+    auto deleting = onVaultThreads([root = *root, recorded = VaultFolder::record(*root), below]() {
         VaultFolder::checkNotAnotherFolder(root, recorded);
-        coordinatedDelete(target);
+        coordinatedDelete(root, below);
     });
     co_await std::move(deleting);
 }
@@ -612,10 +616,10 @@ QCoro::Task<void> removeProfile(QUuid profileID)
     const std::optional<QString> root = co_await std::move(resolving);
     if (!root)
         throw VaultError(VaultError::Kind::unavailable);
-    const QString target = *root + QStringLiteral("/Profiles/") + ProfileSpace::lowerID(profileID);
-    auto deleting = onVaultThreads([root = *root, recorded = VaultFolder::record(*root), target]() {
+    const QStringList below {QStringLiteral("Profiles"), ProfileSpace::lowerID(profileID)};
+    auto deleting = onVaultThreads([root = *root, recorded = VaultFolder::record(*root), below]() {
         VaultFolder::checkNotAnotherFolder(root, recorded);
-        coordinatedDelete(target);
+        coordinatedDelete(root, below);
     });
     co_await std::move(deleting);
 }
@@ -807,17 +811,26 @@ void coordinatedReplace(const QString &root, const QString &target, const QStrin
     });
 }
 
-void coordinatedDelete(const QString &target)
+void coordinatedDelete(const QString &root, const QStringList &below)
 {
+    const OwnFolder folder(root, below);
+    const QString target = folder.path();
     const QString parent = parentOf(target);
     // Without its parent folder the target cannot exist, and there is nowhere for a lock.
     if (!QFileInfo(parent).isDir())
         return;
-    VaultFolder::coordinateWriting(target, VaultFolder::Intent::deleting, [](const QString &location) {
-        if (!FolderCopy::exists(location))
+    VaultFolder::coordinateWriting(target, VaultFolder::Intent::deleting, [&folder](const QString &) {
+        // Walked from the vault folder without following a link: a link at the target's place or on
+        // the way to it (into the user's files) is never taken for the vault's own folder.
+        const OwnFolder::Look look = folder.look();
+        if (look.state == OwnFolder::State::absent)
             return;
-        FolderCopy::removeTree(location);
-        if (FolderCopy::exists(location)) {
+        if (look.state == OwnFolder::State::notOwn) {
+            throwVaultWrite(
+                QCoreApplication::translate("ICloudVault", "The copy in the vault folder could not be removed."),
+                QStringLiteral("a link, a file or another user's folder stands at its place or on the way"));
+        }
+        if (folder.remove(look.identity) != OwnFolder::Outcome::removed) {
             throwVaultWrite(
                 QCoreApplication::translate("ICloudVault", "The copy in the vault folder could not be removed."),
                 QStringLiteral("removal left the folder behind"));

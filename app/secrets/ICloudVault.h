@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 #include <chrono>
 #include <functional>
@@ -165,8 +166,9 @@ QCoro::Task<void> downloadFolder(QString folder, std::chrono::milliseconds limit
 qint64 screenshotCount(const QString &projectFolder);
 // Blocking: the staged replace and the delete, each under the target's coordinated write. The
 // replace makes the folders between the vault folder `root` and the target, never `root` itself.
+// The delete removes the folder at the names `below` the vault folder, reached through no link.
 void coordinatedReplace(const QString &root, const QString &target, const QString &source);
-void coordinatedDelete(const QString &target);
+void coordinatedDelete(const QString &root, const QStringList &below);
 // Blocking steps of `sweepLeftovers`: the upload staging folders in `temporaryFolder` that no
 // running copy holds and that have not changed for `quietFor`, and one vault folder.
 void sweepTemporary(const QString &temporaryFolder, std::chrono::seconds quietFor);

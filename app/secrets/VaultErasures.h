@@ -1,13 +1,17 @@
 #pragma once
 
+#include "app/core/OwnFolder.h"
+
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QUuid>
+#include <functional>
 #include <optional>
 
+class ProfileStore;
 class QFile;
 class QSocketNotifier;
 class UserDefaults;
@@ -18,13 +22,17 @@ class UserDefaults;
 // drive away, another drive at its place or a folder that refuses waits, and is made once the
 // vault's own drive is back: at the next start, whenever a drive is mounted or unmounted, and after
 // a copy into the vault went through. Meanwhile the vault's listing and restore pass over the copy.
+// An erase removes only the copy it recorded: in the folder that carries the vault's own mark,
+// reached through no link, the same folder (device and inode) as when it was asked for where it
+// was there then, and never while its project is in the library. A record that fails a check (a
+// settings file edited by hand or copied from elsewhere) is dropped and nothing of it is removed.
 // Main thread, but for the static reads.
 class VaultErasures : public QObject
 {
     Q_OBJECT
 public:
     // The settings key, for every profile (an erase outlives a switch): an array of
-    // {"project", "profile", "folder", "mark", "mount"}.
+    // {"project", "profile", "folder", "mark", "mount", "copy": {"device", "inode"}}.
     static QString settingKey() { return QStringLiteral("vaultErasesWaiting"); }
 
     struct Entry
@@ -34,6 +42,9 @@ public:
         QString folder; // the vault folder the copy lies in
         QString mark; // the vault's mark when the erase was asked for; empty when none was known
         QString mount; // the mount that held the folder; empty when not known
+        // The copy as it stood when the erase was asked for; none when it could not be looked at
+        // then (the drive away), or in the records of earlier versions.
+        std::optional<OwnFolder::Identity> copy;
         friend bool operator==(const Entry &, const Entry &) = default;
     };
 
@@ -42,6 +53,13 @@ public:
         driveAway, // the vault folder's drive isn't connected
         notTheVault, // the folder at its place isn't the vault: another drive's mark, none, a damaged one
         failed, // the folder refused (another writer, no permission, a full disk)
+        // Whether the project is in its profile's library can't be told here (that profile isn't
+        // the open one): the erase waits for it.
+        libraryClosed,
+        // The record fails a check (no vault mark to prove the folder, a link or another user's
+        // folder at the copy's place, another copy than the one recorded, a project still in the
+        // library): dropped, nothing removed.
+        dropped,
     };
     struct Attempt
     {
@@ -74,8 +92,18 @@ public:
     // The project is in the library again and its copy is being made anew: that copy is not the
     // one to erase. Any thread.
     static void supersede(const QUuid &profile, const QUuid &project, UserDefaults *defaults = nullptr);
-    // Blocking: one try of an erase; removes nothing from the list. Any thread.
-    static Attempt attempt(const Entry &entry, UserDefaults *defaults = nullptr);
+    // Blocking: one try of an erase; removes nothing from the list. `inLibrary` tells whether the
+    // project is in its profile's library (nothing: not known here). Any thread.
+    static Attempt attempt(const Entry &entry, UserDefaults *defaults, std::optional<bool> inLibrary);
+    // Blocking: the copy an erase would remove, where it stands in the vault's own folder now.
+    static std::optional<OwnFolder::Identity> copyIdentity(const Entry &entry, UserDefaults *defaults = nullptr);
+
+    // Whether a profile's library holds a project; nothing where that library isn't open here.
+    // Main thread. Until one is set nothing is known, and no erase that waits is made.
+    using LibraryCheck = std::function<std::optional<bool>(const QUuid &profile, const QUuid &project)>;
+    static void setLibraryCheck(LibraryCheck check);
+    // The check over the library the profile store has open.
+    static void followLibrary(ProfileStore &profiles);
     // What the user reads of an erase that waits.
     static QString waitingText(const Attempt &attempt, const QString &projectName);
 
@@ -88,6 +116,11 @@ Q_SIGNALS:
 
 private:
     UserDefaults &defaults() const;
+    static std::optional<bool> inLibrary(const Entry &entry);
+    // The checks before an erase removes anything, on `copy` (the copy's place below the entry's
+    // folder): the outcome when it cannot go on now, else nothing, with the copy as it stands.
+    static std::optional<Attempt> check(
+        const Entry &entry, UserDefaults *defaults, const OwnFolder &copy, OwnFolder::Look &look);
     static void store(UserDefaults &defaults, const QList<Entry> &entries);
     void add(const Entry &entry);
     void drop(const Entry &entry);

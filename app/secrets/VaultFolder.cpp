@@ -460,51 +460,42 @@ QString VaultFolder::placeMark(const QString &root, bool mendDamaged)
 
 VaultFolder::Error VaultFolder::refusal(const QString &root, const Mark &found, Purpose purpose)
 {
-    const bool copy = purpose == Purpose::copy;
+    // What the refusal kept from happening: the same words whatever stopped it.
+    const QString withheld = purpose == Purpose::copy
+        ? QCoreApplication::translate("VaultFolder", "Nothing was copied to it.")
+        : QCoreApplication::translate("VaultFolder", "No backup is restored from it.");
+    const auto told = [&withheld](const QString &cause, const QString &wayOn) {
+        return cause + QLatin1Char(' ') + withheld + QLatin1Char(' ') + wayOn;
+    };
     switch (found.state) {
     case Mark::State::carried:
         break;
     case Mark::State::missing:
         return Error(Error::Kind::markMissing,
-            copy ? QCoreApplication::translate("VaultFolder",
-                       "The folder at the vault folder's place doesn't carry the vault's mark (its hidden file "
-                       "\u201C.brevano-vault\u201D): it may be another drive, or the mark was removed. Nothing was "
-                       "copied to it. Connect the vault's drive, or choose the vault folder again to mark it anew.")
-                 : QCoreApplication::translate("VaultFolder",
-                       "The folder at the vault folder's place doesn't carry the vault's mark (its hidden file "
-                       "\u201C.brevano-vault\u201D): it may be another drive, or the mark was removed. No backup is "
-                       "restored from it. Connect the vault's drive, or choose the vault folder again to mark it anew."),
+            told(QCoreApplication::translate("VaultFolder",
+                     "The folder at the vault folder's place doesn't carry the vault's mark (its hidden file "
+                     "\u201C.brevano-vault\u201D): it may be another drive, or the mark was removed."),
+                QCoreApplication::translate(
+                    "VaultFolder", "Connect the vault's drive, or choose the vault folder again to mark it anew.")),
             QStringLiteral("%1 carries no vault mark").arg(root));
     case Mark::State::damaged:
         return Error(Error::Kind::markDamaged,
-            copy ? QCoreApplication::translate("VaultFolder",
-                       "The vault folder's mark (its hidden file \u201C.brevano-vault\u201D) is damaged, so Brevano "
-                       "can't tell the folder is the one you chose. Nothing was copied to it. Choose the vault folder "
-                       "again to mend the mark.")
-                 : QCoreApplication::translate("VaultFolder",
-                       "The vault folder's mark (its hidden file \u201C.brevano-vault\u201D) is damaged, so Brevano "
-                       "can't tell the folder is the one you chose. No backup is restored from it. Choose the vault "
-                       "folder again to mend the mark."),
+            told(QCoreApplication::translate("VaultFolder",
+                     "The vault folder's mark (its hidden file \u201C.brevano-vault\u201D) is damaged, so Brevano "
+                     "can't tell the folder is the one you chose."),
+                QCoreApplication::translate("VaultFolder", "Choose the vault folder again to mend the mark.")),
             QStringLiteral("%1 holds a damaged vault mark").arg(root));
     case Mark::State::foreign:
         return Error(Error::Kind::markDamaged,
-            copy ? QCoreApplication::translate("VaultFolder",
-                       "Something that isn't Brevano's mark stands at \u201C.brevano-vault\u201D in the vault folder, "
-                       "so Brevano can't tell the folder is the one you chose. Nothing was copied to it. Move that "
-                       "item away, then choose the vault folder again.")
-                 : QCoreApplication::translate("VaultFolder",
-                       "Something that isn't Brevano's mark stands at \u201C.brevano-vault\u201D in the vault folder, "
-                       "so Brevano can't tell the folder is the one you chose. No backup is restored from it. Move "
-                       "that item away, then choose the vault folder again."),
+            told(QCoreApplication::translate("VaultFolder",
+                     "Something that isn't Brevano's mark stands at \u201C.brevano-vault\u201D in the vault folder, "
+                     "so Brevano can't tell the folder is the one you chose."),
+                QCoreApplication::translate("VaultFolder", "Move that item away, then choose the vault folder again.")),
             QStringLiteral("%1 holds something that is not a vault mark at the mark's name").arg(root));
     }
     return Error(Error::Kind::notTheVault,
-        copy ? QCoreApplication::translate("VaultFolder",
-                   "The drive at the vault folder's place isn't the one you chose, so nothing was copied to it. "
-                   "Connect the vault's drive, or choose the vault folder again.")
-             : QCoreApplication::translate("VaultFolder",
-                   "The drive at the vault folder's place isn't the one you chose, so no backup is restored from it. "
-                   "Connect the vault's drive, or choose the vault folder again."),
+        told(QCoreApplication::translate("VaultFolder", "The drive at the vault folder's place isn't the one you chose."),
+            QCoreApplication::translate("VaultFolder", "Connect the vault's drive, or choose the vault folder again.")),
         QStringLiteral("%1 does not carry the recorded vault mark").arg(root));
 }
 

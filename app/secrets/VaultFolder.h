@@ -47,6 +47,9 @@ public:
         Kind kind() const noexcept { return m_kind; }
         // Whether choosing the vault folder again is the way on.
         bool asksForFolder() const noexcept { return m_kind != Kind::other; }
+        // Whether trying the same again can help (the vault's drive may come back): not where only
+        // the user settles it, by choosing the folder again or moving an item away.
+        bool retryHelps() const noexcept { return m_kind != Kind::unconfirmed && m_kind != Kind::markDamaged; }
 
     private:
         Kind m_kind = Kind::other;

@@ -504,7 +504,7 @@ void VaultSync::report(const std::exception &error, const std::shared_ptr<Projec
     const QString name = project && !project->name().trimmed().isEmpty() ? project->name() : tr("Untitled Project");
     const auto *folderError = dynamic_cast<const VaultFolder::Error *>(&error);
     setFailure(id, Failure {id, name, descriptionOf(error), folderError && folderError->asksForFolder(),
-        !(folderError && folderError->kind() == VaultFolder::Error::Kind::unconfirmed)});
+        !folderError || folderError->retryHelps()});
     const QString context = QStringLiteral("vault.upload");
     if (m_reporter)
         m_reporter(error, context);

@@ -71,7 +71,8 @@ public:
         // or not known to be).
         bool asksForFolder = false;
         // Trying again can help (a drive may come back); false for a folder not known to be the
-        // vault, which only choosing it again confirms.
+        // vault, which only choosing it again confirms, and for a damaged mark or an item at the
+        // mark's name, which only choosing the folder again (or moving the item) settles.
         bool retryHelps = true;
         friend bool operator==(const Failure &, const Failure &) = default;
     };

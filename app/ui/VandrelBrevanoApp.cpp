@@ -93,10 +93,11 @@ QWidget *placeholder(const QString &name)
 // folder), for a few seconds at most as at quit (the folder may hang): what is left is copied when
 // that profile is next open. A deleted profile's vault folder goes with it; copies a quit left
 // unwritten go once their profile is open, and erases that wait for the vault's drive go once it
-// is back. Installing again only replaces.
+// is back (never of a project the open library holds). Installing again only replaces.
 void installVaultHooks(ProfileStore &profiles)
 {
     VaultSync::shared().follow(profiles);
+    VaultErasures::followLibrary(profiles);
     VaultErasures::shared().watchMounts();
     VaultErasures::shared().finishWaiting();
     profiles.setBeforeSwitch([]() { return VaultSync::shared().flushPending(VaultSync::quitLimit); });

@@ -39,6 +39,7 @@ protected:
     }
     QString workID() const { return work.id.toString(QUuid::WithoutBraces).toUpper(); }
     QString workFolder() const { return *ProfileSpace(work.id).folder(); }
+    PendingDeletions::Folder workFolderNow() const { return PendingDeletions::folderOf(work.id).value(); }
 
     const Profile work {QUuid::createUuid(), "Work", std::nullopt, QDateTime::currentDateTimeUtc()};
     std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
@@ -49,9 +50,9 @@ TEST_F(PendingDeletionsTest, ADeletionWrittenDownIsTakenUpByTheNextRunUntilItEnd
 {
     {
         PendingDeletions pending(defaults);
-        pending.record(work);
+        pending.record(work, workFolderNow());
         EXPECT_FALSE(pending.contains(work.id)) << "written down only, not waiting yet";
-        pending.wait(work, nullptr);
+        pending.wait(work, workFolderNow(), nullptr);
         EXPECT_TRUE(pending.contains(work.id));
     }
     // The next run reads the file afresh.
@@ -125,8 +126,8 @@ TEST_F(PendingDeletionsTest, ARecordThatDoesNotNameItsProfilesOwnFolderIsDropped
 TEST_F(PendingDeletionsTest, TheKeyringsAnswerSettlesAWaitingDeletion)
 {
     PendingDeletions pending(defaults);
-    pending.record(work);
-    pending.wait(work, nullptr);
+    pending.record(work, workFolderNow());
+    pending.wait(work, workFolderNow(), nullptr);
 
     secrets->setLocked(true);
     EXPECT_TRUE(pending.settle(*secrets).empty());
@@ -140,8 +141,8 @@ TEST_F(PendingDeletionsTest, TheKeyringsAnswerSettlesAWaitingDeletion)
     EXPECT_FALSE(pending.contains(work.id));
     EXPECT_FALSE(defaults.contains(PendingDeletions::recordKey())) << "crossed out: nothing to finish";
 
-    pending.record(work);
-    pending.wait(work, nullptr);
+    pending.record(work, workFolderNow());
+    pending.wait(work, workFolderNow(), nullptr);
     secrets->erase(Keychain::dataProtection, ProfileStore::profilesService(), workID());
     settled = pending.settle(*secrets);
     ASSERT_EQ(settled.size(), 1u);
@@ -155,7 +156,7 @@ TEST_F(PendingDeletionsTest, TheKeyringsAnswerSettlesAWaitingDeletion)
 TEST_F(PendingDeletionsTest, ARecordedDeletionWaitsWhileAnotherHolderHasTheProfile)
 {
     QDir().mkpath(workFolder());
-    PendingDeletions(defaults).record(work);
+    PendingDeletions(defaults).record(work, workFolderNow());
     ProfileLock::Attempt holder = ProfileLock::take(ProfileSpace(work.id));
     ASSERT_TRUE(holder.lock);
 

@@ -13,9 +13,13 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <iostream>
+#include <unistd.h>
 
 // A keyring that is locked, asks for its password or does not answer is never read as one without
 // the profile in use: the profile waits, the main profile opens meanwhile, and the waiting one opens
@@ -653,6 +657,153 @@ TEST_F(ProfileStoreKeyringTest, ADeletionWaitingAtQuitIsSettledAtTheNextStart)
         store.reset();
         ProfileSpace::setCurrent(ProfileSpace());
         KeyringAnswers::shared().note(Status::success);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A deletion the keyring confirmed after Brevano quit removes the profile's folder only where it is
+// the very folder recorded: whatever was put at its place meanwhile (a link to the user's files,
+// another folder, one another user owns, a link on the way there) stays with everything it leads
+// to, and so does the folder of a record an older version wrote. A link inside the folder is
+// removed as a link.
+TEST_F(ProfileStoreKeyringTest, ASettledDeletionRemovesOnlyTheFolderItRecorded)
+{
+    const QString user = folders.path("user");
+    const QString base = ProfileSpace::baseFolder();
+    const QString folder = *ProfileSpace(work.id).folder();
+    const QString aside = folders.path("aside");
+    const QStringList canary {
+        user + "/keep.txt", user + "/inner/keep.txt", user + "/" + ProfileSpace::lowerID(work.id) + "/keep.txt"};
+    const auto writeCanary = [](const QString &path) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("canary");
+    };
+    enum class Meanwhile { nothing, linkToTheUsersFolder, anotherFolder, anotherOwner, olderRecord, profilesLink };
+    const struct
+    {
+        const char *name;
+        Meanwhile meanwhile;
+    } rows[] = {
+        {"its own folder, with a link inside to the user's files", Meanwhile::nothing},
+        {"swapped for a link to the user's folder", Meanwhile::linkToTheUsersFolder},
+        {"swapped for another folder", Meanwhile::anotherFolder},
+        {"owned by another user", Meanwhile::anotherOwner},
+        {"a record of an older version", Meanwhile::olderRecord},
+        {"the profiles' folder swapped for a link", Meanwhile::profilesLink},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.meanwhile == Meanwhile::anotherOwner && ::geteuid() != 0) {
+            std::cerr << "row skipped: only root can give a folder to another user here\n";
+            continue;
+        }
+        for (const QString &path : canary)
+            writeCanary(path);
+        secrets = std::make_shared<InMemorySecretStore>();
+        secrets->seed(Keychain::dataProtection,
+            {profilesService, account(work.id), QJsonDocument(toJson(work).toObject()).toJson(), true});
+        ProfileStore::makeContainer(ProfileSpace(work.id));
+        QDir().mkpath(folder + "/Library");
+        ASSERT_TRUE(QFile::link(user + "/inner", folder + "/Library/inner"));
+        defaults.setValue(ProfileStore::activeIDKey(), account(ProfileSpace::defaultID()));
+        {
+            auto store = start();
+            secrets->answerLate(InMemorySecretStore::Operation::remove, profilesService);
+            EXPECT_THROW(runTask(store->deleteProfile(work)), ProfileDeletionUnconfirmedError);
+            ProfileSpace::setCurrent(ProfileSpace());
+        }
+        secrets->landLate();
+        QString standing = folder; // what must still stand afterwards; empty: nothing
+        switch (row.meanwhile) {
+        case Meanwhile::nothing:
+            standing.clear();
+            break;
+        case Meanwhile::linkToTheUsersFolder:
+            ASSERT_TRUE(QDir().rename(folder, aside + ".gone"));
+            ASSERT_TRUE(QFile::link(user, folder));
+            break;
+        case Meanwhile::anotherFolder:
+            writeCanary(aside + "/Library/kept.txt");
+            ASSERT_TRUE(QDir().rename(folder, aside + ".gone"));
+            ASSERT_TRUE(QDir().rename(aside, folder));
+            standing = folder + "/Library/kept.txt";
+            break;
+        case Meanwhile::anotherOwner:
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+            standing = ProfileSpace(work.id).storePath();
+            break;
+        case Meanwhile::olderRecord: {
+            UserDefaults written(defaults.filePath());
+            QJsonArray records = written.value(PendingDeletions::recordKey())->toArray();
+            ASSERT_EQ(records.size(), 1);
+            QJsonObject record = records.at(0).toObject();
+            record.remove("identity");
+            written.setValue(PendingDeletions::recordKey(), QJsonArray {record});
+            standing = ProfileSpace(work.id).storePath();
+            break;
+        }
+        case Meanwhile::profilesLink:
+            ASSERT_TRUE(QDir().rename(base + "/Profiles", aside + ".gone"));
+            ASSERT_TRUE(QFile::link(user, base + "/Profiles"));
+            standing = user + "/" + ProfileSpace::lowerID(work.id) + "/keep.txt";
+            break;
+        }
+
+        UserDefaults restarted(defaults.filePath());
+        auto store = std::make_unique<ProfileStore>(secrets, restarted, clock);
+        std::optional<bool> settled;
+        QObject::connect(store.get(), &ProfileStore::deletionSettled,
+            [&](const Profile &, bool deleted) { settled = deleted; });
+        if (row.meanwhile == Meanwhile::linkToTheUsersFolder) {
+            // Seen at the start: the record is dropped before anything is looked at through it.
+            EXPECT_FALSE(restarted.contains(PendingDeletions::recordKey()));
+            EXPECT_FALSE(store->deletionUnconfirmed(work.id));
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(settled.has_value());
+            EXPECT_TRUE(QFileInfo(folder).isSymLink());
+        } else {
+            ASSERT_TRUE(waitFor([&] { return settled.has_value(); }));
+        }
+        for (const QString &path : canary)
+            EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString() << " is gone";
+        if (!settled) {
+            store.reset();
+            ProfileSpace::setCurrent(ProfileSpace());
+            QFile::remove(folder);
+            QDir(base + "/Profiles").removeRecursively();
+            QDir(aside + ".gone").removeRecursively();
+            QDir(user).removeRecursively();
+            continue;
+        }
+        EXPECT_TRUE(*settled);
+        EXPECT_EQ(store->profiles().size(), 1) << "the profile is deleted";
+        EXPECT_FALSE(restarted.contains(PendingDeletions::recordKey()));
+        ASSERT_TRUE(store->deletionNews());
+        const QString news = *store->deletionNews();
+        if (standing.isEmpty()) {
+            EXPECT_FALSE(QFileInfo::exists(folder)) << "its own folder goes";
+            EXPECT_FALSE(news.contains("kept")) << news.toStdString();
+        } else {
+            EXPECT_TRUE(QFileInfo::exists(standing)) << standing.toStdString();
+            EXPECT_TRUE(news.contains("which Brevano kept")) << news.toStdString();
+        }
+        store.reset();
+        ProfileSpace::setCurrent(ProfileSpace());
+        KeyringAnswers::shared().note(Status::success);
+        // The next row starts afresh.
+        if (QFileInfo(base + "/Profiles").isSymLink())
+            QFile::remove(base + "/Profiles");
+        if (QFileInfo(folder).isSymLink())
+            QFile::remove(folder);
+        QDir(base + "/Profiles").removeRecursively();
+        QDir(aside + ".gone").removeRecursively();
+        QDir(aside).removeRecursively();
+        QDir(user).removeRecursively();
     }
 }
 

@@ -1,3 +1,4 @@
+#include "app/core/PendingDeletions.h"
 #include "app/core/ProfileStore.h"
 
 #include "app/core/InMemorySecretStore.h"
@@ -678,6 +679,38 @@ TEST_F(ProfileStoreTest, AProfileOpenElsewhereIsNotDeleted)
     QCoro::waitFor(first->deleteProfile(work));
     EXPECT_EQ(first->profiles(), QList<Profile> {Profile::personal()});
     EXPECT_FALSE(QDir(*workSpace.folder()).exists());
+}
+
+// A profile whose folder is not a folder of its own (a link put in its place, a file, a folder of
+// another user) is not deleted: the user is told, and nothing it leads to is touched.
+TEST_F(ProfileStoreTest, AProfileWhoseFolderIsNotItsOwnIsNotDeleted)
+{
+    auto store = start();
+    const Profile work = store->createProfile("Work", std::nullopt);
+    const QString folder = *ProfileSpace(work.id).folder();
+    const QString user = folders.path("user");
+    QDir().mkpath(user);
+    QFile canary(user + "/keep.txt");
+    ASSERT_TRUE(canary.open(QIODevice::WriteOnly));
+    canary.close();
+    QDir(folder).removeRecursively();
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    ASSERT_TRUE(QFile::link(user, folder));
+
+    QString refusal;
+    QCoro::waitFor([](QCoro::Task<void> task, QString &text) -> QCoro::Task<void> {
+        try {
+            co_await std::move(task);
+        } catch (const ProfileStoreError &error) {
+            text = error.userMessage();
+        }
+    }(store->deleteProfile(work), refusal));
+    EXPECT_TRUE(refusal.startsWith("\u201CWork\u201D wasn't deleted: what stands at its folder")) << refusal.toStdString();
+    EXPECT_EQ(store->profiles().size(), 2);
+    EXPECT_TRUE(QFileInfo::exists(user + "/keep.txt"));
+    EXPECT_TRUE(QFileInfo(folder).isSymLink());
+    EXPECT_FALSE(defaults.contains(PendingDeletions::recordKey())) << "nothing written down";
+    EXPECT_FALSE(QFileInfo::exists(user + "/VandrelStore.store.lock")) << "no lock taken through the link";
 }
 
 // A start that cannot take the lock for want of space or rights says so, as the store's opening

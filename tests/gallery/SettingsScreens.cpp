@@ -201,10 +201,9 @@ VaultSync &galleryVault(bool otherDrive = false)
         made->setReporter([](const std::exception &, const QString &) {});
         made->setUpload([refused](std::shared_ptr<Project>) -> QCoro::Task<void> {
             if (refused) {
-                throw VaultFolder::Error(VaultFolder::Error::Kind::notTheVault,
-                    QStringLiteral("The drive at the vault folder's place isn't the one you chose, so nothing was "
-                                   "copied to it. Connect the vault's drive, or choose the vault folder again."),
-                    QStringLiteral("another mark"));
+                throw VaultFolder::refusal(QStringLiteral("/media/backup/Brevano Vault"),
+                    VaultFolder::Mark {VaultFolder::Mark::State::carried, QStringLiteral("another")},
+                    VaultFolder::Purpose::copy);
             }
             throw BrevanoError(QStringLiteral("The vault folder could not be written. There is no space left on the "
                                               "disk “/media/backup”."),
@@ -267,27 +266,62 @@ BREVANO_GALLERY_SCREEN(settingsHomeVaultOtherDrive, {QStringLiteral("settings.ho
         failCopies(c, screen, galleryVault(true));
         return screen;
     }});
-// The copies refused because the vault folder's mark is damaged: choosing the folder again mends it.
+// Copies refused by what stands at the vault folder's mark: a damaged mark, which choosing the
+// folder again mends, or an item of the user's, which has to be moved first. Only choosing the
+// folder again can settle either, so Retry is not offered.
+VaultSync &markRefusedVault(VaultFolder::Mark::State state)
+{
+    const auto make = [](VaultFolder::Mark::State refused) {
+        auto *made = new VaultSync();
+        made->setClock(std::make_shared<testsupport::ManualClock>());
+        made->setPrinter([](const QString &) {});
+        made->setReporter([](const std::exception &, const QString &) {});
+        made->setUpload([refused](std::shared_ptr<Project>) -> QCoro::Task<void> {
+            throw VaultFolder::refusal(
+                QStringLiteral("/media/backup/Brevano Vault"), VaultFolder::Mark {refused}, VaultFolder::Purpose::copy);
+            co_return;
+        });
+        return made;
+    };
+    static VaultSync *damaged = make(VaultFolder::Mark::State::damaged);
+    static VaultSync *foreign = make(VaultFolder::Mark::State::foreign);
+    return *(state == VaultFolder::Mark::State::foreign ? foreign : damaged);
+}
 BREVANO_GALLERY_SCREEN(settingsHomeVaultMarkDamaged, {QStringLiteral("settings.home.vaultMarkDamaged"), {860, 900},
     [](gallery::Context &c) -> QWidget * {
         savedCredentials(c);
-        static VaultSync *damaged = [] {
-            auto *made = new VaultSync();
-            made->setClock(std::make_shared<testsupport::ManualClock>());
-            made->setPrinter([](const QString &) {});
-            made->setReporter([](const std::exception &, const QString &) {});
-            made->setUpload([](std::shared_ptr<Project>) -> QCoro::Task<void> {
-                throw VaultFolder::refusal(QStringLiteral("/media/backup/Brevano Vault"),
-                    VaultFolder::Mark {VaultFolder::Mark::State::damaged}, VaultFolder::Purpose::copy);
-                co_return;
-            });
-            return made;
-        }();
         SettingsServices s = services();
-        s.home.vault = []() -> VaultSync & { return *damaged; };
+        s.home.vault = []() -> VaultSync & { return markRefusedVault(VaultFolder::Mark::State::damaged); };
         auto *screen = withVaultFolder(new SettingsView(contextOf(c), c.profiles, s));
-        failCopies(c, screen, *damaged);
+        failCopies(c, screen, markRefusedVault(VaultFolder::Mark::State::damaged));
         return screen;
+    }});
+BREVANO_GALLERY_SCREEN(settingsHomeVaultForeignItem, {QStringLiteral("settings.home.vaultForeignItem"), {860, 900},
+    [](gallery::Context &c) -> QWidget * {
+        savedCredentials(c);
+        SettingsServices s = services();
+        s.home.vault = []() -> VaultSync & { return markRefusedVault(VaultFolder::Mark::State::foreign); };
+        auto *screen = withVaultFolder(new SettingsView(contextOf(c), c.profiles, s));
+        failCopies(c, screen, markRefusedVault(VaultFolder::Mark::State::foreign));
+        return screen;
+    }});
+QWidget *vaultNoticeScreen(gallery::Context &c, VaultSync &vault)
+{
+    auto *screen = withVaultFolder(new QWidget());
+    failCopies(c, screen, vault);
+    auto *layout = new QVBoxLayout(screen);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addStretch(1);
+    layout->addWidget(new VaultNoticeWidget(vault, screen));
+    return screen;
+}
+BREVANO_GALLERY_SCREEN(coreVaultNoticeMarkDamaged, {QStringLiteral("core.vaultNotice.markDamaged"), {1000, 163},
+    [](gallery::Context &c) -> QWidget * {
+        return vaultNoticeScreen(c, markRefusedVault(VaultFolder::Mark::State::damaged));
+    }});
+BREVANO_GALLERY_SCREEN(coreVaultNoticeForeignItem, {QStringLiteral("core.vaultNotice.foreignItem"), {1000, 163},
+    [](gallery::Context &c) -> QWidget * {
+        return vaultNoticeScreen(c, markRefusedVault(VaultFolder::Mark::State::foreign));
     }});
 // The notice at the window's foot for the same two failed copies, with its Retry (and Choose Vault
 // Folder… where another drive stands at the folder's place).

@@ -438,6 +438,28 @@ TEST_F(ICloudVaultTest, RemovesCopiesAndProfileFoldersAndMissingOnesAreNoError)
     EXPECT_TRUE(QFileInfo::exists(root + "/Projects"));
 }
 
+// A link in the vault (at the copy's place, or a Profiles folder that leads into the user's files)
+// is never followed by a removal: what it leads to stays, and the removal says it failed.
+TEST_F(ICloudVaultTest, ARemovalNeverFollowsALinkInTheVault)
+{
+    const QString root = useVaultFolder();
+    const auto project = addProject("App", older);
+    const QUuid profileID = QUuid::createUuid();
+    const QString user = folders.path("user");
+    const QString id = ProfileSpace::lowerID(project->id());
+    writeFile(user + "/" + ProfileSpace::lowerID(profileID) + "/keep.txt", "canary");
+    writeFile(user + "/" + id + "/keep.txt", "canary");
+    QDir().mkpath(root + "/Projects");
+    ASSERT_TRUE(QFile::link(user + "/" + id, root + "/Projects/" + id));
+    ASSERT_TRUE(QFile::link(user, root + "/Profiles"));
+
+    EXPECT_THROW(runTask(ICloudVault::remove(project->id())), VaultFolder::Error);
+    EXPECT_THROW(runTask(ICloudVault::removeProfile(profileID)), VaultFolder::Error);
+    EXPECT_TRUE(QFileInfo::exists(user + "/" + id + "/keep.txt"));
+    EXPECT_TRUE(QFileInfo::exists(user + "/" + ProfileSpace::lowerID(profileID) + "/keep.txt"));
+    EXPECT_TRUE(QFileInfo(root + "/Projects/" + id).isSymLink()) << "left as it stands";
+}
+
 // Another vault at the vault folder's place (another drive with a vault of its own) loses nothing
 // to this one: no copy of it is removed, no profile folder, no leftover swept.
 TEST_F(ICloudVaultTest, NothingIsRemovedFromAnotherVaultAtTheFoldersPlace)

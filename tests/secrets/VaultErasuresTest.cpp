@@ -19,14 +19,18 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <sys/file.h>
 #include <unistd.h>
 
 using coretest::runTask;
+using Entry = VaultErasures::Entry;
 using secretstest::writeFile;
 
 namespace {
@@ -53,6 +57,13 @@ protected:
         ContainerResolver::shared().reset();
         container = ModelContainer::open(storeDir.filePath("VandrelStore.store"));
         container->mainContext()->setAutosaveDelay(std::nullopt);
+        // The library of the open profile, as the application follows it.
+        VaultErasures::setLibraryCheck([this](const QUuid &profile, const QUuid &project) -> std::optional<bool> {
+            if (profile != ProfileSpace::current().id)
+                return std::nullopt;
+            const auto found = container->mainContext()->find<Project>(project);
+            return found && !found->isDeleted();
+        });
     }
 
     void TearDown() override
@@ -63,6 +74,7 @@ protected:
             qputenv("TMPDIR", oldTemp);
         ContainerResolver::shared().reset();
         ProfileSpace::setCurrent(ProfileSpace());
+        VaultErasures::setLibraryCheck({});
     }
 
     std::shared_ptr<Project> addProject(const QString &name)
@@ -126,7 +138,7 @@ TEST_F(VaultErasuresTest, AnEraseWaitsForTheVaultsOwnDriveAndHoldsItsCopyMeanwhi
         {"another drive with a vault of its own at its place", Place::anotherMark,
             "\u201CApp\u201D is deleted. The drive at the vault folder's place isn't the one you chose, so its vault "
             "backup will be erased once the vault's drive is back; until then Restore doesn't offer it.",
-            "The drive at the vault folder's place isn't the one you chose, so no backup is restored from it."},
+            "The drive at the vault folder's place isn't the one you chose. No backup is restored from it."},
         {"a drive without a mark at its place", Place::noMark,
             "\u201CApp\u201D is deleted. The folder at the vault folder's place doesn't carry the vault's mark, so "
             "its vault backup will be erased once the vault's drive is back, or once you choose the vault folder "
@@ -234,6 +246,11 @@ TEST_F(VaultErasuresTest, AnEraseOutlivesARefusalAndNeverTakesANewerCopy)
     const auto project = addProject("App");
     runTask(ICloudVault::upload(project));
     const QString copy = copyOf(root, *project);
+    const auto returning = addProject("App");
+    runTask(ICloudVault::upload(returning));
+    // The deletion takes the project out of the library.
+    container->mainContext()->remove(project.get());
+    container->mainContext()->save();
 
     // Another process writes the copy: the erase cannot be made now.
     const int other = ::open(QFile::encodeName(copy + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -255,16 +272,16 @@ TEST_F(VaultErasuresTest, AnEraseOutlivesARefusalAndNeverTakesANewerCopy)
 
     // Waiting for the drive when the project comes back (imported again, with its id): its new copy
     // is the one the vault keeps.
-    runTask(ICloudVault::upload(project));
+    const QString returningCopy = copyOf(root, *returning);
     ASSERT_TRUE(QDir().rename(root, root + ".away"));
-    EXPECT_TRUE(runTask(erasures.erase(project->id(), project->name())).has_value());
+    EXPECT_TRUE(runTask(erasures.erase(returning->id(), returning->name())).has_value());
     ASSERT_TRUE(QDir().rename(root + ".away", root));
-    writeFile(ProfileStore::projectFolder(*project) + "/new.txt", "new");
-    runTask(ICloudVault::upload(project));
+    writeFile(ProfileStore::projectFolder(*returning) + "/new.txt", "new");
+    runTask(ICloudVault::upload(returning));
     EXPECT_TRUE(VaultErasures::waiting().isEmpty());
     runTask(erasures.finishWaiting());
-    EXPECT_TRUE(QFileInfo::exists(copy + "/assets/new.txt"));
-    EXPECT_EQ(listed(), QList<QUuid> {project->id()});
+    EXPECT_TRUE(QFileInfo::exists(returningCopy + "/assets/new.txt"));
+    EXPECT_EQ(listed(), QList<QUuid> {returning->id()});
 }
 
 // The same on real drives: a drive unplugged, and another drive mounted at its place. The erase is
@@ -289,6 +306,8 @@ TEST_F(VaultErasuresTest, AnEraseIsMadeWhenTheVaultsDriveIsMountedAgain)
         runTask(ICloudVault::upload(project));
         const QString copy = copyOf(disk.folder(), *project);
         ASSERT_TRUE(QFileInfo::exists(copy + "/project.json"));
+        container->mainContext()->remove(project.get());
+        container->mainContext()->save();
         if (!disk.unplug())
             GTEST_SKIP() << "no right to keep a disk aside here";
         if (swapped) {
@@ -314,6 +333,156 @@ TEST_F(VaultErasuresTest, AnEraseIsMadeWhenTheVaultsDriveIsMountedAgain)
         EXPECT_EQ(erased, QList<QUuid> {project->id()});
         EXPECT_FALSE(QFileInfo::exists(copy));
         EXPECT_TRUE(VaultErasures::waiting().isEmpty());
+    }
+}
+
+
+// An erase record names the vault by its mark and is made only on the copy it recorded, in the
+// folder that carries that mark, reached through no link, and never of a project in the library. A
+// record edited by hand or copied from elsewhere that points past that is dropped (or, where only
+// its profile's library can tell, waits) and removes nothing: the user's files, the app's data
+// folder and a live project's copy all stay. A link inside the copy is removed as a link.
+TEST_F(VaultErasuresTest, AnEraseRecordRemovesNothingButTheVaultsOwnCopy)
+{
+    enum class Kept { dropped, waits };
+    enum class Plant { nothing, linkInside, projectsLink, copyLink, swappedForLink, replaced, anotherOwner };
+    struct Row
+    {
+        const char *name;
+        Plant plant = Plant::nothing;
+        bool erases = false; // the vault's own copy goes
+        Kept kept = Kept::dropped; // else: what becomes of the record
+    };
+    const Row rows[] = {
+        {"the vault's own copy, with a link inside to the user's files", Plant::linkInside, true},
+        {"a folder of the user's, named with no mark"},
+        {"a folder of the user's, named with the vault's mark", Plant::nothing, false, Kept::waits},
+        {"the app's data folder"},
+        {"a \"..\" spelling of the user's folder"},
+        {"another profile's copy, that profile not open", Plant::nothing, false, Kept::waits},
+        {"a Projects link into the user's files", Plant::projectsLink},
+        {"an <id> link into the user's files", Plant::copyLink},
+        {"a live project"},
+        {"the copy swapped for a link after the erase was asked", Plant::swappedForLink},
+        {"the copy replaced by another folder after the erase was asked", Plant::replaced},
+        {"a copy another user owns", Plant::anotherOwner},
+    };
+    const QString user = folders.root() + "/user";
+    const QString base = ProfileSpace::baseFolder();
+    const QUuid otherProfile = QUuid::createUuid();
+    int n = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.plant == Plant::anotherOwner && ::geteuid() != 0) {
+            std::cerr << "row skipped: only root can give a folder to another user here\n";
+            continue;
+        }
+        const QString name = QString::fromUtf8(row.name);
+        ContainerResolver::shared().reset();
+        const QString root = folders.root() + "/vault-" + QString::number(++n);
+        ASSERT_TRUE(QDir().mkpath(root));
+        ASSERT_FALSE(VaultFolder::choose(root).has_value());
+        const QString mark = VaultFolder::record(root)->mark;
+        ASSERT_FALSE(mark.isEmpty());
+        const auto gone = addProject("Gone");
+        const auto live = addProject("Live");
+        runTask(ICloudVault::upload(gone));
+        runTask(ICloudVault::upload(live));
+        container->mainContext()->remove(gone.get());
+        container->mainContext()->save();
+        const QString id = ProfileSpace::lowerID(gone->id());
+        const QString copy = copyOf(root, *gone);
+        ASSERT_TRUE(QFileInfo::exists(copy + "/project.json"));
+
+        // The canary: the user's files where a record might lead, and the app's data folder.
+        QStringList canary {user + "/keep.txt", user + "/Projects/" + id + "/keep.txt",
+            user + "/inner/keep.txt", base + "/Projects/" + id + "/keep.txt",
+            root + "/Profiles/" + ProfileSpace::lowerID(otherProfile) + "/Projects/" + id + "/keep.txt",
+            copyOf(root, *live) + "/project.json"};
+        for (const QString &path : canary) {
+            if (!QFileInfo::exists(path))
+                writeFile(path, "canary");
+        }
+
+        Entry entry {gone->id(), ProfileSpace::defaultID(), root, mark, QString(), std::nullopt};
+        if (name.startsWith("a folder of the user's"))
+            entry.folder = user;
+        if (name.contains("with no mark"))
+            entry.mark.clear();
+        if (name.startsWith("the app's data folder")) {
+            entry.folder = base;
+            entry.mark.clear();
+        }
+        if (name.contains("spelling"))
+            entry.folder = root + "/../user";
+        if (name.startsWith("another profile's"))
+            entry.profile = otherProfile;
+        if (name.startsWith("a live project"))
+            entry.project = live->id();
+        if (row.plant == Plant::linkInside)
+            ASSERT_TRUE(QFile::link(user + "/inner", copy + "/inner"));
+        if (row.plant == Plant::swappedForLink || row.plant == Plant::replaced)
+            entry.copy = VaultErasures::copyIdentity(entry);
+        switch (row.plant) {
+        case Plant::nothing:
+        case Plant::linkInside:
+            break;
+        case Plant::projectsLink:
+            ASSERT_TRUE(QDir().rename(root + "/Projects", root + "/Projects.aside"));
+            ASSERT_TRUE(QFile::link(user + "/Projects", root + "/Projects"));
+            canary.removeAll(copyOf(root, *live) + "/project.json");
+            canary << root + "/Projects.aside/" + id + "/project.json"
+                   << root + "/Projects.aside/" + ProfileSpace::lowerID(live->id()) + "/project.json";
+            break;
+        case Plant::copyLink:
+        case Plant::swappedForLink:
+            ASSERT_TRUE(QDir().rename(copy, copy + ".aside"));
+            ASSERT_TRUE(QFile::link(user + "/Projects/" + id, copy));
+            canary << copy + ".aside/project.json";
+            break;
+        case Plant::replaced:
+            ASSERT_TRUE(QDir().rename(copy, copy + ".aside"));
+            writeFile(copy + "/keep.txt", "another folder");
+            canary << copy + "/keep.txt" << copy + ".aside/project.json";
+            break;
+        case Plant::anotherOwner:
+            ASSERT_EQ(::chown(QFile::encodeName(copy).constData(), 65534, 65534), 0);
+            canary << copy + "/project.json";
+            break;
+        }
+        if (!row.erases && row.plant == Plant::nothing && entry.folder == root && entry.project == gone->id()
+            && entry.profile == ProfileSpace::defaultID())
+            canary << copy + "/project.json";
+        UserDefaults::standard().setValue(VaultErasures::settingKey(), QJsonArray {QJsonObject {
+            {"project", entry.project.toString(QUuid::WithoutBraces)},
+            {"profile", entry.profile.toString(QUuid::WithoutBraces)}, {"folder", entry.folder}, {"mark", entry.mark}}});
+        if (entry.copy) {
+            // Written as the erase records it.
+            QJsonArray records = UserDefaults::standard().value(VaultErasures::settingKey())->toArray();
+            QJsonObject record = records.at(0).toObject();
+            record.insert("copy", QJsonObject {{"device", QString::number(entry.copy->device)},
+                                      {"inode", QString::number(entry.copy->inode)}});
+            UserDefaults::standard().setValue(VaultErasures::settingKey(), QJsonArray {record});
+        }
+        ASSERT_EQ(VaultErasures::waiting().size(), 1);
+
+        VaultErasures erasures;
+        runTask(erasures.finishWaiting());
+
+        for (const QString &path : std::as_const(canary))
+            EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString() << " is gone";
+        if (row.erases) {
+            EXPECT_FALSE(FolderCopy::exists(copy));
+            EXPECT_TRUE(VaultErasures::waiting().isEmpty());
+        } else {
+            EXPECT_EQ(VaultErasures::waiting().size(), row.kept == Kept::waits ? 1 : 0);
+        }
+        // The next row starts afresh.
+        UserDefaults::standard().remove(VaultErasures::settingKey());
+        QDir(user).removeRecursively();
+        QDir(base + "/Projects").removeRecursively();
+        container->mainContext()->remove(live.get());
+        container->mainContext()->save();
     }
 }
 

@@ -224,8 +224,8 @@ TEST(VaultFolder, ACopyGoesOnlyWhereTheFolderIsTheVault)
         case Answer::notTheVault:
             EXPECT_EQ(kind, VaultFolder::Error::Kind::notTheVault);
             EXPECT_EQ(message,
-                "The drive at the vault folder's place isn't the one you chose, so nothing was copied to it. Connect "
-                "the vault's drive, or choose the vault folder again.");
+                "The drive at the vault folder's place isn't the one you chose. Nothing was copied to it. Connect the "
+                "vault's drive, or choose the vault folder again.");
             break;
         case Answer::markMissing:
             EXPECT_EQ(kind, VaultFolder::Error::Kind::markMissing);
@@ -331,8 +331,8 @@ TEST(VaultFolder, WhatStandsAtTheMarksNameIsToldForWhatItIs)
     } rows[] = {
         {"the vault's own mark", Put::markOf, mark.toUtf8(), State::carried, std::nullopt, "", ""},
         {"another drive's mark", Put::markOf, "0a9b8c7d-6e5f-4a3b-8c1d-2e3f4a5b6c7d", State::carried, Kind::notTheVault,
-            "The drive at the vault folder's place isn't the one you chose, so nothing was copied to it.",
-            "The drive at the vault folder's place isn't the one you chose, so no backup is restored from it."},
+            "The drive at the vault folder's place isn't the one you chose. Nothing was copied to it.",
+            "The drive at the vault folder's place isn't the one you chose. No backup is restored from it."},
         {"no mark", std::nullopt, {}, State::missing, Kind::markMissing,
             "The folder at the vault folder's place doesn't carry the vault's mark",
             "The folder at the vault folder's place doesn't carry the vault's mark"},

@@ -1113,7 +1113,8 @@ TEST_F(StartUpTest, ADeletionTheKeyringMadeAfterTheLastQuitIsFinishedAndToldAtSt
     telemetry.tracking->answer = false;
     const Profile work {QUuid::createUuid(), QStringLiteral("Work"), std::nullopt, QDateTime::currentDateTimeUtc()};
     ProfileStore::makeContainer(ProfileSpace(work.id));
-    PendingDeletions(UserDefaults::standard()).record(work); // the keyring holds no item of it any more
+    // The keyring holds no item of it any more.
+    PendingDeletions(UserDefaults::standard()).record(work, PendingDeletions::folderOf(work.id).value());
     kittest::RecordedAlerts alerts;
     auto secrets = std::make_shared<InMemorySecretStore>();
     std::unique_ptr<ProfileStore> store;

@@ -24,16 +24,21 @@ VaultNoticeWidget::VaultNoticeWidget(VaultSync &vault, QWidget *parent)
     setAccessibleName(title());
     const SaveNoticeWidget::Shell shell = SaveNoticeWidget::buildShell(this, title(), QStringLiteral("vaultNotice"));
     m_message = shell.message;
+    // Beside Choose Vault Folder…, the way on the user takes, Retry is the secondary answer; alone it
+    // is the notice's own.
+    m_retryBeside = new BrandSecondaryButton(tr("Retry"), false, shell.row->parentWidget());
+    m_retryAlone = new BrandButton(tr("Retry"), BrandButtonStyle {true, false}, shell.row->parentWidget());
     m_choose = new BrandButton(tr("Choose Vault Folder\u2026"), BrandButtonStyle {true, false}, shell.row->parentWidget());
     m_choose->setObjectName(QStringLiteral("chooseVaultFolder"));
     m_choose->setAccessibleName(tr("Choose Vault Folder\u2026"));
+    shell.row->addWidget(m_retryBeside, 0, Qt::AlignVCenter);
     shell.row->addWidget(m_choose, 0, Qt::AlignVCenter);
+    shell.row->addWidget(m_retryAlone, 0, Qt::AlignVCenter);
     connect(m_choose, &QPushButton::clicked, this, &VaultNoticeWidget::chooseFolderRequested);
-    m_retry = new BrandButton(tr("Retry"), BrandButtonStyle {true, false}, shell.row->parentWidget());
-    m_retry->setObjectName(QStringLiteral("retryBackup"));
-    m_retry->setAccessibleName(tr("Retry"));
-    shell.row->addWidget(m_retry, 0, Qt::AlignVCenter);
-    connect(m_retry, &QPushButton::clicked, &m_vault, &VaultSync::retryFailed);
+    for (QPushButton *retry : {m_retryBeside, m_retryAlone}) {
+        retry->setAccessibleName(tr("Retry"));
+        connect(retry, &QPushButton::clicked, &m_vault, &VaultSync::retryFailed);
+    }
 
     connect(&m_vault, &VaultSync::failureChanged, this, &VaultNoticeWidget::sync);
     // The backup switched off hides it (the switch is a setting, read on every change).
@@ -54,9 +59,16 @@ bool VaultNoticeWidget::shown() const
 void VaultNoticeWidget::sync()
 {
     m_message->setText(m_vault.failure().value_or(QString()));
+    // Only the buttons that can settle the failure.
+    const bool choose = m_vault.failureAsksForFolder();
+    m_retry = choose ? m_retryBeside : m_retryAlone;
+    QPushButton *spare = choose ? m_retryAlone : m_retryBeside;
+    spare->hide();
+    spare->setObjectName(QString());
+    m_retry->setObjectName(QStringLiteral("retryBackup"));
     m_retry->setEnabled(!m_vault.isRetrying());
     m_retry->setVisible(m_vault.failureRetryHelps());
-    m_choose->setVisible(m_vault.failureAsksForFolder());
+    m_choose->setVisible(choose);
     setVisible(shown());
 }
 

@@ -10,6 +10,7 @@
 #include "app/model/LocaleCode.h"
 #include "app/model/Project.h"
 #include "app/secrets/KeychainStore.h"
+#include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/secrets/ICloudVault.h"
 #include "app/secrets/VaultFolder.h"
@@ -1247,6 +1248,79 @@ TEST_F(SettingsPagesTest, AFolderThatIsNotTheVaultOffersChooseVaultFolder)
         EXPECT_FALSE(home.backupAsksForFolder());
         EXPECT_FALSE(choose->isVisibleTo(backup));
         EXPECT_FALSE(notice.shown());
+    }
+}
+
+// Each refusal of a copy offers only the buttons that can settle it: Retry where the vault's drive
+// may come back (drawn as the secondary answer beside Choose Vault Folder…), Choose Vault Folder…
+// alone where only choosing the folder again (or moving an item away) helps, Retry alone where the
+// folder itself refused.
+TEST_F(SettingsPagesTest, AVaultRefusalOffersOnlyTheButtonsThatCanHelp)
+{
+    using State = VaultFolder::Mark::State;
+    const QString folder = folders.path(QStringLiteral("Vault"));
+    QDir().mkpath(folder);
+    const struct
+    {
+        const char *name;
+        std::optional<State> found; // nothing: the folder refused the write
+        bool chooses;
+        bool retries;
+    } rows[] = {
+        {"another drive's mark", State::carried, true, true},
+        {"no mark", State::missing, true, true},
+        {"a damaged mark", State::damaged, true, false},
+        {"an item of the user's at the mark's name", State::foreign, true, false},
+        {"a full disk", std::nullopt, false, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        VaultSync vault;
+        vault.setClock(std::make_shared<testsupport::ManualClock>());
+        vault.setPrinter([](const QString &) {});
+        vault.setReporter([](const std::exception &, const QString &) {});
+        const std::optional<State> found = row.found;
+        vault.setUpload([found, folder](std::shared_ptr<Project>) -> QCoro::Task<void> {
+            if (found)
+                throw VaultFolder::refusal(folder, VaultFolder::Mark {*found, QStringLiteral("another")},
+                    VaultFolder::Purpose::copy);
+            throw BrevanoError(QStringLiteral("The vault folder could not be written."), QStringLiteral("ENOSPC"));
+            co_return;
+        });
+        SettingsHome::Services services;
+        services.vault = [&vault]() -> VaultSync & { return vault; };
+        SettingsHome home(context(), *store, services);
+        home.setVaultFolder(folder);
+        SettingsHomeWidget page(&home, {});
+        auto *backup = page.findChild<SettingsToggleRow *>(QStringLiteral("backup"));
+        ASSERT_NE(backup, nullptr);
+        VaultNoticeWidget notice(vault);
+        auto project = Project::make(QStringLiteral("App"), {TargetPlatform::ios},
+            {LocaleCode(QStringLiteral("en-US"))}, LocaleCode(QStringLiteral("en-US")), QString());
+        context().insert(project);
+        context().save();
+        QCoro::waitFor(vault.uploadNow(project, project->id()));
+        ASSERT_TRUE(vault.failure());
+
+        EXPECT_TRUE(notice.shown());
+        EXPECT_EQ(notice.chooseButton()->isVisibleTo(&notice), row.chooses);
+        EXPECT_EQ(notice.retryButton()->isVisibleTo(&notice), row.retries);
+        EXPECT_EQ(notice.findChild<QWidget *>(QStringLiteral("retryBackup")), notice.retryButton());
+        if (row.retries) {
+            EXPECT_EQ(qobject_cast<BrandSecondaryButton *>(notice.retryButton()) != nullptr, row.chooses)
+                << "secondary beside Choose Vault Folder\u2026, the notice's own answer alone";
+        }
+        int shownRetries = 0;
+        for (auto *button : notice.findChildren<QPushButton *>()) {
+            if (button->text() == QStringLiteral("Retry") && button->isVisibleTo(&notice))
+                ++shownRetries;
+        }
+        EXPECT_EQ(shownRetries, row.retries ? 1 : 0);
+        EXPECT_EQ(backup->findChild<QPushButton *>(QStringLiteral("chooseVaultFolder"))->isVisibleTo(backup), row.chooses);
+        EXPECT_EQ(backup->statusButton(QStringLiteral("Retry"))->isVisibleTo(backup), row.retries);
+        vault.clearFailure();
+        context().remove(project.get());
+        context().save();
     }
 }
 

@@ -6,6 +6,7 @@
 #include "app/core/ProfileStore.h"
 #include "app/core/RemoteConfig.h"
 #include "app/core/FileLock.h"
+#include "app/core/RuntimeFolder.h"
 #include "app/core/SessionHandOver.h"
 #include "app/core/SessionInstance.h"
 #include "app/core/Telemetry.h"
@@ -38,6 +39,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QSysInfo>
@@ -936,6 +938,48 @@ TEST_F(StartUpTest, ASecondStartThatCannotReachTheHolderSaysSoAtOnce)
         if (disk)
             ASSERT_TRUE(disk->setReadOnly(false));
     }
+}
+
+// With no runtime folder at all (none from the desktop, and none of Brevano's own can be made), the
+// profile's lock still keeps a second start out, and it says at once why it cannot reach the first,
+// naming what was wrong.
+TEST_F(StartUpTest, WithNoRuntimeFolderAtAllASecondStartSaysWhyAtOnce)
+{
+    coretest::ScopedTelemetry telemetry;
+    telemetry.tracking->answer = false;
+    auto secrets = std::make_shared<InMemorySecretStore>();
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray cache = qgetenv("XDG_CACHE_HOME");
+    qunsetenv("XDG_RUNTIME_DIR");
+    // A cache folder that cannot be made: Brevano's own runtime folder cannot be recorded.
+    qputenv("XDG_CACHE_HOME", "/dev/null/cache");
+    const auto restore = qScopeGuard([&] {
+        qputenv("XDG_RUNTIME_DIR", runtime);
+        qputenv("XDG_CACHE_HOME", cache);
+    });
+    ASSERT_TRUE(RuntimeFolder::current().isEmpty());
+    QStringList told, waited;
+    const VandrelBrevanoApp::SessionStart claimed = claimOn(freshSession(), told, waited);
+    EXPECT_EQ(claimed.launch, VandrelBrevanoApp::Launch::shown);
+    EXPECT_FALSE(claimed.instance);
+    std::unique_ptr<ProfileStore> firstStore, secondStore;
+    VandrelBrevanoApp first(startOptions(firstStore, secrets, told));
+    ASSERT_EQ(first.launch(), VandrelBrevanoApp::Launch::shown);
+    VandrelBrevanoApp::Options options = startOptions(secondStore, secrets, told);
+    options.holderPatience = std::chrono::minutes(30);
+    options.tellWaiting = [&waited](const QString &message) -> std::function<void()> {
+        waited << message;
+        return [] { };
+    };
+    VandrelBrevanoApp second(std::move(options));
+    EXPECT_EQ(second.launch(), VandrelBrevanoApp::Launch::refused);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told.first(), ProfileStore::unreachableHolderMessage(ProfileSpace()));
+    EXPECT_TRUE(told.first().contains(QStringLiteral("no runtime folder Brevano can use"))) << told.first().toStdString();
+    EXPECT_TRUE(told.first().contains(QStringLiteral("/dev/null/cache"))) << told.first().toStdString();
+    EXPECT_TRUE(waited.isEmpty());
+    EXPECT_EQ(secondStore, nullptr);
+    first.mainWindow().close();
 }
 
 namespace {

@@ -1,4 +1,5 @@
 #include "app/core/CommandLine.h"
+#include "app/core/ComeForward.h"
 #include "app/core/GraphicalSession.h"
 #include "app/core/ProcessExit.h"
 #include "app/release/LocalGit.h"
@@ -17,8 +18,9 @@ namespace {
 
 // How a start that shows no main window of its own ends, or nothing when it shows one. `taken`: the
 // launch id was kept from the window system's plugin, which would have sent it unquoted.
+// `lateAnswer`: a Brevano told as one that does not answer may answer still, which hands over.
 std::optional<int> endedWithoutWindow(VandrelBrevanoApp::Launch launch, const StartupFeedback::Launch &feedback,
-    bool taken)
+    bool taken, ComeForwardWatch *lateAnswer = nullptr)
 {
     switch (launch) {
     case VandrelBrevanoApp::Launch::shown:
@@ -35,9 +37,19 @@ std::optional<int> endedWithoutWindow(VandrelBrevanoApp::Launch launch, const St
         // The reason is on screen in a window of its own: the process ends once it is dismissed.
         if (taken)
             StartupFeedback::endWithoutWindow(feedback);
-        if (std::ranges::any_of(QApplication::topLevelWidgets(), [](const QWidget *w) { return w->isVisible(); }))
-            QApplication::exec();
-        return 1;
+        if (!std::ranges::any_of(QApplication::topLevelWidgets(), [](const QWidget *w) { return w->isVisible(); }))
+            return 1;
+        bool answered = false;
+        if (lateAnswer)
+            // Its window came forward after all: what the refusal says is no longer so.
+            QObject::connect(lateAnswer, &ComeForwardWatch::cameForward, [&answered] {
+                answered = true;
+                QApplication::closeAllWindows();
+                QApplication::exit(0);
+            });
+        QApplication::exec();
+        // The launch feedback ended when the refusal's window came up.
+        return answered ? 0 : 1;
     }
     return std::nullopt;
 }
@@ -67,7 +79,7 @@ int run(int argc, char *argv[])
     // A Brevano already running in this desktop session brings its window forward, whatever
     // profile it has open: this start ends here, before it has started anything else.
     VandrelBrevanoApp::SessionStart session = VandrelBrevanoApp::claimSession();
-    if (const auto ended = endedWithoutWindow(session.launch, launchFeedback, feedbackTaken))
+    if (const auto ended = endedWithoutWindow(session.launch, launchFeedback, feedbackTaken, session.lateAnswer.get()))
         return code = *ended;
 
     LocalGit::installAsGitHubLogin();

@@ -73,14 +73,14 @@ FileLock FileLock::take(const QString &path, int flags, bool file, std::chrono::
         lock.m_outcome = file && wrongKind ? Outcome::notAFile : Outcome::failed;
         return lock;
     }
-    if (file) {
-        struct stat info = {};
-        if (::fstat(lock.m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-            lock.release();
-            lock.m_outcome = Outcome::notAFile;
-            return lock;
-        }
+    struct stat info = {};
+    const bool known = ::fstat(lock.m_fd, &info) == 0;
+    if (file && (!known || !S_ISREG(info.st_mode))) {
+        lock.release();
+        lock.m_outcome = Outcome::notAFile;
+        return lock;
     }
+    lock.m_ownedByUser = known && info.st_uid == ::geteuid();
     const int operation = mode == Mode::shared ? LOCK_SH : LOCK_EX;
     const int error = wait.count() > 0 ? lockWithin(lock.m_fd, operation, wait) : tryLock(lock.m_fd, operation);
     if (error == 0) {
@@ -102,6 +102,7 @@ FileLock::FileLock(FileLock &&other) noexcept
     : m_fd(std::exchange(other.m_fd, -1))
     , m_outcome(other.m_outcome)
     , m_error(other.m_error)
+    , m_ownedByUser(other.m_ownedByUser)
 { }
 
 FileLock &FileLock::operator=(FileLock &&other) noexcept
@@ -111,6 +112,7 @@ FileLock &FileLock::operator=(FileLock &&other) noexcept
         m_fd = std::exchange(other.m_fd, -1);
         m_outcome = other.m_outcome;
         m_error = other.m_error;
+        m_ownedByUser = other.m_ownedByUser;
     }
     return *this;
 }

@@ -44,6 +44,9 @@ public:
     // The system's error number of an `unsupported`, `notAFile` (0 when the place was opened and
     // found to be no file) or `failed` outcome; 0 otherwise.
     int error() const { return m_error; }
+    // The place opened (held or busy) belongs to this process's user. A lock on another user's
+    // file says nothing about this user's programs, whoever holds it.
+    bool isOwnedByUser() const { return m_ownedByUser; }
     // The locked file or folder is still the one at `path`: not removed or replaced since.
     bool isAt(const QString &path) const;
     // Lets go of the lock. Safe to call more than once.
@@ -55,4 +58,5 @@ private:
     int m_fd = -1;
     Outcome m_outcome = Outcome::failed;
     int m_error = 0;
+    bool m_ownedByUser = false;
 };

@@ -1,11 +1,13 @@
 #include "app/core/ProfileLock.h"
 
+#include "app/core/RuntimeFolder.h"
+#include "app/core/SessionInstance.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QStandardPaths>
 #include <unistd.h>
 #include <utility>
 
@@ -36,9 +38,11 @@ QString ProfileLock::socketName(const ProfileSpace &space)
         = QCryptographicHash::hash(QFileInfo(space.storePath()).absoluteFilePath().toUtf8(), QCryptographicHash::Sha256)
               .toHex()
               .left(24);
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    // In the runtime folder this process holds its session in, which is the user's own: never in a
+    // folder where another user could have put a socket that answers first.
+    const QString folder = RuntimeFolder::current();
     if (folder.isEmpty())
-        folder = QDir::tempPath();
+        return QString();
     return QDir(folder).filePath(QStringLiteral("brevano-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash)));
 }
 
@@ -85,7 +89,8 @@ ProfileLock::Attempt ProfileLock::take(const ProfileSpace &space)
 
 QString ProfileLock::runtimeLockPath(const ProfileSpace &space)
 {
-    return socketName(space) + QStringLiteral(".lock");
+    const QString socket = socketName(space);
+    return socket.isEmpty() ? QString() : socket + QStringLiteral(".lock");
 }
 
 FileLock ProfileLock::takeRuntimeLock(const ProfileSpace &space)
@@ -118,7 +123,7 @@ void ProfileLock::listenForSecondStarts()
     if (m_server || !isHeld())
         return;
     // Holding the lock, any socket left under the name is a crashed holder's.
-    m_server = new ComeForwardServer(socketName(m_space), this);
+    m_server = new ComeForwardServer(socketName(m_space), SessionInstance::current(), this);
     if (m_quitting)
         m_server->answerQuitting();
     connect(m_server, &ComeForwardServer::comeForwardRequested, this, &ProfileLock::comeForwardRequested);
@@ -142,8 +147,8 @@ void ProfileLock::release()
     m_runtimeLock.release();
 }
 
-ProfileLock::Answer ProfileLock::askHolderToComeForward(
-    const ProfileSpace &space, std::chrono::milliseconds patience, const std::function<void()> &waiting)
+ProfileLock::Answer ProfileLock::askHolderToComeForward(const ProfileSpace &space,
+    std::chrono::milliseconds patience, const std::function<void()> &waiting, QString *where)
 {
-    return ComeForwardServer::ask(socketName(space), patience, waiting);
+    return ComeForwardServer::ask(socketName(space), SessionInstance::current(), patience, waiting, where);
 }

@@ -54,9 +54,9 @@ public:
     // What the holder of a space's lock said when a second start asked it to come forward.
     using Answer = ComeForwardServer::Answer;
     // `waiting` is called once a quitting holder has answered and the wait for it begins, so the
-    // asker can say what it waits for.
-    static Answer askHolderToComeForward(
-        const ProfileSpace &space, std::chrono::milliseconds patience, const std::function<void()> &waiting = {});
+    // asker can say what it waits for; `where` names the session of a holder that runs elsewhere.
+    static Answer askHolderToComeForward(const ProfileSpace &space, std::chrono::milliseconds patience,
+        const std::function<void()> &waiting = {}, QString *where = nullptr);
 
     // Where the holder of a space's lock runs, as seen from here: it keeps a lock beside its socket
     // in its runtime folder, so a holder that locked this process's runtime folder listens where

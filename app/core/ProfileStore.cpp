@@ -9,6 +9,7 @@
 #include "app/core/PrivateFolder.h"
 #include "app/core/OwnedThread.h"
 #include "app/core/ProfileLock.h"
+#include "app/core/RuntimeFolder.h"
 #include "app/core/SecretStore.h"
 #include "app/core/SecretWrite.h"
 #include "app/core/UserDefaults.h"
@@ -338,15 +339,20 @@ QString ProfileStore::quittingHolderMessage(const ProfileSpace &space)
 
 QString ProfileStore::unreachableHolderMessage(const ProfileSpace &space)
 {
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const QString runtime = RuntimeFolder::current();
+    const QString lock = QDir::toNativeSeparators(ProfileLock::lockPath(space));
     if (runtime.isEmpty())
-        runtime = QDir::tempPath();
+        return QCoreApplication::translate("ProfileStore",
+            "Another Brevano holds this profile but could not be reached from here: this session has no runtime "
+            "folder Brevano can use (%1). Use that Brevano, or quit it, then start Brevano again. It holds the lock "
+            "on \u201C%2\u201D.")
+            .arg(RuntimeFolder::whyNone().join(QStringLiteral("; ")), lock);
     return QCoreApplication::translate("ProfileStore",
         "Another Brevano holds this profile but could not be reached from here. It may run in another session "
         "(another login, or one started with su or over ssh), or this session's runtime folder \u201C%1\u201D "
         "can't be used. Use that Brevano, or quit it there, then start Brevano again. It holds the lock on "
         "\u201C%2\u201D.")
-        .arg(QDir::toNativeSeparators(runtime), QDir::toNativeSeparators(ProfileLock::lockPath(space)));
+        .arg(QDir::toNativeSeparators(runtime), lock);
 }
 
 QString ProfileStore::waitingForStartingHolderMessage()

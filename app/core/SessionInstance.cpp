@@ -1,10 +1,11 @@
 #include "app/core/SessionInstance.h"
 
+#include "app/core/RuntimeFolder.h"
+
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QLocalServer>
 #include <QLoggingCategory>
-#include <QStandardPaths>
 #include <unistd.h>
 #include <utility>
 
@@ -12,20 +13,22 @@ Q_LOGGING_CATEGORY(lcSession, "brevano.start.session")
 
 namespace {
 
-QString runtimeFolder()
-{
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    return folder;
-}
-
 // Socket paths are short: the session goes in as a hash.
-QString basePath(const QString &session)
+QString baseName(const QString &session)
 {
     const QByteArray hash = QCryptographicHash::hash(session.toUtf8(), QCryptographicHash::Sha256).toHex().left(24);
-    return QDir(runtimeFolder())
-        .filePath(QStringLiteral("brevano-%1-session-%2").arg(::getuid()).arg(QString::fromLatin1(hash)));
+    return QStringLiteral("brevano-%1-session-%2").arg(::geteuid()).arg(QString::fromLatin1(hash));
+}
+
+QString inFolder(const QString &folder, const QString &name)
+{
+    const QString in = folder.isEmpty() ? RuntimeFolder::current() : folder;
+    return in.isEmpty() ? QString() : QDir(in).filePath(name);
+}
+
+QString quoted(const QString &folder)
+{
+    return QStringLiteral("\u201C%1\u201D").arg(QDir::toNativeSeparators(folder));
 }
 
 // ":0", ":0.0" and "unix:0" are one display; another host's display (ssh's forwarding) is another.
@@ -46,10 +49,16 @@ QString x11Display(const QByteArray &display)
 
 } // namespace
 
-SessionInstance::SessionInstance(QString session, FileLock lock)
+SessionInstance::SessionInstance(QString session, QString folder, FileLock lock, ComeForwardServer *server)
     : m_session(std::move(session))
+    , m_folder(std::move(folder))
     , m_lock(std::move(lock))
-{ }
+    , m_server(server)
+{
+    m_server->setParent(this);
+    connect(m_server, &ComeForwardServer::comeForwardRequested, this, &SessionInstance::comeForwardRequested);
+    RuntimeFolder::setCurrent(m_folder);
+}
 
 SessionInstance::~SessionInstance()
 {
@@ -66,50 +75,108 @@ QString SessionInstance::sessionOf(const GraphicalSession::Environment &environm
     return QString();
 }
 
-QString SessionInstance::socketPath(const QString &session)
+QString SessionInstance::current()
 {
-    return basePath(session);
+    return sessionOf(GraphicalSession::currentEnvironment());
 }
 
-QString SessionInstance::lockPath(const QString &session)
+QString SessionInstance::displayOf(const QString &session)
 {
-    return basePath(session) + QStringLiteral(".lock");
+    for (const QLatin1String kind : {QLatin1String("wayland:"), QLatin1String("x11:")})
+        if (session.startsWith(kind))
+            return session.mid(kind.size());
+    return session;
 }
 
-SessionInstance::Attempt SessionInstance::claim(const QString &session)
+QString SessionInstance::socketPath(const QString &session, const QString &folder)
 {
-    FileLock lock = FileLock::onFile(lockPath(session));
-    switch (lock.outcome()) {
-    case FileLock::Outcome::held:
-        break;
-    case FileLock::Outcome::busy:
-        return {nullptr, Claim::held};
-    case FileLock::Outcome::unsupported:
-    case FileLock::Outcome::notAFile:
-    case FileLock::Outcome::failed:
-        qCWarning(lcSession) << "cannot take the session's lock:" << qt_error_string(lock.error());
-        return {nullptr, Claim::unavailable};
+    return inFolder(folder, baseName(session));
+}
+
+QString SessionInstance::lockPath(const QString &session, const QString &folder)
+{
+    return inFolder(folder, baseName(session) + QStringLiteral(".lock"));
+}
+
+SessionInstance::Attempt SessionInstance::claim(const QString &session, std::optional<QStringList> folders)
+{
+    Attempt attempt;
+    attempt.claim = Claim::unavailable;
+    const auto leaveOut = [&attempt](const QString &line) {
+        qCWarning(lcSession).noquote() << "no session here:" << line;
+        attempt.refusals << line;
+    };
+    // The desktop's runtime folder first, Brevano's own only where that one does not do.
+    const bool given = folders.has_value();
+    QStringList tried = folders.value_or(QStringList());
+    if (!given) {
+        QString why;
+        if (const auto desktop = RuntimeFolder::desktop(&why))
+            tried << *desktop;
+        else if (!why.isEmpty())
+            leaveOut(why);
     }
-    // A socket left by a holder that crashed would only be refused: it goes now, so a second start
-    // meanwhile finds nobody listening (still starting) rather than a dead end.
-    QLocalServer::removeServer(socketPath(session));
-    return {std::unique_ptr<SessionInstance>(new SessionInstance(session, std::move(lock))), Claim::taken};
+    for (qsizetype i = 0; i <= tried.size(); ++i) {
+        if (i == tried.size()) {
+            if (given)
+                break;
+            QString why;
+            const auto own = RuntimeFolder::own(&why);
+            if (!own) {
+                leaveOut(why);
+                break;
+            }
+            if (tried.contains(*own))
+                break;
+            tried << *own;
+        }
+        const QString folder = tried.at(i);
+        if (const RuntimeFolder::Check found = RuntimeFolder::check(folder); !found.isFine()) {
+            leaveOut(quoted(folder) + QLatin1Char(' ') + RuntimeFolder::describe(found));
+            continue;
+        }
+        FileLock lock = FileLock::onFile(lockPath(session, folder));
+        if (lock.outcome() != FileLock::Outcome::held && lock.outcome() != FileLock::Outcome::busy) {
+            leaveOut(QCoreApplication::translate("SessionInstance", "%1 takes no lock (%2)")
+                         .arg(quoted(folder), qt_error_string(lock.error())));
+            continue;
+        }
+        // A lock of another user's (whoever holds it) says nothing of this user's Brevano.
+        if (!lock.isOwnedByUser()) {
+            leaveOut(QCoreApplication::translate("SessionInstance", "%1 holds another user's lock").arg(quoted(folder)));
+            continue;
+        }
+        if (lock.outcome() == FileLock::Outcome::busy) {
+            attempt.claim = Claim::held;
+            attempt.folder = folder;
+            return attempt;
+        }
+        // The socket is made now, while the lock is held: a folder that cannot take it is known at
+        // once and left for the next, as every later start leaves it.
+        auto server = std::make_unique<ComeForwardServer>(socketPath(session, folder), session);
+        int error = 0;
+        if (!server->bind(&error)) {
+            leaveOut(QCoreApplication::translate("SessionInstance", "%1 can't take a socket (%2)")
+                         .arg(quoted(folder), qt_error_string(error)));
+            continue;
+        }
+        attempt.claim = Claim::taken;
+        attempt.folder = folder;
+        attempt.instance.reset(new SessionInstance(session, folder, std::move(lock), server.release()));
+        return attempt;
+    }
+    return attempt;
 }
 
 void SessionInstance::answerSecondStarts()
 {
-    if (m_server || !isHeld())
+    if (m_listening || !isHeld())
         return;
-    m_server = new ComeForwardServer(socketPath(m_session), this);
-    if (m_quitting)
-        m_server->answerQuitting();
-    connect(m_server, &ComeForwardServer::comeForwardRequested, this, &SessionInstance::comeForwardRequested);
-    m_server->listen();
+    m_listening = m_server->listen();
 }
 
 void SessionInstance::answerQuitting()
 {
-    m_quitting = true;
     if (m_server)
         m_server->answerQuitting();
 }
@@ -123,10 +190,13 @@ void SessionInstance::release()
     // otherwise lock a file no later start can see).
     delete std::exchange(m_server, nullptr);
     m_lock.release();
+    if (RuntimeFolder::current() == m_folder)
+        RuntimeFolder::setCurrent(QString());
 }
 
-SessionInstance::Answer SessionInstance::askToComeForward(
-    const QString &session, std::chrono::milliseconds patience, const std::function<void()> &waiting)
+SessionInstance::Answer SessionInstance::askToComeForward(const QString &session, std::chrono::milliseconds patience,
+    const std::function<void()> &waiting, const QString &folder)
 {
-    return ComeForwardServer::ask(socketPath(session), patience, waiting);
+    // The session's own socket: asked as from that session, so it always brings its window forward.
+    return ComeForwardServer::ask(socketPath(session, folder), session, patience, waiting);
 }

@@ -6,10 +6,8 @@
 #include "app/core/AppUpdate.h"
 #include "app/core/AppUpdater.h"
 #include "app/core/BuildInfo.h"
-#include "app/core/GraphicalSession.h"
 #include "app/core/PlatformServices.h"
 #include "app/core/ProcessExit.h"
-#include "app/core/ProfileLock.h"
 #include "app/core/ProfileStore.h"
 #include "app/core/RemoteConfig.h"
 #include "app/core/SessionInstance.h"
@@ -60,17 +58,14 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QEvent>
-#include <QEventLoop>
 #include <QIcon>
 #include <QTimer>
 #include <QWindow>
 #include <QLoggingCategory>
 #include <QLabel>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QSessionManager>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -442,79 +437,9 @@ void VandrelBrevanoApp::showMainWindow()
     window.raise();
 }
 
-QString VandrelBrevanoApp::waitingForStartingSessionMessage()
+VandrelBrevanoApp::SessionStart VandrelBrevanoApp::claimSession(SessionHandOver::SessionOptions options)
 {
-    return tr("Brevano is already starting. This start waits for it and brings its window forward once it is ready.");
-}
-
-QString VandrelBrevanoApp::waitingForQuittingSessionMessage()
-{
-    return tr("Brevano is still quitting. This start waits for it and goes on once it has quit.");
-}
-
-QString VandrelBrevanoApp::unansweredSessionMessage()
-{
-    return tr("The Brevano already running in this session does not answer. Quit it (or end it if it hangs), then "
-              "start Brevano again.");
-}
-
-QString VandrelBrevanoApp::quittingSessionMessage()
-{
-    return tr("Brevano is still quitting. Start Brevano again once it has quit.");
-}
-
-VandrelBrevanoApp::SessionStart VandrelBrevanoApp::claimSession(SessionOptions options)
-{
-    using Answer = SessionInstance::Answer;
-    if (!options.tellStartFailure)
-        options.tellStartFailure = tellStartFailureByDefault;
-    if (!options.tellWaiting)
-        options.tellWaiting = tellWaitingByDefault;
-    const QString session = options.session.value_or(SessionInstance::sessionOf(GraphicalSession::currentEnvironment()));
-    const QDeadlineTimer patience(options.patience.value_or(std::chrono::minutes(1)));
-    // A Brevano still starting is waited for without a word at first: most are ready at once.
-    const QDeadlineTimer quietWhileStarting(std::chrono::seconds(3));
-    // Said once for as long as the wait is for the same thing.
-    QString telling;
-    std::function<void()> endTelling;
-    const auto ending = qScopeGuard([&endTelling] {
-        if (endTelling)
-            endTelling();
-    });
-    const auto say = [&](const QString &message) {
-        if (telling == message)
-            return;
-        if (endTelling)
-            std::exchange(endTelling, nullptr)();
-        telling = message;
-        endTelling = options.tellWaiting(message);
-    };
-    for (;;) {
-        SessionInstance::Attempt attempt = SessionInstance::claim(session);
-        if (attempt.claim == SessionInstance::Claim::taken)
-            return {Launch::shown, std::shared_ptr<SessionInstance>(std::move(attempt.instance))};
-        if (attempt.claim == SessionInstance::Claim::unavailable)
-            return {Launch::shown, nullptr};
-        const auto left = std::chrono::milliseconds(std::max<qint64>(0, patience.remainingTime()));
-        const Answer answer = SessionInstance::askToComeForward(
-            session, left, [&say] { say(waitingForQuittingSessionMessage()); });
-        if (answer == Answer::cameForward)
-            return {Launch::handedOver, nullptr};
-        if (answer == Answer::silent || patience.hasExpired()) {
-            options.tellStartFailure(tr("Brevano is already running"),
-                answer == Answer::quitting ? quittingSessionMessage() : unansweredSessionMessage());
-            return {Launch::refused, nullptr};
-        }
-        // Quitting and now gone: the session is looked at again at once. Nobody listening: the
-        // Brevano holding the session is still starting (or has just let go); a moment, then again.
-        if (answer == Answer::notListening) {
-            if (telling.isEmpty() && quietWhileStarting.hasExpired())
-                say(waitingForStartingSessionMessage());
-            QEventLoop wait;
-            QTimer::singleShot(std::min(std::chrono::milliseconds(100), left), &wait, &QEventLoop::quit);
-            wait.exec();
-        }
-    }
+    return SessionHandOver::claimSession({tellStartFailureByDefault, tellWaitingByDefault}, std::move(options));
 }
 
 VandrelBrevanoApp::Launch VandrelBrevanoApp::launch()
@@ -533,81 +458,16 @@ VandrelBrevanoApp::Launch VandrelBrevanoApp::launch()
 
 VandrelBrevanoApp::Launch VandrelBrevanoApp::launchOnProfile()
 {
-    using Answer = ProfileLock::Answer;
-    const QDeadlineTimer patience(m_options.holderPatience.value_or(std::chrono::minutes(1)));
-    // A holder still starting is waited for without a word at first: most are ready at once.
-    const QDeadlineTimer quietWhileStarting(std::chrono::seconds(3));
-    // Said once, for as long as this start waits for a Brevano that is starting or quitting.
-    std::function<void()> endTelling;
-    std::function<void()> endTellingStarting;
-    const auto ending = qScopeGuard([&endTelling, &endTellingStarting] {
-        if (endTellingStarting)
-            endTellingStarting();
-        if (endTelling)
-            endTelling();
-    });
-    const auto sayWaiting = [this, &endTelling, &endTellingStarting] {
-        if (endTellingStarting)
-            std::exchange(endTellingStarting, nullptr)();
-        if (!endTelling)
-            endTelling = m_options.tellWaiting(ProfileStore::waitingForQuittingHolderMessage());
-        if (!endTelling)
-            endTelling = [] { };
+    SessionHandOver::ProfileOptions options;
+    options.open = [this] {
+        showMainWindow();
+        // Second starts are answered only now that there is a window to bring forward; until then
+        // they wait for this start.
+        profiles().answerSecondStarts();
     };
-    // Looks in a row that found the holder where it cannot be asked from here.
-    int looksOutOfReach = 0;
-    for (;;) {
-        try {
-            showMainWindow();
-            // Second starts are answered only now that there is a window to bring forward; until
-            // then they wait for this start.
-            profiles().answerSecondStarts();
-            return Launch::shown;
-        } catch (const ProfileInUseError &error) {
-            const auto left = std::chrono::milliseconds(std::max<qint64>(0, patience.remainingTime()));
-            const Answer answer = ProfileLock::askHolderToComeForward(error.space(), left, sayWaiting);
-            if (answer == Answer::cameForward)
-                return Launch::handedOver;
-            // A termination request while waiting ends this start.
-            if (m_atQuit != AtQuit::running)
-                return Launch::refused;
-            // Nobody listens where this start asks. A holder in another session (another login, su,
-            // ssh) or one whose runtime folder takes no lock never will: said at once rather than
-            // after the patience, and never as a holder that hangs. Two looks in a row, since a
-            // holder takes that lock a moment after the profile's.
-            if (answer == Answer::notListening && ProfileLock::holderReach(error.space()) != ProfileLock::Reach::here)
-                ++looksOutOfReach;
-            else
-                looksOutOfReach = 0;
-            if (looksOutOfReach >= 2 || (looksOutOfReach > 0 && patience.hasExpired())) {
-                m_options.tellStartFailure(
-                    tr("Brevano is already running"), ProfileStore::unreachableHolderMessage(error.space()));
-                return Launch::refused;
-            }
-            if (answer == Answer::silent || patience.hasExpired()) {
-                m_options.tellStartFailure(tr("Brevano is already running"),
-                    answer == Answer::quitting ? ProfileStore::quittingHolderMessage(error.space())
-                                               : ProfileStore::unansweredHolderMessage(error.space()));
-                return Launch::refused;
-            }
-            // Still starting (not listening yet), or it has just let go: a moment, then again.
-            if (answer == Answer::notListening) {
-                if (looksOutOfReach == 0 && !endTelling && !endTellingStarting && quietWhileStarting.hasExpired()) {
-                    endTellingStarting = m_options.tellWaiting(ProfileStore::waitingForStartingHolderMessage());
-                    if (!endTellingStarting)
-                        endTellingStarting = [] { };
-                }
-                QEventLoop wait;
-                QTimer::singleShot(
-                    std::min(std::chrono::milliseconds(250), left), &wait, &QEventLoop::quit);
-                wait.exec();
-            }
-        } catch (const ProfileStoreError &error) {
-            // The store could not be opened: nothing can work without it.
-            m_options.tellStartFailure(tr("Brevano can't open your projects"), error.userMessage());
-            return Launch::refused;
-        }
-    }
+    options.stopped = [this] { return m_atQuit != AtQuit::running; };
+    options.patience = m_options.holderPatience;
+    return SessionHandOver::handOverProfile({m_options.tellStartFailure, m_options.tellWaiting}, options);
 }
 
 Alert VandrelBrevanoApp::storeRecoveredAlert(const QStringList &movedFiles)

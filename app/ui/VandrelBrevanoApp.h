@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/SessionHandOver.h"
 #include "app/core/UserDefaults.h"
 #include "app/ui/core/ProfileRoot.h"
 
@@ -19,7 +20,6 @@ struct ProjectAreaParts;
 class QApplication;
 class QSessionManager;
 class ProfileStore;
-class SessionInstance;
 class SettingsWindow;
 class SoftwareUpdateAlerts;
 struct Alert;
@@ -83,34 +83,13 @@ public:
 
     // How a start ended: the main window shown, the profile handed over to the Brevano already
     // running with it, or a start that cannot go on (the user has been told why).
-    enum class Launch { shown, handedOver, refused };
+    using Launch = SessionHandOver::Launch;
 
     // The first step of a start, before the application object is made (nothing else has started):
-    // a Brevano already running in this desktop session, whatever profile it has open, is asked to
-    // bring its window forward, and this start ends there (`handedOver`). One still starting or
-    // quitting is waited for, up to `patience` (a minute when not set), saying so after a moment;
-    // one that takes the question but does not answer is told as one that hangs (`refused`).
-    // Otherwise this start is the session's Brevano (`shown`, with `instance` for the
-    // application), also where the runtime folder takes no lock (no instance: the profile's lock
-    // alone keeps two starts of a profile apart then).
-    struct SessionOptions
-    {
-        std::optional<QString> session; // SessionInstance::sessionOf the process's environment by default
-        std::optional<std::chrono::milliseconds> patience;
-        std::function<void(const QString &title, const QString &message)> tellStartFailure; // as Options'
-        std::function<std::function<void()>(const QString &message)> tellWaiting; // as Options'
-    };
-    struct SessionStart
-    {
-        Launch launch = Launch::shown;
-        std::shared_ptr<SessionInstance> instance;
-    };
-    static SessionStart claimSession(SessionOptions options = {});
-    // What a second start of the session says while it waits, or when it cannot hand over.
-    static QString waitingForStartingSessionMessage();
-    static QString waitingForQuittingSessionMessage();
-    static QString unansweredSessionMessage();
-    static QString quittingSessionMessage();
+    // the session's claim (SessionHandOver::claimSession), telling the user what it waits for and
+    // why it cannot go on as `Options` does by default.
+    using SessionStart = SessionHandOver::SessionStart;
+    static SessionStart claimSession(SessionHandOver::SessionOptions options = {});
     // Shows the main window over the active profile. Another running Brevano that holds the
     // profile is asked to come forward instead; one that is still starting or is quitting is
     // waited for (up to `holderPatience`); when it does not answer, the user is told that

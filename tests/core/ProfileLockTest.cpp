@@ -231,7 +231,7 @@ TEST_F(ProfileLockTest, WhatAHolderAnswersASecondStart)
             if (!holder.lock)
                 return;
             for (QLocalSocket *asked : holder.lock->findChildren<QLocalSocket *>())
-                if (!earlier.contains(asked) && asked->bytesToWrite() == 0)
+                if (!earlier.contains(asked) && asked->property("answered").toBool() && asked->bytesToWrite() == 0)
                     return holder.lock.reset();
         });
         letGo.start(0);

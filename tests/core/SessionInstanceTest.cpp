@@ -1,5 +1,18 @@
 #include "app/core/SessionInstance.h"
 
+#include "app/core/RuntimeFolder.h"
+#include "tests/support/SmallDisk.h"
+#include "tests/support/TempProfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <csignal>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLocalSocket>
@@ -92,7 +105,8 @@ TEST(SessionInstance, OneHolderASessionAndWhatItAnswers)
     QTimer letGo;
     QObject::connect(&letGo, &QTimer::timeout, [&] {
         for (QLocalSocket *asked : holder.instance->findChildren<QLocalSocket *>())
-            if (!earlier.contains(asked) && asked->bytesToWrite() == 0 && holder.instance->isHeld())
+            if (!earlier.contains(asked) && asked->property("answered").toBool() && asked->bytesToWrite() == 0
+                && holder.instance->isHeld())
                 return holder.instance->release();
     });
     letGo.start(0);
@@ -183,4 +197,161 @@ TEST(SessionInstance, OfStartsAtOnceOneHoldsTheSession)
         start->closeWriteChannel();
         EXPECT_TRUE(start->waitForFinished(60'000));
     }
+}
+
+namespace {
+
+constexpr uid_t strangerUid = 48'611;
+
+bool makeFolder(const QString &path, mode_t mode)
+{
+    return QDir().mkpath(path) && ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+} // namespace
+
+class SessionFolders : public testsupport::TempProfileTest
+{ };
+
+// A runtime folder that is not the user's own, or cannot take the session's socket, is left at
+// once for the next (Brevano's own), by the first start and by every later one alike: the second
+// start finds the first there and hands over, without waiting for a socket that never comes, and
+// the reason names the folder.
+TEST_F(SessionFolders, AFolderThatIsNotTheUsersOrTakesNoSocketIsLeftForTheNext)
+{
+    const QString good = folders.path("own");
+    ASSERT_TRUE(makeFolder(good, 0700));
+    std::unique_ptr<testsupport::SmallDisk> disk;
+    std::optional<FileLock> foreignLock;
+    const QString session = freshSession();
+    const struct Case
+    {
+        const char *name;
+        std::function<QString()> make; // empty: skipped, with the reason in `skipped`
+        const char *words;
+    } cases[] = {
+        {"a folder another user made",
+            [&] {
+                const QString folder = folders.path("theirs");
+                return makeFolder(folder, 0700) && ::chown(QFile::encodeName(folder).constData(), strangerUid, strangerUid) == 0
+                    ? folder
+                    : QString();
+            },
+            "belongs to another user"},
+        {"a folder open to others", [&] {
+             const QString folder = folders.path("open");
+             return makeFolder(folder, 0777) ? folder : QString();
+         }, "not 0700"},
+        {"a link to a folder", [&] {
+             const QString link = folders.root() + "/link";
+             return makeFolder(folders.path("target"), 0700) && QFile::link(folders.path("target"), link) ? link : QString();
+         }, "is a link"},
+        {"a folder too long for a socket", [&] {
+             const QString folder = folders.path(QString(80, 'l') + "/" + QString(20, 'm'));
+             return makeFolder(folder, 0700) ? folder : QString();
+         }, "too long a path"},
+        {"a folder of the user's with another user's lock in it, held", [&] {
+             const QString folder = folders.path("planted");
+             if (!makeFolder(folder, 0700))
+                 return QString();
+             foreignLock.emplace(FileLock::onFile(SessionInstance::lockPath(session, folder)));
+             return foreignLock->isHeld()
+                     && ::chown(QFile::encodeName(SessionInstance::lockPath(session, folder)).constData(), strangerUid,
+                            strangerUid)
+                         == 0
+                 ? folder
+                 : QString();
+         }, "another user's lock"},
+        {"a read-only folder", [&] {
+             const QString folder = folders.path("readonly");
+             disk = std::make_unique<testsupport::SmallDisk>(folder, 64 * 1024);
+             return disk->mounted() && disk->setReadOnly(true) ? folder : QString();
+         }, "read-only"},
+        {"a full folder that has the lock file from an earlier run", [&] {
+             const QString folder = folders.path("full");
+             disk = std::make_unique<testsupport::SmallDisk>(folder, 256 * 1024, 8);
+             if (!disk->mounted())
+                 return QString();
+             { FileLock earlier = FileLock::onFile(SessionInstance::lockPath(session, folder)); }
+             // Every file the disk holds is taken.
+             for (int i = 0; i < 16; ++i)
+                 QFile(folder + QStringLiteral("/filler-%1").arg(i)).open(QIODevice::WriteOnly);
+             return folder;
+         }, "can't take a socket"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        disk.reset();
+        foreignLock.reset();
+        const QString bad = c.make();
+        if (bad.isEmpty()) {
+            std::printf("[ SKIPPED  ] %s: cannot be made here (no right to mount or chown)\n", c.name);
+            continue;
+        }
+        const QStringList tried {bad, good};
+        SessionInstance::Attempt first = SessionInstance::claim(session, tried);
+        ASSERT_EQ(first.claim, Claim::taken) << first.refusals.join('\n').toStdString();
+        EXPECT_EQ(first.folder, good);
+        ASSERT_EQ(first.refusals.size(), 1);
+        EXPECT_TRUE(first.refusals.first().contains(bad)) << first.refusals.first().toStdString();
+        EXPECT_TRUE(first.refusals.first().contains(QString::fromUtf8(c.words))) << first.refusals.first().toStdString();
+        first.instance->answerSecondStarts();
+
+        const SessionInstance::Attempt second = SessionInstance::claim(session, tried);
+        EXPECT_EQ(second.claim, Claim::held);
+        EXPECT_EQ(second.folder, good);
+        EXPECT_EQ(SessionInstance::askToComeForward(session, std::chrono::milliseconds(0), {}, second.folder),
+            Answer::cameForward);
+        EXPECT_FALSE(QFileInfo::exists(SessionInstance::socketPath(session, bad)) && !QFileInfo(bad).isSymLink())
+            << "nothing of the session's is made there";
+
+        // With no folder left that takes it, the claim says so at once, naming the folder.
+        first.instance->release();
+        const SessionInstance::Attempt none = SessionInstance::claim(session, QStringList {bad});
+        EXPECT_EQ(none.claim, Claim::unavailable);
+        ASSERT_EQ(none.refusals.size(), 1);
+        EXPECT_TRUE(none.refusals.first().contains(bad));
+    }
+}
+
+// A socket where another user's program answers (it made it and then became that user, as a
+// program of another user's would answer) is never obeyed: its "come forward" is not taken.
+TEST_F(SessionFolders, AnotherUsersAnswerIsNeverObeyed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can start a program as another user here";
+    const QString folder = folders.path("run");
+    ASSERT_TRUE(makeFolder(folder, 0711));
+    const QString path = folder + "/answers";
+    const QByteArray native = QFile::encodeName(path);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only plain system calls from here.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        struct sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0
+            || ::chmod(native.constData(), 0777) != 0 || ::setgid(strangerUid) != 0 || ::setuid(strangerUid) != 0
+            || ::listen(fd, 4) != 0)
+            ::_exit(1);
+        (void)::write(ready[1], "r", 1);
+        for (;;) {
+            const int asked = ::accept(fd, nullptr, nullptr);
+            if (asked >= 0) {
+                (void)::write(asked, "1", 1);
+                ::close(asked);
+            }
+        }
+    }
+    ::close(ready[1]);
+    char said = 0;
+    ASSERT_EQ(::read(ready[0], &said, 1), 1) << "the other user's program did not start";
+    ::close(ready[0]);
+    EXPECT_EQ(ComeForwardServer::ask(path, QStringLiteral("x11::0"), std::chrono::milliseconds(0)), Answer::notOurs);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
 }

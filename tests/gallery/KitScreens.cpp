@@ -3,6 +3,7 @@
 #include "tests/gallery/Gallery.h"
 
 #include "app/ui/kit/AIErrorHint.h"
+#include "app/core/SessionHandOver.h"
 #include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/DictatableField.h"
 #include "tests/support/ManualClock.h"
@@ -296,11 +297,9 @@ private:
 };
 
 // With no window to lie over (a start that cannot go on), the alert is a window of its own.
-QWidget *alertWindow(gallery::Context &)
+QWidget *alertWindowSaying(const QString &message)
 {
-    AlertPresenter::present(nullptr,
-        Alert::notice(QStringLiteral("Brevano is already running"),
-            QStringLiteral("Brevano is already running with this profile.")));
+    AlertPresenter::present(nullptr, Alert::notice(SessionHandOver::alreadyRunningTitle(), message));
     QWidget *shown = nullptr;
     for (QWidget *widget : QApplication::topLevelWidgets())
         if (widget->objectName() == QLatin1String("alertWindow") && widget->isVisible())
@@ -310,7 +309,15 @@ QWidget *alertWindow(gallery::Context &)
 
 } // namespace
 
-BREVANO_GALLERY_SCREEN(kitAlertWindow, {QStringLiteral("kit.alert.window"), {600, 360}, alertWindow});
+BREVANO_GALLERY_SCREEN(kitAlertWindow, {QStringLiteral("kit.alert.window"), {600, 360}, [](gallery::Context &) {
+    return alertWindowSaying(QStringLiteral("Brevano is already running with this profile."));
+}});
+// The longest a second start says: the Brevano holding the profile runs on another display.
+BREVANO_GALLERY_SCREEN(kitAlertWindowElsewhere, {QStringLiteral("kit.alert.window.elsewhere"), {600, 360},
+    [](gallery::Context &) { return alertWindowSaying(SessionHandOver::elsewhereMessage(QStringLiteral(":1"))); }});
+// One that does not answer (it goes by itself once that one answers again).
+BREVANO_GALLERY_SCREEN(kitAlertWindowUnanswered, {QStringLiteral("kit.alert.window.unanswered"), {600, 360},
+    [](gallery::Context &) { return alertWindowSaying(SessionHandOver::unansweredSessionMessage()); }});
 
 BREVANO_GALLERY_SCREEN(kitStackedSheets, {QStringLiteral("kit.sheets.stacked"), {900, 600}, [](gallery::Context &) {
     QWidget *window = gallery::onBackground(new QWidget);

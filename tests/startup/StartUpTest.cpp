@@ -6,6 +6,8 @@
 #include "app/core/ProfileStore.h"
 #include "app/core/RemoteConfig.h"
 #include "app/core/FileLock.h"
+#include "app/core/RuntimeFolder.h"
+#include "app/core/SessionHandOver.h"
 #include "app/core/SessionInstance.h"
 #include "app/core/Telemetry.h"
 #include "app/core/TrackingAuthorization.h"
@@ -37,6 +39,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QSysInfo>
@@ -341,17 +344,20 @@ QString freshSession()
     return QStringLiteral("test:") + QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-// A second start's options on a session, with what it tells recorded.
-VandrelBrevanoApp::SessionOptions secondStartOn(const QString &session, QStringList &told, QStringList &waited)
+// A start of a session claimed, with what it tells recorded.
+SessionHandOver::SessionStart claimOn(const QString &session, QStringList &told, QStringList &waited,
+    std::optional<std::chrono::milliseconds> patience = std::nullopt)
 {
-    VandrelBrevanoApp::SessionOptions options;
-    options.session = session;
-    options.tellStartFailure = [&told](const QString &, const QString &message) { told << message; };
-    options.tellWaiting = [&waited](const QString &message) -> std::function<void()> {
+    SessionHandOver::Telling telling;
+    telling.tellStartFailure = [&told](const QString &, const QString &message) { told << message; };
+    telling.tellWaiting = [&waited](const QString &message) -> std::function<void()> {
         waited << message;
         return [] { };
     };
-    return options;
+    SessionHandOver::SessionOptions options;
+    options.session = session;
+    options.patience = patience;
+    return SessionHandOver::claimSession(telling, options);
 }
 
 } // namespace
@@ -389,7 +395,7 @@ TEST_F(StartUpTest, ASecondStartOfTheSessionHandsOverWhateverProfileIsOpen)
         }
         const QString session = freshSession();
         QStringList firstTold, secondTold, secondWaited;
-        VandrelBrevanoApp::SessionStart first = VandrelBrevanoApp::claimSession(secondStartOn(session, firstTold, secondWaited));
+        VandrelBrevanoApp::SessionStart first = claimOn(session, firstTold, secondWaited);
         ASSERT_EQ(first.launch, VandrelBrevanoApp::Launch::shown);
         ASSERT_TRUE(first.instance);
         std::unique_ptr<ProfileStore> firstStore;
@@ -414,7 +420,7 @@ TEST_F(StartUpTest, ASecondStartOfTheSessionHandsOverWhateverProfileIsOpen)
         firstApp.mainWindow().showMinimized();
 
         const VandrelBrevanoApp::SessionStart second
-            = VandrelBrevanoApp::claimSession(secondStartOn(session, secondTold, secondWaited));
+            = claimOn(session, secondTold, secondWaited);
         EXPECT_EQ(second.launch, VandrelBrevanoApp::Launch::handedOver);
         EXPECT_FALSE(second.instance);
         EXPECT_TRUE(secondTold.isEmpty()) << secondTold.join(' ').toStdString();
@@ -448,7 +454,7 @@ TEST_F(StartUpTest, TheSessionIsAnsweredOnceTheWindowIsUpAndLetGoWithTheProfile)
     auto secrets = std::make_shared<InMemorySecretStore>();
     const QString session = freshSession();
     QStringList told, waited;
-    VandrelBrevanoApp::SessionStart first = VandrelBrevanoApp::claimSession(secondStartOn(session, told, waited));
+    VandrelBrevanoApp::SessionStart first = claimOn(session, told, waited);
     ASSERT_TRUE(first.instance);
     std::unique_ptr<ProfileStore> store;
     VandrelBrevanoApp::Options options = startOptions(store, secrets, told);
@@ -459,13 +465,13 @@ TEST_F(StartUpTest, TheSessionIsAnsweredOnceTheWindowIsUpAndLetGoWithTheProfile)
         SessionInstance::Answer::notListening);
     // A second start while this one is still starting waits for its window and hands over then.
     QTimer::singleShot(0, &app, [&app] { EXPECT_EQ(app.launch(), VandrelBrevanoApp::Launch::shown); });
-    EXPECT_EQ(VandrelBrevanoApp::claimSession(secondStartOn(session, told, waited)).launch,
+    EXPECT_EQ(claimOn(session, told, waited).launch,
         VandrelBrevanoApp::Launch::handedOver);
     EXPECT_TRUE(app.mainWindow().isVisible());
 
     QCoro::waitFor(app.shutDown());
     EXPECT_EQ(app.atQuit(), VandrelBrevanoApp::AtQuit::shutDown);
-    const VandrelBrevanoApp::SessionStart after = VandrelBrevanoApp::claimSession(secondStartOn(session, told, waited));
+    const VandrelBrevanoApp::SessionStart after = claimOn(session, told, waited);
     EXPECT_EQ(after.launch, VandrelBrevanoApp::Launch::shown);
     EXPECT_TRUE(after.instance) << "the session is free once the quit has let go of the profile";
     EXPECT_TRUE(told.isEmpty()) << told.join(' ').toStdString();
@@ -486,15 +492,15 @@ TEST_F(StartUpTest, ASecondStartWaitsForAQuittingSessionAndTellsOfOneThatHangs)
         QTimer letGo;
         QObject::connect(&letGo, &QTimer::timeout, [&] {
             for (QLocalSocket *asked : holder.instance->findChildren<QLocalSocket *>())
-                if (asked->bytesToWrite() == 0 && holder.instance->isHeld())
+                if (asked->property("answered").toBool() && asked->bytesToWrite() == 0 && holder.instance->isHeld())
                     return holder.instance->release();
         });
         letGo.start(0);
         QStringList told, waited;
-        const VandrelBrevanoApp::SessionStart second = VandrelBrevanoApp::claimSession(secondStartOn(session, told, waited));
+        const VandrelBrevanoApp::SessionStart second = claimOn(session, told, waited);
         EXPECT_EQ(second.launch, VandrelBrevanoApp::Launch::shown);
         EXPECT_TRUE(second.instance);
-        EXPECT_EQ(waited, QStringList {VandrelBrevanoApp::waitingForQuittingSessionMessage()});
+        EXPECT_EQ(waited, QStringList {SessionHandOver::waitingForQuittingSessionMessage()});
         EXPECT_TRUE(told.isEmpty()) << told.join(' ').toStdString();
     }
     {
@@ -506,13 +512,28 @@ TEST_F(StartUpTest, ASecondStartWaitsForAQuittingSessionAndTellsOfOneThatHangs)
         ASSERT_TRUE(silent.listen(SessionInstance::socketPath(session)));
         silent.setMaxPendingConnections(0);
         QStringList told, waited;
-        VandrelBrevanoApp::SessionOptions options = secondStartOn(session, told, waited);
-        options.patience = std::chrono::minutes(30);
-        const VandrelBrevanoApp::SessionStart second = VandrelBrevanoApp::claimSession(options);
+        const VandrelBrevanoApp::SessionStart second = claimOn(session, told, waited, std::chrono::minutes(30));
         EXPECT_EQ(second.launch, VandrelBrevanoApp::Launch::refused);
         EXPECT_FALSE(second.instance);
-        EXPECT_EQ(told, QStringList {VandrelBrevanoApp::unansweredSessionMessage()});
+        EXPECT_EQ(told, QStringList {SessionHandOver::unansweredSessionMessage()});
         EXPECT_TRUE(told.first().contains(QStringLiteral("does not answer")));
+        // The stopped Brevano runs again and answers what waited for it: the refusal is no longer
+        // true, and the second start hands over after all.
+        ASSERT_TRUE(second.lateAnswer);
+        QSignalSpy late(second.lateAnswer.get(), &ComeForwardWatch::cameForward);
+        silent.setMaxPendingConnections(30);
+        QList<QLocalSocket *> asked;
+        EXPECT_TRUE(waitUntil([&] {
+            while (QLocalSocket *socket = silent.nextPendingConnection())
+                asked << socket;
+            for (QLocalSocket *socket : asked)
+                if (socket->canReadLine()) {
+                    socket->readLine();
+                    socket->write("1");
+                    socket->flush();
+                }
+            return late.count() > 0;
+        }));
     }
 }
 
@@ -834,10 +855,10 @@ namespace {
 
 // Points XDG_RUNTIME_DIR somewhere else for the object's lifetime, as another session (another
 // login, su, ssh) has its own.
-class RuntimeFolder
+class RuntimeEnvironment
 {
 public:
-    explicit RuntimeFolder(const QString &path)
+    explicit RuntimeEnvironment(const QString &path)
         : m_old(qgetenv("XDG_RUNTIME_DIR"))
         , m_hadOld(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
     {
@@ -845,7 +866,7 @@ public:
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(path));
     }
-    ~RuntimeFolder()
+    ~RuntimeEnvironment()
     {
         if (m_hadOld)
             qputenv("XDG_RUNTIME_DIR", m_old);
@@ -877,14 +898,13 @@ TEST_F(StartUpTest, ASecondStartThatCannotReachTheHolderSaysSoAtOnce)
     };
     const Case cases[] = {
         {"another session's runtime folder", folders.path("run/holder"), folders.path("run/start"), false},
-        {"a read-only runtime folder", folders.path("run/small"), folders.path("run/small"), true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<testsupport::SmallDisk> disk;
         ProfileLock::Attempt holder;
         {
-            const RuntimeFolder runtime(c.holderRuntime);
+            const RuntimeEnvironment runtime(c.holderRuntime);
             if (c.readOnly) {
                 disk = std::make_unique<testsupport::SmallDisk>(c.holderRuntime, 256 * 1024);
                 if (!disk->mounted())
@@ -896,7 +916,7 @@ TEST_F(StartUpTest, ASecondStartThatCannotReachTheHolderSaysSoAtOnce)
             ASSERT_TRUE(holder.lock);
             holder.lock->listenForSecondStarts();
         }
-        const RuntimeFolder runtime(c.startRuntime);
+        const RuntimeEnvironment runtime(c.startRuntime);
         std::unique_ptr<ProfileStore> store;
         QStringList told;
         VandrelBrevanoApp::Options options = startOptions(store, secrets, told);
@@ -919,6 +939,201 @@ TEST_F(StartUpTest, ASecondStartThatCannotReachTheHolderSaysSoAtOnce)
         if (disk)
             ASSERT_TRUE(disk->setReadOnly(false));
     }
+}
+
+// With no runtime folder at all (none from the desktop, and none of Brevano's own can be made), the
+// profile's lock still keeps a second start out, and it says at once why it cannot reach the first,
+// naming what was wrong.
+TEST_F(StartUpTest, WithNoRuntimeFolderAtAllASecondStartSaysWhyAtOnce)
+{
+    coretest::ScopedTelemetry telemetry;
+    telemetry.tracking->answer = false;
+    auto secrets = std::make_shared<InMemorySecretStore>();
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray cache = qgetenv("XDG_CACHE_HOME");
+    qunsetenv("XDG_RUNTIME_DIR");
+    // A cache folder that cannot be made: Brevano's own runtime folder cannot be recorded.
+    qputenv("XDG_CACHE_HOME", "/dev/null/cache");
+    const auto restore = qScopeGuard([&] {
+        qputenv("XDG_RUNTIME_DIR", runtime);
+        qputenv("XDG_CACHE_HOME", cache);
+    });
+    ASSERT_TRUE(RuntimeFolder::current().isEmpty());
+    QStringList told, waited;
+    const VandrelBrevanoApp::SessionStart claimed = claimOn(freshSession(), told, waited);
+    EXPECT_EQ(claimed.launch, VandrelBrevanoApp::Launch::shown);
+    EXPECT_FALSE(claimed.instance);
+    std::unique_ptr<ProfileStore> firstStore, secondStore;
+    VandrelBrevanoApp first(startOptions(firstStore, secrets, told));
+    ASSERT_EQ(first.launch(), VandrelBrevanoApp::Launch::shown);
+    VandrelBrevanoApp::Options options = startOptions(secondStore, secrets, told);
+    options.holderPatience = std::chrono::minutes(30);
+    options.tellWaiting = [&waited](const QString &message) -> std::function<void()> {
+        waited << message;
+        return [] { };
+    };
+    VandrelBrevanoApp second(std::move(options));
+    EXPECT_EQ(second.launch(), VandrelBrevanoApp::Launch::refused);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told.first(), ProfileStore::unreachableHolderMessage(ProfileSpace()));
+    EXPECT_TRUE(told.first().contains(QStringLiteral("no runtime folder Brevano can use"))) << told.first().toStdString();
+    EXPECT_TRUE(told.first().contains(QStringLiteral("/dev/null/cache"))) << told.first().toStdString();
+    EXPECT_TRUE(waited.isEmpty());
+    EXPECT_EQ(secondStore, nullptr);
+    first.mainWindow().close();
+}
+
+namespace {
+
+// Points DISPLAY (and no Wayland display) somewhere for the object's lifetime, as a start on
+// another display of the same home has it.
+class DisplayEnvironment
+{
+public:
+    explicit DisplayEnvironment(const QByteArray &display)
+        : m_display(qgetenv("DISPLAY"))
+        , m_hadDisplay(qEnvironmentVariableIsSet("DISPLAY"))
+        , m_wayland(qgetenv("WAYLAND_DISPLAY"))
+        , m_hadWayland(qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+    {
+        qputenv("DISPLAY", display);
+        qunsetenv("WAYLAND_DISPLAY");
+    }
+    ~DisplayEnvironment()
+    {
+        m_hadDisplay ? qputenv("DISPLAY", m_display) : qunsetenv("DISPLAY");
+        m_hadWayland ? qputenv("WAYLAND_DISPLAY", m_wayland) : qunsetenv("WAYLAND_DISPLAY");
+    }
+
+private:
+    QByteArray m_display;
+    bool m_hadDisplay;
+    QByteArray m_wayland;
+    bool m_hadWayland;
+};
+
+} // namespace
+
+// A desktop runtime folder that is not the user's own (another user made it, a link, open to
+// others, too long for a socket, read-only) is never used: the first start holds the session and
+// its profile in Brevano's own folder, and a second start meets it there and hands over, whether
+// it asks the session or the profile.
+TEST_F(StartUpTest, ARuntimeFolderThatIsNotTheUsersOwnHandsOverByBrevanosOwn)
+{
+    coretest::ScopedTelemetry telemetry;
+    telemetry.tracking->answer = false;
+    auto secrets = std::make_shared<InMemorySecretStore>();
+    std::unique_ptr<testsupport::SmallDisk> disk;
+    QString ownFolder;
+    const auto folderOf = [&](const QString &path, QFileDevice::Permissions permissions) {
+        QDir().mkpath(path);
+        QFile::setPermissions(path, permissions);
+        return path;
+    };
+    const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    const struct Case
+    {
+        const char *name;
+        std::function<QString()> make; // empty: cannot be made here
+    } cases[] = {
+        {"made by another user",
+            [&] {
+                const QString path = folderOf(folders.path("run/theirs"), owner);
+                return ::chown(QFile::encodeName(path).constData(), 48'611, 48'611) == 0 ? path : QString();
+            }},
+        {"a link to a folder of the user's",
+            [&] {
+                const QString link = folders.root() + "/run-link";
+                return QFile::link(folderOf(folders.path("run/target"), owner), link) ? link : QString();
+            }},
+        {"open to others",
+            [&] { return folderOf(folders.path("run/open"), owner | QFileDevice::ReadOther | QFileDevice::ExeOther); }},
+        {"too long for a socket", [&] { return folderOf(folders.path("run/" + QString(100, 'x')), owner); }},
+        {"read-only",
+            [&] {
+                const QString path = folders.path("run/readonly");
+                disk = std::make_unique<testsupport::SmallDisk>(path, 64 * 1024);
+                return disk->mounted() && disk->setReadOnly(true) ? path : QString();
+            }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        disk.reset();
+        const QString bad = c.make();
+        if (bad.isEmpty()) {
+            std::printf("[ SKIPPED  ] %s: cannot be made here (no right to chown or mount)\n", c.name);
+            continue;
+        }
+        const QFileDevice::Permissions made = QFileInfo(bad).permissions();
+        const RuntimeEnvironment runtime(bad);
+        // As it was made, whatever the environment's helper did to it.
+        if (!QFileInfo(bad).isSymLink())
+            QFile::setPermissions(bad, made);
+        const QString session = freshSession();
+        QStringList told, waited;
+        VandrelBrevanoApp::SessionStart first = claimOn(session, told, waited);
+        ASSERT_EQ(first.launch, VandrelBrevanoApp::Launch::shown);
+        ASSERT_TRUE(first.instance);
+        EXPECT_NE(first.instance->folder(), bad);
+        EXPECT_FALSE(first.instance->folder().startsWith(bad + '/'));
+        std::unique_ptr<ProfileStore> firstStore;
+        VandrelBrevanoApp::Options options = startOptions(firstStore, secrets, told);
+        options.session = first.instance;
+        VandrelBrevanoApp firstApp(std::move(options));
+        ASSERT_EQ(firstApp.launch(), VandrelBrevanoApp::Launch::shown);
+        QSignalSpy asked(first.instance.get(), &SessionInstance::comeForwardRequested);
+
+        EXPECT_EQ(claimOn(session, told, waited).launch, VandrelBrevanoApp::Launch::handedOver);
+        EXPECT_TRUE(asked.count() > 0 || asked.wait(10000));
+        // The profile's own hand-over meets it in the same folder.
+        std::unique_ptr<ProfileStore> secondStore;
+        VandrelBrevanoApp::Options secondOptions = startOptions(secondStore, secrets, told);
+        secondOptions.holderPatience = std::chrono::minutes(30);
+        VandrelBrevanoApp second(std::move(secondOptions));
+        EXPECT_EQ(second.launch(), VandrelBrevanoApp::Launch::handedOver);
+        EXPECT_EQ(secondStore, nullptr);
+        EXPECT_TRUE(told.isEmpty()) << told.join(' ').toStdString();
+        EXPECT_TRUE(waited.isEmpty()) << waited.join(' ').toStdString();
+        firstApp.mainWindow().close();
+        QApplication::processEvents();
+        ownFolder = first.instance->folder();
+    }
+    // Brevano's own folder goes with the test.
+    if (!ownFolder.isEmpty())
+        QDir(ownFolder).removeRecursively();
+}
+
+// A second start on another display with the same home finds the Brevano holding the profile and
+// says on which display it runs; no window of it comes forward on a display the user is not at.
+TEST_F(StartUpTest, AStartOnAnotherDisplaySaysWhereBrevanoRuns)
+{
+    coretest::ScopedTelemetry telemetry;
+    telemetry.tracking->answer = false;
+    auto secrets = std::make_shared<InMemorySecretStore>();
+    std::unique_ptr<ProfileStore> firstStore, secondStore;
+    QStringList firstTold, secondTold;
+    std::optional<DisplayEnvironment> display(std::in_place, ":1");
+    VandrelBrevanoApp first(startOptions(firstStore, secrets, firstTold));
+    ASSERT_EQ(first.launch(), VandrelBrevanoApp::Launch::shown);
+    QSignalSpy asked(firstStore.get(), &ProfileStore::comeForwardRequested);
+    display.emplace(":2.0");
+    VandrelBrevanoApp::Options options = startOptions(secondStore, secrets, secondTold);
+    options.holderPatience = std::chrono::minutes(30);
+    VandrelBrevanoApp second(std::move(options));
+    EXPECT_EQ(second.launch(), VandrelBrevanoApp::Launch::refused);
+    ASSERT_EQ(secondTold.size(), 1);
+    EXPECT_EQ(secondTold.first(), SessionHandOver::elsewhereMessage(QStringLiteral(":1")));
+    EXPECT_TRUE(secondTold.first().contains(QStringLiteral("\u201C:1\u201D"))) << secondTold.first().toStdString();
+    EXPECT_EQ(secondStore, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(asked.count(), 0) << "no window comes forward on the other display";
+    // The same display, written another way, is the same session: it hands over.
+    display.emplace("unix:1.0");
+    secondTold.clear();
+    VandrelBrevanoApp third(startOptions(secondStore, secrets, secondTold));
+    EXPECT_EQ(third.launch(), VandrelBrevanoApp::Launch::handedOver);
+    EXPECT_TRUE(secondTold.isEmpty()) << secondTold.join(' ').toStdString();
+    first.mainWindow().close();
 }
 
 // A settings file damaged under the running program keeps every setting, and the user is told

@@ -9,10 +9,11 @@
 
 namespace testsupport {
 
-SmallDisk::SmallDisk(const QString &folder, qint64 bytes)
+SmallDisk::SmallDisk(const QString &folder, qint64 bytes, qint64 inodes)
     : m_folder(QDir::cleanPath(folder))
     , m_filler(m_folder + QStringLiteral("/.filler"))
-    , m_options("size=" + QByteArray::number(bytes) + ",mode=0700")
+    , m_options("size=" + QByteArray::number(bytes) + ",mode=0700"
+          + (inodes > 0 ? ",nr_inodes=" + QByteArray::number(inodes) : QByteArray()))
     , m_keptAt(QFileInfo(m_folder).absolutePath() + QStringLiteral("/.unplugged-") + QFileInfo(m_folder).fileName())
 {
     QDir().mkpath(m_folder);

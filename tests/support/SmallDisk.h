@@ -11,8 +11,9 @@ namespace testsupport {
 class SmallDisk
 {
 public:
-    // Mounts over `folder` (created when missing).
-    SmallDisk(const QString &folder, qint64 bytes);
+    // Mounts over `folder` (created when missing); `inodes`, when given, is how many files (and
+    // folders, sockets) it holds at most, so a test can fill it up that way too.
+    SmallDisk(const QString &folder, qint64 bytes, qint64 inodes = 0);
     ~SmallDisk();
     SmallDisk(const SmallDisk &) = delete;
     SmallDisk &operator=(const SmallDisk &) = delete;

@@ -132,7 +132,8 @@ TEST_F(RuntimeFolderTest, AFolderOnAReadOnlyDiskIsLeftOut)
 // new folder is made.
 TEST_F(RuntimeFolderTest, BrevanosOwnFolderIsFoundAgainAndNeverAnotherUsers)
 {
-    QTemporaryDir temporary;
+    // A short name, so the folder made in it still has room for a socket.
+    QTemporaryDir temporary(QDir::tempPath() + QStringLiteral("/r-XXXXXX"));
     ASSERT_TRUE(temporary.isValid());
     const auto own = [&] { return RuntimeFolder::own(nullptr, temporary.path()); };
     const std::optional<QString> first = own();

@@ -115,7 +115,9 @@ void runInOwnTemporaryFolder()
     if (std::getenv(ownTemporaryFolderVariable))
         return;
     const char *given = std::getenv("TMPDIR");
-    std::string folder = std::string(given && *given ? given : "/tmp") + "/" + program_invocation_short_name + "-XXXXXX";
+    // A short name: tests make local sockets in folders below it, and a socket's whole path must
+    // fit in 107 bytes.
+    std::string folder = std::string(given && *given ? given : "/tmp") + "/XXXXXX";
     if (!::mkdtemp(folder.data())) {
         std::perror("no temporary folder for the program");
         std::_Exit(1);

@@ -16,13 +16,13 @@
 
 namespace {
 
-// The program's temporary folder is its own: made for it, named for it, handed to what it starts.
+// The program's temporary folder is its own: made for it in the one it was given, handed to what
+// it starts.
 TEST(OwnTemporaryFolder, IsTheProgramsOwn)
 {
     const QString own = qEnvironmentVariable("BREVANO_TEST_TEMP");
     ASSERT_FALSE(own.isEmpty());
     EXPECT_EQ(QDir::tempPath(), QDir(own).absolutePath());
-    EXPECT_TRUE(QFileInfo(own).fileName().startsWith(QStringLiteral("test_support_test-")));
     QTemporaryDir made;
     EXPECT_TRUE(made.path().startsWith(own + u'/'));
 }
@@ -58,7 +58,7 @@ TEST(OwnTemporaryFolder, GoesWithTheProgramHoweverItEnds)
         ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << log.toStdString();
         const QList<QByteArray> left = written.readAll().split('\n');
         ASSERT_EQ(left.size(), 2);
-        EXPECT_TRUE(left.at(0).startsWith(QFile::encodeName(given.path()) + "/test_support_test-")) << left.at(0).data();
+        EXPECT_TRUE(left.at(0).startsWith(QFile::encodeName(given.path()) + "/")) << left.at(0).data();
         EXPECT_TRUE(QDir(given.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
             << QDir(given.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(u' ').toStdString();
         const pid_t running = pid_t(left.at(1).toLong());

@@ -1290,7 +1290,7 @@ TEST_F(SettingsPagesTest, AVaultRefusalOffersOnlyTheButtonsThatCanHelp)
         SettingsHome::Services services;
         services.vault = [&vault]() -> VaultSync & { return vault; };
         SettingsHome home(context(), *store, services);
-        home.setVaultFolder(folder);
+        runTask(home.setVaultFolder(folder));
         SettingsHomeWidget page(&home, {});
         auto *backup = page.findChild<SettingsToggleRow *>(QStringLiteral("backup"));
         ASSERT_NE(backup, nullptr);

@@ -62,6 +62,8 @@ QWidget *violationCard(const LocaleCode &locale, const QList<ListingViolation> &
         overBy->setFont(TextStyles::font(TextStyle::caption2, std::nullopt, true));
         line->addWidget(overBy);
         cardColumn->addLayout(line);
+        if (const auto footer = LocalizedFieldRow::footerNote(v.field, v.limit))
+            cardColumn->addWidget(KitLabels::wrapping(*footer, TextStyle::caption2, BrandPalette::textSecondary, std::nullopt, card));
     }
     return card;
 }

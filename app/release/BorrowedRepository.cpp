@@ -1,6 +1,7 @@
 // The private repository a command with the login runs in, and how a fetch there reaches the folder.
 #include "app/release/BorrowedRepository.h"
 
+#include "app/core/Background.h"
 #include "app/core/Utf8.h"
 #include "app/release/GitProcess.h"
 #include "app/release/LocalRelease.h"
@@ -154,9 +155,19 @@ QString shownLink(const RefLinks::Found &found)
 
 BorrowedRepository::~BorrowedRepository()
 {
-    // A fetch writes refs by their names, which need not be UTF-8.
-    if (dir)
-        GitProcess::removeTree(dir->path());
+    // The copy of the refs (there may be hundreds of thousands) is freed, and the folder removed,
+    // off the window's thread. A fetch writes refs by their names, which need not be UTF-8.
+    struct Left {
+        QHash<QByteArray, QByteArray> refs;
+        QHash<QByteArray, QByteArray> symbolic;
+        std::unique_ptr<QTemporaryDir> dir;
+    };
+    auto left = std::make_shared<Left>(Left {std::move(refs), std::move(symbolic), std::move(dir)});
+    QThreadPool::globalInstance()->start([left = std::move(left)]() mutable {
+        if (left->dir)
+            GitProcess::removeTree(left->dir->path());
+        left.reset();
+    });
 }
 
 QCoro::Task<std::unique_ptr<BorrowedRepository>> BorrowedRepository::borrowFolder(const LocalGit &git, bool withObjects)
@@ -181,21 +192,48 @@ QCoro::Task<std::unique_ptr<BorrowedRepository>> BorrowedRepository::borrowFolde
         objectFormat = lines[2];
         borrowed->commonDir = lines[3];
         const std::optional<QByteArray> listing = co_await GitProcess::readBytes(reader, {QStringLiteral("for-each-ref"), refFormat});
-        std::optional<Listing> refs;
-        if (listing)
-            refs = parseRefs(*listing);
+        // Parsed and copied off the window's thread, where the listing is also freed: a folder may
+        // hold hundreds of thousands of refs.
+        struct Copied {
+            bool read = false;
+            bool empty = false;
+            QHash<QByteArray, QByteArray> refs;
+            QHash<QByteArray, QByteArray> symbolic;
+            QSet<QByteArray> checkedOut;
+            QByteArray packed;
+        };
+        Copied copied = co_await runInBackground([listing] {
+            Copied made;
+            const std::optional<Listing> parsed = listing ? parseRefs(*listing) : std::nullopt;
+            if (!parsed)
+                return made;
+            made.read = true;
+            made.empty = parsed->plain.isEmpty() && parsed->symbolic.isEmpty();
+            made.checkedOut = parsed->checkedOut;
+            for (auto it = parsed->plain.cbegin(); it != parsed->plain.cend(); ++it) {
+                if (!sharedRef(it.key()))
+                    continue;
+                made.refs.insert(it.key(), it.value());
+                made.packed += it.value() + ' ' + it.key() + '\n';
+            }
+            for (auto it = parsed->symbolic.cbegin(); it != parsed->symbolic.cend(); ++it) {
+                if (sharedRef(it.key()))
+                    made.symbolic.insert(it.key(), it.value());
+            }
+            return made;
+        });
         // A folder on a branch that exists has at least that ref: an empty listing then is a
         // listing git could not give.
-        if (refs && refs->plain.isEmpty() && refs->symbolic.isEmpty()) {
+        if (copied.read && copied.empty) {
             const std::optional<QByteArray> head = co_await GitProcess::readBytes(reader,
                 {QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"), QStringLiteral("--symbolic-full-name"),
                     QStringLiteral("HEAD")});
             if (head && head->startsWith("refs/"))
-                refs.reset();
+                copied.read = false;
         }
-        if (!refs)
+        if (!copied.read)
             throw LocalGit::LaunchFailed(QStringLiteral("Git couldn't list the folder's branches and tags."));
-        borrowed->checkedOut = refs->checkedOut;
+        borrowed->checkedOut = std::move(copied.checkedOut);
         // What each work tree has checked out, as git resolves its HEAD to the end of any chain of
         // links (%(worktreepath) above misses a HEAD that reaches a ref through a link).
         const std::optional<QByteArray> trees = co_await GitProcess::readBytes(
@@ -206,16 +244,9 @@ QCoro::Task<std::unique_ptr<BorrowedRepository>> BorrowedRepository::borrowFolde
             if (line.startsWith("branch refs/"))
                 borrowed->checkedOut.insert(line.mid(7));
         }
-        for (auto it = refs->plain.cbegin(); it != refs->plain.cend(); ++it) {
-            if (!sharedRef(it.key()))
-                continue;
-            borrowed->refs.insert(it.key(), it.value());
-            packedRefs += it.value() + ' ' + it.key() + '\n';
-        }
-        for (auto it = refs->symbolic.cbegin(); it != refs->symbolic.cend(); ++it) {
-            if (sharedRef(it.key()))
-                borrowed->symbolic.insert(it.key(), it.value());
-        }
+        borrowed->refs = std::move(copied.refs);
+        borrowed->symbolic = std::move(copied.symbolic);
+        packedRefs = std::move(copied.packed);
         // Read only when it is a plain file: a pipe in its place would hold the command up.
         const QFileInfo cut(borrowed->shallowFile);
         if (cut.exists()) {
@@ -242,15 +273,21 @@ QCoro::Task<std::unique_ptr<BorrowedRepository>> BorrowedRepository::borrowFolde
                             "[fetch]\n\twriteCommitGraph = false\n");
     if (objectFormat != u"sha1")
         config += QByteArrayLiteral("[extensions]\n\tobjectFormat = ") + objectFormat.toLatin1() + '\n';
-    bool made = dir.mkdir(QStringLiteral("refs")) && dir.mkdir(QStringLiteral("objects"))
-        && writePrivate(dir.filePath(QStringLiteral("HEAD")), QByteArrayLiteral("ref: refs/heads/main\n"))
-        && writePrivate(dir.filePath(QStringLiteral("config")), config)
-        && writePrivate(dir.filePath(QStringLiteral("packed-refs")), packedRefs)
-        && (!borrowed->shallow || writePrivate(dir.filePath(QStringLiteral("shallow")), *borrowed->shallow));
-    // A fetch leaves a symbolic ref alone, as it would in the folder; a plain copy of one would
-    // be moved, or pruned.
-    for (auto it = borrowed->symbolic.cbegin(); made && it != borrowed->symbolic.cend(); ++it)
-        made = writeSymbolic(dir.path(), it.key(), it.value());
+    // Written off the window's thread: the list of refs may run to tens of megabytes.
+    const bool made = co_await runInBackground(
+        [path = dir.path(), config, packedRefs, shallow = borrowed->shallow, symbolic = borrowed->symbolic] {
+            const QDir at(path);
+            bool written = at.mkdir(QStringLiteral("refs")) && at.mkdir(QStringLiteral("objects"))
+                && writePrivate(at.filePath(QStringLiteral("HEAD")), QByteArrayLiteral("ref: refs/heads/main\n"))
+                && writePrivate(at.filePath(QStringLiteral("config")), config)
+                && writePrivate(at.filePath(QStringLiteral("packed-refs")), packedRefs)
+                && (!shallow || writePrivate(at.filePath(QStringLiteral("shallow")), *shallow));
+            // A fetch leaves a symbolic ref alone, as it would in the folder; a plain copy of one
+            // would be moved, or pruned.
+            for (auto it = symbolic.cbegin(); written && it != symbolic.cend(); ++it)
+                written = writeSymbolic(path, it.key(), it.value());
+            return written;
+        });
     if (!made)
         throw LocalGit::LaunchFailed(QStringLiteral("No private repository for git in %1").arg(dir.path()));
     co_return borrowed;
@@ -284,28 +321,42 @@ QCoro::Task<LocalGit::Result> BorrowedRepository::settleFetch(
     const LocalGit reader = GitProcess::reader(git);
     const std::optional<QByteArray> listing = co_await GitProcess::readBytes(
         reader, {QStringLiteral("for-each-ref"), refFormat}, this);
-    const std::optional<Listing> after = listing ? parseRefs(*listing) : std::nullopt;
-    if (!after || (after->plain.isEmpty() && !refs.isEmpty() && !prunes))
-        co_return failedAfter(std::move(result), QStringLiteral("fatal: the fetched branches couldn't be read back"));
-    QList<QByteArray> commands;
-    QList<QByteArray> branches; // under refs/heads/, and any ref a work tree has checked out
-    const auto change = [&](const QByteArray &name, const QByteArray &command) {
-        if (name.startsWith("refs/heads/") || checkedOut.contains(name))
-            branches << name;
-        commands << command;
+    // Read back and compared with the copy off the window's thread: a folder may hold hundreds of
+    // thousands of refs.
+    struct Changes {
+        bool readBack = false;
+        QList<QByteArray> commands;
+        QList<QByteArray> branches; // under refs/heads/, and any ref a work tree has checked out
     };
-    for (auto it = after->plain.cbegin(); it != after->plain.cend(); ++it) {
-        if (symbolic.contains(it.key()))
-            continue;
-        const QByteArray before = refs.value(it.key());
-        if (before == it.value())
-            continue;
-        change(it.key(), before.isEmpty() ? "create " + it.key() + ' ' + it.value() : "update " + it.key() + ' ' + it.value() + ' ' + before);
-    }
-    for (auto it = refs.cbegin(); prunes && it != refs.cend(); ++it) {
-        if (!after->plain.contains(it.key()) && !after->symbolic.contains(it.key()))
-            change(it.key(), "delete " + it.key() + ' ' + it.value());
-    }
+    Changes found = co_await runInBackground([listing, prunes, refs = refs, symbolic = symbolic, checkedOut = checkedOut] {
+        Changes made;
+        const std::optional<Listing> after = listing ? parseRefs(*listing) : std::nullopt;
+        if (!after || (after->plain.isEmpty() && !refs.isEmpty() && !prunes))
+            return made;
+        made.readBack = true;
+        const auto change = [&](const QByteArray &name, const QByteArray &command) {
+            if (name.startsWith("refs/heads/") || checkedOut.contains(name))
+                made.branches << name;
+            made.commands << command;
+        };
+        for (auto it = after->plain.cbegin(); it != after->plain.cend(); ++it) {
+            if (symbolic.contains(it.key()))
+                continue;
+            const QByteArray before = refs.value(it.key());
+            if (before == it.value())
+                continue;
+            change(it.key(), before.isEmpty() ? "create " + it.key() + ' ' + it.value() : "update " + it.key() + ' ' + it.value() + ' ' + before);
+        }
+        for (auto it = refs.cbegin(); prunes && it != refs.cend(); ++it) {
+            if (!after->plain.contains(it.key()) && !after->symbolic.contains(it.key()))
+                change(it.key(), "delete " + it.key() + ' ' + it.value());
+        }
+        return made;
+    });
+    if (!found.readBack)
+        co_return failedAfter(std::move(result), QStringLiteral("fatal: the fetched branches couldn't be read back"));
+    QList<QByteArray> &commands = found.commands;
+    QList<QByteArray> &branches = found.branches;
     if (!branches.isEmpty()) {
         std::sort(branches.begin(), branches.end());
         const auto checked = std::find_if(branches.cbegin(), branches.cend(), [this](const QByteArray &name) { return checkedOut.contains(name); });

@@ -129,6 +129,9 @@ public:
             gitHub, // `text` is the repository's full name
             notRepository,
             noRemote,
+            // something other than a plain file stands among the refs (a link, a pipe, ...): `text`
+            // is the refusal, title and detail
+            refsInTheWay,
         };
         Kind kind = Kind::notRepository;
         QString text;
@@ -226,7 +229,8 @@ public:
 
     // The GitHub repository the folder's remotes name ("origin" lines first), or nothing.
     static QCoro::Task<std::optional<QString>> gitHubRepository(QString folder);
-    // Sorts a chosen folder into one of the four cases; never throws.
+    // Sorts a chosen folder into one of its cases; never throws. No git command reads a ref
+    // before the refs are looked at.
     static QCoro::Task<FolderState> folderRepository(QString folder);
     // Adds the remote "origin" at the repository's HTTPS address; a refused add throws `Failure`.
     static QCoro::Task<void> addGitHubRemote(QString folder, QString repoFullName);

@@ -109,6 +109,12 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
 
 // Checks a code folder and describes it; changes nothing.
 QCoro::Task<Snapshot> snapshot(QString folder, QString repoFullName);
+// The refusal of a link, a shared file or an entry that is no file or folder among the refs of
+// the git folder `gitDir` (whose refs live in `refsHome`, the common folder), looked at by lstat
+// alone and off the window's thread, before any git command reads a ref; nothing when the refs
+// are plain. `repoFullName` picks the remote the sentence names (else "origin").
+QCoro::Task<std::optional<Problem>> refsProblem(
+    LocalGit git, QString topFolder, QString gitDir, QString refsHome, QString repoFullName);
 
 // Whether a repository-relative path is build output the release leaves out.
 bool isBuildOutput(const QString &path, const QString &folder);
@@ -127,6 +133,9 @@ QString tagLikeExisting(const QString &version, ReleasePlatform platform, const 
 // Throws `Problem` when the next build number would be past the highest a tag can count to.
 QString releaseTag(const QString &version, const std::optional<QString> &build, ReleasePlatform platform,
     const QStringList &patterns, const QStringList &existingTags);
+// `releaseTag` off the window's thread: a folder may hold hundreds of thousands of tags.
+QCoro::Task<QString> releaseTagInBackground(
+    QString version, std::optional<QString> build, ReleasePlatform platform, QStringList patterns, QStringList existingTags);
 QString commitMessage(const QList<PlatformVersion> &versions);
 
 // Typed versions and builds become tags, go into build scripts and project files, and reach a
@@ -161,12 +170,19 @@ const QSet<QString> &ownWorkflowFiles();
 QStringList splitOnBlanks(const QString &text, int maxSplits = -1, bool dropEmpty = true);
 std::optional<QString> secondField(const QString &line);
 QString otherRepositoryDetail(const QString &remoteURL, const QString &repoFullName);
+// A folder problem's detail where it is told outside a release, so that it names the step that
+// is there: "press Release again" becomes `step` ("press Check setup", "choose the folder
+// again"), at the start of a sentence with a capital.
+QString withNextStep(QString detail, const QString &step);
 
 // Git steps of a release.
 QCoro::Task<QString> runGit(const LocalGit &git, QStringList arguments, std::optional<QString> input = std::nullopt);
 QCoro::Task<QString> remoteGit(const LocalGit &git, QStringList arguments, QString branch);
 // The problem `remoteGit` makes of a failed command's output.
 Problem remoteProblem(const QStringList &arguments, const QString &output, const QString &branch);
+// The title of a fetch refused after GitHub answered, for what it found among the folder's refs;
+// nothing for any other output.
+std::optional<QString> refsRefusalTitle(const QString &output);
 QCoro::Task<QHash<QString, QString>> remoteTags(const LocalGit &git, QString remoteURL, QString branch);
 QHash<QString, QString> parseRemoteTags(const QString &lsRemoteOutput);
 

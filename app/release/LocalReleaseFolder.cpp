@@ -27,6 +27,25 @@ QStringList lines(const QString &output)
     return output.split(u'\n', Qt::SkipEmptyParts);
 }
 
+// A path git prints, or nothing when git fails or cannot run. Paths keep their blanks: a folder's
+// name may end in one. Only git's closing line feed goes.
+QCoro::Task<std::optional<QString>> gitPath(const LocalGit &git, QStringList arguments)
+{
+    try {
+        const LocalGit::Result result = co_await git.attemptUntrimmed(std::move(arguments));
+        if (result.status != 0)
+            co_return std::nullopt;
+        QString text = result.output;
+        if (text.endsWith(u'\n'))
+            text.chop(1);
+        co_return text;
+    } catch (const LocalGit::Missing &) {
+    } catch (const LocalGit::LaunchFailed &) {
+    } catch (const LocalGit::TimedOut &) {
+    }
+    co_return std::nullopt;
+}
+
 // One entry of `status --porcelain -z`: the status letters and the path in the work tree.
 struct StatusEntry {
     QString code;
@@ -202,6 +221,43 @@ Problem linkedCheckout(const QString &branch, const QString &reached, const QStr
             + nothing);
 }
 
+// A fetch would write through such a link, or move a branch with it, and git reading a pipe there
+// (or a link to one) would wait for good.
+QCoro::Task<std::optional<Problem>> refsProblem(
+    LocalGit git, QString topFolder, QString gitDir, QString refsHome, QString repoFullName)
+{
+    const std::optional<RefLinks::Found> link = co_await runInBackground([refsHome] { return RefLinks::firstIn(refsHome); });
+    if (!link)
+        co_return std::nullopt;
+    // HEAD as this work tree keeps it, read as a file: the branch it names is the one a removal
+    // would leave without a commit.
+    const std::optional<QByteArray> head = readGitRecord(QDir(gitDir).filePath(QStringLiteral("HEAD")));
+    const QString checkedOut = head && head->startsWith("ref: ") ? QString::fromUtf8(head->mid(5)).trimmed() : QString();
+    // The remote as the settings name it: listing the remotes would read HEAD's branch.
+    QString remoteName = QStringLiteral("origin");
+    std::optional<QString> urls;
+    try {
+        const LocalGit::Result result = co_await git.attempt(
+            {QStringLiteral("config"), QStringLiteral("--get-regexp"), QStringLiteral("^remote\\..*\\.url$")});
+        if (result.status == 0)
+            urls = result.output;
+    } catch (const LocalGit::Missing &) {
+    } catch (const LocalGit::LaunchFailed &) {
+    } catch (const LocalGit::TimedOut &) {
+    }
+    if (urls) {
+        QString listed;
+        for (const QString &line : lines(*urls)) {
+            const qsizetype blank = line.indexOf(u' ');
+            if (blank > 11 && line.left(blank).endsWith(u".url"))
+                listed += line.mid(7, blank - 11) + u'\t' + line.mid(blank + 1) + QStringLiteral(" (push)\n");
+        }
+        remoteName = matchingRemote(listed, repoFullName).value_or(remoteName);
+    }
+    co_return refsLink(*link, topFolder, QDir(refsHome).absolutePath(), checkedOut.startsWith(u"refs/heads/") ? checkedOut : QString(),
+        remoteName);
+}
+
 bool isBuildOutput(const QString &path, const QString &folder)
 {
     const QString lower = path.toLower();
@@ -275,21 +331,7 @@ QCoro::Task<Snapshot> snapshot(QString folder, QString repoFullName)
         co_return std::nullopt;
     };
 
-    // Paths keep their blanks: a folder's name may end in one. Only git's closing line feed goes.
-    const auto path = [&git](QStringList arguments) -> QCoro::Task<std::optional<QString>> {
-        try {
-            const LocalGit::Result result = co_await git.attemptUntrimmed(std::move(arguments));
-            if (result.status != 0)
-                co_return std::nullopt;
-            QString text = result.output;
-            if (text.endsWith(u'\n'))
-                text.chop(1);
-            co_return text;
-        } catch (const LocalGit::Missing &) {
-        } catch (const LocalGit::LaunchFailed &) {
-        } catch (const LocalGit::TimedOut &) { }
-        co_return std::nullopt;
-    };
+    const auto path = [&git](QStringList arguments) { return gitPath(git, std::move(arguments)); };
 
     const std::optional<QString> top = co_await path({QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")});
     if (!top || top->isEmpty())
@@ -313,25 +355,8 @@ QCoro::Task<Snapshot> snapshot(QString folder, QString repoFullName)
     // with it, and git reading a pipe there (or a link to one) would wait for good. The walk
     // looks at every entry under refs/ and logs/ by lstat alone: off the window's thread.
     const QString refsHome = commonFolder && !commonFolder->isEmpty() ? *commonFolder : gitDir.path();
-    const std::optional<RefLinks::Found> link = co_await runInBackground([refsHome] { return RefLinks::firstIn(refsHome); });
-    if (link) {
-        // HEAD as this work tree keeps it, read as a file: the branch it names is the one a
-        // removal would leave without a commit.
-        const std::optional<QByteArray> head = readGitRecord(gitDir.filePath(QStringLiteral("HEAD")));
-        const QString checkedOut = head && head->startsWith("ref: ") ? QString::fromUtf8(head->mid(5)).trimmed() : QString();
-        // The remote as the settings name it: listing the remotes would read HEAD's branch.
-        QString remoteName = QStringLiteral("origin");
-        if (const std::optional<QString> urls = co_await attempt({QStringLiteral("config"), QStringLiteral("--get-regexp"), QStringLiteral("^remote\\..*\\.url$")})) {
-            QString listed;
-            for (const QString &line : lines(*urls)) {
-                const qsizetype blank = line.indexOf(u' ');
-                if (blank > 11 && line.left(blank).endsWith(u".url"))
-                    listed += line.mid(7, blank - 11) + u'\t' + line.mid(blank + 1) + QStringLiteral(" (push)\n");
-            }
-            remoteName = matchingRemote(listed, repoFullName).value_or(remoteName);
-        }
-        throw refsLink(*link, topFolder, QDir(refsHome).absolutePath(), checkedOut.startsWith(u"refs/heads/") ? checkedOut : QString(), remoteName);
-    }
+    if (std::optional<Problem> inTheWay = co_await refsProblem(git, topFolder, gitDir.path(), refsHome, repoFullName))
+        throw std::move(*inTheWay);
     const QString listing = (co_await attempt({QStringLiteral("remote"), QStringLiteral("-v")})).value_or(QString());
     const std::optional<QString> remote = matchingRemote(listing, repoFullName);
     if (!remote) {
@@ -508,7 +533,9 @@ QCoro::Task<Snapshot> snapshot(QString folder, QString repoFullName)
             result.changes << entry.path;
     }
 
-    result.tags = lines((co_await attempt({QStringLiteral("tag"), QStringLiteral("--sort=-creatordate")})).value_or(QString()));
+    // Split off the window's thread: a folder that tags every build holds hundreds of thousands.
+    const QString tagListing = (co_await attempt({QStringLiteral("tag"), QStringLiteral("--sort=-creatordate")})).value_or(QString());
+    result.tags = co_await runInBackground([tagListing] { return lines(tagListing); });
 
     QString main = (co_await attempt({QStringLiteral("symbolic-ref"), QStringLiteral("--short"),
                         QStringLiteral("refs/remotes/") + *remote + QStringLiteral("/HEAD")}))
@@ -564,13 +591,21 @@ QCoro::Task<std::optional<QString>> LocalGit::gitHubRepository(QString folder)
 QCoro::Task<LocalGit::FolderState> LocalGit::folderRepository(QString folder)
 {
     const LocalGit git(folder);
-    try {
-        const Result top = co_await git.attempt({QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")});
-        if (top.status != 0)
-            co_return FolderState{FolderState::Kind::notRepository, {}};
-    } catch (const std::exception &) {
+    const std::optional<QString> top = co_await LocalRelease::gitPath(git, {QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")});
+    if (!top || top->isEmpty())
         co_return FolderState{FolderState::Kind::notRepository, {}};
-    }
+    const std::optional<QString> gitFolder
+        = co_await LocalRelease::gitPath(git, {QStringLiteral("rev-parse"), QStringLiteral("--absolute-git-dir")});
+    const std::optional<QString> commonFolder = co_await LocalRelease::gitPath(
+        git, {QStringLiteral("rev-parse"), QStringLiteral("--path-format=absolute"), QStringLiteral("--git-common-dir")});
+    // Listing the remotes reads the checked-out branch's ref: what stands among the refs is
+    // looked at first, as a release does.
+    const QString gitDir = gitFolder && !gitFolder->isEmpty() ? *gitFolder : QDir(folder).filePath(QStringLiteral(".git"));
+    const QString refsHome = commonFolder && !commonFolder->isEmpty() ? *commonFolder : gitDir;
+    if (const std::optional<LocalRelease::Problem> inTheWay
+        = co_await LocalRelease::refsProblem(git, pathIdentity(*top), gitDir, refsHome, QString()))
+        co_return FolderState{FolderState::Kind::refsInTheWay,
+            inTheWay->title + QStringLiteral(". ") + LocalRelease::withNextStep(inTheWay->detail, QStringLiteral("choose the folder again"))};
     if (const std::optional<QString> name = co_await gitHubRepository(folder))
         co_return FolderState{FolderState::Kind::gitHub, *name};
     Result listing;

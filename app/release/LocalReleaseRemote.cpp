@@ -1,6 +1,8 @@
 // GitHub remote URLs, the git steps that talk to GitHub and the problems their failures become.
 #include "app/release/LocalRelease.h"
 
+#include "app/core/Background.h"
+
 #include "app/core/Graphemes.h"
 #include "app/core/Utf8.h"
 #include "app/github/GitHubAppConfig.h"
@@ -321,6 +323,17 @@ QString otherRepositoryDetail(const QString &remoteURL, const QString &repoFullN
         + repoFullName + QStringLiteral(". Choose the folder for ") + repoFullName + QStringLiteral(".");
 }
 
+QString withNextStep(QString detail, const QString &step)
+{
+    if (step.isEmpty())
+        return detail;
+    QString capital = step;
+    capital[0] = capital[0].toUpper();
+    detail.replace(QStringLiteral("Press Release again"), capital);
+    detail.replace(QStringLiteral("press Release again"), step);
+    return detail;
+}
+
 QString gitHubHTTPSAddress(const QString &repoFullName)
 {
     return GitHubAppConfig::webBase().toString() + repoFullName + QStringLiteral(".git");
@@ -374,10 +387,45 @@ std::optional<QString> matchingRemote(const QString &remoteListing, const QStrin
     return std::nullopt;
 }
 
+std::optional<QString> refsRefusalTitle(const QString &output)
+{
+    // The fetch's own refusals of what it found among the refs (a link, a shared file, a pipe put
+    // there while it ran, or a move of what a work tree has checked out): GitHub answered.
+    const bool throughLink = output.contains(u"refusing to set the fetched refs through a link")
+        || output.contains(u"the fetched refs were set through a link that appeared");
+    if (throughLink) {
+        if (output.contains(u"is a named pipe") || output.contains(u"is a socket") || output.contains(u"is a device"))
+            return QStringLiteral("Git's refs in this folder hold something that isn't a file");
+        if (output.contains(u"is a file with another name elsewhere"))
+            return QStringLiteral("Git's refs in this folder share a file");
+        return QStringLiteral("Git's refs in this folder hold a link");
+    }
+    if (output.contains(u"setting the fetched refs moved what a work tree has checked out"))
+        return QStringLiteral("The fetch would have moved a checked-out branch");
+    if (output.contains(u"the work trees' checkouts couldn't be read"))
+        return QStringLiteral("Git's work trees in this folder couldn't be read");
+    return std::nullopt;
+}
+
 Problem remoteProblem(const QStringList &arguments, const QString &output, const QString &branch)
 {
     const QString text = output.toLower();
     const auto has = [&text](const char *word) { return text.contains(QLatin1String(word)); };
+    // Brevano's own refusal comes first: git's words around it may hold any of the others.
+    if (const std::optional<QString> title = refsRefusalTitle(output)) {
+        // The refusal's own line, without git's progress around it.
+        QString said = output;
+        for (const QString &line : output.split(u'\n')) {
+            if (refsRefusalTitle(line)) {
+                said = line.startsWith(u"fatal: ") ? line.mid(7) : line;
+                break;
+            }
+        }
+        return Problem(*title,
+            QStringLiteral("GitHub answered, but what it sent wasn't set in this folder: ") + firstCharacters(said, 400)
+                + QStringLiteral(". Look at what stands among the folder's refs, then press Release again."),
+            Problem::Fix::none, output);
+    }
     if (has("gh006") || has("protected branch"))
         return Problem(branch + QStringLiteral(" is protected on GitHub"),
             QStringLiteral("GitHub only accepts changes to ") + branch
@@ -450,13 +498,16 @@ QCoro::Task<QHash<QString, QString>> remoteTags(const LocalGit &git, QString rem
     const LocalGit::Result result = co_await git.attempt(arguments);
     if (result.status != 0)
         throw remoteProblem(arguments, said(result), branch);
-    // Read by the line: a tag whose name isn't UTF-8 can't be one of ours and is passed over.
-    QStringList lines;
-    for (const QByteArray &line : result.bytes.split('\n')) {
-        if (const std::optional<QString> text = strictUtf8(line))
-            lines << *text;
-    }
-    co_return parseRemoteTags(lines.join(u'\n'));
+    // Read by the line: a tag whose name isn't UTF-8 can't be one of ours and is passed over. Off
+    // the window's thread: GitHub may hold hundreds of thousands.
+    co_return co_await runInBackground([bytes = result.bytes] {
+        QStringList lines;
+        for (const QByteArray &line : bytes.split('\n')) {
+            if (const std::optional<QString> text = strictUtf8(line))
+                lines << *text;
+        }
+        return parseRemoteTags(lines.join(u'\n'));
+    });
 }
 
 std::optional<Problem> unsafeVersion(const QString &version, const QString &field)

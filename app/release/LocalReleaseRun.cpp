@@ -469,33 +469,42 @@ QCoro::Task<QMap<ReleasePlatform, QString>> release(Plan plan, Progress progress
                 QStringLiteral("Nothing was committed or pushed."), std::nullopt);
     }
 
-    // Known tags: the folder's newest first, then GitHub's others.
-    QStringList known;
-    if (const auto local = co_await tolerated(git, {QStringLiteral("tag"), QStringLiteral("--sort=-creatordate")}); local && local->status == 0) {
-        // Read by the line: a tag whose name isn't UTF-8 can't be one of ours and is passed over.
-        for (const QByteArray &line : local->bytes.split('\n')) {
-            if (const std::optional<QString> name = strictUtf8(line); name && !name->isEmpty())
-                known << *name;
-        }
-    }
+    // Known tags: the folder's newest first, then GitHub's others. Read, compared and counted off
+    // the window's thread: a folder that tags every build holds hundreds of thousands.
+    QByteArray localListing;
+    if (const auto local = co_await tolerated(git, {QStringLiteral("tag"), QStringLiteral("--sort=-creatordate")}); local && local->status == 0)
+        localListing = local->bytes;
     const QHash<QString, QString> gitHubTags = co_await remoteTags(talking, remoteURL, main);
-    QStringList onlyOnGitHub;
-    for (auto it = gitHubTags.cbegin(); it != gitHubTags.cend(); ++it) {
-        if (!known.contains(it.key()))
-            onlyOnGitHub << it.key();
-    }
-    std::sort(onlyOnGitHub.begin(), onlyOnGitHub.end(), std::greater<>());
-    known += onlyOnGitHub;
-
-    QMap<ReleasePlatform, QString> tags;
-    for (const PlatformVersion &entry : std::as_const(plan.versions)) {
-        if (plan.tagPatterns.isEmpty()) {
-            tags.insert(entry.platform, tagLikeExisting(entry.version, entry.platform, known));
-        } else {
-            const std::optional<QString> build = plan.builds.contains(entry.platform) ? std::optional(plan.builds.value(entry.platform)) : std::nullopt;
-            tags.insert(entry.platform, releaseTag(entry.version, build, entry.platform, plan.tagPatterns, known));
-        }
-    }
+    const QMap<ReleasePlatform, QString> tags = co_await runInBackground(
+        [localListing, gitHubTags, versions = plan.versions, patterns = plan.tagPatterns, builds = plan.builds] {
+            QStringList known;
+            QSet<QString> seen;
+            // Read by the line: a tag whose name isn't UTF-8 can't be one of ours and is passed over.
+            for (const QByteArray &line : localListing.split('\n')) {
+                if (const std::optional<QString> name = strictUtf8(line); name && !name->isEmpty()) {
+                    known << *name;
+                    seen.insert(*name);
+                }
+            }
+            QStringList onlyOnGitHub;
+            for (auto it = gitHubTags.cbegin(); it != gitHubTags.cend(); ++it) {
+                if (!seen.contains(it.key()))
+                    onlyOnGitHub << it.key();
+            }
+            std::sort(onlyOnGitHub.begin(), onlyOnGitHub.end(), std::greater<>());
+            known += onlyOnGitHub;
+            QMap<ReleasePlatform, QString> made;
+            for (const PlatformVersion &entry : versions) {
+                if (patterns.isEmpty()) {
+                    made.insert(entry.platform, tagLikeExisting(entry.version, entry.platform, known));
+                } else {
+                    const std::optional<QString> build
+                        = builds.contains(entry.platform) ? std::optional(builds.value(entry.platform)) : std::nullopt;
+                    made.insert(entry.platform, releaseTag(entry.version, build, entry.platform, patterns, known));
+                }
+            }
+            return made;
+        });
     QStringList tagList = tags.values();
     std::sort(tagList.begin(), tagList.end());
     tagList.erase(std::unique(tagList.begin(), tagList.end()), tagList.end());

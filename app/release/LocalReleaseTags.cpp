@@ -1,5 +1,6 @@
 // Release tags, the workflows a pushed tag starts, and the commit message: text work only.
 #include "app/release/LocalRelease.h"
+#include "app/core/Background.h"
 #include "app/release/ReleaseText.h"
 
 #include <QDir>
@@ -309,6 +310,14 @@ QString releaseTag(const QString &version, const std::optional<QString> &build, 
         number = highest + 1;
     }
     return *prefix + trimmed + first->label + QString::number(*number);
+}
+
+QCoro::Task<QString> releaseTagInBackground(
+    QString version, std::optional<QString> build, ReleasePlatform platform, QStringList patterns, QStringList existingTags)
+{
+    co_return co_await runInBackground([version, build, platform, patterns, existingTags] {
+        return releaseTag(version, build, platform, patterns, existingTags);
+    });
 }
 
 QString commitMessage(const QList<PlatformVersion> &versions)

@@ -121,6 +121,14 @@ QStringList steps(ReleaseNeed need)
     return {};
 }
 
+QStringList keystoreHeldSteps()
+{
+    return {QStringLiteral("Enter the key alias and the passwords of this keystore below."),
+        QStringLiteral("Signed the last update with another one? Press Choose Another File\u2026 and pick the .jks or .keystore "
+                       "you used."),
+        QStringLiteral("Keep a copy somewhere safe. Losing it means never updating this app again.")};
+}
+
 std::optional<HelpLink> helpLink(ReleaseNeed need)
 {
     switch (need) {

@@ -37,6 +37,9 @@ std::optional<CredentialType> credentialType(ReleaseNeed need);
 QString title(ReleaseNeed need);
 QString explanation(ReleaseNeed need);
 QStringList steps(ReleaseNeed need);
+// The keystore's steps once one is held (made here or chosen): the button that makes one is gone
+// then, and what is left is to name its key and passwords, or to choose another file.
+QStringList keystoreHeldSteps();
 
 struct HelpLink
 {

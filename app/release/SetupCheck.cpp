@@ -204,7 +204,8 @@ QCoro::Task<QList<SetupCheck>> SetupCheck::run(
                     : snapshot.branch + QStringLiteral(", %1 changes to commit.").arg(snapshot.changes.size());
                 folderLine = line(*target, QStringLiteral("Code folder"), detail, State::ok);
             } catch (const LocalRelease::Problem &problem) {
-                folderLine = line(*target, problem.title, problem.detail, State::problem);
+                folderLine = line(*target, problem.title,
+                    LocalRelease::withNextStep(problem.detail, QStringLiteral("press Check setup")), State::problem);
             } catch (const std::exception &other) {
                 folderLine = line(*target, QStringLiteral("Code folder"),
                     UserFacing::report(other, UserFacing::Activity::file, QStringLiteral("ReleaseSetupCheck"), __LINE__),

@@ -3,8 +3,12 @@
 // 100,000 files with node_modules and Pods, against a plain QDirIterator walk (goal: no slower);
 // what a fetch with the GitHub login costs before it reaches the network (the private repository
 // it runs in, for a folder with 5,000 refs), against the same fetch without one; and the same
-// with 300,000 refs, as a large monorepo holds (its listing runs past 16 MiB).
+// with 300,000 refs, as a large monorepo holds (its listing runs past 16 MiB). And for a folder
+// with 300,000 tags, as an app that tags every build comes to hold: how long the window's thread
+// waits at most while the release reads it (counter `pause_ms`, the longest gap between two turns
+// of the event loop; goal: no wait over 100 ms).
 #include "app/core/UserDefaults.h"
+#include "app/model/ReleasePlatform.h"
 #include "app/github/GitHubAppConfig.h"
 #include "app/release/LocalGit.h"
 #include "app/release/LocalRelease.h"
@@ -13,11 +17,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QCoroTask>
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -225,6 +234,111 @@ void BM_FetchStartWithLoginMonorepo(benchmark::State &state)
     fetchStart(state, QStringLiteral("ghp_bench"), true);
 }
 BENCHMARK(BM_FetchStartWithLoginMonorepo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+constexpr int tagCount = 300'000;
+
+// One commit with a GitHub remote, and `tagCount` tags on it (packed, as git keeps many).
+const QString &taggedFolder()
+{
+    static QTemporaryDir dir;
+    static const QString root = [] {
+        const QString path = dir.path();
+        git(path, {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
+        git(path, {QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("origin"), QStringLiteral("https://github.com/owner/repo.git")});
+        QFile readme(path + QStringLiteral("/README.md"));
+        if (readme.open(QIODevice::WriteOnly))
+            readme.write("x\n");
+        readme.close();
+        git(path, {QStringLiteral("add"), QStringLiteral("-A")});
+        git(path, {QStringLiteral("-c"), QStringLiteral("user.name=b"), QStringLiteral("-c"), QStringLiteral("user.email=b@b"),
+            QStringLiteral("commit"), QStringLiteral("-qm"), QStringLiteral("base")});
+        QProcess head;
+        head.setWorkingDirectory(path);
+        head.start(QStringLiteral("git"), {QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
+        head.waitForFinished(-1);
+        const QByteArray commit = head.readAllStandardOutput().trimmed();
+        QByteArray refs = "# pack-refs with: peeled fully-peeled sorted \n";
+        for (int i = 0; i < tagCount; ++i)
+            refs += commit + " refs/tags/ios/v1." + QByteArray::number(i / 1000) + '.' + QByteArray::number(i % 1000) + '\n';
+        QFile packed(path + QStringLiteral("/.git/packed-refs"));
+        if (packed.open(QIODevice::WriteOnly))
+            packed.write(refs);
+        return path;
+    }();
+    return root;
+}
+
+// Runs `step` to its end on the event loop; sets the longest wait of the loop as `pause_ms`.
+void measure(benchmark::State &state, const std::function<QCoro::Task<void>()> &step)
+{
+    qint64 longest = 0;
+    for (auto _ : state) {
+        QElapsedTimer gap;
+        gap.start();
+        QTimer beat;
+        beat.setInterval(1);
+        QObject::connect(&beat, &QTimer::timeout, [&] { longest = std::max(longest, gap.restart()); });
+        beat.start();
+        QCoro::waitFor(step());
+        beat.stop();
+        longest = std::max(longest, gap.elapsed());
+    }
+    state.counters["pause_ms"] = double(longest);
+}
+
+// The folder check every release and setup check starts with.
+void BM_SnapshotOfManyTags(benchmark::State &state)
+{
+    const QString root = taggedFolder();
+    measure(state, [&]() -> QCoro::Task<void> {
+        const LocalRelease::Snapshot snapshot = co_await LocalRelease::snapshot(root, QStringLiteral("owner/repo"));
+        if (snapshot.tags.size() != tagCount)
+            state.SkipWithError("the tags weren't all read");
+    });
+}
+BENCHMARK(BM_SnapshotOfManyTags)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Choosing the folder.
+void BM_FolderChoiceOfManyTags(benchmark::State &state)
+{
+    const QString root = taggedFolder();
+    measure(state, [&]() -> QCoro::Task<void> {
+        const LocalGit::FolderState folder = co_await LocalGit::folderRepository(root);
+        if (folder.kind != LocalGit::FolderState::Kind::gitHub)
+            state.SkipWithError("the folder wasn't seen as GitHub's");
+    });
+}
+BENCHMARK(BM_FolderChoiceOfManyTags)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The next tag, picked from the folder's tags as the setup check and the release do.
+void BM_NextTagAmongManyTags(benchmark::State &state)
+{
+    const QString root = taggedFolder();
+    const QStringList tags = QCoro::waitFor(LocalRelease::snapshot(root, QStringLiteral("owner/repo"))).tags;
+    measure(state, [&]() -> QCoro::Task<void> {
+        const QString tag = co_await LocalRelease::releaseTagInBackground(
+            QStringLiteral("1.300"), std::nullopt, ReleasePlatform::ios, {QStringLiteral("ios/v*")}, tags);
+        benchmark::DoNotOptimize(tag);
+    });
+}
+BENCHMARK(BM_NextTagAmongManyTags)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// A fetch with the GitHub login up to the network (a closed loopback port): the private
+// repository it runs in takes the folder's 300,000 refs along.
+void BM_FetchStartOfManyTags(benchmark::State &state)
+{
+    UserDefaults::standard().setValue(GitHubAppConfig::webBaseKey(), QStringLiteral("http://127.0.0.1:1/"));
+    const LocalGit runner(taggedFolder(), QStringLiteral("ghp_bench"));
+    const QStringList arguments {QStringLiteral("fetch"), QStringLiteral("--no-tags"),
+        LocalRelease::gitHubHTTPSAddress(QStringLiteral("owner/repo")), QStringLiteral("+refs/heads/*:refs/remotes/origin/*")};
+    measure(state, [&]() -> QCoro::Task<void> {
+        const LocalGit::Result result = co_await runner.attempt(arguments);
+        if (result.status == 0)
+            state.SkipWithError("the fetch reached a server");
+    });
+    UserDefaults::standard().remove(GitHubAppConfig::webBaseKey());
+}
+BENCHMARK(BM_FetchStartOfManyTags)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 

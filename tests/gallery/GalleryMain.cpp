@@ -1,7 +1,8 @@
 // The screen gallery program: `brevano_gallery <output folder> [name filter] [WIDTHxHEIGHT]` writes
 // one PNG per registered screen and state, at each screen's own size or at the size given (to see
-// how a screen holds up in a small window). It fails when a screen cannot be built or grabbed, or
-// when two kit buttons on it stand side by side closer than the kit's gap, capsule to capsule.
+// how a screen holds up in a small window). It fails when a screen cannot be built or grabbed,
+// when two kit buttons on it stand side by side closer than the kit's gap, capsule to capsule, when
+// a kit button is laid out lower than its height, or when two in one row differ in height.
 
 #include "tests/gallery/Gallery.h"
 
@@ -29,6 +30,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cstdio>
+#include <cstdlib>
 
 namespace gallery {
 
@@ -105,19 +107,18 @@ bool covered(const KitButton *button, QPoint centre)
     return false;
 }
 
-// Reports every two kit buttons laid out side by side (on one window and one layer, their capsules
-// sharing some height) closer than the kit's gap, capsule to capsule, and returns how many there
-// are.
-int reportCrowdedButtons(const QString &screen, QWidget *root)
+struct Shown
 {
-    struct Shown
-    {
-        const KitButton *button;
-        const QWidget *window;
-        QRect capsule; // in the window's coordinates
-        const QWidget *scroller; // the scroll area the button scrolls in, if any
-        bool inView; // its capsule's centre is in view, not scrolled out
-    };
+    const KitButton *button;
+    const QWidget *window;
+    QRect capsule; // in the window's coordinates
+    const QWidget *scroller; // the scroll area the button scrolls in, if any
+    bool inView; // its capsule's centre is in view, not scrolled out
+};
+
+// Every kit button shown on the screen and its windows, not covered by a sheet or a layer.
+QList<Shown> shownButtons(QWidget *root)
+{
     QList<Shown> shown;
     QList<KitButton *> buttons = root->findChildren<KitButton *>();
     for (QWidget *top : QApplication::topLevelWidgets())
@@ -137,7 +138,20 @@ int reportCrowdedButtons(const QString &screen, QWidget *root)
             scroller = scroller->parentWidget();
         shown.append({button, window, capsule, scroller, button->visibleRegion().contains(centre)});
     }
-    int crowded = 0;
+    return shown;
+}
+
+// Every two shown buttons side by side (on one window and one layer, their capsules sharing some
+// height), the left one first, with the gap between their capsules.
+struct Pair
+{
+    const Shown *left;
+    const Shown *right;
+    int gap;
+};
+QList<Pair> sideBySide(const QList<Shown> &shown)
+{
+    QList<Pair> pairs;
     for (qsizetype i = 0; i < shown.size(); ++i) {
         for (qsizetype j = i + 1; j < shown.size(); ++j) {
             const Shown &a = shown.at(i);
@@ -149,15 +163,45 @@ int reportCrowdedButtons(const QString &screen, QWidget *root)
                 continue;
             const Shown &left = a.capsule.left() <= b.capsule.left() ? a : b;
             const Shown &right = &left == &a ? b : a;
-            const int gap = right.capsule.left() - left.capsule.right() - 1;
-            if (gap >= CapsuleLayout::buttonGap)
-                continue;
-            std::fprintf(stderr, "%s: buttons %s and %s stand %d px apart, capsule to capsule\n", qPrintable(screen),
-                qPrintable(named(left.button)), qPrintable(named(right.button)), gap);
-            ++crowded;
+            pairs.append({&left, &right, right.capsule.left() - left.capsule.right() - 1});
         }
     }
+    return pairs;
+}
+
+// Reports every two kit buttons laid out side by side closer than the kit's gap, capsule to
+// capsule, and returns how many there are.
+int reportCrowdedButtons(const QString &screen, QWidget *root)
+{
+    const QList<Shown> shown = shownButtons(root);
+    int crowded = 0;
+    for (const Pair &pair : sideBySide(shown)) {
+        if (pair.gap >= CapsuleLayout::buttonGap)
+            continue;
+        std::fprintf(stderr, "%s: buttons %s and %s stand %d px apart, capsule to capsule\n", qPrintable(screen),
+            qPrintable(named(pair.left->button)), qPrintable(named(pair.right->button)), pair.gap);
+        ++crowded;
+    }
     return crowded;
+}
+
+// Reports every two kit buttons in one row (side by side, at most a few gaps apart, capsule to
+// capsule) whose capsules differ in height, and returns how many there are: a row holds one height.
+int reportUnevenRows(const QString &screen, QWidget *root)
+{
+    constexpr int rowGap = 4 * CapsuleLayout::buttonGap;
+    const QList<Shown> shown = shownButtons(root);
+    int uneven = 0;
+    for (const Pair &pair : sideBySide(shown)) {
+        const int left = pair.left->capsule.height();
+        const int right = pair.right->capsule.height();
+        if (pair.gap > rowGap || std::abs(left - right) <= 1)
+            continue;
+        std::fprintf(stderr, "%s: buttons %s and %s stand in one row %d and %d px high\n", qPrintable(screen),
+            qPrintable(named(pair.left->button)), qPrintable(named(pair.right->button)), left, right);
+        ++uneven;
+    }
+    return uneven;
 }
 
 // Reports every kit button laid out lower than its own height (its capsule and label cut), and
@@ -360,6 +404,8 @@ int main(int argc, char **argv)
         if (gallery::reportCrowdedButtons(screen.name, widget) > 0)
             ++failures;
         if (gallery::reportSqueezedButtons(screen.name, widget) > 0)
+            ++failures;
+        if (gallery::reportUnevenRows(screen.name, widget) > 0)
             ++failures;
         const QPixmap picture = widget->grab();
         const QString file = output.filePath(screen.name + QStringLiteral(".png"));

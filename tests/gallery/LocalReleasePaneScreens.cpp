@@ -322,6 +322,36 @@ BREVANO_GALLERY_SCREEN(localReleaseNoCommit, {QStringLiteral("localrelease.pane.
     });
 }});
 
+// The same folder chosen for the App Store: the setup check's box says to press Check setup, the
+// button that is there, as its foot does.
+BREVANO_GALLERY_SCREEN(localReleaseNoCommitCheck, {QStringLiteral("localrelease.pane.nocommit.check"), {820, 1500},
+    [](gallery::Context &) { return scrolled(build(Folders::both).model); },
+    [](QWidget *shown) {
+        settled(shown, [](LocalReleaseSection &model) {
+            static QTemporaryDir *dir = new QTemporaryDir();
+            const QString copy = dir->filePath(QStringLiteral("SampleApp"));
+            QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), codeFolder(), copy});
+            QProcess::execute(QStringLiteral("git"), {QStringLiteral("-C"), copy, QStringLiteral("update-ref"),
+                                                         QStringLiteral("-d"), QStringLiteral("refs/heads/main")});
+            QCoro::waitFor(model.useFolder(copy, ReleasePlatform::ios));
+        });
+    }});
+
+// A folder whose checked-out branch is a named pipe, chosen: told at once, before any git command
+// reads a ref.
+BREVANO_GALLERY_SCREEN(localReleaseFolderPipe, {QStringLiteral("localrelease.pane.folderPipe"), {820, 1500},
+    [](gallery::Context &) { return scrolled(build(Folders::both).model); },
+    [](QWidget *shown) {
+        settled(shown, [](LocalReleaseSection &model) {
+            static QTemporaryDir *dir = new QTemporaryDir();
+            const QString copy = dir->filePath(QStringLiteral("SampleApp"));
+            QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), codeFolder(), copy});
+            QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                                        QStringLiteral("cd '%1' && rm -f .git/refs/heads/main && mkfifo .git/refs/heads/main").arg(copy)});
+            QCoro::waitFor(model.useFolder(copy, ReleasePlatform::ios));
+        });
+    }});
+
 BREVANO_GALLERY_SCREEN(localReleaseCancel, {QStringLiteral("localrelease.pane.cancel"), {820, 1500}, [](gallery::Context &) {
     return scrolled(build(Folders::both).model);
 }, [](QWidget *shown) {

@@ -175,6 +175,27 @@ BREVANO_GALLERY_SCREEN(releaseNeedsKeystore, {QStringLiteral("localrelease.needs
     });
 }});
 
+// Back to the certificate's step after Save and continue: the step is built with the password's
+// answer there, which stands clear of the sheet's fade at the window's smallest size.
+BREVANO_GALLERY_SCREEN(releaseNeedsCertificateBack, {QStringLiteral("localrelease.needs.certificate.back"), {1000, 650},
+    [](gallery::Context &c) {
+        const QString file = QDir(c.scratchFolder).filePath(QStringLiteral("Apple Distribution.p12"));
+        QFile out(file);
+        if (out.open(QIODevice::WriteOnly))
+            out.write("p12");
+        out.close();
+        return needsSheet(c, {ReleaseNeed::appleTeamID, ReleaseNeed::distributionCertificate, ReleaseNeed::provisioningProfile},
+            ReleasePlatform::ios, {}, [file](ReleaseNeedsSheetModel &model) {
+                model.setTeamID(QStringLiteral("Q4T7LM2XKW"));
+                model.saveCurrentStep();
+                model.loadCertificateFile(file);
+                model.setP12Password(QStringLiteral("secret"));
+                gallery::settleWork();
+                model.saveCurrentStep();
+                model.goBack();
+            });
+    }});
+
 // Save pressed over what is kept: the question in front of the sheet.
 void pressSave(QWidget *shown)
 {

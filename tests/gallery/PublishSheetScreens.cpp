@@ -191,6 +191,17 @@ BREVANO_GALLERY_SCREEN(publishListingKeyring, {QStringLiteral("publish.listingCh
         }));
     }});
 
+// The fix cut a text locally because the AI answered empty, and every text now fits: the
+// choosing form is back, with the fix's note on top.
+BREVANO_GALLERY_SCREEN(publishChoosingAfterFix, {QStringLiteral("publish.choosing.afterFix"), {820, 1100},
+    [](gallery::Context &c) {
+        return shown(sheetFor(c, [](PublishSheet &sheet) {
+            sheet.setSelectedLocales({en, de});
+            sheet.setAutoFixError(ListingAutoFix::failureNote(
+                1, false, true, QStringLiteral("en-US Subtitle: ") + ListingAutoFix::emptyAnswer()));
+        }));
+    }});
+
 BREVANO_GALLERY_SCREEN(publishPreparing, {QStringLiteral("publish.progress.preparing"), {820, 760}, [](gallery::Context &c) {
     return shown(sheetFor(c, [](PublishSheet &sheet) {
         sheet.setInFlight(true);

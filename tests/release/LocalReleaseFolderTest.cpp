@@ -1,5 +1,6 @@
 #include "app/release/LocalRelease.h"
 #include "tests/release/GitFixture.h"
+#include "tests/release/GitRefsSupport.h"
 #include "tests/support/RunTask.h"
 
 #include <QDir>
@@ -175,6 +176,43 @@ TEST(LocalGitFolders, FindsTheGitHubRepositoryOfAFolder)
     EXPECT_EQ(runTask(LocalGit::gitHubRepository(fixture.work())), QStringLiteral("me/app"));
     const LocalGit::Failure again = errorOf<LocalGit::Failure>(LocalGit::addGitHubRemote(fixture.work(), QStringLiteral("me/app")));
     EXPECT_NE(again.status, 0);
+}
+
+// Choosing a folder runs git only once the refs are looked at by lstat: listing the remotes reads
+// the checked-out branch's ref, and git reading a pipe there would wait for good. Each is told,
+// with the folder left as it was, and names the step that is there: choosing the folder again.
+TEST(LocalGitFolders, AFolderWhoseRefsHoldAPipeOrALinkIsToldAtOnce)
+{
+    struct Row
+    {
+        const char *name;
+        QString setup;
+        QString title;
+    };
+    const Row rows[] = {
+        {"a pipe as the checked-out branch", QStringLiteral("rm .git/refs/heads/main && mkfifo .git/refs/heads/main"),
+            QStringLiteral("Git's refs in this folder hold something that isn't a file")},
+        {"the checked-out branch a link to a pipe",
+            QStringLiteral("mkfifo ../stuck && rm .git/refs/heads/main && ln -s \"$PWD/../stuck\" .git/refs/heads/main"),
+            QStringLiteral("Git's refs in this folder hold a link")},
+        {"the checked-out branch a link to /dev/zero", QStringLiteral("rm .git/refs/heads/main && ln -s /dev/zero .git/refs/heads/main"),
+            QStringLiteral("Git's refs in this folder hold a link")},
+        {"a pipe among the tags", QStringLiteral("mkdir -p .git/refs/tags && mkfifo .git/refs/tags/v1"),
+            QStringLiteral("Git's refs in this folder hold something that isn't a file")},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        GitFixture fixture;
+        releasetest::shell(fixture.work(), row.setup);
+        const QByteArray head = fixture.read(QStringLiteral(".git/HEAD"));
+
+        const LocalGit::FolderState state = runTask(LocalGit::folderRepository(fixture.work()));
+        EXPECT_EQ(state.kind, LocalGit::FolderState::Kind::refsInTheWay);
+        EXPECT_TRUE(state.text.startsWith(row.title + QStringLiteral(". In this folder .git/refs/"))) << state.text.toStdString();
+        EXPECT_TRUE(state.text.contains(u"choose the folder again")) << state.text.toStdString();
+        EXPECT_FALSE(state.text.contains(u"Release again")) << state.text.toStdString();
+        EXPECT_EQ(fixture.read(QStringLiteral(".git/HEAD")), head);
+    }
 }
 
 TEST(LocalGitFolders, ReachingGitHubWithAndWithoutALogin)

@@ -231,20 +231,24 @@ TEST(RefFileLinks, TheWriteBackSetsNoRefThroughALinkAndMovesNothingCheckedOut)
         QString setup;
         QStringList options;
         QString said; // in git's words on the refusal
+        QString title; // of the release's problem: GitHub was reached, the folder refused
     };
+    const QString moved = QStringLiteral("The fetch would have moved a checked-out branch");
+    const QString link = QStringLiteral("Git's refs in this folder hold a link");
     const WriteRow writeRows[] = {
-        {"a branch that is a file link to origin/main", rows[0].setup, {}, QStringLiteral("moved what a work tree has checked out")},
-        {"the branches' folder is a link to origin's", rows[1].setup, {}, QStringLiteral("moved what a work tree has checked out")},
-        {"origin's folder is a link to the branches", rows[2].setup, {}, QStringLiteral("refs/remotes/origin is a link to ../heads")},
-        {"origin's folder leads out of the repository", rows[3].setup, {}, QStringLiteral("refs/remotes/origin is a link to")},
-        {"origin's folder leads into the second clone's branches", rows[4].setup, {}, QStringLiteral("refs/remotes/origin is a link to")},
-        {"a ref log leads out of the repository", rows[7].setup, {}, QStringLiteral("logs/refs/remotes is a link to")},
+        {"a branch that is a file link to origin/main", rows[0].setup, {}, QStringLiteral("moved what a work tree has checked out"), moved},
+        {"the branches' folder is a link to origin's", rows[1].setup, {}, QStringLiteral("moved what a work tree has checked out"), moved},
+        {"origin's folder is a link to the branches", rows[2].setup, {}, QStringLiteral("refs/remotes/origin is a link to ../heads"), link},
+        {"origin's folder leads out of the repository", rows[3].setup, {}, QStringLiteral("refs/remotes/origin is a link to"), link},
+        {"origin's folder leads into the second clone's branches", rows[4].setup, {}, QStringLiteral("refs/remotes/origin is a link to"),
+            link},
+        {"a ref log leads out of the repository", rows[7].setup, {}, QStringLiteral("logs/refs/remotes is a link to"), link},
         {"the packed refs lead out of a fetch that prunes",
             QStringLiteral("git update-ref refs/remotes/origin/gone HEAD && git pack-refs --all && mv .git/packed-refs '%1/packed' && "
                            "ln -s '%1/packed' .git/packed-refs"),
-            {QStringLiteral("--prune")}, QStringLiteral("packed-refs is a link to")},
+            {QStringLiteral("--prune")}, QStringLiteral("packed-refs is a link to"), link},
         {"origin/main is one file with the second clone's", rows[8].setup, {},
-            QStringLiteral("refs/remotes/origin/main is a file with another name elsewhere")},
+            QStringLiteral("refs/remotes/origin/main is a file with another name elsewhere"), QStringLiteral("Git's refs in this folder share a file")},
     };
     for (const WriteRow &row : writeRows) {
         SCOPED_TRACE(row.name);
@@ -258,6 +262,11 @@ TEST(RefFileLinks, TheWriteBackSetsNoRefThroughALinkAndMovesNothingCheckedOut)
         const LocalGit::Result result = runTask(git.attempt(arguments));
         EXPECT_NE(result.status, 0);
         EXPECT_TRUE(result.error.contains(row.said)) << result.error.toStdString();
+        // Told as what it is, not as GitHub out of reach: GitHub answered.
+        const Problem told = remoteProblem(arguments, result.error, QStringLiteral("main"));
+        EXPECT_EQ(told.title, row.title);
+        EXPECT_TRUE(told.detail.contains(row.said)) << told.detail.toStdString();
+        EXPECT_FALSE(told.detail.contains(u"fatal:")) << told.detail.toStdString();
         EXPECT_FALSE(linked.github.requests().isEmpty()); // it did fetch
         EXPECT_EQ(linked.kept(), before);
         EXPECT_EQ(linked.fixture.git({QStringLiteral("status"), QStringLiteral("--porcelain")}), QString());
@@ -452,5 +461,38 @@ TEST(RefFileLinks, ALinkAnotherProgramMakesDuringTheWriteBackFailsTheFetch)
         // Caught before the write, the second clone's main stays; caught after, the fetch fails
         // and names the link that moved it.
         EXPECT_EQ(linked.fixture.head(QStringLiteral("main"), linked.second) != secondMain, row.secondMoves);
+    }
+}
+
+// A fetch refused for what stands among the refs is titled for that; any other failure of git
+// keeps its own title.
+TEST(RefFileLinks, AFetchRefusedForItsRefsIsTitledForWhatStandsThere)
+{
+    struct Row
+    {
+        const char *output;
+        std::optional<QString> title;
+    };
+    const QString notAFile = QStringLiteral("Git's refs in this folder hold something that isn't a file");
+    const Row titles[] = {
+        {"fatal: refusing to set the fetched refs through a link: .git/refs/heads/x is a named pipe; nothing was written", notAFile},
+        {"fatal: refusing to set the fetched refs through a link: .git/refs/heads/x is a socket; nothing was written", notAFile},
+        {"fatal: the fetched refs were set through a link that appeared while git wrote them: .git/refs/heads is a device, so what "
+         "it leads to may have moved",
+            notAFile},
+        {"From https://github.com/owner/repo\n * [new branch] main -> origin/main\nfatal: the fetched refs were set through a link "
+         "that appeared while git wrote them: .git/refs/remotes/origin is a link to /tmp/x, so what it leads to may have moved",
+            QStringLiteral("Git's refs in this folder hold a link")},
+        {"fatal: the work trees' checkouts couldn't be read", QStringLiteral("Git's work trees in this folder couldn't be read")},
+        {"fatal: unable to access 'https://github.com/owner/repo.git/': Could not resolve host: github.com", std::nullopt},
+        {"error: RPC failed; curl 56", std::nullopt},
+    };
+    for (const Row &row : titles) {
+        SCOPED_TRACE(row.output);
+        EXPECT_EQ(refsRefusalTitle(QString::fromUtf8(row.output)), row.title);
+        const Problem told = remoteProblem({QStringLiteral("fetch")}, QString::fromUtf8(row.output), QStringLiteral("main"));
+        EXPECT_EQ(told.title == QStringLiteral("Git couldn't reach GitHub") || told.title == QStringLiteral("GitHub can't be reached"),
+            !row.title.has_value())
+            << told.title.toStdString();
     }
 }

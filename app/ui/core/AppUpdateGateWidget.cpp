@@ -7,15 +7,14 @@
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/kit/GlassPanel.h"
 #include "app/ui/kit/KitLabels.h"
-#include "app/ui/kit/SoftShadow.h"
 #include "app/ui/kit/TextStyle.h"
-#include "app/ui/kit/TopBar.h"
 #include "app/ui/kit/Transition.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -45,44 +44,6 @@ protected:
         QPainter painter(this);
         paintGradientSymbol(painter, updateSymbol, QRectF(rect()));
     }
-};
-
-// The banner's backdrop: the strip of the page under it dims towards the top bar, and the banner
-// casts a soft shadow, so it reads as lying over the page instead of as a hole cut into it. It
-// takes no clicks and follows the banner's place and fade.
-class BannerBackdrop : public QWidget
-{
-public:
-    static constexpr int spread = 28;
-    double amount = 0;
-    QRect banner; // in this widget's coordinates
-
-    explicit BannerBackdrop(QWidget *parent)
-        : QWidget(parent)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_TranslucentBackground);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setOpacity(std::clamp(amount, 0.0, 1.0));
-        QLinearGradient dim(0, 0, 0, height());
-        dim.setColorAt(0, QColor(0, 0, 0, 40));
-        dim.setColorAt(0.18, QColor(0, 0, 0, 130));
-        dim.setColorAt(0.6, QColor(0, 0, 0, 100));
-        dim.setColorAt(1, QColor(0, 0, 0, 0));
-        painter.fillRect(rect(), dim);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(banner), 16, 16);
-        m_shadow.paint(painter, shape, QColor(0, 0, 0, 150), 22, QPointF(0, 6));
-    }
-
-private:
-    SoftShadow m_shadow;
 };
 
 QLabel *styledLabel(const QString &name, TextStyle style, const QColor &color, QWidget *parent,
@@ -181,8 +142,6 @@ AppUpdateGateWidget::AppUpdateGateWidget(AppUpdateGate *model, QWidget *content,
     setObjectName(QStringLiteral("appUpdateGate"));
     if (m_content)
         m_content->setParent(this);
-    m_bannerBackdrop = new BannerBackdrop(this);
-    m_bannerBackdrop->hide();
     m_banner = new UpdateReminderBanner(this);
     m_required = new UpdateRequiredScreen(this);
     m_banner->hide();
@@ -191,11 +150,6 @@ AppUpdateGateWidget::AppUpdateGateWidget(AppUpdateGate *model, QWidget *content,
     connect(m_banner->updateButton(), &QPushButton::clicked, m_model, &AppUpdateGate::update);
     connect(m_required->openButton(), &QPushButton::clicked, m_model, &AppUpdateGate::openStore);
     connect(m_model, &AppUpdateGate::changed, this, &AppUpdateGateWidget::sync);
-    // A page with a taller or shorter top bar came up: the banner moves to stay below it.
-    connect(TopBar::notifier(), &TopBar::Notifier::changed, this, [this] {
-        if (!m_banner->isHidden())
-            place();
-    });
     sync();
 }
 
@@ -216,24 +170,43 @@ void AppUpdateGateWidget::resizeEvent(QResizeEvent *event)
 
 void AppUpdateGateWidget::place()
 {
-    if (m_content)
-        m_content->setGeometry(rect());
-    m_required->setGeometry(rect());
     const int width = qMin(640, this->width() - 32);
     const int height = m_banner->sizeHint().height();
-    // Out of sight above the top edge at 0, 16 points below the page's top bar at 1.
-    const int rest = (m_content ? TopBar::bottomIn(m_content) : 0) + 16;
-    const int top = int(std::lround(rest - (1 - m_bannerIn) * (rest + height)));
-    m_banner->setGeometry((this->width() - width) / 2, top, width, height);
-    // The backdrop spans the window's width, from the top bar to a little below the banner.
-    auto *backdrop = static_cast<BannerBackdrop *>(m_bannerBackdrop);
-    const int from = rest - 16;
-    const int to = std::max(from, m_banner->geometry().bottom() + BannerBackdrop::spread + 16);
-    backdrop->setGeometry(0, from, this->width(), to - from);
-    backdrop->banner = m_banner->geometry().translated(0, -from);
-    backdrop->setVisible(!m_banner->isHidden());
-    backdrop->amount = m_bannerIn;
-    backdrop->update();
+    // The banner's band at the top of the window, 16 points above and below it, opens as the
+    // banner comes in: the content is laid out below it, so nothing of the page (its top bar's
+    // controls, the first rows) lies under the banner, and the banner lies out of sight above
+    // the top edge at 0.
+    const int band = m_banner->isHidden() ? 0 : int(std::lround(m_bannerIn * (height + 32)));
+    if (m_content) {
+        // The content keeps the whole window, so its background runs on under the banner; its
+        // layout starts below the band.
+        m_content->setGeometry(rect());
+        if (QLayout *layout = m_content->layout()) {
+            if (!m_contentTop)
+                m_contentTop = layout->contentsMargins().top();
+            QMargins margins = layout->contentsMargins();
+            margins.setTop(*m_contentTop + band);
+            if (margins != layout->contentsMargins())
+                layout->setContentsMargins(margins);
+        } else {
+            m_content->setGeometry(0, band, this->width(), this->height() - band);
+        }
+    }
+    m_required->setGeometry(rect());
+    m_banner->setGeometry((this->width() - width) / 2, band - height - 16, width, height);
+    if (band != m_band)
+        update(0, 0, this->width(), std::max(band, m_band));
+    m_band = band;
+}
+
+void AppUpdateGateWidget::paintEvent(QPaintEvent *)
+{
+    // The band above the content's layout shows the window's background behind the banner.
+    if (m_band <= 0)
+        return;
+    QPainter painter(this);
+    painter.setClipRect(0, 0, width(), m_band);
+    AppBackground::paint(painter, rect());
 }
 
 void AppUpdateGateWidget::springTo(QWidget *part, double &amount, bool &target, bool shown, const char *key)
@@ -282,7 +255,6 @@ void AppUpdateGateWidget::sync()
     if (m_content)
         m_content->setEnabled(!m_model->requiredShown());
     // The required screen lies above the banner; both above the content.
-    m_bannerBackdrop->raise();
     m_banner->raise();
     m_required->raise();
     place();

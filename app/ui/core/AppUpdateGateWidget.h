@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 class AppUpdateGate;
 class QLabel;
 class QPushButton;
@@ -41,9 +43,9 @@ private:
     QPushButton *m_open;
 };
 
-// Lays the update check's outcome over the window's content without moving or resizing it: the
-// banner at the top, below the page's top bar (as under a window's toolbar), on a backdrop that
-// dims the strip of the page under it; the required screen over everything (and above the banner).
+// Shows the update check's outcome with the window's content: the banner in a band at the top,
+// the content's layout starting below the band while the banner shows (so the banner covers none
+// of it); the required screen over everything (and above the banner).
 class AppUpdateGateWidget : public QWidget
 {
     Q_OBJECT
@@ -58,6 +60,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void sync();
@@ -68,7 +71,8 @@ private:
     AppUpdateGate *m_model;
     QPointer<QWidget> m_content;
     UpdateReminderBanner *m_banner;
-    QWidget *m_bannerBackdrop;
+    std::optional<int> m_contentTop; // the content layout's own top margin, below the band
+    int m_band = 0; // the band's height, as last laid out
     UpdateRequiredScreen *m_required;
     bool m_started = false;
     double m_bannerIn = 0;

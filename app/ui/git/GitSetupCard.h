@@ -190,6 +190,11 @@ public:
     GitHubPipelineSetup::StepStatus status(const QString &key) const;
     bool isRunning() const { return m_isRunning; }
     const std::optional<QString> &runError() const { return m_runError; }
+    // The keyring's state that kept the run from keeping the signing files (locked, not
+    // answering, none yet): the card offers Unlock, Try Again or Create Keyring beside the error.
+    const std::optional<SecretStore::Status> &runKeyring() const { return m_runKeyring; }
+    // Asks the keyring for that; once it answers the error says to connect again.
+    void actOnRunKeyring();
     // Set from the click on "Connect this repository" until the run ends.
     bool connecting() const { return m_connecting; }
     // The run waits for the user to agree that the account's token goes to the repository.
@@ -434,6 +439,7 @@ private:
     QHash<QString, GitHubPipelineSetup::StepStatus> m_statuses;
     bool m_isRunning = false;
     std::optional<QString> m_runError;
+    std::optional<SecretStore::Status> m_runKeyring;
     bool m_connecting = false;
     bool m_askingPackagesToken = false;
     std::optional<QString> m_revoking;

@@ -6,6 +6,7 @@
 #include "app/core/Utf8.h"
 #include "app/core/Blanks.h"
 #include "app/ui/git/GitSetupCard.h"
+#include "app/ui/kit/KeyringDoubt.h"
 
 #include "app/core/UserFacing.h"
 #include "app/github/GitHubClient.h"
@@ -175,6 +176,7 @@ QCoro::Task<void> GitSetupCard::connect()
     // A second click would make second targets and ask Apple for another certificate.
     m_connecting = true;
     m_runError.reset();
+    m_runKeyring.reset();
     Q_EMIT changed();
 
     auto stop = [this](std::optional<QString> error) {
@@ -402,16 +404,26 @@ QCoro::Task<void> GitSetupCard::connect()
         const auto keptCertificate = SigningCertificate::readDistribution();
         const auto keptProfile = IOSProvisioningProfile::read(profileSlot);
         std::optional<QString> notKept;
+        // A keyring the user can unlock, wake or make: the card offers that beside the error.
+        const auto keyringFor = [](SecretStore::Status status) -> std::optional<SecretStore::Status> {
+            const bool helps = status == SecretStore::Status::locked || status == SecretStore::Status::notAnswering
+                || status == SecretStore::Status::noKeyring;
+            return helps ? std::optional(status) : std::nullopt;
+        };
         // The keyring's own words, when it has any in plain language.
-        const auto because = [](const std::exception &error) {
+        const auto because = [this, &keyringFor](const std::exception &error) {
             UserFacing::report(error, UserFacing::Activity::saving);
+            if (const auto *refused = dynamic_cast<const SecretStoreError *>(&error))
+                m_runKeyring = keyringFor(refused->status());
             const auto own = UserFacing::readableMessage(error);
             return own ? QLatin1Char(' ') + *own : QString();
         };
         if (keptCertificate.cannotTell() || keptProfile.cannotTell()) {
+            const bool certificateUnread = keptCertificate.cannotTell();
+            m_runKeyring = keyringFor(certificateUnread ? keptCertificate.status() : keptProfile.status());
             notKept = tr("GitHub holds your signing files, but the keyring couldn't tell what it keeps, so they weren't "
                          "kept on this computer.")
-                + QLatin1Char(' ') + (keptCertificate.cannotTell() ? keptCertificate.describe() : keptProfile.describe());
+                + QLatin1Char(' ') + (certificateUnread ? keptCertificate.describe() : keptProfile.describe());
         } else {
             bool settingAside = false;
             try {
@@ -439,7 +451,11 @@ QCoro::Task<void> GitSetupCard::connect()
             }
         }
         if (notKept) {
-            m_runError = *notKept + QLatin1Char(' ') + tr("Connect again to keep them.");
+            // "Unlock it and try again": the button for it stands beside the error.
+            m_runError = *notKept + QLatin1Char(' ')
+                + (m_runKeyring ? tr("Press %1, then connect this repository again to keep them.")
+                                      .arg(KeyringDoubt::actionTitle(*m_runKeyring))
+                                : tr("Connect again to keep them."));
             failed = true;
             break;
         }
@@ -467,7 +483,22 @@ void GitSetupCard::backToSettings()
     m_steps.clear();
     m_statuses.clear();
     m_runError.reset();
+    m_runKeyring.reset();
     Q_EMIT changed();
+}
+
+void GitSetupCard::actOnRunKeyring()
+{
+    if (!m_runKeyring || m_isRunning)
+        return;
+    QCoro::connect(KeyringDoubt::act(*m_runKeyring), this, [this](SecretStore::Status answered) {
+        if (!m_runKeyring || m_isRunning || answered != SecretStore::Status::success)
+            return;
+        m_runKeyring.reset();
+        m_runError = tr("The keyring answers now. Connect this repository again to keep your signing files on this "
+                        "computer.");
+        Q_EMIT changed();
+    });
 }
 
 // --- Signing files and Apple's certificate limit ------------------------------------------------

@@ -22,9 +22,17 @@ QCoro::Task<void> GitSetupCard::checkCodeFolder(QString folder)
     QPointer self(this);
     m_folderProblem.reset();
     Q_EMIT changed();
-    const std::optional<QString> fullName = co_await LocalGit::gitHubRepository(folder);
+    // Sorted without a git command reading a ref first: one that is a pipe would wait for good.
+    const LocalGit::FolderState state = co_await LocalGit::folderRepository(folder);
     if (!self)
         co_return;
+    if (state.kind == LocalGit::FolderState::Kind::refsInTheWay) {
+        m_folderProblem = state.text;
+        Q_EMIT changed();
+        co_return;
+    }
+    const std::optional<QString> fullName
+        = state.kind == LocalGit::FolderState::Kind::gitHub ? std::optional(state.text) : std::nullopt;
     if (!fullName) {
         m_folderProblem = LocalGit::gitExecutable()
             ? tr("That folder isn't connected to a GitHub repository. Choose the folder you commit from, the one that "
@@ -40,7 +48,8 @@ QCoro::Task<void> GitSetupCard::checkCodeFolder(QString folder)
         if (!self)
             co_return;
         if (problem.fix == LocalRelease::Problem::Fix::chooseFolder) {
-            m_folderProblem = problem.title + QStringLiteral(". ") + problem.detail;
+            m_folderProblem = problem.title + QStringLiteral(". ")
+                + LocalRelease::withNextStep(problem.detail, tr("choose the folder again"));
             Q_EMIT changed();
             co_return;
         }

@@ -13,6 +13,7 @@
 #include "app/ui/kit/FilePicker.h"
 #include "app/ui/kit/GlassCard.h"
 #include "app/ui/kit/HomePath.h"
+#include "app/ui/kit/KeyringDoubt.h"
 #include "app/ui/kit/KitLabels.h"
 #include "app/ui/kit/MediaParts.h"
 #include "app/ui/kit/PlainTextButton.h"
@@ -63,6 +64,7 @@ QString GitSetupCardWidget::shape() const
           << QString::number(card.loadingRepos()) << QString::number(card.repos().size())
           << card.repoError().value_or(QString()) << card.folderPath().value_or(QString())
           << QString::number(card.askingPackagesToken()) << card.runError().value_or(QString())
+          << QString::number(card.runKeyring() ? int(*card.runKeyring()) : 0)
           << card.preparingSigning().value_or(QString()) << QString::number(card.certificatesAtLimit().size())
           << QString::number(int(card.signing())) << card.p12FileName().value_or(QString())
           << QString::number(card.p12Base64().isEmpty()) << QString::number(card.profileBase64().isEmpty())
@@ -582,9 +584,20 @@ QWidget *GitSetupCardWidget::progressCard()
     if (const auto error = model->runError())
         card->addWidget(KitLabels::wrapping(*error, TextStyle::caption, BrandPalette::systemRed, std::nullopt, card));
     if (!model->isRunning() && (firstFailure || model->runError())) {
-        auto *back = new BrandSecondaryButton(GitSetupCard::tr("Back to the settings"), false, card);
+        auto *buttons = new QWidget(card);
+        auto *buttonRow = row(buttons, 8);
+        // The keyring that kept the signing files from being kept: the way to open it, here.
+        if (const auto keyring = model->runKeyring()) {
+            auto *unlock = new BrandSecondaryButton(KeyringDoubt::actionTitle(*keyring), true, buttons);
+            unlock->setObjectName(QStringLiteral("runKeyring"));
+            connect(unlock, &QPushButton::clicked, model, [model] { model->actOnRunKeyring(); });
+            buttonRow->addWidget(unlock);
+        }
+        auto *back = new BrandSecondaryButton(GitSetupCard::tr("Back to the settings"), false, buttons);
         connect(back, &QPushButton::clicked, model, [model] { model->backToSettings(); });
-        card->addWidget(back);
+        buttonRow->addWidget(back);
+        buttonRow->addStretch(1);
+        card->addWidget(buttons);
     }
     return card;
 }

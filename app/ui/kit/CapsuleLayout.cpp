@@ -421,6 +421,40 @@ void keepApart(KitButton *button)
     }
 }
 
+// The kit buttons standing directly in the button's row, itself left out.
+QList<KitButton *> rowNeighbours(const KitButton *button)
+{
+    QList<KitButton *> neighbours;
+    QWidget *parent = button->parentWidget();
+    const auto slot = parent && parent->layout() ? slotOf(parent->layout(), button) : std::nullopt;
+    const auto *row = slot ? qobject_cast<const QBoxLayout *>(slot->layout) : nullptr;
+    if (!row || !across(row))
+        return neighbours;
+    for (int i = 0; i < row->count(); ++i) {
+        auto *other = qobject_cast<KitButton *>(row->itemAt(i)->widget());
+        if (other && other != button)
+            neighbours.append(other);
+    }
+    return neighbours;
+}
+
+// One height of capsule a row: a button beside a taller one (a secondary beside a full-size
+// primary) takes the taller one's height, and its own again once it stands alone.
+void keepRowHeight(KitButton *button)
+{
+    const KitButton *tallest = nullptr;
+    for (const KitButton *other : rowNeighbours(button))
+        if (!other->isHidden() && (!tallest || other->naturalCapsuleHeight() > tallest->naturalCapsuleHeight()))
+            tallest = other;
+    if (!tallest || tallest->naturalCapsuleHeight() <= button->naturalCapsuleHeight()) {
+        button->setRowCapsule(0, 0, 0);
+        return;
+    }
+    // The tallest stands at its own height, so its room is its own.
+    const QMargins room = tallest->glowRoom();
+    button->setRowCapsule(tallest->naturalCapsuleHeight(), room.top(), room.bottom());
+}
+
 // A container that paints nothing of its own (a plain widget or frame, or a screen's container
 // class that says so), placed by its parent's layout.
 bool holdable(const QWidget *widget)
@@ -457,22 +491,39 @@ public:
         // The button's own moves, and its containers': a container just held moves the next one
         // out, while the button may stay where it is within its parent.
         switch (event->type()) {
+        case QEvent::Hide:
         case QEvent::Show:
+            // The buttons beside it take their own height, or this one's, again.
+            if (watched == m_button) {
+                for (KitButton *other : rowNeighbours(m_button))
+                    for (QObject *child : other->children())
+                        if (auto *keeper = dynamic_cast<GlowKeeper *>(child))
+                            keeper->schedule();
+            }
+            if (event->type() == QEvent::Hide || watched != m_button)
+                break;
+            schedule();
+            break;
         case QEvent::ParentChange:
             if (watched != m_button)
                 break;
             [[fallthrough]];
         case QEvent::Move:
         case QEvent::Resize:
-            if (!m_pending) {
-                m_pending = true;
-                QMetaObject::invokeMethod(this, [this] { check(); }, Qt::QueuedConnection);
-            }
+            schedule();
             break;
         default:
             break;
         }
         return QObject::eventFilter(watched, event);
+    }
+
+    void schedule()
+    {
+        if (!m_pending) {
+            m_pending = true;
+            QMetaObject::invokeMethod(this, [this] { check(); }, Qt::QueuedConnection);
+        }
     }
 
 private:
@@ -494,6 +545,7 @@ private:
     void check()
     {
         m_pending = false;
+        keepRowHeight(m_button);
         if (!m_button->isVisible())
             return;
         keepApart(m_button);

@@ -97,13 +97,45 @@ QSize KitButton::labelSize() const
     return {width, height};
 }
 
+int KitButton::naturalCapsuleHeight() const
+{
+    const QMargins pad = padding();
+    return labelSize().height() + pad.top() + pad.bottom();
+}
+
+void KitButton::setRowCapsule(int height, int roomAbove, int roomBelow)
+{
+    if (height <= 0)
+        roomAbove = roomBelow = height = 0;
+    if (height == m_rowCapsuleHeight && roomAbove == m_rowRoomAbove && roomBelow == m_rowRoomBelow)
+        return;
+    m_rowCapsuleHeight = height;
+    m_rowRoomAbove = roomAbove;
+    m_rowRoomBelow = roomBelow;
+    updateGeometry();
+    update();
+}
+
+QMargins KitButton::rowRoom() const
+{
+    if (m_rowCapsuleHeight <= 0)
+        return {};
+    const QMargins outer = outerMargins();
+    return {0, std::max(0, m_rowRoomAbove - outer.top()), 0, std::max(0, m_rowRoomBelow - outer.bottom())};
+}
+
+QMargins KitButton::glowRoom() const
+{
+    return outerMargins() + rowRoom();
+}
+
 QSize KitButton::sizeHint() const
 {
     const QMargins pad = padding();
-    const QMargins outer = outerMargins();
+    const QMargins outer = glowRoom();
     const QSize label = labelSize();
-    return {label.width() + pad.left() + pad.right() + outer.left() + outer.right(),
-        label.height() + pad.top() + pad.bottom() + outer.top() + outer.bottom()};
+    const int capsule = std::max(label.height() + pad.top() + pad.bottom(), m_rowCapsuleHeight);
+    return {label.width() + pad.left() + pad.right() + outer.left() + outer.right(), capsule + outer.top() + outer.bottom()};
 }
 
 QSize KitButton::minimumSizeHint() const
@@ -132,7 +164,7 @@ void KitButton::shineFrame(bool whole)
 
 QRectF KitButton::capsuleRect() const
 {
-    return QRectF(rect().marginsRemoved(outerMargins()));
+    return QRectF(rect().marginsRemoved(glowRoom()));
 }
 
 bool KitButton::hitButton(const QPoint &pos) const

@@ -36,7 +36,15 @@ public:
     virtual void shineFrame(bool whole);
 
     // The room around the capsule for the glow and the shadow.
-    QMargins glowRoom() const { return outerMargins(); }
+    QMargins glowRoom() const;
+    // The capsule's height at the button's own size: its label and padding.
+    int naturalCapsuleHeight() const;
+    // The tallest capsule beside it in its row, which it then takes: that capsule's height and the
+    // room its button keeps above and below it, so the two capsules stand level (the label stays
+    // centred). A height of 0 gives the button its own again. Kept by the kit's layout
+    // (CapsuleLayout).
+    void setRowCapsule(int height, int roomAbove, int roomBelow);
+    int rowCapsuleHeight() const { return m_rowCapsuleHeight; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -88,7 +96,13 @@ private:
     // Starts the press transition when the button went down or up.
     void followPress();
 
+    // The room the row's tallest capsule keeps beyond this button's own above and below.
+    QMargins rowRoom() const;
+
     QString m_symbol;
+    int m_rowCapsuleHeight = 0;
+    int m_rowRoomAbove = 0;
+    int m_rowRoomBelow = 0;
     bool m_spinner = false;
     bool m_pressedIn = false; // where the press transition is heading
     double m_pressAmount = 0;

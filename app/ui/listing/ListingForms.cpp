@@ -118,7 +118,7 @@ ListingFormWidget::ListingFormWidget(PlatformFamily family, ListingFormContext c
         }
         perRelease(card(QStringLiteral("Per-release fields"), QStringLiteral("shippingbox")),
             QStringLiteral("What's New lives on each Release, and so can a release's own Promotional Text. Switch to the "
-                           "Releases tab to edit them."));
+                           "What's New tab to edit them."));
     } else {
         auto *full = card(QStringLiteral("Full description"), QStringLiteral("text.alignleft"));
         addRow(full, rows.at(2));
@@ -141,7 +141,7 @@ ListingFormWidget::ListingFormWidget(PlatformFamily family, ListingFormContext c
         m_syncs.append([graphicCard] { graphicCard->sync(); });
         urls();
         perRelease(card(QStringLiteral("Per-release fields"), QStringLiteral("shippingbox")),
-            QStringLiteral("Release notes (\"What's New\") live on each Release — switch to the Releases tab to edit them."));
+            QStringLiteral("Release notes (\"What's New\") live on each Release — switch to the What's New tab to edit them."));
     }
 }
 

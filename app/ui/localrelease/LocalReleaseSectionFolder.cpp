@@ -38,6 +38,9 @@ QCoro::Task<void> LocalReleaseSection::useFolder(QString folder, ReleasePlatform
         setChooseProblem(tr("That folder isn't a git repository. Choose the folder you commit from, the one that holds "
                             "the .git folder."));
         co_return;
+    case LocalGit::FolderState::Kind::refsInTheWay:
+        setChooseProblem(state.text);
+        co_return;
     case LocalGit::FolderState::Kind::otherRemote:
         // The URL comes without its user info, so no login or token reaches the screen.
         setChooseProblem(tr("That repository pushes to %1. Releasing works with GitHub only for now.").arg(state.text));
@@ -61,7 +64,8 @@ QCoro::Task<void> LocalReleaseSection::useFolder(QString folder, ReleasePlatform
         if (!self)
             co_return;
         if (problem.fix == LocalRelease::Problem::Fix::chooseFolder) {
-            setChooseProblem(problem.title + QStringLiteral(". ") + problem.detail);
+            setChooseProblem(problem.title + QStringLiteral(". ")
+                + LocalRelease::withNextStep(problem.detail, tr("choose the folder again")));
             co_return;
         }
     } catch (const std::exception &) {

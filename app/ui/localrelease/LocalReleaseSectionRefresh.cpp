@@ -42,7 +42,9 @@ SetupCheck line(ReleasePlatform platform, QString title, QString detail, SetupCh
 SetupCheck problemLine(ReleasePlatform platform, const LocalRelease::Problem &problem,
     LocalRelease::Problem::Fix fix, SetupCheck::Action action)
 {
-    return line(platform, problem.title, problem.detail, SetupCheck::State::problem,
+    // Told in the setup check, where no Release button stands until the check passes.
+    return line(platform, problem.title, LocalRelease::withNextStep(problem.detail, tr("press Check setup")),
+        SetupCheck::State::problem,
         problem.fix == fix ? std::optional(action) : std::nullopt);
 }
 
@@ -165,8 +167,11 @@ QCoro::Task<QList<SetupCheck>> LocalReleaseSection::checkSource(std::shared_ptr<
 
     if (const auto target = readyTarget(platform)) {
         if (!version.isEmpty()) {
-            nextTags.insert(platform,
-                LocalRelease::releaseTag(version, build, platform, tagPatterns(platform, folder), snapshot.tags));
+            const QString next = co_await LocalRelease::releaseTagInBackground(
+                version, build, platform, tagPatterns(platform, folder), snapshot.tags);
+            if (!self)
+                co_return checks;
+            nextTags.insert(platform, next);
         }
         const std::optional<SetupCheck> project = co_await detectProject(target, folder);
         if (!self)
@@ -194,7 +199,9 @@ QCoro::Task<QList<SetupCheck>> LocalReleaseSection::checkSource(std::shared_ptr<
         if (found) {
             std::optional<QString> tag;
             if (!version.isEmpty()) {
-                tag = LocalRelease::releaseTag(version, build, platform, patterns, snapshot.tags);
+                tag = co_await LocalRelease::releaseTagInBackground(version, build, platform, patterns, snapshot.tags);
+                if (!self)
+                    co_return checks;
                 nextTags.insert(platform, *tag);
             } else {
                 nextTags.remove(platform);

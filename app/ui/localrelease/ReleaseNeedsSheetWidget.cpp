@@ -43,6 +43,14 @@
 
 namespace {
 
+// The fade over the step's lower edge, and how far above it a line brought into view stands.
+constexpr int fadeHeight = 28;
+constexpr int clearOfFade = fadeHeight + 8;
+
+} // namespace
+
+namespace {
+
 void padForGlow(QFrame *part, bool above, bool below)
 {
     CapsuleLayout::padForGlow(part, BrandButtonStyle {}.margins(), above, below);
@@ -167,7 +175,7 @@ ReleaseNeedsSheetWidget::ReleaseNeedsSheetWidget(ReleaseNeedsSheetModel *model, 
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
-    EdgeFade::attachOverBackground(m_scroll);
+    EdgeFade::attachOverBackground(m_scroll, fadeHeight);
     column->addWidget(MediaParts::divider(this));
 
     auto *footer = new QHBoxLayout();
@@ -310,7 +318,7 @@ void ReleaseNeedsSheetWidget::rebuildPage(bool keepPlace)
     page->layout()->activate();
     m_scroll->verticalScrollBar()->setValue(scrolled);
     if (error)
-        m_scroll->ensureWidgetVisible(error, 0, 20);
+        m_scroll->ensureWidgetVisible(error, 0, clearOfFade);
 }
 
 QWidget *ReleaseNeedsSheetWidget::pickerPage()
@@ -358,8 +366,11 @@ QWidget *ReleaseNeedsSheetWidget::needPage()
     // While the keyring cannot tell whether the keystore or key is kept, no step or link leads to
     // making a new one.
     const bool inDoubt = m_model->pageDoubt().has_value();
-    if (!inDoubt)
-        column->addWidget(new NumberedSteps(ReleaseNeeds::steps(*need), page));
+    if (!inDoubt) {
+        const bool keystoreHeld = *need == ReleaseNeed::androidKeystore && !m_model->keystoreBase64().isEmpty()
+            && !m_model->creatingKeystore();
+        column->addWidget(new NumberedSteps(keystoreHeld ? ReleaseNeeds::keystoreHeldSteps() : ReleaseNeeds::steps(*need), page));
+    }
     if (const auto link = inDoubt ? std::nullopt : ReleaseNeeds::helpLink(*need)) {
         auto *chip = new BrandSecondaryButton(link->title, false, page);
         chip->setObjectName(QStringLiteral("helpLink"));
@@ -489,7 +500,9 @@ QWidget *ReleaseNeedsSheetWidget::certificateCheckLine(QWidget *parent)
     line->addWidget(m_checkText, 1);
     m_checkRow = row;
     m_shownCheckText.clear();
-    syncCertificateCheck(false);
+    // A step built with its answer there (Back to it, say) shows the answer too, scrolled only as
+    // far as it takes.
+    syncCertificateCheck(true);
     return row;
 }
 
@@ -527,7 +540,7 @@ void ReleaseNeedsSheetWidget::syncCertificateCheck(bool bringIntoView)
         // Once the page is laid out again with the line shown.
         QTimer::singleShot(0, this, [this] {
             if (m_checkRow && m_checkRow->isVisible())
-                m_scroll->ensureWidgetVisible(m_checkRow, 0, 20);
+                m_scroll->ensureWidgetVisible(m_checkRow, 0, clearOfFade);
         });
     }
 }

@@ -133,6 +133,23 @@ std::optional<LocalizedFieldRow::Counter> LocalizedFieldRow::counter(const Listi
     return Counter {characterCount(text(listing)), *limit};
 }
 
+std::optional<QString> LocalizedFieldRow::footerNote(const Listing &listing) const
+{
+    const auto limit = effectiveLimit(m_settings.field, m_settings.family, m_settings.locale, listing);
+    return limit ? footerNote(m_settings.field, *limit) : std::nullopt;
+}
+
+std::optional<QString> LocalizedFieldRow::footerNote(Listing::Field field, int limit)
+{
+    constexpr int storeLimit = 4000;
+    if (field != Listing::Field::fullDescription || limit >= storeLimit)
+        return std::nullopt;
+    return QStringLiteral("The legal footer with your links is added at upload and takes the other %1 of the store's %2 "
+                          "characters.")
+        .arg(storeLimit - limit)
+        .arg(storeLimit);
+}
+
 LocalizedFieldRow::Chip LocalizedFieldRow::storeChip(const Listing &listing) const
 {
     const QString lower = lowerTitle(m_settings.field);
@@ -282,6 +299,10 @@ LocalizedFieldRowWidget::LocalizedFieldRowWidget(LocalizedFieldRow row, ListingB
     }
     if (settings.hint)
         column->addWidget(KitLabels::wrapping(*settings.hint, TextStyle::caption, BrandPalette::textSecondary, std::nullopt, this));
+    m_footerNote = KitLabels::wrapping(QString(), TextStyle::caption, BrandPalette::textSecondary, std::nullopt, this);
+    m_footerNote->setObjectName(QStringLiteral("footerNote"));
+    m_footerNote->hide();
+    column->addWidget(m_footerNote);
     m_linkNote = KitLabels::wrapping(QString(), TextStyle::caption, BrandPalette::textSecondary, std::nullopt, this);
     m_linkNote->setObjectName(QStringLiteral("linkNote"));
     column->addWidget(m_linkNote);
@@ -358,6 +379,9 @@ void LocalizedFieldRowWidget::sync()
         m_counter->setText(counter->text());
         KitLabels::setColor(m_counter, counter->over() ? BrandPalette::systemRed : BrandPalette::textSecondary);
     }
+    const auto footer = m_row.footerNote(listing);
+    m_footerNote->setVisible(footer.has_value());
+    m_footerNote->setText(footer.value_or(QString()));
     const auto note = m_row.linkNote(listing);
     m_linkNote->setVisible(note.has_value());
     m_linkNote->setText(note.value_or(QString()));

@@ -76,6 +76,11 @@ public:
     // The fallback note's text, whether or not it shows now.
     QString fallbackText() const;
     std::optional<Counter> counter(const Listing &listing) const;
+    // Under a full description whose limit the legal footer shortens: what takes the rest of the
+    // store's 4000 characters.
+    std::optional<QString> footerNote(const Listing &listing) const;
+    // The same sentence for a limit of the full description, where it is less than the store's.
+    static std::optional<QString> footerNote(Listing::Field field, int limit);
 
     Chip storeChip(const Listing &listing) const;
     Chip languageChip(const Listing &listing) const;
@@ -130,6 +135,7 @@ private:
     QPlainTextEdit *m_multi = nullptr;
     QLineEdit *m_single = nullptr;
     QLabel *m_linkNote = nullptr;
+    QLabel *m_footerNote = nullptr;
     QWidget *m_fallback = nullptr;
     QLabel *m_fallbackText = nullptr;
 };

@@ -47,6 +47,20 @@ QString keyringNote(SecretStore::Status why)
     return QStringLiteral("Nothing was shortened. ") + SecretStore::describe(why);
 }
 
+QString emptyAnswer()
+{
+    return QStringLiteral("the AI answered with an empty text.");
+}
+
+QString failureNote(qsizetype count, bool translation, bool shortening, const QString &first)
+{
+    const QString verb = translation && shortening ? QStringLiteral("couldn't be re-translated or shortened by the AI")
+        : shortening                               ? QStringLiteral("couldn't be shortened by the AI")
+                                                   : QStringLiteral("couldn't be re-translated");
+    return QString::number(count) + QStringLiteral(" field(s) ") + verb
+        + QStringLiteral(" — local trim was used instead. First: ") + first;
+}
+
 QString unchangedNote()
 {
     return QStringLiteral("Nothing was shortened: the texts came back as they were. Shorten them in the Listing tab.");
@@ -71,6 +85,13 @@ QCoro::Task<std::optional<QString>> run(
     const bool ai = readiness.isFound();
     QStringList notLinked;
     QStringList failures;
+    // What failed, for the note's verb: a translation from the default language, or the AI's
+    // shortening of a default-language text, which is not translated at all.
+    bool translationFailed = false;
+    bool shorteningFailed = false;
+    const auto failed = [&failures](const ListingViolation &v, const QString &title, const QString &why) {
+        failures << v.locale.rawValue + QLatin1Char(' ') + title + QStringLiteral(": ") + why;
+    };
     bool changedAny = false;
     for (const ListingViolation &v : violations) {
         Listing listing = project->listing();
@@ -95,26 +116,34 @@ QCoro::Task<std::optional<QString>> run(
                 auto task = services.shorten({current}, v.locale, {v.limit});
                 const QStringList result = co_await std::move(task);
                 fixed = result.value(0);
-                if (fixed.isEmpty())
+                if (fixed.trimmed().isEmpty()) {
+                    failed(v, title, emptyAnswer());
+                    shorteningFailed = true;
                     fixed = localTrim(current, v.limit);
+                }
             } catch (const std::exception &error) {
-                failures << v.locale.rawValue + QLatin1Char(' ') + title + QStringLiteral(": ")
-                        + UserFacing::report(error, UserFacing::Activity::ai);
+                failed(v, title, UserFacing::report(error, UserFacing::Activity::ai));
+                shorteningFailed = true;
                 fixed = localTrim(current, v.limit);
             }
         } else if (ai && !sourceText.isEmpty()) {
             try {
                 auto task = services.translate({sourceText}, source, v.locale, {v.limit});
                 const QStringList result = co_await std::move(task);
-                if (!result.isEmpty()) {
+                if (!result.isEmpty() && !result.first().trimmed().isEmpty()) {
                     fixed = result.first();
                     translated = true;
+                } else if (!result.isEmpty()) {
+                    // Stored, an empty translation would remove the user's text.
+                    failed(v, title, emptyAnswer());
+                    translationFailed = true;
+                    fixed = localTrim(current, v.limit);
                 } else {
                     fixed = localTrim(current, v.limit);
                 }
             } catch (const std::exception &error) {
-                failures << v.locale.rawValue + QLatin1Char(' ') + title + QStringLiteral(": ")
-                        + UserFacing::report(error, UserFacing::Activity::ai);
+                failed(v, title, UserFacing::report(error, UserFacing::Activity::ai));
+                translationFailed = true;
                 fixed = localTrim(current, v.limit);
             }
         } else {
@@ -135,8 +164,7 @@ QCoro::Task<std::optional<QString>> run(
         project->setListing(listing);
     }
     if (!failures.isEmpty())
-        co_return QString::number(failures.size())
-            + QStringLiteral(" field(s) couldn't be re-translated — local trim was used instead. First: ") + failures.first();
+        co_return failureNote(failures.size(), translationFailed, shorteningFailed, failures.first());
     if (!notLinked.isEmpty())
         co_return QStringLiteral("Not linked, so left for you to shorten: ") + notLinked.join(QStringLiteral(", "))
             + QStringLiteral(".");

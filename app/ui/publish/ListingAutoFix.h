@@ -36,6 +36,12 @@ QString localTrim(const QString &text, int limit);
 QString keyringNote(SecretStore::Status why);
 // What it says when every text came back as it was.
 QString unchangedNote();
+// The reason named for a text the AI gave back empty (it is then cut locally).
+QString emptyAnswer();
+// The note of a pass in which `count` AI requests failed, `first` the first of them ("de-DE
+// Name: …"): a translation from the default language is "re-translated", a text of the default
+// language itself is shortened by the AI.
+QString failureNote(qsizetype count, bool translation, bool shortening, const QString &first);
 
 // Fixes every violation in list order, writing each fixed text into the project at once. The
 // result is the note to show: the failed requests, else the unlinked texts, else that nothing

@@ -89,6 +89,12 @@ PublishChoosingPage::PublishChoosingPage(PublishSheet *model, QWidget *parent)
     setObjectName(QStringLiteral("choosingForm"));
     QVBoxLayout *column = nullptr;
     QWidget *page = scrollingPage(this, 18, &column);
+    // What the last auto-fix had to say once it fitted every text and its panel went away: a text
+    // cut locally because the AI failed is told here.
+    m_autoFixNote = new SymbolCaption(QStringLiteral("exclamationmark.triangle.fill"), BrandPalette::systemOrange, QString(),
+        BrandPalette::systemOrange, page);
+    m_autoFixNote->setObjectName(QStringLiteral("autoFixNote"));
+    column->addWidget(m_autoFixNote);
     if (model->release()) {
         column->addWidget(releaseNotes(page));
     } else {
@@ -108,6 +114,10 @@ PublishChoosingPage::PublishChoosingPage(PublishSheet *model, QWidget *parent)
 
 void PublishChoosingPage::sync()
 {
+    const std::optional<QString> &fixNote = m_model->autoFixError();
+    m_autoFixNote->setVisible(fixNote.has_value() && !m_model->autoFixKeyringDoubt());
+    if (fixNote)
+        m_autoFixNote->setText(*fixNote);
     if (m_model->release())
         syncReleaseNotes();
     else {

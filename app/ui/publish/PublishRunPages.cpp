@@ -62,6 +62,12 @@ QWidget *violationCard(const LocaleCode &locale, const QList<ListingViolation> &
         overBy->setFont(TextStyles::font(TextStyle::caption2, std::nullopt, true));
         line->addWidget(overBy);
         cardColumn->addLayout(line);
+        if (const auto footer = LocalizedFieldRow::footerNote(v.field, v.limit)) {
+            QLabel *note = KitLabels::wrapping(*footer, TextStyle::caption2, BrandPalette::textSecondary, std::nullopt, card);
+            // Under the field's title, past its store's symbol.
+            note->setContentsMargins(storeSymbol->width() + line->spacing(), 0, 0, 0);
+            cardColumn->addWidget(note);
+        }
     }
     return card;
 }

@@ -529,7 +529,8 @@ void PublishSheet::refreshCredentialStatuses()
         else if (credentials(store).isEmpty())
             status = {CredentialStatus::Kind::notConnected, name + QStringLiteral(" isn't connected yet")};
         else if (!identifierMissing)
-            status = {CredentialStatus::Kind::chooseCredential, QStringLiteral("Choose a ") + name + QStringLiteral(" credential")};
+            status = {CredentialStatus::Kind::chooseCredential, QStringLiteral("Choose ") + (apple ? QStringLiteral("an ") : QStringLiteral("a ")) + name
+                    + QStringLiteral(" credential")};
         else
             status = {CredentialStatus::Kind::needsIdentifier,
                 name + QStringLiteral(" needs the app's ") + (apple ? QStringLiteral("Bundle ID") : QStringLiteral("Package Name"))};

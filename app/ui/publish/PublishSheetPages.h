@@ -53,6 +53,7 @@ private:
     void syncLocales();
 
     PublishSheet *m_model;
+    SymbolCaption *m_autoFixNote = nullptr;
 
     // What to publish.
     ToggleRow *m_screenshots = nullptr;

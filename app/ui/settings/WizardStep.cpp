@@ -136,8 +136,9 @@ QList<WizardStep> WizardStep::appStoreConnectSteps(bool asksForApp, bool collect
                 QStringLiteral("Click Generate. Your new key appears in the list.")},
             std::nullopt, apiKeys, {}),
         step(QStringLiteral("wizard-asc-ids"), QStringLiteral("Copy the two IDs"),
-            {QStringLiteral("At the top of the Team Keys tab, copy the Issuer ID and paste it below."),
-                QStringLiteral("In your new key's row, copy the Key ID and paste it below.")},
+            // In the order of the fields below them.
+            {QStringLiteral("In your new key's row, copy the Key ID and paste it below."),
+                QStringLiteral("At the top of the Team Keys tab, copy the Issuer ID and paste it below.")},
             QStringLiteral(
                 "Tip: copy one, switch back here, and the field fills itself. We detect which ID you copied."),
             apiKeys, {Field::keyID, Field::issuerID, Field::teamName}),

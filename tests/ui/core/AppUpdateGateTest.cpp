@@ -235,12 +235,12 @@ TEST_F(AppUpdateGateTest, TheBannerSlidesInAndOutOnTheSpringAndIsAtOnceWithoutAn
     AnimationPolicy::setOverride(std::nullopt);
 }
 
-TEST_F(AppUpdateGateTest, TheBannerComesDownBelowThePagesTopBarAndFollowsIt)
+TEST_F(AppUpdateGateTest, ThePageIsLaidOutBelowTheBannerSoNothingOfItLiesUnderIt)
 {
     AppUpdate update(QStringLiteral("1.4"));
     AppUpdateGate gate(update);
     settle(update, gate);
-    // A page whose top bar (title, Add, Settings) is 70 points tall, then a list.
+    // A page whose top bar (title, profile chip, Add, Settings) is 70 points tall, then a list.
     auto *page = new QWidget;
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
@@ -254,17 +254,22 @@ TEST_F(AppUpdateGateTest, TheBannerComesDownBelowThePagesTopBarAndFollowsIt)
     widget.resize(1000, 650);
     widget.show();
     QCoreApplication::processEvents();
-    ASSERT_TRUE(widget.banner()->isVisible());
-    EXPECT_EQ(widget.banner()->y(), 70 + 16);
-    EXPECT_LE(widget.banner()->width(), 640);
+    UpdateReminderBanner *banner = widget.banner();
+    ASSERT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->y(), 16);
+    EXPECT_LE(banner->width(), 640);
+    // The page keeps the whole window (its background runs on under the banner), and what it
+    // lays out, its top bar first, starts 16 points below the banner.
+    EXPECT_EQ(page->geometry(), widget.rect());
+    const QRect barShown(bar->mapTo(&widget, QPoint(0, 0)), bar->size());
+    EXPECT_EQ(barShown.top(), banner->geometry().bottom() + 1 + 16);
+    EXPECT_FALSE(banner->geometry().intersects(barShown));
 
-    // A page with a taller bar comes up: the banner moves down with it; without one it sits at the top.
-    bar->setFixedHeight(90);
+    // Later: the page's layout starts at the top again.
+    banner->laterButton()->click();
     QCoreApplication::processEvents();
-    EXPECT_EQ(widget.banner()->y(), 90 + 16);
-    bar->hide();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(widget.banner()->y(), 16);
+    EXPECT_FALSE(banner->isVisible());
+    EXPECT_EQ(bar->mapTo(&widget, QPoint(0, 0)).y(), 0);
 }
 
 // The desktop's opener itself (no stand-in): one that answers it failed (no browser set up) has the

@@ -1198,6 +1198,7 @@ TEST_F(GitSetupCardTest, SigningFilesNotKeptAfterGitHubTookThemFailTheRun)
         QByteArray kept;
         SecretStore::Status refusal;
         QString said;
+        std::optional<SecretStore::Status> offered; // the keyring's button beside the error
     };
     const QByteArray whole = QJsonDocument(toJson(SigningCertificate {QStringLiteral("T0xE"), QStringLiteral("old"),
                                                       std::nullopt, QDateTime::currentDateTimeUtc(), std::nullopt})
@@ -1206,10 +1207,11 @@ TEST_F(GitSetupCardTest, SigningFilesNotKeptAfterGitHubTookThemFailTheRun)
     const Row rows[] = {
         {"an unreadable record that can't be set aside", R"({"p12Base64":"T0xE","p12Pass)", SecretStore::Status::failed,
             "GitHub holds your signing files, but the unreadable one kept on this computer couldn't be set aside, so it "
-            "wasn't replaced. Connect again to keep them."},
+            "wasn't replaced. Connect again to keep them.", std::nullopt},
         {"a whole record that can't be replaced", whole, SecretStore::Status::locked,
             "GitHub holds your signing files, but the keyring didn't keep them on this computer. The system keyring is "
-            "locked. Unlock it and try again. Connect again to keep them."},
+            "locked. Unlock it and try again. Press Unlock, then connect this repository again to keep them.",
+            SecretStore::Status::locked},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -1224,12 +1226,21 @@ TEST_F(GitSetupCardTest, SigningFilesNotKeptAfterGitHubTookThemFailTheRun)
         duringPipeline = {};
         secrets->setFailure(InMemorySecretStore::Operation::write, SecretStore::Status::success);
         EXPECT_EQ(made.runError(), row.said);
+        EXPECT_EQ(made.runKeyring(), row.offered);
         EXPECT_FALSE(made.finishedWell());
         EXPECT_EQ(finished, 0);
         EXPECT_EQ(feedback, QList {false});
         EXPECT_FALSE(made.isRunning());
         EXPECT_EQ(CredentialSync::lookupSecret(SigningSlots::distributionCertificate()).value(), row.kept)
             << "what was kept stays";
+        if (!row.offered)
+            continue;
+        // Unlock, as the button beside the error does: once the keyring answers, the error says to
+        // connect again, and the button goes.
+        made.actOnRunKeyring();
+        ASSERT_TRUE(uitest::waitUntil([&] { return !made.runKeyring(); }));
+        EXPECT_EQ(made.runError(), QStringLiteral("The keyring answers now. Connect this repository again to keep your signing "
+                                                  "files on this computer."));
     }
 }
 

@@ -235,3 +235,44 @@ TEST(CapsuleSpacing, AHiddenButtonBetweenTwoLeavesOneGap)
         EXPECT_EQ(capsuleIn(right, &window).left() - capsuleIn(middle, &window).right() - 1, CapsuleLayout::buttonGap);
     }
 }
+
+// A row holds one height of capsule: a secondary button beside a full-size primary takes the
+// primary's height, its label centred, and its own again once the primary is hidden; a compact
+// primary, as high as a secondary, changes nothing.
+TEST(CapsuleSpacing, KitButtonsInOneRowStandOneHeight)
+{
+    const uitest::BrandLook look;
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *row = new QHBoxLayout;
+    auto *later = new BrandSecondaryButton(QStringLiteral("Later"));
+    auto *update = new BrandButton(QStringLiteral("Update"), BrandButtonStyle {});
+    auto *compact = new BrandButton(QStringLiteral("Compact"), BrandButtonStyle {true, false});
+    row->addStretch(1);
+    row->addWidget(later);
+    row->addWidget(update);
+    column->addLayout(row);
+    auto *other = new QHBoxLayout;
+    auto *alone = new BrandSecondaryButton(QStringLiteral("Alone"));
+    other->addWidget(alone);
+    other->addWidget(compact);
+    other->addStretch(1);
+    column->addLayout(other);
+    column->addStretch(1);
+    window.resize(600, 300);
+    window.show();
+    uitest::settleLayouts();
+
+    ASSERT_GT(update->naturalCapsuleHeight(), later->naturalCapsuleHeight());
+    EXPECT_EQ(capsuleIn(later, &window).height(), capsuleIn(update, &window).height());
+    EXPECT_EQ(capsuleIn(later, &window).center().y(), capsuleIn(update, &window).center().y());
+    EXPECT_EQ(capsuleIn(alone, &window).height(), alone->naturalCapsuleHeight());
+    EXPECT_EQ(capsuleIn(compact, &window).height(), compact->naturalCapsuleHeight());
+
+    update->hide();
+    uitest::settleLayouts();
+    EXPECT_EQ(capsuleIn(later, &window).height(), later->naturalCapsuleHeight());
+    update->show();
+    uitest::settleLayouts();
+    EXPECT_EQ(capsuleIn(later, &window).height(), capsuleIn(update, &window).height());
+}

@@ -1,4 +1,5 @@
 #include "app/model/Project.h"
+#include "app/ai/Shortener.h"
 #include "app/ui/publish/ListingAutoFix.h"
 #include "tests/ai/AITestSupport.h"
 
@@ -93,4 +94,95 @@ TEST_F(ListingAutoFixTest, APassThatChangesNothingSaysWhy)
         }};
     EXPECT_EQ(runTask(ListingAutoFix::run(project, {counted}, same)), ListingAutoFix::unchangedNote());
     EXPECT_EQ(runTask(ListingAutoFix::run(project, {}, same)), std::nullopt);
+}
+
+// The note names what the AI could not do: a text of the default language is shortened, not
+// translated; a text written from it is translated again. An empty answer is never stored (it
+// would remove the user's text): the text is cut locally and the note says why.
+TEST_F(ListingAutoFixTest, TheNoteNamesWhatTheAICouldNotDoForEachKindOfField)
+{
+    const QString longGerman = QStringLiteral("Plane deine Woche und verfolge jede Gewohnheit");
+    const ListingViolation ownLanguage {PlatformFamily::apple, en, F::subtitle, 52, 30};
+    const ListingViolation translated {PlatformFamily::apple, de, F::subtitle, 46, 30};
+    enum class Answer { fails, empty };
+    struct Row
+    {
+        const char *name;
+        QList<ListingViolation> violations;
+        Answer shortening;
+        Answer translation;
+        QString note; // its start, up to the first failure's reason
+    };
+    const QString trim = QStringLiteral(" — local trim was used instead. First: ");
+    const Row rows[] = {
+        {"the default language's text is not shortened", {ownLanguage}, Answer::fails, Answer::fails,
+            QStringLiteral("1 field(s) couldn't be shortened by the AI") + trim + QStringLiteral("en-US Subtitle: ")},
+        {"a translated text is not translated again", {translated}, Answer::fails, Answer::fails,
+            QStringLiteral("1 field(s) couldn't be re-translated") + trim + QStringLiteral("de-DE Subtitle: ")},
+        {"both", {ownLanguage, translated}, Answer::fails, Answer::fails,
+            QStringLiteral("2 field(s) couldn't be re-translated or shortened by the AI") + trim + QStringLiteral("en-US Subtitle: ")},
+        {"an empty shortening", {ownLanguage}, Answer::empty, Answer::fails,
+            QStringLiteral("1 field(s) couldn't be shortened by the AI") + trim + QStringLiteral("en-US Subtitle: ")
+                + ListingAutoFix::emptyAnswer()},
+        {"an empty translation", {translated}, Answer::fails, Answer::empty,
+            QStringLiteral("1 field(s) couldn't be re-translated") + trim + QStringLiteral("de-DE Subtitle: ")
+                + ListingAutoFix::emptyAnswer()},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Listing listing = project->listing();
+        listing.subtitle = {{en, longSubtitle}, {de, longGerman}};
+        project->setListing(listing);
+        ListingAutoFix::Services services {[] { return SecretPresence::found({}); },
+            [&row](QStringList, LocaleCode, LocaleCode, QList<std::optional<int>>) -> QCoro::Task<QStringList> {
+                if (row.translation == Answer::fails)
+                    throw std::runtime_error("offline");
+                co_return QStringList {QString()};
+            },
+            [&row](QStringList, LocaleCode, QList<int>) -> QCoro::Task<QStringList> {
+                if (row.shortening == Answer::fails)
+                    throw std::runtime_error("offline");
+                co_return QStringList {QStringLiteral("  ")};
+            }};
+
+        const std::optional<QString> note = runTask(ListingAutoFix::run(project, row.violations, services));
+        ASSERT_TRUE(note);
+        EXPECT_TRUE(note->startsWith(row.note)) << note->toStdString();
+        // Every text cut locally where the AI failed: kept, and within its limit.
+        EXPECT_EQ(project->listing().subtitle.value(en),
+            row.violations.contains(ownLanguage) ? ListingAutoFix::localTrim(longSubtitle, 30) : longSubtitle);
+        EXPECT_EQ(project->listing().subtitle.value(de),
+            row.violations.contains(translated) ? ListingAutoFix::localTrim(longGerman, 30) : longGerman);
+        for (const ListingViolation &left : stillOver())
+            EXPECT_FALSE(std::any_of(row.violations.cbegin(), row.violations.cend(),
+                [&left](const ListingViolation &fixed) { return fixed.locale == left.locale; }))
+                << left.locale.rawValue.toStdString();
+    }
+}
+
+// The real shortener with an AI that answers an empty text three times: the text is cut locally,
+// and the note says the AI couldn't shorten it.
+TEST_F(ListingAutoFixTest, AnAIThatAnswersEmptyThreeTimesIsToldInTheNote)
+{
+    const ListingViolation over {PlatformFamily::apple, en, F::subtitle, 52, 30};
+    const QString empty = QStringLiteral("{\"items\":[\"\"]}");
+    anthropicAnswersInTurn({empty, empty, empty});
+    // The pauses between the attempts pass at once.
+    struct NoPauses : Clock
+    {
+        QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
+        QCoro::Task<void> sleep(std::chrono::milliseconds) override { co_return; }
+    };
+    ListingAutoFix::Services services;
+    services.shorten = [clock = std::make_shared<NoPauses>()](QStringList texts, LocaleCode locale, QList<int> caps) {
+        return Shortener::shorten(texts, locale.rawValue, caps, 3, nullptr, clock);
+    };
+    const std::optional<QString> note = runTask(ListingAutoFix::run(project, {over}, services));
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->startsWith(QStringLiteral("1 field(s) couldn't be shortened by the AI — local trim was used instead. "
+                                                "First: en-US Subtitle: ")))
+        << note->toStdString();
+    EXPECT_EQ(sentPrompts().size(), 3);
+    EXPECT_EQ(project->listing().subtitle.value(en), ListingAutoFix::localTrim(longSubtitle, 30));
+    EXPECT_TRUE(stillOver().isEmpty());
 }

@@ -897,7 +897,7 @@ TEST_F(StartUpTest, ASecondStartThatCannotReachTheHolderSaysSoAtOnce)
         bool readOnly;
     };
     const Case cases[] = {
-        {"another session's runtime folder", folders.path("run/holder"), folders.path("run/start"), false},
+        {"another session's runtime folder", folders.path("run/h"), folders.path("run/s"), false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -25,6 +25,7 @@
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/settings/AISettingsTab.h"
+#include "app/secrets/WaitingTokenSave.h"
 #include "app/ui/settings/CredentialWizardViewWidget.h"
 #include "app/ui/settings/CredentialsSettingsTab.h"
 #include "app/ui/settings/KeySheets.h"
@@ -468,7 +469,10 @@ BREVANO_GALLERY_SCREEN(settingsAISaveWaits, {QStringLiteral("settings.ai.saveWai
         auto *page = new SettingsSectionSheet(SettingsSection::ai, contextOf(c), c.profiles, s, [] { });
         // Told only for this picture: the gallery's other screens have a keyring.
         KeyringAnswers::shared().setNoKeyring(true);
-        QObject::connect(page, &QObject::destroyed, [] { KeyringAnswers::shared().setNoKeyring(false); });
+        QObject::connect(page, &QObject::destroyed, [] {
+            KeyringAnswers::shared().setNoKeyring(false);
+            WaitingTokenSave::shared().discard();
+        });
         return page;
     },
     [](QWidget *shown) {
@@ -482,6 +486,39 @@ BREVANO_GALLERY_SCREEN(settingsAISaveWaits, {QStringLiteral("settings.ai.saveWai
         model->testConnection();
         model->save();
         keyring->setNoKeyring(false);
+    }});
+// The same with a locked keyring: the save waits for the unlock, and a question may come first.
+BREVANO_GALLERY_SCREEN(settingsAISaveWaitsLocked, {QStringLiteral("settings.ai.saveWaitsForUnlock"), {760, 720},
+    [](gallery::Context &c) -> QWidget * {
+        SettingsServices s = services();
+        s.ai.test = [](QString, QString) -> QCoro::Task<QString> { co_return QStringLiteral("OK"); };
+        auto *page = new SettingsSectionSheet(SettingsSection::ai, contextOf(c), c.profiles, s, [] { });
+        QObject::connect(page, &QObject::destroyed, [] {
+            WaitingTokenSave::shared().discard();
+            KeyringAnswers::shared().note(SecretStore::Status::success);
+        });
+        return page;
+    },
+    [](QWidget *shown) {
+        AISettingsTab *model = shown->findChild<AISettingsTabWidget *>()->model();
+        auto *keyring = dynamic_cast<InMemorySecretStore *>(SecretStore::shared().get());
+        if (!keyring)
+            return;
+        model->appeared();
+        model->setFieldValue(QStringLiteral("sk-ant-api03-gallery"));
+        model->testConnection();
+        keyring->setLocked(true);
+        model->save();
+        QCoreApplication::processEvents();
+        keyring->setLocked(false);
+    }});
+// The settings with the AI page closed while its save waits for a keyring: one line, with Discard.
+BREVANO_GALLERY_SCREEN(settingsWaitingSave, {QStringLiteral("settings.waitingTokenSave"), {1000, 650},
+    [](gallery::Context &c) -> QWidget * {
+        WaitingTokenSave::shared().wait(QStringLiteral("sk-ant-api03-gallery"), SecretStore::Status::noKeyring);
+        auto *chrome = new SettingsWindowChrome(contextOf(c), c.profiles, [] { }, services());
+        QObject::connect(chrome, &QObject::destroyed, [] { WaitingTokenSave::shared().discard(); });
+        return chrome;
     }});
 BREVANO_GALLERY_SCREEN(settingsAddKeys, {QStringLiteral("settings.addKeys"), {620, 480}, [](gallery::Context &) {
     // As the settings page shows it: a sheet as tall as its content, on the window.

@@ -10,6 +10,8 @@
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/settings/AISettingsTab.h"
 #include "app/ui/settings/CredentialsSettingsTab.h"
+#include "app/secrets/WaitingTokenSave.h"
+#include "app/ui/kit/SymbolIcon.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -94,7 +96,29 @@ SettingsView::SettingsView(ModelContext &context, ProfileStore &profiles, Settin
     auto *model = new SettingsHome(context, profiles, home);
     m_home = new SettingsHomeWidget(model, [this](SettingsSection section) { open(section); }, this);
     model->setParent(m_home);
-    layout->addWidget(m_home);
+    layout->addWidget(m_home, 1);
+    // A token save that waits for the keyring, once its page is closed: one line, with Discard.
+    m_waitingSave = new QWidget(this);
+    m_waitingSave->setObjectName(QStringLiteral("waitingTokenSave"));
+    auto *line = new QHBoxLayout(m_waitingSave);
+    line->setContentsMargins(24, 8, 24, 8);
+    line->setSpacing(12);
+    auto *symbol = new SymbolIcon(QStringLiteral("key.fill"), BrandPalette::textSecondary, 14, m_waitingSave);
+    line->addWidget(symbol, 0, Qt::AlignVCenter);
+    auto *text = KitLabels::wrapping(WaitingTokenSave::closedLine(), TextStyle::caption, BrandPalette::textSecondary,
+        std::nullopt, m_waitingSave);
+    line->addWidget(text, 1, Qt::AlignVCenter);
+    auto *discard = new BrandSecondaryButton(tr("Discard"), false, m_waitingSave);
+    discard->setObjectName(QStringLiteral("discardWaitingSave"));
+    line->addWidget(discard, 0, Qt::AlignVCenter);
+    connect(discard, &QPushButton::clicked, this, [] { WaitingTokenSave::shared().discard(); });
+    layout->addWidget(m_waitingSave);
+    const auto sync = [this] {
+        const WaitingTokenSave &waiting = WaitingTokenSave::shared();
+        m_waitingSave->setVisible(waiting.isWaiting() && !waiting.pageOpen());
+    };
+    connect(&WaitingTokenSave::shared(), &WaitingTokenSave::changed, this, sync);
+    sync();
     TelemetryScreenBinding::attach(this, TelemetryScreen::settings);
 }
 

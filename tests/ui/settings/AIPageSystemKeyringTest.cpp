@@ -20,7 +20,8 @@
 
 // The AI page against a real Secret Service that has no keyring yet (a desktop that never made
 // one): the save is refused and said so, and lands once Create Keyring has made the keyring. Runs
-// only inside `tests/support/with-keyring.sh --no-keyring` (the ctest entry "keyring.system.none.ui").
+// only inside `tests/support/with-keyring.sh --no-keyring` (the ctest entries "keyring.system.none.ui"
+// and "keyring.system.none.ui.closed", one daemon each).
 namespace {
 
 using namespace std::chrono_literals;
@@ -41,6 +42,7 @@ protected:
     {
         if (!previous)
             return;
+        WaitingTokenSave::shared().discard();
         profiles.reset();
         SecretStore::setShared(previous);
         KeyringAnswers::shared().setNoKeyring(false);

@@ -464,6 +464,7 @@ BREVANO_GALLERY_SCREEN(settingsAIReplaceToken, {QStringLiteral("settings.ai.repl
 // says so with Create Keyring beside it.
 BREVANO_GALLERY_SCREEN(settingsAISaveWaits, {QStringLiteral("settings.ai.saveWaitsForKeyring"), {760, 720},
     [](gallery::Context &c) -> QWidget * {
+        savedCredentials(c); // the keyring in memory
         SettingsServices s = services();
         s.ai.test = [](QString, QString) -> QCoro::Task<QString> { co_return QStringLiteral("OK"); };
         auto *page = new SettingsSectionSheet(SettingsSection::ai, contextOf(c), c.profiles, s, [] { });
@@ -490,6 +491,7 @@ BREVANO_GALLERY_SCREEN(settingsAISaveWaits, {QStringLiteral("settings.ai.saveWai
 // The same with a locked keyring: the save waits for the unlock, and a question may come first.
 BREVANO_GALLERY_SCREEN(settingsAISaveWaitsLocked, {QStringLiteral("settings.ai.saveWaitsForUnlock"), {760, 720},
     [](gallery::Context &c) -> QWidget * {
+        savedCredentials(c); // the keyring in memory
         SettingsServices s = services();
         s.ai.test = [](QString, QString) -> QCoro::Task<QString> { co_return QStringLiteral("OK"); };
         auto *page = new SettingsSectionSheet(SettingsSection::ai, contextOf(c), c.profiles, s, [] { });
@@ -515,6 +517,7 @@ BREVANO_GALLERY_SCREEN(settingsAISaveWaitsLocked, {QStringLiteral("settings.ai.s
 // The settings with the AI page closed while its save waits for a keyring: one line, with Discard.
 BREVANO_GALLERY_SCREEN(settingsWaitingSave, {QStringLiteral("settings.waitingTokenSave"), {1000, 650},
     [](gallery::Context &c) -> QWidget * {
+        savedCredentials(c);
         WaitingTokenSave::shared().wait(QStringLiteral("sk-ant-api03-gallery"), SecretStore::Status::noKeyring);
         auto *chrome = new SettingsWindowChrome(contextOf(c), c.profiles, [] { }, services());
         QObject::connect(chrome, &QObject::destroyed, [] { WaitingTokenSave::shared().discard(); });

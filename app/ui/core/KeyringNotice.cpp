@@ -108,7 +108,7 @@ QString KeyringNotice::redoPlace(const KeyringPromises::Change &change) const
                 return tr("the GitHub accounts of a project's Git pane");
             return tr("Settings → Store credentials");
         }
-        return tr("the project's release setup");
+        return tr("Settings → Store credentials, or the project's release setup");
     }
     return tr("the profile menu");
 }

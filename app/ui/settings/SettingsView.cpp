@@ -10,6 +10,7 @@
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/settings/AISettingsTab.h"
 #include "app/ui/settings/CredentialsSettingsTab.h"
+#include "app/ui/settings/SettingsComponents.h"
 #include "app/secrets/WaitingTokenSave.h"
 #include "app/ui/kit/SymbolIcon.h"
 
@@ -98,17 +99,25 @@ SettingsView::SettingsView(ModelContext &context, ProfileStore &profiles, Settin
     model->setParent(m_home);
     layout->addWidget(m_home, 1);
     // A token save that waits for the keyring, once its page is closed: one line, with Discard.
+    // Lined up with the home's cards.
     m_waitingSave = new QWidget(this);
     m_waitingSave->setObjectName(QStringLiteral("waitingTokenSave"));
-    auto *line = new QHBoxLayout(m_waitingSave);
-    line->setContentsMargins(24, 8, 24, 8);
+    auto *centre = new QHBoxLayout(m_waitingSave);
+    centre->setContentsMargins(0, 0, 0, 0);
+    auto *lineWidget = new QWidget(m_waitingSave);
+    lineWidget->setMaximumWidth(SettingsPage::maxColumnWidth);
+    centre->addStretch(0);
+    centre->addWidget(lineWidget, 1);
+    centre->addStretch(0);
+    auto *line = new QHBoxLayout(lineWidget);
+    line->setContentsMargins(16, 8, 16, 8);
     line->setSpacing(12);
-    auto *symbol = new SymbolIcon(QStringLiteral("key.fill"), BrandPalette::textSecondary, 14, m_waitingSave);
+    auto *symbol = new SymbolIcon(QStringLiteral("key.fill"), BrandPalette::textSecondary, 14, lineWidget);
     line->addWidget(symbol, 0, Qt::AlignVCenter);
     auto *text = KitLabels::wrapping(WaitingTokenSave::closedLine(), TextStyle::caption, BrandPalette::textSecondary,
-        std::nullopt, m_waitingSave);
+        std::nullopt, lineWidget);
     line->addWidget(text, 1, Qt::AlignVCenter);
-    auto *discard = new BrandSecondaryButton(tr("Discard"), false, m_waitingSave);
+    auto *discard = new BrandSecondaryButton(tr("Discard"), false, lineWidget);
     discard->setObjectName(QStringLiteral("discardWaitingSave"));
     line->addWidget(discard, 0, Qt::AlignVCenter);
     connect(discard, &QPushButton::clicked, this, [] { WaitingTokenSave::shared().discard(); });

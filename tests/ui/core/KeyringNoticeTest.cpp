@@ -227,7 +227,8 @@ TEST_F(KeyringNoticeTest, ChangesTheKeyringDidNotMakeAreToldOnceItAnswers)
     EXPECT_EQ(notice.message(),
         "Brevano couldn't confirm some changes while the system keyring didn't answer, and the keyring didn't make "
         "them: saving the AI token (make it again in Settings \u2192 AI); keeping a copy of a record that can't be "
-        "read (the record was not replaced) (make it again in the project's release setup).");
+        "read (the record was not replaced) (make it again in Settings \u2192 Store credentials, or the project's "
+        "release setup).");
     EXPECT_EQ(notice.actionTitle(), "OK");
     EXPECT_TRUE(notice.canRetry());
     notice.retry();

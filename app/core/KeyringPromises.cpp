@@ -210,8 +210,10 @@ QCoro::Task<void> KeyringPromises::settleBefore(std::chrono::milliseconds bound)
         co_return;
     QElapsedTimer waited;
     waited.start();
-    // A keyring that answers again since its last doubt is heard now, without a call of its own.
-    settle();
+    // A keyring that has answered since its last doubt is looked at now; one still in doubt is only
+    // waited for (a look would wait out the store's whole bound on a keyring that hangs).
+    if (!KeyringAnswers::shared().inDoubt())
+        settle();
     while (pendingCount() > 0) {
         const auto left = bound - std::chrono::milliseconds(waited.elapsed());
         if (left <= std::chrono::milliseconds::zero())

@@ -80,14 +80,17 @@ void KeyringNotice::settled(const KeyringPromises::Settled &settled)
     if (settled.change.atLastQuit) {
         // Named whatever the keyring turned out to hold: the user never heard how it ended.
         const bool made = settled.outcome == KeyringPromises::Outcome::made;
+        const bool write = settled.change.kind == KeyringPromises::Kind::write;
         QString how;
-        if (settled.change.kind == KeyringPromises::Kind::write)
-            how = made ? tr("It holds it now; if in doubt, look in %1.").arg(where)
+        // Nothing of the bytes was recorded, so a write found is only an item found: it may be the
+        // one saved before.
+        if (write)
+            how = made ? tr("It holds one, which may be the one saved before: to be sure, make it again in %1.").arg(where)
                        : tr("It didn't keep it: make it again in %1.").arg(where);
         else
             how = made ? tr("It's done now.") : tr("It wasn't done: make it again in %1.").arg(where);
         tell(tr("The keyring hadn't confirmed %1 when Brevano quit.").arg(name) + QLatin1Char(' ') + how,
-            made ? Told::Kind::atQuit : Told::Kind::notMadeOwn);
+            !made ? Told::Kind::notMadeOwn : write ? Told::Kind::unsure : Told::Kind::atQuit);
         return;
     }
     if (settled.outcome == KeyringPromises::Outcome::made)
@@ -232,6 +235,10 @@ QString KeyringNotice::title() const
             [](const Told &told) { return told.kind == Told::Kind::notMade || told.kind == Told::Kind::notMadeOwn; });
         if (count > 0)
             return count == 1 ? tr("Change not made") : tr("Changes not made");
+        const auto unsure = std::count_if(
+            m_told.cbegin(), m_told.cend(), [](const Told &told) { return told.kind == Told::Kind::unsure; });
+        if (unsure > 0)
+            return unsure == 1 ? tr("Change not confirmed") : tr("Changes not confirmed");
         if (std::any_of(m_told.cbegin(), m_told.cend(), [](const Told &told) { return told.kind == Told::Kind::atQuit; }))
             return tr("Looked at after the last quit");
         return tr("AI token saved");

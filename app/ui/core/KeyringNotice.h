@@ -66,7 +66,8 @@ private:
     struct Told
     {
         // `notMade`: named in one sentence with the others; the rest are sentences of their own.
-        enum class Kind { notMade, notMadeOwn, atQuit, good };
+        // `unsure`: a change of the last run whose item is there, which may be an older one.
+        enum class Kind { notMade, notMadeOwn, unsure, atQuit, good };
         QString sentence;
         Kind kind = Kind::notMade;
     };

@@ -272,9 +272,11 @@ TEST_F(KeyringNoticeTest, AChangeUnconfirmedAtTheLastQuitIsNamedAtTheNextStart)
         const char *message;
     };
     const Case cases[] = {
-        {"a save that landed", KeyringPromises::Kind::write, true, "Looked at after the last quit",
-            "The keyring hadn't confirmed saving the AI token when Brevano quit. It holds it now; if in doubt, look in "
-            "Settings \u2192 AI."},
+        {"a save that landed", KeyringPromises::Kind::write, true, "Change not confirmed",
+            "The keyring hadn't confirmed saving the AI token when Brevano quit. It holds one, which may be the one "
+            "saved before: to be sure, make it again in Settings \u2192 AI."},
+        {"a removal that landed", KeyringPromises::Kind::erase, true, "Looked at after the last quit",
+            "The keyring hadn't confirmed removing the AI token when Brevano quit. It's done now."},
         {"a save that was lost", KeyringPromises::Kind::write, false, "Change not made",
             "The keyring hadn't confirmed saving the AI token when Brevano quit. It didn't keep it: make it again in "
             "Settings \u2192 AI."},

@@ -52,6 +52,17 @@ using testsupport::runTask;
 
 namespace {
 
+// Puts the keyring's answers back as the other tests expect them: a keyring there, answering.
+struct KeyringAnswersReset
+{
+    ~KeyringAnswersReset()
+    {
+        KeyringAnswers::shared().setNoKeyring(false);
+        KeyringAnswers::shared().note(SecretStore::Status::success);
+        QCoreApplication::processEvents();
+    }
+};
+
 class SettingsPagesTest : public testsupport::TempProfileTest
 {
 protected:
@@ -619,15 +630,7 @@ TEST_F(SettingsPagesTest, AnAITokenSaveRefusedForWantOfAKeyringLandsOnceThereIsO
         const char *name;
         How how;
     };
-    struct Reset
-    {
-        ~Reset()
-        {
-            KeyringAnswers::shared().setNoKeyring(false);
-            KeyringAnswers::shared().note(Status::success);
-            QCoreApplication::processEvents();
-        }
-    } reset;
+    const KeyringAnswersReset reset;
     for (const Case c : {Case {"Create Keyring", How::pressed}, Case {"made elsewhere", How::elsewhere},
              Case {"declined", How::declined}, Case {"edited meanwhile", How::editedMeanwhile}}) {
         SCOPED_TRACE(c.name);
@@ -850,15 +853,7 @@ TEST_F(SettingsPagesTest, AnAITokenSaveWaitingForAKeyringOutlivesItsPage)
 {
     using Status = SecretStore::Status;
     enum class How { madeElsewhere, discarded, reopened, anotherKept };
-    struct Reset
-    {
-        ~Reset()
-        {
-            KeyringAnswers::shared().setNoKeyring(false);
-            KeyringAnswers::shared().note(Status::success);
-            QCoreApplication::processEvents();
-        }
-    } reset;
+    const KeyringAnswersReset reset;
     AISettingsTab::Services services;
     services.test = [](QString, QString) -> QCoro::Task<QString> { co_return QStringLiteral("OK"); };
     for (const How how : {How::madeElsewhere, How::discarded, How::reopened, How::anotherKept}) {

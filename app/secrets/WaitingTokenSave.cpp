@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QTimer>
 
 Q_DECLARE_LOGGING_CATEGORY(lcKeyring)
 
@@ -73,6 +74,9 @@ void WaitingTokenSave::setPage(QObject *page)
 {
     m_page = page;
     Q_EMIT changed();
+    // A keyring readied while the page was open, and the page closed before it made the save.
+    if (!page && m_waiting)
+        QTimer::singleShot(0, this, &WaitingTokenSave::tryNow);
 }
 
 void WaitingTokenSave::tryNow()

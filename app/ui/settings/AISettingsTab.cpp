@@ -299,6 +299,13 @@ QString AISettingsTab::unconfirmedRemovalText()
               "checks again once the keyring answers.");
 }
 
+QString AISettingsTab::notKeptText(bool keptBefore)
+{
+    return keptBefore ? tr("The system keyring didn't keep the new token; it still has the one saved before. Save "
+                           "again to replace it.")
+                      : tr("The system keyring didn't keep the token, so nothing was saved. Save again to keep it.");
+}
+
 bool AISettingsTab::hasInterruptedSave() const
 {
     return WaitingTokenSave::shared().isWaiting();
@@ -321,10 +328,7 @@ void AISettingsTab::promiseSettled(const KeyringPromises::Settled &settled)
             const std::optional<QString> kept = readKept(cannotTell);
             if (!cannotTell)
                 m_hasSavedToken = kept.has_value();
-            m_saveMessage = kept
-                ? tr("The system keyring didn't keep the new token; it still has the one saved before. Save again to "
-                     "replace it.")
-                : tr("The system keyring didn't keep the token, so nothing was saved. Save again to keep it.");
+            m_saveMessage = notKeptText(kept.has_value());
         }
     } else if (settled.outcome == Outcome::made) {
         m_hasSavedToken = false;
@@ -350,10 +354,7 @@ void AISettingsTab::readUnconfirmedAgain()
     if (token && !token->isEmpty() && kept == token)
         m_saveMessage = tr("Saved to the system keyring.");
     else if (token && !token->isEmpty())
-        m_saveMessage = kept ? tr("The system keyring didn't keep the new token; it still has the one saved before. "
-                                  "Save again to replace it.")
-                             : tr("The system keyring didn't keep the token, so nothing was saved. Save again to "
-                                  "keep it.");
+        m_saveMessage = notKeptText(kept.has_value());
     else if (removal && !kept)
         m_saveMessage = tr("Removed.");
     else

@@ -73,6 +73,8 @@ public:
     // What the page says of a save, or a removal, the keyring did not confirm yet.
     static QString unconfirmedSaveText();
     static QString unconfirmedRemovalText();
+    // A save the keyring did not keep, over a token saved before or none.
+    static QString notKeptText(bool keptBefore);
     // What the page says of a save that waits for the keyring, by why it waits.
     static QString interruptedSaveText(SecretStore::Status why, bool creationDeclined);
 

@@ -137,10 +137,10 @@ QString KeyringPromises::recordKey()
     return QStringLiteral("keyring.unconfirmedAtQuit");
 }
 
-void KeyringPromises::recordAtQuit() const
+void KeyringPromises::recordAtQuit(const QList<Change> &waiting) const
 {
     QJsonArray records;
-    for (const Change &change : pending()) {
+    for (const Change &change : pending() + waiting) {
         if (records.size() >= mostRecorded)
             break;
         // The item and the kind of change only: the bytes, or anything that could tell them, stay out.

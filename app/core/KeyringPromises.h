@@ -83,8 +83,9 @@ public:
 
     // The user defaults key of the changes recorded at quit.
     static QString recordKey();
-    // Records every change still kept (without its digest) for the next start; nothing when none.
-    void recordAtQuit() const;
+    // Records every change still kept (without its digest), and `waiting` (changes held back
+    // before they reached the keyring), for the next start; nothing when none.
+    void recordAtQuit(const QList<Change> &waiting = {}) const;
     // Keeps the changes an earlier run recorded at its quit, for `store`, and forgets the record.
     // Their look tells what the keyring holds, made or not.
     void takeRecordedAtQuit(const std::shared_ptr<SecretStore> &store);

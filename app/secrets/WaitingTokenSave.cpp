@@ -2,6 +2,7 @@
 
 #include "app/core/KeyringAnswers.h"
 #include "app/core/SecretRead.h"
+#include "app/model/ProfileSpace.h"
 #include "app/secrets/KeychainStore.h"
 
 #include <QCoreApplication>
@@ -39,6 +40,17 @@ WaitingTokenSave &WaitingTokenSave::shared()
 QString WaitingTokenSave::closedLine()
 {
     return tr("The token will be saved once the keyring is ready.");
+}
+
+QList<KeyringPromises::Change> WaitingTokenSave::changesAtQuit() const
+{
+    if (!m_waiting)
+        return {};
+    KeyringPromises::Change change;
+    change.kind = KeyringPromises::Kind::write;
+    change.service = ProfileSpace::currentScopedKey(KeychainStore::service());
+    change.account = KeychainStore::rawValue(KeychainStore::Account::anthropicOAuthAccessToken);
+    return {change};
 }
 
 void WaitingTokenSave::wait(const QString &token, Status why)

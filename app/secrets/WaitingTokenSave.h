@@ -1,7 +1,9 @@
 #pragma once
 
+#include "app/core/KeyringPromises.h"
 #include "app/core/SecretStore.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -52,6 +54,10 @@ public:
 
     // With the page closed: tries the save now; nothing while the keyring still cannot take it.
     void tryNow();
+
+    // The save as a change of the keyring not made yet, for the record a quit leaves (the item
+    // only); none while nothing waits.
+    QList<KeyringPromises::Change> changesAtQuit() const;
 
     // The one line said once the page closes with a save waiting.
     static QString closedLine();

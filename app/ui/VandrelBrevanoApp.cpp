@@ -8,6 +8,7 @@
 #include "app/core/BuildInfo.h"
 #include "app/core/GraphicalSession.h"
 #include "app/core/KeyringPromises.h"
+#include "app/secrets/WaitingTokenSave.h"
 #include "app/core/PlatformServices.h"
 #include "app/core/ProcessExit.h"
 #include "app/core/ProfileLock.h"
@@ -1061,8 +1062,9 @@ void VandrelBrevanoApp::mainWindowDestroyedOutside()
 void VandrelBrevanoApp::releaseHeld()
 {
     m_atQuit = AtQuit::shutDown;
-    // Whatever the keyring has not confirmed by now is named by the next start.
-    KeyringPromises::shared().recordAtQuit();
+    // Whatever the keyring has not confirmed by now, or a save still waiting for it, is named by
+    // the next start.
+    KeyringPromises::shared().recordAtQuit(WaitingTokenSave::shared().changesAtQuit());
     // The windows first: their screens hold the store's objects.
     delete m_settingsWindow;
     delete m_mainWindow;

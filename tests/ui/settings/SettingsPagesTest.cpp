@@ -39,6 +39,7 @@
 
 #include <QDir>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QFile>
 #include <QLabel>
@@ -880,6 +881,16 @@ TEST_F(SettingsPagesTest, AnAITokenSaveWaitingForAKeyringOutlivesItsPage)
                 AISettingsTab::interruptedSaveText(how == How::anotherKept ? Status::locked : Status::noKeyring, false));
         }
         ASSERT_TRUE(WaitingTokenSave::shared().isWaiting()) << "closing the page keeps the save";
+        {
+            // A quit now names it at the next start: the item and the kind, never the token.
+            KeyringPromises::shared().recordAtQuit(WaitingTokenSave::shared().changesAtQuit());
+            const auto record = UserDefaults::standard().value(KeyringPromises::recordKey());
+            ASSERT_TRUE(record && record->isArray());
+            const QByteArray text = QJsonDocument(record->toArray()).toJson(QJsonDocument::Compact);
+            EXPECT_TRUE(text.contains("\"write\"") && text.contains("anthropicOAuthAccessToken")) << text.constData();
+            EXPECT_FALSE(text.contains("sk-ant-api03-waits"));
+            UserDefaults::standard().remove(KeyringPromises::recordKey());
+        }
         SettingsView view(context(), *store);
         EXPECT_TRUE(view.waitingSaveLine()->isVisibleTo(&view));
         EXPECT_TRUE(notice.message().endsWith(WaitingTokenSave::closedLine())) << notice.message().toStdString();

@@ -42,20 +42,25 @@ QString WaitingTokenSave::closedLine()
     return tr("The token will be saved once the keyring is ready.");
 }
 
+bool WaitingTokenSave::isWaiting() const
+{
+    return m_waiting && m_waiting->service == ProfileSpace::currentScopedKey(KeychainStore::service());
+}
+
 QList<KeyringPromises::Change> WaitingTokenSave::changesAtQuit() const
 {
     if (!m_waiting)
         return {};
     KeyringPromises::Change change;
     change.kind = KeyringPromises::Kind::write;
-    change.service = ProfileSpace::currentScopedKey(KeychainStore::service());
+    change.service = m_waiting->service;
     change.account = KeychainStore::rawValue(KeychainStore::Account::anthropicOAuthAccessToken);
     return {change};
 }
 
 void WaitingTokenSave::wait(const QString &token, Status why)
 {
-    m_waiting = Waiting {token, why};
+    m_waiting = Waiting {token, ProfileSpace::currentScopedKey(KeychainStore::service()), why};
     Q_EMIT changed();
 }
 
@@ -93,7 +98,7 @@ void WaitingTokenSave::setPage(QObject *page)
 
 void WaitingTokenSave::tryNow()
 {
-    if (!m_waiting || m_page || m_trying)
+    if (!isWaiting() || m_page || m_trying)
         return;
     m_trying = true;
     const auto done = [this] { m_trying = false; };

@@ -24,11 +24,14 @@ public:
     struct Waiting
     {
         QString token;
+        // The profile's item it is for: it waits while another profile is open.
+        QString service;
         // Why the keyring could not take it, as last heard.
         SecretStore::Status why = SecretStore::Status::noKeyring;
     };
+    // A save waits for the keyring in the profile open now.
+    bool isWaiting() const;
     const std::optional<Waiting> &waiting() const { return m_waiting; }
-    bool isWaiting() const { return m_waiting.has_value(); }
 
     // Keeps `token` until the keyring can keep it, in place of any earlier one.
     void wait(const QString &token, SecretStore::Status why);

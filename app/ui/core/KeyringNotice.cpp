@@ -44,8 +44,8 @@ KeyringNotice::KeyringNotice(ProfileStore &profiles, WaitingProfileGate *gate, Q
                 tell(tr("The keyring is ready: Brevano saved the tested AI token in it."), Told::Kind::good);
                 break;
             case Outcome::anotherKept:
-                tell(tr("Brevano didn't save the tested AI token: the keyring holds another one. To replace it, paste "
-                        "yours again in Settings → AI."),
+                tell(tr("Brevano didn't save the tested AI token: the keyring holds another one, which it replaces "
+                        "only when you say so. To replace it, paste yours again in Settings → AI."),
                     Told::Kind::notMadeOwn);
                 break;
             case Outcome::refused:

@@ -945,6 +945,31 @@ TEST_F(SettingsPagesTest, AnAITokenSaveWaitingForAKeyringOutlivesItsPage)
     }
 }
 
+// A save waiting for the keyring is the profile's where it was made: another profile open meanwhile
+// neither shows it nor gets the token; back in its profile it is made.
+TEST_F(SettingsPagesTest, AWaitingAITokenSaveStaysWithItsProfile)
+{
+    const KeyringAnswersReset reset;
+    KeychainStore::remove(KeychainStore::Account::anthropicOAuthAccessToken);
+    secrets->setNoKeyring(true);
+    KeyringAnswers::shared().setNoKeyring(true);
+    QCoreApplication::processEvents();
+    WaitingTokenSave::shared().wait(QStringLiteral("sk-ant-api03-personal"), SecretStore::Status::noKeyring);
+    const ProfileSpace personal = ProfileSpace::current();
+    ProfileSpace::setCurrent(ProfileSpace(QUuid::createUuid()));
+    EXPECT_FALSE(WaitingTokenSave::shared().isWaiting());
+    secrets->setNoKeyring(false);
+    KeyringAnswers::shared().setNoKeyring(false);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(KeychainStore::readItem(KeychainStore::Account::anthropicOAuthAccessToken).isNone())
+        << "nothing lands in the other profile";
+    ProfileSpace::setCurrent(personal);
+    ASSERT_TRUE(WaitingTokenSave::shared().isWaiting());
+    WaitingTokenSave::shared().tryNow();
+    EXPECT_EQ(AIClient::claudeToken(), SecretRead<QString>::found("sk-ant-api03-personal"));
+    EXPECT_FALSE(WaitingTokenSave::shared().isWaiting());
+}
+
 // Every writer and deleter of a secret on the settings pages against a keyring that answers, is
 // locked, does not answer, or answers a change late (the bound gave up on it; it lands or not):
 // none says "failed" or "didn't keep" while the truth is "not confirmed", each says it couldn't

@@ -6,6 +6,8 @@
 #include "app/core/AppUpdate.h"
 #include "app/core/AppUpdater.h"
 #include "app/core/BuildInfo.h"
+#include "app/core/KeyringPromises.h"
+#include "app/secrets/WaitingTokenSave.h"
 #include "app/core/PlatformServices.h"
 #include "app/core/ProcessExit.h"
 #include "app/core/ProfileStore.h"
@@ -71,6 +73,13 @@
 #include <cstdio>
 
 Q_LOGGING_CATEGORY(lcQuit, "brevano.quit")
+
+namespace {
+
+// How long a quit gives the keyring to confirm a change it has not answered yet.
+constexpr std::chrono::milliseconds keyringQuitLimit {1000};
+
+} // namespace
 // Silent unless asked for ("brevano.start.info=true" in QT_LOGGING_RULES): says when the main
 // window is up, for whoever starts the program and waits for it (the installation's test).
 Q_LOGGING_CATEGORY(lcStart, "brevano.start", QtWarningMsg)
@@ -331,6 +340,7 @@ MainWindow &VandrelBrevanoApp::mainWindow()
     ProfileStore &profiles = this->profiles();
     installVaultHooks(profiles);
     installPublishSheetOpener();
+    lookAtKeyringChangesOfLastQuit(profiles);
     auto *window = new MainWindow(AppUpdater::shared(), AppUpdate::shared());
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     QPointer<VandrelBrevanoApp> self(this);
@@ -395,6 +405,21 @@ MainWindow &VandrelBrevanoApp::mainWindow()
         QTimer::singleShot(0, this, &VandrelBrevanoApp::tellDeletionNews);
     });
     return *window;
+}
+
+void VandrelBrevanoApp::lookAtKeyringChangesOfLastQuit(ProfileStore &profiles)
+{
+    // Looked at once the keyring has answered the start's first reading, and told by the
+    // window's keyring notice.
+    KeyringPromises &promises = KeyringPromises::shared();
+    promises.takeRecordedAtQuit(SecretStore::shared());
+    if (promises.pendingCount() == 0)
+        return;
+    if (!profiles.isListPending()) {
+        QTimer::singleShot(0, &promises, &KeyringPromises::settle);
+        return;
+    }
+    connect(&profiles, &ProfileStore::firstListingHeard, &promises, &KeyringPromises::settle, Qt::SingleShotConnection);
 }
 
 SettingsWindow &VandrelBrevanoApp::settingsWindow()
@@ -870,14 +895,18 @@ QCoro::Task<void> VandrelBrevanoApp::shutDown()
         m_settingsWindow->close();
     if (m_mainWindow)
         m_mainWindow->close();
-    // 3. Vault copies still waiting for their debounce are written now, while the store is open;
+    // 3. A keyring change not confirmed yet is given a moment to be, meanwhile; one still
+    // unconfirmed then is recorded (never its bytes) and looked at by the next start.
+    auto keyring = KeyringPromises::shared().settleBefore(keyringQuitLimit);
+    // 4. Vault copies still waiting for their debounce are written now, while the store is open;
     // for what the end's bound leaves at most (the folder may be a slow or hung network share):
     // what is left is written at the next start.
     co_await VaultSync::shared().flushPending(ProcessExit::quitWaits);
+    co_await std::move(keyring);
     // (Ended meanwhile by a second request, which let go of everything itself.)
     if (!self || m_atQuit == AtQuit::shutDown)
         co_return;
-    // 4. Everything the application holds goes.
+    // 5. Everything the application holds goes.
     releaseHeld();
 }
 
@@ -906,6 +935,9 @@ void VandrelBrevanoApp::mainWindowDestroyedOutside()
 void VandrelBrevanoApp::releaseHeld()
 {
     m_atQuit = AtQuit::shutDown;
+    // Whatever the keyring has not confirmed by now, or a save still waiting for it, is named by
+    // the next start.
+    KeyringPromises::shared().recordAtQuit(WaitingTokenSave::shared().changesAtQuit());
     // The windows first: their screens hold the store's objects.
     delete m_settingsWindow;
     delete m_mainWindow;

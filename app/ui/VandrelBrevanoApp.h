@@ -166,6 +166,8 @@ private:
     void tellStoreRecovered(const QStringList &movedFiles);
     // What became of profile deletions that waited for the keyring, when no profile sheet took it.
     void tellDeletionNews();
+    // Changes an earlier run's quit left unconfirmed are looked at and told.
+    void lookAtKeyringChangesOfLastQuit(ProfileStore &profiles);
     void showAbout();
     void tellSettingsNotSaved(const QString &message);
     void tellSettingsRepaired(const QString &message, UserDefaults::Damage damage);

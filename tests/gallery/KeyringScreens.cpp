@@ -20,6 +20,8 @@
 #include "app/ui/core/WaitingProfileGate.h"
 #include "app/secrets/CredentialSync.h"
 #include "app/secrets/KeychainStore.h"
+#include "app/secrets/WaitingTokenSave.h"
+#include "app/core/KeyringPromises.h"
 #include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/SheetHost.h"
@@ -350,3 +352,43 @@ BREVANO_GALLERY_SCREEN(keyringDeletionToldAtStartSmallest,
         toldAtStart));
 BREVANO_GALLERY_SCREEN(keyringDeletionToldAtStartLarge,
     windowScreen(QStringLiteral("core.keyring.deletionToldAtStart.large"), large, Keyring::mainLocked, toldAtStart));
+
+namespace {
+
+// A token save that waits for a keyring, its AI page closed: the notice names it in the page's words.
+void tokenWaits(QWidget *window, KeyringStart &)
+{
+    WaitingTokenSave::shared().wait(QStringLiteral("sk-ant-api03-gallery"), SecretStore::Status::noKeyring);
+    QObject::connect(window, &QObject::destroyed, [] { WaitingTokenSave::shared().discard(); });
+}
+
+// What the next start found of the changes the keyring had not confirmed when Brevano quit.
+void lastQuitLookedAt(QWidget *, KeyringStart &)
+{
+    KeyringPromises::Change saved;
+    saved.kind = KeyringPromises::Kind::write;
+    saved.service = ProfileSpace::currentScopedKey(KeychainStore::service());
+    saved.account = QStringLiteral("anthropicOAuthAccessToken");
+    saved.atLastQuit = true;
+    Q_EMIT KeyringPromises::shared().settled({saved, KeyringPromises::Outcome::made, SecretStore::Status::success});
+    KeyringPromises::Change removed = saved;
+    removed.kind = KeyringPromises::Kind::erase;
+    removed.service = ProfileSpace::currentScopedKey(CredentialSync::secretService());
+    removed.account = QStringLiteral("8A4F2C1E-0B7D-4E59-9C3A-6D2E1F0B5A47");
+    Q_EMIT KeyringPromises::shared().settled({removed, KeyringPromises::Outcome::notMade, SecretStore::Status::success});
+}
+
+// A token save that waited with its page closed, made once the keyring was there.
+void tokenSaved(QWidget *, KeyringStart &)
+{
+    Q_EMIT WaitingTokenSave::shared().ended(WaitingTokenSave::Outcome::saved, SecretStore::Status::success);
+}
+
+} // namespace
+
+BREVANO_GALLERY_SCREEN(keyringTokenWaits,
+    windowScreen(QStringLiteral("core.keyring.noKeyring.tokenWaits"), smallest, Keyring::none, tokenWaits));
+BREVANO_GALLERY_SCREEN(keyringLastQuit,
+    windowScreen(QStringLiteral("core.keyring.lastQuitLookedAt"), smallest, Keyring::notMade, lastQuitLookedAt));
+BREVANO_GALLERY_SCREEN(keyringTokenSaved,
+    windowScreen(QStringLiteral("core.keyring.tokenSaved"), smallest, Keyring::notMade, tokenSaved));

@@ -25,6 +25,7 @@
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/ui/settings/AISettingsTab.h"
+#include "app/secrets/WaitingTokenSave.h"
 #include "app/ui/settings/CredentialWizardViewWidget.h"
 #include "app/ui/settings/CredentialsSettingsTab.h"
 #include "app/ui/settings/KeySheets.h"
@@ -493,29 +494,62 @@ BREVANO_GALLERY_SCREEN(settingsAIReplaceToken, {QStringLiteral("settings.ai.repl
         return new SettingsSectionSheet(SettingsSection::ai, contextOf(c), c.profiles, services(), [] { });
     },
     [](QWidget *shown) { Q_EMIT shown->findChild<AISettingsTabWidget *>()->model()->replaceQuestionRequested(); }});
-// The AI page with no keyring yet, after Save with a tested token: the save waits, and the page
-// says so with Create Keyring beside it.
-BREVANO_GALLERY_SCREEN(settingsAISaveWaits, {QStringLiteral("settings.ai.saveWaitsForKeyring"), {760, 720},
+namespace {
+
+// The AI page after Save with a tested token, while the keyring in memory is put as `refuse` puts it
+// (and set back after): the save waits, and the page says so with the keyring's button beside it.
+gallery::Screen waitingSavePage(const QString &name, bool noKeyring,
+    void (*refuse)(InMemorySecretStore &keyring, bool refusing))
+{
+    return {name, {760, 720},
+        [noKeyring](gallery::Context &c) -> QWidget * {
+            savedCredentials(c); // the keyring in memory
+            SettingsServices s = services();
+            s.ai.test = [](QString, QString) -> QCoro::Task<QString> { co_return QStringLiteral("OK"); };
+            auto *page = new SettingsSectionSheet(SettingsSection::ai, contextOf(c), c.profiles, s, [] { });
+            // Told only for this picture: the gallery's other screens have a keyring.
+            if (noKeyring)
+                KeyringAnswers::shared().setNoKeyring(true);
+            QObject::connect(page, &QObject::destroyed, [] {
+                KeyringAnswers::shared().setNoKeyring(false);
+                KeyringAnswers::shared().note(SecretStore::Status::success);
+                WaitingTokenSave::shared().discard();
+            });
+            return page;
+        },
+        [refuse](QWidget *shown) {
+            AISettingsTab *model = shown->findChild<AISettingsTabWidget *>()->model();
+            auto *keyring = dynamic_cast<InMemorySecretStore *>(SecretStore::shared().get());
+            if (!keyring)
+                return;
+            model->appeared();
+            model->setFieldValue(QStringLiteral("sk-ant-api03-gallery"));
+            model->testConnection();
+            refuse(*keyring, true);
+            model->save();
+            QCoreApplication::processEvents();
+            refuse(*keyring, false);
+        }};
+}
+
+} // namespace
+
+// No keyring yet: the save waits for one, with Create Keyring.
+BREVANO_GALLERY_SCREEN(settingsAISaveWaits,
+    waitingSavePage(QStringLiteral("settings.ai.saveWaitsForKeyring"), true,
+        [](InMemorySecretStore &keyring, bool refusing) { keyring.setNoKeyring(refusing); }));
+// A locked keyring: the save waits for the unlock, and a question may come first.
+BREVANO_GALLERY_SCREEN(settingsAISaveWaitsLocked,
+    waitingSavePage(QStringLiteral("settings.ai.saveWaitsForUnlock"), false,
+        [](InMemorySecretStore &keyring, bool refusing) { keyring.setLocked(refusing); }));
+// The settings with the AI page closed while its save waits for a keyring: one line, with Discard.
+BREVANO_GALLERY_SCREEN(settingsWaitingSave, {QStringLiteral("settings.waitingTokenSave"), {1000, 650},
     [](gallery::Context &c) -> QWidget * {
-        SettingsServices s = services();
-        s.ai.test = [](QString, QString) -> QCoro::Task<QString> { co_return QStringLiteral("OK"); };
-        auto *page = new SettingsSectionSheet(SettingsSection::ai, contextOf(c), c.profiles, s, [] { });
-        // Told only for this picture: the gallery's other screens have a keyring.
-        KeyringAnswers::shared().setNoKeyring(true);
-        QObject::connect(page, &QObject::destroyed, [] { KeyringAnswers::shared().setNoKeyring(false); });
-        return page;
-    },
-    [](QWidget *shown) {
-        AISettingsTab *model = shown->findChild<AISettingsTabWidget *>()->model();
-        auto *keyring = dynamic_cast<InMemorySecretStore *>(SecretStore::shared().get());
-        if (!keyring)
-            return;
-        keyring->setNoKeyring(true);
-        model->appeared();
-        model->setFieldValue(QStringLiteral("sk-ant-api03-gallery"));
-        model->testConnection();
-        model->save();
-        keyring->setNoKeyring(false);
+        savedCredentials(c);
+        WaitingTokenSave::shared().wait(QStringLiteral("sk-ant-api03-gallery"), SecretStore::Status::noKeyring);
+        auto *chrome = new SettingsWindowChrome(contextOf(c), c.profiles, [] { }, services());
+        QObject::connect(chrome, &QObject::destroyed, [] { WaitingTokenSave::shared().discard(); });
+        return chrome;
     }});
 BREVANO_GALLERY_SCREEN(settingsAddKeys, {QStringLiteral("settings.addKeys"), {620, 480}, [](gallery::Context &) {
     // As the settings page shows it: a sheet as tall as its content, on the window.

@@ -4,7 +4,13 @@
 #include "app/core/ProfileStore.h"
 #include "app/model/ProfileSpace.h"
 #include "app/secrets/CredentialSync.h"
+#include "app/model/CredentialSet.h"
+#include "app/model/ModelContainer.h"
+#include "app/model/ModelContext.h"
 #include "app/secrets/KeychainStore.h"
+#include "app/secrets/WaitingTokenSave.h"
+
+#include <algorithm>
 #include "app/ui/core/WaitingProfileGate.h"
 
 using Status = SecretStore::Status;
@@ -28,33 +34,140 @@ KeyringNotice::KeyringNotice(ProfileStore &profiles, WaitingProfileGate *gate, Q
     connect(&m_profiles, &ProfileStore::keyringChanged, this, &KeyringNotice::changed);
     connect(&m_profiles, &ProfileStore::profilesChanged, this, &KeyringNotice::changed);
     connect(&m_profiles, &ProfileStore::busyCountChanged, this, &KeyringNotice::changed);
-    connect(&KeyringPromises::shared(), &KeyringPromises::settled, this, [this](const KeyringPromises::Settled &s) {
-        if (s.outcome == KeyringPromises::Outcome::made)
-            return;
-        const QString name = changeName(s.change);
-        if (name.isEmpty() || m_notMade.contains(name))
-            return;
-        m_notMade.append(name);
-        Q_EMIT changed();
-    });
+    connect(&WaitingTokenSave::shared(), &WaitingTokenSave::changed, this, &KeyringNotice::changed);
+    connect(&KeyringPromises::shared(), &KeyringPromises::settled, this, &KeyringNotice::settled);
+    connect(&WaitingTokenSave::shared(), &WaitingTokenSave::ended, this,
+        [this](WaitingTokenSave::Outcome outcome, Status status) {
+            using Outcome = WaitingTokenSave::Outcome;
+            switch (outcome) {
+            case Outcome::saved:
+                tell(tr("The keyring is ready: Brevano saved the tested AI token in it."), Told::Kind::good);
+                break;
+            case Outcome::anotherKept:
+                tell(tr("Brevano didn't save the tested AI token: the keyring holds another one, which it replaces "
+                        "only when you say so. To replace it, paste yours again in Settings → AI."),
+                    Told::Kind::notMadeOwn);
+                break;
+            case Outcome::refused:
+                tell(tr("Brevano couldn't save the tested AI token: %1 Paste it again in Settings → AI.")
+                         .arg(SecretStore::describe(status)),
+                    Told::Kind::notMadeOwn);
+                break;
+            case Outcome::unconfirmed:
+                break; // the keyring layer tells it once the keyring answers
+            }
+        });
 }
 
-QString KeyringNotice::changeName(const KeyringPromises::Change &change)
+void KeyringNotice::tell(const QString &sentence, Told::Kind kind)
+{
+    if (sentence.isEmpty())
+        return;
+    for (const Told &told : m_told) {
+        if (told.sentence == sentence)
+            return;
+    }
+    m_told.append({sentence, kind});
+    Q_EMIT changed();
+}
+
+void KeyringNotice::settled(const KeyringPromises::Settled &settled)
+{
+    const QString name = changeName(settled.change);
+    if (name.isEmpty())
+        return;
+    const QString where = redoPlace(settled.change);
+    if (settled.change.atLastQuit) {
+        // Named whatever the keyring turned out to hold: the user never heard how it ended.
+        const bool made = settled.outcome == KeyringPromises::Outcome::made;
+        const bool write = settled.change.kind == KeyringPromises::Kind::write;
+        QString how;
+        // Nothing of the bytes was recorded, so a write found is only an item found: it may be the
+        // one saved before.
+        if (write)
+            how = made ? tr("It holds one, which may be the one saved before: to be sure, make it again in %1.").arg(where)
+                       : tr("It didn't keep it: make it again in %1.").arg(where);
+        else
+            how = made ? tr("It's done now.") : tr("It wasn't done: make it again in %1.").arg(where);
+        tell(tr("The keyring hadn't confirmed %1 when Brevano quit.").arg(name) + QLatin1Char(' ') + how,
+            !made ? Told::Kind::notMadeOwn : write ? Told::Kind::unsure : Told::Kind::atQuit);
+        return;
+    }
+    if (settled.outcome == KeyringPromises::Outcome::made)
+        return;
+    tell(tr("%1 (make it again in %2)").arg(name, where), Told::Kind::notMade);
+}
+
+QString KeyringNotice::redoPlace(const KeyringPromises::Change &change) const
+{
+    const auto of = [&](const QString &service) {
+        return change.service == service || change.service.startsWith(service + QStringLiteral(".profile."));
+    };
+    if (of(KeychainStore::service()))
+        return tr("Settings → AI");
+    if (of(CredentialSync::secretService())) {
+        if (const auto credential = credentialOf(change)) {
+            if (credential->type() == CredentialType::github)
+                return tr("the GitHub accounts of a project's Git pane");
+            return tr("Settings → Store credentials");
+        }
+        return tr("Settings → Store credentials, or the project's release setup");
+    }
+    return tr("the profile menu");
+}
+
+std::shared_ptr<CredentialSet> KeyringNotice::credentialOf(const KeyringPromises::Change &change) const
+{
+    // Only the profile open now has its rows here; a secret of another one is named by its kind.
+    if (change.service != ProfileSpace::currentScopedKey(CredentialSync::secretService()))
+        return nullptr;
+    ModelContainer *container = m_profiles.container();
+    ModelContext *context = container ? container->mainContext() : nullptr;
+    if (!context)
+        return nullptr;
+    const QUuid id = QUuid::fromString(change.account);
+    if (id.isNull())
+        return nullptr;
+    for (const auto &credential : context->fetch<CredentialSet>()) {
+        if (credential->id() == id)
+            return credential;
+    }
+    return nullptr;
+}
+
+QString KeyringNotice::changeName(const KeyringPromises::Change &change) const
 {
     using Kind = KeyringPromises::Kind;
     // Items of every profile: the service's own name, with the profile's suffix after it.
     const auto of = [&](const QString &service) {
         return change.service == service || change.service.startsWith(service + QStringLiteral(".profile."));
     };
-    if (of(KeychainStore::service()))
+    if (of(KeychainStore::service())) {
         // A removal not made again stays hidden from every reader, as the user was told.
-        return change.kind == Kind::write ? tr("saving the AI token") : QString();
+        if (change.kind == Kind::write)
+            return tr("saving the AI token");
+        return change.atLastQuit ? tr("removing the AI token") : QString();
+    }
     if (of(CredentialSync::secretService())) {
-        if (change.kind != Kind::write)
-            return tr("deleting a store key or token");
-        return change.account.contains(QStringLiteral(".damaged"))
-            ? tr("keeping a copy of a record that can't be read (the record was not replaced)")
-            : tr("saving a store key, token or signing file");
+        const bool write = change.kind == Kind::write;
+        if (change.account.contains(QStringLiteral(".damaged")))
+            return write ? tr("keeping a copy of a record that can't be read (the record was not replaced)")
+                         : tr("deleting a copy of a record that couldn't be read");
+        if (const auto credential = credentialOf(change)) {
+            const QString name = quoted(credential->name());
+            switch (credential->type()) {
+            case CredentialType::appStoreConnect:
+                return write ? tr("saving the App Store Connect key %1").arg(name)
+                             : tr("deleting the App Store Connect key %1").arg(name);
+            case CredentialType::googlePlay:
+                return write ? tr("saving the Google Play service account %1").arg(name)
+                             : tr("deleting the Google Play service account %1").arg(name);
+            case CredentialType::github:
+                return write ? tr("saving the token of the GitHub account %1").arg(name)
+                             : tr("deleting the token of the GitHub account %1").arg(name);
+            }
+        }
+        return write ? tr("saving a signing file or keystore") : tr("deleting a store key, token or signing file");
     }
     // A profile's deletion is told by the profile store itself.
     if (change.service == ProfileStore::profilesService() && change.kind == Kind::write)
@@ -81,7 +194,7 @@ bool KeyringNotice::keyringShown() const
 
 bool KeyringNotice::shown() const
 {
-    return keyringShown() || (!m_profiles.isListPending() && !m_notMade.isEmpty());
+    return keyringShown() || (!m_profiles.isListPending() && !m_told.isEmpty());
 }
 
 QString KeyringNotice::waitingProfileName(const ProfileStore &profiles)
@@ -101,6 +214,13 @@ QString KeyringNotice::mainProfileName() const
     return Profile::personal().name;
 }
 
+bool KeyringNotice::isGoodNews() const
+{
+    return tellsNotMade() && std::all_of(m_told.cbegin(), m_told.cend(), [](const Told &told) {
+        return told.kind == Told::Kind::good || told.kind == Told::Kind::atQuit;
+    });
+}
+
 bool KeyringNotice::ready() const
 {
     return m_gate && m_gate->holds() && keyringShown() && !m_profiles.isUnlocking();
@@ -110,8 +230,19 @@ QString KeyringNotice::title() const
 {
     if (!shown())
         return {};
-    if (tellsNotMade())
-        return m_notMade.size() == 1 ? tr("Change not made") : tr("Changes not made");
+    if (tellsNotMade()) {
+        const auto count = std::count_if(m_told.cbegin(), m_told.cend(),
+            [](const Told &told) { return told.kind == Told::Kind::notMade || told.kind == Told::Kind::notMadeOwn; });
+        if (count > 0)
+            return count == 1 ? tr("Change not made") : tr("Changes not made");
+        const auto unsure = std::count_if(
+            m_told.cbegin(), m_told.cend(), [](const Told &told) { return told.kind == Told::Kind::unsure; });
+        if (unsure > 0)
+            return unsure == 1 ? tr("Change not confirmed") : tr("Changes not confirmed");
+        if (std::any_of(m_told.cbegin(), m_told.cend(), [](const Told &told) { return told.kind == Told::Kind::atQuit; }))
+            return tr("Looked at after the last quit");
+        return tr("AI token saved");
+    }
     if (m_profiles.isUnlocking())
         return keyringStatus() == Status::noKeyring ? tr("Creating the keyring") : tr("Waiting for the keyring");
     if (ready())
@@ -140,14 +271,23 @@ QString KeyringNotice::message() const
     if (!shown())
         return {};
     if (tellsNotMade()) {
-        const QString what = m_notMade.join(QStringLiteral("; "));
-        return m_notMade.size() == 1
-            ? tr("Brevano couldn't confirm a change while the system keyring didn't answer, and the keyring didn't "
-                 "make it: %1. Make it again where you made it.")
-                  .arg(what)
-            : tr("Brevano couldn't confirm some changes while the system keyring didn't answer, and the keyring "
-                 "didn't make them: %1. Make them again where you made them.")
-                  .arg(what);
+        QStringList notMade;
+        QStringList sentences;
+        for (const Told &told : m_told) {
+            if (told.kind == Told::Kind::notMade)
+                notMade << told.sentence;
+            else
+                sentences << told.sentence;
+        }
+        if (!notMade.isEmpty())
+            sentences.prepend(notMade.size() == 1
+                    ? tr("Brevano couldn't confirm a change while the system keyring didn't answer, and the keyring "
+                         "didn't make it: %1.")
+                          .arg(notMade.first())
+                    : tr("Brevano couldn't confirm some changes while the system keyring didn't answer, and the "
+                         "keyring didn't make them: %1.")
+                          .arg(notMade.join(QStringLiteral("; "))));
+        return sentences.join(QLatin1Char(' '));
     }
     const auto &waiting = m_profiles.waitingProfile();
     const QString meanwhile = tr("Meanwhile your profile %1 is open.").arg(quoted(mainProfileName()));
@@ -228,6 +368,15 @@ QString KeyringNotice::message() const
 
 QString KeyringNotice::doubtMessage() const
 {
+    const QString text = keyringDoubtMessage();
+    // A token save that waits for this keyring is named in the same words as where it was closed.
+    if (WaitingTokenSave::shared().isWaiting() && !WaitingTokenSave::shared().pageOpen())
+        return text + QLatin1Char(' ') + WaitingTokenSave::closedLine();
+    return text;
+}
+
+QString KeyringNotice::keyringDoubtMessage() const
+{
     // The list is whole: only the secrets wait for the keyring.
     switch (keyringStatus()) {
     case Status::locked:
@@ -286,7 +435,7 @@ void KeyringNotice::retry()
     if (!canRetry())
         return;
     if (tellsNotMade()) {
-        m_notMade.clear();
+        m_told.clear();
         Q_EMIT changed();
         return;
     }

@@ -6,7 +6,9 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
+class CredentialSet;
 class ProfileStore;
 class WaitingProfileGate;
 
@@ -38,13 +40,18 @@ public:
     QString actionTitle() const;
     // The waiting profile can be opened now: good news, not a warning.
     bool isReady() const { return ready(); }
+    // Only news that went well is told (a waiting save made, a change of the last run that landed).
+    bool isGoodNews() const;
 
     // How the waiting profile is named in a sentence: its name once the keyring has given it, else
     // "the profile you used last" (the name lives in the keyring item).
     static QString waitingProfileName(const ProfileStore &profiles);
-    // What a change the keyring did not make was, in words ("saving the AI token"); empty for
-    // changes the user is told of elsewhere or that hold nothing of the user's.
-    static QString changeName(const KeyringPromises::Change &change);
+    // What a change the keyring did not make was, in words ("saving the AI token", "deleting the
+    // App Store Connect key “Main”"); empty for changes the user is told of elsewhere or that
+    // hold nothing of the user's.
+    QString changeName(const KeyringPromises::Change &change) const;
+    // Where the change can be made again ("Settings → AI").
+    QString redoPlace(const KeyringPromises::Change &change) const;
 
     void retry();
 
@@ -54,8 +61,22 @@ Q_SIGNALS:
 private:
     // The keyring keeps something from the user now (a waiting profile, a doubt).
     bool keyringShown() const;
-    // Only changes not made are told.
-    bool tellsNotMade() const { return !keyringShown() && !m_notMade.isEmpty(); }
+    // What is told once the keyring answered: changes not made, the changes an earlier run left
+    // unconfirmed at its quit, a waiting token save made.
+    struct Told
+    {
+        // `notMade`: named in one sentence with the others; the rest are sentences of their own.
+        // `unsure`: a change of the last run whose item is there, which may be an older one.
+        enum class Kind { notMade, notMadeOwn, unsure, atQuit, good };
+        QString sentence;
+        Kind kind = Kind::notMade;
+    };
+    bool tellsNotMade() const { return !keyringShown() && !m_told.isEmpty(); }
+    void tell(const QString &sentence, Told::Kind kind);
+    void settled(const KeyringPromises::Settled &settled);
+    // The credential row a secret's change belongs to, in the profile open now.
+    std::shared_ptr<CredentialSet> credentialOf(const KeyringPromises::Change &change) const;
+    QString keyringDoubtMessage() const;
     QString mainProfileName() const;
     bool ready() const;
     // Why the keyring cannot tell: the list's status while the list is not whole, else the last
@@ -65,5 +86,5 @@ private:
 
     ProfileStore &m_profiles;
     WaitingProfileGate *m_gate;
-    QStringList m_notMade;
+    QList<Told> m_told;
 };

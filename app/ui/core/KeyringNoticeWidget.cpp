@@ -37,7 +37,7 @@ void KeyringNoticeWidget::sync()
     m_retry->setText(m_model->actionTitle());
     m_retry->setAccessibleName(m_model->actionTitle());
     m_retry->setEnabled(m_model->canRetry());
-    const bool ready = m_model->isReady();
+    const bool ready = m_model->isReady() || m_model->isGoodNews();
     m_symbol->setName(ready ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("exclamationmark.triangle.fill"));
     m_symbol->setColor(ready ? BrandPalette::systemGreen : BrandPalette::systemOrange);
     setVisible(m_model->shown());

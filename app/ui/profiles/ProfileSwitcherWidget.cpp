@@ -97,7 +97,11 @@ void ProfileSwitcherWidget::showEvent(QShowEvent *event)
 void ProfileSwitcherWidget::rebuildMenu()
 {
     m_menu->clear();
+    const auto &waitingProfile = m_model->store().waitingProfile();
     for (const Profile &profile : m_model->profiles()) {
+        // The profile that waits for the keyring is listed once, as the item that opens it.
+        if (waitingProfile && waitingProfile->id == profile.id && !m_model->isActive(profile))
+            continue;
         // Names are plain text; "&" would otherwise become a mnemonic.
         QString label = profile.name;
         label.replace(QLatin1Char('&'), QStringLiteral("&&"));

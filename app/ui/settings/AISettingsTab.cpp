@@ -7,7 +7,9 @@
 #include "app/core/SecretWrite.h"
 #include "app/core/UserDefaults.h"
 #include "app/core/UserFacing.h"
+#include "app/model/ProfileSpace.h"
 #include "app/secrets/KeychainStore.h"
+#include "app/secrets/WaitingTokenSave.h"
 #include "app/ui/kit/UrlOpener.h"
 #include "app/ui/kit/AlertPresenter.h"
 #include "app/ui/kit/ReplaceQuestion.h"
@@ -33,22 +35,34 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+AISettingsTab::~AISettingsTab()
+{
+    // The save that waits goes on without the page.
+    if (WaitingTokenSave::shared().page() == this)
+        WaitingTokenSave::shared().setPage(nullptr);
+}
+
 AISettingsTab::AISettingsTab(Services services, QObject *parent)
     : QObject(parent)
     , m_services(std::move(services))
 {
-    // Once the keyring answers again: a save it did not confirm is checked, a save it could not take
-    // is made, and a token it could not tell about is read again.
+    // While the page is open it makes a save that waits for the keyring itself: it can ask before
+    // a kept token is replaced.
+    WaitingTokenSave::shared().setPage(this);
+    // The keyring layer settles first (it hears the keyring's answers before the page does).
+    connect(&KeyringPromises::shared(), &KeyringPromises::settled, this, &AISettingsTab::promiseSettled);
+    // Once the keyring answers again: a save it could not take is made, and a token it could not
+    // tell about is read again. A change it did not confirm is told as the keyring layer settles it.
     connect(&KeyringAnswers::shared(), &KeyringAnswers::answeredAgain, this, [this] {
-        if (m_unconfirmedSave) {
-            confirmPendingSave();
+        if (m_unconfirmedSave || m_unconfirmedRemoval) {
+            // A newer change that the keyring answered took the promise's place: what it holds tells.
+            if (!KeyringPromises::shared().isPending(SecretStore::Keychain::dataProtection,
+                    ProfileSpace::currentScopedKey(KeychainStore::service()),
+                    KeychainStore::rawValue(KeychainStore::Account::anthropicOAuthAccessToken)))
+                readUnconfirmedAgain();
             return;
         }
-        if (m_unconfirmedRemoval) {
-            confirmPendingRemoval();
-            return;
-        }
-        if (m_interruptedSave) {
+        if (hasInterruptedSave()) {
             resumeInterruptedSave();
             return;
         }
@@ -122,19 +136,24 @@ QString AISettingsTab::testStatus() const
 QString AISettingsTab::interruptedSaveText(SecretStore::Status why, bool creationDeclined)
 {
     const QString declined = creationDeclined ? tr("No keyring was created.") + QLatin1Char(' ') : QString();
+    // A keyring that may hold a token already (locked, not answering) brings the question first.
+    const QString asks = tr("If it holds a token already, Brevano asks before replacing it.");
     switch (why) {
     case SecretStore::Status::noKeyring:
-        return declined + tr("Not saved yet: your desktop has no keyring to keep the token in. Choose Create Keyring "
-                             "to make one (your desktop asks for its password); Brevano then saves the tested token.");
+        return declined + tr("Not saved yet: your desktop has no keyring to keep the token in. Brevano saves the "
+                             "tested token as soon as there is one: choose Create Keyring to make it (your desktop "
+                             "asks for its password).");
     case SecretStore::Status::locked:
-        return tr("Not saved yet: the system keyring is locked. While this page is open, Brevano saves the tested "
-                  "token as soon as it's unlocked.");
+        return tr("Not saved yet: the system keyring is locked. Brevano saves the tested token as soon as it's "
+                  "unlocked.")
+            + QLatin1Char(' ') + asks;
     case SecretStore::Status::notAnswering:
-        return tr("Not saved yet: the system keyring did not answer. While this page is open, Brevano saves the "
-                  "tested token as soon as it answers.");
+        return tr("Not saved yet: the system keyring did not answer. Brevano saves the tested token as soon as it "
+                  "answers.")
+            + QLatin1Char(' ') + asks;
     default:
         return tr("Not saved yet. ") + KeyringDoubt::message(why) + QLatin1Char(' ')
-            + tr("While this page is open, Brevano saves the tested token once the keyring can keep it.");
+            + tr("Brevano saves the tested token as soon as the keyring can keep it.");
     }
 }
 
@@ -160,7 +179,7 @@ QString AISettingsTab::saveStatus() const
         ? (m_creationDeclined ? tr("No keyring was created.") + QLatin1Char(' ') : QString())
             + KeyringDoubt::message(*m_keyringDoubt)
         : QString();
-    if (m_interruptedSave && m_keyringDoubt)
+    if (hasInterruptedSave() && m_keyringDoubt)
         return interruptedSaveText(*m_keyringDoubt, m_creationDeclined);
     if (m_refusedForDoubt != Refused::nothing && m_keyringDoubt)
         return tr("The token was not removed. ") + keyring;
@@ -188,7 +207,7 @@ void AISettingsTab::actOnKeyring()
             co_return;
         self->m_creationDeclined = why == SecretStore::Status::noKeyring && answer == SecretStore::Status::noKeyring;
         // Made or unlocked: the save that waited goes on at once (`answeredAgain` reads the rest).
-        if (answer == SecretStore::Status::success && self->m_interruptedSave) {
+        if (answer == SecretStore::Status::success && self->hasInterruptedSave()) {
             self->resumeInterruptedSave();
             co_return;
         }
@@ -230,9 +249,6 @@ void AISettingsTab::appeared()
     m_testMessage.reset();
     m_testedOK = false;
     m_askingToReplace = false;
-    m_unconfirmedSave.reset();
-    m_unconfirmedRemoval = false;
-    m_interruptedSave.reset();
     m_creationDeclined = false;
     m_refusedForDoubt = Refused::nothing;
     m_modelText = AIClient::anthropicModel();
@@ -241,6 +257,108 @@ void AISettingsTab::appeared()
     // A token the keyring cannot show now is not taken as none: the flag keeps its last answer.
     if (!cannotTell)
         m_hasSavedToken = kept.has_value();
+    // A change of the token the keyring has not confirmed yet, made on this page before or
+    // elsewhere: said as it stands, and told once the keyring layer settles it.
+    m_unconfirmedSave.reset();
+    m_unconfirmedRemoval = false;
+    for (const KeyringPromises::Change &change : KeyringPromises::shared().pending()) {
+        if (!isTokenItem(change) || change.atLastQuit)
+            continue;
+        if (change.kind == KeyringPromises::Kind::write) {
+            m_unconfirmedSave = QString();
+            m_saveMessage = unconfirmedSaveText();
+        } else {
+            m_unconfirmedRemoval = true;
+            m_hasSavedToken = false;
+            m_saveMessage = unconfirmedRemovalText();
+        }
+    }
+    // A save that waited while the page was closed is made by the page from now on.
+    if (hasInterruptedSave() && !cannotTell && !m_keyringDoubt) {
+        resumeInterruptedSave();
+        return;
+    }
+    Q_EMIT changed();
+}
+
+bool AISettingsTab::isTokenItem(const KeyringPromises::Change &change)
+{
+    return change.kind != KeyringPromises::Kind::eraseAll
+        && change.service == ProfileSpace::currentScopedKey(KeychainStore::service())
+        && change.account == KeychainStore::rawValue(KeychainStore::Account::anthropicOAuthAccessToken);
+}
+
+QString AISettingsTab::unconfirmedSaveText()
+{
+    return tr("Couldn't confirm the save: the system keyring didn't answer. Brevano checks again once it answers.");
+}
+
+QString AISettingsTab::unconfirmedRemovalText()
+{
+    return tr("Couldn't confirm the removal: the system keyring didn't answer. Brevano no longer uses the token, and "
+              "checks again once the keyring answers.");
+}
+
+QString AISettingsTab::notKeptText(bool keptBefore)
+{
+    return keptBefore ? tr("The system keyring didn't keep the new token; it still has the one saved before. Save "
+                           "again to replace it.")
+                      : tr("The system keyring didn't keep the token, so nothing was saved. Save again to keep it.");
+}
+
+bool AISettingsTab::hasInterruptedSave() const
+{
+    return WaitingTokenSave::shared().isWaiting();
+}
+
+void AISettingsTab::promiseSettled(const KeyringPromises::Settled &settled)
+{
+    // Only the latest change of the token is settled, whoever made it: the page says that one.
+    if (!isTokenItem(settled.change) || settled.change.atLastQuit)
+        return;
+    m_unconfirmedSave.reset();
+    m_unconfirmedRemoval = false;
+    using Outcome = KeyringPromises::Outcome;
+    if (settled.change.kind == KeyringPromises::Kind::write) {
+        if (settled.outcome == Outcome::made) {
+            m_hasSavedToken = true;
+            m_saveMessage = tr("Saved to the system keyring.");
+        } else {
+            bool cannotTell = false;
+            const std::optional<QString> kept = readKept(cannotTell);
+            if (!cannotTell)
+                m_hasSavedToken = kept.has_value();
+            m_saveMessage = notKeptText(kept.has_value());
+        }
+    } else if (settled.outcome == Outcome::made) {
+        m_hasSavedToken = false;
+        m_saveMessage = tr("Removed.");
+    } else {
+        m_hasSavedToken = true;
+        m_saveMessage = tr("The token was not removed. ") + SecretStore::describe(settled.status);
+    }
+    Q_EMIT changed();
+}
+
+void AISettingsTab::readUnconfirmedAgain()
+{
+    bool cannotTell = false;
+    const std::optional<QString> kept = readKept(cannotTell);
+    if (cannotTell) {
+        Q_EMIT changed();
+        return;
+    }
+    const std::optional<QString> token = std::exchange(m_unconfirmedSave, std::nullopt);
+    const bool removal = std::exchange(m_unconfirmedRemoval, false);
+    m_hasSavedToken = kept.has_value();
+    if (token && !token->isEmpty() && kept == token)
+        m_saveMessage = tr("Saved to the system keyring.");
+    else if (token && !token->isEmpty())
+        m_saveMessage = notKeptText(kept.has_value());
+    else if (removal && !kept)
+        m_saveMessage = tr("Removed.");
+    else
+        m_saveMessage.reset();
     Q_EMIT changed();
 }
 
@@ -255,6 +373,7 @@ void AISettingsTab::setFieldValue(const QString &text)
     if (text == m_fieldValue)
         return;
     m_fieldValue = text;
+    m_touchedSinceWait = true;
     resetTest();
     Q_EMIT changed();
 }
@@ -264,6 +383,7 @@ void AISettingsTab::chooseModel(const QString &name)
     AIClient::setAnthropicModel(name);
     if (m_modelText != name) {
         m_modelText = name;
+        m_touchedSinceWait = true;
         resetTest();
     }
     Q_EMIT changed();
@@ -274,6 +394,7 @@ QCoro::Task<void> AISettingsTab::testConnection()
     if (!canTest())
         co_return;
     m_testing = true;
+    m_touchedSinceWait = true;
     m_testMessage.reset();
     const QString token = trimmedToken();
     Q_EMIT changed();
@@ -309,7 +430,8 @@ void AISettingsTab::save()
     if (cannotTell) {
         // Whether a token is kept is unknown: nothing is written over it until the keyring tells.
         m_saveMessage.reset();
-        m_interruptedSave = token;
+        WaitingTokenSave::shared().wait(token, *m_keyringDoubt);
+        m_touchedSinceWait = false;
         Q_EMIT changed();
         return;
     }
@@ -332,6 +454,12 @@ void AISettingsTab::confirmReplace()
 {
     if (!std::exchange(m_askingToReplace, false))
         return;
+    // The save that waited for the keyring, from a page opened since: its token is the tested one.
+    if (const std::optional<QString> resumed = std::exchange(m_resumingToken, std::nullopt);
+        resumed && WaitingTokenSave::shared().isWaiting()) {
+        store(*resumed);
+        return;
+    }
     if (!canSave()) {
         Q_EMIT changed();
         return;
@@ -342,27 +470,35 @@ void AISettingsTab::confirmReplace()
 void AISettingsTab::cancelReplace()
 {
     m_askingToReplace = false;
+    // The kept token stays: the save that waited is over.
+    if (std::exchange(m_resumingToken, std::nullopt))
+        WaitingTokenSave::shared().end();
     Q_EMIT changed();
 }
 
 void AISettingsTab::resumeInterruptedSave()
 {
-    if (!m_interruptedSave || m_askingToReplace)
+    WaitingTokenSave &waiting = WaitingTokenSave::shared();
+    if (!waiting.isWaiting() || m_askingToReplace)
         return;
     bool cannotTell = false;
     const std::optional<QString> kept = readKept(cannotTell);
     // Still nowhere to keep it (no keyring yet) or nothing told: it waits on.
     if (cannotTell || m_keyringDoubt) {
+        if (m_keyringDoubt)
+            waiting.setWhy(*m_keyringDoubt);
         Q_EMIT changed();
         return;
     }
-    const QString token = *std::exchange(m_interruptedSave, std::nullopt);
+    const QString token = waiting.waiting()->token;
     // The field was edited or tested again meanwhile: that is the user's next step, not this save.
-    if (!canSave() || trimmedToken() != token) {
+    if (m_touchedSinceWait && (!canSave() || trimmedToken() != token)) {
+        waiting.end();
         m_hasSavedToken = kept.has_value();
         Q_EMIT changed();
         return;
     }
+    m_resumingToken = token;
     storeOrAsk(token, kept);
 }
 
@@ -370,15 +506,15 @@ void AISettingsTab::store(const QString &token)
 {
     m_unconfirmedSave.reset();
     m_unconfirmedRemoval = false;
-    m_interruptedSave.reset();
+    m_resumingToken.reset();
+    WaitingTokenSave::shared().end();
     try {
         KeychainStore::set(token.toUtf8(), KeychainStore::Account::anthropicOAuthAccessToken);
     } catch (const SecretStoreError &error) {
         if (error.status() == SecretStore::Status::notAnswering) {
             // The write may have landed: it is checked again once the keyring answers.
             m_unconfirmedSave = token;
-            m_saveMessage = tr("Couldn't confirm the save: the system keyring didn't answer. Brevano checks again "
-                               "once it answers.");
+            m_saveMessage = unconfirmedSaveText();
             Q_EMIT changed();
             return;
         }
@@ -388,7 +524,8 @@ void AISettingsTab::store(const QString &token)
             KeyringAnswers::shared().note(error.status());
             m_keyringDoubt = error.status();
             m_saveMessage.reset();
-            m_interruptedSave = token;
+            WaitingTokenSave::shared().wait(token, error.status());
+            m_touchedSinceWait = false;
             Q_EMIT changed();
             return;
         }
@@ -408,34 +545,13 @@ void AISettingsTab::store(const QString &token)
     Q_EMIT changed();
 }
 
-void AISettingsTab::confirmPendingSave()
-{
-    if (!m_unconfirmedSave)
-        return;
-    bool cannotTell = false;
-    const std::optional<QString> kept = readKept(cannotTell);
-    if (cannotTell) {
-        Q_EMIT changed();
-        return;
-    }
-    const QString token = *std::exchange(m_unconfirmedSave, std::nullopt);
-    m_hasSavedToken = kept.has_value();
-    if (kept == token)
-        m_saveMessage = tr("Saved to the system keyring.");
-    else if (kept)
-        m_saveMessage = tr("The system keyring didn't keep the new token; it still has the one saved before. Save "
-                           "again to replace it.");
-    else
-        m_saveMessage = tr("The system keyring didn't keep the token, so nothing was saved. Save again to keep it.");
-    Q_EMIT changed();
-}
-
 void AISettingsTab::remove()
 {
     if (!canRemove())
         return;
     // The latest wish: a save that waited for the keyring is not made over it.
-    m_interruptedSave.reset();
+    WaitingTokenSave::shared().end();
+    m_resumingToken.reset();
     bool cannotTell = false;
     readKept(cannotTell);
     if (cannotTell) {
@@ -460,8 +576,7 @@ void AISettingsTab::removeKept()
         m_unconfirmedRemoval = true;
         m_fieldValue.clear();
         m_hasSavedToken = false;
-        m_saveMessage = tr("Couldn't confirm the removal: the system keyring didn't answer. Brevano no longer uses "
-                           "the token, and checks again once the keyring answers.");
+        m_saveMessage = unconfirmedRemovalText();
         Q_EMIT changed();
         return;
     }
@@ -484,24 +599,6 @@ void AISettingsTab::removeKept()
     m_fieldValue.clear();
     m_saveMessage = tr("Removed.");
     m_hasSavedToken = false;
-    Q_EMIT changed();
-}
-
-void AISettingsTab::confirmPendingRemoval()
-{
-    // The tombstone hides the token from readers, so the keyring's own item is what tells.
-    const SecretRead<QByteArray> left = KeychainStore::readItem(KeychainStore::Account::anthropicOAuthAccessToken);
-    if (left.cannotTell()) {
-        Q_EMIT changed();
-        return;
-    }
-    m_unconfirmedRemoval = false;
-    if (left.isFound()) {
-        // The delete never landed: made again, as the user asked.
-        removeKept();
-        return;
-    }
-    m_saveMessage = tr("Removed.");
     Q_EMIT changed();
 }
 

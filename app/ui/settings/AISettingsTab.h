@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/KeyringPromises.h"
 #include "app/core/SecretStore.h"
 
 #include <QCoroTask>
@@ -35,6 +36,7 @@ public:
     };
 
     explicit AISettingsTab(Services services = {}, QObject *parent = nullptr);
+    ~AISettingsTab() override;
 
     static QStringList fixedModels(); // haiku (the default), sonnet, opus
     // The fixed list and a stored name it does not have.
@@ -68,6 +70,11 @@ public:
     QString testStatus() const;
     // The text beside Save and Remove: the last result, else that a token is saved.
     QString saveStatus() const;
+    // What the page says of a save, or a removal, the keyring did not confirm yet.
+    static QString unconfirmedSaveText();
+    static QString unconfirmedRemovalText();
+    // A save the keyring did not keep, over a token saved before or none.
+    static QString notKeptText(bool keptBefore);
     // What the page says of a save that waits for the keyring, by why it waits.
     static QString interruptedSaveText(SecretStore::Status why, bool creationDeclined);
 
@@ -78,12 +85,15 @@ public:
     QCoro::Task<void> testConnection();
     // Stores the tested token. Over a token that is kept, asks first (`replaceQuestionRequested`);
     // while the keyring cannot tell whether one is kept, writes nothing and says why.
-    // A save the keyring could not take (no keyring yet, locked, not answering, none running) is
-    // kept while the page is open and made once the keyring can take it, if the field still holds
-    // the tested token. The token is never written anywhere else meanwhile.
+    // A save the keyring could not take (no keyring yet, locked, not answering, none running)
+    // waits (`WaitingTokenSave`) for the rest of the run, also once the page is closed, and is made
+    // once the keyring can take it, unless the user edited the field or tested again on this page
+    // since. The token is never written anywhere else meanwhile.
     void save();
-    // The tested token of a save that waits for the keyring.
-    bool hasInterruptedSave() const { return m_interruptedSave.has_value(); }
+    // A tested token waits for the keyring to be saved.
+    bool hasInterruptedSave() const;
+    // The token's keyring item (this profile's).
+    static bool isTokenItem(const KeyringPromises::Change &change);
     // The answer to the question: the token is stored over the kept one, or nothing happens.
     void confirmReplace();
     void cancelReplace();
@@ -107,11 +117,12 @@ private:
     void storeOrAsk(const QString &token, const std::optional<QString> &kept);
     // The save that waited for the keyring goes on, once the keyring can keep the token.
     void resumeInterruptedSave();
-    // A save the keyring did not confirm, checked again once it answers.
-    void confirmPendingSave();
-    // Removes the kept token; a removal the keyring did not confirm is checked once it answers.
+    // Removes the kept token; a removal the keyring did not confirm is told once it is settled.
     void removeKept();
-    void confirmPendingRemoval();
+    // The keyring layer settled the latest change of the token, whoever made it.
+    void promiseSettled(const KeyringPromises::Settled &settled);
+    // A newer answered change took the place of the page's own unconfirmed one: read what is kept.
+    void readUnconfirmedAgain();
 
     Services m_services;
     QString m_modelText;
@@ -130,8 +141,11 @@ private:
     bool m_askingToReplace = false;
     // Create Keyring that made none: said before the keyring's sentence until the keyring answers.
     bool m_creationDeclined = false;
-    // The tested token of a save the keyring could not take yet (`save`).
-    std::optional<QString> m_interruptedSave;
+    // Edited or tested again on this page since a save began to wait: the wait is over once the
+    // keyring answers, the field being the user's next step.
+    bool m_touchedSinceWait = false;
+    // The waiting save's token while its replace question is asked.
+    std::optional<QString> m_resumingToken;
     // The token of a save whose write the keyring did not answer; it may have landed.
     std::optional<QString> m_unconfirmedSave;
     // A removal whose delete the keyring did not answer; the token is hidden meanwhile.

@@ -10,6 +10,9 @@
 #include "app/ui/kit/SheetHost.h"
 #include "app/ui/settings/AISettingsTab.h"
 #include "app/ui/settings/CredentialsSettingsTab.h"
+#include "app/ui/settings/SettingsComponents.h"
+#include "app/secrets/WaitingTokenSave.h"
+#include "app/ui/kit/SymbolIcon.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -94,7 +97,37 @@ SettingsView::SettingsView(ModelContext &context, ProfileStore &profiles, Settin
     auto *model = new SettingsHome(context, profiles, home);
     m_home = new SettingsHomeWidget(model, [this](SettingsSection section) { open(section); }, this);
     model->setParent(m_home);
-    layout->addWidget(m_home);
+    layout->addWidget(m_home, 1);
+    // A token save that waits for the keyring, once its page is closed: one line, with Discard.
+    // Lined up with the home's cards.
+    m_waitingSave = new QWidget(this);
+    m_waitingSave->setObjectName(QStringLiteral("waitingTokenSave"));
+    auto *centre = new QHBoxLayout(m_waitingSave);
+    centre->setContentsMargins(0, 0, 0, 0);
+    auto *lineWidget = new QWidget(m_waitingSave);
+    lineWidget->setMaximumWidth(SettingsPage::maxColumnWidth);
+    centre->addStretch(0);
+    centre->addWidget(lineWidget, 1);
+    centre->addStretch(0);
+    auto *line = new QHBoxLayout(lineWidget);
+    line->setContentsMargins(16, 8, 16, 8);
+    line->setSpacing(12);
+    auto *symbol = new SymbolIcon(QStringLiteral("key.fill"), BrandPalette::textSecondary, 14, lineWidget);
+    line->addWidget(symbol, 0, Qt::AlignVCenter);
+    auto *text = KitLabels::wrapping(WaitingTokenSave::closedLine(), TextStyle::caption, BrandPalette::textSecondary,
+        std::nullopt, lineWidget);
+    line->addWidget(text, 1, Qt::AlignVCenter);
+    auto *discard = new BrandSecondaryButton(tr("Discard"), false, lineWidget);
+    discard->setObjectName(QStringLiteral("discardWaitingSave"));
+    line->addWidget(discard, 0, Qt::AlignVCenter);
+    connect(discard, &QPushButton::clicked, this, [] { WaitingTokenSave::shared().discard(); });
+    layout->addWidget(m_waitingSave);
+    const auto sync = [this] {
+        const WaitingTokenSave &waiting = WaitingTokenSave::shared();
+        m_waitingSave->setVisible(waiting.isWaiting() && !waiting.pageOpen());
+    };
+    connect(&WaitingTokenSave::shared(), &WaitingTokenSave::changed, this, sync);
+    sync();
     TelemetryScreenBinding::attach(this, TelemetryScreen::settings);
 }
 

@@ -52,6 +52,8 @@ public:
     const std::optional<SettingsSection> &section() const { return m_section; }
     SettingsSectionSheet *sectionSheet() const { return m_sheet; }
     void open(SettingsSection section);
+    // The line of a token save that waits for the keyring with its page closed.
+    QWidget *waitingSaveLine() const { return m_waitingSave; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -61,6 +63,7 @@ private:
     ProfileStore &m_profiles;
     SettingsServices m_services;
     SettingsHomeWidget *m_home;
+    QWidget *m_waitingSave;
     std::optional<SettingsSection> m_section;
     QPointer<SettingsSectionSheet> m_sheet;
 };

@@ -9,6 +9,10 @@
 #include "app/core/ProfileStore.h"
 #include "app/model/ProfileSpace.h"
 #include "app/secrets/CredentialSync.h"
+#include "app/core/UserDefaults.h"
+#include "app/model/CredentialSet.h"
+#include "app/model/ModelContainer.h"
+#include "app/model/ModelContext.h"
 #include "app/secrets/KeychainStore.h"
 #include "app/ui/core/KeyringNoticeWidget.h"
 #include "app/ui/core/MainWindow.h"
@@ -222,13 +226,103 @@ TEST_F(KeyringNoticeTest, ChangesTheKeyringDidNotMakeAreToldOnceItAnswers)
     EXPECT_EQ(notice.title(), "Changes not made");
     EXPECT_EQ(notice.message(),
         "Brevano couldn't confirm some changes while the system keyring didn't answer, and the keyring didn't make "
-        "them: saving the AI token; keeping a copy of a record that can't be read (the record was not replaced). "
-        "Make them again where you made them.");
+        "them: saving the AI token (make it again in Settings \u2192 AI); keeping a copy of a record that can't be "
+        "read (the record was not replaced) (make it again in Settings \u2192 Store credentials, or the project's "
+        "release setup).");
     EXPECT_EQ(notice.actionTitle(), "OK");
     EXPECT_TRUE(notice.canRetry());
     notice.retry();
     EXPECT_FALSE(notice.shown());
     EXPECT_EQ(secrets->unlockPrompts(), 0);
+}
+
+// Each change not made is named by its record and the place to make it again: a store key by its
+// name, under Store credentials.
+TEST_F(KeyringNoticeTest, AChangeNotMadeNamesItsRecordAndWhereToMakeItAgain)
+{
+    auto store = start(ProfileSpace::defaultID());
+    KeyringNotice notice(*store);
+    ASSERT_TRUE(uitest::waitUntil([&] { return !store->isListPending(); }));
+    auto key = CredentialSet::make(QStringLiteral("Main key"), CredentialType::appStoreConnect);
+    store->container()->mainContext()->insert(key);
+    secrets->answerLate(InMemorySecretStore::Operation::write);
+    secrets->store(SecretStore::Keychain::dataProtection,
+        {ProfileSpace::currentScopedKey(CredentialSync::secretService()), key->id().toString(QUuid::WithoutBraces).toUpper(),
+            "p8", true});
+    secrets->dropLate();
+    KeyringAnswers::shared().note(secrets->state());
+    ASSERT_TRUE(uitest::waitUntil([&] { return notice.title() == "Change not made"; }));
+    EXPECT_EQ(notice.message(),
+        "Brevano couldn't confirm a change while the system keyring didn't answer, and the keyring didn't make it: "
+        "saving the App Store Connect key \u201CMain key\u201D (make it again in Settings \u2192 Store credentials).");
+    notice.retry();
+}
+
+// A change an earlier run's quit left unconfirmed is named by the next start once the keyring
+// answers, with what it holds, and the record of it is gone.
+TEST_F(KeyringNoticeTest, AChangeUnconfirmedAtTheLastQuitIsNamedAtTheNextStart)
+{
+    const QString token = ProfileSpace::currentScopedKey(KeychainStore::service());
+    struct Case
+    {
+        const char *name;
+        KeyringPromises::Kind kind;
+        bool made;
+        const char *title;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"a save that landed", KeyringPromises::Kind::write, true, "Change not confirmed",
+            "The keyring hadn't confirmed saving the AI token when Brevano quit. It holds one, which may be the one "
+            "saved before: to be sure, make it again in Settings \u2192 AI."},
+        {"a removal that landed", KeyringPromises::Kind::erase, true, "Looked at after the last quit",
+            "The keyring hadn't confirmed removing the AI token when Brevano quit. It's done now."},
+        {"a save that was lost", KeyringPromises::Kind::write, false, "Change not made",
+            "The keyring hadn't confirmed saving the AI token when Brevano quit. It didn't keep it: make it again in "
+            "Settings \u2192 AI."},
+        {"a removal that was lost", KeyringPromises::Kind::erase, false, "Change not made",
+            "The keyring hadn't confirmed removing the AI token when Brevano quit. It wasn't done: make it again in "
+            "Settings \u2192 AI."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        secrets->seed(SecretStore::Keychain::dataProtection, {token, "anthropicOAuthAccessToken", "old", true});
+        if (c.kind == KeyringPromises::Kind::write) {
+            secrets->answerLate(InMemorySecretStore::Operation::write);
+            secrets->store(SecretStore::Keychain::dataProtection, {token, "anthropicOAuthAccessToken", "new", true});
+        } else {
+            secrets->answerLate(InMemorySecretStore::Operation::remove);
+            secrets->erase(SecretStore::Keychain::dataProtection, token, "anthropicOAuthAccessToken");
+        }
+        // The quit: the keyring still holds the call.
+        KeyringPromises::shared().recordAtQuit();
+        if (c.made)
+            secrets->landLate();
+        else
+            secrets->dropLate();
+        if (!c.made && c.kind == KeyringPromises::Kind::write)
+            secrets->remove(SecretStore::Keychain::dataProtection, token, "anthropicOAuthAccessToken");
+        // The next start, with a store of its own.
+        auto next = std::make_shared<InMemorySecretStore>();
+        for (const SecretStore::Item &item : secrets->allItems(SecretStore::Keychain::dataProtection))
+            next->seed(SecretStore::Keychain::dataProtection, item);
+        secrets = next;
+        SecretStore::setShared(secrets);
+        KeyringPromises::shared().settle(); // the old run's promise goes with its store
+        auto store = start(ProfileSpace::defaultID());
+        KeyringNotice notice(*store);
+        KeyringPromises::shared().takeRecordedAtQuit(secrets);
+        ASSERT_TRUE(uitest::waitUntil([&] { return !store->isListPending(); }));
+        KeyringPromises::shared().settle();
+        ASSERT_TRUE(uitest::waitUntil([&] { return notice.shown(); }));
+        EXPECT_EQ(notice.title(), c.title);
+        EXPECT_EQ(notice.message(), c.message);
+        EXPECT_EQ(notice.actionTitle(), "OK");
+        EXPECT_FALSE(UserDefaults::standard().contains(KeyringPromises::recordKey()));
+        notice.retry();
+        EXPECT_FALSE(notice.shown());
+        store.reset();
+    }
 }
 
 // A desktop without a keyring: the notice says so and offers to create one; what the user

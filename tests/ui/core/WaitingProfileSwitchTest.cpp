@@ -22,6 +22,7 @@
 #include "app/ui/projects/ProjectBrowserView.h"
 #include "app/ui/projects/ProjectBrowserViewWidget.h"
 #include "app/ui/profiles/ProfileSwitcher.h"
+#include "app/ui/profiles/ProfileSwitcherWidget.h"
 #include "app/ui/publish/PublishSheetWidget.h"
 #include "app/ui/screenshots/QuickDesignCard.h"
 #include "app/ui/screenshots/QuickDesignCardWidget.h"
@@ -244,6 +245,18 @@ TEST_F(WaitingProfileSwitchTest, ASheetOpenHoldsTheSwitchUntilTheUserOpensAndNon
         EXPECT_EQ(notice()->retryButton()->text(), "Open");
         // The profile menu says the same: it waits for nothing any more.
         EXPECT_EQ(ProfileSwitcher(*store, [] { }, [] { }).waitingItem(), "Open Work");
+        {
+            // Listed once: as the item that opens it, not beside it under its name too.
+            auto *model = new ProfileSwitcher(*store, [] { }, [] { });
+            ProfileSwitcherWidget menu(model);
+            model->setParent(&menu);
+            menu.menu()->aboutToShow();
+            QStringList labels;
+            for (QAction *action : menu.menu()->actions())
+                if (action->text().contains("Work"))
+                    labels << action->text();
+            EXPECT_EQ(labels, QStringList {"Open Work"});
+        }
         // Later checks do not open it either.
         clock->advance(ProfileStore::recheckInterval);
         QCoreApplication::processEvents();

@@ -4,6 +4,8 @@
 #include "app/core/ProfileStore.h"
 #include "app/core/UserDefaults.h"
 #include "app/secrets/KeychainStore.h"
+#include "app/secrets/WaitingTokenSave.h"
+#include "app/ui/core/KeyringNotice.h"
 #include "app/ui/kit/KeyringDoubt.h"
 #include "app/ui/settings/AISettingsTab.h"
 #include "tests/support/KeyringDaemon.h"
@@ -18,7 +20,8 @@
 
 // The AI page against a real Secret Service that has no keyring yet (a desktop that never made
 // one): the save is refused and said so, and lands once Create Keyring has made the keyring. Runs
-// only inside `tests/support/with-keyring.sh --no-keyring` (the ctest entry "keyring.system.none.ui").
+// only inside `tests/support/with-keyring.sh --no-keyring` (the ctest entries "keyring.system.none.ui"
+// and "keyring.system.none.ui.closed", one daemon each).
 namespace {
 
 using namespace std::chrono_literals;
@@ -39,6 +42,7 @@ protected:
     {
         if (!previous)
             return;
+        WaitingTokenSave::shared().discard();
         profiles.reset();
         SecretStore::setShared(previous);
         KeyringAnswers::shared().setNoKeyring(false);
@@ -94,4 +98,41 @@ TEST_F(AIPageSystemKeyringNone, ASaveRefusedForWantOfAKeyringLandsAfterCreateKey
     EXPECT_EQ(keyring->state(), Status::success);
     EXPECT_EQ(AIClient::claudeToken(), SecretRead<QString>::found(QStringLiteral("sk-ant-api03-real")))
         << "in the keyring just made";
+}
+
+// The page closed with its save waiting for a keyring: the save waits on without it, and lands
+// once the window's keyring notice has made the keyring (Create Keyring), which tells it.
+TEST_F(AIPageSystemKeyringNone, AWaitingSaveLandsAfterThePageClosedAndTheNoticesCreateKeyring)
+{
+    profiles = std::make_unique<ProfileStore>(keyring, UserDefaults::standard(), std::make_shared<testsupport::ManualClock>());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(KeyringAnswers::shared().noKeyring());
+    KeyringNotice notice(*profiles);
+    ASSERT_TRUE(uitest::waitUntil([&] { return notice.shown(); }));
+    EXPECT_EQ(notice.actionTitle(), "Create Keyring");
+    {
+        AISettingsTab::Services services;
+        services.test = [](QString, QString) -> QCoro::Task<QString> { co_return QStringLiteral("OK"); };
+        AISettingsTab page(services);
+        page.appeared();
+        page.setFieldValue(QStringLiteral("sk-ant-api03-closed"));
+        testsupport::runTask(page.testConnection());
+        page.save();
+        ASSERT_TRUE(page.hasInterruptedSave());
+    }
+    // Closed: the save still waits, and the notice names it in the closing line's words.
+    ASSERT_TRUE(WaitingTokenSave::shared().isWaiting());
+    EXPECT_TRUE(notice.message().endsWith(WaitingTokenSave::closedLine())) << notice.message().toStdString();
+    EXPECT_TRUE(AIClient::claudeToken().isNone());
+
+    // The desktop's prompt is answered by making the keyring (no display here for the real one).
+    keyringdaemon::createDefaultKeyring();
+    notice.retry();
+    ASSERT_TRUE(uitest::waitUntil([&] { return !WaitingTokenSave::shared().isWaiting(); }));
+    EXPECT_EQ(AIClient::claudeToken(), SecretRead<QString>::found(QStringLiteral("sk-ant-api03-closed")));
+    ASSERT_TRUE(uitest::waitUntil([&] { return notice.title() == "AI token saved"; })) << notice.title().toStdString();
+    EXPECT_EQ(notice.message(), "The keyring is ready: Brevano saved the tested AI token in it.");
+    EXPECT_TRUE(notice.isGoodNews());
+    notice.retry();
+    EXPECT_FALSE(notice.shown());
 }

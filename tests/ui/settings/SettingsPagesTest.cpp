@@ -10,6 +10,8 @@
 #include "app/model/LocaleCode.h"
 #include "app/model/Project.h"
 #include "app/secrets/KeychainStore.h"
+#include "app/secrets/WaitingTokenSave.h"
+#include "app/ui/core/KeyringNotice.h"
 #include "app/ui/kit/BrandButton.h"
 #include "app/ui/kit/BrandPalette.h"
 #include "app/secrets/ICloudVault.h"
@@ -38,6 +40,7 @@
 
 #include <QDir>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QFile>
 #include <QLabel>
@@ -51,6 +54,17 @@ using testsupport::runTask;
 
 namespace {
 
+// Puts the keyring's answers back as the other tests expect them: a keyring there, answering.
+struct KeyringAnswersReset
+{
+    ~KeyringAnswersReset()
+    {
+        KeyringAnswers::shared().setNoKeyring(false);
+        KeyringAnswers::shared().note(SecretStore::Status::success);
+        QCoreApplication::processEvents();
+    }
+};
+
 class SettingsPagesTest : public testsupport::TempProfileTest
 {
 protected:
@@ -63,6 +77,7 @@ protected:
     }
     void TearDown() override
     {
+        WaitingTokenSave::shared().discard();
         store.reset();
         SecretStore::setShared(previous);
         ProfileSpace::setCurrent(ProfileSpace());
@@ -617,15 +632,7 @@ TEST_F(SettingsPagesTest, AnAITokenSaveRefusedForWantOfAKeyringLandsOnceThereIsO
         const char *name;
         How how;
     };
-    struct Reset
-    {
-        ~Reset()
-        {
-            KeyringAnswers::shared().setNoKeyring(false);
-            KeyringAnswers::shared().note(Status::success);
-            QCoreApplication::processEvents();
-        }
-    } reset;
+    const KeyringAnswersReset reset;
     for (const Case c : {Case {"Create Keyring", How::pressed}, Case {"made elsewhere", How::elsewhere},
              Case {"declined", How::declined}, Case {"edited meanwhile", How::editedMeanwhile}}) {
         SCOPED_TRACE(c.name);
@@ -767,6 +774,201 @@ TEST_F(SettingsPagesTest, AnAITokenRemovalNotConfirmedIsMadeAfterItsPageCloses)
     KeyringAnswers::shared().note(SecretStore::shared()->state()); // the window's quiet check
     QCoreApplication::processEvents();
     EXPECT_TRUE(KeychainStore::readItem(KeychainStore::Account::anthropicOAuthAccessToken).isNone());
+}
+
+// Two changes of the token while the keyring hangs, through the page, open or closed when the keyring
+// answers: the keyring ends with the user's last change, and the page says that one.
+TEST_F(SettingsPagesTest, TheAIPageEndsWithTheUsersLastChangeOfTheTokenInEitherOrder)
+{
+    using Operation = InMemorySecretStore::Operation;
+    AISettingsTab::Services services;
+    services.test = [](QString, QString) -> QCoro::Task<QString> { co_return QStringLiteral("OK"); };
+    enum class Order { removeLostThenSaveLate, saveLateThenRemoveLost };
+    for (const Order order : {Order::removeLostThenSaveLate, Order::saveLateThenRemoveLost}) {
+        for (const bool closed : {false, true}) {
+            SCOPED_TRACE(std::string(order == Order::removeLostThenSaveLate ? "remove lost, then save landed late"
+                                                                          : "save landed late, then remove lost")
+                + (closed ? ", page closed" : ", page open"));
+            KeychainStore::set("sk-ant-oat01-old", KeychainStore::Account::anthropicOAuthAccessToken);
+            KeyringAnswers::shared().note(SecretStore::Status::success);
+            QCoreApplication::processEvents();
+            auto page = std::make_unique<AISettingsTab>(services);
+            page->appeared();
+            int asked = 0;
+            QObject::connect(page.get(), &AISettingsTab::replaceQuestionRequested, [&] {
+                ++asked;
+                page->confirmReplace();
+            });
+            const auto saveNew = [&] {
+                page->setFieldValue(QStringLiteral("sk-ant-api03-new"));
+                runTask(page->testConnection());
+                secrets->answerLate(Operation::write);
+                page->save();
+                EXPECT_EQ(page->saveMessage(), AISettingsTab::unconfirmedSaveText());
+            };
+            const auto removeKept = [&] {
+                secrets->answerLate(Operation::remove);
+                page->remove();
+                EXPECT_EQ(page->saveMessage(), AISettingsTab::unconfirmedRemovalText());
+            };
+            if (order == Order::removeLostThenSaveLate) {
+                removeKept();
+                secrets->dropLate(); // the keyring never makes the delete
+                saveNew();
+                if (closed)
+                    page.reset();
+                secrets->landLate(); // and confirms the save late
+            } else {
+                saveNew();
+                secrets->landLate();
+                removeKept();
+                if (closed)
+                    page.reset();
+                secrets->dropLate();
+            }
+            KeyringAnswers::shared().note(secrets->state()); // the window's quiet check
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            const bool saved = order == Order::removeLostThenSaveLate;
+            const SecretRead<QByteArray> item = KeychainStore::readItem(KeychainStore::Account::anthropicOAuthAccessToken);
+            if (saved)
+                EXPECT_EQ(item, SecretRead<QByteArray>::found("sk-ant-api03-new")) << "the later save is kept";
+            else
+                EXPECT_TRUE(item.isNone()) << "the later removal is made";
+            EXPECT_EQ(KeyringPromises::shared().pendingCount(), 0);
+            if (!page) {
+                page = std::make_unique<AISettingsTab>(services);
+                page->appeared();
+                EXPECT_EQ(page->saveStatus(), saved ? "A token is saved. Paste a new one to replace it." : QString());
+                continue;
+            }
+            EXPECT_EQ(page->saveStatus(), saved ? "Saved to the system keyring." : "Removed.");
+            EXPECT_EQ(page->hasSavedToken(), saved);
+        }
+    }
+}
+
+// A save waiting for a keyring outlives its page: closed, the settings say so in one line (with
+// Discard) and the window's notice in the same words; it lands whichever way the keyring is made
+// and is told, is asked about on a page opened since, and never replaces another token unasked.
+TEST_F(SettingsPagesTest, AnAITokenSaveWaitingForAKeyringOutlivesItsPage)
+{
+    using Status = SecretStore::Status;
+    enum class How { madeElsewhere, discarded, reopened, anotherKept };
+    const KeyringAnswersReset reset;
+    AISettingsTab::Services services;
+    services.test = [](QString, QString) -> QCoro::Task<QString> { co_return QStringLiteral("OK"); };
+    for (const How how : {How::madeElsewhere, How::discarded, How::reopened, How::anotherKept}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        KeychainStore::remove(KeychainStore::Account::anthropicOAuthAccessToken);
+        if (how == How::anotherKept) {
+            KeychainStore::set("sk-ant-oat01-kept", KeychainStore::Account::anthropicOAuthAccessToken);
+            secrets->setLocked(true);
+            KeyringAnswers::shared().note(Status::locked);
+        } else {
+            secrets->setNoKeyring(true);
+            KeyringAnswers::shared().setNoKeyring(true);
+        }
+        QCoreApplication::processEvents();
+        KeyringNotice notice(*store);
+        {
+            AISettingsTab page(services);
+            page.appeared();
+            page.setFieldValue(QStringLiteral("sk-ant-api03-waits"));
+            runTask(page.testConnection());
+            page.save();
+            ASSERT_TRUE(page.hasInterruptedSave());
+            EXPECT_EQ(page.saveStatus(),
+                AISettingsTab::interruptedSaveText(how == How::anotherKept ? Status::locked : Status::noKeyring, false));
+        }
+        ASSERT_TRUE(WaitingTokenSave::shared().isWaiting()) << "closing the page keeps the save";
+        {
+            // A quit now names it at the next start: the item and the kind, never the token.
+            KeyringPromises::shared().recordAtQuit(WaitingTokenSave::shared().changesAtQuit());
+            const auto record = UserDefaults::standard().value(KeyringPromises::recordKey());
+            ASSERT_TRUE(record && record->isArray());
+            const QByteArray text = QJsonDocument(record->toArray()).toJson(QJsonDocument::Compact);
+            EXPECT_TRUE(text.contains("\"write\"") && text.contains("anthropicOAuthAccessToken")) << text.constData();
+            EXPECT_FALSE(text.contains("sk-ant-api03-waits"));
+            UserDefaults::standard().remove(KeyringPromises::recordKey());
+        }
+        SettingsView view(context(), *store);
+        EXPECT_TRUE(view.waitingSaveLine()->isVisibleTo(&view));
+        EXPECT_TRUE(notice.message().endsWith(WaitingTokenSave::closedLine())) << notice.message().toStdString();
+
+        std::unique_ptr<AISettingsTab> reopened;
+        int asked = 0;
+        if (how == How::discarded) {
+            view.waitingSaveLine()->findChild<QAbstractButton *>("discardWaitingSave")->click();
+            EXPECT_FALSE(WaitingTokenSave::shared().isWaiting());
+            EXPECT_FALSE(view.waitingSaveLine()->isVisibleTo(&view));
+        }
+        if (how == How::reopened) {
+            reopened = std::make_unique<AISettingsTab>(services);
+            QObject::connect(reopened.get(), &AISettingsTab::replaceQuestionRequested, [&] { ++asked; });
+            reopened->appeared();
+            EXPECT_EQ(reopened->saveStatus(), AISettingsTab::interruptedSaveText(Status::noKeyring, false));
+            EXPECT_FALSE(view.waitingSaveLine()->isVisibleTo(&view)) << "the open page says it itself";
+        }
+        // The keyring is made (or unlocked) outside the page.
+        if (how == How::anotherKept) {
+            secrets->setLocked(false);
+            KeyringAnswers::shared().note(Status::success);
+        } else {
+            secrets->setNoKeyring(false);
+            KeyringAnswers::shared().setNoKeyring(false);
+        }
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(WaitingTokenSave::shared().isWaiting());
+        const SecretRead<QString> kept = AIClient::claudeToken();
+        switch (how) {
+        case How::madeElsewhere:
+            EXPECT_EQ(kept, SecretRead<QString>::found("sk-ant-api03-waits"));
+            EXPECT_EQ(notice.title(), "AI token saved");
+            EXPECT_TRUE(notice.isGoodNews());
+            break;
+        case How::discarded:
+            EXPECT_TRUE(kept.isNone());
+            break;
+        case How::reopened:
+            EXPECT_EQ(asked, 0) << "nothing was kept to ask about";
+            EXPECT_EQ(kept, SecretRead<QString>::found("sk-ant-api03-waits"));
+            EXPECT_EQ(reopened->saveStatus(), "Saved to the system keyring.");
+            break;
+        case How::anotherKept:
+            EXPECT_EQ(kept, SecretRead<QString>::found("sk-ant-oat01-kept")) << "never replaced unasked";
+            EXPECT_EQ(notice.title(), "Change not made");
+            EXPECT_TRUE(notice.message().contains("Settings \u2192 AI")) << notice.message().toStdString();
+            break;
+        }
+        EXPECT_FALSE(view.waitingSaveLine()->isVisibleTo(&view));
+    }
+}
+
+// A save waiting for the keyring is the profile's where it was made: another profile open meanwhile
+// neither shows it nor gets the token; back in its profile it is made.
+TEST_F(SettingsPagesTest, AWaitingAITokenSaveStaysWithItsProfile)
+{
+    const KeyringAnswersReset reset;
+    KeychainStore::remove(KeychainStore::Account::anthropicOAuthAccessToken);
+    secrets->setNoKeyring(true);
+    KeyringAnswers::shared().setNoKeyring(true);
+    QCoreApplication::processEvents();
+    WaitingTokenSave::shared().wait(QStringLiteral("sk-ant-api03-personal"), SecretStore::Status::noKeyring);
+    const ProfileSpace personal = ProfileSpace::current();
+    ProfileSpace::setCurrent(ProfileSpace(QUuid::createUuid()));
+    EXPECT_FALSE(WaitingTokenSave::shared().isWaiting());
+    secrets->setNoKeyring(false);
+    KeyringAnswers::shared().setNoKeyring(false);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(KeychainStore::readItem(KeychainStore::Account::anthropicOAuthAccessToken).isNone())
+        << "nothing lands in the other profile";
+    ProfileSpace::setCurrent(personal);
+    ASSERT_TRUE(WaitingTokenSave::shared().isWaiting());
+    WaitingTokenSave::shared().tryNow();
+    EXPECT_EQ(AIClient::claudeToken(), SecretRead<QString>::found("sk-ant-api03-personal"));
+    EXPECT_FALSE(WaitingTokenSave::shared().isWaiting());
 }
 
 // Every writer and deleter of a secret on the settings pages against a keyring that answers, is

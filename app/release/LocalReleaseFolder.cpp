@@ -131,7 +131,7 @@ Problem refsLink(const RefLinks::Found &found, const QString &topFolder, const Q
     const bool holdsCheckedOut = !checkedOut.isEmpty() && (checkedOut == inCommon || checkedOut.startsWith(inCommon + u'/'))
         && inCommon.startsWith(u"refs");
     const QString again = holdsCheckedOut
-        ? QStringLiteral(" That leaves %1 without a commit: start it from GitHub's history with %2, then press Release again.")
+        ? QStringLiteral(" That leaves %1 without a commit: start it from GitHub's history with %2. Once it has a commit, press Release again.")
               .arg(visibleName(checkedOut.mid(11)), startFromGitHub(remote, checkedOut.mid(11), false))
         : QStringLiteral(", then press Release again.");
     if (found.kind == RefLinks::Found::Kind::sharedFile) {

@@ -333,7 +333,10 @@ BREVANO_GALLERY_SCREEN(coreBackupSaved, rootScreen(QStringLiteral("core.root.ale
 // and says so.
 BREVANO_GALLERY_SCREEN(coreEraseWaits, rootScreen(QStringLiteral("core.root.alert.eraseWaits"), window, [](RootViewWidget &w) {
     RootView &r = *w.model();
-    UserDefaults::standard().setValue(VaultFolder::settingKey(), QStringLiteral("/media/backup/Brevano Vault"));
+    const QString vault = QStringLiteral("/media/backup/Brevano Vault");
+    UserDefaults::standard().setValue(VaultFolder::settingKey(), vault);
+    // A vault chosen and marked before its drive went away: the erase knows it by its mark.
+    VaultFolder::storeRecord({vault, QString(), QStringLiteral("6f1c0a52-9b7e-4d2a-8f3e-2c5d9a1b7e40"), true});
     auto gone = Project::make(QStringLiteral("Weekend Planner"), {TargetPlatform::ios}, {LocaleCode(QStringLiteral("en-US"))},
         LocaleCode(QStringLiteral("en-US")), {});
     r.context().insert(gone);
@@ -346,6 +349,7 @@ BREVANO_GALLERY_SCREEN(coreEraseWaits, rootScreen(QStringLiteral("core.root.aler
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     UserDefaults::standard().remove(VaultErasures::settingKey());
     UserDefaults::standard().remove(VaultFolder::settingKey());
+    UserDefaults::standard().remove(VaultFolder::volumeKey());
 }));
 // The questions and answers the application itself shows over the main window.
 BREVANO_GALLERY_SCREEN(coreTrackingQuestion, rootScreen(QStringLiteral("core.root.alert.tracking"), window, [](RootViewWidget &w) {

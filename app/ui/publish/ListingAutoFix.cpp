@@ -49,7 +49,7 @@ QString keyringNote(SecretStore::Status why)
 
 QString emptyAnswer()
 {
-    return QStringLiteral("the AI answered with an empty text.");
+    return QStringLiteral("the AI's answer was empty.");
 }
 
 QString failureNote(qsizetype count, bool translation, bool shortening, const QString &first)

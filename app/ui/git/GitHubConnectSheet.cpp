@@ -8,6 +8,7 @@
 #include "app/core/UserFacing.h"
 #include "app/github/GitHubAppConfig.h"
 #include "app/github/GitHubClient.h"
+#include "app/github/GitHubError.h"
 #include "app/model/CredentialSet.h"
 #include "app/model/ModelContext.h"
 #include "app/secrets/CredentialSync.h"
@@ -251,6 +252,14 @@ QCoro::Task<void> GitHubConnectSheet::verifyToken()
         if (!self || self->m_attempt != attempt)
             co_return;
         self->stopWithError(error);
+        // GitHub's general word for a refused token sends the user to the Git tab to reconnect;
+        // here the token refused is the one just pasted, and this sheet is where to mend it.
+        if (const auto *refused = dynamic_cast<const GitHubError *>(&error);
+            refused && refused->kind() == GitHubError::Kind::http && refused->status() == 401) {
+            self->m_statusMessage = tr("GitHub rejected this token. Check that it was pasted whole and has not "
+                                       "expired or been revoked, then paste it again.");
+            Q_EMIT self->changed();
+        }
     }
 }
 

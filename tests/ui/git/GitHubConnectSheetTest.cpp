@@ -204,6 +204,21 @@ TEST_F(ConnectSheetTest, APastedTokenIsTrimmedVerifiedAndStored)
     EXPECT_FALSE(context().hasChanges());
 }
 
+// A pasted token GitHub refuses is mended in this sheet: the answer says what to check and paste
+// again, never to reconnect in the Git tab the user is connecting from; nothing is verified.
+TEST_F(ConnectSheetTest, ARefusedTokenIsToldAsTheOnePasted)
+{
+    make(QString());
+    sheet->setPatText(QStringLiteral("ghp_not_a_real_token"));
+    runTask(sheet->verifyToken());
+    EXPECT_FALSE(sheet->verifiedUser());
+    EXPECT_FALSE(sheet->canSave());
+    ASSERT_TRUE(sheet->statusMessage());
+    EXPECT_TRUE(sheet->statusMessage()->startsWith(QStringLiteral("GitHub rejected this token."))) << sheet->statusMessage()->toStdString();
+    EXPECT_FALSE(sheet->statusMessage()->contains(QStringLiteral("Git tab"))) << sheet->statusMessage()->toStdString();
+    EXPECT_FALSE(sheet->isWorking());
+}
+
 // A save whose token write the keyring hangs at: said as not confirmed (not failed), and once the
 // keyring answers the account is saved if the token landed, or the sheet says it was not kept and
 // a second save makes one account, not two.

@@ -135,7 +135,7 @@ Checked openChecked(const QString &path, qint64 maxBytes, Links links = Links::f
         throw notAFile(path, foundOf(info.st_mode));
     if (info.st_size > maxBytes)
         throw failure(path, ReadError::Kind::tooLarge, "larger than the format allows");
-    Checked checked {file.fd, qint64(info.st_size), {quint64(info.st_dev), quint64(info.st_ino)}};
+    Checked checked {file.fd, qint64(info.st_size), {quint64(info.st_dev), quint64(info.st_ino), quint32(info.st_uid)}};
     file.fd = -1;
     return checked;
 }

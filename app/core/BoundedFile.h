@@ -23,6 +23,7 @@ struct Identity
 {
     quint64 device = 0;
     quint64 inode = 0;
+    quint32 owner = 0; // the user id that owns it
 };
 
 class ReadError : public BrevanoError

@@ -1,5 +1,6 @@
 #include "app/core/RuntimeFolder.h"
 
+#include "app/core/BoundedFile.h"
 #include "app/core/FileLock.h"
 #include "app/core/PrivateFolder.h"
 
@@ -33,27 +34,15 @@ QString currentFolder;
 // of this user's, and never more than a record holds.
 std::optional<QString> readRecord(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat info = {};
     QByteArray bytes;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_size <= maxRecordBytes) {
-        bytes.resize(maxRecordBytes + 1);
-        qint64 total = 0;
-        for (;;) {
-            const ssize_t got = ::read(fd, bytes.data() + total, size_t(bytes.size() - total));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            total += got;
-            if (total > maxRecordBytes)
-                break;
-        }
-        bytes.truncate(total > maxRecordBytes ? 0 : total);
+    try {
+        BoundedFile::Identity identity;
+        bytes = BoundedFile::read(path, maxRecordBytes, BoundedFile::Links::refuse, &identity);
+        if (identity.owner != ::geteuid())
+            return std::nullopt;
+    } catch (const BoundedFile::ReadError &) {
+        return std::nullopt;
     }
-    ::close(fd);
     const QString text = QFile::decodeName(bytes).trimmed();
     if (text.isEmpty() || !QDir::isAbsolutePath(text) || text.contains(QLatin1Char('\n')))
         return std::nullopt;
